@@ -1,0 +1,110 @@
+#include "core/fileio.h"
+
+#include "core/errors.h"
+#include "core/log.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace velmor {
+
+namespace {
+std::mutex g_hook_mutex;
+BeforeRenameHook g_before_rename;
+
+void sync_folder(const QString& folder) {
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(folder);
+#endif
+}
+}  // namespace
+
+void set_before_rename_hook(BeforeRenameHook hook) {
+    std::lock_guard lock(g_hook_mutex);
+    g_before_rename = std::move(hook);
+}
+
+QByteArray read_file(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw IOError(format("Could not open {}: {}", path, file.errorString()));
+    }
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        throw IOError(format("Could not read {}: {}", path, file.errorString()));
+    }
+    return data;
+}
+
+void write_file_atomic(const QString& path, const QByteArray& data) {
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    if (!QDir().mkpath(folder)) throw IOError(format("Could not create folder {}", folder));
+    const QString temp = info.absoluteFilePath() + QStringLiteral(".tmp");
+
+    auto fail = [&](const std::string& why) {
+        QFile::remove(temp);
+        throw IOError(format("Could not write {}: {}", path, why));
+    };
+
+    {
+        QFile file(temp);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) fail(file.errorString().toStdString());
+        if (file.write(data) != data.size() || !file.flush()) fail(file.errorString().toStdString());
+#ifdef Q_OS_UNIX
+        if (::fsync(file.handle()) != 0) fail("fsync failed");
+#endif
+        file.close();
+        if (file.error() != QFileDevice::NoError) fail(file.errorString().toStdString());
+    }
+
+    BeforeRenameHook hook;
+    {
+        std::lock_guard lock(g_hook_mutex);
+        hook = g_before_rename;
+    }
+    try {
+        if (hook) hook(temp, info.absoluteFilePath());
+    } catch (const std::exception& e) {
+        fail(e.what());
+    }
+
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(temp.toStdU16String()),
+                            std::filesystem::path(info.absoluteFilePath().toStdU16String()), ec);
+    if (ec) fail(ec.message());
+    sync_folder(folder);
+}
+
+QString move_aside(const QString& path, const QString& reason) {
+    if (!QFileInfo::exists(path)) return {};
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = path + QStringLiteral(".broken-") + stamp;
+    for (int n = 1; QFileInfo::exists(target); ++n) {
+        target = path + QStringLiteral(".broken-") + stamp + QStringLiteral("-") + QString::number(n);
+    }
+    if (!QFile::rename(path, target)) {
+        log_error("FileIO: could not move broken file {} aside ({})", path, reason);
+        return {};
+    }
+    log_warning("FileIO: moved broken file {} to {} ({})", path, target, reason);
+    return target;
+}
+
+}  // namespace velmor

@@ -1,0 +1,29 @@
+#pragma once
+// Persistent files: whole-file reads, atomic replacement and moving a broken file aside.
+
+#include <QString>
+#include <QByteArray>
+#include <functional>
+
+namespace velmor {
+
+// The whole file; IOError when it cannot be opened or read.
+QByteArray read_file(const QString& path);
+
+// Replaces path with data so that a crash at any moment leaves either the old or the new file
+// whole: the bytes go to "<path>.tmp", are flushed to disk, then renamed over path. On failure
+// the temporary file is removed, path is left as it was, and IOError is raised. Missing parent
+// folders are created.
+void write_file_atomic(const QString& path, const QByteArray& data);
+
+// Moves a file that failed to load out of the way ("<path>.broken-<UTC time>"), logging where
+// it went, so that it is never silently overwritten. Returns the new path, or empty text when
+// nothing could be moved.
+QString move_aside(const QString& path, const QString& reason);
+
+// For tests: called between writing the temporary file and the rename; it may throw to stand in
+// for a crash or a failing rename. Empty by default.
+using BeforeRenameHook = std::function<void(const QString& temp_path, const QString& target)>;
+void set_before_rename_hook(BeforeRenameHook hook);
+
+}  // namespace velmor

@@ -1,0 +1,165 @@
+#include "core/json.h"
+
+#include "core/errors.h"
+#include "core/text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+namespace velmor {
+
+std::string number_text(double value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+    // The JSON library's own shortest round-trip form (Grisu2 digits, fixed notation for
+    // decimal exponents from -4 to 15, "e+XX"/"e-XX" otherwise, ".0" on whole numbers).
+    char buf[64];
+    char* end = nlohmann::detail::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, end);
+}
+
+namespace {
+
+void write_string(std::string& out, const std::string& s) {
+    static const char* hex = "0123456789abcdef";
+    auto put_u = [&](unsigned cp) {
+        out += "\\u";
+        out += hex[(cp >> 12) & 0xF];
+        out += hex[(cp >> 8) & 0xF];
+        out += hex[(cp >> 4) & 0xF];
+        out += hex[cp & 0xF];
+    };
+    out += '"';
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* end = p + s.size();
+    while (p < end) {
+        unsigned c = *p;
+        if (c < 0x80) {
+            switch (c) {
+                case '"': out += "\\\""; break;
+                case '\\': out += "\\\\"; break;
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                case '\t': out += "\\t"; break;
+                case '\b': out += "\\b"; break;
+                case '\f': out += "\\f"; break;
+                default:
+                    if (c < 0x20) put_u(c);
+                    else out += static_cast<char>(c);
+            }
+            ++p;
+            continue;
+        }
+        // Decode one UTF-8 sequence; an invalid byte becomes U+FFFD.
+        unsigned cp = 0xFFFD;
+        int len = 1;
+        if ((c & 0xE0) == 0xC0) len = 2, cp = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0) len = 3, cp = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0) len = 4, cp = c & 0x07;
+        else len = 0;
+        bool ok = len > 0 && end - p >= len;
+        for (int i = 1; ok && i < len; ++i) {
+            if ((p[i] & 0xC0) != 0x80) ok = false;
+            else cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        if (!ok) {
+            cp = 0xFFFD;
+            len = 1;
+        }
+        p += len;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            put_u(0xD800 + (cp >> 10));
+            put_u(0xDC00 + (cp & 0x3FF));
+        } else {
+            put_u(cp);
+        }
+    }
+    out += '"';
+}
+
+void write_value(std::string& out, const Json& v, int depth) {
+    auto newline = [&](int d) {
+        out += '\n';
+        out.append(static_cast<size_t>(2 * d), ' ');
+    };
+    switch (v.type()) {
+        case Json::value_t::null: out += "null"; break;
+        case Json::value_t::boolean: out += v.get<bool>() ? "true" : "false"; break;
+        case Json::value_t::number_integer: out += std::to_string(v.get<std::int64_t>()); break;
+        case Json::value_t::number_unsigned: out += std::to_string(v.get<std::uint64_t>()); break;
+        case Json::value_t::number_float: {
+            const double d = v.get<double>();
+            out += std::isfinite(d) ? number_text(d) : "null";
+            break;
+        }
+        case Json::value_t::string: write_string(out, v.get_ref<const std::string&>()); break;
+        case Json::value_t::array: {
+            if (v.empty()) {
+                out += "[]";
+                break;
+            }
+            out += '[';
+            bool first = true;
+            for (const auto& item : v) {
+                if (!first) out += ',';
+                first = false;
+                newline(depth + 1);
+                write_value(out, item, depth + 1);
+            }
+            newline(depth);
+            out += ']';
+            break;
+        }
+        case Json::value_t::object: {
+            if (v.empty()) {
+                out += "{}";
+                break;
+            }
+            std::vector<const std::pair<const std::string, Json>*> items;
+            items.reserve(v.size());
+            for (const auto& kv : v.get_ref<const Json::object_t&>()) items.push_back(&kv);
+            std::sort(items.begin(), items.end(), [](auto* a, auto* b) { return a->first < b->first; });
+            out += '{';
+            bool first = true;
+            for (const auto* kv : items) {
+                if (!first) out += ',';
+                first = false;
+                newline(depth + 1);
+                write_string(out, kv->first);
+                out += ": ";
+                write_value(out, kv->second, depth + 1);
+            }
+            newline(depth);
+            out += '}';
+            break;
+        }
+        case Json::value_t::binary:
+        case Json::value_t::discarded:
+            throw ValueError("JSON value of this kind cannot be written");
+    }
+}
+
+}  // namespace
+
+std::string to_canonical_json(const Json& value) {
+    std::string out;
+    write_value(out, value, 0);
+    return out;
+}
+
+std::string to_compact_json(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+Json parse_json(std::string_view text) {
+    try {
+        return Json::parse(text.begin(), text.end());
+    } catch (const Json::exception& e) {
+        throw ValueError(e.what());
+    }
+}
+
+}  // namespace velmor

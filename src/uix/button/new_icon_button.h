@@ -1,0 +1,77 @@
+#pragma once
+// A pill-shaped action button with an icon glyph and a label, which shrinks while pressed.
+
+#include <QColor>
+#include <QList>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+namespace velmor::uix {
+
+class NewIconButton : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString icon MEMBER icon_ NOTIFY iconChanged)
+    Q_PROPERTY(QString label_text MEMBER label_text_ NOTIFY label_textChanged)
+    Q_PROPERTY(QColor color_normal MEMBER color_normal_ NOTIFY colorsChanged)
+    Q_PROPERTY(QColor color_pressed MEMBER color_pressed_ NOTIFY colorsChanged)
+    Q_PROPERTY(QColor color_disabled MEMBER color_disabled_ NOTIFY colorsChanged)
+    Q_PROPERTY(QList<qreal> radius MEMBER radius_ NOTIFY radiusChanged)
+    Q_PROPERTY(QColor border_color MEMBER border_color_ NOTIFY borderChanged)
+    Q_PROPERTY(qreal border_width MEMBER border_width_ NOTIFY borderChanged)
+    Q_PROPERTY(qreal _scale READ press_scale WRITE set_press_scale NOTIFY _scaleChanged)
+    Q_PROPERTY(bool pressed READ pressed NOTIFY pressedChanged)
+    // The body colour for the current state (disabled, pressed or normal).
+    Q_PROPERTY(QColor body_color READ body_color NOTIFY bodyColorChanged)
+
+public:
+    explicit NewIconButton(QQuickItem* parent = nullptr);
+
+    qreal press_scale() const { return scale_; }
+    void set_press_scale(qreal s);
+    bool pressed() const { return pressed_; }
+    QColor body_color() const;
+
+    // Press-scale timing, in milliseconds.
+    static constexpr int kPressMs = 80;
+    static constexpr int kReleaseMs = 150;
+    static constexpr qreal kPressedScale = 0.95;
+
+signals:
+    void on_press();
+    void on_release();
+    void iconChanged();
+    void label_textChanged();
+    void colorsChanged();
+    void radiusChanged();
+    void borderChanged();
+    void _scaleChanged();
+    void pressedChanged();
+    void bodyColorChanged();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseUngrabEvent() override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+
+private:
+    void animate_scale(qreal to, int ms, QEasingCurve::Type curve);
+    void set_pressed(bool p);
+
+    QString icon_ = QStringLiteral("+");
+    QString label_text_;
+    QColor color_normal_;
+    QColor color_pressed_;
+    QColor color_disabled_{QColor::fromRgbF(0.25, 0.25, 0.25, 1)};
+    QList<qreal> radius_{5, 5, 5, 5};
+    QColor border_color_{QColor::fromRgbF(1, 1, 1, 0.25)};
+    qreal border_width_ = 0;
+    qreal scale_ = 1.0;
+    bool pressed_ = false;
+    QPointer<QPropertyAnimation> animation_;
+};
+
+}  // namespace velmor::uix

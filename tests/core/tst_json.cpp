@@ -1,0 +1,113 @@
+// The number text and the persistent JSON form.
+#include "core/json.h"
+#include "core/errors.h"
+#include "core/text.h"
+
+#include <QtTest>
+#include <cmath>
+#include <limits>
+
+using namespace velmor;
+
+class TestJson : public QObject {
+    Q_OBJECT
+private slots:
+    void number_text_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole keeps .0") << 12.0 << "12.0";
+        QTest::newRow("zero") << 0.0 << "0.0";
+        QTest::newRow("negative zero") << -0.0 << "-0.0";
+        QTest::newRow("tenth") << 0.1 << "0.1";
+        QTest::newRow("fixed at 1e-4") << 0.0001 << "0.0001";
+        QTest::newRow("exponent below 1e-4") << 1e-05 << "1e-05";
+        QTest::newRow("exponent with digits") << 1.5e-07 << "1.5e-07";
+        QTest::newRow("large fixed") << 123456789012345.0 << "123456789012345.0";
+        QTest::newRow("exponent 16") << 1e16 << "1e+16";
+        QTest::newRow("negative") << -3.25 << "-3.25";
+        QTest::newRow("shortest round trip") << 0.1 + 0.2 << "0.30000000000000004";
+        QTest::newRow("third") << 1.0 / 3.0 << "0.3333333333333333";
+        QTest::newRow("inf") << std::numeric_limits<double>::infinity() << "inf";
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << "nan";
+    }
+    void number_text() {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(velmor::number_text(value)), text);
+        if (std::isfinite(value)) {
+            // The text reads back as the very same double.
+            QCOMPARE(std::stod(velmor::number_text(value)), value);
+        }
+    }
+
+    void format_placeholders() {
+        QCOMPARE(format("a {} b {} c", 1, 2.5), std::string("a 1 b 2.5 c"));
+        QCOMPARE(format("{}|{}", std::string("x")), std::string("x|{}"));
+        QCOMPARE(format("no args {}"), std::string("no args {}"));
+        QCOMPARE(format("{}", QStringLiteral("ü")), std::string("ü"));
+        QCOMPARE(format("{} {}", true, std::optional<int>{}), std::string("True None"));
+    }
+
+    void canonical_form() {
+        Json doc = Json::object();
+        doc["zeta"] = 1;
+        doc["alpha"] = Json{{"b", 2.0}, {"a", Json::array({1, "two", nullptr, false})}};
+        doc["empty_list"] = Json::array();
+        doc["empty_dict"] = Json::object();
+        const std::string expected =
+            "{\n"
+            "  \"alpha\": {\n"
+            "    \"a\": [\n"
+            "      1,\n"
+            "      \"two\",\n"
+            "      null,\n"
+            "      false\n"
+            "    ],\n"
+            "    \"b\": 2.0\n"
+            "  },\n"
+            "  \"empty_dict\": {},\n"
+            "  \"empty_list\": [],\n"
+            "  \"zeta\": 1\n"
+            "}";
+        QCOMPARE(to_canonical_json(doc), expected);
+    }
+
+    void canonical_escapes_data() {
+        QTest::addColumn<QByteArray>("utf8");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("quote and backslash") << QByteArray("a\"b\\c") << QByteArray("\"a\\\"b\\\\c\"");
+        QTest::newRow("control") << QByteArray("l1\nl2\t\x01") << QByteArray("\"l1\\nl2\\t\\u0001\"");
+        QTest::newRow("latin") << QByteArray("N\xc3\xbcrburgring") << QByteArray("\"N\\u00fcrburgring\"");
+        QTest::newRow("astral pair") << QByteArray("\xf0\x9f\x8f\x81") << QByteArray("\"\\ud83c\\udfc1\"");
+        QTest::newRow("slash kept") << QByteArray("a/b") << QByteArray("\"a/b\"");
+        QTest::newRow("invalid byte") << QByteArray("a\xff") << QByteArray("\"a\\ufffd\"");
+    }
+    void canonical_escapes() {
+        QFETCH(QByteArray, utf8);
+        QFETCH(QByteArray, written);
+        QCOMPARE(QByteArray::fromStdString(to_canonical_json(Json(utf8.toStdString()))), written);
+    }
+
+    void canonical_round_trip() {
+        const std::string text = R"({"b": [1.5, 1e-05, 12.0, -7], "a": {"y": "ü", "x": true}})";
+        const Json doc = parse_json(text);
+        const std::string once = to_canonical_json(doc);
+        QCOMPARE(to_canonical_json(parse_json(once)), once);
+        const Json back = parse_json(once);
+        QCOMPARE(back["b"], doc["b"]);
+        QCOMPARE(back["a"]["y"], doc["a"]["y"]);
+        QVERIFY(parse_json(once)["b"][3].is_number_integer());
+    }
+
+    void non_finite_written_as_null() {
+        Json doc = Json::array({std::numeric_limits<double>::infinity(), std::nan("")});
+        QCOMPARE(to_canonical_json(doc), std::string("[\n  null,\n  null\n]"));
+    }
+
+    void parse_error_is_value_error() {
+        QVERIFY_THROWS_EXCEPTION(ValueError, parse_json("{\"a\": "));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJson)
+#include "tst_json.moc"

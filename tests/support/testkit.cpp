@@ -1,0 +1,44 @@
+#include "support/testkit.h"
+
+#include "core/resources.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+#include <ctime>
+
+namespace velmor::testing {
+
+TempDir::TempDir() { QVERIFY2(dir_.isValid(), "temporary folder"); }
+
+QString TempDir::file(const QString& relative) const { return QDir(dir_.path()).filePath(relative); }
+
+QString TempDir::write(const QString& relative, const QByteArray& contents) const {
+    const QString path = file(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write %s", qPrintable(path));
+    f.write(contents);
+    return path;
+}
+
+ScopedBaseDir::ScopedBaseDir(const QString& dir) : previous_(base_dir()) { set_base_dir(dir); }
+ScopedBaseDir::~ScopedBaseDir() { set_base_dir(previous_); }
+
+ScopedTimeZone::ScopedTimeZone(const char* tz)
+    : previous_(qgetenv("TZ")), had_previous_(qEnvironmentVariableIsSet("TZ")) {
+    qputenv("TZ", tz);
+    tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone() {
+    if (had_previous_) qputenv("TZ", previous_);
+    else qunsetenv("TZ");
+    tzset();
+}
+
+QString build_base_dir() { return QCoreApplication::applicationDirPath(); }
+
+}  // namespace velmor::testing

@@ -1,0 +1,47 @@
+#pragma once
+// Small helpers shared by the test programs.
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace velmor::testing {
+
+// A fresh temporary folder, removed with the object; path() names it.
+class TempDir {
+public:
+    TempDir();
+    QString path() const { return dir_.path(); }
+    // Writes a file below the folder (creating sub-folders) and returns its path.
+    QString write(const QString& relative, const QByteArray& contents) const;
+    QString file(const QString& relative) const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Points the resource lookup at another base folder for the life of the object.
+class ScopedBaseDir {
+public:
+    explicit ScopedBaseDir(const QString& dir);
+    ~ScopedBaseDir();
+
+private:
+    QString previous_;
+};
+
+// Sets the TZ environment variable (and the C library's zone) for the life of the object.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* tz);
+    ~ScopedTimeZone();
+
+private:
+    QByteArray previous_;
+    bool had_previous_;
+};
+
+// The folder of the test executables, beside which the build copies assets/.
+QString build_base_dir();
+
+}  // namespace velmor::testing
