@@ -1,4 +1,5 @@
 // The named palette: built-in values, accessors, and overriding from color_scheme.json.
+#include "support/colors.h"
 #include "core/color_scheme.h"
 #include "core/errors.h"
 #include "core/fileio.h"
@@ -10,6 +11,8 @@
 #include <cmath>
 
 using namespace velmor;
+using velmor::testing::near;
+using velmor::testing::show;
 
 namespace {
 
@@ -69,12 +72,6 @@ bool others_builtin(std::initializer_list<std::string_view> changed) {
     return true;
 }
 
-bool near(const Rgba& a, const Rgba& b) {
-    for (size_t i = 0; i < 4; ++i) {
-        if (std::abs(a[i] - b[i]) > 1e-12) return false;
-    }
-    return true;
-}
 
 void expect_failure_log(const QString& path) {
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(

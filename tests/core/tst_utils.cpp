@@ -1,4 +1,5 @@
 // Colour conversions, size tests, file names, number lists, OrderedSet and AspectRatio.
+#include "support/colors.h"
 #include "core/color.h"
 #include "core/errors.h"
 #include "core/utils.h"
@@ -9,24 +10,10 @@
 #include <cmath>
 
 using namespace velmor;
+using velmor::testing::near;
+using velmor::testing::show;
 
-Q_DECLARE_METATYPE(velmor::Rgba)
 Q_DECLARE_METATYPE(std::vector<double>)
-
-namespace {
-
-bool near(const Rgba& a, const Rgba& b) {
-    for (size_t i = 0; i < 4; ++i) {
-        if (std::abs(a[i] - b[i]) > 1e-12) return false;
-    }
-    return true;
-}
-
-QByteArray show(const Rgba& c) {
-    return QByteArray::fromStdString(format("[{}, {}, {}, {}]", c[0], c[1], c[2], c[3]));
-}
-
-}  // namespace
 
 class TestUtils : public QObject {
     Q_OBJECT

@@ -1,4 +1,5 @@
 // Heat, three-step and simple gradients; the colour sequence's stable colours per key.
+#include "support/colors.h"
 #include "core/color.h"
 #include "core/errors.h"
 #include "core/sourceref.h"
@@ -11,22 +12,11 @@
 #include <limits>
 
 using namespace velmor;
+using velmor::testing::near;
+using velmor::testing::show;
 using namespace velmor::uix;
 
-Q_DECLARE_METATYPE(velmor::Rgba)
-
 namespace {
-
-bool near(const Rgba& a, const Rgba& b) {
-    for (size_t i = 0; i < 4; ++i) {
-        if (std::abs(a[i] - b[i]) > 1e-12) return false;
-    }
-    return true;
-}
-
-QByteArray show(const Rgba& c) {
-    return QByteArray::fromStdString(format("[{}, {}, {}, {}]", c[0], c[1], c[2], c[3]));
-}
 
 // The default palette's colour n, counted from 1 as a person would.
 Rgba palette(size_t n) { return get_color_from_hex(DEFAULT_COLOR_SEQUENCE.at(n - 1)); }
