@@ -41,4 +41,12 @@ ScopedTimeZone::~ScopedTimeZone() {
 
 QString build_base_dir() { return QCoreApplication::applicationDirPath(); }
 
+QString fixture_path(const QString& relative) {
+    return QDir(QStringLiteral(VELMOR_SOURCE_DIR "/tests/fixtures")).filePath(relative);
+}
+
+QString shared_fixture_path(const QString& relative) {
+    return QDir(QStringLiteral(VELMOR_SOURCE_DIR "/../shared/fixtures")).filePath(relative);
+}
+
 }  // namespace velmor::testing

@@ -44,4 +44,11 @@ private:
 // The folder of the test executables, beside which the build copies assets/.
 QString build_base_dir();
 
+// A file of tests/fixtures/ (the project's small test files), by its path below that folder.
+QString fixture_path(const QString& relative);
+
+// A file of the shared fixtures of real logs and containers (../shared/fixtures/ beside the
+// project), by its path below that folder.
+QString shared_fixture_path(const QString& relative);
+
 }  // namespace velmor::testing

@@ -1,0 +1,349 @@
+#include "devservice/devservice.h"
+
+#include "core/errors.h"
+#include "core/log.h"
+#include "devservice/http.h"
+#include "devservice/rest.h"
+#include "devservice/store.h"
+
+#include <QAbstractHttpServer>
+#include <QHostAddress>
+#include <QHttpServerRequest>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <deque>
+
+namespace velmor::dev {
+
+namespace {
+
+struct ForcedError {
+    QString path_prefix;
+    int status;
+    Json body;
+};
+
+const char* method_name(QHttpServerRequest::Method method) {
+    switch (method) {
+    case QHttpServerRequest::Method::Get: return "GET";
+    case QHttpServerRequest::Method::Put: return "PUT";
+    case QHttpServerRequest::Method::Delete: return "DELETE";
+    case QHttpServerRequest::Method::Post: return "POST";
+    case QHttpServerRequest::Method::Head: return "HEAD";
+    case QHttpServerRequest::Method::Options: return "OPTIONS";
+    case QHttpServerRequest::Method::Patch: return "PATCH";
+    case QHttpServerRequest::Method::Connect: return "CONNECT";
+    case QHttpServerRequest::Method::Trace: return "TRACE";
+    default: return "UNKNOWN";
+    }
+}
+
+QString new_token() {
+    QByteArray bytes(24, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    return QString::fromLatin1(bytes.toHex());
+}
+
+Json status_json(const char* status) { return Json{{"service", "velmor-api"}, {"status", status}}; }
+
+HttpReply status_reply(StatusMode mode) {
+    switch (mode) {
+    case StatusMode::GraphqlLive:
+        return HttpReply::json(200, status_json("live"));
+    case StatusMode::RestOnly:
+        return HttpReply::html(404, "<!DOCTYPE html>\n<html><head><title>Not Found</title></head>"
+                                    "<body><h1>Not Found</h1><p>The page you were looking for "
+                                    "doesn't exist.</p></body></html>\n");
+    case StatusMode::Unavailable:
+        return HttpReply::json(503, status_json("maintenance"));
+    case StatusMode::HtmlLive:
+        return HttpReply::html(200, QByteArray::fromStdString(to_compact_json(status_json("live"))));
+    case StatusMode::JsonList:
+        return HttpReply::json(200, Json::array({"velmor-api", "live"}));
+    case StatusMode::OtherStatus:
+        return HttpReply::json(200, status_json("degraded"));
+    }
+    return HttpReply::error(500, "Unknown status mode");
+}
+
+Json oauth_error(const char* error, const char* description) {
+    return Json{{"error", error},
+                {"error_description", description},
+                {"errors", Json::array({Json{{"message", description}}})}};
+}
+
+// "Bearer <token>" (the scheme in any case, as HTTP has it).
+bool bearer_matches(const QByteArray& authorization, const QString& token) {
+    const QByteArray value = authorization.trimmed();
+    const qsizetype space = value.indexOf(' ');
+    return space > 0 && value.left(space).compare("Bearer", Qt::CaseInsensitive) == 0 &&
+           value.mid(space + 1).trimmed() == token.toLatin1();
+}
+
+bool is_api_path(const QString& path) {
+    return path == QLatin1String("/api/v1") || path.startsWith(QLatin1String("/api/v1/"));
+}
+
+}  // namespace
+
+struct DevService::Impl {
+    mutable QMutex mutex;
+    Store store;
+    StatusMode status_mode = StatusMode::RestOnly;
+    std::deque<ForcedError> forced;
+    Json received = Json::array();
+    QString token = new_token();
+    std::atomic<int> delay_ms{0};
+    std::atomic<quint16> port{0};
+    RestApi api;
+    QAbstractHttpServer* server = nullptr;
+
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port.load()); }
+
+    // Logs the request and answers it; runs on the server's thread, under the lock.
+    HttpReply answer(const HttpRequest& request);
+    HttpReply login(const HttpRequest& request, const ApiContext& ctx) const;
+};
+
+namespace {
+
+// The HTTP server of one DevService: every request is answered by the service; the answer is
+// written to the socket at once or, with a delay set, by a timer (so that the thread keeps
+// serving other connections meanwhile).
+class HttpServer final : public QAbstractHttpServer {
+public:
+    HttpServer(DevService::Impl& impl, QObject* parent) : QAbstractHttpServer(parent), impl_(impl) {}
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override {
+        HttpRequest req;
+        req.method = QString::fromLatin1(method_name(request.method()));
+        const QUrl url = request.url();
+        req.path = url.path(QUrl::FullyDecoded);
+        if (req.path.isEmpty())
+            req.path = QStringLiteral("/");
+        req.query = url.query(QUrl::FullyEncoded).toUtf8();
+        for (const auto& [name, value] : request.headers())
+            req.headers.emplace_back(name, value);
+        req.body = request.body();
+        const bool close = req.header("Connection").trimmed().compare("close", Qt::CaseInsensitive) == 0;
+
+        HttpReply reply = impl_.answer(req);
+        if (req.method == QLatin1String("HEAD")) {
+            // The headers of the GET answer, with its length but without its body.
+            reply.headers.emplace_back("Content-Length", QByteArray::number(reply.body.size()));
+            reply.body.clear();
+        }
+        const QByteArray bytes = reply.serialize(close);
+        const int delay = impl_.delay_ms.load();
+        QPointer<QTcpSocket> target(socket);
+        auto send = [target, bytes, close] {
+            if (!target || target->state() != QAbstractSocket::ConnectedState)
+                return;  // the client gave up meanwhile
+            target->write(bytes);
+            if (close)
+                target->disconnectFromHost();
+        };
+        if (delay > 0)
+            QTimer::singleShot(delay, this, send);
+        else
+            send();
+        return true;
+    }
+
+    void missingHandler(const QHttpServerRequest&, QTcpSocket*) override {}
+
+private:
+    DevService::Impl& impl_;
+};
+
+}  // namespace
+
+HttpReply DevService::Impl::answer(const HttpRequest& request) {
+    QMutexLocker lock(&mutex);
+    Json headers = Json::object();
+    for (const auto& [name, value] : request.headers) {
+        const std::string key = QString::fromLatin1(name).toStdString();
+        const std::string text = QString::fromUtf8(value).toStdString();
+        if (headers.contains(key))
+            headers[key] = headers[key].get<std::string>() + ", " + text;
+        else
+            headers[key] = text;
+    }
+    received.push_back(Json{{"method", request.method.toStdString()},
+                            {"path", request.path.toStdString()},
+                            {"query", QString::fromUtf8(request.query).toStdString()},
+                            {"headers", headers},
+                            {"body", QString::fromUtf8(request.body).toStdString()}});
+
+    for (auto it = forced.begin(); it != forced.end(); ++it) {
+        if (request.path.startsWith(it->path_prefix)) {
+            HttpReply reply = HttpReply::json(it->status, it->body);
+            forced.erase(it);
+            return reply;
+        }
+    }
+
+    ApiContext ctx{store, base(), QDateTime::currentDateTimeUtc()};
+    try {
+        if (request.path == QLatin1String("/status.json")) {
+            if (request.method != QLatin1String("GET"))
+                return HttpReply::error(405, "Method not allowed");
+            return status_reply(status_mode);
+        }
+        if (request.path == QLatin1String("/oauth/token")) {
+            if (request.method != QLatin1String("POST"))
+                return HttpReply::error(405, "Method not allowed");
+            return login(request, ctx);
+        }
+        if (is_api_path(request.path)) {
+            if (!bearer_matches(request.header("Authorization"), token))
+                return HttpReply::error(401, "Not authenticated");
+            return api.answer(request, ctx);
+        }
+        return not_found();
+    } catch (const std::exception& e) {
+        log_error("DevService: {} {} failed: {}", request.method, request.path, e.what());
+        return HttpReply::error(500, std::string("Internal error: ") + e.what());
+    }
+}
+
+HttpReply DevService::Impl::login(const HttpRequest& request, const ApiContext& ctx) const {
+    // The client sends "Basic <application id>:<secret>" in plain text.
+    const QByteArray authorization = request.header("Authorization");
+    if (!authorization.startsWith("Basic ") || !authorization.contains(':'))
+        return HttpReply::json(401, oauth_error("invalid_client", "Client authentication failed."));
+    QString grant_type, username, password;
+    bool have_username = false, have_password = false;
+    for (const auto& [name, value] : request.form()) {
+        if (name == QLatin1String("grant_type"))
+            grant_type = value;
+        else if (name == QLatin1String("username"))
+            username = value, have_username = true;
+        else if (name == QLatin1String("password"))
+            password = value, have_password = true;
+    }
+    if (grant_type != QLatin1String("password"))
+        return HttpReply::json(400, oauth_error("unsupported_grant_type",
+                                                "The authorization grant type is not supported."));
+    if (!have_username || !have_password)
+        return HttpReply::json(400, oauth_error("invalid_request", "The e-mail address and the password are required."));
+    if (username.trimmed().compare(ctx.store.email, Qt::CaseInsensitive) != 0 || password != ctx.store.password)
+        return HttpReply::json(400, oauth_error("invalid_grant", "Invalid e-mail address or password."));
+    return HttpReply::json(200, Json{{"access_token", token.toStdString()},
+                                     {"token_type", "Bearer"},
+                                     {"created_at", ctx.now.toSecsSinceEpoch()}});
+}
+
+DevService::DevService(QObject* parent) : QObject(parent), impl_(std::make_unique<Impl>()) {
+    seed(QStringLiteral("demo"));
+}
+
+DevService::~DevService() { close(); }
+
+bool DevService::listen(quint16 port) {
+    close();
+    auto* server = new HttpServer(*impl_, this);
+    const quint16 bound = server->listen(QHostAddress::LocalHost, port);
+    if (bound == 0) {
+        delete server;
+        return false;
+    }
+    impl_->server = server;
+    impl_->port = bound;
+    return true;
+}
+
+void DevService::close() {
+    delete impl_->server;  // closes the listening socket and every connection, cancels delayed answers
+    impl_->server = nullptr;
+}
+
+quint16 DevService::port() const { return impl_->port.load(); }
+
+QUrl DevService::base_url() const { return QUrl(impl_->base()); }
+
+void DevService::seed(const QString& name) {
+    QMutexLocker lock(&impl_->mutex);
+    if (!seed_store(impl_->store, name, QDateTime::currentDateTimeUtc()))
+        throw ValueError(format("DevService: unknown seed {}", name));
+}
+
+void DevService::set_status_mode(StatusMode mode) {
+    QMutexLocker lock(&impl_->mutex);
+    impl_->status_mode = mode;
+}
+
+void DevService::set_delay_ms(int ms) { impl_->delay_ms = std::max(0, ms); }
+
+void DevService::force_error(const QString& path_prefix, int status, const Json& body) {
+    QMutexLocker lock(&impl_->mutex);
+    impl_->forced.push_back({path_prefix, status, body});
+}
+
+QString DevService::valid_token() const {
+    QMutexLocker lock(&impl_->mutex);
+    return impl_->token;
+}
+
+Json DevService::received() const {
+    QMutexLocker lock(&impl_->mutex);
+    return impl_->received;
+}
+
+void DevService::clear_received() {
+    QMutexLocker lock(&impl_->mutex);
+    impl_->received = Json::array();
+}
+
+struct DevServiceThread::Impl {
+    QThread thread;
+    DevService* service = nullptr;
+
+    void stop() {
+        if (!service)
+            return;
+        if (thread.isRunning()) {
+            DevService* s = service;
+            QMetaObject::invokeMethod(s, [s] { s->close(); }, Qt::BlockingQueuedConnection);
+            thread.quit();
+            thread.wait();
+        }
+        delete service;
+        service = nullptr;
+    }
+};
+
+DevServiceThread::DevServiceThread(const QString& seed) : impl_(std::make_unique<Impl>()) {
+    impl_->service = new DevService;
+    try {
+        impl_->service->seed(seed);
+    } catch (...) {
+        impl_->stop();
+        throw;
+    }
+    impl_->thread.setObjectName(QStringLiteral("devservice"));
+    impl_->service->moveToThread(&impl_->thread);
+    impl_->thread.start();
+    bool listening = false;
+    DevService* s = impl_->service;
+    QMetaObject::invokeMethod(s, [s, &listening] { listening = s->listen(0); }, Qt::BlockingQueuedConnection);
+    if (!listening) {
+        impl_->stop();
+        throw RuntimeError("DevServiceThread: cannot listen on 127.0.0.1");
+    }
+}
+
+DevServiceThread::~DevServiceThread() { impl_->stop(); }
+
+DevService& DevServiceThread::service() { return *impl_->service; }
+
+QUrl DevServiceThread::base_url() const { return impl_->service->base_url(); }
+
+}  // namespace velmor::dev

@@ -1,0 +1,85 @@
+#pragma once
+// The local stand-in for the cloud service: an HTTP server on 127.0.0.1 that answers the REST
+// form of the service (and, later, its other forms) from an in-memory store seeded with demo
+// data. Tests run it in-process on its own thread (DevServiceThread) or as a child process
+// (velmor-devservice --port N --seed demo).
+
+#include "core/json.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <memory>
+
+namespace velmor::dev {
+
+// The login of the demo user, present in every seed (test data of the local stand-in, not a
+// secret). POST /oauth/token with these answers the token that valid_token() gives.
+inline constexpr const char* DEMO_EMAIL = "demo@velmor.test";
+inline constexpr const char* DEMO_PASSWORD = "demo-lap-2024";
+inline constexpr const char* DEMO_USERNAME = "demo";
+
+// How GET /status.json answers (RestOnly until a test sets another mode).
+enum class StatusMode {
+    GraphqlLive,  // 200 application/json {"service": "velmor-api", "status": "live"}
+    RestOnly,     // 404 text/html page: the service has no GraphQL form
+    Unavailable,  // 503 application/json {"service": "velmor-api", "status": "maintenance"}
+    HtmlLive,     // 200 text/html whose body is the live JSON (wrong content type)
+    JsonList,     // 200 application/json ["velmor-api", "live"]
+    OtherStatus,  // 200 application/json {"service": "velmor-api", "status": "degraded"}
+};
+
+class DevService : public QObject {
+    Q_OBJECT
+public:
+    // Starts with the "demo" seed.
+    explicit DevService(QObject* parent = nullptr);
+    ~DevService() override;
+
+    // Listens on 127.0.0.1 (port 0: a free port). False when the port cannot be bound.
+    bool listen(quint16 port = 0);
+    // Stops listening and drops every connection and pending answer (listen() may follow).
+    // Like listen(), runs on the thread the service lives in.
+    void close();
+    quint16 port() const;
+    // "http://127.0.0.1:<port>" (no trailing slash).
+    QUrl base_url() const;
+
+    // Replaces the store with the demo data set ("demo") or an empty one ("empty").
+    void seed(const QString& name);
+
+    // Knobs for tests. All are thread-safe.
+    void set_status_mode(StatusMode mode);
+    // Every answer waits this long before it is sent (time-out tests).
+    void set_delay_ms(int ms);
+    // The next request whose path starts with path_prefix is answered with this status and
+    // JSON body instead (once).
+    void force_error(const QString& path_prefix, int status, const Json& body);
+    // The token that authorises requests ("Bearer <token>" on REST); seeded with the demo user's.
+    QString valid_token() const;
+
+    // The requests received so far, oldest first: {"method", "path", "query", "headers", "body"}.
+    Json received() const;
+    void clear_received();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// Runs a DevService on a thread of its own, so that a test's event loop and blocking calls do
+// not stall it. The constructor returns once the server listens.
+class DevServiceThread {
+public:
+    explicit DevServiceThread(const QString& seed = QStringLiteral("demo"));
+    ~DevServiceThread();
+    DevService& service();
+    QUrl base_url() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace velmor::dev

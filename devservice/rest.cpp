@@ -1,0 +1,544 @@
+#include "devservice/rest.h"
+
+#include <QUrl>
+#include <set>
+
+namespace velmor::dev {
+
+namespace {
+
+QString id_text(const Json& value) {
+    if (value.is_number_integer())
+        return QString::number(value.get<qint64>());
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>());
+    return {};
+}
+
+QString path_of(const char* collection, const Json& id) {
+    return QStringLiteral("/api/v1/%1/%2").arg(QLatin1String(collection), id_text(id));
+}
+
+Json url_json(const ApiContext& ctx, const QString& path) { return ctx.url(path).toStdString(); }
+
+Json value_or_null(const Json& row, const char* key) {
+    const auto it = row.find(key);
+    return it == row.end() ? Json(nullptr) : *it;
+}
+
+qint64 int_of(const Json& row, const char* key) {
+    const auto it = row.find(key);
+    return it != row.end() && it->is_number_integer() ? it->get<qint64>() : -1;
+}
+
+QString text_of(const Json& row, const char* key) {
+    const auto it = row.find(key);
+    return it != row.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+QDateTime time_of(const Json& row, const char* key) {
+    return QDateTime::fromString(text_of(row, key), Qt::ISODate);
+}
+
+// An uploaded image's address below the service, or null when the record has none.
+Json media_url(const ApiContext& ctx, const char* collection, const Json& row, const char* name_key) {
+    const QString name = text_of(row, name_key);
+    if (name.isEmpty())
+        return nullptr;
+    return url_json(ctx, QStringLiteral("/media/%1/%2/%3")
+                             .arg(QLatin1String(collection), id_text(row["id"]),
+                                  QString::fromUtf8(QUrl::toPercentEncoding(name))));
+}
+
+// The image pair "<prefix>[<name>_name]" and "<prefix>[<name>_data]" (Base64): stored as the
+// file name when both halves are sent and not empty.
+void take_image(Json& row, const FormFields& form, const QString& prefix, const QString& name,
+                const char* key, Json& errors) {
+    QString file_name;
+    QString data;
+    for (const auto& [field, value] : form) {
+        if (field == prefix + QLatin1Char('[') + name + QLatin1String("_name]"))
+            file_name = value;
+        else if (field == prefix + QLatin1Char('[') + name + QLatin1String("_data]"))
+            data = value;
+    }
+    if (file_name.isEmpty() || data.isEmpty())
+        return;
+    const auto decoded = QByteArray::fromBase64Encoding(data.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) {
+        errors[key] = Json::array({"is not valid Base64 data"});
+        return;
+    }
+    row[key] = file_name.toStdString();
+}
+
+QString form_value(const FormFields& form, const QString& name, bool* given = nullptr) {
+    for (const auto& [field, value] : form) {
+        if (field == name) {
+            if (given)
+                *given = true;
+            return value;
+        }
+    }
+    if (given)
+        *given = false;
+    return {};
+}
+
+const Json* user_row(const ApiContext& ctx, qint64 id) { return ctx.store.row("users", id); }
+
+// A user by the address segment: "me", an identifier or a user name.
+const Json* find_user(const ApiContext& ctx, const QString& ref) {
+    if (ref == QLatin1String("me"))
+        return user_row(ctx, ctx.store.user_id);
+    if (const auto id = parse_id(ref))
+        return user_row(ctx, *id);
+    const auto it = ctx.store.tables.find("users");
+    if (it == ctx.store.tables.end())
+        return nullptr;
+    for (const auto& [id, row] : it->second.rows) {
+        if (text_of(row, "username") == ref)
+            return &row;
+    }
+    return nullptr;
+}
+
+Json user_avatar(const ApiContext& ctx, qint64 user_id) {
+    const Json* user = user_row(ctx, user_id);
+    return user ? media_url(ctx, "users", *user, "avatar_name") : Json(nullptr);
+}
+
+bool event_live(const Json& event, const QDateTime& now) {
+    const QDateTime start = time_of(event, "start_time");
+    const QDateTime end = time_of(event, "end_time");
+    return start.isValid() && end.isValid() && start <= now && now <= end;
+}
+
+}  // namespace
+
+Json RestApi::account_json(const ApiContext& ctx) {
+    const Store& s = ctx.store;
+    const Json* user = user_row(ctx, s.user_id);
+    const QString user_path = path_of("users", s.user_id);
+    Json a = Json::object();
+    a["id"] = value_or_null(s.account, "id");
+    a["username"] = user ? value_or_null(*user, "username") : Json(nullptr);
+    a["email"] = s.email.toStdString();
+    a["account_type"] = value_or_null(s.account, "account_type");
+    a["features"] = value_or_null(s.account, "features");
+    a["devices_uri"] = url_json(ctx, QStringLiteral("/api/v1/devices"));
+    a["exports_uri"] = url_json(ctx, QStringLiteral("/api/v1/exports"));
+    a["streams_uri"] = url_json(ctx, QStringLiteral("/api/v1/livestreams"));
+    a["user_uri"] = url_json(ctx, user_path);
+    a["events_uri"] = url_json(ctx, user_path + QStringLiteral("/events"));
+    return a;
+}
+
+RestApi::RestApi() {
+    // Users: read by anybody, changed only by themselves.
+    users_.table = "users";
+    users_.record_key = "user";
+    users_.payload = "users";
+    users_.form_prefix = QStringLiteral("user");
+    users_.fields = {
+        {QStringLiteral("username"), "username", FieldKind::Text, true},
+        {QStringLiteral("name"), "name"},
+        {QStringLiteral("description"), "description"},
+        {QStringLiteral("permalink"), "permalink"},
+        {QStringLiteral("time_zone"), "time_zone"},
+        {QStringLiteral("links"), "links", FieldKind::TextList},
+    };
+    users_.owner_key = "id";
+    users_.path = [](const Json& row) { return path_of("users", row["id"]); };
+    users_.render = [](const Json& row, const ApiContext& ctx) {
+        const QString path = path_of("users", row["id"]);
+        const QString permalink = text_of(row, "permalink");
+        Json u = Json::object();
+        u["id"] = row["id"];
+        u["account_id"] = value_or_null(row, "account_id");
+        u["URI"] = url_json(ctx, path);
+        u["username"] = value_or_null(row, "username");
+        u["name"] = value_or_null(row, "name");
+        u["description"] = value_or_null(row, "description");
+        u["avatar_url"] = media_url(ctx, "users", row, "avatar_name");
+        u["profile_image_url"] = media_url(ctx, "users", row, "profile_image_name");
+        u["permalink"] = permalink.isEmpty() ? Json(nullptr)
+                         : permalink.contains(QLatin1String("://"))
+                             ? Json(permalink.toStdString())
+                             : url_json(ctx, QStringLiteral("/drivers/") + permalink);
+        u["links"] = row.contains("links") ? row["links"] : Json::array();
+        u["friendships_uri"] = url_json(ctx, path + QStringLiteral("/friendships"));
+        u["followers_uri"] = url_json(ctx, path + QStringLiteral("/followers"));
+        u["friendship_uri"] = nullptr;
+        u["events_uri"] = url_json(ctx, path + QStringLiteral("/events"));
+        u["venues_uri"] = url_json(ctx, path + QStringLiteral("/venues"));
+        return u;
+    };
+    users_.complete = [](Json& row, const FormFields& form, bool, const ApiContext& ctx, Json& errors) {
+        // The user name is unique.
+        const QString username = text_of(row, "username");
+        for (const auto& [id, other] : ctx.store.tables["users"].rows) {
+            if (id != int_of(row, "id") && text_of(other, "username").compare(username, Qt::CaseInsensitive) == 0)
+                errors["username"] = Json::array({"has already been taken"});
+        }
+        take_image(row, form, QStringLiteral("user"), QStringLiteral("avatar"), "avatar_name", errors);
+        take_image(row, form, QStringLiteral("user"), QStringLiteral("profile_image"), "profile_image_name", errors);
+        // E-mail and password of the login change only with the current password.
+        bool email_given = false;
+        bool password_given = false;
+        const QString email = form_value(form, QStringLiteral("user[email]"), &email_given).trimmed();
+        const QString password = form_value(form, QStringLiteral("user[password]"), &password_given);
+        if (!email_given && !password_given)
+            return;
+        if (form_value(form, QStringLiteral("user[current_password]")) != ctx.store.password)
+            errors["current_password"] = Json::array({"is invalid"});
+        if (email_given && !email.contains(QLatin1Char('@')))
+            errors["email"] = Json::array({"is invalid"});
+        if (password_given && password.size() < 6)
+            errors["password"] = Json::array({"is too short (minimum is 6 characters)"});
+        if (!errors.empty())
+            return;
+        if (email_given)
+            ctx.store.email = email;
+        if (password_given)
+            ctx.store.password = password;
+    };
+
+    // Venues: read only.
+    venues_.table = "venues";
+    venues_.record_key = "venue";
+    venues_.payload = "venues";
+    venues_.form_prefix = QStringLiteral("venue");
+    venues_.path = [](const Json& row) { return path_of("venues", row["id"]); };
+    venues_.before = [](const Json& a, const Json& b) {
+        return text_of(a, "name").compare(text_of(b, "name"), Qt::CaseInsensitive) < 0;
+    };
+    venues_.render = [](const Json& row, const ApiContext& ctx) {
+        const QString path = path_of("venues", row["id"]);
+        Json v = Json::object();
+        v["id"] = row["id"];
+        v["URI"] = url_json(ctx, path);
+        v["events_uri"] = url_json(ctx, path + QStringLiteral("/events"));
+        for (const char* key : {"updated", "created", "name", "centerpoint", "country_code", "configuration",
+                                "track_map_array", "start_finish", "finish", "sector_points", "length"})
+            v[key] = value_or_null(row, key);
+        return v;
+    };
+
+    // Events: public ones for everybody, private ones for their creator.
+    events_.table = "events";
+    events_.record_key = "event";
+    events_.payload = "events";
+    events_.form_prefix = QStringLiteral("event");
+    events_.fields = {
+        {QStringLiteral("title"), "title", FieldKind::Text, true},
+        {QStringLiteral("start_time"), "start_time", FieldKind::Text, true},
+        {QStringLiteral("end_time"), "end_time", FieldKind::Text, true},
+        {QStringLiteral("venue_id"), "venue_id", FieldKind::Id},
+        {QStringLiteral("private"), "private", FieldKind::Flag},
+    };
+    events_.owner_key = "user_id";
+    events_.path = [](const Json& row) { return path_of("events", row["id"]); };
+    events_.visible = [](const Json& row, const ApiContext& ctx) {
+        return !value_or_null(row, "private").is_boolean() || !row["private"].get<bool>() ||
+               int_of(row, "user_id") == ctx.store.user_id;
+    };
+    // Newest first.
+    events_.before = [](const Json& a, const Json& b) {
+        const QDateTime ta = time_of(a, "start_time");
+        const QDateTime tb = time_of(b, "start_time");
+        if (ta != tb)
+            return ta > tb;
+        return int_of(a, "id") > int_of(b, "id");
+    };
+    events_.render = [](const Json& row, const ApiContext& ctx) {
+        const QString path = path_of("events", row["id"]);
+        const Json venue_id = value_or_null(row, "venue_id");
+        Json e = Json::object();
+        e["id"] = row["id"];
+        e["URI"] = url_json(ctx, path);
+        e["devices_uri"] = url_json(ctx, path + QStringLiteral("/devices"));
+        e["title"] = value_or_null(row, "title");
+        e["start_time"] = value_or_null(row, "start_time");
+        e["end_time"] = value_or_null(row, "end_time");
+        e["venue_uri"] = venue_id.is_null() ? Json(nullptr) : url_json(ctx, path_of("venues", venue_id));
+        e["venue_id"] = venue_id;
+        e["private"] = row.contains("private") ? row["private"] : Json(false);
+        e["user_uri"] = url_json(ctx, path_of("users", row["user_id"]));
+        e["user_avatar_url"] = user_avatar(ctx, int_of(row, "user_id"));
+        return e;
+    };
+    events_.complete = [](Json& row, const FormFields&, bool creating, const ApiContext& ctx, Json& errors) {
+        if (creating) {
+            row["user_id"] = ctx.store.user_id;
+            if (!row.contains("private"))
+                row["private"] = false;
+            if (!row.contains("venue_id"))
+                row["venue_id"] = nullptr;
+        }
+        const Json venue_id = value_or_null(row, "venue_id");
+        if (!venue_id.is_null() && (!venue_id.is_number_integer() || !ctx.store.row("venues", venue_id.get<qint64>())))
+            errors["venue_id"] = Json::array({"does not exist"});
+        const QDateTime start = time_of(row, "start_time");
+        const QDateTime end = time_of(row, "end_time");
+        if (!start.isValid())
+            errors["start_time"] = Json::array({"is not a valid time"});
+        if (!end.isValid())
+            errors["end_time"] = Json::array({"is not a valid time"});
+        if (start.isValid() && end.isValid() && end < start)
+            errors["end_time"] = Json::array({"must be after the start time"});
+    };
+    events_.on_delete = [](qint64 id, ApiContext& ctx) {
+        auto& rows = ctx.store.table("eventdevices").rows;
+        std::erase_if(rows, [id](const auto& entry) { return int_of(entry.second, "event_id") == id; });
+    };
+
+    // Devices: the data loggers of the users; private ones only for their owner.
+    devices_.table = "devices";
+    devices_.record_key = "device";
+    devices_.payload = "devices";
+    devices_.form_prefix = QStringLiteral("device");
+    devices_.fields = {
+        {QStringLiteral("name"), "name", FieldKind::Text, true},
+        {QStringLiteral("private"), "private", FieldKind::Flag},
+    };
+    devices_.owner_key = "user_id";
+    devices_.path = [](const Json& row) { return path_of("devices", row["id"]); };
+    devices_.visible = [](const Json& row, const ApiContext& ctx) {
+        return !value_or_null(row, "private").is_boolean() || !row["private"].get<bool>() ||
+               int_of(row, "user_id") == ctx.store.user_id;
+    };
+    devices_.render = [](const Json& row, const ApiContext& ctx) {
+        Json d = Json::object();
+        d["id"] = row["id"];
+        d["URI"] = url_json(ctx, path_of("devices", row["id"]));
+        d["serial"] = value_or_null(row, "serial");
+        d["name"] = value_or_null(row, "name");
+        d["private"] = row.contains("private") ? row["private"] : Json(false);
+        d["avatar_url"] = media_url(ctx, "devices", row, "avatar_name");
+        return d;
+    };
+    devices_.complete = [](Json& row, const FormFields& form, bool creating, const ApiContext& ctx, Json& errors) {
+        if (creating) {
+            row["user_id"] = ctx.store.user_id;
+            row["serial"] = QStringLiteral("VLM-%1")
+                                .arg(ctx.store.tables["devices"].next_id, 6, 10, QLatin1Char('0'))
+                                .toStdString();
+            if (!row.contains("private"))
+                row["private"] = false;
+        }
+        take_image(row, form, QStringLiteral("device"), QStringLiteral("avatar"), "avatar_name", errors);
+    };
+    devices_.on_delete = [](qint64 id, ApiContext& ctx) {
+        auto& rows = ctx.store.table("eventdevices").rows;
+        std::erase_if(rows, [id](const auto& entry) { return int_of(entry.second, "device_id") == id; });
+    };
+
+    // Event devices: a device entered in an event; seen with the event.
+    eventdevices_.table = "eventdevices";
+    eventdevices_.record_key = "eventdevice";
+    eventdevices_.payload = "eventdevices";
+    eventdevices_.form_prefix = QStringLiteral("eventdevice");
+    eventdevices_.fields = {
+        {QStringLiteral("device_id"), "device_id", FieldKind::Id, true},
+        {QStringLiteral("name"), "name"},
+        {QStringLiteral("comp_number"), "comp_number"},
+    };
+    eventdevices_.owner_key = "user_id";
+    eventdevices_.path = [](const Json& row) { return path_of("eventdevices", row["id"]); };
+    eventdevices_.visible = [this](const Json& row, const ApiContext& ctx) {
+        const qint64 event_id = int_of(row, "event_id");
+        return event_id >= 0 && find_visible(events_, event_id, ctx) != nullptr;
+    };
+    eventdevices_.render = [](const Json& row, const ApiContext& ctx) {
+        const Json* device = ctx.store.row("devices", int_of(row, "device_id"));
+        const Json* event = ctx.store.row("events", int_of(row, "event_id"));
+        const QString path = path_of("eventdevices", row["id"]);
+        Json d = Json::object();
+        d["id"] = row["id"];
+        d["URI"] = url_json(ctx, path);
+        d["channels"] = row.contains("channels") ? row["channels"] : Json::array();
+        d["name"] = value_or_null(row, "name");
+        d["comp_number"] = value_or_null(row, "comp_number");
+        d["device_uri"] = url_json(ctx, path_of("devices", row["device_id"]));
+        d["laps_uri"] = url_json(ctx, path + QStringLiteral("/laps"));
+        d["user_uri"] = url_json(ctx, path_of("users", row["user_id"]));
+        d["event_uri"] = url_json(ctx, path_of("events", row["event_id"]));
+        d["avatar_url"] = device ? media_url(ctx, "devices", *device, "avatar_name") : Json(nullptr);
+        d["user_avatar_url"] = user_avatar(ctx, int_of(row, "user_id"));
+        d["event_title"] = event ? value_or_null(*event, "title") : Json(nullptr);
+        d["device_id"] = row["device_id"];
+        d["event_id"] = row["event_id"];
+        d["processor_instance_host"] = value_or_null(row, "processor_instance_host");
+        return d;
+    };
+    eventdevices_.complete = [](Json& row, const FormFields&, bool creating, const ApiContext& ctx, Json& errors) {
+        const qint64 device_id = int_of(row, "device_id");
+        const Json* device = ctx.store.row("devices", device_id);
+        if (!device) {
+            errors["device_id"] = Json::array({"does not exist"});
+            return;
+        }
+        if (int_of(*device, "user_id") != ctx.store.user_id) {
+            errors["device_id"] = Json::array({"is not one of your devices"});
+            return;
+        }
+        for (const auto& [id, other] : ctx.store.tables["eventdevices"].rows) {
+            if (id != int_of(row, "id") && int_of(other, "event_id") == int_of(row, "event_id") &&
+                int_of(other, "device_id") == device_id) {
+                errors["device_id"] = Json::array({"is already entered in this event"});
+                return;
+            }
+        }
+        if (creating) {
+            row["user_id"] = ctx.store.user_id;
+            row["channels"] = standard_channels();
+            row["processor_instance_host"] = nullptr;
+        }
+        // A device entered without a name of its own carries the device's name.
+        if (text_of(row, "name").trimmed().isEmpty())
+            row["name"] = value_or_null(*device, "name");
+    };
+
+    const auto& users = users_;
+    const auto& events = events_;
+    const auto& eventdevices = eventdevices_;
+    const auto& devices = devices_;
+    const auto& venues = venues_;
+    Router& r = router_;
+
+    r.add("GET", "/api/v1/account", [](const HttpRequest&, const QStringList&, ApiContext& ctx) {
+        return HttpReply::json(200, Json{{"account", account_json(ctx)}});
+    });
+
+    r.add("GET", "/api/v1/users", [&users](const HttpRequest& req, const QStringList&, ApiContext& ctx) {
+        return list_reply(users, select_rows(users, ctx), req, ctx);
+    });
+    r.add("GET", "/api/v1/users/{}", [&users](const HttpRequest&, const QStringList& a, ApiContext& ctx) {
+        const Json* user = find_user(ctx, a[0]);
+        return user ? HttpReply::json(200, Json{{"user", users.render(*user, ctx)}}) : not_found();
+    });
+    r.add("PUT", "/api/v1/users/{}", [&users](const HttpRequest& req, const QStringList& a, ApiContext& ctx) {
+        const Json* user = find_user(ctx, a[0]);
+        return user ? update_reply(users, id_text((*user)["id"]), req, ctx) : not_found();
+    });
+    r.add("GET", "/api/v1/users/{}/events", [&events](const HttpRequest& req, const QStringList& a, ApiContext& ctx) {
+        const Json* user = find_user(ctx, a[0]);
+        if (!user)
+            return not_found();
+        const qint64 uid = int_of(*user, "id");
+        return list_reply(events, select_rows(events, ctx, [uid](const Json& e) { return int_of(e, "user_id") == uid; }),
+                          req, ctx);
+    });
+    r.add("GET", "/api/v1/users/{}/venues",
+          [&events, &venues](const HttpRequest& req, const QStringList& a, ApiContext& ctx) {
+              const Json* user = find_user(ctx, a[0]);
+              if (!user)
+                  return not_found();
+              const qint64 uid = int_of(*user, "id");
+              std::set<qint64> venue_ids;
+              for (const Json* e : select_rows(events, ctx)) {
+                  if (int_of(*e, "user_id") == uid && int_of(*e, "venue_id") >= 0)
+                      venue_ids.insert(int_of(*e, "venue_id"));
+              }
+              return list_reply(venues,
+                                select_rows(venues, ctx, [&](const Json& v) { return venue_ids.count(int_of(v, "id")) > 0; }),
+                                req, ctx);
+          });
+
+    r.add("GET", "/api/v1/events", [&events](const HttpRequest& req, const QStringList&, ApiContext& ctx) {
+        const QString title = req.query_value(QStringLiteral("title")).value_or(QString()).trimmed();
+        return list_reply(events, select_rows(events, ctx, [&](const Json& e) {
+                              return title.isEmpty() || text_of(e, "title").contains(title, Qt::CaseInsensitive);
+                          }),
+                          req, ctx);
+    });
+    r.add("POST", "/api/v1/events", [&events](const HttpRequest& req, const QStringList&, ApiContext& ctx) {
+        return create_reply(events, req, ctx);
+    });
+    r.add("GET", "/api/v1/events/{}", [&events](const HttpRequest&, const QStringList& a, ApiContext& ctx) {
+        return get_reply(events, a[0], ctx);
+    });
+    r.add("PUT", "/api/v1/events/{}", [&events](const HttpRequest& req, const QStringList& a, ApiContext& ctx) {
+        return update_reply(events, a[0], req, ctx);
+    });
+    r.add("DELETE", "/api/v1/events/{}", [&events](const HttpRequest&, const QStringList& a, ApiContext& ctx) {
+        return delete_reply(events, a[0], ctx);
+    });
+    r.add("GET", "/api/v1/events/{}/devices",
+          [&events, &eventdevices](const HttpRequest& req, const QStringList& a, ApiContext& ctx) {
+              const auto id = parse_id(a[0]);
+              if (!id || !find_visible(events, *id, ctx))
+                  return not_found();
+              return list_reply(eventdevices, select_rows(eventdevices, ctx, [&](const Json& d) {
+                                    return int_of(d, "event_id") == *id;
+                                }),
+                                req, ctx);
+          });
+    r.add("POST", "/api/v1/events/{}/devices",
+          [&events, &eventdevices](const HttpRequest& req, const QStringList& a, ApiContext& ctx) {
+              const auto id = parse_id(a[0]);
+              if (!id || !find_visible(events, *id, ctx))
+                  return not_found();
+              return create_reply(eventdevices, req, ctx, Json{{"event_id", *id}});
+          });
+
+    r.add("GET", "/api/v1/eventdevices/{}", [&eventdevices](const HttpRequest&, const QStringList& a, ApiContext& ctx) {
+        return get_reply(eventdevices, a[0], ctx);
+    });
+    r.add("PUT", "/api/v1/eventdevices/{}",
+          [&eventdevices](const HttpRequest& req, const QStringList& a, ApiContext& ctx) {
+              return update_reply(eventdevices, a[0], req, ctx);
+          });
+    r.add("DELETE", "/api/v1/eventdevices/{}",
+          [&eventdevices](const HttpRequest&, const QStringList& a, ApiContext& ctx) {
+              return delete_reply(eventdevices, a[0], ctx);
+          });
+    // The event devices of the events that run now.
+    r.add("GET", "/api/v1/livestreams", [&eventdevices](const HttpRequest& req, const QStringList&, ApiContext& ctx) {
+        return list_reply(eventdevices, select_rows(eventdevices, ctx, [&](const Json& d) {
+                              const Json* event = ctx.store.row("events", int_of(d, "event_id"));
+                              return event && event_live(*event, ctx.now);
+                          }),
+                          req, ctx);
+    });
+
+    r.add("GET", "/api/v1/devices", [&devices](const HttpRequest& req, const QStringList&, ApiContext& ctx) {
+        const qint64 me = ctx.store.user_id;
+        return list_reply(devices, select_rows(devices, ctx, [me](const Json& d) { return int_of(d, "user_id") == me; }),
+                          req, ctx);
+    });
+    r.add("POST", "/api/v1/devices", [&devices](const HttpRequest& req, const QStringList&, ApiContext& ctx) {
+        return create_reply(devices, req, ctx);
+    });
+    r.add("GET", "/api/v1/devices/{}", [&devices](const HttpRequest&, const QStringList& a, ApiContext& ctx) {
+        return get_reply(devices, a[0], ctx);
+    });
+    r.add("PUT", "/api/v1/devices/{}", [&devices](const HttpRequest& req, const QStringList& a, ApiContext& ctx) {
+        return update_reply(devices, a[0], req, ctx);
+    });
+    r.add("DELETE", "/api/v1/devices/{}", [&devices](const HttpRequest&, const QStringList& a, ApiContext& ctx) {
+        return delete_reply(devices, a[0], ctx);
+    });
+
+    r.add("GET", "/api/v1/venues", [&venues](const HttpRequest& req, const QStringList&, ApiContext& ctx) {
+        return list_reply(venues, select_rows(venues, ctx), req, ctx);
+    });
+    r.add("GET", "/api/v1/venues/{}", [&venues](const HttpRequest&, const QStringList& a, ApiContext& ctx) {
+        return get_reply(venues, a[0], ctx);
+    });
+    r.add("GET", "/api/v1/venues/{}/events",
+          [&events, &venues](const HttpRequest& req, const QStringList& a, ApiContext& ctx) {
+              const auto id = parse_id(a[0]);
+              if (!id || !find_visible(venues, *id, ctx))
+                  return not_found();
+              return list_reply(events, select_rows(events, ctx, [&](const Json& e) { return int_of(e, "venue_id") == *id; }),
+                                req, ctx);
+          });
+}
+
+HttpReply RestApi::answer(const HttpRequest& request, ApiContext& ctx) const {
+    return router_.dispatch(request, ctx);
+}
+
+}  // namespace velmor::dev

@@ -1,0 +1,30 @@
+#pragma once
+// The REST interface of the devservice below /api/v1/: account, users, events, event devices,
+// devices, venues and live streams, each a collection of the generic engine.
+
+#include "devservice/collections.h"
+
+namespace velmor::dev {
+
+class RestApi {
+public:
+    RestApi();
+    // The routes refer to the collections of this object.
+    RestApi(const RestApi&) = delete;
+    RestApi& operator=(const RestApi&) = delete;
+    // The answer to a request below /api/v1/; the caller has checked its token.
+    HttpReply answer(const HttpRequest& request, ApiContext& ctx) const;
+
+    // The JSON form of the login's account.
+    static Json account_json(const ApiContext& ctx);
+
+private:
+    Collection users_;
+    Collection events_;
+    Collection eventdevices_;
+    Collection devices_;
+    Collection venues_;
+    Router router_;
+};
+
+}  // namespace velmor::dev

@@ -1,0 +1,133 @@
+#include "service/api/registration.h"
+
+#include "core/log.h"
+#include "core/text.h"
+#include "service/api/errors.h"
+#include "service/api/token_holder.h"
+
+#include <QSslSocket>
+#include <mutex>
+
+namespace velmor {
+
+namespace {
+
+std::mutex g_app_mutex;
+std::shared_ptr<const VelmorApplication> g_app;
+
+std::shared_ptr<const VelmorApplication> registered_app() {
+    auto app = VELMOR_APP();
+    if (!app) throw VelmorApplicationNotRegistered();
+    return app;
+}
+
+}  // namespace
+
+std::shared_ptr<const VelmorApplication> VELMOR_APP() {
+    std::lock_guard lock(g_app_mutex);
+    return g_app;
+}
+
+std::string resolve_backend(const std::string& requested,
+                            const std::optional<std::string>& velmor_url) {
+    if (requested != BACKEND_AUTO) return requested;
+    if (!velmor_url) return BACKEND_REST;
+    return is_graphql_site_live(*velmor_url) ? BACKEND_GRAPHQL : BACKEND_REST;
+}
+
+void register_velmor_application(const std::string& app_id, const std::string& app_secret,
+                                 const std::optional<std::string>& velmor_url,
+                                 const std::string& backend,
+                                 const std::optional<std::string>& graphql_url) {
+    const std::string resolved = resolve_backend(backend, velmor_url);
+    auto app = std::make_shared<const VelmorApplication>(app_id, app_secret, velmor_url, resolved,
+                                                         graphql_url);
+    {
+        std::lock_guard lock(g_app_mutex);
+        g_app = std::move(app);
+    }
+    log_info("VelmorAPI: backend selected: {} (requested={})", resolved, backend);
+}
+
+void unregister_velmor_application() {
+    std::lock_guard lock(g_app_mutex);
+    g_app.reset();
+}
+
+bool use_graphql_backend() {
+    const auto app = VELMOR_APP();
+    return app && app->backend == BACKEND_GRAPHQL;
+}
+
+QUrl site_status_url(const std::string& velmor_url) {
+    QString base = QString::fromStdString(velmor_url);
+    while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+    base += QLatin1Char('/');
+    return QUrl(base).resolved(QUrl(QStringLiteral("status.json")));
+}
+
+std::optional<Json> get_site_status(const std::string& velmor_url) {
+    try {
+        const HttpResult answer =
+            BlockingHttp::get(site_status_url(velmor_url), Json::object(),
+                              SITE_STATUS_TIMEOUT_SECONDS * 1000);
+        if (!answer.answered() || answer.status != 200) return std::nullopt;
+        const auto content_type = answer.header("content-type");
+        if (!content_type || content_type->find("application/json") == std::string::npos)
+            return std::nullopt;
+        const QString text = QString::fromUtf8(answer.body);
+        // Strict UTF-8: a body that does not decode gives no status.
+        if (text.toUtf8() != answer.body) return std::nullopt;
+        return parse_json(answer.body.toStdString());
+    } catch (const std::exception& e) {
+        log_debug("VelmorAPI: status probe failed: {}", e.what());
+        return std::nullopt;
+    }
+}
+
+bool is_graphql_site_live(const std::string& velmor_url) {
+    const auto status = get_site_status(velmor_url);
+    if (!status || !status->is_object()) return false;
+    const auto service = status->find("service");
+    const auto state = status->find("status");
+    return service != status->end() && *service == "velmor-api" && state != status->end() &&
+           *state == SITE_STATUS_LIVE;
+}
+
+QSslConfiguration ssl_context() {
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    return config;
+}
+
+void refresh_graphql_token_if_needed(TokenHolder&) {
+    // The GraphQL client's refresh of a token that expires within 60 s plugs in here.
+}
+
+Headers get_json_header_token(TokenHolder& token) {
+    registered_app();
+    if (use_graphql_backend()) {
+        refresh_graphql_token_if_needed(token);
+        Headers headers = Json::object();
+        headers["Content-Type"] = "application/json";
+        headers["Authorization"] = token.token_text();
+        headers["Accept"] = "application/json";
+        return headers;
+    }
+    Headers headers = Json::object();
+    headers["Content-Type"] = "application/x-www-form-urlencoded";
+    headers["Authorization"] = "Bearer " + token.token_text();
+    headers["Accept"] = "application/json";
+    return headers;
+}
+
+Headers get_json_header() {
+    const auto app = registered_app();
+    Headers headers = Json::object();
+    headers["Content-Type"] = "application/x-www-form-urlencoded";
+    headers["Authorization"] = "Basic " + app->app_id + ":" + app->app_secret;
+    headers["Accept"] = "application/json";
+    return headers;
+}
+
+}  // namespace velmor

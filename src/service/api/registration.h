@@ -1,0 +1,68 @@
+#pragma once
+// The registered client application (the one piece of process-wide service state), the choice
+// of backend made once per run, the service's status probe and the header builders of every
+// request.
+
+#include "service/api/types/records.h"
+#include "service/net/blocking_http.h"
+
+#include <QSslConfiguration>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace velmor {
+
+class TokenHolder;
+
+inline constexpr const char* BACKEND_REST = "rest";
+inline constexpr const char* BACKEND_GRAPHQL = "graphql";
+inline constexpr const char* BACKEND_AUTO = "auto";
+inline constexpr const char* SITE_STATUS_LIVE = "live";
+inline constexpr int SITE_STATUS_TIMEOUT_SECONDS = 2;
+
+// The registered application; null before registration and after unregistering. Written once
+// at start-up, read from any thread.
+std::shared_ptr<const VelmorApplication> VELMOR_APP();
+
+// Resolves the backend (a requested "rest" or "graphql" as it is; "auto" with no address:
+// "rest"; "auto" otherwise: the status probe decides), builds the registered application and
+// logs the choice. Blocks the calling thread during the probe (at most 2 s per network step).
+void register_velmor_application(const std::string& app_id, const std::string& app_secret,
+                                 const std::optional<std::string>& velmor_url = std::nullopt,
+                                 const std::string& backend = BACKEND_AUTO,
+                                 const std::optional<std::string>& graphql_url = std::nullopt);
+void unregister_velmor_application();
+
+// True exactly when an application is registered and its backend is "graphql".
+bool use_graphql_backend();
+
+// The backend registration stores for a request: anything but "auto" unchanged; "auto" from the
+// probe of velmor_url, or "rest" without an address.
+std::string resolve_backend(const std::string& requested, const std::optional<std::string>& velmor_url);
+
+// The address of the service's status answer: velmor_url without trailing "/", then "/", with
+// "status.json" resolved against it.
+QUrl site_status_url(const std::string& velmor_url);
+// The status answer of the service: a JSON value when GET status.json answered 200 with an
+// application/json content type and a body that parses; nullopt on any failure.
+std::optional<Json> get_site_status(const std::string& velmor_url);
+// True when the status is an object with "service" "velmor-api" and "status" "live".
+bool is_graphql_site_live(const std::string& velmor_url);
+
+// The TLS settings of the service client: server certificates verified against the CA bundle.
+QSslConfiguration ssl_context();
+
+// Headers of a request made with the login token. REST: form content type, "Bearer <token>";
+// GraphQL: the token refreshed first when it is about to expire, JSON content type, the bare
+// token. Raises VelmorApplicationNotRegistered before registration.
+Headers get_json_header_token(TokenHolder& token);
+// Headers of the login request: form content type and "Basic <app_id>:<app_secret>" as plain
+// text. Raises VelmorApplicationNotRegistered before registration.
+Headers get_json_header();
+
+// Hook of the GraphQL client: refreshes the held token in place when it carries a refresh token
+// and expires within 60 s. The GraphQL client is not built yet, so this does nothing for now.
+void refresh_graphql_token_if_needed(TokenHolder& token);
+
+}  // namespace velmor

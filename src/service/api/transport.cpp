@@ -1,0 +1,419 @@
+#include "service/api/transport.h"
+
+#include "core/errors.h"
+#include "core/log.h"
+#include "core/text.h"
+#include "core/threading.h"
+#include "service/api/registration.h"
+#include "service/api/types/records.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QThread>
+#include <set>
+
+namespace velmor {
+
+// ---------------------------------------------------------------------------------------------
+// RequestData and Request
+
+void RequestData::deliver(const std::function<void()>& call) {
+    delivered_ = true;
+    if (call) guarded(call, "VelmorAPI: callback");
+}
+
+Request::Request(std::string url, std::string method, QByteArray body, Headers request_headers)
+    : url_(std::move(url)),
+      method_(std::move(method)),
+      body_(std::move(body)),
+      request_headers_(std::move(request_headers)) {}
+
+// ---------------------------------------------------------------------------------------------
+// Form encoding
+
+namespace {
+
+void append_escaped(std::string& out, std::string_view text) {
+    static const char* hex = "0123456789ABCDEF";
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+            (byte >= '0' && byte <= '9') || byte == '_' || byte == '.' || byte == '-' ||
+            byte == '~') {
+            out.push_back(ch);
+        } else if (byte == ' ') {
+            out.push_back('+');
+        } else {
+            out.push_back('%');
+            out.push_back(hex[byte >> 4]);
+            out.push_back(hex[byte & 0x0F]);
+        }
+    }
+}
+
+void append_field(std::string& out, std::string_view name, const Json& value) {
+    if (value.is_null()) return;
+    if (value.is_array()) {
+        for (const auto& element : value) append_field(out, name, element);
+        return;
+    }
+    if (!out.empty()) out.push_back('&');
+    append_escaped(out, name);
+    out.push_back('=');
+    append_escaped(out, form_value_text(value));
+}
+
+}  // namespace
+
+std::string form_value_text(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::string: return value.get<std::string>();
+        case Json::value_t::boolean: return value.get<bool>() ? "True" : "False";
+        case Json::value_t::number_integer: return std::to_string(value.get<std::int64_t>());
+        case Json::value_t::number_unsigned: return std::to_string(value.get<std::uint64_t>());
+        case Json::value_t::number_float: return number_text(value.get<double>());
+        case Json::value_t::null: return "None";
+        default: return to_compact_json(value);
+    }
+}
+
+std::string form_encode(const Json& fields) {
+    std::string out;
+    if (fields.is_object()) {
+        for (const auto& [name, value] : fields.items()) append_field(out, name, value);
+    } else if (fields.is_array()) {
+        for (const auto& pair : fields) {
+            if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string())
+                throw ValueError(format("Form field is not a [name, value] pair: {}",
+                                        to_compact_json(pair)));
+            append_field(out, pair[0].get<std::string>(), pair[1]);
+        }
+    } else if (!fields.is_null()) {
+        throw ValueError(format("Form fields must be an object or a list of pairs: {}",
+                                to_compact_json(fields)));
+    }
+    return out;
+}
+
+std::string append_query(const std::string& endpoint, const Json& params) {
+    const std::string encoded = form_encode(params);
+    if (encoded.empty()) return endpoint;
+    return endpoint + (endpoint.find('?') != std::string::npos ? "&" : "?") + encoded;
+}
+
+Json list_params(std::optional<bool> expand, std::optional<bool> quiet,
+                 std::optional<long long> start, std::optional<long long> per_page) {
+    Json params = record_params(expand, quiet);
+    if (start) params["start"] = *start;
+    if (per_page) params["per_page"] = std::min(*per_page, MAX_PER_PAGE);
+    return params;
+}
+
+Json record_params(std::optional<bool> expand, std::optional<bool> quiet) {
+    Json params = Json::object();
+    if (expand) params["expand"] = *expand;
+    if (quiet) params["quiet"] = *quiet;
+    return params;
+}
+
+// ---------------------------------------------------------------------------------------------
+// GraphQL hand-off
+
+std::optional<std::string> find_graphql_route(const std::string&, const std::string&, const Json&,
+                                              const Json&) {
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The asynchronous transport on the GUI thread
+
+namespace {
+
+std::atomic<int> g_transfer_timeout_ms{30000};
+
+struct Exchange {
+    RequestPtr request;
+    RequestHandlers handlers;
+    RequestDataPtr data;
+};
+
+Json error_object(QNetworkReply::NetworkError code, const QString& text, int timeout_ms) {
+    Json error = Json::object();
+    HttpError kind = HttpError::Other;
+    switch (code) {
+        case QNetworkReply::OperationCanceledError:  // only the transfer time-out aborts
+        case QNetworkReply::TimeoutError: kind = HttpError::Timeout; break;
+        case QNetworkReply::ConnectionRefusedError: kind = HttpError::ConnectionRefused; break;
+        case QNetworkReply::HostNotFoundError: kind = HttpError::HostNotFound; break;
+        case QNetworkReply::SslHandshakeFailedError: kind = HttpError::Tls; break;
+        case QNetworkReply::ProtocolUnknownError:
+        case QNetworkReply::ProtocolInvalidOperationError: kind = HttpError::InvalidUrl; break;
+        default: break;
+    }
+    error["error"] = kind == HttpError::Timeout
+                         ? format("Request timed out after {} ms", timeout_ms)
+                         : text.toStdString();
+    error["code"] = int(code);
+    error["kind"] = http_error_name(kind);
+    return error;
+}
+
+Json decode_body(const QByteArray& body, const std::string& media_type) {
+    const std::string text = QString::fromUtf8(body).toStdString();
+    if (media_type == "application/json" && !body.isEmpty()) {
+        try {
+            return parse_json(text);
+        } catch (const std::exception&) {
+            // An answer that claims JSON but does not parse reaches the handlers as its text.
+        }
+    }
+    return text;
+}
+
+class Transport : public QObject {
+public:
+    explicit Transport(QObject* parent) : QObject(parent), nam_(new QNetworkAccessManager(this)) {}
+
+    ~Transport() override {
+        // The application is going away: the replies in flight end without callbacks.
+        for (QNetworkReply* reply : replies_) {
+            reply->disconnect(this);
+            reply->abort();
+        }
+    }
+
+    // The transport of the application's thread; call on that thread only.
+    static Transport* instance() {
+        static QPointer<Transport> transport;
+        if (!transport) transport = new Transport(QCoreApplication::instance());
+        return transport;
+    }
+
+    void start(const std::shared_ptr<Exchange>& exchange) {
+        const Request& request = *exchange->request;
+        const int timeout_ms = transfer_timeout_ms();
+        QNetworkRequest net_request(QUrl(QString::fromStdString(request.url())));
+        net_request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                 QNetworkRequest::ManualRedirectPolicy);
+        net_request.setTransferTimeout(timeout_ms);
+        if (net_request.url().scheme() == QLatin1String("https"))
+            net_request.setSslConfiguration(ssl_context());
+        for (const auto& [name, value] : request.request_headers().items()) {
+            const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+            net_request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(text));
+        }
+
+        QNetworkReply* reply = nam_->sendCustomRequest(
+            net_request, QByteArray::fromStdString(request.method()), request.body());
+        replies_.insert(reply);
+        if (exchange->handlers.on_progress) {
+            connect(reply, &QNetworkReply::downloadProgress, this,
+                    [exchange](qint64 current, qint64 total) {
+                        if (exchange->request->is_finished()) return;
+                        guarded(
+                            [&] {
+                                exchange->handlers.on_progress(*exchange->request, current, total,
+                                                               *exchange->data);
+                            },
+                            "VelmorAPI: progress handler");
+                    });
+        }
+        connect(reply, &QNetworkReply::finished, this, [this, exchange, reply, timeout_ms] {
+            replies_.erase(reply);
+            reply->deleteLater();
+            finish(*exchange, reply, timeout_ms);
+        });
+    }
+
+private:
+    static void finish(Exchange& exchange, QNetworkReply* reply, int timeout_ms) {
+        Request& request = *exchange.request;
+        if (request.is_finished()) return;
+        request.set_finished();
+        RequestData& data = *exchange.data;
+        const RequestHandlers& handlers = exchange.handlers;
+
+        const QVariant status_value = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status_value.isValid() || status_value.toInt() <= 0) {
+            Json error = error_object(reply->error(), reply->errorString(), timeout_ms);
+            log_info("VelmorAPI: {} {} got no answer: {}", request.method(), request.url(),
+                     error["error"].get<std::string>());
+            request.set_result(error);
+            if (handlers.on_error)
+                guarded([&] { handlers.on_error(request, error, data); }, "VelmorAPI: error handler");
+            return;
+        }
+
+        const int status = status_value.toInt();
+        Headers headers = Json::object();
+        for (const auto& [name, value] : reply->rawHeaderPairs())
+            headers[name.toStdString()] = QString::fromUtf8(value).toStdString();
+        HttpResult media;
+        media.headers = headers;
+        const Json result = decode_body(reply->readAll(), media.media_type());
+        request.set_status(status);
+        request.set_response_headers(std::move(headers));
+        request.set_result(result);
+
+        if (status >= 100 && status < 300) {
+            if (!handlers.on_success) {
+                // Only a create has no success handler, and a create is answered with a redirect.
+                log_warning("VelmorAPI: {} {} answered {} where a redirect was expected",
+                            request.method(), request.url(), status);
+                fail(request, result, data, handlers);
+                return;
+            }
+            run_or_fail(request, result, data, handlers, handlers.on_success, "success");
+        } else if (status >= 300 && status < 400) {
+            if (handlers.on_redirect)
+                run_or_fail(request, result, data, handlers, handlers.on_redirect, "redirect");
+        } else {
+            fail(request, result, data, handlers);
+        }
+    }
+
+    static void fail(Request& request, const Json& result, RequestData& data,
+                     const RequestHandlers& handlers) {
+        if (handlers.on_failure)
+            guarded([&] { handlers.on_failure(request, result, data); }, "VelmorAPI: failure handler");
+    }
+
+    // Runs a success or redirect handler; when it throws before the caller got its outcome the
+    // request ends as a failure with the answer body.
+    static void run_or_fail(Request& request, const Json& result, RequestData& data,
+                            const RequestHandlers& handlers, const SuccessHandler& handler,
+                            const char* which) {
+        try {
+            handler(request, result, data);
+        } catch (...) {
+            log_error("VelmorAPI: {} handler of {} {} failed: {}", which, request.method(),
+                      request.url(), describe_current_exception());
+            if (!data.delivered()) fail(request, result, data, handlers);
+        }
+    }
+
+    QNetworkAccessManager* nam_;
+    std::set<QNetworkReply*> replies_;
+};
+
+}  // namespace
+
+void set_transfer_timeout_ms(int ms) { g_transfer_timeout_ms = ms; }
+int transfer_timeout_ms() { return g_transfer_timeout_ms; }
+
+RequestPtr make_request(const std::string& endpoint, const std::string& method,
+                        RequestHandlers handlers, const Json& body, const Headers& header,
+                        RequestDataPtr data, const Json& params) {
+    if (use_graphql_backend()) {
+        const auto route = find_graphql_route(endpoint, method, body, params);
+        if (!route)
+            throw NotImplementedError(
+                format("No GraphQL compatibility route for {} {}", method, endpoint));
+        throw NotImplementedError(format("No GraphQL request for the route {}", *route));
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) throw RuntimeError("VelmorAPI: no application object to run requests");
+
+    const std::string url = append_query(endpoint, params);
+    QByteArray encoded_body;
+    if (!body.is_null()) encoded_body = QByteArray::fromStdString(form_encode(body));
+
+    auto exchange = std::make_shared<Exchange>();
+    exchange->request = std::make_shared<Request>(url, method, std::move(encoded_body),
+                                                  header.is_object() ? header : Json::object());
+    exchange->handlers = std::move(handlers);
+    exchange->data = data ? std::move(data) : std::make_shared<RequestData>();
+
+    if (QThread::currentThread() == app->thread()) {
+        Transport::instance()->start(exchange);
+    } else {
+        post_to_gui(app, [exchange] { Transport::instance()->start(exchange); });
+    }
+    return exchange->request;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Default adapters and the builders' entry points
+
+void default_success(Request&, const Json& result, RequestData& data) {
+    if (data.success_callback) data.deliver([&] { data.success_callback(result, data); });
+}
+
+void default_failure(Request&, const Json& result, RequestData& data) {
+    if (data.failure_callback) data.deliver([&] { data.failure_callback("failure", result, data); });
+}
+
+void default_error(Request&, const Json& error, RequestData& data) {
+    if (data.failure_callback) data.deliver([&] { data.failure_callback("error", error, data); });
+}
+
+void default_redirect(Request& request, const Json&, RequestData& data) {
+    if (!data.redirect_callback) return;
+    // The create's redirect handler delivers to the caller itself (and may fail first).
+    if (data.create_redirect_callback) {
+        data.redirect_callback(request, request.response_headers(), data);
+        return;
+    }
+    data.deliver([&] { data.redirect_callback(request, request.response_headers(), data); });
+}
+
+void default_progress(Request&, qint64 current, qint64 total, RequestData& data) {
+    if (data.progress_callback) data.progress_callback(current, total, data);
+}
+
+RequestPtr make_request_custom_success(const std::string& endpoint, SuccessHandler success_handler,
+                                       RequestOptions options) {
+    RequestDataPtr data = options.data ? options.data : std::make_shared<RequestData>();
+    data->success_callback = std::move(options.success_callback);
+    data->failure_callback = std::move(options.failure_callback);
+    data->progress_callback = std::move(options.progress_callback);
+    data->redirect_callback = std::move(options.redirect_callback);
+
+    RequestHandlers handlers;
+    handlers.on_success = std::move(success_handler);
+    handlers.on_failure = default_failure;
+    handlers.on_error = default_error;
+    handlers.on_redirect = default_redirect;
+    handlers.on_progress = default_progress;
+    return make_request(endpoint, options.method, std::move(handlers), options.body,
+                        options.header, std::move(data), options.params);
+}
+
+RequestPtr make_request_default(const std::string& endpoint, RequestOptions options) {
+    return make_request_custom_success(endpoint, default_success, std::move(options));
+}
+
+RedirectCallback create_redirect_handler(std::string object_type) {
+    return [object_type = std::move(object_type)](Request&, const Headers& headers,
+                                                  RequestData& data) {
+        // Raises when the headers hold no location; the transport then reports a failure.
+        const VelmorRedirect redirect = get_redirect_from_json(headers, object_type);
+        data.deliver([&] {
+            if (data.create_redirect_callback) data.create_redirect_callback(redirect);
+        });
+    };
+}
+
+RequestPtr make_create_request(const std::string& endpoint, const std::string& object_type,
+                               const Json& body, const Headers& header,
+                               CreateRedirectCallback redirect_callback,
+                               FailureCallback failure_callback, ProgressCallback progress_callback,
+                               RequestDataPtr data) {
+    if (!data) data = std::make_shared<RequestData>();
+    data->create_redirect_callback = redirect_callback ? std::move(redirect_callback)
+                                                       : CreateRedirectCallback([](const VelmorRedirect&) {});
+    RequestOptions options;
+    options.method = "POST";
+    options.failure_callback = std::move(failure_callback);
+    options.redirect_callback = create_redirect_handler(object_type);
+    options.progress_callback = std::move(progress_callback);
+    options.data = std::move(data);
+    options.body = body;
+    options.header = header;
+    return make_request_custom_success(endpoint, nullptr, std::move(options));
+}
+
+}  // namespace velmor

@@ -1,0 +1,321 @@
+#include "service/net/blocking_http.h"
+
+#include "core/errors.h"
+#include "core/log.h"
+#include "core/text.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QThread>
+#include <future>
+#include <mutex>
+#include <set>
+
+namespace velmor {
+
+std::optional<std::string> header_value(const Headers& headers, std::string_view name) {
+    if (!headers.is_object()) return std::nullopt;
+    const QByteArray wanted = QByteArray(name.data(), qsizetype(name.size())).toLower();
+    for (const auto& [key, value] : headers.items()) {
+        if (QByteArray::fromStdString(key).toLower() == wanted) {
+            if (value.is_string()) return value.get<std::string>();
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+const char* http_error_name(HttpError error) {
+    switch (error) {
+        case HttpError::None: return "";
+        case HttpError::Timeout: return "timeout";
+        case HttpError::ConnectionRefused: return "connection_refused";
+        case HttpError::HostNotFound: return "host_not_found";
+        case HttpError::Tls: return "tls";
+        case HttpError::InvalidUrl: return "invalid_url";
+        case HttpError::Io: return "io";
+        case HttpError::Other: return "network";
+    }
+    return "network";
+}
+
+std::string HttpResult::media_type() const {
+    const auto value = header("content-type");
+    if (!value) return {};
+    QByteArray type = QByteArray::fromStdString(*value);
+    const qsizetype semicolon = type.indexOf(';');
+    if (semicolon >= 0) type.truncate(semicolon);
+    return type.trimmed().toLower().toStdString();
+}
+
+namespace {
+
+struct Job {
+    HttpRequestSpec spec;
+    std::promise<HttpResult> promise;
+    bool done = false;
+
+    void finish(HttpResult result) {
+        if (done) return;
+        done = true;
+        promise.set_value(std::move(result));
+    }
+};
+
+HttpResult failure(HttpError error, std::string text, int code = 0) {
+    HttpResult result;
+    result.error = error;
+    result.error_text = std::move(text);
+    result.network_code = code;
+    return result;
+}
+
+HttpError classify(QNetworkReply::NetworkError code) {
+    switch (code) {
+        // The transfer time-out is the one thing that aborts our replies.
+        case QNetworkReply::OperationCanceledError:
+        case QNetworkReply::TimeoutError: return HttpError::Timeout;
+        case QNetworkReply::ConnectionRefusedError: return HttpError::ConnectionRefused;
+        case QNetworkReply::HostNotFoundError: return HttpError::HostNotFound;
+        case QNetworkReply::SslHandshakeFailedError: return HttpError::Tls;
+        case QNetworkReply::ProtocolUnknownError:
+        case QNetworkReply::ProtocolInvalidOperationError: return HttpError::InvalidUrl;
+        default: return HttpError::Other;
+    }
+}
+
+Headers reply_headers(const QNetworkReply* reply) {
+    Headers headers = Json::object();
+    for (const auto& [name, value] : reply->rawHeaderPairs())
+        headers[name.toStdString()] = QString::fromUtf8(value).toStdString();
+    return headers;
+}
+
+// Lives on the network thread and owns its access manager and the replies in flight.
+class NetWorker : public QObject {
+public:
+    NetWorker() : nam_(new QNetworkAccessManager(this)) {}
+
+    ~NetWorker() override {
+        // Replies still running when the thread shuts down end as failures, so that no caller
+        // waits for ever.
+        for (const auto& job : pending_)
+            job->finish(failure(HttpError::Other, "Network thread shut down"));
+    }
+
+    void start(const std::shared_ptr<Job>& job) {
+        const HttpRequestSpec& spec = job->spec;
+        QNetworkRequest request(spec.url);
+        request.setTransferTimeout(spec.timeout_ms);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             spec.follow_redirects ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                                   : QNetworkRequest::ManualRedirectPolicy);
+        if (spec.url.scheme() == QLatin1String("https")) {
+            QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+            ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+            request.setSslConfiguration(ssl);
+        }
+        if (spec.headers.is_object()) {
+            for (const auto& [name, value] : spec.headers.items()) {
+                const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+                request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(text));
+            }
+        }
+
+        QIODevice* device = nullptr;
+        if (!spec.body_file.isEmpty()) {
+            auto* file = new QFile(spec.body_file);
+            if (!file->open(QIODevice::ReadOnly)) {
+                const std::string text = format("Cannot read {}: {}", spec.body_file,
+                                                file->errorString());
+                delete file;
+                job->finish(failure(HttpError::Io, text));
+                return;
+            }
+            request.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
+            device = file;
+        }
+
+        const QByteArray verb = QByteArray::fromStdString(spec.method);
+        QNetworkReply* reply = device ? nam_->sendCustomRequest(request, verb, device)
+                                      : nam_->sendCustomRequest(request, verb, spec.body);
+        if (device) device->setParent(reply);
+        pending_.insert(job);
+
+        if (spec.upload_progress) {
+            // Qt reports (0, 0) once more when the reply ends; progress only moves forward.
+            auto last_sent = std::make_shared<qint64>(-1);
+            QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+                             [job, last_sent](qint64 sent, qint64 total) {
+                                 if (sent <= *last_sent) return;
+                                 *last_sent = sent;
+                                 try {
+                                     job->spec.upload_progress(sent, total);
+                                 } catch (...) {
+                                     log_error("BlockingHttp: progress callback failed: {}",
+                                               describe());
+                                 }
+                             });
+        }
+        QObject::connect(reply, &QNetworkReply::finished, this, [this, job, reply] {
+            pending_.erase(job);
+            job->finish(result_of(reply));
+            reply->deleteLater();
+        });
+    }
+
+private:
+    static std::string describe() {
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            return e.what();
+        } catch (...) {
+            return "unknown exception";
+        }
+    }
+
+    static HttpResult result_of(QNetworkReply* reply) {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid() || status.toInt() <= 0) {
+            const auto code = reply->error();
+            return failure(code == QNetworkReply::NoError ? HttpError::Other : classify(code),
+                           reply->errorString().toStdString(), int(code));
+        }
+        HttpResult result;
+        result.status = status.toInt();
+        result.headers = reply_headers(reply);
+        result.body = reply->readAll();
+        return result;
+    }
+
+    QNetworkAccessManager* nam_;
+    std::set<std::shared_ptr<Job>> pending_;
+};
+
+// The one network thread, started on first use and stopped when the application object goes.
+class NetThread {
+public:
+    static NetThread& instance() {
+        static NetThread* thread = new NetThread;  // outlives every static destructor
+        return *thread;
+    }
+
+    bool is_current() {
+        std::lock_guard lock(mutex_);
+        return thread_ && QThread::currentThread() == thread_;
+    }
+
+    void submit(const std::shared_ptr<Job>& job) {
+        std::lock_guard lock(mutex_);
+        if (!thread_) start_locked();
+        NetWorker* worker = worker_;
+        QMetaObject::invokeMethod(worker, [worker, job] { worker->start(job); },
+                                  Qt::QueuedConnection);
+    }
+
+    static void shutdown() { instance().stop(); }
+
+private:
+    void start_locked() {
+        thread_ = new QThread;
+        thread_->setObjectName(QStringLiteral("BlockingHttp"));
+        worker_ = new NetWorker;
+        worker_->moveToThread(thread_);
+        thread_->start();
+        qAddPostRoutine(&NetThread::shutdown);
+    }
+
+    void stop() {
+        QThread* thread = nullptr;
+        NetWorker* worker = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            thread = std::exchange(thread_, nullptr);
+            worker = std::exchange(worker_, nullptr);
+        }
+        if (!thread) return;
+        QMetaObject::invokeMethod(worker, [worker] { delete worker; }, Qt::BlockingQueuedConnection);
+        thread->quit();
+        thread->wait();
+        delete thread;
+    }
+
+    std::mutex mutex_;
+    QThread* thread_ = nullptr;
+    NetWorker* worker_ = nullptr;
+};
+
+}  // namespace
+
+bool BlockingHttp::on_network_thread() { return NetThread::instance().is_current(); }
+
+HttpResult BlockingHttp::request(const HttpRequestSpec& spec) {
+    if (!QCoreApplication::instance())
+        throw RuntimeError("BlockingHttp: no application object");
+    if (on_network_thread())
+        throw RuntimeError("BlockingHttp: a blocking request on the network thread would never end");
+    const QString scheme = spec.url.scheme().toLower();
+    if (!spec.url.isValid() || spec.url.isRelative() || spec.url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return failure(HttpError::InvalidUrl,
+                       format("Cannot request the address \"{}\"", spec.url.toString()));
+
+    auto job = std::make_shared<Job>();
+    job->spec = spec;
+    std::future<HttpResult> result = job->promise.get_future();
+    NetThread::instance().submit(job);
+    return result.get();
+}
+
+HttpResult BlockingHttp::get(const QUrl& url, const Headers& headers, int timeout_ms,
+                             bool follow_redirects) {
+    HttpRequestSpec spec;
+    spec.url = url;
+    spec.headers = headers;
+    spec.timeout_ms = timeout_ms;
+    spec.follow_redirects = follow_redirects;
+    return request(spec);
+}
+
+HttpResult BlockingHttp::post(const QUrl& url, const QByteArray& body, const Headers& headers,
+                              int timeout_ms) {
+    HttpRequestSpec spec;
+    spec.method = "POST";
+    spec.url = url;
+    spec.headers = headers;
+    spec.body = body;
+    spec.timeout_ms = timeout_ms;
+    return request(spec);
+}
+
+HttpResult BlockingHttp::put(const QUrl& url, const QByteArray& body, const Headers& headers,
+                             int timeout_ms) {
+    HttpRequestSpec spec;
+    spec.method = "PUT";
+    spec.url = url;
+    spec.headers = headers;
+    spec.body = body;
+    spec.timeout_ms = timeout_ms;
+    return request(spec);
+}
+
+HttpResult BlockingHttp::put_file(const QUrl& url, const QString& path, const Headers& headers,
+                                  int timeout_ms,
+                                  std::function<void(std::int64_t, std::int64_t)> progress) {
+    HttpRequestSpec spec;
+    spec.method = "PUT";
+    spec.url = url;
+    spec.headers = headers;
+    spec.body_file = path;
+    spec.timeout_ms = timeout_ms;
+    spec.upload_progress = std::move(progress);
+    return request(spec);
+}
+
+}  // namespace velmor

@@ -1,0 +1,103 @@
+#pragma once
+// Blocking HTTP for code that must wait for an answer: the backend probe, the blocking URL
+// request, the GraphQL client's operations and the log upload. Every transfer runs on one
+// dedicated network thread with its own QNetworkAccessManager; the calling thread waits for the
+// result on a future, so no nested event loop ever runs on the caller's thread.
+//
+// Callable from any thread (the GUI thread included) except the network thread itself, where a
+// blocking wait could never end: such a call raises RuntimeError. An application object must
+// exist. TLS is verified against Qt's default CA bundle; verification is never turned off.
+
+#include "core/json.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace velmor {
+
+// Header fields as a JSON object from name to text value, in insertion order. Request headers
+// are sent in that order; response headers keep the names as the server wrote them (a repeated
+// header is joined with ", "). Look names up with header_value(), which ignores case.
+using Headers = Json;
+
+// The value of a header by name, ignoring case; nullopt when absent or not text.
+std::optional<std::string> header_value(const Headers& headers, std::string_view name);
+
+// Why a transfer ended without an answer.
+enum class HttpError {
+    None,              // an answer arrived (whatever its status)
+    Timeout,           // no progress within the time-out
+    ConnectionRefused, // nothing listens at the address
+    HostNotFound,      // the name does not resolve
+    Tls,               // the TLS handshake or the certificate check failed
+    InvalidUrl,        // the address cannot be requested (empty, relative, unknown scheme)
+    Io,                // a file body could not be read
+    Other,             // any other network failure
+};
+
+// Short name of an error kind: "timeout", "connection_refused", "host_not_found", "tls",
+// "invalid_url", "io", "network"; "" for None.
+const char* http_error_name(HttpError error);
+
+struct HttpResult {
+    int status = 0;        // HTTP status; 0 when no answer arrived
+    Headers headers = Json::object();
+    QByteArray body;
+    HttpError error = HttpError::None;
+    std::string error_text;  // human-readable cause when error != None
+    int network_code = 0;    // QNetworkReply::NetworkError of the failure (0 when answered)
+
+    // True when an answer arrived; an HTTP error status still counts as an answer.
+    bool answered() const { return error == HttpError::None; }
+    std::optional<std::string> header(std::string_view name) const { return header_value(headers, name); }
+    // The media type of the answer: the "content-type" value before any ";", trimmed and in
+    // lower case ("" when absent).
+    std::string media_type() const;
+};
+
+struct HttpRequestSpec {
+    std::string method = "GET";
+    QUrl url;
+    Headers headers = Json::object();
+    QByteArray body;
+    // A file sent as the body, read from disk in pieces as the transfer goes (takes the place
+    // of body when set).
+    QString body_file;
+    // Time-out in milliseconds: the transfer ends with HttpError::Timeout when no byte moves
+    // for that long (connection set-up included).
+    int timeout_ms = 10000;
+    // Follow redirects (only to addresses that are not less secure). Off: a 3xx is the answer.
+    bool follow_redirects = false;
+    // Upload progress (bytes sent, bytes in total), called on the network thread. Keep it short
+    // and thread-safe.
+    std::function<void(std::int64_t sent, std::int64_t total)> upload_progress;
+};
+
+class BlockingHttp {
+public:
+    // Sends the request and waits for its end. HTTP error statuses do not throw; a failure to
+    // answer is reported in the result. Raises RuntimeError when called on the network thread
+    // or without an application object.
+    static HttpResult request(const HttpRequestSpec& spec);
+
+    static HttpResult get(const QUrl& url, const Headers& headers = Json::object(),
+                          int timeout_ms = 10000, bool follow_redirects = false);
+    static HttpResult post(const QUrl& url, const QByteArray& body,
+                           const Headers& headers = Json::object(), int timeout_ms = 10000);
+    static HttpResult put(const QUrl& url, const QByteArray& body,
+                          const Headers& headers = Json::object(), int timeout_ms = 10000);
+    // PUT of a file's contents, streamed from disk, with upload progress on the network thread.
+    static HttpResult put_file(const QUrl& url, const QString& path,
+                               const Headers& headers = Json::object(), int timeout_ms = 60000,
+                               std::function<void(std::int64_t, std::int64_t)> progress = {});
+
+    // True on the network thread (where the blocking calls are refused).
+    static bool on_network_thread();
+};
+
+}  // namespace velmor

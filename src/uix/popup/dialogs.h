@@ -1,0 +1,81 @@
+#pragma once
+// The application's standard dialogs, built on ResponsiveDialog over the current window (or the
+// given one). Each builds its dialog, usually opens it, and returns it. Only ok_popup closes its
+// dialog itself; the others report the answer and leave closing to the caller, which receives
+// the dialog with every answer. Escape closes any of them, and then no answer is reported.
+// These dialogs delete themselves once dismissed: hold them in a QPointer.
+
+#include "uix/popup/dialog_factory.h"
+#include "uix/popup/number_editor_popup.h"
+#include "uix/popup/responsive_dialog.h"
+#include "uix/text/markup.h"
+
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QQuickWindow;
+
+namespace velmor::uix {
+
+// An answer: the dialog that asked and true (confirm, OK) or false (cancel).
+using AnswerCallback = std::function<void(ResponsiveDialog* dialog, bool answer)>;
+// A choice: the dialog and the text of the chosen entry.
+using ChoiceCallback = std::function<void(ResponsiveDialog* dialog, const QString& choice)>;
+
+// A message with "OK"; OK closes the dialog, then calls answer_callback (when given).
+// 400 x 200 dp, opened.
+ResponsiveDialog* ok_popup(const QString& title, const DialogText& msg, std::function<void()> answer_callback = {},
+                           QQuickWindow* window = nullptr);
+
+struct ConfirmOptions {
+    bool auto_show = true;
+    QString cancel_text = QStringLiteral("CANCEL");
+    QString confirm_text = QStringLiteral("OK");
+};
+// A message with cancel (answer false) and confirm (answer true). 400 x 200 dp, opened when
+// auto_show.
+ResponsiveDialog* confirm_popup(const QString& title, const DialogText& msg, AnswerCallback answer_callback,
+                                const ConfirmOptions& options = {}, QQuickWindow* window = nullptr);
+
+// A message with one button per choice, in order; each reports its text. 400 x 200 dp, opened.
+ResponsiveDialog* choice_popup(const QString& title, const DialogText& msg, const QStringList& choices,
+                               ChoiceCallback answer_callback, QQuickWindow* window = nullptr);
+
+struct EditorOptions {
+    // Fixed size in dp (on a small form factor first clipped to the window).
+    QSizeF size{500, 300};
+    bool hide_ok = false;
+    // Seconds after the dialog has opened at which it closes itself; none: never.
+    std::optional<double> auto_dismiss_time;
+    QString cancel_label = QStringLiteral("CANCEL");
+    QString ok_label = QStringLiteral("OK");
+    bool auto_show = true;
+};
+// A dialog around content (which it takes over) with cancel (false) and, unless hide_ok, OK
+// (true).
+ResponsiveDialog* editor_popup(const QString& title, QQuickItem* content, AnswerCallback answer_callback,
+                               const EditorOptions& options = {}, QQuickWindow* window = nullptr);
+
+struct NumberEditorOptions {
+    QString title = QStringLiteral("Edit Value");
+    DialogText msg;
+    double value = 0;
+    std::optional<double> min_value;
+    std::optional<double> max_value;
+    int precision = 0;
+    // "int" for whole numbers, anything else for decimals with at most precision decimals.
+    QString input_filter = QStringLiteral("int");
+};
+// An editor dialog around a NumberEditorPopup, the smaller of the window's width and 300 dp by
+// the smaller of its height and 200 dp, opened; "CANCEL" answers false, "OK" true. On true,
+// read the value from number_editor_of(dialog)->value().
+ResponsiveDialog* number_editor_popup(const NumberEditorOptions& options, AnswerCallback answer_callback,
+                                      QQuickWindow* window = nullptr);
+
+// The number editor inside a dialog made by number_editor_popup, else nullptr.
+NumberEditorPopup* number_editor_of(ResponsiveDialog* dialog);
+
+}  // namespace velmor::uix

@@ -1,0 +1,416 @@
+#include "uix/popup/responsive_dialog.h"
+
+#include "core/color.h"
+#include "core/errors.h"
+#include "core/log.h"
+#include "core/theme.h"
+#include "core/threading.h"
+#include "uix/popup/dialog_fit.h"
+
+#include <QMouseEvent>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTouchEvent>
+
+namespace velmor::uix {
+
+namespace {
+
+QColor to_qcolor(const Rgba& c) { return QColor::fromRgbF(float(c[0]), float(c[1]), float(c[2]), float(c[3])); }
+
+Rgba theme_background() { return get_color_from_hex(theme::default_background_color); }
+
+}  // namespace
+
+// ---- ResponsiveDialogBase ----------------------------------------------------------------
+
+ResponsiveDialogBase::ResponsiveDialogBase(QQuickItem* parent) : QQuickItem(parent) {}
+
+ResponsiveDialogBase::~ResponsiveDialogBase() {
+    if (fit_event_) fit_event_->cancel();
+    if (auto_dismiss_event_) auto_dismiss_event_->cancel();
+    if (followed_window_) followed_window_->removeEventFilter(this);
+}
+
+void ResponsiveDialogBase::set_title(const QString& title) {
+    if (title == title_) return;
+    title_ = title;
+    emit titleChanged();
+}
+
+void ResponsiveDialogBase::set_window_border_spacing(qreal spacing) {
+    if (qFuzzyCompare(spacing, window_border_spacing_)) return;
+    window_border_spacing_ = spacing;
+    emit window_border_spacingChanged();
+    request_adjust();
+}
+
+void ResponsiveDialogBase::set_auto_dismiss_time(qreal seconds) {
+    if (!(seconds > 0)) seconds = 0;
+    if (qFuzzyCompare(seconds + 1, auto_dismiss_time_ + 1)) return;
+    auto_dismiss_time_ = seconds;
+    emit auto_dismiss_timeChanged();
+}
+
+void ResponsiveDialogBase::set_auto_dismiss_callback(std::function<void(ResponsiveDialogBase*)> callback) {
+    auto_dismiss_callback_ = std::move(callback);
+}
+
+void ResponsiveDialogBase::set_requested_size(const QSizeF& size) {
+    requested_size_ = size;
+    if (shown_) adjust_dimensions();
+}
+
+void ResponsiveDialogBase::set_size_hint(std::optional<double> x, std::optional<double> y) {
+    size_hint_x_ = x;
+    size_hint_y_ = y;
+    if (shown_) adjust_dimensions();
+}
+
+QColor ResponsiveDialogBase::background_color() const { return to_qcolor(theme_background()); }
+
+QColor ResponsiveDialogBase::outline_color() const { return to_qcolor(adjust_brightness(theme_background(), 125)); }
+
+void ResponsiveDialogBase::set_progress(qreal p) {
+    if (qFuzzyCompare(p + 1, progress_ + 1)) return;
+    progress_ = p;
+    emit _progressChanged();
+}
+
+void ResponsiveDialogBase::set_shown(bool shown) {
+    if (shown == shown_) return;
+    shown_ = shown;
+    emit _shownChanged();
+}
+
+void ResponsiveDialogBase::adjust_dimensions() {
+    QQuickWindow* w = window();
+    if (!w) return;
+    const QSizeF parent_size(w->width(), w->height());
+    QSizeF size = fit_dialog_size(requested_size_, parent_size, window_border_spacing_);
+    // An axis with a size hint keeps its share of the window.
+    if (size_hint_x_) size.setWidth(*size_hint_x_ * parent_size.width());
+    if (size_hint_y_) size.setHeight(*size_hint_y_ * parent_size.height());
+    if (size == dialog_size_) return;
+    dialog_size_ = size;
+    emit dialogSizeChanged();
+}
+
+void ResponsiveDialogBase::request_adjust() {
+    if (fit_event_) fit_event_->cancel();
+    fit_event_ = Clock::instance().next_frame(this, [this] {
+        fit_event_.reset();
+        adjust_dimensions();
+    });
+}
+
+void ResponsiveDialogBase::follow_window(bool follow) {
+    for (const auto& c : window_connections_) disconnect(c);
+    window_connections_.clear();
+    if (followed_window_) followed_window_->removeEventFilter(this);
+    followed_window_.clear();
+    if (!follow || !window()) return;
+    followed_window_ = window();
+    // The parent's size changes fit at once.
+    window_connections_ << connect(followed_window_, &QWindow::widthChanged, this, [this] { adjust_dimensions(); })
+                        << connect(followed_window_, &QWindow::heightChanged, this, [this] { adjust_dimensions(); });
+    followed_window_->installEventFilter(this);
+}
+
+void ResponsiveDialogBase::open() {
+    if (open_) return;
+    QQuickWindow* w = window();
+    if (!w) {
+        log_warning("ResponsiveDialog: cannot open \"{}\" without a window", title_);
+        return;
+    }
+    open_ = true;
+    closing_ = false;
+    emit is_openChanged();
+    emit on_pre_open();
+    if (fit_event_) {
+        fit_event_->cancel();
+        fit_event_.reset();
+    }
+    adjust_dimensions();
+    follow_window(true);
+    enable_esc_handler(w);
+    set_shown(true);
+    after_shown();
+    animate(1.0, kOpenMs);
+}
+
+void ResponsiveDialogBase::dismiss() {
+    if (!open_) return;
+    open_ = false;
+    closing_ = true;
+    emit is_openChanged();
+    emit on_pre_dismiss();
+    disable_esc_handler();
+    stop_auto_dismiss();
+    follow_window(false);
+    animate(0.0, kCloseMs);
+}
+
+void ResponsiveDialogBase::animate(qreal to, int ms) {
+    if (animation_) {
+        animation_->stop();
+        animation_->deleteLater();
+    }
+    auto* a = new QPropertyAnimation(this, "_progress", this);
+    a->setDuration(ms);
+    a->setEndValue(to);
+    a->setEasingCurve(QEasingCurve::OutCubic);
+    connect(a, &QPropertyAnimation::finished, this, [this, to] {
+        if (to > 0.5) finish_open();
+        else finish_close();
+    });
+    animation_ = a;
+    a->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ResponsiveDialogBase::finish_open() {
+    if (!open_) return;
+    emit on_open();
+    restart_auto_dismiss();
+}
+
+void ResponsiveDialogBase::finish_close() {
+    if (open_ || !closing_) return;
+    closing_ = false;
+    set_shown(false);
+    emit on_dismiss();
+    if (auto_delete_) deleteLater();
+}
+
+void ResponsiveDialogBase::restart_auto_dismiss() {
+    stop_auto_dismiss();
+    if (!open_ || !(auto_dismiss_time_ > 0)) return;
+    auto_dismiss_event_ = Clock::instance().schedule_once(this, auto_dismiss_time_, [this] { auto_dismiss_fired(); });
+}
+
+void ResponsiveDialogBase::stop_auto_dismiss() {
+    if (auto_dismiss_event_) auto_dismiss_event_->cancel();
+    auto_dismiss_event_.reset();
+}
+
+void ResponsiveDialogBase::auto_dismiss_fired() {
+    auto_dismiss_event_.reset();
+    if (!open_) return;
+    if (auto_dismiss_callback_) auto_dismiss_callback_(this);
+    else dismiss();
+}
+
+bool ResponsiveDialogBase::eventFilter(QObject* watched, QEvent* event) {
+    // Touches that land inside the card restart the auto-dismiss time; they go on as usual.
+    if (watched == followed_window_ && auto_dismiss_event_ && card_) {
+        QPointF scene_pos;
+        bool touch = false;
+        if (event->type() == QEvent::MouseButtonPress) {
+            scene_pos = static_cast<QMouseEvent*>(event)->scenePosition();
+            touch = true;
+        } else if (event->type() == QEvent::TouchBegin) {
+            const auto* te = static_cast<QTouchEvent*>(event);
+            if (!te->points().isEmpty()) {
+                scene_pos = te->points().first().scenePosition();
+                touch = true;
+            }
+        }
+        if (touch && card_->contains(card_->mapFromScene(scene_pos))) restart_auto_dismiss();
+    }
+    return QQuickItem::eventFilter(watched, event);
+}
+
+bool ResponsiveDialogBase::on_esc_pressed(QQuickWindow*, QKeyEvent*) {
+    if (dismiss_on_esc_) dismiss();
+    return true;  // the key never reaches what is behind the dialog
+}
+
+// ---- ResponsiveDialog --------------------------------------------------------------------
+
+ResponsiveDialog::ResponsiveDialog(QQuickItem* parent) : ResponsiveDialogBase(parent) {}
+
+ResponsiveDialog::~ResponsiveDialog() {
+    for (const auto& c : container_connections_) disconnect(c);
+}
+
+void ResponsiveDialog::set_content(QQuickItem* content) {
+    if (!content || content == content_) return;
+    if (content_) {
+        content_->setParentItem(nullptr);
+        content_->deleteLater();
+    }
+    content_ = content;
+    content->setParent(this);
+    QQmlEngine::setObjectOwnership(content, QQmlEngine::CppOwnership);
+    place_content();
+    emit contentChanged();
+}
+
+void ResponsiveDialog::after_shown() {
+    if (content_) content_->forceActiveFocus(Qt::PopupFocusReason);
+}
+
+void ResponsiveDialog::set_content_container(QQuickItem* container) {
+    if (container == container_) return;
+    for (const auto& c : container_connections_) disconnect(c);
+    container_connections_.clear();
+    container_ = container;
+    if (container_) {
+        container_connections_ << connect(container_, &QQuickItem::widthChanged, this, &ResponsiveDialog::place_content)
+                               << connect(container_, &QQuickItem::heightChanged, this, &ResponsiveDialog::place_content);
+    }
+    place_content();
+    emit content_containerChanged();
+}
+
+void ResponsiveDialog::place_content() {
+    if (!content_ || !container_) return;
+    if (content_->parentItem() != container_) content_->setParentItem(container_);
+    content_->setPosition({0, 0});
+    content_->setSize(container_->size());
+}
+
+void ResponsiveDialog::set_button_row(QQuickItem* row) {
+    if (row == button_row_) return;
+    button_row_ = row;
+    build_button_items();
+    emit button_rowChanged();
+}
+
+void ResponsiveDialog::set_button_delegate(QQmlComponent* delegate) {
+    if (delegate == button_delegate_) return;
+    button_delegate_ = delegate;
+    build_button_items();
+    emit button_delegateChanged();
+}
+
+void ResponsiveDialog::set_buttons(const ButtonMap& buttons) {
+    // An ordered map holds each text once: first place, last callback.
+    ButtonMap entries;
+    for (const DialogButton& b : buttons) {
+        auto same = std::find_if(entries.begin(), entries.end(), [&](const DialogButton& e) { return e.text == b.text; });
+        if (same != entries.end()) same->callback = b.callback;
+        else entries.push_back(b);
+    }
+    last_map_start_ = row_.size();
+    for (const DialogButton& b : entries) {
+        row_.push_back({b.text, nullptr});
+        auto known = std::find_if(callbacks_.begin(), callbacks_.end(), [&](const auto& e) { return e.first == b.text; });
+        if (known != callbacks_.end()) known->second = b.callback;
+        else callbacks_.emplace_back(b.text, b.callback);
+    }
+    build_button_items();
+    emit buttonsChanged();
+}
+
+void ResponsiveDialog::build_button_items() {
+    if (!button_row_ || !button_delegate_) return;
+    for (RowButton& b : row_) {
+        if (b.item) continue;
+        QQmlContext* context = button_delegate_->creationContext();
+        if (!context) context = qmlContext(this);
+        QObject* object = button_delegate_->beginCreate(context);
+        auto* item = qobject_cast<QQuickItem*>(object);
+        if (!item) {
+            if (object) {
+                button_delegate_->completeCreate();
+                delete object;
+            }
+            log_error("ResponsiveDialog: cannot build the button \"{}\": {}", b.text, button_delegate_->errorString());
+            continue;
+        }
+        item->setProperty("text", b.text);
+        item->setParent(button_row_);
+        item->setParentItem(button_row_);
+        button_delegate_->completeCreate();
+        QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
+        if (item->metaObject()->indexOfSignal("clicked()") >= 0) {
+            connect(item, SIGNAL(clicked()), this, SLOT(button_clicked()));
+        }
+        b.item = item;
+    }
+}
+
+QList<QQuickItem*> ResponsiveDialog::buttons() const {
+    QList<QQuickItem*> out;
+    for (size_t i = last_map_start_; i < row_.size(); ++i) out << row_[i].item.data();
+    return out;
+}
+
+const ButtonCallback* ResponsiveDialog::find_callback(const QString& text) const {
+    auto it = std::find_if(callbacks_.begin(), callbacks_.end(), [&](const auto& e) { return e.first == text; });
+    return it == callbacks_.end() ? nullptr : &it->second;
+}
+
+void ResponsiveDialog::set_button_callback(const QString& text, ButtonCallback callback) {
+    auto it = std::find_if(callbacks_.begin(), callbacks_.end(), [&](const auto& e) { return e.first == text; });
+    if (it == callbacks_.end()) {
+        QStringList quoted;
+        for (const auto& e : callbacks_) quoted << QStringLiteral("'%1'").arg(e.first);
+        throw ValueError(format("No buttons match the specified text. Available buttons: [{}]",
+                                quoted.join(QStringLiteral(", "))));
+    }
+    it->second = std::move(callback);
+}
+
+void ResponsiveDialog::clear_buttons() {
+    for (RowButton& b : row_) {
+        if (b.item) {
+            b.item->setParentItem(nullptr);
+            b.item->deleteLater();
+        }
+    }
+    row_.clear();
+    callbacks_.clear();
+    last_map_start_ = 0;
+    emit buttonsChanged();
+}
+
+void ResponsiveDialog::set_buttons_visibility(bool visible) {
+    if (visible == buttons_visible_) return;
+    buttons_visible_ = visible;
+    emit buttons_visibleChanged();
+}
+
+std::vector<ResponsiveDialog::ButtonAndCallback> ResponsiveDialog::buttons_and_callbacks() const {
+    std::vector<ButtonAndCallback> out;
+    for (size_t i = last_map_start_; i < row_.size(); ++i) {
+        const ButtonCallback* cb = find_callback(row_[i].text);
+        out.push_back({row_[i].text, row_[i].item.data(), cb ? *cb : ButtonCallback{}});
+    }
+    return out;
+}
+
+QStringList ResponsiveDialog::button_texts() const {
+    QStringList out;
+    for (const RowButton& b : row_) out << b.text;
+    return out;
+}
+
+QQuickItem* ResponsiveDialog::button(const QString& text) const {
+    for (const RowButton& b : row_) {
+        if (b.text == text) return b.item;
+    }
+    return nullptr;
+}
+
+void ResponsiveDialog::release_button(QQuickItem* button) {
+    if (!button) return;
+    auto it = std::find_if(row_.begin(), row_.end(), [&](const RowButton& b) { return b.item == button; });
+    const QString text = it != row_.end() ? it->text : button->property("text").toString();
+    const ButtonCallback* found = find_callback(text);
+    if (!found || !*found) return;
+    // A copy: the callback may replace itself or clear the buttons.
+    ButtonCallback callback = *found;
+    QPointer<QQuickItem> guard_button(button);
+    guarded([&] { callback(guard_button.data()); }, "ResponsiveDialog");
+}
+
+void ResponsiveDialog::button_clicked() {
+    release_button(qobject_cast<QQuickItem*>(sender()));
+}
+
+}  // namespace velmor::uix

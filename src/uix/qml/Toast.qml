@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Controls
+import Velmor.Uix.Impl as T
+
+// A short message near the bottom of the window, over everything (dialogs included).
+T.Toast {
+    id: control
+
+    parent: Overlay.overlay
+    anchors.fill: parent
+    z: 1000000
+    visible: control._progress > 0
+
+    Rectangle {
+        id: pill
+        objectName: "toast_pill"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 48
+        width: Math.min(label.implicitWidth, control.width - 40)
+        height: label.implicitHeight
+        radius: Math.min(height / 2, 22)
+        color: "#323232"
+        border.width: 1
+        border.color: "#4a4a4a"
+        opacity: control._progress
+
+        Label {
+            id: label
+            objectName: "toast_label"
+            anchors.fill: parent
+            text: control.text
+            textFormat: Text.PlainText
+            color: "#ffffff"
+            font.pixelSize: 15
+            leftPadding: 24
+            rightPadding: 24
+            topPadding: 12
+            bottomPadding: 12
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            wrapMode: Text.Wrap
+        }
+    }
+}

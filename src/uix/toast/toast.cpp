@@ -1,0 +1,105 @@
+#include "uix/toast/toast.h"
+
+#include "core/log.h"
+#include "core/threading.h"
+#include "uix/host/window_host.h"
+
+#include <QCoreApplication>
+#include <QQuickWindow>
+#include <QThread>
+
+namespace velmor::uix {
+
+namespace {
+constexpr const char* kToastName = "velmor_window_toast";
+}
+
+Toast::Toast(QQuickItem* parent) : QQuickItem(parent) {}
+
+Toast::~Toast() {
+    if (hide_event_) hide_event_->cancel();
+}
+
+void Toast::set_progress(qreal p) {
+    if (qFuzzyCompare(p + 1, progress_ + 1)) return;
+    progress_ = p;
+    emit _progressChanged();
+}
+
+void Toast::set_shown(bool shown) {
+    if (shown == shown_) return;
+    shown_ = shown;
+    emit shownChanged();
+}
+
+void Toast::show_text(const QString& text, double duration_s) {
+    if (text != text_) {
+        text_ = text;
+        emit textChanged();
+    }
+    set_shown(true);
+    animate(1.0, kFadeInMs);
+    if (hide_event_) hide_event_->cancel();
+    hide_event_ = Clock::instance().schedule_once(this, duration_s > 0 ? duration_s : kDefaultDuration, [this] {
+        hide_event_.reset();
+        hide();
+    });
+}
+
+void Toast::hide() {
+    if (hide_event_) {
+        hide_event_->cancel();
+        hide_event_.reset();
+    }
+    if (!shown_) return;
+    animate(0.0, kFadeOutMs);
+}
+
+void Toast::animate(qreal to, int ms) {
+    if (animation_) {
+        animation_->stop();
+        animation_->deleteLater();
+    }
+    auto* a = new QPropertyAnimation(this, "_progress", this);
+    a->setDuration(ms);
+    a->setEndValue(to);
+    if (to < 0.5) {
+        connect(a, &QPropertyAnimation::finished, this, [this] { set_shown(false); });
+    }
+    animation_ = a;
+    a->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+Toast* window_toast(QQuickWindow* window) {
+    if (!window) return nullptr;
+    if (auto* found = window->findChild<Toast*>(QLatin1String(kToastName), Qt::FindDirectChildrenOnly)) return found;
+    auto* t = qobject_cast<Toast*>(create_in_window(window, QStringLiteral("Toast")));
+    if (!t) {
+        log_error("Toast: cannot make the toast of the window");
+        return nullptr;
+    }
+    t->setObjectName(QLatin1String(kToastName));
+    t->setParent(window);
+    return t;
+}
+
+void toast(const QString& text, double duration_s, QQuickWindow* window) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        QPointer<QQuickWindow> w(window);
+        const bool given = window != nullptr;
+        post_to_gui(app, [text, duration_s, w, given] {
+            if (given && !w) return;
+            toast(text, duration_s, w.data());
+        });
+        return;
+    }
+    if (!window) window = current_window();
+    if (!window) {
+        log_warning("Toast: no window to show \"{}\"", text);
+        return;
+    }
+    if (Toast* t = window_toast(window)) t->show_text(text, duration_s);
+}
+
+}  // namespace velmor::uix

@@ -1,0 +1,69 @@
+#pragma once
+// Short messages at the bottom of the window ("Copied to clipboard"), over everything else,
+// hiding themselves after a short time. One at a time per window: a new message replaces the one
+// shown and starts its time over.
+//
+//   uix::toast("Copied to clipboard");
+
+#include "core/clock.h"
+
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+class QQuickWindow;
+
+namespace velmor::uix {
+
+class Toast : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString text READ text NOTIFY textChanged)
+    // Whether a message is up (from show_text until it has been hidden).
+    Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
+    // The fade, 0 (hidden) to 1.
+    Q_PROPERTY(qreal _progress READ progress WRITE set_progress NOTIFY _progressChanged)
+
+public:
+    explicit Toast(QQuickItem* parent = nullptr);
+    ~Toast() override;
+
+    static constexpr double kDefaultDuration = 2.5;
+    static constexpr int kFadeInMs = 150;
+    static constexpr int kFadeOutMs = 300;
+
+    QString text() const { return text_; }
+    bool shown() const { return shown_; }
+    qreal progress() const { return progress_; }
+    void set_progress(qreal p);
+
+    // Shows text (plain text, never markup) for duration_s seconds, replacing what is shown.
+    Q_INVOKABLE void show_text(const QString& text, double duration_s = kDefaultDuration);
+    // Fades the message out now.
+    Q_INVOKABLE void hide();
+
+signals:
+    void textChanged();
+    void shownChanged();
+    void _progressChanged();
+
+private:
+    void animate(qreal to, int ms);
+    void set_shown(bool shown);
+
+    QString text_;
+    bool shown_ = false;
+    qreal progress_ = 0;
+    QPointer<QPropertyAnimation> animation_;
+    ClockEventPtr hide_event_;
+};
+
+// The window's toast, made on first use (nullptr, logged, when it cannot be made).
+Toast* window_toast(QQuickWindow* window);
+
+// Shows text as a toast over window (nullptr: the current window). Call it on the GUI thread;
+// from another thread the call is passed to the GUI thread.
+void toast(const QString& text, double duration_s = Toast::kDefaultDuration, QQuickWindow* window = nullptr);
+
+}  // namespace velmor::uix

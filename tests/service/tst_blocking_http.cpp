@@ -1,0 +1,255 @@
+// Blocking HTTP against the devservice over real HTTP: answers of every status without throwing,
+// failures reported as errors (time-out, refused, invalid address, TLS), redirects left alone
+// unless asked, the streamed file PUT, and the rules about threads.
+#include "devservice/devservice.h"
+#include "core/errors.h"
+#include "service/net/blocking_http.h"
+#include "support/testkit.h"
+
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QtTest>
+#include <atomic>
+#include <future>
+#include <thread>
+
+using namespace velmor;
+using velmor::dev::DevServiceThread;
+using velmor::dev::StatusMode;
+
+namespace {
+
+// A port on 127.0.0.1 where nothing listens.
+quint16 closed_port() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
+}
+
+QUrl at(const QUrl& base, const QString& path) {
+    QUrl url = base;
+    url.setPath(path);
+    return url;
+}
+
+}  // namespace
+
+class TestBlockingHttp : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<DevServiceThread> dev_;
+    QUrl base_;
+
+    QUrl url(const QString& path) const { return at(base_, path); }
+    Headers auth() const {
+        return Json{{"Authorization", "Bearer " + dev_->service().valid_token().toStdString()}};
+    }
+
+private slots:
+    void initTestCase() {
+        dev_ = std::make_unique<DevServiceThread>();
+        base_ = dev_->base_url();
+        QVERIFY(base_.isValid());
+    }
+
+    void init() {
+        dev_->service().set_delay_ms(0);
+        dev_->service().set_status_mode(StatusMode::GraphqlLive);
+        dev_->service().clear_received();
+    }
+
+    void get_from_a_worker_thread() {
+        auto result = std::async(std::launch::async, [this] {
+            return BlockingHttp::get(url("/status.json"), Json{{"X-Probe", "1"}}, 5000);
+        });
+        const HttpResult answer = result.get();
+        QVERIFY(answer.answered());
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(answer.media_type(), std::string("application/json"));
+        QCOMPARE(answer.header("CONTENT-TYPE").value_or(""),
+                 std::string("application/json; charset=utf-8"));
+        const Json body = parse_json(answer.body.toStdString());
+        QCOMPARE(body, (Json{{"service", "velmor-api"}, {"status", "live"}}));
+        // The caller's headers went out as given.
+        const Json received = dev_->service().received();
+        QCOMPARE(received.size(), size_t(1));
+        QCOMPARE(received[0]["headers"].value("X-Probe", ""), std::string("1"));
+    }
+
+    void error_statuses_are_answers() {
+        dev_->service().set_status_mode(StatusMode::RestOnly);
+        const HttpResult not_found = BlockingHttp::get(url("/status.json"));
+        QVERIFY(not_found.answered());
+        QCOMPARE(not_found.status, 404);
+        QCOMPARE(not_found.media_type(), std::string("text/html"));
+        QVERIFY(not_found.body.contains("Not Found"));
+
+        const HttpResult unauthorised = BlockingHttp::get(url("/api/v1/account"));
+        QVERIFY(unauthorised.answered());
+        QCOMPARE(unauthorised.status, 401);
+    }
+
+    void post_and_put_send_their_bodies() {
+        const HttpResult posted = BlockingHttp::post(url("/graphql/"), "{\"query\": \"{ a }\"}",
+                                                     Json{{"Content-Type", "application/json"}});
+        QVERIFY(posted.answered());
+        const HttpResult put = BlockingHttp::put(url("/upload/one"), "plain body");
+        QVERIFY(put.answered());
+        const Json received = dev_->service().received();
+        QCOMPARE(received.size(), size_t(2));
+        QCOMPARE(received[0]["method"], Json("POST"));
+        QCOMPARE(received[0]["body"], Json("{\"query\": \"{ a }\"}"));
+        QCOMPARE(received[1]["method"], Json("PUT"));
+        QCOMPARE(received[1]["body"], Json("plain body"));
+    }
+
+    void redirects_are_not_followed_unless_asked() {
+        const Json form_headers = Json{{"Authorization", auth()["Authorization"]},
+                                       {"Content-Type", "application/x-www-form-urlencoded"}};
+        const QByteArray form =
+            "event%5Btitle%5D=Redirect&event%5Bstart_time%5D=2024-05-01T09%3A00%3A00Z"
+            "&event%5Bend_time%5D=2024-05-01T17%3A00%3A00Z";
+        const HttpResult created = BlockingHttp::post(url("/api/v1/events"), form, form_headers);
+        QCOMPARE(created.status, 302);
+        const std::string location = created.header("location").value_or("");
+        QVERIFY(QString::fromStdString(location).startsWith(url("/api/v1/events/").toString()));
+
+        const HttpResult direct = BlockingHttp::get(QUrl(QString::fromStdString(location)), auth());
+        QCOMPARE(direct.status, 200);
+
+        HttpRequestSpec follow;
+        follow.method = "POST";
+        follow.url = url("/api/v1/events");
+        follow.headers = form_headers;
+        follow.body = form;
+        follow.follow_redirects = true;
+        const HttpResult followed = BlockingHttp::request(follow);
+        QCOMPARE(followed.status, 200);
+        QVERIFY(followed.body.contains("\"event\""));
+    }
+
+    void failures_without_an_answer_data() {
+        QTest::addColumn<QUrl>("address");
+        QTest::addColumn<int>("error");
+        QTest::newRow("refused") << QUrl(QStringLiteral("http://127.0.0.1:%1/status.json").arg(closed_port()))
+                                 << int(HttpError::ConnectionRefused);
+        QTest::newRow("empty address") << QUrl() << int(HttpError::InvalidUrl);
+        QTest::newRow("relative address") << QUrl(QStringLiteral("/status.json")) << int(HttpError::InvalidUrl);
+        QTest::newRow("other scheme") << QUrl(QStringLiteral("ftp://127.0.0.1/status.json"))
+                                      << int(HttpError::InvalidUrl);
+    }
+    void failures_without_an_answer() {
+        QFETCH(QUrl, address);
+        QFETCH(int, error);
+        const HttpResult result = BlockingHttp::get(address, Json::object(), 5000);
+        QVERIFY(!result.answered());
+        QCOMPARE(int(result.error), error);
+        QCOMPARE(result.status, 0);
+        QVERIFY(!result.error_text.empty());
+    }
+
+    void stalled_answer_times_out_on_a_worker_thread() {
+        dev_->service().set_delay_ms(5000);
+        auto result = std::async(std::launch::async, [this] {
+            return BlockingHttp::get(url("/status.json"), Json::object(), 200);
+        });
+        const HttpResult answer = result.get();
+        QCOMPARE(int(answer.error), int(HttpError::Timeout));
+        QCOMPARE(answer.status, 0);
+    }
+
+    void waiting_runs_no_event_loop_on_the_caller() {
+        // A timer due at once on the calling thread must not run while the call waits: the
+        // caller blocks on a future, it does not spin a nested event loop.
+        bool fired = false;
+        QTimer::singleShot(0, this, [&] { fired = true; });
+        dev_->service().set_delay_ms(5000);
+        const HttpResult answer = BlockingHttp::get(url("/status.json"), Json::object(), 200);
+        QCOMPARE(int(answer.error), int(HttpError::Timeout));
+        QVERIFY(!fired);
+        QTRY_VERIFY(fired);
+    }
+
+    void put_file_streams_the_body_with_progress() {
+        testing::TempDir dir;
+        QByteArray contents;
+        for (int i = 0; contents.size() < 3 * 1024 * 1024; ++i)
+            contents += QByteArray::number(i) + ",lap,telemetry\n";
+        const QString path = dir.write(QStringLiteral("log.csv"), contents);
+
+        std::vector<std::pair<std::int64_t, std::int64_t>> progress;
+        const HttpResult answer = BlockingHttp::put_file(
+            url("/upload/slot"), path, Json{{"Content-Type", "text/csv"}}, 10000,
+            [&](std::int64_t sent, std::int64_t total) { progress.emplace_back(sent, total); });
+        QVERIFY(answer.answered());
+        const Json received = dev_->service().received();
+        QCOMPARE(received.size(), size_t(1));
+        QCOMPARE(received[0]["method"], Json("PUT"));
+        QCOMPARE(received[0]["body"].get<std::string>().size(), size_t(contents.size()));
+        QVERIFY(received[0]["body"].get<std::string>() == contents.toStdString());
+        QVERIFY(!progress.empty());
+        QCOMPARE(progress.back().first, std::int64_t(contents.size()));
+        QCOMPARE(progress.back().second, std::int64_t(contents.size()));
+        for (size_t i = 1; i < progress.size(); ++i) QVERIFY(progress[i].first >= progress[i - 1].first);
+    }
+
+    void put_file_of_a_missing_file_is_an_io_error() {
+        const HttpResult answer =
+            BlockingHttp::put_file(url("/upload/slot"), QStringLiteral("/nonexistent/velmor/log.csv"));
+        QCOMPARE(int(answer.error), int(HttpError::Io));
+        QVERIFY(dev_->service().received().empty());
+    }
+
+    void a_call_on_the_network_thread_raises() {
+        // The progress callback runs on the network thread: a blocking call there would wait
+        // for itself, so it must raise instead.
+        testing::TempDir dir;
+        const QString path = dir.write(QStringLiteral("small.txt"), "abc");
+        std::atomic<int> raised{0};
+        std::atomic<bool> on_network_thread{false};
+        const HttpResult answer = BlockingHttp::put_file(
+            url("/upload/slot"), path, Json::object(), 5000, [&](std::int64_t, std::int64_t) {
+                on_network_thread = BlockingHttp::on_network_thread();
+                try {
+                    BlockingHttp::get(url("/status.json"));
+                } catch (const RuntimeError&) {
+                    ++raised;
+                }
+            });
+        QVERIFY(answer.answered());
+        QVERIFY(on_network_thread);
+        QVERIFY(raised > 0);
+        QVERIFY(!BlockingHttp::on_network_thread());
+    }
+
+    void tls_failure_is_reported() {
+        if (!QSslSocket::supportsSsl()) QSKIP("no TLS backend");
+        // A server on 127.0.0.1 that answers the TLS handshake with plain HTTP.
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        connect(&server, &QTcpServer::newConnection, this, [&server] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        const QUrl address(QStringLiteral("https://127.0.0.1:%1/status.json").arg(server.serverPort()));
+        auto result = std::async(std::launch::async,
+                                 [address] { return BlockingHttp::get(address, Json::object(), 5000); });
+        QTRY_VERIFY_WITH_TIMEOUT(result.wait_for(std::chrono::seconds(0)) == std::future_status::ready,
+                                 10000);
+        const HttpResult answer = result.get();
+        QCOMPARE(int(answer.error), int(HttpError::Tls));
+        QCOMPARE(answer.status, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBlockingHttp)
+#include "tst_blocking_http.moc"

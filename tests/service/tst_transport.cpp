@@ -1,0 +1,454 @@
+// The request transport: form encoding and list parameters byte for byte, and the callback
+// contract over real HTTP against the devservice (one final callback per request, on the GUI
+// thread, whatever the answer).
+#include "devservice/devservice.h"
+#include "core/errors.h"
+#include "core/text.h"
+#include "service/api/registration.h"
+#include "service/api/token_holder.h"
+#include "service/api/transport.h"
+#include "service/api/types/records.h"
+#include "support/testkit.h"
+
+#include <QTcpServer>
+#include <QThread>
+#include <QtTest>
+#include <thread>
+
+using namespace velmor;
+using velmor::dev::DevServiceThread;
+using velmor::dev::StatusMode;
+
+namespace {
+
+quint16 closed_port() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
+}
+
+// Everything the callbacks of one request saw.
+struct Outcome {
+    int successes = 0;
+    std::vector<std::string> failure_types;
+    std::vector<VelmorRedirect> redirects;
+    int plain_redirects = 0;
+    int progress_calls = 0;
+    Json result;
+    bool all_on_gui_thread = true;
+    QThread* gui = QThread::currentThread();
+
+    int finals() const {
+        return successes + int(failure_types.size()) + int(redirects.size()) + plain_redirects;
+    }
+    void note_thread() {
+        if (QThread::currentThread() != gui) all_on_gui_thread = false;
+    }
+
+    FailureCallback failure() {
+        return [this](const std::string& type, const Json& result_, RequestData&) {
+            note_thread();
+            failure_types.push_back(type);
+            result = result_;
+        };
+    }
+    SuccessCallback success() {
+        return [this](const Json& result_, RequestData&) {
+            note_thread();
+            ++successes;
+            result = result_;
+        };
+    }
+    CreateRedirectCallback redirect() {
+        return [this](const VelmorRedirect& redirect) {
+            note_thread();
+            redirects.push_back(redirect);
+        };
+    }
+    ProgressCallback progress() {
+        return [this](qint64, qint64, RequestData&) {
+            note_thread();
+            ++progress_calls;
+        };
+    }
+};
+
+// Lets queued events run so that a stray second callback would show.
+void settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+#define WAIT_FOR_ONE_FINAL(outcome)                                  \
+    do {                                                             \
+        QTRY_VERIFY_WITH_TIMEOUT((outcome).finals() >= 1, 15000);    \
+        settle();                                                    \
+        QCOMPARE((outcome).finals(), 1);                             \
+        QVERIFY((outcome).all_on_gui_thread);                        \
+    } while (0)
+
+const Json kEventForm = {{"event[title]", "Track day [1] at Zürich"},
+                         {"event[start_time]", "2024-05-01T09:00:00Z"},
+                         {"event[end_time]", "2024-05-01T17:00:00Z"}};
+
+}  // namespace
+
+class TestTransport : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<DevServiceThread> dev_;
+    TokenHolderPtr token_;
+
+    std::string url(const std::string& path) const {
+        return dev_->base_url().toString().toStdString() + path;
+    }
+    Json last_received() const {
+        const Json all = dev_->service().received();
+        return all.empty() ? Json() : all.back();
+    }
+
+private slots:
+    void initTestCase() {
+        dev_ = std::make_unique<DevServiceThread>();
+        VelmorToken token;
+        token.token = dev_->service().valid_token().toStdString();
+        token.token_type = "Bearer";
+        token_ = TokenHolder::make(token);
+    }
+
+    void init() {
+        register_velmor_application("app", "", url(""), BACKEND_REST);
+        set_transfer_timeout_ms(30000);
+        dev_->service().set_delay_ms(0);
+        dev_->service().set_status_mode(StatusMode::RestOnly);
+        dev_->service().clear_received();
+    }
+
+    void cleanupTestCase() {
+        dev_->service().set_delay_ms(0);
+        unregister_velmor_application();
+    }
+
+    // --- encoding ------------------------------------------------------------------------
+
+    void form_encoding_data() {
+        QTest::addColumn<QString>("fields");
+        QTest::addColumn<QString>("encoded");
+        QTest::newRow("space as plus") << R"({"q": "lap one"})" << "q=lap+one";
+        QTest::newRow("brackets") << R"({"device[name]": "Logger 2"})" << "device%5Bname%5D=Logger+2";
+        QTest::newRow("utf-8") << R"({"t": "Zürich ß"})" << "t=Z%C3%BCrich+%C3%9F";
+        QTest::newRow("reserved characters") << R"({"t": "a&b=c/d?e+f%"})" << "t=a%26b%3Dc%2Fd%3Fe%2Bf%25";
+        QTest::newRow("unreserved stay") << R"({"s": "AZaz09_.-~"})" << "s=AZaz09_.-~";
+        QTest::newRow("booleans") << R"({"expand": true, "quiet": false})" << "expand=True&quiet=False";
+        QTest::newRow("whole numbers") << R"({"start": 0, "per_page": 25, "n": -3})"
+                                       << "start=0&per_page=25&n=-3";
+        QTest::newRow("doubles") << R"({"x": 2.5, "y": 12.0, "z": 1e-05})" << "x=2.5&y=12.0&z=1e-05";
+        QTest::newRow("null skipped") << R"({"a": null, "b": "1"})" << "b=1";
+        QTest::newRow("empty text kept") << R"({"event[venue_id]": ""})" << "event%5Bvenue_id%5D=";
+        QTest::newRow("insertion order") << R"({"z": "1", "a": "2", "m": "3"})" << "z=1&a=2&m=3";
+        QTest::newRow("repeated pairs") << R"([["user[links][]", "a"], ["user[name]", "N"], ["user[links][]", "b"]])"
+                                        << "user%5Blinks%5D%5B%5D=a&user%5Bname%5D=N&user%5Blinks%5D%5B%5D=b";
+        QTest::newRow("list value repeats") << R"({"ids[]": [1, 2]})" << "ids%5B%5D=1&ids%5B%5D=2";
+        QTest::newRow("empty object") << "{}" << "";
+        QTest::newRow("null") << "null" << "";
+    }
+    void form_encoding() {
+        QFETCH(QString, fields);
+        QFETCH(QString, encoded);
+        QCOMPARE(QString::fromStdString(form_encode(parse_json(fields.toStdString()))), encoded);
+    }
+
+    void form_encoding_rejects_other_shapes() {
+        QVERIFY_THROWS_EXCEPTION(ValueError, form_encode(Json("text")));
+        QVERIFY_THROWS_EXCEPTION(ValueError, form_encode(Json::array({Json::array({"only-name"})})));
+    }
+
+    void list_parameters_data() {
+        QTest::addColumn<QVariant>("expand");
+        QTest::addColumn<QVariant>("quiet");
+        QTest::addColumn<QVariant>("start");
+        QTest::addColumn<QVariant>("per_page");
+        QTest::addColumn<QString>("query");
+        const QVariant none;
+        QTest::newRow("default expand") << QVariant(true) << none << none << none << "?expand=True";
+        QTest::newRow("per_page capped") << none << none << none << QVariant(250) << "?per_page=100";
+        QTest::newRow("per_page 100") << none << none << none << QVariant(100) << "?per_page=100";
+        QTest::newRow("per_page 99") << none << none << none << QVariant(99) << "?per_page=99";
+        QTest::newRow("per_page 0") << none << none << none << QVariant(0) << "?per_page=0";
+        QTest::newRow("start 0") << none << none << QVariant(0) << none << "?start=0";
+        QTest::newRow("all in order") << QVariant(false) << QVariant(true) << QVariant(20) << QVariant(30)
+                                      << "?expand=False&quiet=True&start=20&per_page=30";
+        QTest::newRow("nothing") << none << none << none << none << "";
+    }
+    void list_parameters() {
+        QFETCH(QVariant, expand);
+        QFETCH(QVariant, quiet);
+        QFETCH(QVariant, start);
+        QFETCH(QVariant, per_page);
+        QFETCH(QString, query);
+        auto flag = [](const QVariant& v) { return v.isValid() ? std::optional<bool>(v.toBool()) : std::nullopt; };
+        auto number = [](const QVariant& v) {
+            return v.isValid() ? std::optional<long long>(v.toLongLong()) : std::nullopt;
+        };
+        const Json params = list_params(flag(expand), flag(quiet), number(start), number(per_page));
+        QCOMPARE(QString::fromStdString(append_query("https://h/api/v1/events", params)),
+                 "https://h/api/v1/events" + query);
+    }
+
+    void record_parameters() {
+        QCOMPARE(record_params(true).dump(), Json({{"expand", true}}).dump());
+        QCOMPARE(record_params(std::nullopt, false).dump(), Json({{"quiet", false}}).dump());
+        QCOMPARE(record_params(std::nullopt).dump(), Json::object().dump());
+    }
+
+    void query_joining_data() {
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QString>("params");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("question mark") << "https://h/x" << R"({"a": "1"})" << "https://h/x?a=1";
+        QTest::newRow("ampersand after a query") << "https://h/x?start=20&per_page=20" << R"({"expand": true})"
+                                                 << "https://h/x?start=20&per_page=20&expand=True";
+        QTest::newRow("empty params") << "https://h/x" << "{}" << "https://h/x";
+        QTest::newRow("null params") << "https://h/x?p=1" << "null" << "https://h/x?p=1";
+        QTest::newRow("only nulls") << "https://h/x" << R"({"a": null})" << "https://h/x";
+    }
+    void query_joining() {
+        QFETCH(QString, endpoint);
+        QFETCH(QString, params);
+        QFETCH(QString, url);
+        QCOMPARE(QString::fromStdString(append_query(endpoint.toStdString(), parse_json(params.toStdString()))),
+                 url);
+    }
+
+    // --- the callback contract over HTTP ---------------------------------------------------
+
+    void get_builds_a_record_through_the_success_handler() {
+        Outcome out;
+        std::optional<VelmorAccount> account;
+        RequestOptions options;
+        options.failure_callback = out.failure();
+        options.progress_callback = out.progress();
+        options.header = get_json_header_token(*token_);
+        options.params = Json{{"expand", false}};
+        const RequestPtr request = make_request_custom_success(
+            url("/api/v1/account"),
+            [&](Request&, const Json& result, RequestData& data) {
+                VelmorAccount built = get_account_from_json(result.at("account"));
+                data.deliver([&] {
+                    out.note_thread();
+                    ++out.successes;
+                    account = built;
+                });
+            },
+            options);
+        QCOMPARE(request->url(), url("/api/v1/account?expand=False"));
+        WAIT_FOR_ONE_FINAL(out);
+        QCOMPARE(out.successes, 1);
+        QVERIFY(account);
+        QCOMPARE(account->username.value_or(""), std::string(dev::DEMO_USERNAME));
+        QCOMPARE(request->status(), 200);
+        QVERIFY(request->is_finished());
+        QVERIFY(out.progress_calls > 0);
+        const Json sent = last_received();
+        QCOMPARE(sent["query"], Json("expand=False"));
+        QCOMPARE(sent["headers"]["Authorization"], Json("Bearer " + token_->token_text()));
+    }
+
+    void create_answered_by_a_redirect() {
+        Outcome out;
+        const RequestPtr request =
+            make_create_request(url("/api/v1/events"), "event", kEventForm, get_json_header_token(*token_),
+                                out.redirect(), out.failure());
+        WAIT_FOR_ONE_FINAL(out);
+        QCOMPARE(out.redirects.size(), size_t(1));
+        QCOMPARE(request->status(), 302);
+        const std::string location = header_value(request->response_headers(), "location").value_or("");
+        QVERIFY(location.starts_with(url("/api/v1/events/")));
+        QCOMPARE(out.redirects[0].location, location);
+        QCOMPARE(out.redirects[0].object_type, std::string("event"));
+        const Json sent = last_received();
+        QCOMPARE(sent["method"], Json("POST"));
+        QCOMPARE(sent["body"],
+                 Json("event%5Btitle%5D=Track+day+%5B1%5D+at+Z%C3%BCrich"
+                      "&event%5Bstart_time%5D=2024-05-01T09%3A00%3A00Z"
+                      "&event%5Bend_time%5D=2024-05-01T17%3A00%3A00Z"));
+        QCOMPARE(sent["headers"]["Content-Type"], Json("application/x-www-form-urlencoded"));
+    }
+
+    void redirect_of_another_request_reaches_the_plain_callback() {
+        Outcome out;
+        Headers seen;
+        RequestOptions options;
+        options.method = "POST";
+        options.body = kEventForm;
+        options.header = get_json_header_token(*token_);
+        options.failure_callback = out.failure();
+        options.redirect_callback = [&](Request&, const Headers& headers, RequestData&) {
+            out.note_thread();
+            ++out.plain_redirects;
+            seen = headers;
+        };
+        make_request_default(url("/api/v1/events"), options);
+        WAIT_FOR_ONE_FINAL(out);
+        QCOMPARE(out.plain_redirects, 1);
+        QVERIFY(header_value(seen, "Location"));
+    }
+
+    void failure_statuses_give_the_decoded_body_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("good_token");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("401 json") << "/api/v1/account" << false << R"({"errors": [{"message": "Not authenticated"}]})";
+        QTest::newRow("404 html as text") << "/status.json" << true << "";
+    }
+    void failure_statuses_give_the_decoded_body() {
+        QFETCH(QString, path);
+        QFETCH(bool, good_token);
+        QFETCH(QString, body);
+        TokenHolder bad(VelmorToken{"not-the-token", "Bearer", 0, std::nullopt, std::nullopt});
+        Outcome out;
+        RequestOptions options;
+        options.success_callback = out.success();
+        options.failure_callback = out.failure();
+        options.header = get_json_header_token(good_token ? *token_ : bad);
+        const RequestPtr request = make_request_default(url(path.toStdString()), options);
+        WAIT_FOR_ONE_FINAL(out);
+        QCOMPARE(out.failure_types, std::vector<std::string>{"failure"});
+        if (!body.isEmpty()) {
+            QCOMPARE(out.result, parse_json(body.toStdString()));
+            QCOMPARE(request->status(), 401);
+        } else {
+            QVERIFY(out.result.is_string());
+            QVERIFY(out.result.get<std::string>().find("Not Found") != std::string::npos);
+            QCOMPARE(request->status(), 404);
+        }
+    }
+
+    void refused_connection_is_an_error() {
+        Outcome out;
+        RequestOptions options;
+        options.success_callback = out.success();
+        options.failure_callback = out.failure();
+        make_request_default(format("http://127.0.0.1:{}/api/v1/account", closed_port()), options);
+        WAIT_FOR_ONE_FINAL(out);
+        QCOMPARE(out.failure_types, std::vector<std::string>{"error"});
+        QCOMPARE(out.result["kind"], Json("connection_refused"));
+        QCOMPARE(out.result["code"], Json(1));  // QNetworkReply::ConnectionRefusedError
+        QVERIFY(!out.result["error"].get<std::string>().empty());
+    }
+
+    void stalled_request_times_out() {
+        set_transfer_timeout_ms(300);
+        dev_->service().set_delay_ms(10000);
+        Outcome out;
+        RequestOptions options;
+        options.success_callback = out.success();
+        options.failure_callback = out.failure();
+        options.header = get_json_header_token(*token_);
+        make_request_default(url("/api/v1/account"), options);
+        WAIT_FOR_ONE_FINAL(out);
+        QCOMPARE(out.failure_types, std::vector<std::string>{"error"});
+        QCOMPARE(out.result["kind"], Json("timeout"));
+    }
+
+    void create_answered_2xx_fails_once() {
+        const Json body = {{"event", {{"id", 7}}}};
+        dev_->service().force_error(QStringLiteral("/api/v1/events"), 201, body);
+        Outcome out;
+        make_create_request(url("/api/v1/events"), "event", kEventForm, get_json_header_token(*token_),
+                            out.redirect(), out.failure());
+        WAIT_FOR_ONE_FINAL(out);
+        QCOMPARE(out.failure_types, std::vector<std::string>{"failure"});
+        QCOMPARE(out.result, body);
+    }
+
+    void redirect_without_location_fails_once() {
+        // A redirect status whose headers hold no location cannot become a VelmorRedirect.
+        const Json body = {{"moved", true}};
+        dev_->service().force_error(QStringLiteral("/api/v1/events"), 303, body);
+        Outcome out;
+        make_create_request(url("/api/v1/events"), "event", kEventForm, get_json_header_token(*token_),
+                            out.redirect(), out.failure());
+        WAIT_FOR_ONE_FINAL(out);
+        QCOMPARE(out.failure_types, std::vector<std::string>{"failure"});
+        QCOMPARE(out.result, body);
+    }
+
+    void throwing_success_handler_fails_once() {
+        Outcome out;
+        RequestOptions options;
+        options.failure_callback = out.failure();
+        options.header = get_json_header_token(*token_);
+        make_request_custom_success(
+            url("/api/v1/account"),
+            [&](Request&, const Json& result, RequestData& data) {
+                const Json missing = result.at("no_such_key");  // a malformed answer
+                data.deliver([&] { ++out.successes; });
+            },
+            options);
+        WAIT_FOR_ONE_FINAL(out);
+        QCOMPARE(out.failure_types, std::vector<std::string>{"failure"});
+        QVERIFY(out.result.contains("account"));
+    }
+
+    void throwing_caller_callback_is_not_a_second_outcome() {
+        Outcome out;
+        RequestOptions options;
+        options.success_callback = [&](const Json&, RequestData&) {
+            ++out.successes;
+            throw std::runtime_error("screen bug");
+        };
+        options.failure_callback = out.failure();
+        options.header = get_json_header_token(*token_);
+        make_request_default(url("/api/v1/account"), options);
+        WAIT_FOR_ONE_FINAL(out);
+        QCOMPARE(out.successes, 1);
+    }
+
+    void requests_from_a_worker_call_back_on_the_gui_thread() {
+        Outcome ok, failed;
+        const Headers headers = get_json_header_token(*token_);
+        std::thread worker([&] {
+            RequestOptions good;
+            good.success_callback = ok.success();
+            good.failure_callback = ok.failure();
+            good.progress_callback = ok.progress();
+            good.header = headers;
+            make_request_default(url("/api/v1/account"), good);
+            RequestOptions refused;
+            refused.success_callback = failed.success();
+            refused.failure_callback = failed.failure();
+            make_request_default(format("http://127.0.0.1:{}/x", closed_port()), refused);
+        });
+        worker.join();
+        WAIT_FOR_ONE_FINAL(ok);
+        WAIT_FOR_ONE_FINAL(failed);
+        QCOMPARE(ok.successes, 1);
+        QVERIFY(ok.progress_calls > 0);
+        QCOMPARE(failed.failure_types, std::vector<std::string>{"error"});
+    }
+
+    void graphql_without_a_route_raises_before_sending() {
+        register_velmor_application("app", "", std::string(), BACKEND_GRAPHQL);
+        Outcome out;
+        RequestOptions options;
+        options.success_callback = out.success();
+        options.failure_callback = out.failure();
+        try {
+            make_request_default(url("/api/v1/account"), options);
+            QFAIL("no error raised");
+        } catch (const NotImplementedError& e) {
+            QCOMPARE(std::string(e.what()),
+                     "No GraphQL compatibility route for GET " + url("/api/v1/account"));
+        }
+        options.method = "DELETE";
+        QVERIFY_THROWS_EXCEPTION(NotImplementedError, make_request_default("/api/v1/events/3", options));
+        settle();
+        QCOMPARE(out.finals(), 0);
+        QVERIFY(dev_->service().received().empty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTransport)
+#include "tst_transport.moc"

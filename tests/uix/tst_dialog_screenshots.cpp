@@ -1,0 +1,141 @@
+// Screenshots of the dialogs and the toast over an application-like window, at a desktop and a
+// phone size. Runs only when VELMOR_SHOTS_DIR names a folder for the PNGs, under a real OpenGL
+// platform: xvfb-run -a env VELMOR_SHOTS_DIR=/tmp/velmor-shots QT_QPA_PLATFORM=xcb <this test>.
+#include "tst_dialog_kit.h"
+
+#include "uix/host/window_host.h"
+#include "uix/input/value_field.h"
+#include "uix/popup/dialogs.h"
+#include "uix/toast/toast.h"
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(Velmor_Uix_ImplPlugin)
+Q_IMPORT_QML_PLUGIN(Velmor_UixPlugin)
+
+using namespace velmor::uix;
+using velmor::testing::ManualAnimationDriver;
+using velmor::testing::settle;
+
+class TestDialogScreenshots : public QObject {
+    Q_OBJECT
+
+    QString dir_;
+
+    std::unique_ptr<QQuickWindow> app_window(QQmlEngine& engine, QSize size) {
+        QQmlComponent c(&engine);
+        c.setData("import QtQuick\n"
+                  "import QtQuick.Controls\n"
+                  "import QtQuick.Controls.Material\n"
+                  "ApplicationWindow {\n"
+                  "    visible: true\n"
+                  "    title: 'Velmor'\n"
+                  "    Material.theme: Material.Dark\n"
+                  "    Material.primary: Material.BlueGrey\n"
+                  "    Material.accent: Material.Red\n"
+                  "    color: '#151515'\n"
+                  "    Label { anchors.centerIn: parent; text: 'Velmor 0.1.0'; color: '#b3b3b3'; font.pixelSize: 18 }\n"
+                  "}\n",
+                  QUrl("qrc:/shots/Window.qml"));
+        auto* w = qobject_cast<QQuickWindow*>(c.create());
+        if (!w) qWarning() << c.errorString();
+        w->resize(size);
+        return std::unique_ptr<QQuickWindow>(w);
+    }
+
+    void shot(QQuickWindow* w, ManualAnimationDriver& driver, const QString& name) {
+        settle(driver);
+        velmor::testing::render_frame(w);
+        settle(driver);
+        const QImage image = w->grabWindow();
+        QVERIFY(!image.isNull());
+        QVERIFY(image.save(QDir(dir_).filePath(name + ".png")));
+    }
+
+    void close(QPointer<ResponsiveDialog> d, ManualAnimationDriver& driver) {
+        if (d) d->dismiss();
+        settle(driver);
+    }
+
+private slots:
+    void initTestCase() {
+        dir_ = qEnvironmentVariable("VELMOR_SHOTS_DIR");
+        if (dir_.isEmpty()) QSKIP("VELMOR_SHOTS_DIR is not set");
+        QDir().mkpath(dir_);
+        velmor::testing::use_material_style();
+    }
+
+    void dialogs_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("desktop") << QSize(1200, 675) << "desktop";
+        QTest::newRow("phone") << QSize(400, 800) << "phone";
+    }
+    void dialogs() {
+        QFETCH(QSize, size);
+        QFETCH(QString, suffix);
+        ManualAnimationDriver driver;
+        QQmlEngine engine;
+        auto window = app_window(engine, size);
+        QQuickWindow* w = window.get();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+
+        QPointer<ResponsiveDialog> d = ok_popup(
+            "Upload complete",
+            DialogText::markup("The log [b]Silverstone, lap 12[/b] was uploaded. It will appear in your laps in a few minutes."),
+            nullptr, w);
+        shot(w, driver, "ok_popup-" + suffix);
+        close(d, driver);
+
+        d = confirm_popup("Delete lap", DialogText("Delete lap 3 of the session \"Morning practice\"? This cannot be undone."),
+                          nullptr, {.confirm_text = "DELETE"}, w);
+        shot(w, driver, "confirm_popup-" + suffix);
+        close(d, driver);
+
+        d = choice_popup("Preset changed", DialogText("The preset has unsaved changes."), {"CANCEL", "DISCARD", "SAVE"},
+                         nullptr, w);
+        shot(w, driver, "choice_popup-" + suffix);
+        close(d, driver);
+
+        auto* field = qobject_cast<ValueField*>(create_in_window(w, "ValueField"));
+        QVERIFY(field);
+        field->setProperty("hint_text", "Name");
+        field->set_text("Morning practice");
+        auto* form = new QQuickItem;
+        field->setParentItem(form);
+        field->setParent(form);
+        QObject::connect(form, &QQuickItem::widthChanged, field, [form, field] {
+            field->setPosition({20, 40});
+            field->setSize({form->width() - 40, 40});
+        });
+        d = editor_popup("Rename session", form, nullptr, {}, w);
+        shot(w, driver, "editor_popup-" + suffix);
+        close(d, driver);
+
+        d = number_editor_popup({.msg = DialogText("Laps to show"), .value = 12, .min_value = 1, .max_value = 50}, nullptr, w);
+        shot(w, driver, "number_editor-" + suffix);
+        auto* editor = number_editor_of(d);
+        editor->field()->set_text("75");
+        shot(w, driver, "number_editor_invalid-" + suffix);
+        close(d, driver);
+
+        d = number_editor_popup({.title = "Offset", .value = 1.5, .min_value = -10, .max_value = 10, .precision = 2,
+                                 .input_filter = "float"},
+                                nullptr, w);
+        shot(w, driver, "number_editor_float-" + suffix);
+        close(d, driver);
+
+        toast("Copied to clipboard", 2.5, w);
+        shot(w, driver, "toast-" + suffix);
+        d = ok_popup("Error", DialogText("The service did not answer. Check the connection and try again."), nullptr, w);
+        toast("Upload failed: the service did not answer", 2.5, w);
+        shot(w, driver, "toast_over_dialog-" + suffix);
+        close(d, driver);
+    }
+};
+
+QTEST_MAIN(TestDialogScreenshots)
+#include "tst_dialog_screenshots.moc"

@@ -1,0 +1,229 @@
+// The ready-made dialogs, opened over a window: their buttons pressed with the mouse and
+// Escape, the answers they report and who closes what (only ok_popup closes itself).
+#include "tst_dialog_kit.h"
+
+#include "support/fake_clock.h"
+#include "uix/popup/dialogs.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(Velmor_Uix_ImplPlugin)
+Q_IMPORT_QML_PLUGIN(Velmor_UixPlugin)
+
+using namespace velmor::uix;
+using velmor::testing::click_button;
+using velmor::testing::DialogWindow;
+using velmor::testing::find_button;
+using velmor::testing::ManualAnimationDriver;
+using velmor::testing::render_frame;
+using velmor::testing::settle;
+
+namespace {
+
+// Answers as "<dialog seen> <answer>" lines.
+struct Answers {
+    AnswerCallback callback() {
+        return [this](ResponsiveDialog* d, bool ok) { got << (d == dialog ? QString("dialog ") : QString("other ")) + (ok ? "true" : "false"); };
+    }
+    ChoiceCallback choice() {
+        return [this](ResponsiveDialog* d, const QString& c) { got << (d == dialog ? QString("dialog ") : QString("other ")) + c; };
+    }
+    QPointer<ResponsiveDialog> dialog;
+    QStringList got;
+};
+
+QStringList rendered_buttons(QQuickWindow* w, const QStringList& candidates) {
+    QStringList out;
+    for (const QString& t : candidates) {
+        if (find_button(w->contentItem(), t)) out << t;
+    }
+    return out;
+}
+
+}  // namespace
+
+class TestDialogs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { velmor::testing::use_material_style(); }
+
+    void ok_popup_closes_itself_then_answers() {
+        ManualAnimationDriver driver;
+        DialogWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QStringList seen;
+        QPointer<ResponsiveDialog> d;
+        d = ok_popup("Upload", DialogText("Log uploaded"), [&] { seen << (d && d->is_open() ? "open" : "closed"); }, w.get());
+        QVERIFY(d && d->is_open());
+        settle(driver);
+        QCOMPARE(d->dialog_size(), QSizeF(400, 200));
+        QCOMPARE(d->button_texts(), QStringList{"OK"});
+        QVERIFY(click_button(w.get(), "OK"));
+        QCOMPARE(seen, QStringList{"closed"});  // closed first, then the callback
+        settle(driver);
+        QVERIFY(!d);  // gone once dismissed
+
+        QPointer<ResponsiveDialog> e = ok_popup("Error", DialogText("No callback"), nullptr, w.get());
+        settle(driver);
+        QVERIFY(click_button(w.get(), "OK"));
+        settle(driver);
+        QVERIFY(!e);
+    }
+
+    void escape_closes_without_an_answer() {
+        ManualAnimationDriver driver;
+        DialogWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        int ok_calls = 0;
+        Answers answers;
+        QPointer<ResponsiveDialog> ok = ok_popup("T", DialogText("m"), [&] { ++ok_calls; }, w.get());
+        settle(driver);
+        QTest::keyClick(w.get(), Qt::Key_Escape);
+        settle(driver);
+        QVERIFY(!ok);
+        QCOMPARE(ok_calls, 0);
+
+        QPointer<ResponsiveDialog> confirm = confirm_popup("T", DialogText("m"), answers.callback(), {}, w.get());
+        QPointer<ResponsiveDialog> choice = choice_popup("T", DialogText("m"), {"A", "B"}, answers.choice(), w.get());
+        auto* editor_content = new QQuickItem;
+        QPointer<ResponsiveDialog> editor = editor_popup("T", editor_content, answers.callback(), {}, w.get());
+        settle(driver);
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(w.get(), Qt::Key_Escape);
+            settle(driver);
+        }
+        QVERIFY(!confirm && !choice && !editor);
+        QVERIFY(answers.got.isEmpty());
+    }
+
+    void confirm_popup_answers_and_stays_open() {
+        ManualAnimationDriver driver;
+        DialogWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        Answers answers;
+        answers.dialog = confirm_popup("Delete lap", DialogText("Delete lap 3?"), answers.callback(), {}, w.get());
+        settle(driver);
+        QCOMPARE(answers.dialog->button_texts(), QStringList({"CANCEL", "OK"}));
+        QVERIFY(click_button(w.get(), "CANCEL"));
+        QVERIFY(click_button(w.get(), "OK"));
+        QCOMPARE(answers.got, QStringList({"dialog false", "dialog true"}));
+        QVERIFY(answers.dialog->is_open());
+        answers.dialog->dismiss();  // the caller closes it
+        settle(driver);
+        QVERIFY(!answers.dialog);
+    }
+
+    void confirm_popup_opened_later() {
+        ManualAnimationDriver driver;
+        DialogWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        Answers answers;
+        answers.dialog = confirm_popup("Stream", DialogText("Stop streaming?"), answers.callback(),
+                                       {.auto_show = false, .cancel_text = "KEEP", .confirm_text = "STOP"}, w.get());
+        settle(driver);
+        QVERIFY(answers.dialog && !answers.dialog->is_open());
+        QVERIFY(!find_button(w.get()->contentItem(), "STOP"));  // nothing on screen
+        answers.dialog->open();
+        settle(driver);
+        render_frame(w.get());
+        QQuickItem* keep = find_button(w.get()->contentItem(), "KEEP");
+        QQuickItem* stop = find_button(w.get()->contentItem(), "STOP");
+        QVERIFY(keep && stop);
+        QVERIFY(keep->mapToScene({0, 0}).x() < stop->mapToScene({0, 0}).x());
+        QVERIFY(click_button(w.get(), "STOP"));
+        QCOMPARE(answers.got, QStringList{"dialog true"});
+    }
+
+    void choice_popup_reports_the_entry() {
+        ManualAnimationDriver driver;
+        DialogWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        Answers answers;
+        answers.dialog = choice_popup("Preset", DialogText("Remove the preset?"), {"CANCEL", "DELETE"}, answers.choice(), w.get());
+        settle(driver);
+        QCOMPARE(answers.dialog->button_texts(), QStringList({"CANCEL", "DELETE"}));
+        QVERIFY(click_button(w.get(), "DELETE"));
+        QCOMPARE(answers.got, QStringList{"dialog DELETE"});
+        QVERIFY(answers.dialog->is_open());
+    }
+
+    void editor_popup_buttons_and_content() {
+        ManualAnimationDriver driver;
+        DialogWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        Answers answers;
+        auto* content = new QQuickItem;
+        answers.dialog = editor_popup("Rename", content, answers.callback(), {}, w.get());
+        settle(driver);
+        QCOMPARE(answers.dialog->content(), content);
+        QCOMPARE(answers.dialog->dialog_size(), QSizeF(500, 300));
+        QCOMPARE(rendered_buttons(w.get(), {"CANCEL", "OK"}), QStringList({"CANCEL", "OK"}));
+        QVERIFY(click_button(w.get(), "OK"));
+        QVERIFY(click_button(w.get(), "CANCEL"));
+        QCOMPARE(answers.got, QStringList({"dialog true", "dialog false"}));
+        QVERIFY(answers.dialog->is_open());
+
+        Answers only_cancel;
+        only_cancel.dialog = editor_popup("Note", new QQuickItem, only_cancel.callback(),
+                                          {.size = {300, 200}, .hide_ok = true, .cancel_label = "CLOSE"}, w.get());
+        settle(driver);
+        QCOMPARE(only_cancel.dialog->button_texts(), QStringList{"CLOSE"});
+        QCOMPARE(only_cancel.dialog->dialog_size(), QSizeF(300, 200));
+    }
+
+    void editor_popup_fits_a_phone_window() {
+        ManualAnimationDriver driver;
+        DialogWindow w({400, 800});
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        ResponsiveDialog* d = editor_popup("Rename", new QQuickItem, nullptr, {}, w.get());
+        settle(driver);
+        QCOMPARE(d->dialog_size(), QSizeF(380, 420));
+    }
+
+    void editor_popup_auto_dismiss_counts_from_open() {
+        velmor::testing::FakeClock clock;
+        ManualAnimationDriver driver;
+        DialogWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        Answers answers;
+        answers.dialog = editor_popup("Saved", new QQuickItem, answers.callback(),
+                                      {.auto_dismiss_time = 3.0, .auto_show = false}, w.get());
+        clock.advance(10);
+        QVERIFY(answers.dialog && !answers.dialog->is_open());
+        answers.dialog->open();
+        settle(driver);
+        clock.advance(2.9);
+        QVERIFY(answers.dialog->is_open());
+        clock.advance(0.2);
+        QVERIFY(!answers.dialog->is_open());
+        QVERIFY(answers.got.isEmpty());
+    }
+
+    void message_is_plain_unless_markup() {
+        ManualAnimationDriver driver;
+        DialogWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        ResponsiveDialog* outside = ok_popup("T", DialogText("<b>Team</b> [b]A[/b]"), nullptr, w.get());
+        ResponsiveDialog* ours = ok_popup("T", DialogText::markup("Saved [b]3[/b] laps"), nullptr, w.get());
+        settle(driver);
+        QCOMPARE(outside->content()->property("text").toString(), QString("<b>Team</b> [b]A[/b]"));
+        QCOMPARE(outside->content()->property("textFormat").toInt(), int(Qt::PlainText));
+        QCOMPARE(ours->content()->property("text").toString(), QString("Saved <b>3</b> laps"));
+        QCOMPARE(ours->content()->property("textFormat").toInt(), int(Qt::RichText));
+    }
+
+    void opens_over_the_current_window() {
+        ManualAnimationDriver driver;
+        DialogWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QCOMPARE(current_window(), w.get());
+        ResponsiveDialog* d = ok_popup("T", DialogText("m"));
+        QVERIFY(d);
+        QCOMPARE(d->window(), w.get());
+    }
+};
+
+QTEST_MAIN(TestDialogs)
+#include "tst_dialogs.moc"

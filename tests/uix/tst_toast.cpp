@@ -1,0 +1,113 @@
+// The toast: shown over everything, one at a time, replaced by a newer one, hiding itself.
+#include "tst_dialog_kit.h"
+
+#include "support/fake_clock.h"
+#include "uix/popup/dialogs.h"
+#include "uix/toast/toast.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+#include <thread>
+
+Q_IMPORT_QML_PLUGIN(Velmor_Uix_ImplPlugin)
+Q_IMPORT_QML_PLUGIN(Velmor_UixPlugin)
+
+using namespace velmor::uix;
+using velmor::testing::DialogWindow;
+using velmor::testing::ManualAnimationDriver;
+using velmor::testing::settle;
+
+class TestToast : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { velmor::testing::use_material_style(); }
+
+    void shows_then_hides_itself() {
+        velmor::testing::FakeClock clock;
+        ManualAnimationDriver driver;
+        DialogWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        toast("Copied to clipboard", 2.5, w.get());
+        Toast* t = window_toast(w.get());
+        QVERIFY(t);
+        settle(driver);
+        QCOMPARE(t->text(), QString("Copied to clipboard"));
+        QVERIFY(t->shown());
+        QVERIFY(t->isVisible());
+        QCOMPARE(t->progress(), 1.0);
+        clock.advance(2.4);
+        settle(driver);
+        QVERIFY(t->isVisible());
+        clock.advance(0.2);
+        settle(driver);
+        QVERIFY(!t->shown());
+        QVERIFY(!t->isVisible());
+    }
+
+    void newer_toast_replaces_and_restarts() {
+        velmor::testing::FakeClock clock;
+        ManualAnimationDriver driver;
+        DialogWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        toast("Log out", 2.5, w.get());
+        settle(driver);
+        clock.advance(2.0);
+        toast("Upload failed", 2.5, w.get());
+        settle(driver);
+        Toast* t = window_toast(w.get());
+        QCOMPARE(t->text(), QString("Upload failed"));
+        QCOMPARE(w.get()->findChildren<Toast*>().size(), 1);  // one at a time
+        clock.advance(2.0);  // the first one's time has run out, the new one's has not
+        settle(driver);
+        QVERIFY(t->shown());
+        clock.advance(0.6);
+        settle(driver);
+        QVERIFY(!t->shown());
+
+        toast("Again", 2.5, w.get());  // shown again after hiding
+        settle(driver);
+        QVERIFY(t->shown());
+        QCOMPARE(window_toast(w.get()), t);
+    }
+
+    void plain_text_over_an_open_dialog() {
+        ManualAnimationDriver driver;
+        DialogWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        ResponsiveDialog* d = ok_popup("T", DialogText("m"), nullptr, w.get());
+        settle(driver);
+        toast("<b>Team</b> [b]A[/b]", 2.5, w.get());
+        settle(driver);
+        Toast* t = window_toast(w.get());
+        auto* label = t->findChild<QQuickItem*>("toast_label");
+        QCOMPARE(label->property("text").toString(), QString("<b>Team</b> [b]A[/b]"));
+        QCOMPARE(label->property("textFormat").toInt(), int(Qt::PlainText));
+        // Over the window's overlay, above the dialog's card.
+        QCOMPARE(t->parentItem()->metaObject()->className(), "QQuickOverlay");
+        auto* card = d->property("card").value<QQuickItem*>();
+        QQuickItem* card_top = card;
+        while (card_top->parentItem() != t->parentItem()) card_top = card_top->parentItem();
+        QVERIFY(t->z() > card_top->z());
+        QVERIFY(!t->acceptedMouseButtons());
+        QVERIFY(velmor::testing::click_button(w.get(), "OK"));  // the toast lets clicks through
+        QVERIFY(!d->is_open());
+    }
+
+    void called_from_another_thread() {
+        ManualAnimationDriver driver;
+        DialogWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QQuickWindow* window = w.get();
+        std::thread worker([window] { toast("Saved", 2.5, window); });
+        worker.join();
+        QVERIFY(!window->findChild<Toast*>());  // nothing made off the GUI thread
+        QCoreApplication::processEvents();
+        settle(driver);
+        QVERIFY(window_toast(window)->shown());
+        QCOMPARE(window_toast(window)->text(), QString("Saved"));
+    }
+};
+
+QTEST_MAIN(TestToast)
+#include "tst_toast.moc"
