@@ -1,6 +1,7 @@
 // Blocking HTTP against the devservice over real HTTP: answers of every status without throwing,
 // failures reported as errors (time-out, refused, invalid address, TLS), redirects left alone
 // unless asked, the streamed file PUT, and the rules about threads.
+#include "support/net.h"
 #include "devservice/devservice.h"
 #include "core/errors.h"
 #include "service/net/blocking_http.h"
@@ -16,19 +17,11 @@
 #include <thread>
 
 using namespace velmor;
+using velmor::testing::closed_port;
 using velmor::dev::DevServiceThread;
 using velmor::dev::StatusMode;
 
 namespace {
-
-// A port on 127.0.0.1 where nothing listens.
-quint16 closed_port() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
 
 QUrl at(const QUrl& base, const QString& path) {
     QUrl url = base;

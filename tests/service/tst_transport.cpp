@@ -1,6 +1,7 @@
 // The request transport: form encoding and list parameters byte for byte, and the callback
 // contract over real HTTP against the devservice (one final callback per request, on the GUI
 // thread, whatever the answer).
+#include "support/net.h"
 #include "devservice/devservice.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -16,18 +17,11 @@
 #include <thread>
 
 using namespace velmor;
+using velmor::testing::closed_port;
 using velmor::dev::DevServiceThread;
 using velmor::dev::StatusMode;
 
 namespace {
-
-quint16 closed_port() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
 
 // Everything the callbacks of one request saw.
 struct Outcome {

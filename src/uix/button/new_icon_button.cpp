@@ -1,5 +1,6 @@
 #include "uix/button/new_icon_button.h"
 
+#include "uix/anim/animation.h"
 #include "core/theme.h"
 
 #include <QMouseEvent>
@@ -34,16 +35,7 @@ void NewIconButton::set_pressed(bool p) {
 }
 
 void NewIconButton::animate_scale(qreal to, int ms, QEasingCurve::Type curve) {
-    if (animation_) {
-        animation_->stop();
-        animation_->deleteLater();
-    }
-    auto* a = new QPropertyAnimation(this, "_scale", this);
-    a->setDuration(ms);
-    a->setEndValue(to);
-    a->setEasingCurve(curve);
-    animation_ = a;
-    a->start(QAbstractAnimation::DeleteWhenStopped);
+    restart_animation(animation_, this, "_scale", to, ms, curve);
 }
 
 void NewIconButton::mousePressEvent(QMouseEvent* event) {

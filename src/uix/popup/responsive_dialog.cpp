@@ -1,5 +1,6 @@
 #include "uix/popup/responsive_dialog.h"
 
+#include "uix/anim/animation.h"
 #include "core/color.h"
 #include "core/errors.h"
 #include "core/log.h"
@@ -155,20 +156,10 @@ void ResponsiveDialogBase::dismiss() {
 }
 
 void ResponsiveDialogBase::animate(qreal to, int ms) {
-    if (animation_) {
-        animation_->stop();
-        animation_->deleteLater();
-    }
-    auto* a = new QPropertyAnimation(this, "_progress", this);
-    a->setDuration(ms);
-    a->setEndValue(to);
-    a->setEasingCurve(QEasingCurve::OutCubic);
-    connect(a, &QPropertyAnimation::finished, this, [this, to] {
+    restart_animation(animation_, this, "_progress", to, ms, QEasingCurve::OutCubic, [this, to] {
         if (to > 0.5) finish_open();
         else finish_close();
     });
-    animation_ = a;
-    a->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void ResponsiveDialogBase::finish_open() {

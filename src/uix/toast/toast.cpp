@@ -1,5 +1,6 @@
 #include "uix/toast/toast.h"
 
+#include "uix/anim/animation.h"
 #include "core/log.h"
 #include "core/threading.h"
 #include "uix/host/window_host.h"
@@ -56,18 +57,9 @@ void Toast::hide() {
 }
 
 void Toast::animate(qreal to, int ms) {
-    if (animation_) {
-        animation_->stop();
-        animation_->deleteLater();
-    }
-    auto* a = new QPropertyAnimation(this, "_progress", this);
-    a->setDuration(ms);
-    a->setEndValue(to);
-    if (to < 0.5) {
-        connect(a, &QPropertyAnimation::finished, this, [this] { set_shown(false); });
-    }
-    animation_ = a;
-    a->start(QAbstractAnimation::DeleteWhenStopped);
+    std::function<void()> done;
+    if (to < 0.5) done = [this] { set_shown(false); };
+    restart_animation(animation_, this, "_progress", to, ms, QEasingCurve::Linear, std::move(done));
 }
 
 Toast* window_toast(QQuickWindow* window) {
