@@ -283,26 +283,27 @@ HttpResult BlockingHttp::get(const QUrl& url, const Headers& headers, int timeou
     return request(spec);
 }
 
-HttpResult BlockingHttp::post(const QUrl& url, const QByteArray& body, const Headers& headers,
-                              int timeout_ms) {
+namespace {
+HttpRequestSpec body_request(const char* method, const QUrl& url, const QByteArray& body, const Headers& headers,
+                             int timeout_ms) {
     HttpRequestSpec spec;
-    spec.method = "POST";
+    spec.method = method;
     spec.url = url;
     spec.headers = headers;
     spec.body = body;
     spec.timeout_ms = timeout_ms;
-    return request(spec);
+    return spec;
+}
+}  // namespace
+
+HttpResult BlockingHttp::post(const QUrl& url, const QByteArray& body, const Headers& headers,
+                              int timeout_ms) {
+    return request(body_request("POST", url, body, headers, timeout_ms));
 }
 
 HttpResult BlockingHttp::put(const QUrl& url, const QByteArray& body, const Headers& headers,
                              int timeout_ms) {
-    HttpRequestSpec spec;
-    spec.method = "PUT";
-    spec.url = url;
-    spec.headers = headers;
-    spec.body = body;
-    spec.timeout_ms = timeout_ms;
-    return request(spec);
+    return request(body_request("PUT", url, body, headers, timeout_ms));
 }
 
 HttpResult BlockingHttp::put_file(const QUrl& url, const QString& path, const Headers& headers,
