@@ -346,27 +346,25 @@ private slots:
         QCOMPARE(out.result["kind"], Json("timeout"));
     }
 
-    void create_answered_2xx_fails_once() {
-        const Json body = {{"event", {{"id", 7}}}};
-        dev_->service().force_error(QStringLiteral("/api/v1/events"), 201, body);
-        Outcome out;
-        make_create_request(url("/api/v1/events"), "event", kEventForm, get_json_header_token(*token_),
-                            out.redirect(), out.failure());
-        WAIT_FOR_ONE_FINAL(out);
-        QCOMPARE(out.failure_types, std::vector<std::string>{"failure"});
-        QCOMPARE(out.result, body);
-    }
-
-    void redirect_without_location_fails_once() {
+    void create_without_usable_redirect_fails_once_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        // A create has no success handler: a 2xx answer must still end the request.
+        QTest::newRow("2xx answer") << 201 << QByteArray(R"({"event": {"id": 7}})");
         // A redirect status whose headers hold no location cannot become a VelmorRedirect.
-        const Json body = {{"moved", true}};
-        dev_->service().force_error(QStringLiteral("/api/v1/events"), 303, body);
+        QTest::newRow("redirect without location") << 303 << QByteArray(R"({"moved": true})");
+    }
+    void create_without_usable_redirect_fails_once() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        const Json answer = parse_json(body.toStdString());
+        dev_->service().force_error(QStringLiteral("/api/v1/events"), status, answer);
         Outcome out;
         make_create_request(url("/api/v1/events"), "event", kEventForm, get_json_header_token(*token_),
                             out.redirect(), out.failure());
         WAIT_FOR_ONE_FINAL(out);
         QCOMPARE(out.failure_types, std::vector<std::string>{"failure"});
-        QCOMPARE(out.result, body);
+        QCOMPARE(out.result, answer);
     }
 
     void throwing_success_handler_fails_once() {

@@ -73,16 +73,8 @@ void throw_payload_type_mismatch(std::string_view payload_name) {
 
 VelmorPagedResponse<VelmorRecord> get_paged_response_from_json(const Json& json,
                                                                const std::string& payload_name) {
-    const VelmorRecordBuilder builder = PAYLOAD_NAME_TO_OBJECT[payload_index(payload_name)].second;
-    const detail::PageFrame frame = detail::read_page_frame(json, payload_name);
-    VelmorPagedResponse<VelmorRecord> page;
-    page.total = frame.total;
-    page.next_uri = frame.next_uri;
-    page.prev_uri = frame.prev_uri;
-    page.payload_name = payload_name;
-    page.payload.reserve(frame.elements->size());
-    for (const Json& element : *frame.elements) page.payload.push_back(builder(element));
-    return page;
+    return detail::build_page<VelmorRecord>(json, payload_name, payload_index(payload_name),
+                                            [](VelmorRecord&& record) { return std::move(record); });
 }
 
 }  // namespace velmor

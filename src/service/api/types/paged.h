@@ -100,23 +100,32 @@ VelmorPagedResponse<VelmorRecord> get_paged_response_from_json(const Json& json,
 // The same page with records of one type, for request builders that know their record type:
 // get_paged_response_from_json<VelmorEvent>(answer, "events"). The table's builder for
 // payload_name is used; a name whose records are not of type T raises ValueError.
-template <typename T>
-VelmorPagedResponse<T> get_paged_response_from_json(const Json& json,
-                                                    const std::string& payload_name) {
-    const std::size_t index = payload_index(payload_name);
-    if (index != detail::variant_index<T>()) detail::throw_payload_type_mismatch(payload_name);
+namespace detail {
+// One page built from the answer: the frame fields, then each element through the table's
+// builder for payload_name and convert (which turns the built record into T).
+template <typename T, typename Convert>
+VelmorPagedResponse<T> build_page(const Json& json, const std::string& payload_name, std::size_t index,
+                                  Convert convert) {
     const VelmorRecordBuilder builder = PAYLOAD_NAME_TO_OBJECT[index].second;
-    const detail::PageFrame frame = detail::read_page_frame(json, payload_name);
+    const PageFrame frame = read_page_frame(json, payload_name);
     VelmorPagedResponse<T> page;
     page.total = frame.total;
     page.next_uri = frame.next_uri;
     page.prev_uri = frame.prev_uri;
     page.payload_name = payload_name;
     page.payload.reserve(frame.elements->size());
-    for (const Json& element : *frame.elements) {
-        page.payload.push_back(std::get<T>(builder(element)));
-    }
+    for (const Json& element : *frame.elements) page.payload.push_back(convert(builder(element)));
     return page;
+}
+}  // namespace detail
+
+template <typename T>
+VelmorPagedResponse<T> get_paged_response_from_json(const Json& json,
+                                                    const std::string& payload_name) {
+    const std::size_t index = payload_index(payload_name);
+    if (index != detail::variant_index<T>()) detail::throw_payload_type_mismatch(payload_name);
+    return detail::build_page<T>(json, payload_name, index,
+                                 [](VelmorRecord&& record) { return std::get<T>(std::move(record)); });
 }
 
 }  // namespace velmor
