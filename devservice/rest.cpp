@@ -535,6 +535,8 @@ RestApi::RestApi() {
               return list_reply(events, select_rows(events, ctx, [&](const Json& e) { return int_of(e, "venue_id") == *id; }),
                                 req, ctx);
           });
+
+    members_.add_routes(r);
 }
 
 HttpReply RestApi::answer(const HttpRequest& request, ApiContext& ctx) const {

@@ -3,6 +3,7 @@
 // devices, venues and live streams, each a collection of the generic engine.
 
 #include "devservice/collections.h"
+#include "devservice/rest_members.h"
 
 namespace velmor::dev {
 
@@ -24,6 +25,7 @@ private:
     Collection eventdevices_;
     Collection devices_;
     Collection venues_;
+    MemberApi members_;
     Router router_;
 };
 

@@ -2,6 +2,7 @@
 // around the moment of seeding, so that some run now, some ended recently and some are to come.
 #include "devservice/devservice.h"
 #include "devservice/store.h"
+#include "devservice/rest_members.h"
 
 #include <QTime>
 #include <cmath>
@@ -170,6 +171,8 @@ void add_demo(Store& store, const QDateTime& now) {
     enter(trophy, caterham, "Caterham #17", "17");
     enter(shakedown, falcon_spare, "Falcon spare logger", "");
     enter(karting, kart, "Kart #22", "22");
+
+    seed_members(store, now);
 }
 
 }  // namespace
