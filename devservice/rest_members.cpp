@@ -1,11 +1,957 @@
 #include "devservice/rest_members.h"
 
+#include "core/errors.h"
+
+#include <QUrl>
+#include <QUuid>
+#include <algorithm>
+#include <cmath>
+
 namespace velmor::dev {
 
-MemberApi::MemberApi() = default;
+namespace {
 
-void MemberApi::add_routes(Router&) const {}
+// The preset types the service knows (the mapping types of the client).
+const char* const PRESET_TYPES[] = {"analog",      "can",          "obd2",          "velmor_dash",
+                                    "VC",          "vx_analysis",  "VXP",           "VXT",
+                                    "vx_dash",     "Script",       "analog_gauge",  "digital_gauge",
+                                    "linear_gauge"};
 
-void seed_members(Store&, const QDateTime&) {}
+QString id_text(const Json& value) {
+    if (value.is_number_integer())
+        return QString::number(value.get<qint64>());
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>());
+    return {};
+}
+
+QString path_of(const char* collection, const Json& id) {
+    return QStringLiteral("/api/v1/%1/%2").arg(QLatin1String(collection), id_text(id));
+}
+
+Json url_json(const ApiContext& ctx, const QString& path) { return ctx.url(path).toStdString(); }
+
+Json value_or_null(const Json& row, const char* key) {
+    const auto it = row.find(key);
+    return it == row.end() ? Json(nullptr) : *it;
+}
+
+qint64 int_of(const Json& row, const char* key) {
+    const auto it = row.find(key);
+    return it != row.end() && it->is_number_integer() ? it->get<qint64>() : -1;
+}
+
+QString text_of(const Json& row, const char* key) {
+    const auto it = row.find(key);
+    return it != row.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+QDateTime time_of(const Json& row, const char* key) {
+    return QDateTime::fromString(text_of(row, key), Qt::ISODate);
+}
+
+std::string iso(const QDateTime& t) { return t.toUTC().toString(Qt::ISODate).toStdString(); }
+std::string iso_ms(const QDateTime& t) { return t.toUTC().toString(Qt::ISODateWithMs).toStdString(); }
+
+// An uploaded image's address below the service, or null when the record has none.
+Json media_url(const ApiContext& ctx, const char* collection, const Json& row, const char* name_key) {
+    const QString name = text_of(row, name_key);
+    if (name.isEmpty())
+        return nullptr;
+    return url_json(ctx, QStringLiteral("/media/%1/%2/%3")
+                             .arg(QLatin1String(collection), id_text(row["id"]),
+                                  QString::fromUtf8(QUrl::toPercentEncoding(name))));
+}
+
+QString form_value(const FormFields& form, const QString& name) {
+    for (const auto& [field, value] : form) {
+        if (field == name)
+            return value;
+    }
+    return {};
+}
+
+// The image pair "<prefix>[<name>_name]" and "<prefix>[<name>_data]" (Base64): stored as the
+// file name when both halves are sent and not empty.
+void take_image(Json& row, const FormFields& form, const QString& prefix, const QString& name,
+                const char* key, Json& errors) {
+    const QString file_name = form_value(form, prefix + QLatin1Char('[') + name + QLatin1String("_name]"));
+    const QString data = form_value(form, prefix + QLatin1Char('[') + name + QLatin1String("_data]"));
+    if (file_name.isEmpty() || data.isEmpty())
+        return;
+    const auto decoded =
+        QByteArray::fromBase64Encoding(data.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) {
+        errors[key] = Json::array({"is not valid Base64 data"});
+        return;
+    }
+    row[key] = file_name.toStdString();
+}
+
+// A user by the address segment: "me", an identifier or a user name.
+const Json* find_user(const ApiContext& ctx, const QString& ref) {
+    if (ref == QLatin1String("me"))
+        return ctx.store.row("users", ctx.store.user_id);
+    if (const auto id = parse_id(ref))
+        return ctx.store.row("users", *id);
+    const auto it = ctx.store.tables.find("users");
+    if (it == ctx.store.tables.end())
+        return nullptr;
+    for (const auto& [id, row] : it->second.rows) {
+        if (text_of(row, "username") == ref)
+            return &row;
+    }
+    return nullptr;
+}
+
+// Events are seen by everybody unless private; private ones only by their creator.
+bool event_visible(const ApiContext& ctx, qint64 event_id) {
+    const Json* event = ctx.store.row("events", event_id);
+    if (!event)
+        return false;
+    const Json flag = value_or_null(*event, "private");
+    return !flag.is_boolean() || !flag.get<bool>() || int_of(*event, "user_id") == ctx.store.user_id;
+}
+
+// An event device is seen with its event.
+const Json* visible_eventdevice(const ApiContext& ctx, qint64 eventdevice_id) {
+    const Json* entry = ctx.store.row("eventdevices", eventdevice_id);
+    return entry && event_visible(ctx, int_of(*entry, "event_id")) ? entry : nullptr;
+}
+
+const Json* find_entry(const ApiContext& ctx, qint64 event_id, qint64 device_id) {
+    const auto it = ctx.store.tables.find("eventdevices");
+    if (it == ctx.store.tables.end())
+        return nullptr;
+    for (const auto& [id, row] : it->second.rows) {
+        if (int_of(row, "event_id") == event_id && int_of(row, "device_id") == device_id)
+            return &row;
+    }
+    return nullptr;
+}
+
+// The follow of follower -> followed, or null.
+const Json* find_follow(const ApiContext& ctx, qint64 follower, qint64 followed) {
+    const auto it = ctx.store.tables.find("friendships");
+    if (it == ctx.store.tables.end())
+        return nullptr;
+    for (const auto& [id, row] : it->second.rows) {
+        if (int_of(row, "user_id") == follower && int_of(row, "friend_id") == followed)
+            return &row;
+    }
+    return nullptr;
+}
+
+// The user in the form of the users route (one form for every answer that holds users), with
+// the address of the login's follow of that user when there is one.
+Json rendered_user(const Router& router, ApiContext& ctx, const Json& user) {
+    HttpRequest request;
+    request.method = QStringLiteral("GET");
+    request.path = path_of("users", user["id"]);
+    const HttpReply reply = router.dispatch(request, ctx);
+    if (reply.status != 200)
+        throw RuntimeError("MemberApi: the users route did not answer a user");
+    Json rendered = parse_json(reply.body.toStdString())["user"];
+    if (const Json* follow = find_follow(ctx, ctx.store.user_id, int_of(user, "id")))
+        rendered["friendship_uri"] = url_json(ctx, path_of("friendships", (*follow)["id"]));
+    return rendered;
+}
+
+// The average and count of the ratings (not the reports) of a preset.
+std::pair<Json, qint64> preset_rating(const ApiContext& ctx, qint64 preset_id) {
+    const auto it = ctx.store.tables.find("ratings");
+    if (it == ctx.store.tables.end())
+        return {nullptr, 0};
+    double sum = 0;
+    qint64 count = 0;
+    for (const auto& [id, row] : it->second.rows) {
+        if (int_of(row, "preset_id") != preset_id || int_of(row, "report") == 1)
+            continue;
+        sum += static_cast<double>(int_of(row, "rating"));
+        ++count;
+    }
+    if (count == 0)
+        return {nullptr, 0};
+    return {std::round(sum / static_cast<double>(count) * 100.0) / 100.0, count};
+}
+
+bool known_preset_type(const QString& type) {
+    return std::any_of(std::begin(PRESET_TYPES), std::end(PRESET_TYPES),
+                       [&](const char* t) { return type == QLatin1String(t); });
+}
+
+// The "type" and "search" filters of a preset list.
+std::function<bool(const Json&)> preset_filter(const HttpRequest& request,
+                                               std::function<bool(const Json&)> also) {
+    const QString type = request.query_value(QStringLiteral("type")).value_or(QString()).trimmed();
+    const QString search = request.query_value(QStringLiteral("search")).value_or(QString()).trimmed();
+    return [type, search, also = std::move(also)](const Json& p) {
+        if (!type.isEmpty() && text_of(p, "type") != type)
+            return false;
+        if (!search.isEmpty() && !text_of(p, "name").contains(search, Qt::CaseInsensitive) &&
+            !text_of(p, "notes").contains(search, Qt::CaseInsensitive))
+            return false;
+        return also(p);
+    };
+}
+
+// The private event that takes the uploads of the login made outside any event.
+qint64 uploads_event(Store& store, const QDateTime& now) {
+    for (const auto& [id, row] : store.table("events").rows) {
+        if (int_of(row, "user_id") == store.user_id && row.value("uploads", false))
+            return id;
+    }
+    return store.table("events").insert(Json{{"title", "Uploaded logs"},
+                                             {"start_time", iso(now)},
+                                             {"end_time", iso(now)},
+                                             {"venue_id", nullptr},
+                                             {"private", true},
+                                             {"user_id", store.user_id},
+                                             {"uploads", true}});
+}
+
+// The entry of a device in an event, made when the device is not entered yet.
+qint64 entry_for(Store& store, qint64 event_id, const Json& device) {
+    for (const auto& [id, row] : store.table("eventdevices").rows) {
+        if (int_of(row, "event_id") == event_id && int_of(row, "device_id") == int_of(device, "id"))
+            return id;
+    }
+    return store.table("eventdevices")
+        .insert(Json{{"event_id", event_id},
+                     {"device_id", device["id"]},
+                     {"name", value_or_null(device, "name")},
+                     {"comp_number", ""},
+                     {"user_id", device["user_id"]},
+                     {"channels", standard_channels()},
+                     {"processor_instance_host", nullptr}});
+}
+
+HttpReply upload_slot(const HttpRequest& request, ApiContext& ctx) {
+    const auto device_id = parse_id(request.query_value(QStringLiteral("device_id")).value_or(QString()).trimmed());
+    if (!device_id)
+        return HttpReply::field_errors(Json{{"device_id", Json::array({"can't be blank"})}});
+    const Json* device = ctx.store.row("devices", *device_id);
+    if (!device || int_of(*device, "user_id") != ctx.store.user_id)
+        return HttpReply::field_errors(Json{{"device_id", Json::array({"is not one of your devices"})}});
+    qint64 event_id = -1;
+    if (const auto event_text = request.query_value(QStringLiteral("event_id"))) {
+        const auto id = parse_id(event_text->trimmed());
+        if (!id || !event_visible(ctx, *id))
+            return HttpReply::field_errors(Json{{"event_id", Json::array({"does not exist"})}});
+        event_id = *id;
+    } else {
+        event_id = uploads_event(ctx.store, ctx.now);
+    }
+    const Json device_row = *device;  // the entry may grow the tables
+    const qint64 entry = entry_for(ctx.store, event_id, device_row);
+    const QString file_key = QStringLiteral("uploads/%1/%2.csv")
+                                 .arg(ctx.now.toUTC().toString(QStringLiteral("yyyy/MM/dd")),
+                                      QUuid::createUuid().toString(QUuid::Id128).left(12));
+    ctx.store.table("uploadslots").insert(Json{{"file_key", file_key.toStdString()},
+                                               {"eventdevice_id", entry},
+                                               {"user_id", ctx.store.user_id},
+                                               {"registered", false}});
+    Json slot = Json::object();
+    slot["file_key"] = file_key.toStdString();
+    slot["eventdevice_id"] = entry;
+    slot["status"] = -1;
+    slot["upload_url"] = url_json(ctx, QStringLiteral("/uploads/") + file_key);
+    return HttpReply::json(200, Json{{"logfile", slot}});
+}
+
+// The samples of a lap at 10 Hz as JSON lines ("application/x-json-stream"), one object
+// {"values": [{"name": channel, "value": number}, ...]} per sample: the lap's time in "Interval"
+// (ms from the lap's start), a speed, engine and driver trace around the lap's average speed,
+// and the position along the venue's outline when the event has a venue.
+HttpReply lap_data_reply(const Json& lap, const ApiContext& ctx) {
+    const Json* entry = ctx.store.row("eventdevices", int_of(lap, "eventdevice_id"));
+    const Json* event = entry ? ctx.store.row("events", int_of(*entry, "event_id")) : nullptr;
+    const Json* venue = event ? ctx.store.row("venues", int_of(*event, "venue_id")) : nullptr;
+    const Json outline = venue ? value_or_null(*venue, "track_map_array") : Json(nullptr);
+    const bool have_outline = outline.is_array() && outline.size() >= 2;
+    const double lap_ms = lap.value("lap_time", 1.0) * 60000.0;
+    const double length_km = venue && (*venue)["length"].is_number() ? (*venue)["length"].get<double>() : 1.15;
+    const double avg_kmh = length_km / (lap_ms / 3600000.0);
+    const double phase = static_cast<double>(int_of(lap, "lap_number")) * 0.37;
+    const auto samples = static_cast<qint64>(lap_ms / 100.0);
+    QByteArray body;
+    for (qint64 i = 0; i <= samples; ++i) {
+        const double t = static_cast<double>(i) * 100.0;
+        const double f = std::min(1.0, t / lap_ms);
+        const double wave = std::sin(2.0 * M_PI * 4.0 * f + phase);
+        Json values = Json::array();
+        auto add = [&](const char* name, double value, double step) {
+            values.push_back(Json{{"name", name}, {"value", std::round(value / step) * step}});
+        };
+        add("Interval", t, 1.0);
+        add("Speed", avg_kmh * (1.0 + 0.32 * wave), 0.1);
+        add("RPM", 5200.0 + 1900.0 * wave, 1.0);
+        add("Throttle", std::clamp(55.0 + 60.0 * wave, 0.0, 100.0), 1.0);
+        add("Brake", std::max(0.0, -wave - 0.55) * 150.0, 0.1);
+        add("LateralAcc", 1.35 * std::sin(2.0 * M_PI * 6.0 * f + phase), 0.01);
+        if (have_outline) {
+            const double at = f * static_cast<double>(outline.size());
+            const auto k = static_cast<size_t>(std::floor(at)) % outline.size();
+            const Json& a = outline[k];
+            const Json& b = outline[(k + 1) % outline.size()];
+            const double r = at - std::floor(at);
+            add("Latitude", a[0].get<double>() + (b[0].get<double>() - a[0].get<double>()) * r, 1e-7);
+            add("Longitude", a[1].get<double>() + (b[1].get<double>() - a[1].get<double>()) * r, 1e-7);
+        }
+        body += QByteArray::fromStdString(to_compact_json(Json{{"values", values}}));
+        body += '\n';
+    }
+    HttpReply reply;
+    reply.status = 200;
+    reply.content_type = "application/x-json-stream";
+    reply.body = body;
+    return reply;
+}
+
+}  // namespace
+
+MemberApi::MemberApi() {
+    // Friendships: one user following another; ended by the follower only.
+    friendships_.table = "friendships";
+    friendships_.record_key = "friendship";
+    friendships_.payload = "friendships";
+    friendships_.form_prefix = QStringLiteral("friendship");
+    friendships_.fields = {{QStringLiteral("user_id"), "friend_id", FieldKind::Id, true}};
+    friendships_.owner_key = "user_id";
+    friendships_.path = [](const Json& row) { return path_of("friendships", row["id"]); };
+    friendships_.render = [](const Json& row, const ApiContext& ctx) {
+        Json f = Json::object();
+        f["id"] = row["id"];
+        f["user_id"] = row["user_id"];
+        f["user_uri"] = url_json(ctx, path_of("users", row["user_id"]));
+        f["friend_id"] = row["friend_id"];
+        f["friend_uri"] = url_json(ctx, path_of("users", row["friend_id"]));
+        return f;
+    };
+    friendships_.complete = [](Json& row, const FormFields&, bool creating, const ApiContext& ctx, Json& errors) {
+        if (creating)
+            row["user_id"] = ctx.store.user_id;
+        const qint64 followed = int_of(row, "friend_id");
+        if (!ctx.store.row("users", followed))
+            errors["user_id"] = Json::array({"does not exist"});
+        else if (followed == int_of(row, "user_id"))
+            errors["user_id"] = Json::array({"can't be yourself"});
+        else if (creating && find_follow(ctx, int_of(row, "user_id"), followed))
+            errors["user_id"] = Json::array({"is already followed"});
+    };
+
+    // Laps: recorded by the service from the telemetry; read only, seen with their event.
+    laps_.table = "laps";
+    laps_.record_key = "lap";
+    laps_.payload = "laps";
+    laps_.form_prefix = QStringLiteral("lap");
+    laps_.path = [](const Json& row) { return path_of("laps", row["id"]); };
+    laps_.visible = [](const Json& row, const ApiContext& ctx) {
+        return visible_eventdevice(ctx, int_of(row, "eventdevice_id")) != nullptr;
+    };
+    laps_.before = [](const Json& a, const Json& b) {
+        if (int_of(a, "eventdevice_id") != int_of(b, "eventdevice_id"))
+            return int_of(a, "eventdevice_id") < int_of(b, "eventdevice_id");
+        return int_of(a, "lap_number") < int_of(b, "lap_number");
+    };
+    laps_.render = [](const Json& row, const ApiContext& ctx) {
+        const QString path = path_of("laps", row["id"]);
+        Json l = Json::object();
+        l["id"] = row["id"];
+        l["URI"] = url_json(ctx, path);
+        l["raw_data_uri"] = url_json(ctx, path + QStringLiteral("/data"));
+        l["lap_number"] = row["lap_number"];
+        l["end_time"] = row["end_time"];
+        l["aggregates"] = value_or_null(row, "aggregates");
+        l["lap_time"] = row["lap_time"];
+        l["eventdevice_uri"] = url_json(ctx, path_of("eventdevices", row["eventdevice_id"]));
+        return l;
+    };
+
+    // Log files: an uploaded log registered for an event device; seen by their uploader only.
+    logfiles_.table = "logfiles";
+    logfiles_.record_key = "logfile";
+    logfiles_.payload = "logfiles";
+    logfiles_.form_prefix = QStringLiteral("logfile");
+    logfiles_.fields = {
+        {QStringLiteral("file_key"), "file_key", FieldKind::Text, true},
+        {QStringLiteral("eventdevice_id"), "eventdevice_id", FieldKind::Id, true},
+        {QStringLiteral("source"), "source", FieldKind::Text, true},
+        {QStringLiteral("source_ver"), "source_ver", FieldKind::Text, true},
+    };
+    logfiles_.owner_key = "user_id";
+    logfiles_.path = [](const Json& row) { return path_of("logfiles", row["id"]); };
+    logfiles_.visible = [](const Json& row, const ApiContext& ctx) {
+        return int_of(row, "user_id") == ctx.store.user_id;
+    };
+    logfiles_.before = [](const Json& a, const Json& b) {
+        const QDateTime ta = time_of(a, "created");
+        const QDateTime tb = time_of(b, "created");
+        if (ta != tb)
+            return ta > tb;
+        return int_of(a, "id") > int_of(b, "id");
+    };
+    logfiles_.render = [](const Json& row, const ApiContext& ctx) {
+        const Json* event = ctx.store.row("events", int_of(row, "event_id"));
+        const Json* device = ctx.store.row("devices", int_of(row, "device_id"));
+        Json f = Json::object();
+        f["id"] = row["id"];
+        f["URI"] = url_json(ctx, path_of("logfiles", row["id"]));
+        f["file_key"] = row["file_key"];
+        f["eventdevice_id"] = row["eventdevice_id"];
+        f["status"] = row["status"];
+        f["upload_url"] = nullptr;
+        f["event_id"] = value_or_null(row, "event_id");
+        f["event_url"] = event ? url_json(ctx, path_of("events", row["event_id"])) : Json(nullptr);
+        f["event_title"] = event ? value_or_null(*event, "title") : Json(nullptr);
+        f["device_id"] = value_or_null(row, "device_id");
+        f["device_url"] = device ? url_json(ctx, path_of("devices", row["device_id"])) : Json(nullptr);
+        f["device_name"] = device ? value_or_null(*device, "name") : Json(nullptr);
+        f["source"] = value_or_null(row, "source");
+        f["source_ver"] = value_or_null(row, "source_ver");
+        f["created"] = value_or_null(row, "created");
+        return f;
+    };
+    logfiles_.complete = [](Json& row, const FormFields&, bool, const ApiContext& ctx, Json& errors) {
+        // Only a slot handed to this login, for this event device, and only once.
+        Json* slot = nullptr;
+        for (auto& [id, candidate] : ctx.store.table("uploadslots").rows) {
+            if (text_of(candidate, "file_key") == text_of(row, "file_key") &&
+                int_of(candidate, "user_id") == ctx.store.user_id)
+                slot = &candidate;
+        }
+        if (!slot) {
+            errors["file_key"] = Json::array({"is not an upload of yours"});
+            return;
+        }
+        if (int_of(*slot, "eventdevice_id") != int_of(row, "eventdevice_id")) {
+            errors["eventdevice_id"] = Json::array({"does not match the upload"});
+            return;
+        }
+        if (slot->value("registered", false)) {
+            errors["file_key"] = Json::array({"has already been registered"});
+            return;
+        }
+        const Json* entry = ctx.store.row("eventdevices", int_of(row, "eventdevice_id"));
+        if (!entry) {
+            errors["eventdevice_id"] = Json::array({"does not exist"});
+            return;
+        }
+        (*slot)["registered"] = true;
+        row["user_id"] = ctx.store.user_id;
+        row["event_id"] = (*entry)["event_id"];
+        row["device_id"] = (*entry)["device_id"];
+        row["status"] = 1;  // queued for processing
+        row["created"] = iso(ctx.now);
+    };
+
+    // Presets: shared ones are seen by everybody, private ones by their owner only.
+    presets_.table = "presets";
+    presets_.record_key = "preset";
+    presets_.payload = "presets";
+    presets_.form_prefix = QStringLiteral("preset");
+    presets_.fields = {
+        {QStringLiteral("name"), "name", FieldKind::Text, true},
+        {QStringLiteral("notes"), "notes"},
+        {QStringLiteral("preset_data"), "preset_data", FieldKind::Text, true},
+        {QStringLiteral("type"), "type", FieldKind::Text, true},
+        {QStringLiteral("private"), "private", FieldKind::Flag},
+    };
+    presets_.owner_key = "user_id";
+    presets_.path = [](const Json& row) { return path_of("presets", row["id"]); };
+    presets_.visible = [](const Json& row, const ApiContext& ctx) {
+        return !row.value("private", false) || int_of(row, "user_id") == ctx.store.user_id;
+    };
+    // Most recently changed first.
+    presets_.before = [](const Json& a, const Json& b) {
+        const QDateTime ta = time_of(a, "updated");
+        const QDateTime tb = time_of(b, "updated");
+        if (ta != tb)
+            return ta > tb;
+        return int_of(a, "id") > int_of(b, "id");
+    };
+    presets_.render = [](const Json& row, const ApiContext& ctx) {
+        const auto [rating, count] = preset_rating(ctx, int_of(row, "id"));
+        Json p = Json::object();
+        p["id"] = row["id"];
+        p["URI"] = url_json(ctx, path_of("presets", row["id"]));
+        p["name"] = value_or_null(row, "name");
+        p["notes"] = value_or_null(row, "notes");
+        p["preset_data"] = value_or_null(row, "preset_data");
+        p["type"] = value_or_null(row, "type");
+        p["private"] = row.value("private", false);
+        p["rating"] = rating;
+        p["rating_count"] = count;
+        p["user_uri"] = url_json(ctx, path_of("users", row["user_id"]));
+        p["user_id"] = row["user_id"];
+        p["preview_image_url"] = media_url(ctx, "presets", row, "preview_image_name");
+        p["updated"] = value_or_null(row, "updated");
+        p["created"] = value_or_null(row, "created");
+        return p;
+    };
+    presets_.complete = [](Json& row, const FormFields& form, bool creating, const ApiContext& ctx, Json& errors) {
+        if (!known_preset_type(text_of(row, "type")))
+            errors["type"] = Json::array({"is not a known preset type"});
+        try {
+            (void)parse_json(text_of(row, "preset_data").toStdString());
+        } catch (const std::exception&) {
+            errors["preset_data"] = Json::array({"is not valid JSON"});
+        }
+        take_image(row, form, QStringLiteral("preset"), QStringLiteral("preview_image"), "preview_image_name",
+                   errors);
+        if (creating) {
+            row["user_id"] = ctx.store.user_id;
+            row["created"] = iso(ctx.now);
+            if (!row.contains("private"))
+                row["private"] = false;
+        }
+        row["updated"] = iso(ctx.now);
+    };
+    presets_.on_delete = [](qint64 id, ApiContext& ctx) {
+        std::erase_if(ctx.store.table("ratings").rows,
+                      [id](const auto& entry) { return int_of(entry.second, "preset_id") == id; });
+    };
+
+    // Ratings of presets: one rating and one report per user and preset (a new one replaces the
+    // old). A report carries the rating 0.
+    ratings_.table = "ratings";
+    ratings_.record_key = "rating";
+    ratings_.payload = "ratings";
+    ratings_.form_prefix = QStringLiteral("rating");
+    ratings_.fields = {
+        {QStringLiteral("rating"), "rating", FieldKind::Integer, true},
+        {QStringLiteral("report"), "report", FieldKind::Integer},
+    };
+    ratings_.owner_key = "user_id";
+    ratings_.path = [](const Json& row) { return path_of("ratings", row["id"]); };
+    ratings_.render = [](const Json& row, const ApiContext& ctx) {
+        Json r = Json::object();
+        r["id"] = row["id"];
+        r["URI"] = url_json(ctx, path_of("ratings", row["id"]));
+        r["user_id"] = row["user_id"];
+        r["rating"] = row["rating"];
+        r["report"] = row.value("report", 0);
+        r["rateable_type"] = "preset";
+        r["rateable_id"] = row["preset_id"];
+        r["rateable_uri"] = url_json(ctx, path_of("presets", row["preset_id"]));
+        return r;
+    };
+    ratings_.complete = [](Json& row, const FormFields&, bool, const ApiContext& ctx, Json& errors) {
+        if (!row.contains("report"))
+            row["report"] = 0;
+        const qint64 report = int_of(row, "report");
+        const qint64 rating = int_of(row, "rating");
+        if (report != 0 && report != 1)
+            errors["report"] = Json::array({"must be 0 or 1"});
+        else if (report == 1 && (rating < 0 || rating > 5))
+            errors["rating"] = Json::array({"must be between 0 and 5"});
+        else if (report == 0 && (rating < 1 || rating > 5))
+            errors["rating"] = Json::array({"must be between 1 and 5"});
+        row["user_id"] = ctx.store.user_id;
+        row["created"] = iso(ctx.now);
+    };
+
+    // Alert messages: sent by the pit to the driver of an event device; seen with the event.
+    alertmessages_.table = "alertmessages";
+    alertmessages_.record_key = "alertmessage";
+    alertmessages_.payload = "alertmessages";
+    alertmessages_.form_prefix = QStringLiteral("alertmessage");
+    alertmessages_.fields = {
+        {QStringLiteral("message"), "message", FieldKind::Text, true},
+        {QStringLiteral("priority"), "priority", FieldKind::Integer, true},
+    };
+    alertmessages_.path = [](const Json& row) { return path_of("alertmessages", row["id"]); };
+    alertmessages_.visible = [](const Json& row, const ApiContext& ctx) {
+        return visible_eventdevice(ctx, int_of(row, "eventdevice_id")) != nullptr;
+    };
+    alertmessages_.before = [](const Json& a, const Json& b) {
+        const QDateTime ta = time_of(a, "send_time");
+        const QDateTime tb = time_of(b, "send_time");
+        if (ta != tb)
+            return ta > tb;
+        return int_of(a, "id") > int_of(b, "id");
+    };
+    alertmessages_.render = [](const Json& row, const ApiContext& ctx) {
+        const Json* entry = ctx.store.row("eventdevices", int_of(row, "eventdevice_id"));
+        Json m = Json::object();
+        m["id"] = row["id"];
+        m["URI"] = url_json(ctx, path_of("alertmessages", row["id"]));
+        m["send_time"] = row["send_time"];
+        m["ack_time"] = value_or_null(row, "ack_time");
+        m["message"] = row["message"];
+        m["priority"] = row["priority"];
+        m["sender_id"] = row["sender_id"];
+        m["eventdevice_uri"] = url_json(ctx, path_of("eventdevices", row["eventdevice_id"]));
+        m["device_uri"] = entry ? url_json(ctx, path_of("devices", (*entry)["device_id"])) : Json(nullptr);
+        m["user_uri"] = url_json(ctx, path_of("users", row["sender_id"]));
+        return m;
+    };
+    alertmessages_.complete = [](Json& row, const FormFields&, bool creating, const ApiContext& ctx, Json& errors) {
+        if (int_of(row, "priority") < 0)
+            errors["priority"] = Json::array({"must not be negative"});
+        if (creating) {
+            row["sender_id"] = ctx.store.user_id;
+            row["send_time"] = iso(ctx.now);
+            row["ack_time"] = nullptr;
+        }
+    };
+}
+
+void MemberApi::add_routes(Router& r) const {
+    const Router& router = r;
+    const auto& friendships = friendships_;
+    const auto& laps = laps_;
+    const auto& logfiles = logfiles_;
+    const auto& presets = presets_;
+    const auto& ratings = ratings_;
+    const auto& alertmessages = alertmessages_;
+
+    // Follow lists of a user, answered as pages of users.
+    auto follow_list = [&router](bool followers) {
+        return [&router, followers](const HttpRequest& req, const QStringList& a, ApiContext& ctx) {
+            const Json* user = find_user(ctx, a[0]);
+            if (!user)
+                return not_found();
+            const qint64 uid = int_of(*user, "id");
+            std::vector<const Json*> rows;
+            for (const auto& [id, follow] : ctx.store.table("friendships").rows) {
+                const qint64 from = int_of(follow, "user_id");
+                const qint64 to = int_of(follow, "friend_id");
+                if ((followers ? to : from) != uid)
+                    continue;
+                if (const Json* other = ctx.store.row("users", followers ? from : to))
+                    rows.push_back(other);
+            }
+            return page_reply("users", rows, [&](const Json& u) { return rendered_user(router, ctx, u); }, req,
+                              ctx);
+        };
+    };
+    r.add("GET", "/api/v1/users/{}/friendships", follow_list(false));
+    r.add("GET", "/api/v1/users/{}/followers", follow_list(true));
+
+    r.add("GET", "/api/v1/friendships", [&friendships](const HttpRequest& req, const QStringList&, ApiContext& ctx) {
+        const qint64 me = ctx.store.user_id;
+        return list_reply(friendships,
+                          select_rows(friendships, ctx, [me](const Json& f) { return int_of(f, "user_id") == me; }),
+                          req, ctx);
+    });
+    r.add("POST", "/api/v1/friendships", [&friendships](const HttpRequest& req, const QStringList&, ApiContext& ctx) {
+        return create_reply(friendships, req, ctx);
+    });
+    r.add("GET", "/api/v1/friendships/{}", [&friendships](const HttpRequest&, const QStringList& a, ApiContext& ctx) {
+        return get_reply(friendships, a[0], ctx);
+    });
+    r.add("DELETE", "/api/v1/friendships/{}", [&friendships](const HttpRequest&, const QStringList& a, ApiContext& ctx) {
+        return delete_reply(friendships, a[0], ctx);
+    });
+
+    r.add("GET", "/api/v1/eventdevices/{}/laps", [&laps](const HttpRequest& req, const QStringList& a, ApiContext& ctx) {
+        const auto id = parse_id(a[0]);
+        if (!id || !visible_eventdevice(ctx, *id))
+            return not_found();
+        return list_reply(laps, select_rows(laps, ctx, [&](const Json& l) { return int_of(l, "eventdevice_id") == *id; }),
+                          req, ctx);
+    });
+    r.add("GET", "/api/v1/laps/{}", [&laps](const HttpRequest&, const QStringList& a, ApiContext& ctx) {
+        return get_reply(laps, a[0], ctx);
+    });
+    r.add("GET", "/api/v1/laps/{}/data", [&laps](const HttpRequest&, const QStringList& a, ApiContext& ctx) {
+        const auto id = parse_id(a[0]);
+        const Json* lap = id ? find_visible(laps, *id, ctx) : nullptr;
+        return lap ? lap_data_reply(*lap, ctx) : not_found();
+    });
+
+    r.add("GET", "/api/v1/logfiles/new",
+          [](const HttpRequest& req, const QStringList&, ApiContext& ctx) { return upload_slot(req, ctx); });
+    r.add("GET", "/api/v1/logfiles", [&logfiles](const HttpRequest& req, const QStringList&, ApiContext& ctx) {
+        return list_reply(logfiles, select_rows(logfiles, ctx), req, ctx);
+    });
+    r.add("POST", "/api/v1/logfiles", [&logfiles](const HttpRequest& req, const QStringList&, ApiContext& ctx) {
+        return create_reply(logfiles, req, ctx);
+    });
+    r.add("GET", "/api/v1/logfiles/{}", [&logfiles](const HttpRequest&, const QStringList& a, ApiContext& ctx) {
+        return get_reply(logfiles, a[0], ctx);
+    });
+
+    r.add("GET", "/api/v1/presets", [&presets](const HttpRequest& req, const QStringList&, ApiContext& ctx) {
+        const qint64 me = ctx.store.user_id;
+        return list_reply(presets,
+                          select_rows(presets, ctx,
+                                      preset_filter(req, [me](const Json& p) { return int_of(p, "user_id") != me; })),
+                          req, ctx);
+    });
+    r.add("GET", "/api/v1/users/{}/presets", [&presets](const HttpRequest& req, const QStringList& a, ApiContext& ctx) {
+        const Json* user = find_user(ctx, a[0]);
+        if (!user)
+            return not_found();
+        const qint64 uid = int_of(*user, "id");
+        return list_reply(presets,
+                          select_rows(presets, ctx,
+                                      preset_filter(req, [uid](const Json& p) { return int_of(p, "user_id") == uid; })),
+                          req, ctx);
+    });
+    r.add("POST", "/api/v1/presets", [&presets](const HttpRequest& req, const QStringList&, ApiContext& ctx) {
+        return create_reply(presets, req, ctx);
+    });
+    r.add("GET", "/api/v1/presets/{}", [&presets](const HttpRequest&, const QStringList& a, ApiContext& ctx) {
+        return get_reply(presets, a[0], ctx);
+    });
+    r.add("PUT", "/api/v1/presets/{}", [&presets](const HttpRequest& req, const QStringList& a, ApiContext& ctx) {
+        return update_reply(presets, a[0], req, ctx);
+    });
+    r.add("DELETE", "/api/v1/presets/{}", [&presets](const HttpRequest&, const QStringList& a, ApiContext& ctx) {
+        return delete_reply(presets, a[0], ctx);
+    });
+
+    auto rate = [&presets, &ratings](const HttpRequest& req, const QStringList& a, ApiContext& ctx) {
+        const auto id = parse_id(a[0]);
+        if (!id || !find_visible(presets, *id, ctx))
+            return not_found();
+        HttpReply reply = create_reply(ratings, req, ctx, Json{{"preset_id", *id}});
+        if (reply.status == 302) {
+            // The new rating (or report) replaces the login's earlier one of the same kind.
+            auto& rows = ctx.store.table("ratings").rows;
+            const qint64 newest = rows.rbegin()->first;
+            const qint64 kind = int_of(rows.rbegin()->second, "report");
+            const qint64 me = ctx.store.user_id;
+            std::erase_if(rows, [&](const auto& entry) {
+                return entry.first != newest && int_of(entry.second, "preset_id") == *id &&
+                       int_of(entry.second, "user_id") == me && int_of(entry.second, "report") == kind;
+            });
+        }
+        return reply;
+    };
+    r.add("POST", "/api/v1/presets/{}/ratings", rate);
+    r.add("POST", "/api/v1/preset/{}/ratings", rate);
+    r.add("GET", "/api/v1/ratings/{}", [&ratings](const HttpRequest&, const QStringList& a, ApiContext& ctx) {
+        return get_reply(ratings, a[0], ctx);
+    });
+
+    // The event device of a device in an event, when the login may see the event.
+    auto entry_of = [](const QStringList& a, const ApiContext& ctx) -> const Json* {
+        const auto event_id = parse_id(a[0]);
+        const auto device_id = parse_id(a[1]);
+        if (!event_id || !device_id || !event_visible(ctx, *event_id))
+            return nullptr;
+        return find_entry(ctx, *event_id, *device_id);
+    };
+    r.add("GET", "/api/v1/events/{}/devices/{}/alertmessages",
+          [&alertmessages, entry_of](const HttpRequest& req, const QStringList& a, ApiContext& ctx) {
+              const Json* entry = entry_of(a, ctx);
+              if (!entry)
+                  return not_found();
+              const qint64 entry_id = int_of(*entry, "id");
+              return list_reply(alertmessages, select_rows(alertmessages, ctx, [entry_id](const Json& m) {
+                                    return int_of(m, "eventdevice_id") == entry_id;
+                                }),
+                                req, ctx);
+          });
+    r.add("POST", "/api/v1/events/{}/devices/{}/alertmessages",
+          [&alertmessages, entry_of](const HttpRequest& req, const QStringList& a, ApiContext& ctx) {
+              const Json* entry = entry_of(a, ctx);
+              if (!entry)
+                  return not_found();
+              return create_reply(alertmessages, req, ctx, Json{{"eventdevice_id", (*entry)["id"]}});
+          });
+    r.add("GET", "/api/v1/alertmessages/{}", [&alertmessages](const HttpRequest&, const QStringList& a, ApiContext& ctx) {
+        return get_reply(alertmessages, a[0], ctx);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Demo data
+
+namespace {
+
+// A repeatable value in [0, 1) for a pair of numbers.
+double noise(qint64 a, qint64 b) {
+    const double x = std::sin(static_cast<double>(a) * 12.9898 + static_cast<double>(b) * 78.233) * 43758.5453;
+    return x - std::floor(x);
+}
+
+double round_to(double v, double step) { return std::round(v / step) * step; }
+
+qint64 user_named(Store& store, const char* username) {
+    for (const auto& [id, row] : store.table("users").rows) {
+        if (text_of(row, "username") == QLatin1String(username))
+            return id;
+    }
+    return -1;
+}
+
+// Sessions of eight flying laps, one session every 75 minutes from 20 minutes after the start,
+// for every event device of an event that has begun; laps end no later than the event's end and
+// now.
+void seed_laps(Store& store, const QDateTime& now) {
+    auto& laps = store.table("laps");
+    const auto entries = store.table("eventdevices").rows;  // copied: the loop inserts elsewhere
+    for (const auto& [entry_id, entry] : entries) {
+        const Json* event = store.row("events", int_of(entry, "event_id"));
+        if (!event)
+            continue;
+        const QDateTime start = time_of(*event, "start_time");
+        const QDateTime limit = std::min(time_of(*event, "end_time"), now);
+        if (!start.isValid() || start >= limit)
+            continue;
+        const Json* venue = store.row("venues", int_of(*event, "venue_id"));
+        const Json* device = store.row("devices", int_of(entry, "device_id"));
+        const bool kart = device && text_of(*device, "name").contains(QLatin1String("Kart"));
+        const double length_km = venue && (*venue)["length"].is_number() ? (*venue)["length"].get<double>() : 1.15;
+        const double speed_kmh = kart ? 64.0 : 131.0 + 12.0 * noise(entry_id, 0);
+        const double base_min = length_km / speed_kmh * 60.0;
+        const double max_rpm = kart ? 14200.0 : 7400.0;
+        qint64 lap_number = 0;
+        for (int session = 0; session < 6; ++session) {
+            QDateTime t = start.addSecs(20 * 60 + session * 75 * 60);
+            for (int lap = 0; lap < 8; ++lap) {
+                // The first lap of a session is on cold tyres; the pace improves over the day.
+                const double factor = 1.0 + 0.035 * noise(entry_id, lap_number) + (lap == 0 ? 0.05 : 0.0) -
+                                      0.004 * session;
+                const double lap_min = round_to(base_min * factor, 0.0001);
+                const QDateTime end = t.addMSecs(static_cast<qint64>(std::llround(lap_min * 60000.0)));
+                if (end > limit)
+                    break;
+                t = end;
+                ++lap_number;
+                const double avg = length_km / (lap_min / 60.0);
+                Json aggregates = Json::object();
+                aggregates["Speed"] = Json{{"min", round_to(avg * (0.40 + 0.05 * noise(lap_number, entry_id)), 0.1)},
+                                           {"max", round_to(avg * (1.42 + 0.06 * noise(entry_id, -lap_number)), 0.1)},
+                                           {"avg", round_to(avg, 0.1)}};
+                aggregates["RPM"] = Json{{"min", std::round(max_rpm * (0.38 + 0.04 * noise(lap_number, 7)))},
+                                         {"max", std::round(max_rpm * (0.97 + 0.03 * noise(lap_number, 11)))},
+                                         {"avg", std::round(max_rpm * (0.74 + 0.03 * noise(lap_number, 13)))}};
+                laps.insert(Json{{"eventdevice_id", entry_id},
+                                 {"lap_number", lap_number},
+                                 {"end_time", iso_ms(end)},
+                                 {"lap_time", lap_min},
+                                 {"aggregates", aggregates}});
+            }
+        }
+    }
+}
+
+Json preset_row(qint64 user_id, const char* name, const char* notes, const char* type, const Json& data,
+                bool is_private, Json preview, const char* created, const char* updated) {
+    return Json{{"user_id", user_id},       {"name", name},
+                {"notes", notes},           {"preset_data", to_compact_json(data)},
+                {"type", type},             {"private", is_private},
+                {"preview_image_name", preview}, {"created", created},
+                {"updated", updated}};
+}
+
+}  // namespace
+
+void seed_members(Store& store, const QDateTime& now) {
+    const qint64 me = store.user_id;
+    const qint64 kit = user_named(store, "kfarrow");
+    const qint64 lina = user_named(store, "lostberg");
+    const qint64 rory = user_named(store, "rmacallan");
+
+    auto& follows = store.table("friendships");
+    for (const auto& [from, to] : std::vector<std::pair<qint64, qint64>>{
+             {me, kit}, {me, lina}, {kit, me}, {lina, me}, {rory, kit}, {rory, me}, {lina, kit}}) {
+        if (from > 0 && to > 0)
+            follows.insert(Json{{"user_id", from}, {"friend_id", to}});
+    }
+
+    seed_laps(store, now);
+
+    // Log files of the demo user: one per entry of the demo user's devices in an event that has
+    // begun, the newest still being processed and one that the service could not read.
+    auto& logfiles = store.table("logfiles");
+    const char* const sources[][2] = {{"VBOX", "2.3.1"}, {"AiM", "1.8.0"}, {"MoTeC", "1.2.4"}};
+    int n = 0;
+    for (const auto& [entry_id, entry] : store.table("eventdevices").rows) {
+        const Json* event = store.row("events", int_of(entry, "event_id"));
+        if (int_of(entry, "user_id") != me || !event || time_of(*event, "start_time") >= now)
+            continue;
+        const QDateTime end = time_of(*event, "end_time");
+        const bool running = end > now;
+        const QDateTime created = running ? now.addSecs(-10 * 60) : end.addSecs(40 * 60);
+        const int status = running ? 2 : (n == 2 ? 0 : 3);
+        logfiles.insert(Json{{"user_id", me},
+                             {"file_key", QStringLiteral("uploads/%1/demo-%2.csv")
+                                              .arg(created.toString(QStringLiteral("yyyy/MM/dd")))
+                                              .arg(entry_id)
+                                              .toStdString()},
+                             {"eventdevice_id", entry_id},
+                             {"event_id", entry["event_id"]},
+                             {"device_id", entry["device_id"]},
+                             {"source", sources[n % 3][0]},
+                             {"source_ver", sources[n % 3][1]},
+                             {"status", status},
+                             {"created", iso(created)}});
+        ++n;
+    }
+
+    auto& presets = store.table("presets");
+    const Json dash_pages = Json{{"pages", Json::array({Json{{"name", "Race"},
+                                                             {"gauges", Json::array({"LapTime", "PredTime", "Speed", "RPM"})}},
+                                                        Json{{"name", "Engine"},
+                                                             {"gauges", Json::array({"WaterTemp", "OilPress", "OilTemp"})}}})}};
+    const qint64 club_dash = presets.insert(preset_row(me, "Club race dash", "Lap timer, predictive delta, shift light at 7100",
+                                                       "velmor_dash", dash_pages, false, "club-dash.jpg",
+                                                       "2024-03-02T18:20:00Z", "2024-05-11T07:45:00Z"));
+    presets.insert(preset_row(me, "Caterham CAN map", "Sigma engine ECU broadcast, 500 kbit/s", "can",
+                              Json{{"bitrate", 500000},
+                                   {"channels", Json::array({Json{{"name", "RPM"}, {"id", 1520}, {"offset", 0}, {"length", 16}},
+                                                             Json{{"name", "WaterTemp"}, {"id", 1522}, {"offset", 16}, {"length", 8}}})}},
+                              true, nullptr, "2024-01-14T10:00:00Z", "2024-01-14T10:00:00Z"));
+    const qint64 gt4_dash = presets.insert(preset_row(kit, "GT4 endurance dash", "Stint timer, fuel per lap, driver change page",
+                                                      "velmor_dash", dash_pages, false, "gt4-dash.jpg",
+                                                      "2023-11-30T21:10:00Z", "2024-04-22T19:05:00Z"));
+    presets.insert(preset_row(kit, "Oil pressure needle", "0-7 bar, red below 1.2 at speed", "analog_gauge",
+                              Json{{"channel", "OilPress"}, {"min", 0}, {"max", 7}, {"warn_below", 1.2}}, false, nullptr,
+                              "2024-02-08T08:00:00Z", "2024-02-08T08:00:00Z"));
+    presets.insert(preset_row(kit, "Falcon qualifying dash", "Work in progress, not shared yet", "velmor_dash",
+                              dash_pages, true, nullptr, "2024-05-10T22:00:00Z", "2024-05-10T22:00:00Z"));
+    const qint64 shift_lights = presets.insert(preset_row(lina, "Hillclimb shift lights", "Ten steps from 6200 rpm, flash at 7300",
+                                                          "linear_gauge", Json{{"channel", "RPM"}, {"from", 6200}, {"to", 7300}, {"steps", 10}},
+                                                          false, "shift-lights.jpg", "2023-08-19T12:30:00Z",
+                                                          "2024-03-28T16:15:00Z"));
+    presets.insert(preset_row(lina, "Evo OBD-II map", "Boost, intake and coolant over OBD-II", "obd2",
+                              Json{{"pids", Json::array({"0B", "0F", "05"})}}, false, nullptr, "2022-10-02T09:40:00Z",
+                              "2023-05-17T11:00:00Z"));
+    const qint64 coaching = presets.insert(preset_row(rory, "Kart coaching analysis", "Speed trace against the reference lap, braking points",
+                                                      "vx_analysis", Json{{"charts", Json::array({"Speed", "LateralAcc"})}, {"reference", "best"}},
+                                                      false, nullptr, "2024-01-03T15:00:00Z", "2024-02-19T20:30:00Z"));
+
+    auto& ratings = store.table("ratings");
+    auto rate = [&](qint64 user, qint64 preset, int rating) {
+        if (user > 0)
+            ratings.insert(Json{{"user_id", user}, {"preset_id", preset}, {"rating", rating}, {"report", 0},
+                                {"created", "2024-05-01T12:00:00Z"}});
+    };
+    rate(me, gt4_dash, 5);
+    rate(lina, gt4_dash, 4);
+    rate(rory, gt4_dash, 4);
+    rate(me, shift_lights, 4);
+    rate(kit, shift_lights, 5);
+    rate(lina, coaching, 3);
+    rate(kit, club_dash, 4);
+
+    // Pit messages to the demo user's car in the event that runs now, from the coach.
+    auto& messages = store.table("alertmessages");
+    for (const auto& [entry_id, entry] : store.table("eventdevices").rows) {
+        const Json* event = store.row("events", int_of(entry, "event_id"));
+        if (int_of(entry, "user_id") != me || !event || time_of(*event, "start_time") > now ||
+            time_of(*event, "end_time") < now)
+            continue;
+        const qint64 sender = rory > 0 ? rory : me;
+        messages.insert(Json{{"eventdevice_id", entry_id}, {"sender_id", sender},
+                             {"message", "Sector 2: brake later into the hairpin"}, {"priority", 1},
+                             {"send_time", iso(now.addSecs(-25 * 60))}, {"ack_time", iso(now.addSecs(-25 * 60 + 6))}});
+        messages.insert(Json{{"eventdevice_id", entry_id}, {"sender_id", sender},
+                             {"message", "Fuel: 3 laps"}, {"priority", 2},
+                             {"send_time", iso(now.addSecs(-8 * 60))}, {"ack_time", iso(now.addSecs(-8 * 60 + 4))}});
+        messages.insert(Json{{"eventdevice_id", entry_id}, {"sender_id", sender},
+                             {"message", "BOX THIS LAP"}, {"priority", 3},
+                             {"send_time", iso(now.addSecs(-60))}, {"ack_time", nullptr}});
+        break;
+    }
+
+    store.table("uploadslots");
+}
 
 }  // namespace velmor::dev
