@@ -2,7 +2,9 @@
 
 #include "core/errors.h"
 #include "core/log.h"
+#include "devservice/crash_envelopes.h"
 #include "devservice/http.h"
+#include "devservice/live_servers.h"
 #include "devservice/rest.h"
 #include "devservice/store.h"
 
@@ -102,7 +104,9 @@ struct DevService::Impl {
     std::atomic<int> delay_ms{0};
     std::atomic<quint16> port{0};
     RestApi api;
+    CrashEnvelopes crash_envelopes;  // POST /api/<project>/envelope/
     QAbstractHttpServer* server = nullptr;
+    LiveServers live;  // the Socket.IO endpoint and the event bus
 
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port.load()); }
 
@@ -202,6 +206,8 @@ HttpReply DevService::Impl::answer(const HttpRequest& request) {
                 return HttpReply::error(405, "Method not allowed");
             return login(request, ctx);
         }
+        if (auto reply = crash_envelopes.answer(request))
+            return *reply;
         if (is_api_path(request.path)) {
             if (!bearer_matches(request.header("Authorization"), token))
                 return HttpReply::error(401, "Not authenticated");
@@ -257,10 +263,12 @@ bool DevService::listen(quint16 port) {
     }
     impl_->server = server;
     impl_->port = bound;
+    impl_->live.start(this, impl_->token);
     return true;
 }
 
 void DevService::close() {
+    impl_->live.stop();
     delete impl_->server;  // closes the listening socket and every connection, cancels delayed answers
     impl_->server = nullptr;
 }
@@ -287,10 +295,18 @@ void DevService::force_error(const QString& path_prefix, int status, const Json&
     impl_->forced.push_back({path_prefix, status, body});
 }
 
+SocketIoServer* DevService::socketio() const { return impl_->live.socketio; }
+
+EventBus* DevService::eventbus() const { return impl_->live.eventbus; }
+
 QString DevService::valid_token() const {
     QMutexLocker lock(&impl_->mutex);
     return impl_->token;
 }
+
+Json DevService::received_envelopes() const { return impl_->crash_envelopes.received(); }
+
+void DevService::clear_received_envelopes() { impl_->crash_envelopes.clear(); }
 
 Json DevService::received() const {
     QMutexLocker lock(&impl_->mutex);

@@ -61,6 +61,16 @@ public:
     // The requests received so far, oldest first: {"method", "path", "query", "headers", "body"}.
     Json received() const;
     void clear_received();
+    // The crash-report envelopes received (POST /api/<project>/envelope/), oldest first, parsed:
+    // {"project", "auth", "content_type", "header", "items": [{"header", "payload"}], "raw"}.
+    Json received_envelopes() const;
+    void clear_received_envelopes();
+
+    // The live stream, each on a port of its own, started by listen() and stopped by close()
+    // (null while not listening): the Socket.IO endpoint and the event bus
+    // (devservice/socketio_server.h, devservice/eventbus.h). Use them on the service's thread.
+    class SocketIoServer* socketio() const;
+    class EventBus* eventbus() const;
 
     struct Impl;
 

@@ -3,6 +3,8 @@
 // picks a free one) and stops cleanly on SIGTERM or SIGINT.
 #include "core/errors.h"
 #include "devservice/devservice.h"
+#include "devservice/eventbus.h"
+#include "devservice/socketio_server.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -80,6 +82,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("velmor-devservice listening on %s\n", qPrintable(service.base_url().toString()));
+    if (service.socketio() && service.eventbus())
+        std::printf("velmor-devservice live stream: socket.io %s, event bus %s\n",
+                    qPrintable(service.socketio()->url().toString()), qPrintable(service.eventbus()->url().toString()));
     std::fflush(stdout);
 
     const int code = app.exec();

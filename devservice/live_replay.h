@@ -1,0 +1,60 @@
+#pragma once
+// A recorded lap played back as live telemetry: the devservice's Socket.IO endpoint and its
+// event bus stream it at its real rate, lap after lap, as a car on track would.
+
+#include "core/clock.h"
+#include "core/json.h"
+
+#include <QObject>
+#include <functional>
+#include <vector>
+
+namespace velmor::dev {
+
+struct RecordedLap {
+    // Samples in time order; each a map of channel name to value ("Interval" in ms from the
+    // lap's start, "LapCount" the laps completed before this one).
+    std::vector<Json> samples;
+    // Seconds from the lap's start of each sample.
+    std::vector<double> times;
+    // The lap's time in seconds (the time after the last sample when the next lap begins).
+    double lap_time = 0;
+    // The lap's statistics, sent with its lap notice.
+    Json aggregates = Json::object();
+};
+
+// A synthetic lap of the demo seed's Harrowmere Grand Prix circuit: samples of Speed, RPM,
+// Throttle, Brake, LateralAcc, Latitude, Longitude, Interval and LapCount at rate_hz. Extra
+// channels ("Channel01", ...) make up channels in total when it is above 9.
+RecordedLap demo_recorded_lap(double lap_seconds = 96.4, double rate_hz = 10.0, int channels = 9);
+
+// Plays a recorded lap on a clock: on_sample for every sample at its time (its "LapCount"
+// counting the laps played so far), on_lap at the end of each lap with {"lap_time",
+// "aggregates"}; then the lap again, until stop().
+class LapReplay : public QObject {
+    Q_OBJECT
+public:
+    LapReplay(RecordedLap lap, Clock* clock, QObject* parent = nullptr);
+    ~LapReplay() override;
+
+    std::function<void(const Json& sample)> on_sample;
+    std::function<void(const Json& lap)> on_lap;
+
+    void start();
+    void stop();
+    bool active() const { return active_; }
+    int laps_completed() const { return laps_; }
+
+private:
+    void next();
+
+    RecordedLap lap_;
+    Clock* clock_;
+    ClockEventPtr timer_;
+    size_t index_ = 0;
+    int laps_ = 0;
+    double lap_start_ = 0;
+    bool active_ = false;
+};
+
+}  // namespace velmor::dev

@@ -1,0 +1,55 @@
+#pragma once
+// An in-memory credential store for tests, with switches for the failures the real one can
+// show: no store reachable at all, refused reads or writes, or failures for chosen keys only.
+// Thread-safe.
+
+#include "platform/keystore.h"
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <utility>
+
+namespace velmor {
+
+class FakeKeyStore : public KeyStore {
+public:
+    using Entries = std::map<std::pair<std::string, std::string>, std::string>;  // (service, key) -> value
+
+    std::optional<std::string> get_password(const std::string& service, const std::string& key) override;
+    void set_password(const std::string& service, const std::string& key, const std::string& value) override;
+    void delete_password(const std::string& service, const std::string& key) override;
+    bool available() override;
+
+    // Every call fails with Kind::Unavailable (as without a keyring daemon).
+    void set_unavailable(bool unavailable);
+    // Reads, or writes and deletions, fail with Kind::Failed.
+    void set_fail_reads(bool fail);
+    void set_fail_writes(bool fail);
+    // Every call on this key (under any service) fails with Kind::Failed.
+    void fail_key(const std::string& key);
+    // Clears every failure switch (the entries stay).
+    void clear_failures();
+
+    Entries entries() const;
+    void set_entries(Entries entries);
+    // The value under service and key, nullopt when absent (no failure switch applies).
+    std::optional<std::string> value(const std::string& service, const std::string& key) const;
+    // Calls made so far (failed ones included).
+    int read_count() const;
+    int write_count() const;
+
+private:
+    void check(const std::string& key, bool write) const;
+
+    mutable std::mutex mutex_;
+    Entries entries_;
+    bool unavailable_ = false;
+    bool fail_reads_ = false;
+    bool fail_writes_ = false;
+    std::set<std::string> failing_keys_;
+    int reads_ = 0;
+    int writes_ = 0;
+};
+
+}  // namespace velmor

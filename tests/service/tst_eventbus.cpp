@@ -1,0 +1,338 @@
+// The live stream's event-bus form against the devservice's event bus on 127.0.0.1: the frames
+// it writes, messages by address, the reconnect loop with its toast, the current token at every
+// reconnect, and a recorded lap streamed at its rate. Waits run on a FakeClock.
+#include "core/log.h"
+#include "devservice/eventbus.h"
+#include "devservice/live_replay.h"
+#include "service/api/token_holder.h"
+#include "service/live/livestream.h"
+#include "support/fake_clock.h"
+
+#include <QSignalSpy>
+#include <QThread>
+#include <QWebSocket>
+#include <QtTest>
+
+using namespace velmor;
+using velmor::testing::FakeClock;
+
+namespace {
+
+struct Fixture {
+    FakeClock clock;
+    dev::EventBus bus{&clock};
+    TokenHolderPtr token = TokenHolder::make(VelmorToken{"tok-1"});
+    VelmorLivestream live{token};
+    Json log = Json::array();
+    int toasts = 0;
+    bool off_thread = false;
+
+    Fixture() {
+        if (!bus.listen(0))
+            qFatal("cannot listen");
+        bus.set_token(QStringLiteral("tok-1"));
+        live.set_backend_selector([] { return false; });
+        auto note = [this](Json entry) {
+            if (QThread::currentThread() != QCoreApplication::instance()->thread())
+                off_thread = true;
+            log.push_back(std::move(entry));
+        };
+        QObject::connect(&live, &VelmorLivestream::on_connection_open, [note] { note(Json{{"e", "open"}}); });
+        QObject::connect(&live, &VelmorLivestream::on_connection_close, [note] { note(Json{{"e", "close"}}); });
+        QObject::connect(&live, &VelmorLivestream::on_connection_error,
+                         [note](const QString& d) { note(Json{{"e", "error"}, {"details", d.toStdString()}}); });
+        QObject::connect(&live, &VelmorLivestream::on_telemetry_stream_started, [note](const Json& id, const Json& dev) {
+            note(Json{{"e", "started"}, {"id", id}, {"device", dev}});
+        });
+        QObject::connect(&live, &VelmorLivestream::on_telemetry_stream_ended, [note](const Json& id, const Json& dev) {
+            note(Json{{"e", "ended"}, {"id", id}, {"device", dev}});
+        });
+        QObject::connect(&live, &VelmorLivestream::on_sensor_data,
+                         [note](const Json& d) { note(Json{{"e", "sensor"}, {"data", d}}); });
+        QObject::connect(&live, &VelmorLivestream::on_eventdevice,
+                         [note](const Json& d) { note(Json{{"e", "eventdevice"}, {"data", d}}); });
+        QObject::connect(&live, &VelmorLivestream::on_list_telemetry_sessions,
+                         [note](const Json& d) { note(Json{{"e", "sessions"}, {"data", d}}); });
+        QObject::connect(&live, &VelmorLivestream::reconnect_toast, [this](const QString& text) {
+            QCOMPARE(text, QStringLiteral("Reconnecting: Your local internet is unstable"));
+            ++toasts;
+        });
+    }
+
+    // Opens with the headers of the login (an older token than the holder's).
+    bool open() {
+        live.open_connection(bus.url().toString(), Headers{{"Authorization", "Bearer stale"}});
+        return QTest::qWaitFor([&] { return count("open") == 1 && bus.frames().size() >= 2; }, 5000);
+    }
+    int count(const char* kind) const {
+        int n = 0;
+        for (const auto& entry : log)
+            n += entry["e"] == kind ? 1 : 0;
+        return n;
+    }
+    // Waits until the bus has received n frames.
+    bool frames(int n) {
+        return QTest::qWaitFor([&] { return bus.frames().size() >= n; }, 5000);
+    }
+};
+
+bool log_has(const std::string& text) {
+    for (const auto& r : LogBuffer::instance().records())
+        if (r.text.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+class TestEventBus : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { install_log_handler(); }
+    void frames_of_one_connection();
+    void messages_by_address_data();
+    void messages_by_address();
+    void drops_reconnect_after_one_second_with_the_toast_on_the_dashboard();
+    void close_connection_ends_the_loop();
+    void reconnect_presents_the_current_token();
+    void frames_without_a_connection_are_dropped();
+    void websocket_pings_find_a_dead_connection();
+    void recorded_lap_streams_across_a_bus_restart();
+};
+
+void TestEventBus::frames_of_one_connection() {
+    Fixture f;
+    QVERIFY(f.open());
+    QCOMPARE(f.bus.frames(), (QStringList{R"({"type":"register","address":"telemetryStreamStarted"})",
+                                          R"({"type":"register","address":"telemetryStreamEnded"})"}));
+    f.clock.advance(4.99);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.bus.frames().size(), 2);
+    f.clock.advance(0.01);
+    QVERIFY(f.frames(3));
+    QCOMPARE(f.bus.frames().last(), QStringLiteral(R"({ "type": "ping" })"));
+
+    f.bus.clear_frames();
+    f.live.register_sensor_data(42);
+    f.live.unregister_sensor_data("42");
+    f.live.list_telemetry_sessions();
+    QVERIFY(f.frames(11));
+    QStringList expected;
+    for (const char* type : {"register", "unregister"})
+        for (const char* prefix : {"event.", "sensorData.", "overviewData.", "alertmessage.", "alertmsgAck."})
+            expected << QStringLiteral(R"({"type":"%1","address":"%2%3"})").arg(type, prefix, "42");
+    expected << QStringLiteral(R"({"type":"send","address":"listTelemetryStreamSessions","body":{},"replyAddress":"%1"})")
+                    .arg(f.live.reply_uuid());
+    QCOMPARE(f.bus.frames(), expected);
+    QVERIFY(!f.bus.registered().contains(QStringLiteral("event.42")));
+    QTRY_COMPARE(f.count("sessions"), 1);  // the bus answered on the reply address
+    QCOMPARE(to_compact_json(f.log.back()["data"]), R"({"values":[]})");
+}
+
+void TestEventBus::messages_by_address_data() {
+    // A frame as the bus sends it ("<uuid>" stands for the client's reply address) and the event
+    // it gives ("" for none).
+    QTest::addColumn<QString>("frame");
+    QTest::addColumn<QString>("event");
+    QTest::newRow("sensor data unchanged") << R"({"type":"rec","address":"sensorData.7","body":{"eventDeviceId":7,"values":[{"name":"Speed","value":1.5}]}})"
+                                           << R"({"e":"sensor","data":{"eventDeviceId":7,"values":[{"name":"Speed","value":1.5}]}})";
+    QTest::newRow("event-device message") << R"({"address":"event.7","body":{"z":1,"a":2}})"
+                                          << R"({"e":"eventdevice","data":{"z":1,"a":2}})";
+    QTest::newRow("overview data: nothing") << R"({"address":"overviewData.7","body":{"a":1}})" << "";
+    QTest::newRow("alert message: no event") << R"({"address":"alertmessage.7","body":{"text":"box"}})" << "";
+    QTest::newRow("alert ack: no event") << R"({"address":"alertmsgAck.7","body":{"id":3}})" << "";
+    QTest::newRow("stream started without device") << R"({"address":"telemetryStreamStarted","body":{"eventDeviceId":7}})"
+                                                   << R"({"e":"started","id":7,"device":null})";
+    QTest::newRow("stream ended") << R"({"address":"telemetryStreamEnded","body":{"eventDeviceId":"7","deviceId":3}})"
+                                  << R"({"e":"ended","id":"7","device":3})";
+    QTest::newRow("own reply address") << R"({"address":"<uuid>","body":{"values":[7,8]}})"
+                                       << R"({"e":"sessions","data":{"values":[7,8]}})";
+    QTest::newRow("another client's reply address") << R"({"address":"0123456789abcdef0123456789abcdef","body":{"values":[]}})" << "";
+    QTest::newRow("null body is malformed") << R"({"address":"sensorData.7","body":null})" << "";
+    QTest::newRow("no address is malformed") << R"({"body":{"a":1}})" << "";
+    QTest::newRow("address nobody registered") << R"({"address":"somethingElse","body":{"a":1}})" << "";
+    QTest::newRow("started body that is no map") << R"({"address":"telemetryStreamStarted","body":[7]})" << "error";
+    QTest::newRow("frame that is no json") << R"(not json)" << "error";
+}
+
+void TestEventBus::messages_by_address() {
+    QFETCH(QString, frame);
+    QFETCH(QString, event);
+    Fixture f;
+    QVERIFY(f.open());
+    f.log = Json::array();
+    f.bus.send_raw(QString(frame).replace(QStringLiteral("<uuid>"), f.live.reply_uuid()));
+    // A marker after it: everything before the marker is the frame's outcome.
+    f.bus.send_raw(QStringLiteral(R"({"address":"sensorData.marker","body":{"marker":true}})"));
+    QTRY_VERIFY(!f.log.empty() && f.log.back()["e"] == "sensor" && f.log.back()["data"].contains("marker"));
+    f.log.erase(f.log.end() - 1);
+    if (event.isEmpty()) {
+        QCOMPARE(to_compact_json(f.log), "[]");
+    } else if (event == QLatin1String("error")) {
+        QCOMPARE(f.log.size(), size_t(1));
+        QCOMPARE(f.log[0]["e"].get<std::string>(), "error");
+    } else {
+        QCOMPARE(f.log.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(to_compact_json(f.log[0])), event);
+    }
+    QCOMPARE(f.count("close"), 0);  // the connection stays open whatever came
+    QCOMPARE(f.bus.connection_count(), 1);
+}
+
+void TestEventBus::drops_reconnect_after_one_second_with_the_toast_on_the_dashboard() {
+    Fixture f;
+    QVERIFY(f.open());
+    // Not on the dashboard: reconnect after 1.0 s, no toast.
+    f.bus.drop_all();
+    QTRY_COMPARE(f.count("close"), 1);
+    f.clock.advance(0.99);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.bus.handshakes().size(), size_t(1));
+    f.clock.advance(0.01);
+    QTRY_COMPARE(f.count("open"), 2);
+    QCOMPARE(f.toasts, 0);
+    // The new connection registers the two global addresses again.
+    QTRY_COMPARE(f.bus.frames().size(), 4);
+    QCOMPARE(f.bus.frames().mid(2), f.bus.frames().mid(0, 2));
+
+    // On the dashboard: one toast per drop.
+    f.live.set_is_on_dashboard_page(true);
+    for (int drop = 1; drop <= 2; ++drop) {
+        f.bus.drop_all();
+        QTRY_COMPARE(f.count("close"), 1 + drop);
+        QTRY_COMPARE(f.toasts, drop);
+        f.clock.advance(1.0);
+        QTRY_COMPARE(f.count("open"), 2 + drop);
+    }
+    QCOMPARE(f.toasts, 2);
+    QVERIFY(!f.off_thread);
+}
+
+void TestEventBus::close_connection_ends_the_loop() {
+    Fixture f;
+    f.live.set_is_on_dashboard_page(true);
+    QVERIFY(f.open());
+    f.live.close_connection();
+    QTRY_COMPARE(f.count("close"), 1);
+    QVERIFY(!f.live.running());
+    f.clock.advance(10.0);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.bus.handshakes().size(), size_t(1));
+    QCOMPARE(f.toasts, 0);
+    QTRY_COMPARE(f.bus.connection_count(), 0);
+}
+
+void TestEventBus::reconnect_presents_the_current_token() {
+    Fixture f;
+    QVERIFY(f.open());
+    QCOMPARE(f.bus.handshakes()[0]["Authorization"].get<std::string>(), "Bearer tok-1");
+    f.token->set(VelmorToken{"tok-2"});
+    f.bus.set_token(QStringLiteral("tok-2"));
+    f.bus.drop_all();
+    QTRY_COMPARE(f.count("close"), 1);
+    f.clock.advance(1.0);
+    QTRY_COMPARE(f.count("open"), 2);
+    QCOMPARE(f.bus.handshakes()[1]["Authorization"].get<std::string>(), "Bearer tok-2");
+
+    // A token the bus refuses: each run fails, is reported and ends, and the loop goes on.
+    f.bus.set_token(QStringLiteral("tok-3"));
+    f.bus.drop_all();
+    QTRY_COMPARE(f.count("close"), 2);
+    const int errors = f.count("error");
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        f.clock.advance(1.0);
+        QTRY_COMPARE(f.count("close"), 2 + attempt);
+        QCOMPARE(f.count("error"), errors + attempt);
+    }
+    QCOMPARE(f.count("open"), 2);
+    QCOMPARE(f.bus.handshakes().size(), size_t(4));
+    for (const auto& r : LogBuffer::instance().records())
+        QVERIFY2(r.text.find("tok-") == std::string::npos, r.text.c_str());
+}
+
+void TestEventBus::frames_without_a_connection_are_dropped() {
+    Fixture f;
+    LogBuffer::instance().clear();
+    f.live.register_sensor_data(7);  // before any connection
+    QVERIFY(log_has("could not send websocket message, websocket does not exist"));
+    QVERIFY(f.open());
+    f.bus.drop_all();
+    QTRY_COMPARE(f.count("close"), 1);
+    LogBuffer::instance().clear();
+    f.live.list_telemetry_sessions();  // between connections
+    QVERIFY(log_has("Web socket is closed"));
+    f.clock.advance(1.0);
+    QTRY_COMPARE(f.count("open"), 2);
+    QVERIFY(f.frames(4));
+    QCOMPARE(f.bus.frames().size(), 4);  // nothing of the dropped frames reached the bus
+}
+
+void TestEventBus::websocket_pings_find_a_dead_connection() {
+    Fixture f;
+    QVERIFY(f.open());
+    QSignalSpy pongs(f.live.eventbus_socket(), &QWebSocket::pong);
+    // A ping every 10 s; the bus answers it, so the connection lives on.
+    f.clock.advance(9.99);
+    QCoreApplication::processEvents();
+    QCOMPARE(pongs.count(), 0);
+    f.clock.advance(0.01);
+    QTRY_COMPARE(pongs.count(), 1);
+    f.clock.advance(5.0);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.count("close"), 0);
+    // No pong within 5 s of the next ping (nothing runs the socket meanwhile): dead, and the
+    // loop connects again.
+    f.clock.advance(5.0);
+    f.clock.advance(5.0);
+    QTRY_COMPARE(f.count("close"), 1);
+    f.clock.advance(1.0);
+    QTRY_COMPARE(f.count("open"), 2);
+}
+
+void TestEventBus::recorded_lap_streams_across_a_bus_restart() {
+    Fixture f;
+    // The dashboard registers its device at every open.
+    QObject::connect(&f.live, &VelmorLivestream::on_connection_open, &f.live, [&f] { f.live.register_sensor_data(7); });
+    QVERIFY(f.open());
+    QTRY_VERIFY(f.bus.registered().contains(QStringLiteral("sensorData.7")));
+    f.bus.start_replay(7, 3, dev::demo_recorded_lap(1.0, 10.0));
+    QTRY_COMPARE(f.count("started"), 1);
+    for (int i = 0; i < 12; ++i) {
+        f.clock.advance(0.1);
+        QCoreApplication::processEvents();
+    }
+    QTRY_COMPARE(f.count("eventdevice"), 1);  // the lap notice at the end of the 1.0 s lap
+    QTRY_VERIFY(f.count("sensor") >= 11);
+    // The samples came in order: their "Interval" grows within the lap.
+    std::vector<long long> intervals;
+    for (const auto& e : f.log)
+        if (e["e"] == "sensor")
+            for (const auto& v : e["data"]["values"])
+                if (v["name"] == "Interval")
+                    intervals.push_back(v["value"].get<long long>());
+    QCOMPARE(intervals.front(), 0LL);
+    for (size_t i = 1; i < 10; ++i)
+        QCOMPARE(intervals[i], static_cast<long long>(i * 100));
+
+    const quint16 port = f.bus.port();
+    f.bus.close();
+    QTRY_COMPARE(f.count("close"), 1);
+    QVERIFY(f.bus.listen(port));
+    f.clock.advance(1.0);
+    QTRY_COMPARE(f.count("open"), 2);
+    QTRY_VERIFY(f.bus.registered().contains(QStringLiteral("sensorData.7")));
+    const int before = f.count("sensor");
+    f.clock.advance(0.1);
+    f.clock.advance(0.1);
+    QTRY_VERIFY(f.count("sensor") > before);
+
+    f.live.list_telemetry_sessions();
+    QTRY_COMPARE(f.count("sessions"), 1);
+    for (const auto& e : f.log)
+        if (e["e"] == "sessions")
+            QCOMPARE(to_compact_json(e["data"]), R"({"values":[7]})");
+}
+
+QTEST_GUILESS_MAIN(TestEventBus)
+#include "tst_eventbus.moc"

@@ -1,0 +1,622 @@
+// The live stream's Socket.IO form: endpoint and header rules, payload conversion, the lap
+// notices, and the client against the devservice's Socket.IO endpoint on 127.0.0.1 (events on
+// the GUI thread in order, reconnection after a server restart, the current token at every
+// reconnect). Waits run on a FakeClock.
+#include "core/log.h"
+#include "devservice/devservice.h"
+#include "devservice/eventbus.h"
+#include "devservice/live_replay.h"
+#include "devservice/socketio_server.h"
+#include "service/api/token_holder.h"
+#include "service/live/livestream.h"
+#include "service/net/socketio.h"
+#include "support/fake_clock.h"
+
+#include <QSignalSpy>
+#include <QThread>
+#include <QtTest>
+
+using namespace velmor;
+using velmor::dev::SocketIoServer;
+using velmor::testing::FakeClock;
+
+namespace {
+
+std::optional<std::string> opt(const QString& s) {
+    if (s == QLatin1String("<none>"))
+        return std::nullopt;
+    return s.toStdString();
+}
+
+// A Socket.IO endpoint and a client of one login on it, every event written to one log in
+// arrival order (each checked to arrive on the GUI thread).
+struct Fixture {
+    FakeClock clock;
+    SocketIoServer server{&clock};
+    TokenHolderPtr token = TokenHolder::make(VelmorToken{"tok-1"});
+    VelmorLivestream live{token};
+    Json log = Json::array();
+    bool off_thread = false;
+
+    Fixture() {
+        if (!server.listen(0))
+            qFatal("cannot listen");
+        server.set_token(QStringLiteral("tok-1"));
+        live.set_backend_selector([] { return true; });
+        live.set_socketio_environment(SocketIoEnvironment{});
+        auto note = [this](Json entry) {
+            if (QThread::currentThread() != QCoreApplication::instance()->thread())
+                off_thread = true;
+            log.push_back(std::move(entry));
+        };
+        QObject::connect(&live, &VelmorLivestream::on_connection_open, [note] { note(Json{{"e", "open"}}); });
+        QObject::connect(&live, &VelmorLivestream::on_connection_close, [note] { note(Json{{"e", "close"}}); });
+        QObject::connect(&live, &VelmorLivestream::on_connection_error,
+                         [note](const QString& d) { note(Json{{"e", "error"}, {"details", d.toStdString()}}); });
+        QObject::connect(&live, &VelmorLivestream::on_telemetry_stream_started, [note](const Json& id, const Json& dev) {
+            note(Json{{"e", "started"}, {"id", id}, {"device", dev}});
+        });
+        QObject::connect(&live, &VelmorLivestream::on_telemetry_stream_ended, [note](const Json& id, const Json& dev) {
+            note(Json{{"e", "ended"}, {"id", id}, {"device", dev}});
+        });
+        QObject::connect(&live, &VelmorLivestream::on_sensor_data,
+                         [note](const Json& d) { note(Json{{"e", "sensor"}, {"data", d}}); });
+        QObject::connect(&live, &VelmorLivestream::on_eventdevice,
+                         [note](const Json& d) { note(Json{{"e", "eventdevice"}, {"data", d}}); });
+        QObject::connect(&live, &VelmorLivestream::on_list_telemetry_sessions,
+                         [note](const Json& d) { note(Json{{"e", "sessions"}, {"data", d}}); });
+        live.open_connection(server.url().toString(), Json::object());
+    }
+
+    int count(const char* kind) const {
+        int n = 0;
+        for (const auto& entry : log)
+            n += entry["e"] == kind ? 1 : 0;
+        return n;
+    }
+    std::vector<Json> of(const char* kind) const {
+        std::vector<Json> out;
+        for (const auto& entry : log)
+            if (entry["e"] == kind)
+                out.push_back(entry);
+        return out;
+    }
+    QStringList kinds() const {
+        QStringList out;
+        for (const auto& entry : log)
+            out << QString::fromStdString(entry["e"].get<std::string>());
+        return out;
+    }
+    // Registers a device and waits until it streams.
+    bool connect_device(const Json& id) {
+        const int started = count("started");
+        live.register_sensor_data(id);
+        return QTest::qWaitFor([&] { return count("started") > started; }, 5000);
+    }
+};
+
+}  // namespace
+
+class TestLivestream : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { install_log_handler(); }
+    void endpoint_data();
+    void endpoint();
+    void origin_data();
+    void origin();
+    void authorization_value_data();
+    void authorization_value();
+    void token_only_over_tls_or_local_data();
+    void token_only_over_tls_or_local();
+    void eventbus_headers_data();
+    void eventbus_headers();
+    void payload_values_data();
+    void payload_values();
+    void time_texts();
+
+    void events_arrive_in_order_on_the_gui_thread();
+    void lap_notices_data();
+    void lap_notices();
+    void lap_count_texts();
+    void server_restart_reconnects_with_the_waits();
+    void registering_again_on_open_loses_no_device();
+    void reconnects_with_the_refreshed_token();
+    void refused_token_is_reported_every_time();
+    void registration_and_sessions_list();
+    void unregister_during_a_wait_ends_the_attempts();
+    void close_connection_ends_everything();
+    void demo_service_streams_its_recorded_lap_in_both_forms_data();
+    void demo_service_streams_its_recorded_lap_in_both_forms();
+};
+
+// ---------------------------------------------------------------------------------------------
+// Pure rules.
+
+void TestLivestream::endpoint_data() {
+    QTest::addColumn<QString>("env_uri");
+    QTest::addColumn<QString>("env_protocol");
+    QTest::addColumn<QString>("env_host");
+    QTest::addColumn<QString>("env_port");
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("endpoint");
+    const QString n = QStringLiteral("<none>");
+    QTest::newRow("secure websocket override") << "wss://live.example:8443/" << n << n << n << "" << n << "https://live.example:8443";
+    QTest::newRow("websocket override") << "ws://live.example:81" << n << n << n << "" << n << "http://live.example:81";
+    QTest::newRow("base address without slashes") << n << n << n << n << "http://127.0.0.1:5000//" << n << "http://127.0.0.1:5000";
+    QTest::newRow("override wins over base") << "https://a.example" << n << n << n << "http://b.example" << n << "https://a.example";
+    QTest::newRow("other scheme falls through") << "ftp://x.example" << n << n << n << "" << n << "http://localhost:5000";
+    QTest::newRow("ip and port without scheme") << n << n << n << n << "" << "192.168.1.20:5001" << "https://192.168.1.20:5001";
+    QTest::newRow("host with http scheme") << n << n << n << n << "" << "http://broadcaster.example:6000" << "http://broadcaster.example:6000";
+    QTest::newRow("host with wss scheme, no port") << n << n << n << n << "" << "wss://broadcaster.example" << "https://broadcaster.example:5000";
+    QTest::newRow("no host at all") << n << n << n << n << "" << n << "http://localhost:5000";
+    QTest::newRow("mdns host") << n << n << n << n << "" << "car17.local" << "http://car17.local:5000";
+    QTest::newRow("broadcaster host and port") << n << n << "10.0.0.5" << "7000" << "" << n << "https://10.0.0.5:7000";
+    QTest::newRow("device host before broadcaster") << n << n << "10.0.0.5" << "7000" << "" << "10.0.0.6" << "https://10.0.0.6:7000";
+    QTest::newRow("protocol ws reads as http") << n << "ws" << n << n << "" << "10.0.0.5" << "http://10.0.0.5:5000";
+    QTest::newRow("protocol wss reads as https") << n << "wss" << n << n << "" << "localhost" << "https://localhost:5000";
+    QTest::newRow("loopback address") << n << n << n << n << "" << "127.0.0.1:5002" << "http://127.0.0.1:5002";
+    QTest::newRow("ipv6 loopback in brackets") << n << n << n << n << "" << "[::1]:5003" << "http://[::1]:5003";
+}
+
+void TestLivestream::endpoint() {
+    QFETCH(QString, env_uri);
+    QFETCH(QString, env_protocol);
+    QFETCH(QString, env_host);
+    QFETCH(QString, env_port);
+    QFETCH(QString, base);
+    QFETCH(QString, host);
+    QFETCH(QString, endpoint);
+    SocketIoEnvironment env;
+    env.uri = opt(env_uri);
+    env.protocol = opt(env_protocol);
+    env.broadcaster_host = opt(env_host);
+    env.broadcaster_port = opt(env_port);
+    QCOMPARE(QString::fromStdString(socketio_endpoint(base.toStdString(), opt(host), env)), endpoint);
+}
+
+void TestLivestream::origin_data() {
+    QTest::addColumn<QString>("env_origin");
+    QTest::addColumn<QString>("endpoint");
+    QTest::addColumn<QString>("origin");
+    QTest::newRow("local web application") << "<none>" << "http://127.0.0.1:5000" << "http://localhost:3000";
+    QTest::newRow("service web application") << "<none>" << "https://live.example:443" << "https://web.example";
+    QTest::newRow("environment") << "https://x.example" << "http://127.0.0.1:5000" << "https://x.example";
+}
+
+void TestLivestream::origin() {
+    QFETCH(QString, env_origin);
+    QFETCH(QString, endpoint);
+    QFETCH(QString, origin);
+    SocketIoEnvironment env;
+    env.origin = opt(env_origin);
+    QCOMPARE(QString::fromStdString(socketio_origin(endpoint.toStdString(), env, "https://web.example")), origin);
+}
+
+void TestLivestream::authorization_value_data() {
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("bearer") << "Bearer abc" << "abc";
+    QTest::newRow("jwt") << "JWT abc" << "abc";
+    QTest::newRow("bearer then jwt, blanks") << "Bearer JWT  abc " << "abc";
+    QTest::newRow("bare token") << "abc" << "abc";
+    QTest::newRow("absent") << "<none>" << "";
+}
+
+void TestLivestream::authorization_value() {
+    QFETCH(QString, header);
+    QFETCH(QString, value);
+    Headers headers = Json::object();
+    if (header != QLatin1String("<none>"))
+        headers["Authorization"] = header.toStdString();
+    QCOMPARE(QString::fromStdString(socketio_authorization(headers)), value);
+}
+
+void TestLivestream::token_only_over_tls_or_local_data() {
+    QTest::addColumn<QString>("endpoint");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("https anywhere") << "https://live.example:5000" << true;
+    QTest::newRow("wss anywhere") << "wss://live.example" << true;
+    QTest::newRow("http to the loopback name") << "http://localhost:5000" << true;
+    QTest::newRow("http to 127.0.0.1") << "http://127.0.0.1:5000" << true;
+    QTest::newRow("http to 127.0.0.2") << "http://127.0.0.2:5000" << true;
+    QTest::newRow("http to ::1") << "http://[::1]:5000" << true;
+    QTest::newRow("http to an mdns host") << "http://car17.local:5000" << true;
+    QTest::newRow("http to a lan address") << "http://192.168.1.20:5000" << false;
+    QTest::newRow("http to a remote host") << "http://live.example:5000" << false;
+    QTest::newRow("ws to a remote host") << "ws://live.example" << false;
+    QTest::newRow("a name that only ends like local") << "http://evil-local:5000" << false;
+}
+
+void TestLivestream::token_only_over_tls_or_local() {
+    QFETCH(QString, endpoint);
+    QFETCH(bool, sent);
+    QCOMPARE(token_allowed_for(QUrl(endpoint)), sent);
+    const Headers headers = socketio_handshake_headers("secret-token", "42", endpoint.toStdString());
+    QCOMPARE(headers.contains("Authorization"), sent);
+    if (sent)
+        QCOMPARE(headers["Authorization"].get<std::string>(), "JWT secret-token");
+    QCOMPARE(headers["X-Event-Device-ID"].get<std::string>(), "42");
+}
+
+void TestLivestream::eventbus_headers_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<QString>("authorization");
+    QTest::newRow("current token replaces the login's") << "wss://bus.example/eventbus" << "new" << "Bearer new";
+    QTest::newRow("no holder keeps the given header") << "wss://bus.example/eventbus" << "<none>" << "Bearer old";
+    QTest::newRow("loopback without tls") << "ws://127.0.0.1:8080/eventbus" << "new" << "Bearer new";
+    QTest::newRow("remote without tls gets no token") << "ws://bus.example/eventbus" << "new" << "<none>";
+    QTest::newRow("nor the given one") << "ws://bus.example/eventbus" << "<none>" << "<none>";
+}
+
+void TestLivestream::eventbus_headers() {
+    QFETCH(QString, url);
+    QFETCH(QString, token);
+    QFETCH(QString, authorization);
+    const Headers given{{"Content-Type", "application/x-www-form-urlencoded"}, {"Authorization", "Bearer old"}};
+    const Headers headers = eventbus_handshake_headers(given, opt(token), QUrl(url));
+    QCOMPARE(headers["Content-Type"].get<std::string>(), "application/x-www-form-urlencoded");
+    QCOMPARE(header_value(headers, "Authorization").value_or("<none>"), authorization.toStdString());
+}
+
+void TestLivestream::payload_values_data() {
+    QTest::addColumn<QString>("raw");  // the payload as JSON
+    QTest::addColumn<QString>("values");
+    QTest::newRow("map, nulls skipped, order kept")
+        << R"({"Speed": 88.2, "LapCount": 3, "GPSQual": null})"
+        << R"([{"name":"Speed","value":88.2},{"name":"LapCount","value":3}])";
+    QTest::newRow("values list passed on") << R"({"values": [{"name": "RPM", "value": 7000}], "Speed": 1})"
+                                           << R"([{"name":"RPM","value":7000}])";
+    QTest::newRow("values that is no list counts as a channel") << R"({"values": 5})" << R"([{"name":"values","value":5}])";
+    QTest::newRow("list") << "[1, 2]" << "[]";
+    QTest::newRow("number") << "12" << "[]";
+    QTest::newRow("json text") << R"("{\"Zeta\": 1, \"Alpha\": 2}")" << R"([{"name":"Zeta","value":1},{"name":"Alpha","value":2}])";
+    QTest::newRow("text that is not json") << R"("hello")" << R"([{"name":"value","value":"hello"}])";
+    QTest::newRow("empty text") << R"("")" << "[]";
+    QTest::newRow("false") << "false" << "[]";
+    QTest::newRow("null") << "null" << "[]";
+}
+
+void TestLivestream::payload_values() {
+    QFETCH(QString, raw);
+    QFETCH(QString, values);
+    const Json payload = parse_socketio_payload(Json::parse(raw.toStdString()));
+    QCOMPARE(QString::fromStdString(to_compact_json(telemetry_values(payload))), values);
+    // Bytes are read as the same text.
+    const std::string text = Json::parse(raw.toStdString()).is_string() ? Json::parse(raw.toStdString()).get<std::string>()
+                                                                         : raw.toStdString();
+    const Json bytes = Json::binary(std::vector<std::uint8_t>(text.begin(), text.end()));
+    QCOMPARE(QString::fromStdString(to_compact_json(telemetry_values(parse_socketio_payload(bytes)))), values);
+}
+
+void TestLivestream::time_texts() {
+    const QString stamp = QString::fromStdString(iso_utc_now());
+    QVERIFY2(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{6})?Z$)")).match(stamp).hasMatch(),
+             qPrintable(stamp));
+    const QString a = QString::fromStdString(time_uuid_hex());
+    const QString b = QString::fromStdString(time_uuid_hex());
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{12}1[0-9a-f]{3}[89ab][0-9a-f]{15}$")).match(a).hasMatch());
+    QVERIFY(a != b);
+    VelmorLivestream one, two;
+    QCOMPARE(one.reply_uuid().size(), 32);
+    QVERIFY(one.reply_uuid() != two.reply_uuid());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Against the devservice's endpoint.
+
+void TestLivestream::events_arrive_in_order_on_the_gui_thread() {
+    Fixture f;
+    QTRY_COMPARE(f.count("open"), 1);  // the client itself opened
+    QVERIFY(f.connect_device("7"));
+    QCOMPARE(f.kinds(), (QStringList{"open", "open", "started"}));
+    QCOMPARE(to_compact_json(f.log[2]), R"({"e":"started","id":"7","device":null})");
+    QCOMPARE(f.server.handshakes().back()["headers"]["X-Event-Device-ID"].get<std::string>(), "7");
+    QCOMPARE(f.server.handshakes().back()["headers"]["Authorization"].get<std::string>(), "JWT tok-1");
+
+    f.server.send_topic("7", "telemetry", Json{{"Speed", 88.2}, {"LapCount", 3}});
+    f.server.send_topic("7", "event", Json{{"kind", "pit"}});
+    f.server.send_topic("7", "event", Json::array({1}));
+    f.server.send_topic("7", "alert_message", Json{{"text", "box"}});
+    f.server.send_topic("7", "lap", Json{{"lapTime", 93.25}, {"aggregates", Json{{"Speed", Json{{"max", 212}}}}}});
+    f.server.send_topic("8", "telemetry", Json{{"Speed", 1}});  // another device's topic
+    f.server.send_topic("7", "telemetry", Json{{"Speed", 90.0}});
+    QTRY_COMPARE(f.count("sensor"), 2);
+    f.live.list_telemetry_sessions();
+    QTRY_COMPARE(f.count("sessions"), 1);
+    QCOMPARE(f.kinds(), (QStringList{"open", "open", "started", "sensor", "eventdevice", "eventdevice", "eventdevice",
+                                     "sensor", "sessions"}));
+    QCOMPARE(to_compact_json(f.log[3]["data"]),
+             R"({"eventDeviceId":"7","values":[{"name":"Speed","value":88.2},{"name":"LapCount","value":3}]})");
+    QCOMPARE(to_compact_json(f.log[4]["data"]), R"({"kind":"pit","eventDeviceId":"7"})");
+    QCOMPARE(to_compact_json(f.log[5]["data"]), "[1]");
+    const Json lap = f.log[6]["data"];
+    QCOMPARE(to_compact_json(lap["newLap"]), R"({"duration":93.25})");
+    QCOMPARE(to_compact_json(lap["lapStats"]), R"({"aggregates":{"Speed":{"max":212}}})");
+    QStringList keys;
+    for (const auto& [k, v] : lap.items())
+        keys << QString::fromStdString(k);
+    QCOMPARE(keys, (QStringList{"eventDeviceId", "newLap", "lapStats", "timestamp"}));
+    QVERIFY(lap["timestamp"]["$date"].get<std::string>().ends_with("Z"));
+    QCOMPARE(to_compact_json(f.log[8]["data"]), R"({"values":["7"]})");
+    QVERIFY(!f.off_thread);
+}
+
+void TestLivestream::lap_notices_data() {
+    // A script of steps: ["t", telemetry], ["lap", lap message], ["wait", seconds],
+    // ["expect", lap notices so far].
+    QTest::addColumn<QString>("script");
+    QTest::newRow("lap count 3, 3, 4: one fallback 1.0 s after the 4")
+        << R"([["t",{"LapCount":3}],["t",{"LapCount":3}],["expect",0],["t",{"LapCount":4}],
+              ["wait",0.99],["expect",0],["wait",0.01],["expect",1],["wait",10],["expect",1]])";
+    QTest::newRow("lap message 0.4 s after the change: one notice at once")
+        << R"([["t",{"LapCount":3}],["t",{"LapCount":4}],["wait",0.4],["lap",{"lap_time":91.5}],["expect",1],
+              ["wait",10],["expect",1]])";
+    QTest::newRow("lap message 2 s before the change makes the fallback a duplicate")
+        << R"([["t",{"LapCount":3}],["lap",{"lap_time":91.5}],["expect",1],["wait",2],["t",{"LapCount":4}],
+              ["wait",1.0],["expect",1],["wait",10],["expect",1]])";
+    QTest::newRow("two lap messages 4.9 s apart: one")
+        << R"([["lap",{}],["wait",4.9],["lap",{}],["expect",1]])";
+    QTest::newRow("two lap messages 5.1 s apart: two")
+        << R"([["lap",{}],["wait",5.1],["lap",{}],["expect",2]])";
+    QTest::newRow("a fallback 6 s after a lap message counts")
+        << R"([["lap",{}],["t",{"LapCount":1}],["wait",5],["t",{"LapCount":2}],["wait",1],["expect",2]])";
+    QTest::newRow("first count after a drop raises nothing")
+        << R"([["t",{"LapCount":3}],["drop"],["t",{"LapCount":4}],["wait",2],["expect",0]])";
+}
+
+void TestLivestream::lap_notices() {
+    QFETCH(QString, script);
+    Fixture f;
+    QVERIFY(f.connect_device("7"));
+    int sent_samples = 0;
+    auto notices = [&] {
+        int n = 0;
+        for (const auto& e : f.of("eventdevice"))
+            n += e["data"].contains("newLap") ? 1 : 0;
+        return n;
+    };
+    for (const auto& step : Json::parse(script.toStdString())) {
+        const std::string kind = step[0];
+        if (kind == "t") {
+            f.server.send_topic("7", "telemetry", step[1]);
+            ++sent_samples;
+            QTRY_COMPARE(f.count("sensor"), sent_samples);
+        } else if (kind == "lap") {
+            const int before = static_cast<int>(f.log.size());
+            f.server.send_topic("7", "lap", step[1]);
+            f.server.send_topic("7", "event", Json{{"marker", true}});  // arrives after the lap's outcome
+            QTRY_VERIFY(static_cast<int>(f.log.size()) > before &&
+                        f.log.back()["e"] == "eventdevice" && f.log.back()["data"].contains("marker"));
+        } else if (kind == "wait") {
+            f.clock.advance(step[1].get<double>());
+            QCoreApplication::processEvents();
+        } else if (kind == "drop") {
+            f.server.drop_all();
+            QTRY_COMPARE(f.count("ended"), 1);
+            f.clock.advance(1.0);
+            QTRY_COMPARE(f.count("started"), 2);
+        } else if (kind == "expect") {
+            QCOMPARE(notices(), step[1].get<int>());
+        }
+    }
+}
+
+void TestLivestream::lap_count_texts() {
+    Fixture f;
+    QVERIFY(f.connect_device("7"));
+    auto sample = [&](Json lap_count) {
+        const int before = f.count("sensor");
+        f.server.send_topic("7", "telemetry", Json{{"LapCount", lap_count}});
+        QTRY_COMPARE(f.count("sensor"), before + 1);
+    };
+    LogBuffer::instance().clear();
+    sample(3);
+    sample("3.9");   // counts as 3: no change
+    sample("soon");  // logged and ignored
+    f.clock.advance(2.0);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.count("eventdevice"), 0);
+    bool logged = false;
+    for (const auto& r : LogBuffer::instance().records())
+        logged = logged || r.text.find("could not parse LapCount soon") != std::string::npos;
+    QVERIFY(logged);
+    sample("4.0");  // counts as 4: a change
+    f.clock.advance(1.0);
+    QTRY_COMPARE(f.count("eventdevice"), 1);
+    QCOMPARE(to_compact_json(f.of("eventdevice")[0]["data"]["newLap"]), R"({"duration":null})");
+}
+
+void TestLivestream::server_restart_reconnects_with_the_waits() {
+    Fixture f;
+    f.server.set_replay(dev::demo_recorded_lap(2.0, 10.0));
+    QVERIFY(f.connect_device("7"));
+    for (int i = 0; i < 5; ++i)
+        f.clock.advance(0.1);
+    QTRY_VERIFY(f.count("sensor") >= 5);
+
+    const quint16 port = f.server.port();
+    f.server.close();  // killed mid-stream
+    QTRY_COMPARE(f.count("close"), 1);
+    QStringList tail = f.kinds().mid(f.kinds().lastIndexOf(QStringLiteral("sensor")) + 1);
+    QCOMPARE(tail, (QStringList{"ended", "close"}));
+
+    // 1 s later the first attempt fails: reported once; the next, 2 s later, only logged.
+    const int handshakes = static_cast<int>(f.server.handshakes().size());
+    f.clock.advance(0.99);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.count("error"), 0);
+    f.clock.advance(0.01);
+    QTRY_COMPARE(f.count("error"), 1);
+    const QString error = QString::fromStdString(f.of("error")[0]["details"].get<std::string>());
+    QVERIFY2(error.startsWith(QStringLiteral("Socket.IO error at %1: ConnectionError(").arg(f.server.url().toString())),
+             qPrintable(error));
+    f.clock.advance(2.0);
+    QTRY_COMPARE(f.live.socketio_client("7")->attempts(), 2LL);
+    QCOMPARE(f.count("error"), 1);
+
+    // Restarted: the wait of 4 s brings the stream back.
+    QVERIFY(f.server.listen(port));
+    f.clock.advance(3.99);
+    QCoreApplication::processEvents();
+    QCOMPARE(static_cast<int>(f.server.handshakes().size()), handshakes);
+    f.clock.advance(0.01);
+    QTRY_COMPARE(f.count("started"), 2);
+    tail = f.kinds().mid(f.kinds().indexOf(QStringLiteral("close")) + 1, 3);
+    QCOMPARE(tail, (QStringList{"error", "open", "started"}));
+    const int before = f.count("sensor");
+    f.clock.advance(0.1);
+    f.clock.advance(0.1);
+    QTRY_VERIFY(f.count("sensor") > before);
+    QVERIFY(!f.off_thread);
+}
+
+void TestLivestream::registering_again_on_open_loses_no_device() {
+    Fixture f;
+    // The dashboard's way: every open registers its selected devices again.
+    QObject::connect(&f.live, &VelmorLivestream::on_connection_open, &f.live, [&f] {
+        f.live.register_sensor_data(7);
+        f.live.register_sensor_data(Json("8"));
+    });
+    QTRY_COMPARE(f.server.connected_count(), 2);
+    QCOMPARE(f.live.registered_ids(), (std::vector<std::string>{"7", "8"}));
+    const quint16 port = f.server.port();
+    f.server.close();
+    QTRY_COMPARE(f.count("ended"), 2);
+    QVERIFY(f.server.listen(port));
+    f.clock.advance(1.0);
+    QTRY_COMPARE(f.server.connected_count(), 2);
+    QTRY_COMPARE(f.count("started"), 4);
+    QCOMPARE(f.live.registered_ids(), (std::vector<std::string>{"7", "8"}));
+    QCOMPARE(static_cast<int>(f.server.connects().size()), 4);  // no extra connection per open
+    QCOMPARE(f.server.send_topic("7", "telemetry", Json{{"Speed", 1}}), 1);
+    QCOMPARE(f.server.send_topic("8", "telemetry", Json{{"Speed", 2}}), 1);
+    QTRY_COMPARE(f.count("sensor"), 2);
+}
+
+void TestLivestream::reconnects_with_the_refreshed_token() {
+    Fixture f;
+    QVERIFY(f.connect_device("7"));
+    // The token is refreshed; the service accepts only the new one from now on.
+    f.token->set(VelmorToken{"tok-2"});
+    f.server.set_token(QStringLiteral("tok-2"));
+    f.server.drop_all();
+    QTRY_COMPARE(f.count("ended"), 1);
+    f.clock.advance(1.0);
+    QTRY_COMPARE(f.count("started"), 2);
+    QCOMPARE(f.count("error"), 0);
+    QCOMPARE(f.server.handshakes().back()["headers"]["Authorization"].get<std::string>(), "JWT tok-2");
+    for (const auto& r : LogBuffer::instance().records())
+        QVERIFY2(r.text.find("tok-2") == std::string::npos && r.text.find("tok-1") == std::string::npos, r.text.c_str());
+}
+
+void TestLivestream::refused_token_is_reported_every_time() {
+    Fixture f;
+    f.server.set_token(QStringLiteral("another"));
+    f.live.register_sensor_data("7");
+    QTRY_COMPARE(f.count("error"), 2);  // the refusal, then the failed attempt
+    const QString url = f.server.url().toString();
+    QCOMPARE(QString::fromStdString(f.of("error")[0]["details"]),
+             QStringLiteral(R"(Socket.IO connection error at %1: {"message":"not authorized"})").arg(url));
+    QVERIFY(QString::fromStdString(f.of("error")[1]["details"]).startsWith(QStringLiteral("Socket.IO error at %1: ").arg(url)));
+    f.clock.advance(1.0);
+    QTRY_COMPARE(f.count("error"), 3);  // each refusal again, the failure only once
+    QCOMPARE(f.of("error")[2]["details"], f.of("error")[0]["details"]);
+    QCOMPARE(f.count("started"), 0);
+}
+
+void TestLivestream::registration_and_sessions_list() {
+    Fixture f;
+    f.live.list_telemetry_sessions();
+    QTRY_COMPARE(f.count("sessions"), 1);
+    QCOMPARE(to_compact_json(f.of("sessions")[0]["data"]), R"({"values":[]})");
+
+    QVERIFY(f.connect_device(42));
+    f.live.register_sensor_data(42);  // twice: one client, one connection
+    f.live.register_sensor_data("42");
+    QVERIFY(f.connect_device("8"));
+    QCOMPARE(static_cast<int>(f.server.handshakes().size()), 2);
+    QCOMPARE(f.server.handshakes()[0]["headers"]["X-Event-Device-ID"].get<std::string>(), "42");
+
+    f.server.close();  // listed whether connected or not
+    QTRY_COMPARE(f.count("ended"), 2);
+    f.live.list_telemetry_sessions();
+    QTRY_COMPARE(f.count("sessions"), 2);
+    QCOMPARE(to_compact_json(f.of("sessions")[1]["data"]), R"({"values":["42","8"]})");
+}
+
+void TestLivestream::unregister_during_a_wait_ends_the_attempts() {
+    Fixture f;
+    f.server.set_refusing(true);
+    f.live.register_sensor_data("7");
+    // Five refusals bring the wait to 30 s.
+    for (double wait : {1.0, 2.0, 4.0, 8.0, 16.0}) {
+        const int before = static_cast<int>(f.server.connects().size());
+        QTRY_VERIFY(f.live.socketio_client("7")->state() == SocketIoClient::State::Waiting);
+        f.clock.advance(wait);
+        QTRY_COMPARE(static_cast<int>(f.server.connects().size()), before + 1);
+    }
+    QTRY_VERIFY(f.live.socketio_client("7")->state() == SocketIoClient::State::Waiting);
+    QCOMPARE(f.live.socketio_client("7")->attempts(), 6LL);
+    f.clock.advance(10.0);
+    f.live.unregister_sensor_data("7");
+    QVERIFY(!f.live.socketio_client("7"));
+    const int handshakes = static_cast<int>(f.server.handshakes().size());
+    f.clock.advance(120.0);
+    QCoreApplication::processEvents();
+    QCOMPARE(static_cast<int>(f.server.handshakes().size()), handshakes);
+    QVERIFY(f.live.registered_ids().empty());
+}
+
+void TestLivestream::close_connection_ends_everything() {
+    Fixture f;
+    QVERIFY(f.connect_device("7"));
+    f.server.send_topic("7", "telemetry", Json{{"LapCount", 1}});
+    f.server.send_topic("7", "telemetry", Json{{"LapCount", 2}});  // a fallback pending
+    QTRY_COMPARE(f.count("sensor"), 2);
+    f.live.close_connection();
+    QVERIFY(!f.live.running());
+    QVERIFY(f.live.registered_ids().empty());
+    QTRY_COMPARE(f.server.connected_count(), 0);
+    QTRY_COMPARE(f.count("ended"), 1);
+    const int handshakes = static_cast<int>(f.server.handshakes().size());
+    f.clock.advance(60.0);
+    QCoreApplication::processEvents();
+    QCOMPARE(static_cast<int>(f.server.handshakes().size()), handshakes);
+    QCOMPARE(f.count("eventdevice"), 0);  // the pending fallback went with it
+}
+
+void TestLivestream::demo_service_streams_its_recorded_lap_in_both_forms_data() {
+    QTest::addColumn<bool>("socketio");
+    QTest::newRow("socket.io") << true;
+    QTest::newRow("event bus") << false;
+}
+
+void TestLivestream::demo_service_streams_its_recorded_lap_in_both_forms() {
+    QFETCH(bool, socketio);
+    // The devservice as the demo runs it, on its own thread and its own clock.
+    dev::DevServiceThread service;
+    const QString token = service.service().valid_token();
+    const QString url = socketio ? service.service().socketio()->url().toString()
+                                 : service.service().eventbus()->url().toString();
+    VelmorLivestream live(TokenHolder::make(VelmorToken{token.toStdString()}));
+    live.set_backend_selector([socketio] { return socketio; });
+    live.set_socketio_environment(SocketIoEnvironment{});
+    std::vector<Json> samples;
+    QObject::connect(&live, &VelmorLivestream::on_sensor_data, [&](const Json& d) { samples.push_back(d); });
+    QObject::connect(&live, &VelmorLivestream::on_connection_open, &live, [&live] { live.register_sensor_data(1); });
+    live.open_connection(url);
+    QTRY_VERIFY_WITH_TIMEOUT(samples.size() >= 3, 10000);
+    QStringList names;
+    for (const auto& v : samples.back()["values"])
+        names << QString::fromStdString(v["name"].get<std::string>());
+    QCOMPARE(names, (QStringList{"Speed", "RPM", "Throttle", "Brake", "LateralAcc", "Latitude", "Longitude",
+                                 "Interval", "LapCount"}));
+    live.close_connection();
+}
+
+QTEST_GUILESS_MAIN(TestLivestream)
+#include "tst_livestream.moc"
