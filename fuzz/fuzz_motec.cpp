@@ -1,0 +1,8 @@
+// libFuzzer target: the MotecTelemetryConverter over arbitrary bytes.
+#include "fuzz_reader_main.h"
+#include "racecalc/converters/motec_converter.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const velmor::MotecTelemetryConverter reader;
+    return velmor::fuzz::run_one(reader, "csv", data, size);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The reading both fixed-rate CSV loggers share (AiM and MoTeC exports): a block of header lines
+// ending with an empty line, a row of channel names, a row of units, a few lines to skip, then one
+// comma-separated line per sample at the constant rate of the header's "Sample Rate". Neither
+// file carries a time column the reader uses: "Interval" comes from the line number and the rate.
+//
+// What real exports bring besides the plain form, and how it reads:
+// - quoted and unquoted fields alike: double quotes are removed from every field (no CSV quoting:
+//   a comma inside quotes still splits, so a date such as "Saturday, June 1, 2019" splits);
+// - comma padding (every line written with as many fields as the widest): blank fields at the
+//   end of a header line, of the names row and of a data line are ignored, and a line of blank
+//   fields only (",,,," or "","") counts as an empty line, ending the header block or the data;
+// - padded keys and values (spaces around "Sample Rate" or a beacon list): header keys, names
+//   and units lose their surrounding blanks, as does a header value before it is read;
+// - units given as blanks, or a units row shorter than the names row: the missing units are
+//   empty;
+// - a data line shorter than the channel list: its missing values read as 0.0, as an empty
+//   field does, so that every row has a value for every channel.
+
+#include "racecalc/converters/base_converter.h"
+
+namespace velmor::detail {
+
+enum class FixedRateCsvDialect { Aim, Motec };
+
+// The whole conversion of one file in the given dialect (see the converters' headers).
+std::optional<IntermediateTelemetryObject> read_fixed_rate_csv_log(
+    FixedRateCsvDialect dialect, const QString& input_file_path, const ProgressCallback& progress_callback,
+    std::optional<int64_t> utc0_ms, const CancellationToken& cancel);
+
+}  // namespace velmor::detail
