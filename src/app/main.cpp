@@ -1,9 +1,18 @@
-// The velmor executable: start-up and the main window.
+// The velmor executable: the start-up steps, in order, then the application's run.
 
+#include "app/connection.h"
+#include "app/crash_seam.h"
+#include "app/environment.h"
 #include "app/startup.h"
+#include "app/velmor_app.h"
+#include "app/velmor_application.h"
+#include "app/version.h"
 #include "core/log.h"
+#include "core/threading.h"
+#include "service/api/types/records.h"
+#include "service/net/crash_reporter.h"
 
-#include <QGuiApplication>
+#include <QDateTime>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickStyle>
@@ -11,27 +20,85 @@
 
 Q_IMPORT_QML_PLUGIN(Velmor_Uix_ImplPlugin)
 Q_IMPORT_QML_PLUGIN(Velmor_UixPlugin)
+Q_IMPORT_QML_PLUGIN(Velmor_Screens_ImplPlugin)
+Q_IMPORT_QML_PLUGIN(Velmor_ScreensPlugin)
+Q_IMPORT_QML_PLUGIN(Velmor_AppPlugin)
 
-int main(int argc, char* argv[]) {
-    velmor::install_log_handler();
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Velmor"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(VELMOR_VERSION));
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+namespace {
 
-    const velmor::app::StartupResult start = velmor::app::prepare(QCoreApplication::applicationDirPath());
-
+// A start that cannot go on: the reason in a window of its own; exit status 1 once closed.
+int show_startup_error(const QString& message) {
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
-                     [] { QCoreApplication::exit(2); }, Qt::QueuedConnection);
-    if (!start.ok) {
-        // Tell the user why instead of vanishing; the application ends when they close it.
-        engine.rootContext()->setContextProperty(QStringLiteral("startupMessage"), start.message);
-        engine.load(QUrl(QStringLiteral("qrc:/Velmor/App/qml/StartupError.qml")));
-        app.exec();
-        return 1;
+    engine.rootContext()->setContextProperty(QStringLiteral("startupMessage"), message);
+    engine.load(QUrl(QStringLiteral("qrc:/Velmor/App/qml/StartupError.qml")));
+    QCoreApplication::exec();
+    return 1;
+}
+
+int run(int argc, char* argv[]) {
+    using namespace velmor;
+    using namespace velmor::app;
+
+    const qint64 started_ms = QDateTime::currentMSecsSinceEpoch();
+    // Crash reports go through our Sentry-protocol client, configured by sentry.cfg.
+    install_crash_reporting({[](const std::string& v) { return sentry_init(v); },
+                             [](const std::string& d) { sentry_handle_description(d); },
+                             [](const std::string& d) { return sentry_handle_description(d); },
+                             [] { sentry_shutdown(); }});
+    // 1. The version and the environment defaults.
+    const QString version = QString::fromLatin1(VERSION);
+    apply_environment_defaults(version);
+    // 2. Toolkit settings: our log handler in front of Qt's; the application object, whose
+    // event delivery catches exceptions (CrashHandler, registered in step 12).
+    install_log_handler();
+    VelmorGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Velmor"));
+    QGuiApplication::setApplicationVersion(version);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    // 3., 4. (credential store back end, graphics back end) concern Windows and macOS.
+    // 5. Resources: the base folder, the palette and the channel catalogue.
+    const StartupResult start = prepare(QCoreApplication::applicationDirPath());
+    if (!start.ok) return show_startup_error(start.message);
+    // 6. The window size is read from the environment when the window is built.
+    // 7. The shared widget names are the QML modules' types (imported above); the resize
+    // patch is installed on the window by VelmorApp::build.
+    // 8. (CA bundle) the service client verifies against the system's bundle.
+    // 9. Crash reporting, when configured.
+    if (const auto& init = crash_reporting().init) init(version.toStdString());
+    // 10. (input) concerns the phones.
+    // 11. The connection profile.
+    ConnectionParams connection;
+    try {
+        const ConnectionProfiles profiles = load_deployment();
+        connection = _select_velmor_connection(profiles);
+        set_default_velmor_url(!connection.api_uri.empty() ? connection.api_uri : profiles.PRODUCTION.api_uri);
+    } catch (const std::exception& e) {
+        log_critical("VelmorApp: no connection profile: {}", e.what());
+        return show_startup_error(QStringLiteral("The deployment settings could not be read:\n%1").arg(e.what()));
     }
-    engine.load(QUrl(QStringLiteral("qrc:/Velmor/App/qml/Main.qml")));
-    return app.exec();
+    // 12. Exceptions that escape a callback or the GUI loop are reported.
+    register_crash_handler();
+    // 13. The application object, and its run.
+    VelmorApp velmor_app(connection, {.started_ms = started_ms});
+    const int code = velmor_app.run();
+    if (const auto& shutdown = crash_reporting().shutdown) shutdown();
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    try {
+        return run(argc, argv);
+    } catch (...) {
+        // An exception that escaped the run: reported and ended normally when crash reporting
+        // is configured, else raised again.
+        const std::string description = velmor::describe_current_exception();
+        velmor::log_critical("VelmorApp: unhandled exception {}", description);
+        if (const auto& handle = velmor::app::crash_reporting().handle_run_exception) {
+            if (handle(description)) return 0;
+        }
+        throw;
+    }
 }

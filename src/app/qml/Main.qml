@@ -1,23 +1,23 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Velmor.Screens
 
+// The application's window: Material dark, the root frame inside. The root frame is sized by
+// the resize patch (not anchored), so that it is laid out once resizing pauses.
 ApplicationWindow {
     id: window
-    width: 1200
-    height: 675
+    width: velmorWindowSize.width
+    height: velmorWindowSize.height
     visible: true
     title: "Velmor"
 
     Material.theme: Material.Dark
     Material.primary: Material.BlueGrey
     Material.accent: Material.Red
-    color: "#151515"
+    color: velmorTheme.default_background_color
 
-    Label {
-        anchors.centerIn: parent
-        text: Qt.application.name + " " + Qt.application.version
-        color: "#b3b3b3"
-        font.pixelSize: 18
+    AppMainFrame {
+        objectName: "main_frame"
     }
 }

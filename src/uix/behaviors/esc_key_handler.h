@@ -5,9 +5,15 @@
 // press before the window delivers it to its items. Handlers are asked most recently bound
 // first; the first that answers true stops the key there. So with several dialogs open, only
 // the one opened last answers Escape.
+//
+// Qt Quick Controls' own Escape handling (the Escape shortcut of a popup that closes on Escape)
+// stands aside while any handler is bound: the stack accepts the Escape shortcut-override of
+// every object of its window, so the key arrives as a key press and the stack answers first.
 
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
 #include <vector>
 
 class QKeyEvent;
@@ -45,8 +51,12 @@ protected:
 
 private:
     explicit WindowKeyStack(QQuickWindow* window);
+    bool belongs_to_window(QObject* object) const;
     QQuickWindow* window_;
     std::vector<KeyHandler*> handlers_;
+    // The key press dispatched last (see eventFilter).
+    const QEvent* dispatched_key_ = nullptr;
+    quint64 dispatched_key_time_ = 0;
 };
 
 // The Escape key for a dialog, menu or panel: while enabled, its handler is bound to the
@@ -75,6 +85,31 @@ public:
 private:
     QPointer<WindowKeyStack> stack_;
     bool bound_ = false;
+};
+
+// The Escape key for QML: while enabled and in a window, the item is on the window's stack and
+// answers Escape with esc_pressed (stopping the key when `accepts` is true, the default).
+class EscKeyHandler : public QQuickItem, public EscKeyHandlerBehavior {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool accepts MEMBER accepts_ NOTIFY acceptsChanged)
+    Q_PROPERTY(bool bound READ esc_handler_bound NOTIFY boundChanged)
+
+public:
+    explicit EscKeyHandler(QQuickItem* parent = nullptr);
+    bool on_esc_pressed(QQuickWindow* window, QKeyEvent* event) override;
+
+signals:
+    void esc_pressed();
+    void acceptsChanged();
+    void boundChanged();
+
+protected:
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+
+private:
+    void update_binding();
+    bool accepts_ = true;
 };
 
 }  // namespace velmor::uix

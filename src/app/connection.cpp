@@ -1,0 +1,113 @@
+#include "app/connection.h"
+
+#include "core/errors.h"
+#include "core/fileio.h"
+#include "core/json.h"
+#include "core/resources.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+namespace velmor::app {
+
+namespace {
+
+struct Section {
+    std::string app_id;
+    std::string site_url;
+    std::string telemetry_url;
+    std::string graphql_url;
+};
+
+bool is_app_id(const std::string& id) {
+    if (id.empty()) return true;
+    if (id.size() != 64) return false;
+    return std::all_of(id.begin(), id.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+std::string text_value(const Json& section, const std::string& name, const std::string& key) {
+    const auto it = section.find(key);
+    if (it == section.end() || !it->is_string()) throw ValueError(name + "." + key + " must be text");
+    return it->get<std::string>();
+}
+
+std::string address(const Json& section, const std::string& name, const std::string& key,
+                    std::initializer_list<const char*> schemes) {
+    const std::string value = text_value(section, name, key);
+    const QUrl url(QString::fromStdString(value), QUrl::StrictMode);
+    bool scheme_ok = false;
+    for (const char* s : schemes) scheme_ok = scheme_ok || url.scheme() == QLatin1String(s);
+    if (!url.isValid() || !scheme_ok || url.host().isEmpty())
+        throw ValueError(name + "." + key + " is not a usable address: " + value);
+    return value;
+}
+
+Section read_section(const Json& root, const std::string& name) {
+    const auto it = root.find(name);
+    if (it == root.end() || !it->is_object()) throw ValueError("deployment section " + name + " is missing");
+    Section s;
+    s.app_id = text_value(*it, name, "app_id");
+    if (!is_app_id(s.app_id)) throw ValueError(name + ".app_id must be 64 lower-case hexadecimal digits");
+    s.site_url = address(*it, name, "site_url", {"http", "https"});
+    s.telemetry_url = address(*it, name, "telemetry_url", {"ws", "wss"});
+    s.graphql_url = address(*it, name, "graphql_url", {"http", "https"});
+    return s;
+}
+
+}  // namespace
+
+ConnectionProfiles profiles_from_deployment(const std::string& text) {
+    const Json root = parse_json(text);
+    if (!root.is_object()) throw ValueError("the deployment file must hold an object");
+    const Section production = read_section(root, "production");
+    const Section development = read_section(root, "development");
+    ConnectionProfiles p;
+    p.DEVELOPMENT1 = ConnectionParams(development.app_id, "", development.site_url, development.telemetry_url,
+                                      std::nullopt, "auto");
+    p.PRODUCTION = ConnectionParams(production.app_id, "", production.site_url, production.telemetry_url,
+                                    production.graphql_url, "auto");
+    p.DEVELOPMENT_GRAPHQL = ConnectionParams("", "", "", "", development.graphql_url, "graphql");
+    p.PRODUCTION_GRAPHQL = ConnectionParams("", "", "", "", production.graphql_url, "graphql");
+    return p;
+}
+
+QString deployment_file() {
+    const QString chosen = qEnvironmentVariable("VELMOR_DEPLOYMENT_FILE");
+    if (!chosen.isEmpty()) return chosen;
+    return resource_find(QStringLiteral("deployment.json"));
+}
+
+ConnectionProfiles load_deployment() {
+    const QString path = deployment_file();
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        throw IOError("deployment file not found: " + (path.isEmpty() ? std::string("resource/deployment.json")
+                                                                      : path.toStdString()));
+    try {
+        return profiles_from_deployment(read_file(path).toStdString());
+    } catch (const ValueError& e) {
+        throw ValueError(path.toStdString() + ": " + e.what());
+    }
+}
+
+ConnectionParams _connection_with_backend(const ConnectionParams& profile, const std::string& backend) {
+    ConnectionParams copy = profile;
+    copy.backend = backend;
+    return copy;
+}
+
+ConnectionParams _select_velmor_connection(const ConnectionProfiles& profiles,
+                                           const std::optional<QString>& velmor_backend) {
+    const QString value = velmor_backend.value_or(QStringLiteral("auto")).toLower();
+    if (value == QLatin1String("graphql")) return profiles.GRAPHQL_CONNECTION();
+    if (value == QLatin1String("legacy") || value == QLatin1String("rest"))
+        return _connection_with_backend(profiles.LEGACY_CONNECTION(), "rest");
+    return profiles.LEGACY_CONNECTION();
+}
+
+ConnectionParams _select_velmor_connection(const ConnectionProfiles& profiles) {
+    return _select_velmor_connection(profiles, qEnvironmentVariableIsSet("VELMOR_BACKEND")
+                                                   ? std::optional<QString>(qEnvironmentVariable("VELMOR_BACKEND"))
+                                                   : std::nullopt);
+}
+
+}  // namespace velmor::app

@@ -1,0 +1,52 @@
+#pragma once
+// The four connection profiles, their deployment values and the choice made at start.
+//
+// Host names and application ids are deployment settings: they are read from the deployment
+// file (resource/deployment.json under the base folder, or the file VELMOR_DEPLOYMENT_FILE
+// names), whose "production" and "development" sections each give "app_id", "site_url",
+// "telemetry_url" and "graphql_url". The development profiles point at a service on the local
+// machine (the devservice); no setting selects them.
+
+#include "screens/connection_params.h"
+
+#include <QString>
+#include <optional>
+
+namespace velmor::app {
+
+using screens::ConnectionParams;
+
+struct ConnectionProfiles {
+    ConnectionParams DEVELOPMENT1;
+    ConnectionParams PRODUCTION;
+    ConnectionParams DEVELOPMENT_GRAPHQL;
+    ConnectionParams PRODUCTION_GRAPHQL;
+
+    const ConnectionParams& LEGACY_CONNECTION() const { return PRODUCTION; }
+    const ConnectionParams& GRAPHQL_CONNECTION() const { return PRODUCTION_GRAPHQL; }
+};
+
+// The profiles from the text of a deployment file. ValueError (with the reason) when the text
+// is not JSON, a section or value is missing or not text, an application id is not 64
+// lower-case hex digits (or empty), or an address is not an http(s) or ws(s) address.
+ConnectionProfiles profiles_from_deployment(const std::string& text);
+
+// The deployment file of the run: VELMOR_DEPLOYMENT_FILE when set, else
+// resource/deployment.json under the base folder (empty text when there is none).
+QString deployment_file();
+// Reads the deployment file of the run. IOError when it is missing or unreadable, ValueError as
+// above.
+ConnectionProfiles load_deployment();
+
+// A copy of the profile with that backend.
+ConnectionParams _connection_with_backend(const ConnectionParams& profile, const std::string& backend);
+
+// The profile chosen by VELMOR_BACKEND (its value passed in; nullopt when unset), lower-cased:
+// "graphql" the GraphQL production profile; "legacy" or "rest" the REST production profile
+// with backend "rest"; anything else the REST production profile unchanged (backend "auto").
+ConnectionParams _select_velmor_connection(const ConnectionProfiles& profiles,
+                                           const std::optional<QString>& velmor_backend);
+// The same, reading VELMOR_BACKEND from the environment.
+ConnectionParams _select_velmor_connection(const ConnectionProfiles& profiles);
+
+}  // namespace velmor::app

@@ -1,0 +1,21 @@
+#include "app/crash_seam.h"
+
+#include "core/threading.h"
+
+namespace velmor::app {
+
+CrashReporting& crash_reporting() {
+    static CrashReporting reporting;
+    return reporting;
+}
+
+void install_crash_reporting(CrashReporting reporting) { crash_reporting() = std::move(reporting); }
+
+void register_crash_handler() {
+    if (!crash_reporting().report) return;
+    set_crash_hook([](const std::string& description) {
+        if (const auto& report = crash_reporting().report) report(description);
+    });
+}
+
+}  // namespace velmor::app

@@ -1,0 +1,33 @@
+#pragma once
+// Where crash reporting plugs into the start-up. The crash-report client fills these three
+// calls (install_crash_reporting); until it does, nothing is configured: exceptions are logged
+// in full and the GUI loop goes on, and an exception that escapes the run is raised again.
+
+#include <functional>
+#include <string>
+
+namespace velmor::app {
+
+struct CrashReporting {
+    // Start-up step "crash reporting, when configured": reads the configuration; true when a
+    // report target is configured.
+    std::function<bool(const std::string& version)> init;
+    // Reports one exception that escaped a callback or the GUI loop (already logged).
+    std::function<void(const std::string& description)> report;
+    // An exception escaped the whole run (already logged): reports it and answers true when
+    // crash reporting is configured (the process then ends normally).
+    std::function<bool(const std::string& description)> handle_run_exception;
+    // Before the process ends: lets reports in flight go out.
+    std::function<void()> shutdown;
+};
+
+// The calls in use (by default: nothing configured).
+CrashReporting& crash_reporting();
+void install_crash_reporting(CrashReporting reporting);
+
+// Start-up step 12: every exception that guarded() or the GUI loop catches is reported through
+// crash_reporting().report. Without a report call the crash hook that init installed (if any)
+// stays.
+void register_crash_handler();
+
+}  // namespace velmor::app

@@ -1,0 +1,29 @@
+#include "app/environment.h"
+
+#include <QList>
+
+namespace velmor::app {
+
+namespace {
+void set_default(const char* name, const QByteArray& value) {
+    if (!qEnvironmentVariableIsSet(name)) qputenv(name, value);
+}
+}  // namespace
+
+void apply_environment_defaults(const QString& version) {
+    set_default("VELMOR_NATIVE_AUTH_APP_ID", "velmor_app");
+    set_default("VELMOR_NATIVE_AUTH_APP_VERSION", version.toUtf8());
+    set_default("VELMOR_NATIVE_AUTH_SECRET", qgetenv("VELMOR_APP_VELMOR_NATIVE_AUTH_SECRET"));
+}
+
+QSize initial_window_size() {
+    if (qEnvironmentVariableIsSet("phone")) return {500, 888};
+    return {1200, 675};
+}
+
+RenderingCoords rendering_coords(QSize window, const QList<qreal>& padding) {
+    const qreal left = padding.value(0), top = padding.value(1), right = padding.value(2), bottom = padding.value(3);
+    return {left, bottom, window.width() - left - right, window.height() - top - bottom};
+}
+
+}  // namespace velmor::app

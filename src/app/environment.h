@@ -1,0 +1,25 @@
+#pragma once
+// The process environment and window settings prepared before the window exists.
+
+#include <QSize>
+#include <QString>
+
+namespace velmor::app {
+
+// Fills, only where unset: VELMOR_NATIVE_AUTH_APP_ID = "velmor_app",
+// VELMOR_NATIVE_AUTH_APP_VERSION = version, VELMOR_NATIVE_AUTH_SECRET = the value of
+// VELMOR_APP_VELMOR_NATIVE_AUTH_SECRET (or empty text).
+void apply_environment_defaults(const QString& version);
+
+// 1200 x 675; 500 x 888 (phone-shaped) when the variable "phone" is present, whatever its value.
+QSize initial_window_size();
+
+// The drawing area inside padding [left, top, right, bottom] of a window: (x, y, width,
+// height) with y measured from the bottom (y = bottom padding).
+struct RenderingCoords {
+    double x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const RenderingCoords&) const = default;
+};
+RenderingCoords rendering_coords(QSize window, const QList<qreal>& padding);
+
+}  // namespace velmor::app

@@ -1,0 +1,549 @@
+#include "screens/app_main_frame.h"
+
+#include "core/log.h"
+#include "core/prefs.h"
+#include "core/system_settings.h"
+#include "screens/dashboard_container.h"
+#include "screens/seams/catalogues.h"
+#include "screens/seams/help_texts.h"
+#include "screens/seams/login_flow.h"
+#include "screens/seams/screen_factory.h"
+#include "screens/seams/setup_view.h"
+#include "uix/qml_factory.h"
+#include "uix/tabs/fixed_mdtabs.h"
+
+#include <QQmlEngine>
+
+#include <QGuiApplication>
+#include <QMetaMethod>
+#include <QScreen>
+
+namespace velmor::screens {
+
+namespace {
+
+const QString kHome = QStringLiteral("HOME");
+const QString kEvents = QStringLiteral("EVENTS");
+const QString kTracks = QStringLiteral("TRACKS");
+const QString kEvent = QStringLiteral("EVENT");
+const QString kUser = QStringLiteral("USER");
+const QString kDashboard = QStringLiteral("DASHBOARD");
+
+// Screens are reached by the names of their properties and operations, as the real screens and
+// their stand-ins share no C++ base beyond ScreenBehavior.
+void set_screen_property(QObject* screen, const char* name, const QVariant& value) {
+    if (!screen) return;
+    if (screen->metaObject()->indexOfProperty(name) < 0) {
+        log_warning("AppMainFrame: {} has no property {}", screen->metaObject()->className(), name);
+        return;
+    }
+    screen->setProperty(name, value);
+}
+
+void call_screen(QObject* screen, const char* method, const std::optional<QString>& arg = std::nullopt) {
+    if (!screen) return;
+    const bool ok = arg ? QMetaObject::invokeMethod(screen, method, Q_ARG(QString, *arg))
+                        : QMetaObject::invokeMethod(screen, method);
+    if (!ok) log_warning("AppMainFrame: {} has no operation {}", screen->metaObject()->className(), method);
+}
+
+QVariant object_variant(QObject* object) { return QVariant::fromValue(object); }
+
+// The address of an event-device record: a map's "uri", an object's property "uri", or the
+// text itself.
+QString record_uri(const QVariant& record) {
+    if (record.canConvert<QVariantMap>() && record.typeId() == QMetaType::QVariantMap)
+        return record.toMap().value(QStringLiteral("uri")).toString();
+    if (auto* object = record.value<QObject*>()) return object->property("uri").toString();
+    return record.toString();
+}
+
+}  // namespace
+
+AppMainFrame::AppMainFrame(QQuickItem* parent) : QQuickItem(parent) {}
+
+AppMainFrame::~AppMainFrame() {
+    if (home_refresh_) home_refresh_->cancel();
+}
+
+QObject* AppMainFrame::track_manager_object() const { return params_.track_manager; }
+QObject* AppMainFrame::preset_manager_object() const { return params_.preset_manager; }
+
+void AppMainFrame::set_tab_panel(uix::FixedMDTabs* tabs) {
+    if (tabs == tabs_) return;
+    if (tabs_) disconnect(tabs_, nullptr, this, nullptr);
+    tabs_ = tabs;
+    if (tabs_) connect(tabs_, &uix::FixedMDTabs::on_tab_switch, this, &AppMainFrame::on_tab_switch);
+    emit tab_panelChanged();
+}
+
+void AppMainFrame::init(const FrameParams& params, ShellServices services) {
+    if (initialised_) return;
+    if (!tabs_) {
+        log_error("AppMainFrame: no tab panel to build into");
+        return;
+    }
+    initialised_ = true;
+    params_ = params;
+    services_ = std::move(services);
+    if (!services_.screens) services_.screens = std::make_shared<PlaceholderScreenFactory>();
+    if (!services_.login) services_.login = std::make_shared<PlaceholderLoginFlow>();
+    if (!services_.setup) services_.setup = std::make_shared<PlaceholderSetupViewFactory>();
+    if (!services_.help) services_.help = std::make_shared<HelpTextsSeam>();
+
+    // 1. No last screen; the builders; the built screens start with the home screen.
+    make_builders();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dp = 1.0;
+    const double sp = screen ? QGuiApplication::primaryScreen()->logicalDotsPerInch() / 96.0 : 1.0;
+    // 2.
+    log_info("AppMainFrame: startup. dp={}, sp={}", dp, sp);
+    // 3. (the screens' data folder is part of the resources already)
+    // 4. The help texts read the settings class-wide.
+    services_.help->set_settings(params_.settings);
+
+    // The fixed tabs: the home screen, then the Events and Tracks pages.
+    home_ = services_.screens->create(kHome, *this, tabs_);
+    if (home_) {
+        home_->set_icon(QStringLiteral("account"));
+        home_->set_settings(params_.settings);
+        tabs_->add_widget(home_, 0);
+        screens_[kHome] = home_.data();
+        screen_of_[kHome] = home_;
+        bind_home_screen();
+    }
+    events_page_ = new uix::FixedMDTabsBase(tabs_);
+    events_page_->set_title(QStringLiteral("Events"));
+    events_page_->setObjectName(QStringLiteral("events_page"));
+    tabs_->add_widget(events_page_, 0);
+    tracks_page_ = new uix::FixedMDTabsBase(tabs_);
+    tracks_page_->set_title(QStringLiteral("Tracks"));
+    tracks_page_->setObjectName(QStringLiteral("tracks_page"));
+    tabs_->add_widget(tracks_page_, 0);
+    update_app_padding();
+
+    // 5. The home-profile refresh runs while the home tab is shown (it is shown at start).
+    if (tabs_->current_tab() == home_.data()) start_home_refresh();
+
+    // 6. The catalogues start on the next frame.
+    Clock::instance().next_frame(this, [this] { services_.login->init_data(*this); });
+
+    // 7. The wizard or the login check, decided on the loaded preference file: before the file
+    // is merged the store answers the defaults, and setup_enabled would read true on every
+    // start.
+    UserPrefs* prefs = params_.settings ? params_.settings->user_prefs() : nullptr;
+    if (prefs && !prefs->is_loaded()) {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(prefs, &UserPrefs::loaded, this, [this, connection] {
+            disconnect(*connection);
+            decide_setup_or_login();
+        });
+    } else {
+        decide_setup_or_login();
+    }
+}
+
+void AppMainFrame::decide_setup_or_login() {
+    if (_should_do_setup()) {
+        Clock::instance().next_frame(this, [this] { _do_setup(); });
+    } else {
+        Clock::instance().next_frame(this, [this] { services_.login->check_login(*this); });
+    }
+}
+
+void AppMainFrame::bind_home_screen() {
+    ScreenBehavior* home = home_;
+    set_screen_property(home, "user_uri", user_uri_);
+    set_screen_property(home, "track_manager", object_variant(track_manager_object()));
+    set_screen_property(home, "velmor_connection", object_variant(velmor_connection_));
+    connect(this, &AppMainFrame::user_uriChanged, home, [this, home] { set_screen_property(home, "user_uri", user_uri_); });
+    connect(this, &AppMainFrame::velmor_connectionChanged, home,
+            [this, home] { set_screen_property(home, "velmor_connection", object_variant(velmor_connection_)); });
+    connect_screen_events(home, true);
+}
+
+void AppMainFrame::connect_screen_events(ScreenBehavior* screen, bool with_logout) {
+    connect(screen, &ScreenBehavior::on_event_selected, this, [this](const QString& uri) { _event_selected(uri); });
+    connect(screen, &ScreenBehavior::on_venue_selected, this, &AppMainFrame::_venue_selected);
+    connect(screen, &ScreenBehavior::on_user_selected, this, &AppMainFrame::_user_selected);
+    connect(screen, &ScreenBehavior::on_eventdevice_selected, this, &AppMainFrame::_eventdevice_selected);
+    if (with_logout) {
+        connect(screen, &ScreenBehavior::on_view_events, this, &AppMainFrame::_view_events);
+        connect(screen, &ScreenBehavior::on_view_tracks, this, &AppMainFrame::_view_tracks);
+        connect(screen, &ScreenBehavior::on_logout, this, &AppMainFrame::_logout);
+    }
+}
+
+// ---- Screen builders ------------------------------------------------------------------------
+
+void AppMainFrame::make_builders() {
+    builders_[kTracks] = [this](const QVariantMap& a, QQuickItem* p) { return build_tracks(a, p); };
+    builders_[kEvents] = [this](const QVariantMap& a, QQuickItem* p) { return build_events(a, p); };
+    builders_[kEvent] = [this](const QVariantMap& a, QQuickItem* p) { return build_event(a, p); };
+    builders_[kUser] = [this](const QVariantMap& a, QQuickItem* p) { return build_user(a, p); };
+    builders_[kDashboard] = [this](const QVariantMap& a, QQuickItem* p) { return build_dashboard(a, p); };
+}
+
+ScreenBehavior* AppMainFrame::create_screen(const QString& key, QQuickItem* parent) {
+    ScreenBehavior* screen = services_.screens->create(key, *this, parent);
+    if (!screen) {
+        log_error("AppMainFrame: the {} screen could not be built", key);
+        return nullptr;
+    }
+    screen->set_settings(params_.settings);
+    return screen;
+}
+
+// A screen inside a fixed page fills it.
+static void fill_page(ScreenBehavior* screen, QQuickItem* page) {
+    screen->setParentItem(page);
+    screen->setPosition({0, 0});
+    screen->setSize(page->size());
+    QObject::connect(page, &QQuickItem::widthChanged, screen, [screen, page] { screen->setWidth(page->width()); });
+    QObject::connect(page, &QQuickItem::heightChanged, screen, [screen, page] { screen->setHeight(page->height()); });
+}
+
+ScreenBehavior* AppMainFrame::build_tracks(const QVariantMap& args, QQuickItem* parent) {
+    ScreenBehavior* screen = create_screen(kTracks, parent);
+    if (!screen) return nullptr;
+    fill_page(screen, parent);
+    set_screen_property(screen, "track_manager", object_variant(track_manager_object()));
+    set_screen_property(screen, "velmor_connection", object_variant(velmor_connection_));
+    connect(screen, &ScreenBehavior::on_event_selected, this, [this](const QString& uri) { _event_selected(uri); });
+    connect(screen, &ScreenBehavior::on_user_selected, this, &AppMainFrame::_user_selected);
+    connect(this, &AppMainFrame::velmor_connectionChanged, screen,
+            [this, screen] { set_screen_property(screen, "velmor_connection", object_variant(velmor_connection_)); });
+    connect(this, &AppMainFrame::_selected_venue_uriChanged, screen,
+            [this, screen] { set_screen_property(screen, "venue_uri", selected_venue_uri_); });
+    const QString venue = args.value(QStringLiteral("venue_uri")).toString();
+    if (!venue.isEmpty()) set_screen_property(screen, "venue_uri", venue);
+    else call_screen(screen, "show_search");
+    return screen;
+}
+
+ScreenBehavior* AppMainFrame::build_events(const QVariantMap& args, QQuickItem* parent) {
+    ScreenBehavior* screen = create_screen(kEvents, parent);
+    if (!screen) return nullptr;
+    fill_page(screen, parent);
+    connect_screen_events(screen, false);
+    connect(this, &AppMainFrame::_view_events_typeChanged, screen,
+            [this, screen] { call_screen(screen, "switch_to", view_events_type_); });
+    if (args.contains(QStringLiteral("events_type")))
+        call_screen(screen, "switch_to", args.value(QStringLiteral("events_type")).toString());
+    return screen;
+}
+
+ScreenBehavior* AppMainFrame::build_event(const QVariantMap& args, QQuickItem* parent) {
+    ScreenBehavior* screen = create_screen(kEvent, parent);
+    if (!screen) return nullptr;
+    if (screen->title().isEmpty()) screen->set_title(QStringLiteral("Event"));
+    connect(screen, &ScreenBehavior::on_eventdevice_selected, this, &AppMainFrame::_eventdevice_selected);
+    connect(screen, &ScreenBehavior::on_venue_selected, this, &AppMainFrame::_venue_selected);
+    connect(screen, &ScreenBehavior::on_user_selected, this, &AppMainFrame::_user_selected);
+    connect(this, &AppMainFrame::_selected_event_uriChanged, screen,
+            [this, screen] { set_screen_property(screen, "event_uri", selected_event_uri_); });
+    if (args.contains(QStringLiteral("event_uri")))
+        set_screen_property(screen, "event_uri", args.value(QStringLiteral("event_uri")));
+    return screen;
+}
+
+ScreenBehavior* AppMainFrame::build_user(const QVariantMap& args, QQuickItem* parent) {
+    ScreenBehavior* screen = create_screen(kUser, parent);
+    if (!screen) return nullptr;
+    if (screen->title().isEmpty()) screen->set_title(QStringLiteral("Profile"));
+    set_screen_property(screen, "user_home_screen", object_variant(home_));
+    connect(screen, &ScreenBehavior::on_user_selected, this, &AppMainFrame::_user_selected);
+    connect(screen, &ScreenBehavior::on_event_selected, this, [this](const QString& uri) { _event_selected(uri); });
+    connect(screen, &ScreenBehavior::on_venue_selected, this, &AppMainFrame::_venue_selected);
+    connect(this, &AppMainFrame::_selected_user_uriChanged, screen,
+            [this, screen] { set_screen_property(screen, "user_uri", selected_user_uri_); });
+    if (args.contains(QStringLiteral("user_uri")))
+        set_screen_property(screen, "user_uri", args.value(QStringLiteral("user_uri")));
+    return screen;
+}
+
+ScreenBehavior* AppMainFrame::build_dashboard(const QVariantMap& args, QQuickItem* parent) {
+    DashboardScreenContainer* container = nullptr;
+    if (QQmlEngine* engine = qmlEngine(this)) {
+        container = qobject_cast<DashboardScreenContainer*>(uix::create_qml_item(
+            *engine, QStringLiteral("Velmor.Screens"), QStringLiteral("DashboardScreenContainer"), parent));
+        if (container) QQmlEngine::setObjectOwnership(container, QQmlEngine::CppOwnership);
+    }
+    if (!container) container = new DashboardScreenContainer(parent);
+    container->setParent(parent);
+    container->setObjectName(QStringLiteral("dashboard_container"));
+    container->set_settings(params_.settings);
+    const QString first_device = args.value(QStringLiteral("eventdevice_uri")).toString();
+    connect(container, &DashboardScreenContainer::on_dashboard_container_initialized, this,
+            [this, container, first_device] {
+                if (container->dashboard_screen()) return;
+                build_dashboard_screen(container);
+                ScreenBehavior* dashboard = container->dashboard_screen();
+                if (!dashboard) return;
+                if (!first_device.isEmpty()) call_screen(dashboard, "add_eventdevice", first_device);
+                connect(this, &AppMainFrame::_selected_eventdevice_uriChanged, dashboard,
+                        [this, dashboard] { call_screen(dashboard, "add_eventdevice", selected_eventdevice_uri_); });
+                dashboard->enter();
+            });
+    return container;
+}
+
+void AppMainFrame::build_dashboard_screen(DashboardScreenContainer* container) {
+    ScreenBehavior* dashboard = create_screen(kDashboard, container);
+    if (!dashboard) return;
+    set_screen_property(dashboard, "velmor", object_variant(velmor_));
+    set_screen_property(dashboard, "track_manager", object_variant(track_manager_object()));
+    set_screen_property(dashboard, "velmor_connection", object_variant(velmor_connection_));
+    set_screen_property(dashboard, "velmor_livestream", object_variant(livestream_));
+    connect(dashboard, &ScreenBehavior::on_event_selected, this, [this](const QString& uri) { _event_selected(uri); });
+    // The dashboard's device choice carries the address of the device's user.
+    connect(dashboard, &ScreenBehavior::on_eventdevice_selected, this,
+            [this](const QVariant& user_uri) { _user_selected(user_uri.toString()); });
+    container->set_dashboard_screen(dashboard);
+}
+
+// ---- Showing screens ------------------------------------------------------------------------
+
+void AppMainFrame::_load_screen(const QString& key, int index, const QVariantMap& args) {
+    load_screen(key, index, args, false);
+}
+
+void AppMainFrame::load_screen(const QString& key, int index, const QVariantMap& args, bool from_tab_tap) {
+    if (!tabs_) return;
+    const bool page_key = key == kEvents || key == kTracks;
+    // 1. Build when needed.
+    if (!screens_.count(key) || !screens_[key]) {
+        const auto builder = builders_.find(key);
+        if (builder == builders_.end()) {
+            log_error("AppMainFrame: no screen {}", key);
+            return;
+        }
+        uix::FixedMDTabsBase* page = key == kEvents ? events_page_.data() : key == kTracks ? tracks_page_.data() : nullptr;
+        QQuickItem* parent = page_key ? static_cast<QQuickItem*>(page) : tabs_.data();
+        if (!parent) return;
+        ScreenBehavior* screen = builder->second(args, parent);
+        if (!screen) return;
+        // Every later change of the shown page tells this screen.
+        connect(tabs_, &uix::FixedMDTabs::carousel_indexChanged, screen, [screen] { screen->enter(); });
+        if (page_key) {
+            screens_[key] = page;
+        } else {
+            tabs_->add_widget(screen, index);
+            screens_[key] = screen;
+            ++screens_count_;
+            emit _screens_countChanged();
+        }
+        screen_of_[key] = screen;
+    }
+    // 2. Show its page.
+    uix::FixedMDTabsBase* tab = screens_[key];
+    tabs_->switch_tab(tab);
+    if (from_tab_tap) return;
+    // 3. The screen shown last through the routing is left, unless it is the one shown now:
+    // telling a screen it was left while it stays on show would leave it inactive in front of
+    // the user.
+    ScreenBehavior* screen = screen_of_[key];
+    if (last_screen_ && last_screen_ != screen) last_screen_->exit();
+    last_screen_ = screen;
+}
+
+int AppMainFrame::event_tab_index() const {
+    const auto exists = [this](const QString& k) { return screens_.count(k) && screens_.at(k); };
+    return (exists(kUser) ? 1 : 0) + (exists(kDashboard) ? 1 : 0);
+}
+
+int AppMainFrame::user_tab_index() const {
+    return screens_.count(kDashboard) && screens_.at(kDashboard) ? 1 : 0;
+}
+
+ScreenBehavior* AppMainFrame::built_screen(const QString& key) const {
+    const auto it = screen_of_.find(key);
+    return it == screen_of_.end() ? nullptr : it->second.data();
+}
+
+void AppMainFrame::on_tab_switch(uix::FixedMDTabs*, uix::FixedMDTabsBase* tab, uix::FixedMDTabsLabel*,
+                                 const QString& tab_text) {
+    if (!initialised_ || !tab) return;
+    if (tab->icon() == QLatin1String("account")) start_home_refresh();
+    else stop_home_refresh();
+    if ((tab_text == QLatin1String("Events") || tab_text == QLatin1String("Tracks"))) {
+        const QString key = tab_text == QLatin1String("Events") ? kEvents : kTracks;
+        if (!built_screen(key)) load_screen(key, 0, {}, true);
+    }
+}
+
+// ---- Screen events --------------------------------------------------------------------------
+
+void AppMainFrame::_event_selected(const QString& event_uri, bool) {
+    set_selected_event_uri(event_uri);
+    _load_screen(kEvent, event_tab_index(), {{QStringLiteral("event_uri"), event_uri}});
+}
+
+void AppMainFrame::_venue_selected(const QString& venue_uri) {
+    set_selected_venue_uri(venue_uri);
+    _load_screen(kTracks, 0, {{QStringLiteral("venue_uri"), venue_uri}});
+}
+
+bool AppMainFrame::is_own_account(const QString& user_uri) const {
+    // The login flow keeps user_uri equal to the account's user address of the connection.
+    return velmor_connection_ && !user_uri_.isEmpty() && user_uri == user_uri_;
+}
+
+void AppMainFrame::_user_selected(const QString& user_uri) {
+    if (is_own_account(user_uri)) {
+        _load_screen(kHome);
+        return;
+    }
+    set_selected_user_uri(user_uri);
+    _load_screen(kUser, user_tab_index(), {{QStringLiteral("user_uri"), user_uri}});
+}
+
+void AppMainFrame::_eventdevice_selected(const QVariant& record) {
+    const QString uri = record_uri(record);
+    set_selected_eventdevice_uri(uri);
+    _load_screen(kDashboard, 0, {{QStringLiteral("eventdevice_uri"), uri}});
+}
+
+void AppMainFrame::_view_events(const QString& events_type) {
+    set_view_events_type(events_type);
+    _load_screen(kEvents, 0, {{QStringLiteral("events_type"), events_type}});
+}
+
+void AppMainFrame::_view_tracks() { _load_screen(kTracks); }
+
+void AppMainFrame::_logout() {
+    stop_home_refresh();
+    services_.login->logout(*this);
+}
+
+// ---- Home-profile refresh -------------------------------------------------------------------
+
+void AppMainFrame::start_home_refresh() {
+    if (home_refresh_ && home_refresh_->is_active()) return;
+    home_refresh_ = Clock::instance().schedule_interval(this, FETCH_USER_DELAY, [this] {
+        if (home_) call_screen(home_, "read_user_profile");
+    });
+}
+
+void AppMainFrame::stop_home_refresh() {
+    if (home_refresh_) home_refresh_->cancel();
+}
+
+bool AppMainFrame::home_refresh_active() const { return home_refresh_ && home_refresh_->is_active(); }
+
+// ---- Setup wizard ---------------------------------------------------------------------------
+
+bool AppMainFrame::_should_do_setup() const {
+    UserPrefs* prefs = params_.settings ? params_.settings->user_prefs() : nullptr;
+    if (!prefs) return true;
+    try {
+        return prefs->get_pref_bool("setup", "setup_enabled", true).value_or(true);
+    } catch (const std::exception& e) {
+        // No section "setup": the default.
+        log_warning("AppMainFrame: setup preference unreadable: {}", e.what());
+        return true;
+    }
+}
+
+SetupViewBase* AppMainFrame::_build_setup_view() {
+    SetupViewBase* view = services_.setup->create(*this, this);
+    if (!view) return nullptr;
+    view->setObjectName(QStringLiteral("setup"));
+    view->settings = params_.settings;
+    view->setProperty("velmor_connection", object_variant(velmor_connection_));
+    return view;
+}
+
+void AppMainFrame::_do_setup() {
+    SetupViewBase* view = _build_setup_view();
+    if (!view) {
+        // Without a wizard the start goes on with the login check.
+        services_.login->check_login(*this);
+        return;
+    }
+    setup_view_ = view;
+    connect(view, &SetupViewBase::on_setup_complete, this, &AppMainFrame::_setup_complete);
+    view->setParentItem(this);
+    view->setZ(10);
+    view->setPosition({0, 0});
+    view->setSize(size());
+    view->init_view();
+}
+
+void AppMainFrame::_setup_complete() {
+    if (setup_view_) {
+        SetupViewBase* view = setup_view_;
+        setup_view_.clear();
+        view->setParentItem(nullptr);
+        view->deleteLater();
+    }
+    Clock::instance().next_frame(this, [this] { services_.login->check_login(*this); });
+}
+
+// ---- Properties -----------------------------------------------------------------------------
+
+void AppMainFrame::geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) {
+    QQuickItem::geometryChange(new_geometry, old_geometry);
+    if (setup_view_) setup_view_->setSize(new_geometry.size());
+    if (new_geometry.size() != old_geometry.size()) update_app_padding();
+}
+
+void AppMainFrame::update_app_padding() {
+    // Only iOS has safe-area insets; every other platform draws on the whole window.
+    const QList<qreal> padding{0, 0, 0, 0};
+    if (padding == app_padding_) return;
+    app_padding_ = padding;
+    emit app_paddingChanged();
+}
+
+void AppMainFrame::set_user_uri(const QString& uri) {
+    if (uri == user_uri_) return;
+    user_uri_ = uri;
+    emit user_uriChanged();
+}
+
+void AppMainFrame::set_velmor_connection(QObject* connection) {
+    if (connection == velmor_connection_) return;
+    velmor_connection_ = connection;
+    emit velmor_connectionChanged();
+}
+
+void AppMainFrame::set_velmor(QObject* velmor) {
+    if (velmor == velmor_) return;
+    velmor_ = velmor;
+    emit velmorChanged();
+}
+
+void AppMainFrame::set_livestream(QObject* livestream) {
+    if (livestream == livestream_) return;
+    livestream_ = livestream;
+    emit livestreamChanged();
+}
+
+void AppMainFrame::set_selected_venue_uri(const QString& uri) {
+    selected_venue_uri_ = uri;
+    emit _selected_venue_uriChanged();
+}
+
+void AppMainFrame::set_selected_event_uri(const QString& uri) {
+    selected_event_uri_ = uri;
+    emit _selected_event_uriChanged();
+}
+
+void AppMainFrame::set_selected_user_uri(const QString& uri) {
+    selected_user_uri_ = uri;
+    emit _selected_user_uriChanged();
+}
+
+void AppMainFrame::set_selected_eventdevice_uri(const QString& uri) {
+    selected_eventdevice_uri_ = uri;
+    emit _selected_eventdevice_uriChanged();
+}
+
+void AppMainFrame::set_view_events_type(const QString& type) {
+    if (type == view_events_type_) return;
+    view_events_type_ = type;
+    emit _view_events_typeChanged();
+}
+
+}  // namespace velmor::screens

@@ -1,0 +1,46 @@
+#include "screens/placeholder_screen.h"
+
+namespace velmor::screens {
+
+PlaceholderScreen::PlaceholderScreen(QQuickItem* parent) : ScreenBehavior(parent) {}
+
+void PlaceholderScreen::set_state(const QString& text) {
+    if (text == state_text_) return;
+    state_text_ = text;
+    emit state_textChanged();
+}
+
+void PlaceholderScreen::set_user_uri(const QString& uri) {
+    if (uri == user_uri_) return;
+    user_uri_ = uri;
+    emit user_uriChanged();
+    set_state(QStringLiteral("Asked for user %1").arg(uri));
+}
+
+void PlaceholderScreen::set_event_uri(const QString& uri) {
+    if (uri == event_uri_) return;
+    event_uri_ = uri;
+    emit event_uriChanged();
+    set_state(QStringLiteral("Asked for event %1").arg(uri));
+}
+
+void PlaceholderScreen::set_venue_uri(const QString& uri) {
+    if (uri == venue_uri_) return;
+    venue_uri_ = uri;
+    emit venue_uriChanged();
+    set_state(QStringLiteral("Asked for venue %1").arg(uri));
+}
+
+void PlaceholderScreen::switch_to(const QString& events_type) {
+    set_state(QStringLiteral("Asked for the %1 events").arg(events_type));
+}
+
+void PlaceholderScreen::show_search() { set_state(QStringLiteral("Asked for the track search")); }
+
+void PlaceholderScreen::read_user_profile() {}
+
+void PlaceholderScreen::add_eventdevice(const QString& eventdevice_uri) {
+    set_state(QStringLiteral("Asked for event device %1").arg(eventdevice_uri));
+}
+
+}  // namespace velmor::screens

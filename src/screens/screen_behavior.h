@@ -1,0 +1,56 @@
+#pragma once
+// What every top-level screen shares: the settings, the enter and exit notices of the root
+// frame, and the events through which a screen reports the user's choices to the root frame.
+//
+// A screen is a tab content (it may be shown as a tab of the root frame's panel), so it derives
+// from the panel's content type. Default handlers are the virtual handle_* methods, called
+// before the signal.
+
+#include "core/system_settings.h"
+#include "uix/tabs/fixed_mdtabs.h"
+
+#include <QPointer>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+namespace velmor::screens {
+
+class ScreenBehavior : public uix::FixedMDTabsBase {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(velmor::SystemSettings* settings READ settings WRITE set_settings NOTIFY settingsChanged)
+
+public:
+    explicit ScreenBehavior(QQuickItem* parent = nullptr);
+
+    SystemSettings* settings() const { return settings_; }
+    void set_settings(SystemSettings* settings);
+
+    // Fire on_enter / on_exit (default handler first).
+    Q_INVOKABLE void enter();
+    Q_INVOKABLE void exit();
+
+signals:
+    void on_enter();
+    void on_exit();
+    // The user's choices, reported to the root frame. Addresses are record addresses;
+    // on_eventdevice_selected carries an event-device record (a map or an object with "uri"),
+    // except from the dashboard, whose payload is the address of the device's user.
+    void on_event_selected(const QString& event_uri);
+    void on_venue_selected(const QString& venue_uri);
+    void on_user_selected(const QString& user_uri);
+    void on_eventdevice_selected(const QVariant& payload);
+    void on_view_events(const QString& events_type);
+    void on_view_tracks();
+    void on_logout();
+    void settingsChanged();
+
+protected:
+    virtual void handle_enter() {}
+    virtual void handle_exit() {}
+
+private:
+    QPointer<SystemSettings> settings_;
+};
+
+}  // namespace velmor::screens

@@ -1,0 +1,48 @@
+#include "screens/seams/screen_factory.h"
+
+#include "screens/app_main_frame.h"
+#include "screens/placeholder_screen.h"
+#include "uix/qml_factory.h"
+
+#include <QQmlEngine>
+
+namespace velmor::screens {
+
+namespace {
+
+// The class each key stands for, and the tab title of those shown as tabs.
+struct PlaceholderInfo {
+    const char* screen_name;
+    const char* title;
+};
+
+PlaceholderInfo info_for(const QString& key) {
+    if (key == QLatin1String("HOME")) return {"HomeScreen", ""};
+    if (key == QLatin1String("EVENTS")) return {"EventsScreen", ""};
+    if (key == QLatin1String("TRACKS")) return {"TracksScreen", ""};
+    if (key == QLatin1String("EVENT")) return {"EventScreen", "Event"};
+    if (key == QLatin1String("USER")) return {"UserScreen", "Profile"};
+    if (key == QLatin1String("DASHBOARD")) return {"DashboardScreen", ""};
+    return {"", ""};
+}
+
+}  // namespace
+
+ScreenBehavior* PlaceholderScreenFactory::create(const QString& key, AppMainFrame& frame, QQuickItem* parent) {
+    const PlaceholderInfo info = info_for(key);
+    if (!*info.screen_name) return nullptr;
+    PlaceholderScreen* screen = nullptr;
+    if (QQmlEngine* engine = qmlEngine(&frame)) {
+        screen = qobject_cast<PlaceholderScreen*>(
+            uix::create_qml_item(*engine, QStringLiteral("Velmor.Screens"), QStringLiteral("PlaceholderScreen"), parent));
+        if (screen) QQmlEngine::setObjectOwnership(screen, QQmlEngine::CppOwnership);
+    }
+    if (!screen) screen = new PlaceholderScreen(parent);
+    screen->setParent(parent);
+    screen->set_screen_name(QLatin1String(info.screen_name));
+    screen->setObjectName(QLatin1String(info.screen_name));
+    if (*info.title) screen->set_title(QLatin1String(info.title));
+    return screen;
+}
+
+}  // namespace velmor::screens

@@ -1,0 +1,58 @@
+#pragma once
+// Seam: the first-run setup wizard that the root frame puts over its tabs. The wizard is built
+// by the login issue; PlaceholderSetupView says so and ends at once when told to continue.
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+namespace velmor {
+class SystemSettings;
+}
+
+namespace velmor::screens {
+
+class AppMainFrame;
+
+class SetupViewBase : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A setup view is built by its factory")
+    Q_PROPERTY(QObject* velmor_connection MEMBER velmor_connection_ NOTIFY velmor_connectionChanged)
+
+public:
+    explicit SetupViewBase(QQuickItem* parent = nullptr) : QQuickItem(parent) {}
+    SystemSettings* settings = nullptr;
+    // Shows the wizard's first page.
+    Q_INVOKABLE virtual void init_view() {}
+
+signals:
+    void on_setup_complete();
+    void velmor_connectionChanged();
+
+private:
+    QPointer<QObject> velmor_connection_;
+};
+
+class PlaceholderSetupView : public SetupViewBase {
+    Q_OBJECT
+    QML_ELEMENT
+
+public:
+    explicit PlaceholderSetupView(QQuickItem* parent = nullptr) : SetupViewBase(parent) {}
+    // The look's CONTINUE button.
+    Q_INVOKABLE void finish() { emit on_setup_complete(); }
+};
+
+class SetupViewFactory {
+public:
+    virtual ~SetupViewFactory() = default;
+    virtual SetupViewBase* create(AppMainFrame& frame, QQuickItem* parent) = 0;
+};
+
+class PlaceholderSetupViewFactory : public SetupViewFactory {
+public:
+    SetupViewBase* create(AppMainFrame& frame, QQuickItem* parent) override;
+};
+
+}  // namespace velmor::screens

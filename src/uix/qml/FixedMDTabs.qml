@@ -1,0 +1,102 @@
+import QtQuick
+import QtQuick.Controls
+import Velmor.Uix.Impl as T
+
+// The look of the tab panel: the bar of labels on top, the contents below it. Contents never
+// follow a drag: there is no swipe view, only the C++ type shows one content at a time.
+T.FixedMDTabs {
+    id: control
+
+    carousel: carouselItem
+
+    Rectangle {
+        id: bar
+        objectName: "tab_bar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: control.tab_bar_height
+        color: control.background_color
+        clip: true
+        z: 1
+
+        Row {
+            id: labelRow
+            objectName: "tab_label_row"
+            height: parent.height
+
+            Repeater {
+                model: control.labels
+                delegate: AbstractButton {
+                    id: tabButton
+                    required property var modelData
+                    required property int index
+                    readonly property var label: modelData
+                    objectName: "tab_label"
+                    text: label.text
+                    height: bar.height
+                    implicitWidth: Math.max(72, content.implicitWidth + 24)
+                    width: label.label_width > 0 ? label.label_width : implicitWidth
+                    hoverEnabled: true
+                    onClicked: control.label_tapped(label)
+
+                    background: Rectangle {
+                        color: tabButton.pressed && !tabButton.label.no_ripple_effect ? Qt.rgba(1, 1, 1, 0.08)
+                             : tabButton.hovered ? Qt.rgba(1, 1, 1, 0.04) : "transparent"
+                    }
+
+                    contentItem: Item {
+                        Grid {
+                            id: content
+                            anchors.centerIn: parent
+                            columns: tabButton.label.title_icon_mode === "Top" ? 1 : 2
+                            spacing: 6
+                            horizontalItemAlignment: Grid.AlignHCenter
+                            verticalItemAlignment: Grid.AlignVCenter
+
+                            Text {
+                                objectName: "tab_icon"
+                                visible: text.length > 0
+                                text: tabButton.label.icon_glyph
+                                font.family: tabButton.label.icon_font_family
+                                font.pixelSize: 24
+                                color: tabButton.label.text_color
+                            }
+                            Text {
+                                objectName: "tab_title"
+                                visible: text.length > 0
+                                text: tabButton.label.text
+                                textFormat: Text.PlainText
+                                font.family: tabButton.label.font_name
+                                font.pixelSize: 14
+                                font.bold: true
+                                elide: Text.ElideRight
+                                color: tabButton.label.text_color
+                            }
+                        }
+                    }
+
+                    Rectangle {
+                        objectName: "tab_indicator"
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        height: 2
+                        visible: tabButton.label.active
+                        color: control.indicator_color
+                    }
+                }
+            }
+        }
+    }
+
+    Item {
+        id: carouselItem
+        objectName: "tab_carousel"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: bar.bottom
+        anchors.bottom: parent.bottom
+        clip: true
+    }
+}

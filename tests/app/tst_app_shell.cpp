@@ -1,0 +1,271 @@
+// The application shell: profile choice and deployment values, environment defaults, window
+// size, the start of VelmorApp against the devservice (steps in order, the backend chosen by the
+// probe, the window with its tabs), and exceptions that escape a callback.
+#include "app/connection.h"
+#include "app/crash_seam.h"
+#include "app/environment.h"
+#include "app/startup.h"
+#include "app/velmor_app.h"
+#include "app/velmor_application.h"
+#include "app/version.h"
+#include "core/clock.h"
+#include "core/errors.h"
+#include "core/log.h"
+#include "core/prefs.h"
+#include "core/resources.h"
+#include "core/system_settings.h"
+#include "core/threading.h"
+#include "devservice/devservice.h"
+#include "screens/app_main_frame.h"
+#include "screens/seams/hover_manager.h"
+#include "service/api/registration.h"
+#include "service/api/types/records.h"
+#include "uix/tabs/fixed_mdtabs.h"
+#include "support/testkit.h"
+
+#include <QQuickStyle>
+#include <QRegularExpression>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(Velmor_Uix_ImplPlugin)
+Q_IMPORT_QML_PLUGIN(Velmor_UixPlugin)
+Q_IMPORT_QML_PLUGIN(Velmor_Screens_ImplPlugin)
+Q_IMPORT_QML_PLUGIN(Velmor_ScreensPlugin)
+Q_IMPORT_QML_PLUGIN(Velmor_AppPlugin)
+
+using namespace velmor;
+using namespace velmor::app;
+using velmor::testing::TempDir;
+
+namespace {
+
+const std::string kProdId(64, 'a');
+const std::string kDevId(64, '1');
+
+std::string deployment(const std::string& prod_site = "https://www.velmor.example/",
+                       const std::string& app_id = kProdId) {
+    return "{\"production\": {\"app_id\": \"" + app_id + "\", \"site_url\": \"" + prod_site +
+           "\", \"telemetry_url\": \"wss://telemetry.velmor.example/\", "
+           "\"graphql_url\": \"https://api.velmor.example/graphql/\"}, "
+           "\"development\": {\"app_id\": \"" + kDevId + "\", \"site_url\": \"http://127.0.0.1:3000/\", "
+           "\"telemetry_url\": \"ws://127.0.0.1:9090/\", \"graphql_url\": \"http://127.0.0.1:8000/graphql/\"}}";
+}
+
+// Sets or unsets an environment variable for one scope.
+struct ScopedEnv {
+    ScopedEnv(const char* name, std::optional<QByteArray> value) : name(name) {
+        if (qEnvironmentVariableIsSet(name)) old = qgetenv(name);
+        if (value) qputenv(name, *value);
+        else qunsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old) qputenv(name, *old);
+        else qunsetenv(name);
+    }
+    const char* name;
+    std::optional<QByteArray> old;
+};
+
+
+}  // namespace
+
+class TestAppShell : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QQuickStyle::setStyle("Material"); }
+
+    void backend_variable_chooses_the_profile_data() {
+        QTest::addColumn<QVariant>("value");  // null: unset
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("unset") << QVariant() << "PRODUCTION" << "auto";
+        QTest::newRow("empty") << QVariant("") << "PRODUCTION" << "auto";
+        QTest::newRow("GraphQL") << QVariant("GraphQL") << "PRODUCTION_GRAPHQL" << "graphql";
+        QTest::newRow("graphql") << QVariant("graphql") << "PRODUCTION_GRAPHQL" << "graphql";
+        QTest::newRow("REST") << QVariant("REST") << "PRODUCTION" << "rest";
+        QTest::newRow("Legacy") << QVariant("Legacy") << "PRODUCTION" << "rest";
+        QTest::newRow("other") << QVariant("foo") << "PRODUCTION" << "auto";
+        QTest::newRow("auto") << QVariant("AUTO") << "PRODUCTION" << "auto";
+    }
+    void backend_variable_chooses_the_profile() {
+        QFETCH(QVariant, value);
+        QFETCH(QString, profile);
+        QFETCH(QString, backend);
+        const ConnectionProfiles profiles = profiles_from_deployment(deployment());
+        ScopedEnv env("VELMOR_BACKEND", value.isNull() ? std::nullopt : std::optional(value.toString().toUtf8()));
+        const ConnectionParams chosen = _select_velmor_connection(profiles);
+        const ConnectionParams& expected = profile == "PRODUCTION" ? profiles.PRODUCTION : profiles.PRODUCTION_GRAPHQL;
+        QCOMPARE(chosen.backend, backend.toStdString());
+        QCOMPARE(_connection_with_backend(chosen, expected.backend), expected);  // same profile otherwise
+        // The profiles are never changed by the choice.
+        QCOMPARE(profiles.PRODUCTION.backend, std::string("auto"));
+    }
+
+    void deployment_values_make_the_four_profiles() {
+        const ConnectionProfiles p = profiles_from_deployment(deployment());
+        QCOMPARE(p.PRODUCTION, ConnectionParams(kProdId, "", "https://www.velmor.example/", "wss://telemetry.velmor.example/",
+                                                "https://api.velmor.example/graphql/", "auto"));
+        QCOMPARE(p.PRODUCTION_GRAPHQL, ConnectionParams("", "", "", "", "https://api.velmor.example/graphql/", "graphql"));
+        QCOMPARE(p.DEVELOPMENT1, ConnectionParams(kDevId, "", "http://127.0.0.1:3000/", "ws://127.0.0.1:9090/", std::nullopt, "auto"));
+        QCOMPARE(p.DEVELOPMENT_GRAPHQL, ConnectionParams("", "", "", "", "http://127.0.0.1:8000/graphql/", "graphql"));
+        QCOMPARE(p.LEGACY_CONNECTION(), p.PRODUCTION);
+        QCOMPARE(p.GRAPHQL_CONNECTION(), p.PRODUCTION_GRAPHQL);
+    }
+
+    void shipped_deployment_file_loads() {
+        set_base_dir(velmor::testing::build_base_dir());
+        ScopedEnv env("VELMOR_DEPLOYMENT_FILE", std::nullopt);
+        const ConnectionProfiles p = load_deployment();
+        QVERIFY(p.DEVELOPMENT1.api_uri.find("127.0.0.1") != std::string::npos);
+        QCOMPARE(p.PRODUCTION.app_id.size(), size_t(64));
+    }
+
+    void bad_deployment_values_are_refused_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not json") << "{" << "ValueError";
+        QTest::newRow("no development") << "{\"production\": {}}" << "production.app_id";
+        QTest::newRow("short id") << QString::fromStdString(deployment("https://x.example/", "abc")) << "64 lower-case";
+        QTest::newRow("upper-case id") << QString::fromStdString(deployment("https://x.example/", std::string(64, 'A'))) << "64 lower-case";
+        QTest::newRow("not an address") << QString::fromStdString(deployment("www.velmor.example")) << "site_url";
+        QTest::newRow("websocket as site") << QString::fromStdString(deployment("ws://x.example/")) << "site_url";
+    }
+    void bad_deployment_values_are_refused() {
+        QFETCH(QString, text);
+        QFETCH(QString, reason);
+        try {
+            profiles_from_deployment(text.toStdString());
+            QFAIL("accepted");
+        } catch (const ValueError& e) {
+            QVERIFY2(QString(e.what()).contains(reason) || reason == "ValueError", e.what());
+        }
+    }
+
+    void missing_deployment_file_is_an_io_error() {
+        ScopedEnv env("VELMOR_DEPLOYMENT_FILE", QByteArray("/nonexistent/deployment.json"));
+        QVERIFY_THROWS_EXCEPTION(IOError, load_deployment());
+    }
+
+    void environment_defaults_fill_only_unset_variables() {
+        ScopedEnv a("VELMOR_NATIVE_AUTH_APP_ID", std::nullopt);
+        ScopedEnv b("VELMOR_NATIVE_AUTH_APP_VERSION", QByteArray("9.9"));
+        ScopedEnv c("VELMOR_NATIVE_AUTH_SECRET", QByteArray("kept"));
+        ScopedEnv d("VELMOR_APP_VELMOR_NATIVE_AUTH_SECRET", QByteArray("other"));
+        apply_environment_defaults("0.8.1");
+        QCOMPARE(qgetenv("VELMOR_NATIVE_AUTH_APP_ID"), QByteArray("velmor_app"));
+        QCOMPARE(qgetenv("VELMOR_NATIVE_AUTH_APP_VERSION"), QByteArray("9.9"));
+        QCOMPARE(qgetenv("VELMOR_NATIVE_AUTH_SECRET"), QByteArray("kept"));
+        qunsetenv("VELMOR_NATIVE_AUTH_SECRET");
+        apply_environment_defaults("0.8.1");
+        QCOMPARE(qgetenv("VELMOR_NATIVE_AUTH_SECRET"), QByteArray("other"));
+        qunsetenv("VELMOR_NATIVE_AUTH_SECRET");
+        qunsetenv("VELMOR_APP_VELMOR_NATIVE_AUTH_SECRET");
+        apply_environment_defaults("0.8.1");
+        QVERIFY(qEnvironmentVariableIsSet("VELMOR_NATIVE_AUTH_SECRET"));
+        QCOMPARE(qgetenv("VELMOR_NATIVE_AUTH_SECRET"), QByteArray());
+    }
+
+    void window_size_and_drawing_area() {
+        {
+            ScopedEnv phone("phone", std::nullopt);
+            QCOMPARE(initial_window_size(), QSize(1200, 675));
+        }
+        {
+            ScopedEnv phone("phone", QByteArray(""));  // present, empty
+            QCOMPARE(initial_window_size(), QSize(500, 888));
+        }
+        QCOMPARE(rendering_coords({1200, 675}, {0, 0, 0, 0}), (RenderingCoords{0, 0, 1200, 675}));
+        QCOMPARE(rendering_coords({500, 888}, {10, 40, 20, 30}), (RenderingCoords{10, 30, 470, 818}));
+    }
+
+    void version_code() {
+        QCOMPARE(get_version_code(3), std::string("900080103"));
+        QCOMPARE(get_version_code(0, "1.2.3"), std::string("901020300"));
+    }
+
+    // An exception escaping a callback is logged in full and reported, and the loop goes on.
+    void escaping_exceptions_are_reported_and_the_loop_goes_on() {
+        QStringList reports;
+        install_crash_reporting({.report = [&](const std::string& d) { reports << QString::fromStdString(d); }});
+        register_crash_handler();
+        // Logged in full, with where it was caught.
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("CrashHandler: unhandled exception RuntimeError: timer boom"));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(": unhandled exception ValueError: clock boom"));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("CrashHandler: unhandled exception RuntimeError: again"));
+        bool later_ran = false;
+        // A plain Qt callback (no guard of ours): caught where the event is delivered.
+        QTimer::singleShot(0, qApp, [] { throw RuntimeError("timer boom"); });
+        // A clock callback: guarded.
+        Clock::instance().next_frame(qApp, [] { throw ValueError("clock boom"); });
+        QTimer::singleShot(0, qApp, [&] { later_ran = true; });
+        QTRY_VERIFY(later_ran);
+        QCOMPARE(reports.size(), 2);
+        QVERIFY(reports.filter("RuntimeError: timer boom").size() == 1);
+        QVERIFY(reports.filter("ValueError: clock boom").size() == 1);
+        // Not configured: logged, the loop still goes on.
+        install_crash_reporting({});
+        later_ran = false;
+        QTimer::singleShot(0, qApp, [] { throw RuntimeError("again"); });
+        QTimer::singleShot(0, qApp, [&] { later_ran = true; });
+        QTRY_VERIFY(later_ran);
+        QCOMPARE(reports.size(), 2);
+        set_crash_hook({});
+    }
+
+    // The application's start against the devservice: constructor, build, on_start in that
+    // order; the backend chosen by the probe; the window with the fixed tabs.
+    void application_starts_against_the_devservice_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("rest service") << int(dev::StatusMode::RestOnly) << "rest";
+        QTest::newRow("graphql service") << int(dev::StatusMode::GraphqlLive) << "graphql";
+    }
+    void application_starts_against_the_devservice() {
+        QFETCH(int, status);
+        QFETCH(QString, backend);
+        set_base_dir(velmor::testing::build_base_dir());
+        QVERIFY(prepare(velmor::testing::build_base_dir()).ok);
+        dev::DevServiceThread service;
+        service.service().set_status_mode(dev::StatusMode(status));
+        const std::string site = service.base_url().toString().toStdString() + "/";
+        const ConnectionParams profile = profiles_from_deployment(deployment(site)).PRODUCTION;
+        unregister_velmor_application();
+        TempDir data;
+        data.write("prefs.json", "{\"general_prefs\": {\"setup\": {\"setup_enabled\": \"False\"}}}");
+
+        VelmorApp app(profile, {.user_data_dir = data.path()});
+        QVERIFY(app.settings());
+        QVERIFY(app.settings()->user_prefs()->config().has_section("setup"));
+        QVERIFY(!VELMOR_APP());  // nothing registered before on_start
+
+        screens::AppMainFrame* frame = app.build();
+        QVERIFY(frame);
+        QCOMPARE(app.window()->size(), QSize(1200, 675));
+        QCOMPARE(frame->size(), QSizeF(1200, 675));
+        QCOMPARE(frame->tab_panel()->label_texts(), QStringList({"", "Events", "Tracks"}));
+        QVERIFY(!VELMOR_APP());
+
+        app.on_start();
+        QVERIFY(app.start_ready());
+        QVERIFY(VELMOR_APP());
+        QCOMPARE(QString::fromStdString(VELMOR_APP()->backend), backend);
+        QCOMPARE(app.hover_manager()->window(), app.window());
+        QCOMPARE(app.get_app_rendering_coords(), (RenderingCoords{0, 0, 1200, 675}));
+        app.on_stop();
+        QVERIFY(!app.hover_manager()->window());
+        unregister_velmor_application();
+    }
+};
+
+int main(int argc, char** argv) {
+    // The application object of the executable, whose event delivery catches exceptions.
+    velmor::app::VelmorGuiApplication app(argc, argv);
+    velmor::install_log_handler();
+    TestAppShell test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_app_shell.moc"

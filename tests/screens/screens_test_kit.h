@@ -1,0 +1,78 @@
+#pragma once
+// Helpers of the login and setup tests: the log lines written, the web pages asked for, and
+// items of a look found by name.
+#include "uix/tst_dialog_kit.h"
+
+#include "screens/login/web_pages.h"
+
+#include <QMutex>
+#include <QQuickItem>
+#include <QStringList>
+#include <QUrl>
+
+namespace velmor::testing {
+
+// A dialog window whose engine finds the QML modules in the resources (as the application's
+// does), so looks built from other looks of their module resolve.
+struct ScreensWindow : DialogWindow {
+    explicit ScreensWindow(QSize size = {1200, 675}) : DialogWindow(size) { engine.addImportPath(QStringLiteral("qrc:/")); }
+};
+
+// Every message handed to Qt's logger while it is alive.
+class LogCapture {
+public:
+    LogCapture() {
+        QMutexLocker lock(&mutex());
+        lines().clear();
+        previous() = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture() { qInstallMessageHandler(previous()); }
+    static QStringList matching(const QString& prefix) {
+        QMutexLocker lock(&mutex());
+        QStringList out;
+        for (const QString& l : lines())
+            if (l.startsWith(prefix)) out << l;
+        return out;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
+        QMutexLocker lock(&mutex());
+        lines().append(message);
+    }
+    static QMutex& mutex() {
+        static QMutex m;
+        return m;
+    }
+    static QStringList& lines() {
+        static QStringList l;
+        return l;
+    }
+    static QtMessageHandler& previous() {
+        static QtMessageHandler h = nullptr;
+        return h;
+    }
+};
+
+// The web pages asked for instead of a browser.
+struct OpenedPages {
+    QList<QUrl> urls;
+    OpenedPages() {
+        velmor::screens::set_url_opener([this](const QUrl& url) {
+            urls << url;
+            return true;
+        });
+    }
+    ~OpenedPages() { velmor::screens::set_url_opener({}); }
+};
+
+inline QQuickItem* find_named(QQuickItem* root, const QString& name) {
+    if (!root) return nullptr;
+    if (root->objectName() == name) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = find_named(child, name)) return found;
+    return nullptr;
+}
+
+
+}  // namespace velmor::testing

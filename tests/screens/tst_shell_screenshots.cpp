@@ -1,0 +1,141 @@
+// Screenshots of the root frame in its Material window: the fixed tabs at start (with the login
+// placeholder), all six tabs, the dashboard's tab, the setup placeholder and the phone size.
+// Runs only when VELMOR_SHOTS_DIR names a folder for the PNGs, under a real OpenGL platform:
+// xvfb-run -a env VELMOR_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb <this test>.
+#include "screens/app_main_frame.h"
+#include "screens/dashboard_container.h"
+#include "screens/seams/alert_rules.h"
+#include "screens/seams/catalogues.h"
+#include "screens/seams/login_flow.h"
+#include "core/channels.h"
+#include "core/resources.h"
+#include "core/system_settings.h"
+#include "uix/host/window_host.h"
+#include "uix/tabs/fixed_mdtabs.h"
+#include "support/animation_driver.h"
+#include "support/testkit.h"
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Velmor_Uix_ImplPlugin)
+Q_IMPORT_QML_PLUGIN(Velmor_UixPlugin)
+Q_IMPORT_QML_PLUGIN(Velmor_Screens_ImplPlugin)
+Q_IMPORT_QML_PLUGIN(Velmor_ScreensPlugin)
+
+using namespace velmor;
+using namespace velmor::screens;
+using velmor::testing::ManualAnimationDriver;
+
+class TestShellScreenshots : public QObject {
+    Q_OBJECT
+
+    QString dir_;
+
+    struct Shell {
+        QQmlEngine engine;
+        std::unique_ptr<QQuickWindow> window;
+        AppMainFrame* frame = nullptr;
+        velmor::testing::TempDir data;
+        std::unique_ptr<SystemSettings> settings;
+        std::unique_ptr<EmptyTrackCatalogue> tracks;
+        std::unique_ptr<EmptyPresetCatalogue> presets;
+    };
+
+    std::unique_ptr<Shell> shell(QSize size, const QByteArray& prefs) {
+        auto s = std::make_unique<Shell>();
+        s->engine.addImportPath("qrc:/");
+        QQmlComponent c(&s->engine);
+        c.setData("import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Controls.Material\n"
+                  "import Velmor.Screens\n"
+                  "ApplicationWindow { visible: true; title: 'Velmor'\n"
+                  "  Material.theme: Material.Dark; Material.primary: Material.BlueGrey; Material.accent: Material.Red\n"
+                  "  color: '#151515'\n"
+                  "  AppMainFrame { objectName: 'main_frame'; anchors.fill: parent } }\n",
+                  QUrl("qrc:/shots/Window.qml"));
+        s->window.reset(qobject_cast<QQuickWindow*>(c.create()));
+        if (!s->window) {
+            qWarning() << c.errorString();
+            return s;
+        }
+        s->window->resize(size);
+        uix::register_qml_engine(s->window.get(), &s->engine);
+        s->frame = s->window->findChild<AppMainFrame*>("main_frame");
+        if (!prefs.isEmpty()) s->data.write("prefs.json", prefs);
+        s->settings = std::make_unique<SystemSettings>(s->data.path(), velmor::testing::build_base_dir(),
+                                                      VelmorUserPrefs::factory(std::make_shared<RawAlertRuleCodec>()));
+        s->settings->user_prefs()->wait_loaded();
+        s->tracks = std::make_unique<EmptyTrackCatalogue>(s->data.path(), "");
+        s->presets = std::make_unique<EmptyPresetCatalogue>(s->data.path(), "");
+        FrameParams p;
+        p.settings = s->settings.get();
+        p.track_manager = s->tracks.get();
+        p.preset_manager = s->presets.get();
+        s->frame->init(p);
+        return s;
+    }
+
+    void shot(QQuickWindow* w, ManualAnimationDriver& driver, const QString& name) {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            driver.step(200);
+            (void)w->grabWindow();
+        }
+        const QImage image = w->grabWindow();
+        QVERIFY(!image.isNull());
+        QVERIFY(image.save(QDir(dir_).filePath(name + ".png")));
+    }
+
+private slots:
+    void initTestCase() {
+        dir_ = qEnvironmentVariable("VELMOR_SHOTS_DIR");
+        if (dir_.isEmpty()) QSKIP("VELMOR_SHOTS_DIR is not set");
+        QDir().mkpath(dir_);
+        QQuickStyle::setStyle("Material");
+        set_base_dir(velmor::testing::build_base_dir());
+    }
+
+    void shell_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("desktop") << QSize(1200, 675) << "desktop";
+        QTest::newRow("phone") << QSize(500, 888) << "phone";
+    }
+    void shell() {
+        QFETCH(QSize, size);
+        QFETCH(QString, suffix);
+        SystemChannels::reset_instance();
+        ManualAnimationDriver driver;
+        auto s = shell(size, R"({"general_prefs": {"setup": {"setup_enabled": "False"}}})");
+        QVERIFY(s->frame);
+        QVERIFY(QTest::qWaitForWindowExposed(s->window.get()));
+        shot(s->window.get(), driver, "shell_start-" + suffix);  // the login placeholder over the tabs
+
+        QTest::keyClick(s->window.get(), Qt::Key_Escape);  // closes the dialog
+        s->frame->_eventdevice_selected(QVariantMap{{"uri", "/api/v1/eventdevices/3"}});
+        shot(s->window.get(), driver, "shell_dashboard-" + suffix);
+        s->frame->_user_selected("/api/v1/users/2");
+        s->frame->_event_selected("/api/v1/events/1");
+        shot(s->window.get(), driver, "shell_six_tabs-" + suffix);
+        QCOMPARE(s->frame->tab_panel()->labels().size(), size_t(6));
+    }
+
+    void setup_placeholder() {
+        SystemChannels::reset_instance();
+        ManualAnimationDriver driver;
+        auto s = shell({1200, 675}, {});
+        QVERIFY(s->frame);
+        QVERIFY(QTest::qWaitForWindowExposed(s->window.get()));
+        shot(s->window.get(), driver, "shell_setup-desktop");
+        QVERIFY(s->frame->setup_view());
+    }
+};
+
+QTEST_MAIN(TestShellScreenshots)
+#include "tst_shell_screenshots.moc"

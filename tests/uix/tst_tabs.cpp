@@ -1,0 +1,247 @@
+// The tab panel (labels inserted counted from the end, contents in the order of adding, no
+// swiping) and the small tab layout (slides by list order, titles read once).
+#include "uix/tabs/fixed_mdtabs.h"
+#include "uix/tabs/tablayout.h"
+#include "uix/qml_factory.h"
+#include "support/animation_driver.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QPropertyAnimation>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Velmor_Uix_ImplPlugin)
+Q_IMPORT_QML_PLUGIN(Velmor_UixPlugin)
+
+using namespace velmor::uix;
+using velmor::testing::ManualAnimationDriver;
+
+namespace {
+
+FixedMDTabsBase* tab(const QString& title, QQuickItem* parent = nullptr) {
+    auto* t = new FixedMDTabsBase(parent);
+    t->set_title(title);
+    t->setObjectName(title);
+    return t;
+}
+
+QStringList names(const std::vector<FixedMDTabsBase*>& contents) {
+    QStringList n;
+    for (auto* c : contents) n << c->title();
+    return n;
+}
+
+QQuickItem* find_item(QQuickItem* root, const QString& name, const QString& text = {}) {
+    if (!root) return nullptr;
+    if (root->objectName() == name && (text.isEmpty() || root->property("text").toString() == text)) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = find_item(child, name, text)) return found;
+    return nullptr;
+}
+
+// An animation registers with the animation timer through two queued calls; then time moves.
+void slide(ManualAnimationDriver& driver) {
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    driver.step(TabLayout::kSlideMs + 50);
+}
+
+QPoint centre(QQuickItem* item) { return item->mapToScene({item->width() / 2, item->height() / 2}).toPoint(); }
+
+}  // namespace
+
+class TestTabs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void labels_are_inserted_from_the_end_data() {
+        QTest::addColumn<QList<int>>("indexes");  // for D, E, F added after A, B, C
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("append") << QList<int>{0, 0} << QStringList{"A", "B", "C", "D", "E"};
+        QTest::newRow("before last") << QList<int>{0, 1} << QStringList{"A", "B", "C", "E", "D"};
+        QTest::newRow("far from the end") << QList<int>{2, 9} << QStringList{"E", "A", "D", "B", "C"};
+        QTest::newRow("frame order") << QList<int>{0, 1, 2} << QStringList{"A", "B", "C", "F", "E", "D"};
+    }
+    void labels_are_inserted_from_the_end() {
+        QFETCH(QList<int>, indexes);
+        QFETCH(QStringList, labels);
+        FixedMDTabs tabs;
+        for (const char* t : {"A", "B", "C"}) tabs.add_widget(tab(t, &tabs));
+        QStringList added;
+        const QStringList more{"D", "E", "F"};
+        for (int i = 0; i < indexes.size(); ++i) {
+            tabs.add_widget(tab(more[i], &tabs), indexes[i]);
+            added << more[i];
+        }
+        QCOMPARE(tabs.label_texts(), labels);
+        QCOMPARE(names(tabs.contents()), QStringList({"A", "B", "C"}) + added);  // order of adding
+    }
+
+    void switching_shows_one_content_and_reports_it() {
+        FixedMDTabs tabs;
+        for (const char* t : {"A", "B", "C"}) tabs.add_widget(tab(t, &tabs));
+        auto* d = tab("D", &tabs);
+        tabs.add_widget(d, 1);  // label before C, content last
+        QCOMPARE(tabs.carousel_index(), 0);
+        QSignalSpy switched(&tabs, &FixedMDTabs::on_tab_switch);
+
+        tabs.label_tapped(d->tab_label());
+        QCOMPARE(switched.count(), 1);
+        QCOMPARE(switched.at(0).at(1).value<FixedMDTabsBase*>(), d);
+        QCOMPARE(switched.at(0).at(3).toString(), QString("D"));
+        QCOMPARE(tabs.carousel_index(), 3);
+        QCOMPARE(tabs.current_label_index(), 2);
+        for (auto* c : tabs.contents()) {
+            QCOMPARE(c->isVisible(), c == d);
+            QCOMPARE(c->tab_label()->active(), c == d);  // the labels of one panel exclude each other
+        }
+        tabs.switch_tab(d);  // already shown
+        QCOMPARE(switched.count(), 1);
+        tabs.label_tapped(tab("X")->tab_label());  // a label of no panel of ours
+        QCOMPARE(switched.count(), 1);
+    }
+
+    void label_style_follows_the_panel() {
+        FixedMDTabs tabs;
+        tabs.setWidth(600);
+        auto* a = tab("A", &tabs);
+        tabs.add_widget(a);
+        tabs.add_widget(tab("B", &tabs));
+        // Unset colours: derived from the dark background; stretched labels share the width.
+        QCOMPARE(a->tab_label()->text_color_active(), QColor::fromRgbF(1, 1, 1, 1));
+        QCOMPARE(a->tab_label()->text_color_normal(), QColor::fromRgbF(1, 1, 1, 0.7f));
+        QCOMPARE(a->tab_label()->label_width(), 300.0);
+        tabs.set_allow_stretch(false);
+        tabs.set_fixed_tab_label_width(120);
+        tabs.set_text_color_normal(QColor("#808080"));
+        QCOMPARE(a->tab_label()->label_width(), 120.0);
+        QCOMPARE(a->tab_label()->text_color_normal(), QColor("#808080"));
+        tabs.set_text_color_normal(QColor());
+        tabs.set_background_color(QColor("#f0f0f0"));
+        QCOMPARE(a->tab_label()->text_color_normal(), QColor::fromRgbF(0, 0, 0, 0.54f));
+    }
+
+    void label_text_follows_title_and_icon() {
+        FixedMDTabsBase t;
+        QSignalSpy text(t.tab_label(), &FixedMDTabsLabel::textChanged);
+        t.set_title("Events");
+        QCOMPARE(t.tab_label()->text(), QString("Events"));
+        t.set_title_is_capital(true);
+        QCOMPARE(t.tab_label()->text(), QString("EVENTS"));
+        t.set_icon("account");
+        const char32_t account = 0xF0004;
+        QCOMPARE(t.tab_label()->icon_glyph(), QString::fromUcs4(&account, 1));
+        QVERIFY(text.count() >= 3);
+        t.set_icon("no-such-icon");
+        QVERIFY(t.tab_label()->icon_glyph().isEmpty());
+    }
+
+    void non_tabs_are_plain_children() {
+        FixedMDTabs tabs;
+        QQuickItem plain;
+        tabs.add_widget(&plain);
+        QCOMPARE(plain.parentItem(), &tabs);
+        QVERIFY(tabs.contents().empty());
+        QCOMPARE(tabs.carousel_index(), -1);
+        plain.setParentItem(nullptr);
+    }
+
+    void look_taps_labels_and_never_swipes() {
+        velmor::testing::ManualAnimationDriver driver;
+        QQmlEngine engine;
+        engine.addImportPath("qrc:/");
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Velmor.Uix\n"
+                          "FixedMDTabs { width: 600; height: 400\n"
+                          "  FixedMDTabsBase { objectName: 'A'; title: 'A' }\n"
+                          "  FixedMDTabsBase { objectName: 'B'; title: 'B' }\n"
+                          "  FixedMDTabsBase { objectName: 'C'; title: 'C' } }\n",
+                          QUrl("qrc:/test/Tabs.qml"));
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto* tabs = qobject_cast<FixedMDTabs*>(object.get());
+        QVERIFY(tabs);
+        QQuickWindow window;
+        window.resize(600, 400);
+        tabs->setParentItem(window.contentItem());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* d = tab("D");
+        tabs->add_widget(d, 1);
+        QCOMPARE(tabs->label_texts(), QStringList({"A", "B", "D", "C"}));
+        QCOMPARE(d->parentItem(), tabs->carousel());
+        (void)window.grabWindow();  // lays out the bar
+
+        QQuickItem* label = find_item(window.contentItem(), "tab_label", "D");
+        QVERIFY(label);
+        QTest::mouseClick(&window, Qt::LeftButton, {}, centre(label));
+        QCOMPARE(tabs->current_tab(), d);
+
+        // A long horizontal drag over the content changes nothing.
+        const QPoint from(500, 250), to(20, 250);
+        QTest::mousePress(&window, Qt::LeftButton, {}, from);
+        for (int x = from.x(); x >= to.x(); x -= 40) QTest::mouseMove(&window, QPoint(x, 250));
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, to);
+        driver.step(500);
+        QCOMPARE(tabs->current_tab(), d);
+        d->setParentItem(nullptr);
+        delete d;
+        tabs->setParentItem(nullptr);
+    }
+
+    void tablayout_slides_by_list_order() {
+        ManualAnimationDriver driver;
+        QQmlEngine engine;
+        engine.addImportPath("qrc:/");
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Velmor.Uix\nimport Velmor.Uix.Impl as T\n"
+                          "TabLayout { width: 400; height: 300\n"
+                          "  T.TabPage { name: 'live'; title: 'Live' }\n"
+                          "  T.TabPage { name: 'recent'; title: 'Recent' }\n"
+                          "  T.TabPage { name: 'upcoming'; title: 'Upcoming' } }\n",
+                          QUrl("qrc:/test/Layout.qml"));
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto* layout = qobject_cast<TabLayout*>(object.get());
+        QVERIFY(layout);
+        QCOMPARE(layout->current_index(), -1);
+        QQuickWindow window;  // animations run with a window's animation driver in place
+        window.resize(400, 300);
+        layout->setParentItem(window.contentItem());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(layout->titles(), QStringList({"Live", "Recent", "Upcoming"}));
+        QTRY_COMPARE(layout->current_index(), 0);  // the first page shows on the next frame, without a slide
+        QCOMPARE(layout->slide_direction(), 0);
+        QCOMPARE(layout->title_color(0), QColor::fromRgbF(1, 1, 1, 1));
+        QCOMPARE(layout->title_color(1), QColor::fromRgbF(0.55, 0.55, 0.55, 1));
+
+        const auto& pages = layout->pages();
+        layout->switch_to(pages[2]);
+        QCOMPARE(layout->slide_direction(), 1);  // later in the list: slides left
+        QCOMPARE(pages[2]->x(), 400.0);          // comes in from the right
+        slide(driver);
+        QCOMPARE(layout->slide_progress(), 1.0);
+        QCOMPARE(pages[2]->x(), 0.0);
+        QVERIFY(!pages[0]->isVisible());
+        layout->switch_to(pages[1]);
+        QCOMPARE(layout->slide_direction(), -1);  // earlier: slides right
+        QCOMPARE(pages[1]->x(), -400.0);          // comes in from the left
+        slide(driver);
+        QCOMPARE(pages[1]->x(), 0.0);
+        layout->switch_to(pages[1]);
+        QCOMPARE(layout->slide_direction(), 0);  // the page shown: no slide
+        QCOMPARE(layout->slide_progress(), 1.0);
+
+        pages[1]->setProperty("title", "Changed");
+        QCOMPARE(layout->titles().at(1), QString("Recent"));  // read once, when built
+        layout->setParentItem(nullptr);
+    }
+};
+
+QTEST_MAIN(TestTabs)
+#include "tst_tabs.moc"
