@@ -77,6 +77,29 @@ private slots:
         rebinder.stack->unbind(&added);
     }
 
+    // A press that no handler takes passes the stack as an application-wide filter and as the
+    // window's own; a filter installed on the window meanwhile (a dialog the key opened) makes Qt
+    // ask the window's filters again. Each press is still answered once.
+    void a_declined_press_is_answered_once() {
+        struct Opener : QObject, KeyHandler {
+            QQuickWindow* window = nullptr;
+            int calls = 0;
+            bool handle_key(QQuickWindow*, QKeyEvent*) override {
+                ++calls;
+                window->installEventFilter(new QObject(this));
+                return false;
+            }
+        } opener;
+        QQuickWindow window;
+        opener.window = &window;
+        WindowKeyStack::of(&window)->bind(&opener);
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QCOMPARE(opener.calls, 1);
+        QTest::keyClick(&window, Qt::Key_Return);
+        QCOMPARE(opener.calls, 2);
+        WindowKeyStack::of(&window)->unbind(&opener);
+    }
+
     void destroyed_handler_and_window_are_safe() {
         QStringList log;
         auto window = std::make_unique<QQuickWindow>();

@@ -78,7 +78,7 @@ bool WindowKeyStack::eventFilter(QObject* watched, QEvent* event) {
         // while a handler runs (a dialog that the key opened) moves this one down the list and
         // Qt asks it again. (A later press comes after a release, or with another time stamp.)
         auto* key = static_cast<QKeyEvent*>(event);
-        if (false) return false;
+        if (event == dispatched_key_ && key->timestamp() == dispatched_key_time_) return false;
         dispatched_key_ = event;
         dispatched_key_time_ = key->timestamp();
         if (dispatch(key)) {
