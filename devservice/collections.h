@@ -67,6 +67,22 @@ struct Collection {
     std::function<void(qint64 id, ApiContext&)> on_delete;
 };
 
+// Field helpers of the routes over JSON rows.
+// An identifier as path text ("3"); empty text for null.
+QString id_text(const Json& value);
+// "/api/v1/<collection>/<id>".
+QString path_of(const char* collection, const Json& id);
+// The service's own address of a path, as JSON text.
+Json url_json(const ApiContext& ctx, const QString& path);
+Json value_or_null(const Json& row, const char* key);
+// A whole number of the row, -1 when missing or not a whole number.
+qint64 int_of(const Json& row, const char* key);
+// A text of the row, empty when missing or not text.
+QString text_of(const Json& row, const char* key);
+QDateTime time_of(const Json& row, const char* key);
+// An uploaded image's address below the service, or null when the record has none.
+Json media_url(const ApiContext& ctx, const char* collection, const Json& row, const char* name_key);
+
 // A whole number from a path segment; nothing for other text.
 std::optional<qint64> parse_id(const QString& text);
 

@@ -7,49 +7,6 @@ namespace velmor::dev {
 
 namespace {
 
-QString id_text(const Json& value) {
-    if (value.is_number_integer())
-        return QString::number(value.get<qint64>());
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    return {};
-}
-
-QString path_of(const char* collection, const Json& id) {
-    return QStringLiteral("/api/v1/%1/%2").arg(QLatin1String(collection), id_text(id));
-}
-
-Json url_json(const ApiContext& ctx, const QString& path) { return ctx.url(path).toStdString(); }
-
-Json value_or_null(const Json& row, const char* key) {
-    const auto it = row.find(key);
-    return it == row.end() ? Json(nullptr) : *it;
-}
-
-qint64 int_of(const Json& row, const char* key) {
-    const auto it = row.find(key);
-    return it != row.end() && it->is_number_integer() ? it->get<qint64>() : -1;
-}
-
-QString text_of(const Json& row, const char* key) {
-    const auto it = row.find(key);
-    return it != row.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
-QDateTime time_of(const Json& row, const char* key) {
-    return QDateTime::fromString(text_of(row, key), Qt::ISODate);
-}
-
-// An uploaded image's address below the service, or null when the record has none.
-Json media_url(const ApiContext& ctx, const char* collection, const Json& row, const char* name_key) {
-    const QString name = text_of(row, name_key);
-    if (name.isEmpty())
-        return nullptr;
-    return url_json(ctx, QStringLiteral("/media/%1/%2/%3")
-                             .arg(QLatin1String(collection), id_text(row["id"]),
-                                  QString::fromUtf8(QUrl::toPercentEncoding(name))));
-}
-
 // The image pair "<prefix>[<name>_name]" and "<prefix>[<name>_data]" (Base64): stored as the
 // file name when both halves are sent and not empty.
 void take_image(Json& row, const FormFields& form, const QString& prefix, const QString& name,
