@@ -13,10 +13,15 @@
 #include "racecalc/converters/aim_converter.h"
 #include "racecalc/converters/aim_motec_vbox_numbers.h"
 #include "racecalc/converters/motec_converter.h"
+#include "converted_log_kit.h"
 #include "support/testkit.h"
 
 using namespace velmor;
+using velmor::testing::column;
 using velmor::testing::fixture_path;
+using velmor::testing::names_of;
+using velmor::testing::row_of;
+using velmor::testing::units_of;
 using velmor::testing::TempDir;
 
 namespace {
@@ -32,30 +37,6 @@ IntermediateTelemetryObject convert_ok(const QString& kind, const QString& path,
     auto table = reader(kind)->convert(path, no_callback, utc0, CancellationToken::never());
     if (!table) throw RuntimeError("conversion was cancelled");
     return std::move(*table);
-}
-
-QStringList names_of(const IntermediateTelemetryObject& t) {
-    QStringList out;
-    for (const auto& c : t.channels) out << QString::fromStdString(c.name);
-    return out;
-}
-
-QStringList units_of(const IntermediateTelemetryObject& t) {
-    QStringList out;
-    for (const auto& c : t.channels) out << QString::fromStdString(c.unit);
-    return out;
-}
-
-QList<double> column(const IntermediateTelemetryObject& t, int c) {
-    QList<double> out;
-    for (size_t r = 0; r < t.data.rows(); ++r) out << t.data.at(r, static_cast<size_t>(c));
-    return out;
-}
-
-QList<double> row_of(const IntermediateTelemetryObject& t, size_t r) {
-    QList<double> out;
-    for (double v : t.data.row(r)) out << v;
-    return out;
 }
 
 qint64 utc_ms(const char* iso) {

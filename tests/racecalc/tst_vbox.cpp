@@ -8,10 +8,15 @@
 
 #include "core/errors.h"
 #include "racecalc/converters/vbox_converter.h"
+#include "converted_log_kit.h"
 #include "support/testkit.h"
 
 using namespace velmor;
+using velmor::testing::column;
 using velmor::testing::fixture_path;
+using velmor::testing::names_of;
+using velmor::testing::row_of;
+using velmor::testing::units_of;
 using velmor::testing::shared_fixture_path;
 using velmor::testing::TempDir;
 
@@ -27,30 +32,6 @@ IntermediateTelemetryObject convert_ok(const QString& path, std::optional<int64_
 
 QString fixture(const QString& file) {
     return file.startsWith("shared:") ? shared_fixture_path(file.mid(7)) : fixture_path("convert/" + file);
-}
-
-QStringList names_of(const IntermediateTelemetryObject& t) {
-    QStringList out;
-    for (const auto& c : t.channels) out << QString::fromStdString(c.name);
-    return out;
-}
-
-QStringList units_of(const IntermediateTelemetryObject& t) {
-    QStringList out;
-    for (const auto& c : t.channels) out << QString::fromStdString(c.unit);
-    return out;
-}
-
-QList<double> column(const IntermediateTelemetryObject& t, int c) {
-    QList<double> out;
-    for (size_t r = 0; r < t.data.rows(); ++r) out << t.data.at(r, static_cast<size_t>(c));
-    return out;
-}
-
-QList<double> row_of(const IntermediateTelemetryObject& t, size_t r) {
-    QList<double> out;
-    for (double v : t.data.row(r)) out << v;
-    return out;
 }
 
 // A VBO file with the columns time, latitude, longitude (one a line) and the given data lines.
