@@ -6,6 +6,7 @@
 #include "devservice/live_replay.h"
 #include "service/api/token_holder.h"
 #include "service/live/livestream.h"
+#include "livestream_events.h"
 #include "support/fake_clock.h"
 
 #include <QSignalSpy>
@@ -32,27 +33,7 @@ struct Fixture {
             qFatal("cannot listen");
         bus.set_token(QStringLiteral("tok-1"));
         live.set_backend_selector([] { return false; });
-        auto note = [this](Json entry) {
-            if (QThread::currentThread() != QCoreApplication::instance()->thread())
-                off_thread = true;
-            log.push_back(std::move(entry));
-        };
-        QObject::connect(&live, &VelmorLivestream::on_connection_open, [note] { note(Json{{"e", "open"}}); });
-        QObject::connect(&live, &VelmorLivestream::on_connection_close, [note] { note(Json{{"e", "close"}}); });
-        QObject::connect(&live, &VelmorLivestream::on_connection_error,
-                         [note](const QString& d) { note(Json{{"e", "error"}, {"details", d.toStdString()}}); });
-        QObject::connect(&live, &VelmorLivestream::on_telemetry_stream_started, [note](const Json& id, const Json& dev) {
-            note(Json{{"e", "started"}, {"id", id}, {"device", dev}});
-        });
-        QObject::connect(&live, &VelmorLivestream::on_telemetry_stream_ended, [note](const Json& id, const Json& dev) {
-            note(Json{{"e", "ended"}, {"id", id}, {"device", dev}});
-        });
-        QObject::connect(&live, &VelmorLivestream::on_sensor_data,
-                         [note](const Json& d) { note(Json{{"e", "sensor"}, {"data", d}}); });
-        QObject::connect(&live, &VelmorLivestream::on_eventdevice,
-                         [note](const Json& d) { note(Json{{"e", "eventdevice"}, {"data", d}}); });
-        QObject::connect(&live, &VelmorLivestream::on_list_telemetry_sessions,
-                         [note](const Json& d) { note(Json{{"e", "sessions"}, {"data", d}}); });
+        velmor::testing::record_livestream_events(live, log, off_thread);
         QObject::connect(&live, &VelmorLivestream::reconnect_toast, [this](const QString& text) {
             QCOMPARE(text, QStringLiteral("Reconnecting: Your local internet is unstable"));
             ++toasts;

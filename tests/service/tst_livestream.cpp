@@ -9,6 +9,7 @@
 #include "devservice/socketio_server.h"
 #include "service/api/token_holder.h"
 #include "service/live/livestream.h"
+#include "livestream_events.h"
 #include "service/net/socketio.h"
 #include "support/fake_clock.h"
 
@@ -44,27 +45,7 @@ struct Fixture {
         server.set_token(QStringLiteral("tok-1"));
         live.set_backend_selector([] { return true; });
         live.set_socketio_environment(SocketIoEnvironment{});
-        auto note = [this](Json entry) {
-            if (QThread::currentThread() != QCoreApplication::instance()->thread())
-                off_thread = true;
-            log.push_back(std::move(entry));
-        };
-        QObject::connect(&live, &VelmorLivestream::on_connection_open, [note] { note(Json{{"e", "open"}}); });
-        QObject::connect(&live, &VelmorLivestream::on_connection_close, [note] { note(Json{{"e", "close"}}); });
-        QObject::connect(&live, &VelmorLivestream::on_connection_error,
-                         [note](const QString& d) { note(Json{{"e", "error"}, {"details", d.toStdString()}}); });
-        QObject::connect(&live, &VelmorLivestream::on_telemetry_stream_started, [note](const Json& id, const Json& dev) {
-            note(Json{{"e", "started"}, {"id", id}, {"device", dev}});
-        });
-        QObject::connect(&live, &VelmorLivestream::on_telemetry_stream_ended, [note](const Json& id, const Json& dev) {
-            note(Json{{"e", "ended"}, {"id", id}, {"device", dev}});
-        });
-        QObject::connect(&live, &VelmorLivestream::on_sensor_data,
-                         [note](const Json& d) { note(Json{{"e", "sensor"}, {"data", d}}); });
-        QObject::connect(&live, &VelmorLivestream::on_eventdevice,
-                         [note](const Json& d) { note(Json{{"e", "eventdevice"}, {"data", d}}); });
-        QObject::connect(&live, &VelmorLivestream::on_list_telemetry_sessions,
-                         [note](const Json& d) { note(Json{{"e", "sessions"}, {"data", d}}); });
+        velmor::testing::record_livestream_events(live, log, off_thread);
         live.open_connection(server.url().toString(), Json::object());
     }
 
