@@ -4,10 +4,11 @@ function(velmor_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 endfunction()
 
-# velmor_library(<name> [GLOB_DIRS dir...] LIBS ...): a static library from every .cpp/.h of the
-# given folders (relative to the calling folder), with Qt's precompiled headers.
+# velmor_library(<name> [DIRS dir...] LIBS ...): a static library from every .cpp/.h of the
+# given folders (relative to the calling folder). No precompiled headers: with GCC, loading a
+# 300 MB header image costs every translation unit more than parsing the headers saves.
 function(velmor_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;LIBS;PCH" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;LIBS" ${ARGN})
   if(NOT ARG_DIRS)
     set(ARG_DIRS .)
   endif()
@@ -19,33 +20,19 @@ function(velmor_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
-  if(ARG_PCH)
-    target_precompile_headers(${name} PRIVATE ${ARG_PCH})
-  endif()
   velmor_warnings(${name})
 endfunction()
 
-# velmor_tests(DIR <folder> LIBS ... [PCH header...]): one QtTest program per tst_*.cpp of the
-# folder, registered with CTest and run offscreen. Called from tests/ itself; the first program of
-# a folder builds the precompiled header that the others reuse (their compile definitions match).
+# velmor_tests(DIR <folder> LIBS ...): one QtTest program per tst_*.cpp of the folder, registered
+# with CTest and run offscreen. Called from tests/ itself.
 function(velmor_tests)
-  cmake_parse_arguments(ARG "" "DIR" "LIBS;PCH" ${ARGN})
-  if(NOT ARG_PCH)
-    set(ARG_PCH <QtTest> <QtCore> <nlohmann/json.hpp> <string> <vector>)
-  endif()
+  cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/tst_*.cpp)
-  set(pch_owner)
   foreach(src IN LISTS tests)
     get_filename_component(target ${src} NAME_WE)
     add_executable(${target} ${src})
     target_link_libraries(${target} PRIVATE velmor_testkit ${ARG_LIBS})
     target_compile_definitions(${target} PRIVATE VELMOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    if(pch_owner)
-      target_precompile_headers(${target} REUSE_FROM ${pch_owner})
-    else()
-      target_precompile_headers(${target} PRIVATE ${ARG_PCH})
-      set(pch_owner ${target})
-    endif()
     velmor_warnings(${target})
     add_dependencies(${target} velmor_assets)
     add_test(NAME ${target} COMMAND ${target})
