@@ -9,6 +9,9 @@
 #include "app/version.h"
 #include "core/log.h"
 #include "core/threading.h"
+#include "screens/app_main_frame.h"
+#include "screens/login_state/login_state_flow.h"
+#include "screens/setup/setup_wizard.h"
 #include "service/api/types/records.h"
 #include "service/net/crash_reporter.h"
 
@@ -81,6 +84,10 @@ int run(int argc, char* argv[]) {
     register_crash_handler();
     // 13. The application object, and its run.
     VelmorApp velmor_app(connection, {.started_ms = started_ms});
+    screens::ShellServices services;
+    services.login = std::make_shared<screens::LoginStateFlow>();
+    services.setup = std::make_shared<screens::SetupWizardFactory>();
+    velmor_app.set_shell_services(services);
     const int code = velmor_app.run();
     if (const auto& shutdown = crash_reporting().shutdown) shutdown();
     return code;

@@ -10,6 +10,7 @@
 #include "screens/seams/setup_view.h"
 #include "core/prefs.h"
 #include "core/system_settings.h"
+#include "uix/help/help_info.h"
 #include "uix/tabs/fixed_mdtabs.h"
 #include "support/fake_clock.h"
 #include "support/testkit.h"
@@ -171,6 +172,16 @@ private slots:
         QCOMPARE(f.frame.home_screen()->icon(), QString("account"));
         QCOMPARE(f.frame.screens_count(), 3);
         QCOMPARE(f.tabs->current_tab(), f.frame.home_screen());
+    }
+
+    void help_bubbles_read_the_frames_preferences() {
+        {
+            Fixture f(kSetupDone);
+            f.init();
+            QCOMPARE(uix::HelpInfo::prefs(), f.settings->user_prefs());
+        }
+        // The store went with its settings: the bubbles hold no dangling pointer.
+        QCOMPARE(uix::HelpInfo::prefs(), nullptr);
     }
 
     void added_tabs_keep_their_order_data() {

@@ -241,6 +241,16 @@ private slots:
 
     // --- the login request -----------------------------------------------------------------
 
+    void service_base_with_a_trailing_slash() {
+        register_velmor_application("app-id", "app-secret", base() + "//", BACKEND_REST);
+        Recorder rec;
+        std::optional<VelmorToken> token;
+        const RequestPtr request = make_login_post(dev::DEMO_EMAIL, dev::DEMO_PASSWORD, rec.callbacks(&token));
+        QCOMPARE(request->url(), url("/oauth/token"));
+        WAIT_FOR_ONE_FINAL(rec);
+        QVERIFY(token);
+    }
+
     void login_request_on_the_wire() {
         Recorder rec;
         std::optional<VelmorToken> token;

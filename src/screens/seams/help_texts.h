@@ -1,6 +1,6 @@
 #pragma once
-// Seam: the help bubbles' texts, which read the settings class-wide. The root frame hands them
-// the settings while it is built; until the help bubbles exist this only keeps the pointer.
+// The help bubbles' texts read the preference store class-wide: the root frame hands the
+// settings over while it is built, and the bubbles read and write the store's "help" section.
 
 #include <QPointer>
 
@@ -13,11 +13,12 @@ namespace velmor::screens {
 class HelpTextsSeam {
 public:
     virtual ~HelpTextsSeam() = default;
-    virtual void set_settings(SystemSettings* settings) { settings_ = settings; }
+    // Points the help bubbles at the settings' preference store (none with null).
+    virtual void set_settings(SystemSettings* settings);
     SystemSettings* settings() const { return settings_; }
 
 private:
-    SystemSettings* settings_ = nullptr;
+    QPointer<SystemSettings> settings_;
 };
 
 }  // namespace velmor::screens

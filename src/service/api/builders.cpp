@@ -9,7 +9,12 @@ namespace velmor {
 std::string service_url(std::string_view path) {
     const auto app = VELMOR_APP();
     if (!app) throw VelmorApplicationNotRegistered();
-    return app->velmor_url + std::string(path);
+    // A base written with a trailing "/" (as the deployment file does) gives no "//" in the path.
+    std::string_view base = app->velmor_url;
+    if (!path.empty() && path.front() == '/') {
+        while (!base.empty() && base.back() == '/') base.remove_suffix(1);
+    }
+    return std::string(base) + std::string(path);
 }
 
 std::string endpoint_or(const std::optional<std::string>& endpoint, std::string_view default_path) {

@@ -14,7 +14,7 @@ namespace velmor::uix {
 
 namespace {
 
-UserPrefs* g_prefs = nullptr;
+QPointer<UserPrefs> g_prefs;  // cleared when the store goes
 
 struct HelpTexts {
     bool loaded = false;

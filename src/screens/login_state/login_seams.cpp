@@ -1,0 +1,90 @@
+#include "screens/login_state/login_seams.h"
+
+#include "core/log.h"
+#include "service/live/livestream.h"
+#include "uix/host/window_host.h"
+#include "uix/popup/dialog_factory.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace velmor::screens {
+
+VelmorLivestreamConnection::VelmorLivestreamConnection(TokenHolderPtr token, QObject* parent)
+    : LivestreamConnection(parent), stream_(new VelmorLivestream(std::move(token), this)) {
+    connect(stream_, &VelmorLivestream::on_connection_close, this, &LivestreamConnection::on_connection_close);
+    connect(stream_, &VelmorLivestream::on_connection_error, this, &LivestreamConnection::on_connection_error);
+}
+
+void VelmorLivestreamConnection::open_connection(const QString& address, const Headers& headers) {
+    if (stream_) stream_->open_connection(address, headers);
+}
+
+void VelmorLivestreamConnection::close_connection() {
+    if (stream_) stream_->close_connection();
+}
+
+void VelmorLivestreamConnection::list_telemetry_sessions() {
+    if (stream_) stream_->list_telemetry_sessions();
+}
+
+namespace {
+
+class DialogTrackDownloadView : public TrackDownloadView {
+public:
+    explicit DialogTrackDownloadView(std::function<QQuickWindow*()> window) : window_(std::move(window)) {}
+    ~DialogTrackDownloadView() override { dismiss_popup(); }
+
+    void on_progress(const CatalogueProgress& progress) override {
+        QString text = progress.message;
+        if (progress.count) {
+            const QString counts = progress.total ? QStringLiteral("%1 / %2").arg(*progress.count).arg(*progress.total)
+                                                  : QString::number(*progress.count);
+            text = text.isEmpty() ? counts : text + QLatin1Char('\n') + counts;
+        }
+        text_ = text;
+        if (label_) label_->setProperty("text", text_);
+    }
+
+    bool popup_open() const override { return dialog_ && dialog_->is_open(); }
+
+    void open_popup() override {
+        if (popup_open()) return;
+        QQuickWindow* window = window_ ? window_() : nullptr;
+        if (!window) window = uix::current_window();
+        if (!window) {
+            log_warning("AppMainFrame: no window for the track download");
+            return;
+        }
+        uix::DialogOptions options;
+        options.title = QStringLiteral("Downloading Tracks");
+        options.size = {400, 200};
+        options.dismiss_on_esc = false;
+        options.auto_delete = true;
+        label_ = uix::create_in_window(window, QStringLiteral("DialogMessage"));
+        if (label_) label_->setProperty("text", text_);
+        options.content = label_;
+        dialog_ = uix::create_dialog(options, window);
+        if (dialog_) dialog_->open();
+    }
+
+    void dismiss_popup() override {
+        if (dialog_) dialog_->dismiss();
+        dialog_ = nullptr;
+        label_ = nullptr;
+    }
+
+private:
+    std::function<QQuickWindow*()> window_;
+    QPointer<uix::ResponsiveDialog> dialog_;
+    QPointer<QQuickItem> label_;
+    QString text_;
+};
+
+}  // namespace
+
+std::unique_ptr<TrackDownloadView> make_dialog_track_download_view(std::function<QQuickWindow*()> window) {
+    return std::make_unique<DialogTrackDownloadView>(std::move(window));
+}
+
+}  // namespace velmor::screens

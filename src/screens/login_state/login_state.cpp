@@ -1,0 +1,642 @@
+#include "screens/login_state/login_state.h"
+
+#include "core/log.h"
+#include "core/text.h"
+#include "core/threading.h"
+#include "platform/keystore.h"
+#include "service/api/redact.h"
+#include "service/api/registration.h"
+#include "uix/toast/toast.h"
+
+#include <QQuickWindow>
+#include <QUrl>
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <mutex>
+
+namespace velmor::screens {
+
+namespace {
+
+constexpr const char* kFields[] = {"token", "token_type", "token_created", "refresh_token", "token_expires_at"};
+constexpr const char* kTokenBackend = "token_backend";
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+std::optional<long long> parse_integer(const std::string& text) {
+    long long value = 0;
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || end != last || text.empty()) return std::nullopt;
+    return value;
+}
+
+std::string variant_text(const QVariant& value) {
+    if (value.isNull() || !value.isValid()) return {};
+    return value.toString().toStdString();
+}
+
+}  // namespace
+
+// The login token as the tile header function sees it: read under a lock from whatever thread
+// the tile loader uses, and outliving the login state.
+struct LoginState::TokenSlot {
+    std::mutex mutex;
+    TokenHolderPtr token;
+
+    TokenHolderPtr get() {
+        std::lock_guard lock(mutex);
+        return token;
+    }
+    void set(TokenHolderPtr holder) {
+        std::lock_guard lock(mutex);
+        token = std::move(holder);
+    }
+};
+
+LoginState::LoginState(LoginStateServices services, QObject* parent)
+    : QObject(parent), services_(std::move(services)), token_slot_(std::make_shared<TokenSlot>()) {
+    if (!services_.toast) {
+        services_.toast = [this](const QString& text) { uix::toast(text, uix::Toast::kDefaultDuration, window()); };
+    }
+    if (!services_.open_login) {
+        services_.open_login = [this](LoginHandler on_login, std::function<void()> on_cancel) {
+            show_login(std::move(on_login), std::move(on_cancel), window());
+        };
+    }
+    if (!services_.init_connection) {
+        services_.init_connection = [](VelmorAPI& api, InitConnectionCallback success, FailureCallback failure) {
+            api.init_connection(std::move(success), std::move(failure));
+        };
+    }
+    if (!services_.livestream) {
+        services_.livestream = [](TokenHolderPtr token, QObject* parent) -> LivestreamConnection* {
+            return new VelmorLivestreamConnection(std::move(token), parent);
+        };
+    }
+    if (!services_.add_gauge_parameters) {
+        services_.add_gauge_parameters = [](const QString&, const Json&, TileHeadersFunction) {};
+    }
+    if (!services_.track_download_view) {
+        services_.track_download_view = [this] {
+            QPointer<LoginState> self(this);
+            return make_dialog_track_download_view([self]() -> QQuickWindow* { return self ? self->window() : nullptr; });
+        };
+    }
+}
+
+LoginState::~LoginState() {
+    stop_unstable_notice();
+    cancel_follow_up();
+    if (session_ping_) session_ping_->cancel();
+    token_slot_->set(nullptr);
+}
+
+QQuickWindow* LoginState::window() const { return services_.window ? services_.window() : nullptr; }
+
+void LoginState::toast(const QString& text) {
+    if (services_.toast) services_.toast(text);
+}
+
+// ---- Catalogue start -----------------------------------------------------------------------
+
+void LoginState::_init_data() {
+    QPointer<LoginState> self(this);
+    if (TrackCatalogue* tracks = services_.track_manager.data()) {
+        CatalogueProgressCallback progress;
+        if (tracks->needs_graphql_full_download()) {
+            track_view_ = services_.track_download_view();
+            // Reports come mostly from the catalogue's worker: the view is touched on the GUI
+            // thread only.
+            progress = [self](const CatalogueProgress& report) {
+                post_to_gui(self.data(), [self, report] {
+                    if (self) self->track_download_progress(report);
+                });
+            };
+        }
+        tracks->init(
+            std::move(progress),
+            [self] {
+                post_to_gui(self.data(), [self] {
+                    if (!self) return;
+                    self->finish_track_download();
+                    log_info("AppMainFrame: TrackManger initialized");
+                });
+            },
+            [self](const QString& details) {
+                post_to_gui(self.data(), [self, details] {
+                    if (!self) return;
+                    self->finish_track_download();
+                    log_error("AppMainFrame: TrackManager failed to initialize: {}", details.toStdString());
+                });
+            });
+    }
+    if (PresetCatalogue* presets = services_.preset_manager.data()) {
+        presets->init(
+            {}, [] { log_info("AppMainFrame: PresetManager initialized"); },
+            [](const QString& details) {
+                log_error("AppMainFrame: PresetManager failed to initialize: {}", details.toStdString());
+            });
+    }
+}
+
+void LoginState::track_download_progress(const CatalogueProgress& progress) {
+    show_track_download_popup();
+    if (track_view_) track_view_->on_progress(progress);
+}
+
+void LoginState::show_track_download_popup() {
+    if (!track_view_ || track_view_->popup_open()) return;
+    track_view_->open_popup();
+}
+
+void LoginState::finish_track_download() {
+    if (!track_view_) return;
+    if (track_view_->popup_open()) track_view_->dismiss_popup();
+    track_view_.reset();
+}
+
+// ---- Login check ---------------------------------------------------------------------------
+
+void LoginState::_check_login() {
+    // Only one check at a time: what was pending goes, and answers to it are dropped.
+    cancel_follow_up();
+    stop_unstable_notice();
+    const unsigned long long generation = ++check_generation_;
+
+    const bool from_pending = pending_login_token_.has_value();
+    std::optional<VelmorToken> token = _load_token();
+    checking_pending_token_ = from_pending && token.has_value();
+    if (!token) {
+        _do_login();
+        return;
+    }
+    set_token(*token);
+    set_velmor(std::make_shared<VelmorAPI>(token_));
+
+    QPointer<LoginState> self(this);
+    auto current = [self, generation] { return self && self->check_generation_ == generation; };
+    // Started before the request so that an answer given at once stops it.
+    start_unstable_notice();
+    try {
+        services_.init_connection(
+            *velmor_,
+            [self, current](const VelmorAccount& account, const VelmorUser&) {
+                if (current()) self->account_loaded(account);
+            },
+            [self, current](const std::string& failure_type, const Json& result, RequestData&) {
+                if (current()) self->account_failed(failure_type, result);
+            });
+    } catch (const std::exception& e) {
+        if (current()) check_raised(e.what());
+    }
+}
+
+void LoginState::account_loaded(const VelmorAccount& account) {
+    stop_unstable_notice();
+    checking_pending_token_ = false;
+    set_account(account);
+    set_user_uri(QString::fromStdString(account.user_uri.value_or("")));
+    // A token the store refuses still serves this run.
+    const VelmorToken token = token_->get();
+    _store_token(token);
+    give_catalogues_token(token);
+    set_livestream(_open_livestream());
+    set_velmor_connection(new VelmorConnection(token_, velmor_, account, livestream_, this));
+    _init_gauge_parameters();
+}
+
+void LoginState::account_failed(const std::string& failure_type, const Json& result) {
+    stop_unstable_notice();
+    if (_is_auth_failure(result)) {
+        log_warning("AppMainFrame: Stored Velmor token is no longer valid");
+        _reset_user_data();
+        schedule_follow_up(0.0, &LoginState::_do_login);
+        return;
+    }
+    if (failure_type == "failure") {
+        checking_pending_token_ = false;
+        log_warning("AppMainFrame: Login failed: {}", loggable_text(result));
+        toast(QString::fromLatin1(TOAST_LOGIN_FAILED));
+        schedule_follow_up(0.0, &LoginState::_do_login);
+        return;
+    }
+    log_warning("AppMainFrame: Failed to get account: {}: {}", failure_type, loggable_text(result));
+    retry_later("AppMainFrame: Connection error, retrying...");
+}
+
+void LoginState::check_raised(const std::string& error_text) {
+    stop_unstable_notice();
+    if (_is_invalid_token_error(error_text)) {
+        log_warning("AppMainFrame: Stored Velmor token is no longer valid");
+        _reset_user_data();
+        schedule_follow_up(0.0, &LoginState::_do_login);
+        return;
+    }
+    log_warning("AppMainFrame: Failed to refresh GraphQL token: {}", loggable_text(Json(error_text)));
+    retry_later("AppMainFrame: Connection error, retrying...");
+}
+
+void LoginState::retry_later(const char* log_line) {
+    log_warning("{}", log_line);
+    toast(QString::fromLatin1(TOAST_CONNECTION_ERROR));
+    // A login the store could not keep is tried again rather than asked for again.
+    if (checking_pending_token_ && token_) pending_login_token_ = token_->get();
+    checking_pending_token_ = false;
+    schedule_follow_up(ACCOUNT_RETRY_DELAY, &LoginState::_check_login);
+}
+
+bool LoginState::checking() const { return unstable_notice_ && unstable_notice_->is_active(); }
+
+void LoginState::start_unstable_notice() {
+    stop_unstable_notice();
+    unstable_notice_ = Clock::instance().schedule_interval(this, UNSTABLE_CONNECTION_NOTICE_INTERVAL,
+                                                           [this] { toast(QString::fromLatin1(TOAST_UNSTABLE)); });
+}
+
+void LoginState::stop_unstable_notice() {
+    if (unstable_notice_) unstable_notice_->cancel();
+    unstable_notice_.reset();
+}
+
+void LoginState::schedule_follow_up(double delay_s, void (LoginState::*step)()) {
+    cancel_follow_up();
+    follow_up_ = Clock::instance().schedule_once(this, delay_s, [this, step] { (this->*step)(); });
+}
+
+void LoginState::cancel_follow_up() {
+    if (follow_up_) follow_up_->cancel();
+    follow_up_.reset();
+}
+
+// ---- Login dialog and logout -----------------------------------------------------------------
+
+void LoginState::_do_login() {
+    QPointer<LoginState> self(this);
+    services_.open_login(
+        [self](const QString& token, const QString& token_type, const QString& created, const QVariant& refresh_token,
+               const QVariant& expires_at) {
+            if (self) self->login_entered(token, token_type, created, refresh_token, expires_at);
+        },
+        [self] {
+            if (self) self->login_cancelled();
+        });
+}
+
+void LoginState::login_entered(const QString& token_text, const QString& token_type, const QString& created,
+                               const QVariant& refresh_token, const QVariant& expires_at) {
+    std::string expires = variant_text(expires_at);
+    if (expires.empty()) expires = "0";
+    const std::optional<VelmorToken> token = _token_from_values(
+        token_text.toStdString(), token_type.toStdString(), created.toStdString(), variant_text(refresh_token), expires);
+    if (!token) {
+        log_error("AppMainFrame: The login answer holds no usable token");
+    } else if (!_store_token(*token)) {
+        pending_login_token_ = token;
+    }
+    _check_login();
+}
+
+void LoginState::login_cancelled() { schedule_follow_up(ACCOUNT_LOGOUT_DELAY, &LoginState::_check_login); }
+
+void LoginState::_logout() {
+    _reset_user_data();
+    toast(QString::fromLatin1(TOAST_LOG_OUT));
+    schedule_follow_up(ACCOUNT_LOGOUT_DELAY, &LoginState::_do_login);
+}
+
+void LoginState::_reset_user_data() {
+    // A check still waiting for its answer is over.
+    ++check_generation_;
+    stop_unstable_notice();
+    cancel_follow_up();
+    pending_login_token_.reset();
+    checking_pending_token_ = false;
+
+    for (const auto& [field, value] : _empty_auth_state()) _set_auth_key(field, value);
+    _clear_compatible_shared_auth_state();
+
+    set_account(std::nullopt);
+    set_user_uri({});
+    set_velmor_connection(nullptr);
+    set_token(std::nullopt);
+    give_catalogues_token(std::nullopt);
+    _close_livestream();
+    // The client of the forgotten login goes too: it still carries the token.
+    set_velmor(nullptr);
+}
+
+void LoginState::give_catalogues_token(const std::optional<VelmorToken>& token) {
+    if (TrackCatalogue* tracks = services_.track_manager.data()) tracks->set_velmor_token(token);
+    if (PresetCatalogue* presets = services_.preset_manager.data()) presets->set_velmor_token(token);
+}
+
+// ---- Credential store --------------------------------------------------------------------------
+
+std::string LoginState::_backend_name() { return use_graphql_backend() ? "graphql" : "legacy"; }
+
+std::string LoginState::_auth_key(const std::string& field, const std::optional<std::string>& backend) {
+    return backend.value_or(_backend_name()) + "_" + field;
+}
+
+bool LoginState::keystore_failed(const char* what, const std::string& key, const std::exception& error) {
+    const auto* keystore_error = dynamic_cast<const KeyStoreError*>(&error);
+    if (keystore_error && keystore_error->unavailable()) {
+        // Said once per run; every later call fails the same way.
+        if (keystore_unavailable_said_) return false;
+        keystore_unavailable_said_ = true;
+        log_warning("AppMainFrame: No credential store is reachable ({}): the Velmor login is kept for this "
+                    "app session only",
+                    error.what());
+        toast(QString::fromLatin1(TOAST_NO_KEYSTORE));
+        return true;
+    }
+    log_warning("AppMainFrame: Unable to {} secure token storage key {}: {}", what, key, error.what());
+    return true;
+}
+
+bool LoginState::_set_keystore_key(const std::string& key, const std::string& value) {
+    return write_key(key, value, nullptr);
+}
+
+bool LoginState::_set_auth_key(const std::string& field, const std::string& value) {
+    return _set_keystore_key(_auth_key(field), value);
+}
+
+bool LoginState::write_key(const std::string& key, const std::string& value, bool* reported) {
+    try {
+        KeyStore::instance().set_password(APP_KEY, key, value);
+        return true;
+    } catch (const std::exception& e) {
+        const bool logged = keystore_failed("update", key, e);
+        if (reported && logged) *reported = true;
+        return false;
+    }
+}
+
+std::optional<std::string> LoginState::read_key(const std::string& key, bool& failed) {
+    failed = false;
+    try {
+        return KeyStore::instance().get_password(APP_KEY, key);
+    } catch (const std::exception& e) {
+        failed = true;
+        keystore_failed("read", key, e);
+        return std::nullopt;
+    }
+}
+
+LoginState::AuthState LoginState::_empty_auth_state() {
+    return {{"token", ""}, {"token_type", ""}, {"token_created", "0"}, {"refresh_token", ""}, {"token_expires_at", "0"}};
+}
+
+LoginState::AuthState LoginState::_auth_state_of(const VelmorToken& token) {
+    return {{"token", token.token},
+            {"token_type", token.token_type},
+            {"token_created", std::to_string(token.created)},
+            {"refresh_token", token.refresh_token.value_or("")},
+            {"token_expires_at", token.expires_at ? std::to_string(*token.expires_at) : std::string("0")}};
+}
+
+bool LoginState::_store_token(const VelmorToken& token) {
+    bool all = true;
+    bool reported = false;
+    for (const auto& [field, value] : _auth_state_of(token)) {
+        // Every key is attempted, also after one failed.
+        if (!write_key(_auth_key(field), value, &reported)) all = false;
+    }
+    if (reported) log_warning("AppMainFrame: Velmor login token is available only for the current app session");
+    return all;
+}
+
+std::optional<VelmorToken> LoginState::_token_from_values(const std::string& token, const std::string& token_type,
+                                                          const std::string& created, const std::string& refresh_token,
+                                                          const std::string& expires_at) {
+    if (token.empty() || token_type.empty() || created.empty()) return std::nullopt;
+    const std::optional<long long> created_value = parse_integer(created);
+    if (!created_value) return std::nullopt;
+    const long long expires = parse_integer(expires_at).value_or(0);
+    VelmorToken result;
+    result.token = token;
+    result.token_type = token_type;
+    result.created = *created_value;
+    if (!refresh_token.empty()) result.refresh_token = refresh_token;
+    if (expires != 0) result.expires_at = expires;
+    return result;
+}
+
+std::optional<VelmorToken> LoginState::_load_scoped_token() {
+    std::string values[5];
+    for (int i = 0; i < 5; ++i) {
+        bool failed = false;
+        const std::optional<std::string> value = read_key(_auth_key(kFields[i]), failed);
+        if (failed) return std::nullopt;
+        values[i] = value.value_or("");
+    }
+    return _token_from_values(values[0], values[1], values[2], values[3], values[4]);
+}
+
+bool LoginState::_shared_auth_matches_current_backend(const std::optional<std::string>& refresh_token,
+                                                      const std::optional<std::string>& token_backend) {
+    if (token_backend && !token_backend->empty()) return *token_backend == _backend_name();
+    const bool has_refresh = refresh_token && !refresh_token->empty();
+    return use_graphql_backend() ? has_refresh : !has_refresh;
+}
+
+std::optional<VelmorToken> LoginState::_load_compatible_legacy_token() {
+    bool failed = false;
+    std::string required[3];
+    for (int i = 0; i < 3; ++i) {
+        const std::optional<std::string> value = read_key(kFields[i], failed);
+        if (failed) return std::nullopt;
+        required[i] = value.value_or("");
+    }
+    // These three are optional: a failing read counts as absent.
+    const std::optional<std::string> refresh_token = read_key("refresh_token", failed);
+    const std::string expires = read_key("token_expires_at", failed).value_or("0");
+    const std::optional<std::string> token_backend = read_key(kTokenBackend, failed);
+    if (!_shared_auth_matches_current_backend(refresh_token, token_backend)) return std::nullopt;
+    std::optional<VelmorToken> token =
+        _token_from_values(required[0], required[1], required[2], refresh_token.value_or(""), expires);
+    if (!token) return std::nullopt;
+    log_info("AppMainFrame: Migrating stored Velmor token to {} auth namespace", _backend_name());
+    _store_token(*token);
+    return token;
+}
+
+void LoginState::_clear_compatible_shared_auth_state() {
+    bool failed = false;
+    const std::optional<std::string> refresh_token = read_key("refresh_token", failed);
+    const std::optional<std::string> token_backend = read_key(kTokenBackend, failed);
+    if (!_shared_auth_matches_current_backend(refresh_token, token_backend)) return;
+    for (const auto& [field, value] : _empty_auth_state()) _set_keystore_key(field, value);
+    _set_keystore_key(kTokenBackend, "");
+}
+
+std::optional<VelmorToken> LoginState::_load_token() {
+    if (pending_login_token_) {
+        std::optional<VelmorToken> token = std::move(pending_login_token_);
+        pending_login_token_.reset();
+        return token;
+    }
+    if (std::optional<VelmorToken> token = _load_scoped_token()) return token;
+    return _load_compatible_legacy_token();
+}
+
+bool LoginState::_is_auth_failure(const Json& result) {
+    if (!result.is_object()) return false;
+    const auto errors = result.find("errors");
+    if (errors == result.end() || !errors->is_array()) return false;
+    for (const Json& entry : *errors) {
+        if (!entry.is_object()) continue;
+        const auto message = entry.find("message");
+        if (message == entry.end() || !message->is_string()) continue;
+        if (lower(message->get<std::string>()).find("not authenticated") != std::string::npos) return true;
+    }
+    return false;
+}
+
+bool LoginState::_is_invalid_token_error(const std::string& error_text) {
+    const std::string text = lower(error_text);
+    for (const char* marker : {"invalid_token", "invalid token", "expired_token", "expired token"}) {
+        if (text.find(marker) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// ---- Live stream and tile source -----------------------------------------------------------
+
+LivestreamConnection* LoginState::_open_livestream() {
+    _close_livestream();
+    if (!token_) return nullptr;
+    Headers headers = Json::object();
+    try {
+        // On GraphQL this refreshes a token that is due first.
+        headers = get_json_header_token(*token_);
+    } catch (const std::exception& e) {
+        log_warning("AppMainFrame: error opening livestream: {}", loggable_text(Json(std::string(e.what()))));
+        return nullptr;
+    }
+    LivestreamConnection* live = services_.livestream(token_, this);
+    if (!live) return nullptr;
+    connect(live, &LivestreamConnection::on_connection_close, this,
+            [] { log_warning("AppMainFrame: Livestream connection closed"); });
+    connect(live, &LivestreamConnection::on_connection_error, this, [](const QString& details) {
+        log_warning("AppMainFrame: Livestream connection error {}", details.toStdString());
+    });
+    const QString address = use_graphql_backend() ? QString() : QString::fromStdString(services_.websocket_uri);
+    live->open_connection(address, headers);
+    // Tied to the stream: closing it (or its end) stops the requests.
+    QPointer<LivestreamConnection> stream(live);
+    session_ping_ = Clock::instance().schedule_interval(live, TELEMETRY_SESSION_PING_DURATION, [stream] {
+        if (stream) stream->list_telemetry_sessions();
+    });
+    return live;
+}
+
+void LoginState::_close_livestream() {
+    if (session_ping_) session_ping_->cancel();
+    session_ping_.reset();
+    LivestreamConnection* live = livestream_;
+    if (!live) return;
+    set_livestream(nullptr);
+    try {
+        live->close_connection();
+    } catch (const std::exception& e) {
+        log_warning("AppMainFrame: error closing livestream: {}", e.what());
+    }
+    live->deleteLater();
+}
+
+TileHeadersFunction LoginState::tile_headers_function() const {
+    std::shared_ptr<TokenSlot> slot = token_slot_;
+    return [slot]() -> Headers {
+        TokenHolderPtr holder = slot->get();
+        if (!holder) return Json::object();
+        if (use_graphql_backend()) {
+            try {
+                get_json_header_token(*holder);  // refreshes the token when it is due
+            } catch (const std::exception& e) {
+                log_warning("AppMainFrame: Failed to refresh GraphQL token: {}", loggable_text(Json(std::string(e.what()))));
+            }
+            return Json{{"Authorization", "JWT " + holder->token_text()}, {"X-Velmor-Auth", "graphql"}};
+        }
+        return Json{{"Authorization", "Bearer " + holder->token_text()}, {"X-Velmor-Auth", "legacy"}};
+    };
+}
+
+void LoginState::_init_gauge_parameters() {
+    std::string host = services_.tile_host;
+    if (host.empty()) {
+        if (const auto app = VELMOR_APP()) host = QUrl(QString::fromStdString(app->velmor_url)).host().toStdString();
+    }
+    const Json source = {
+        {"PROVIDER", "mapbox"},
+        {"URL", "https://" + host + "/mapbox.satellite/{z}/{x}/{y}@2x.jpg80"},
+        {"ATTRIBUTION", "mapbox"},
+        {"token", token_ ? token_->token_text() : std::string()},
+    };
+    services_.add_gauge_parameters(QStringLiteral("Map View"), Json{{"SATELLITE_SOURCE", source}},
+                                   tile_headers_function());
+}
+
+// ---- Properties --------------------------------------------------------------------------------
+
+std::optional<VelmorToken> LoginState::token() const {
+    if (!token_) return std::nullopt;
+    return token_->get();
+}
+
+QObject* LoginState::livestream_object() const { return livestream_ ? livestream_->velmor_livestream() : nullptr; }
+
+void LoginState::set_token(std::optional<VelmorToken> token) {
+    if (token_) disconnect(token_.get(), nullptr, this, nullptr);
+    if (token) {
+        token_ = TokenHolder::make(std::move(*token));
+        // A refresh in place is a change of the token too.
+        connect(token_.get(), &TokenHolder::changed, this, &LoginState::tokenChanged);
+    } else {
+        if (!token_) return;
+        token_.reset();
+    }
+    token_slot_->set(token_);
+    emit tokenChanged();
+}
+
+void LoginState::set_velmor(std::shared_ptr<VelmorAPI> velmor) {
+    if (velmor == velmor_) return;
+    velmor_ = std::move(velmor);
+    emit velmorChanged();
+}
+
+void LoginState::set_account(std::optional<VelmorAccount> account) {
+    if (!account && !account_) return;
+    account_ = std::move(account);
+    emit accountChanged();
+}
+
+void LoginState::set_user_uri(const QString& uri) {
+    if (uri == user_uri_) return;
+    user_uri_ = uri;
+    emit user_uriChanged();
+}
+
+void LoginState::set_livestream(LivestreamConnection* livestream) {
+    if (livestream == livestream_) return;
+    livestream_ = livestream;
+    emit livestreamChanged();
+}
+
+void LoginState::set_velmor_connection(VelmorConnection* connection) {
+    if (connection == velmor_connection_) return;
+    VelmorConnection* previous = velmor_connection_;
+    velmor_connection_ = connection;
+    emit velmor_connectionChanged();
+    if (previous) previous->deleteLater();
+}
+
+}  // namespace velmor::screens

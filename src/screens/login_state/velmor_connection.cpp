@@ -1,0 +1,26 @@
+#include "screens/login_state/velmor_connection.h"
+
+#include "screens/login_state/login_seams.h"
+#include "service/live/livestream.h"
+
+namespace velmor::screens {
+
+VelmorConnection::VelmorConnection(TokenHolderPtr token, std::shared_ptr<VelmorAPI> velmor, VelmorAccount account,
+                                   LivestreamConnection* livestream, QObject* parent)
+    : QObject(parent),
+      token_(std::move(token)),
+      velmor_(std::move(velmor)),
+      account_(std::move(account)),
+      livestream_(livestream) {}
+
+VelmorToken VelmorConnection::token() const { return token_ ? token_->get() : VelmorToken{}; }
+
+VelmorLivestream* VelmorConnection::livestream() const {
+    return livestream_ ? livestream_->velmor_livestream() : nullptr;
+}
+
+QString VelmorConnection::user_uri() const { return QString::fromStdString(account_.user_uri.value_or("")); }
+
+QObject* VelmorConnection::livestream_object() const { return livestream(); }
+
+}  // namespace velmor::screens

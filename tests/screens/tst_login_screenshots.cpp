@@ -1,0 +1,149 @@
+// Screenshots of the login dialog, the upgrade dialog and pages of the setup wizard at a desktop
+// and a phone size. Runs only when VELMOR_SHOTS_DIR names a folder for the PNGs, under a real
+// OpenGL platform: xvfb-run -a env VELMOR_SHOTS_DIR=/tmp/velmor-shots QT_QPA_PLATFORM=xcb <this test>.
+#include "uix/tst_dialog_kit.h"
+
+#include "core/system_settings.h"
+#include "platform/fake_keystore.h"
+#include "screens/login/login_dialog.h"
+#include "screens/setup/info_view.h"
+#include "screens/setup/setup_login_page.h"
+#include "screens/setup/setup_wizard.h"
+#include "support/fake_clock.h"
+#include "support/testkit.h"
+#include "uix/fonts/app_fonts.h"
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(Velmor_Uix_ImplPlugin)
+Q_IMPORT_QML_PLUGIN(Velmor_UixPlugin)
+Q_IMPORT_QML_PLUGIN(Velmor_Screens_ImplPlugin)
+Q_IMPORT_QML_PLUGIN(Velmor_ScreensPlugin)
+
+using namespace velmor;
+using namespace velmor::screens;
+using velmor::testing::FakeClock;
+using velmor::testing::ManualAnimationDriver;
+using velmor::testing::settle;
+
+class TestLoginScreenshots : public QObject {
+    Q_OBJECT
+
+    QString dir_;
+
+    std::unique_ptr<QQuickWindow> app_window(QQmlEngine& engine, QSize size) {
+        QQmlComponent c(&engine);
+        c.setData("import QtQuick\n"
+                  "import QtQuick.Controls\n"
+                  "import QtQuick.Controls.Material\n"
+                  "ApplicationWindow {\n"
+                  "    visible: true\n"
+                  "    title: 'Velmor'\n"
+                  "    Material.theme: Material.Dark\n"
+                  "    Material.primary: Material.BlueGrey\n"
+                  "    Material.accent: Material.Red\n"
+                  "    color: '#151515'\n"
+                  "}\n",
+                  QUrl("qrc:/shots/Window.qml"));
+        auto* w = qobject_cast<QQuickWindow*>(c.create());
+        if (!w) qWarning() << c.errorString();
+        w->resize(size);
+        return std::unique_ptr<QQuickWindow>(w);
+    }
+
+    void shot(QQuickWindow* w, FakeClock& clock, ManualAnimationDriver& driver, const QString& name) {
+        clock.advance_frame();
+        settle(driver, 600);
+        velmor::testing::render_frame(w);
+        settle(driver, 600);
+        const QImage image = w->grabWindow();
+        QVERIFY(!image.isNull());
+        QVERIFY(image.save(QDir(dir_).filePath(name + ".png")));
+    }
+
+private slots:
+    void initTestCase() {
+        dir_ = qEnvironmentVariable("VELMOR_SHOTS_DIR");
+        if (dir_.isEmpty()) QSKIP("VELMOR_SHOTS_DIR is not set");
+        QDir().mkpath(dir_);
+        velmor::testing::use_material_style();
+        uix::load_app_fonts();
+    }
+
+    void shots_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("desktop") << QSize(1200, 675) << "desktop";
+        QTest::newRow("phone") << QSize(400, 800) << "phone";
+    }
+    void shots() {
+        QFETCH(QSize, size);
+        QFETCH(QString, suffix);
+        FakeClock clock;
+        ManualAnimationDriver driver;
+        FakeKeyStore keystore;
+        ScopedKeyStore scoped(keystore);
+        velmor::testing::TempDir data;
+        SystemSettings settings(data.path(), velmor::testing::build_base_dir());
+        settings.user_prefs()->wait_loaded();
+        settings.user_prefs()->init_pref_section("setup");
+        settings.user_prefs()->init_pref_section("user_prefs");
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        auto window = app_window(engine, size);
+        QQuickWindow* w = window.get();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+
+        // The login dialog after a rejected password, with the e-mail field left empty.
+        QPointer<LoginDialog> login = show_login({}, {}, w);
+        QVERIFY(login);
+        shot(w, clock, driver, "login_dialog-" + suffix);
+        QTest::keyClick(w, Qt::Key_Tab);
+        login->password()->setProperty("text", "secret");
+        // A failure status as a rejected login leaves it (no service here).
+        login->do_login();
+        shot(w, clock, driver, "login_dialog_failed-" + suffix);
+        if (login) login->cancel();
+        settle(driver);
+
+        QPointer<uix::ResponsiveDialog> upgrade = show_velmor_upgrade_dialog(
+            QStringLiteral("Live streaming to your crew is part of the paid plans."), w);
+        QVERIFY(upgrade);
+        shot(w, clock, driver, "upgrade_dialog-" + suffix);
+        upgrade->dismiss();
+        settle(driver);
+
+        // The wizard: a plain page, the login page after a login whose token was not kept, the
+        // preferences and the last page.
+        auto* wizard = qobject_cast<SetupView*>(uix::create_in_window(w, "SetupView", nullptr, "Velmor.Screens"));
+        QVERIFY(wizard);
+        wizard->setSize(w->contentItem()->size());
+        wizard->settings = &settings;
+        Json steps = Json::array();
+        for (const char* key : {"for_pit_crew", "velmor_login", "preferences", "finish"})
+            steps.push_back(Json{{"key", key}, {"complete", false}});
+        wizard->set_setup_config(Json{{"steps", steps}});
+        wizard->init_view();
+        shot(w, clock, driver, "setup_pit_crew-" + suffix);
+        wizard->enter_pressed();
+        auto* page = qobject_cast<VelmorLoginSetupView*>(wizard->current_page());
+        QVERIFY(page);
+        page->username()->setProperty("text", "demo@velmor.test");
+        page->password()->setProperty("text", "secret");
+        page->do_login();  // no registered application: "Login Failed"
+        shot(w, clock, driver, "setup_login-" + suffix);
+        page->password()->setFocus(false);
+        wizard->enter_pressed();
+        shot(w, clock, driver, "setup_preferences-" + suffix);
+        wizard->enter_pressed();
+        shot(w, clock, driver, "setup_finish-" + suffix);
+        delete wizard;
+        settle(driver);
+    }
+};
+
+QTEST_MAIN(TestLoginScreenshots)
+#include "tst_login_screenshots.moc"
