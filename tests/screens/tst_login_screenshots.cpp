@@ -10,6 +10,7 @@
 #include "screens/setup/setup_login_page.h"
 #include "screens/setup/setup_wizard.h"
 #include "support/fake_clock.h"
+#include "support/shots.h"
 #include "support/testkit.h"
 #include "uix/fonts/app_fonts.h"
 
@@ -34,41 +35,18 @@ class TestLoginScreenshots : public QObject {
 
     QString dir_;
 
-    std::unique_ptr<QQuickWindow> app_window(QQmlEngine& engine, QSize size) {
-        QQmlComponent c(&engine);
-        c.setData("import QtQuick\n"
-                  "import QtQuick.Controls\n"
-                  "import QtQuick.Controls.Material\n"
-                  "ApplicationWindow {\n"
-                  "    visible: true\n"
-                  "    title: 'Velmor'\n"
-                  "    Material.theme: Material.Dark\n"
-                  "    Material.primary: Material.BlueGrey\n"
-                  "    Material.accent: Material.Red\n"
-                  "    color: '#151515'\n"
-                  "}\n",
-                  QUrl("qrc:/shots/Window.qml"));
-        auto* w = qobject_cast<QQuickWindow*>(c.create());
-        if (!w) qWarning() << c.errorString();
-        w->resize(size);
-        return std::unique_ptr<QQuickWindow>(w);
-    }
-
     void shot(QQuickWindow* w, FakeClock& clock, ManualAnimationDriver& driver, const QString& name) {
         clock.advance_frame();
         settle(driver, 600);
         velmor::testing::render_frame(w);
         settle(driver, 600);
-        const QImage image = w->grabWindow();
-        QVERIFY(!image.isNull());
-        QVERIFY(image.save(QDir(dir_).filePath(name + ".png")));
+        QVERIFY(velmor::testing::save_shot(w, dir_, name));
     }
 
 private slots:
     void initTestCase() {
-        dir_ = qEnvironmentVariable("VELMOR_SHOTS_DIR");
+        dir_ = velmor::testing::shots_dir();
         if (dir_.isEmpty()) QSKIP("VELMOR_SHOTS_DIR is not set");
-        QDir().mkpath(dir_);
         velmor::testing::use_material_style();
         uix::load_app_fonts();
     }
@@ -93,7 +71,7 @@ private slots:
         settings.user_prefs()->init_pref_section("user_prefs");
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));
-        auto window = app_window(engine, size);
+        auto window = velmor::testing::material_window(engine, size);
         QQuickWindow* w = window.get();
         QVERIFY(QTest::qWaitForWindowExposed(w));
 

@@ -13,6 +13,7 @@
 #include "uix/host/window_host.h"
 #include "uix/tabs/fixed_mdtabs.h"
 #include "support/animation_driver.h"
+#include "support/shots.h"
 #include "support/testkit.h"
 
 #include <QDir>
@@ -51,20 +52,9 @@ class TestShellScreenshots : public QObject {
     std::unique_ptr<Shell> shell(QSize size, const QByteArray& prefs) {
         auto s = std::make_unique<Shell>();
         s->engine.addImportPath("qrc:/");
-        QQmlComponent c(&s->engine);
-        c.setData("import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Controls.Material\n"
-                  "import Velmor.Screens\n"
-                  "ApplicationWindow { visible: true; title: 'Velmor'\n"
-                  "  Material.theme: Material.Dark; Material.primary: Material.BlueGrey; Material.accent: Material.Red\n"
-                  "  color: '#151515'\n"
-                  "  AppMainFrame { objectName: 'main_frame'; anchors.fill: parent } }\n",
-                  QUrl("qrc:/shots/Window.qml"));
-        s->window.reset(qobject_cast<QQuickWindow*>(c.create()));
-        if (!s->window) {
-            qWarning() << c.errorString();
-            return s;
-        }
-        s->window->resize(size);
+        s->window = velmor::testing::material_window(
+            s->engine, size, "    AppMainFrame { objectName: 'main_frame'; anchors.fill: parent }", "import Velmor.Screens");
+        if (!s->window) return s;
         uix::register_qml_engine(s->window.get(), &s->engine);
         s->frame = s->window->findChild<AppMainFrame*>("main_frame");
         if (!prefs.isEmpty()) s->data.write("prefs.json", prefs);
@@ -87,16 +77,13 @@ class TestShellScreenshots : public QObject {
             driver.step(200);
             (void)w->grabWindow();
         }
-        const QImage image = w->grabWindow();
-        QVERIFY(!image.isNull());
-        QVERIFY(image.save(QDir(dir_).filePath(name + ".png")));
+        QVERIFY(velmor::testing::save_shot(w, dir_, name));
     }
 
 private slots:
     void initTestCase() {
-        dir_ = qEnvironmentVariable("VELMOR_SHOTS_DIR");
+        dir_ = velmor::testing::shots_dir();
         if (dir_.isEmpty()) QSKIP("VELMOR_SHOTS_DIR is not set");
-        QDir().mkpath(dir_);
         QQuickStyle::setStyle("Material");
         set_base_dir(velmor::testing::build_base_dir());
     }

@@ -2,6 +2,7 @@
 // phone size. Runs only when VELMOR_SHOTS_DIR names a folder for the PNGs, under a real OpenGL
 // platform: xvfb-run -a env VELMOR_SHOTS_DIR=/tmp/velmor-shots QT_QPA_PLATFORM=xcb <this test>.
 #include "tst_dialog_kit.h"
+#include "support/shots.h"
 
 #include "uix/host/window_host.h"
 #include "uix/input/value_field.h"
@@ -25,34 +26,11 @@ class TestDialogScreenshots : public QObject {
 
     QString dir_;
 
-    std::unique_ptr<QQuickWindow> app_window(QQmlEngine& engine, QSize size) {
-        QQmlComponent c(&engine);
-        c.setData("import QtQuick\n"
-                  "import QtQuick.Controls\n"
-                  "import QtQuick.Controls.Material\n"
-                  "ApplicationWindow {\n"
-                  "    visible: true\n"
-                  "    title: 'Velmor'\n"
-                  "    Material.theme: Material.Dark\n"
-                  "    Material.primary: Material.BlueGrey\n"
-                  "    Material.accent: Material.Red\n"
-                  "    color: '#151515'\n"
-                  "    Label { anchors.centerIn: parent; text: 'Velmor 0.1.0'; color: '#b3b3b3'; font.pixelSize: 18 }\n"
-                  "}\n",
-                  QUrl("qrc:/shots/Window.qml"));
-        auto* w = qobject_cast<QQuickWindow*>(c.create());
-        if (!w) qWarning() << c.errorString();
-        w->resize(size);
-        return std::unique_ptr<QQuickWindow>(w);
-    }
-
     void shot(QQuickWindow* w, ManualAnimationDriver& driver, const QString& name) {
         settle(driver);
         velmor::testing::render_frame(w);
         settle(driver);
-        const QImage image = w->grabWindow();
-        QVERIFY(!image.isNull());
-        QVERIFY(image.save(QDir(dir_).filePath(name + ".png")));
+        QVERIFY(velmor::testing::save_shot(w, dir_, name));
     }
 
     void close(QPointer<ResponsiveDialog> d, ManualAnimationDriver& driver) {
@@ -62,9 +40,8 @@ class TestDialogScreenshots : public QObject {
 
 private slots:
     void initTestCase() {
-        dir_ = qEnvironmentVariable("VELMOR_SHOTS_DIR");
+        dir_ = velmor::testing::shots_dir();
         if (dir_.isEmpty()) QSKIP("VELMOR_SHOTS_DIR is not set");
-        QDir().mkpath(dir_);
         velmor::testing::use_material_style();
     }
 
@@ -79,7 +56,8 @@ private slots:
         QFETCH(QString, suffix);
         ManualAnimationDriver driver;
         QQmlEngine engine;
-        auto window = app_window(engine, size);
+        auto window = velmor::testing::material_window(
+            engine, size, "    Label { anchors.centerIn: parent; text: 'Velmor 0.1.0'; color: '#b3b3b3'; font.pixelSize: 18 }");
         QQuickWindow* w = window.get();
         QVERIFY(QTest::qWaitForWindowExposed(w));
 
