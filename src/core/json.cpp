@@ -13,11 +13,50 @@ namespace velmor {
 std::string number_text(double value) {
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-    // The JSON library's own shortest round-trip form (Grisu2 digits, fixed notation for
-    // decimal exponents from -4 to 15, "e+XX"/"e-XX" otherwise, ".0" on whole numbers).
-    char buf[64];
-    char* end = nlohmann::detail::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, end);
+    // The shortest digits that read back as the value (the standard library's to_chars), written
+    // in fixed notation for decimal exponents from -4 to 15 and as "e+XX"/"e-XX" otherwise, with
+    // ".0" on whole numbers.
+    char sci[32];
+    const auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
+    std::string_view text(sci, static_cast<size_t>(res.ptr - sci));
+    std::string out;
+    if (text.front() == '-') {
+        out += '-';
+        text.remove_prefix(1);
+    }
+    const size_t e_at = text.find('e');
+    std::string digits;
+    for (char c : text.substr(0, e_at))
+        if (c != '.') digits += c;
+    int exponent = 0;
+    std::from_chars(text.data() + e_at + 1 + (text[e_at + 1] == '+'), text.data() + text.size(), exponent);
+    const int n = static_cast<int>(digits.size());
+    if (exponent >= -4 && exponent < 16) {
+        if (exponent < 0) {
+            out += "0.";
+            out.append(static_cast<size_t>(-exponent - 1), '0');
+            out += digits;
+        } else if (exponent + 1 >= n) {
+            out += digits;
+            out.append(static_cast<size_t>(exponent + 1 - n), '0');
+            out += ".0";
+        } else {
+            out.append(digits, 0, static_cast<size_t>(exponent + 1));
+            out += '.';
+            out.append(digits, static_cast<size_t>(exponent + 1));
+        }
+        return out;
+    }
+    out += digits[0];
+    if (n > 1) {
+        out += '.';
+        out.append(digits, 1);
+    }
+    out += exponent < 0 ? "e-" : "e+";
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    if (magnitude < 10) out += '0';
+    out += std::to_string(magnitude);
+    return out;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "core/text.h"
 
 #include <QtTest>
+#include <random>
 #include <cmath>
 #include <limits>
 
@@ -27,6 +28,12 @@ private slots:
         QTest::newRow("negative") << -3.25 << "-3.25";
         QTest::newRow("shortest round trip") << 0.1 + 0.2 << "0.30000000000000004";
         QTest::newRow("third") << 1.0 / 3.0 << "0.3333333333333333";
+        QTest::newRow("shortest where a rougher method adds digits") << 4756.665931 << "4756.665931";
+        QTest::newRow("whole with trailing zeros") << 1200.0 << "1200.0";
+        QTest::newRow("largest fixed") << 9999999999999998.0 << "9999999999999998.0";
+        QTest::newRow("small with digits") << -0.00012345 << "-0.00012345";
+        QTest::newRow("three-digit exponent") << 1.7976931348623157e308 << "1.7976931348623157e+308";
+        QTest::newRow("smallest subnormal") << 5e-324 << "5e-324";
         QTest::newRow("inf") << std::numeric_limits<double>::infinity() << "inf";
         QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << "nan";
     }
@@ -36,7 +43,19 @@ private slots:
         QCOMPARE(QString::fromStdString(velmor::number_text(value)), text);
         if (std::isfinite(value)) {
             // The text reads back as the very same double.
-            QCOMPARE(std::stod(velmor::number_text(value)), value);
+            QCOMPARE(std::strtod(velmor::number_text(value).c_str(), nullptr), value);
+        }
+    }
+
+    void number_text_reads_back_across_magnitudes() {
+        // Every magnitude and digit count: the decimal point and the exponent land where they must.
+        std::mt19937_64 rng(20261215);
+        std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+        std::uniform_int_distribution<int> exponent(-320, 307);
+        for (int i = 0; i < 20000; ++i) {
+            const double v = (i % 2 ? -1 : 1) * mantissa(rng) * std::pow(10.0, exponent(rng));
+            const std::string text = velmor::number_text(v);
+            if (std::strtod(text.c_str(), nullptr) != v) QFAIL(qPrintable(QString::fromStdString(text)));
         }
     }
 
