@@ -41,6 +41,7 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
     QFile prefs(QDir(data.path()).filePath("prefs.json"));
     if (prefs.open(QIODevice::WriteOnly)) prefs.write(R"({"general_prefs": {"setup": {"setup_enabled": "False"}}})");
     prefs.close();
+    double first_frame_total_ms = 0;
     for (auto _ : state) {
         const qint64 started = QDateTime::currentMSecsSinceEpoch();
         velmor::unregister_velmor_application();
@@ -53,13 +54,15 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
         }
         app->on_start();
         while (app->first_frame_ms() < 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        state.counters["first_frame_ms"] = benchmark::Counter(double(app->first_frame_ms()), benchmark::Counter::kAvgIterations);
+        first_frame_total_ms += double(app->first_frame_ms());
         state.PauseTiming();
         app.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
+    // The mean over the iterations.
+    state.counters["first_frame_ms"] = benchmark::Counter(first_frame_total_ms, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 
