@@ -2,10 +2,10 @@
 // Helpers of the login and setup tests: the log lines written, the web pages asked for, and
 // items of a look found by name.
 #include "uix/tst_dialog_kit.h"
+#include "support/log_capture.h"
 
 #include "screens/login/web_pages.h"
 
-#include <QMutex>
 #include <QQuickItem>
 #include <QStringList>
 #include <QUrl>
@@ -16,42 +16,6 @@ namespace velmor::testing {
 // does), so looks built from other looks of their module resolve.
 struct ScreensWindow : DialogWindow {
     explicit ScreensWindow(QSize size = {1200, 675}) : DialogWindow(size) { engine.addImportPath(QStringLiteral("qrc:/")); }
-};
-
-// Every message handed to Qt's logger while it is alive.
-class LogCapture {
-public:
-    LogCapture() {
-        QMutexLocker lock(&mutex());
-        lines().clear();
-        previous() = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture() { qInstallMessageHandler(previous()); }
-    static QStringList matching(const QString& prefix) {
-        QMutexLocker lock(&mutex());
-        QStringList out;
-        for (const QString& l : lines())
-            if (l.startsWith(prefix)) out << l;
-        return out;
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
-        QMutexLocker lock(&mutex());
-        lines().append(message);
-    }
-    static QMutex& mutex() {
-        static QMutex m;
-        return m;
-    }
-    static QStringList& lines() {
-        static QStringList l;
-        return l;
-    }
-    static QtMessageHandler& previous() {
-        static QtMessageHandler h = nullptr;
-        return h;
-    }
 };
 
 // The web pages asked for instead of a browser.

@@ -11,9 +11,10 @@
 #include "service/api/redact.h"
 #include "service/api/registration.h"
 #include "service/api/token_holder.h"
+#include "support/log_capture.h"
+#include "support/request_recorder.h"
 #include "support/testkit.h"
 
-#include <QMutex>
 #include <QThread>
 #include <QtTest>
 
@@ -22,82 +23,9 @@ using velmor::dev::DevServiceThread;
 
 namespace {
 
-struct Recorder {
-    int successes = 0;
-    std::vector<std::string> failure_types;
-    Json failure_result;
-    bool on_gui_thread = true;
-    QThread* gui = QThread::currentThread();
-
-    int finals() const { return successes + int(failure_types.size()); }
-    void note() {
-        if (QThread::currentThread() != gui) on_gui_thread = false;
-    }
-    FailureCallback failure() {
-        return [this](const std::string& type, const Json& result, RequestData&) {
-            note();
-            failure_types.push_back(type);
-            failure_result = result;
-        };
-    }
-    template <typename V>
-    Callbacks<V> callbacks(std::optional<V>* value = nullptr) {
-        Callbacks<V> c;
-        c.success_callback = [this, value](const V& v) {
-            note();
-            ++successes;
-            if (value) *value = v;
-        };
-        c.failure_callback = failure();
-        return c;
-    }
-};
-
-void settle() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-}
-
-#define WAIT_FOR_ONE_FINAL(rec)                                \
-    do {                                                       \
-        QTRY_VERIFY_WITH_TIMEOUT((rec).finals() >= 1, 15000);  \
-        settle();                                              \
-        QCOMPARE((rec).finals(), 1);                           \
-        QVERIFY((rec).on_gui_thread);                          \
-    } while (0)
-
-// Every message handed to Qt's logger while it is alive, as it was handed over (before the
-// application's log handler would redact it).
-class RawLogCapture {
-public:
-    RawLogCapture() {
-        QMutexLocker lock(&mutex());
-        lines().clear();
-        previous() = qInstallMessageHandler(&RawLogCapture::handle);
-    }
-    ~RawLogCapture() { qInstallMessageHandler(previous()); }
-    static QStringList captured() {
-        QMutexLocker lock(&mutex());
-        return lines();
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
-        QMutexLocker lock(&mutex());
-        lines().append(message);
-    }
-    static QMutex& mutex() {
-        static QMutex m;
-        return m;
-    }
-    static QStringList& lines() {
-        static QStringList l;
-        return l;
-    }
-    static QtMessageHandler& previous() {
-        static QtMessageHandler h = nullptr;
-        return h;
-    }
-};
+using Recorder = velmor::testing::RequestRecorder;
+using velmor::testing::LogCapture;
+using velmor::testing::settle_queued;
 
 // The account answer of the service with one key changed.
 Json account_answer(const std::string& base, const char* key, const Json& value) {
@@ -311,7 +239,7 @@ private slots:
         for (TokenHolder* h : held) QCOMPARE(h, token_.get());
         QVERIFY(!api.velmor_account);
         QVERIFY(!api.velmor_user);
-        settle();
+        settle_queued();
         QVERIFY(dev_->service().received().empty());  // construction sends nothing
 
         // A token changed in place reaches the next request of every sub-interface.
@@ -378,7 +306,7 @@ private slots:
             },
             failures.failure());
         QTRY_VERIFY_WITH_TIMEOUT(successes + failures.finals() >= 1, 15000);
-        settle();
+        settle_queued();
         QCOMPARE(successes, 1);
         QCOMPARE(failures.finals(), 0);
         QCOMPARE(user->username.value_or(""), std::string(dev::DEMO_USERNAME));
@@ -419,7 +347,7 @@ private slots:
         Recorder failures;
         api.init_connection([&](const VelmorAccount&, const VelmorUser&) { ++successes; }, failures.failure());
         QTRY_VERIFY_WITH_TIMEOUT(successes + failures.finals() >= 1, 15000);
-        settle();
+        settle_queued();
         QCOMPARE(successes, 0);
         QCOMPARE(failures.failure_types, std::vector<std::string>{type.toStdString()});
         QVERIFY(failures.on_gui_thread);
@@ -436,7 +364,7 @@ private slots:
         VelmorAPI api(token_);
         Recorder failures;
         QVERIFY_THROWS_EXCEPTION(VelmorApplicationNotRegistered, api.init_connection({}, failures.failure()));
-        settle();
+        settle_queued();
         QCOMPARE(failures.finals(), 0);
     }
 
@@ -484,7 +412,7 @@ private slots:
 
     void no_password_or_token_is_handed_to_the_logger() {
         const std::string token = token_->token_text();
-        RawLogCapture capture;
+        LogCapture capture;
         {
             // A refused login, a login whose answer cannot be read, and a login to no service.
             Recorder wrong, unreadable, refused;
@@ -516,7 +444,7 @@ private slots:
             make_login_post(dev::DEMO_EMAIL, "hunter2-secret", refused.callbacks<VelmorToken>());
             WAIT_FOR_ONE_FINAL(refused);
         }
-        const QStringList lines = RawLogCapture::captured();
+        const QStringList lines = LogCapture::captured();
         const QString all = lines.join(QLatin1Char('\n'));
         QVERIFY2(all.contains(QLatin1String("VelmorAPI: Failed to load account: failure: ")), qPrintable(all));
         QVERIFY2(all.contains(QLatin1String("VelmorAPI: Failed to load user: failure: ")), qPrintable(all));

@@ -9,6 +9,7 @@
 #include "service/api/registration.h"
 #include "service/api/requests_events.h"
 #include "service/api/token_holder.h"
+#include "support/request_recorder.h"
 #include "support/testkit.h"
 
 #include <QThread>
@@ -20,58 +21,10 @@ using velmor::dev::DevServiceThread;
 
 namespace {
 
-// What the callbacks of one request saw.
-struct Recorder {
-    int successes = 0;
-    std::vector<std::string> failure_types;
-    Json failure_result;
-    Json failure_extra;
-    std::vector<VelmorRedirect> redirects;
-    int plain_redirects = 0;
-    bool on_gui_thread = true;
-    QThread* gui = QThread::currentThread();
+using velmor::testing::settle_queued;
 
-    int finals() const {
-        return successes + int(failure_types.size()) + int(redirects.size()) + plain_redirects;
-    }
-    void note() {
-        if (QThread::currentThread() != gui) on_gui_thread = false;
-    }
-    FailureCallback failure() {
-        return [this](const std::string& type, const Json& result, RequestData& data) {
-            note();
-            failure_types.push_back(type);
-            failure_result = result;
-            failure_extra = data.extra;
-        };
-    }
-    RedirectCallback plain_redirect() {
-        return [this](Request&, const Headers&, RequestData&) {
-            note();
-            ++plain_redirects;
-        };
-    }
-    template <typename V>
-    Callbacks<V> callbacks(std::optional<V>* value = nullptr) {
-        Callbacks<V> c;
-        c.success_callback = [this, value](const V& v) {
-            note();
-            ++successes;
-            if (value) *value = v;
-        };
-        c.failure_callback = failure();
-        c.redirect_callback = plain_redirect();
-        return c;
-    }
-    CreateCallbacks create() {
-        CreateCallbacks c;
-        c.redirect_callback = [this](const VelmorRedirect& redirect) {
-            note();
-            redirects.push_back(redirect);
-        };
-        c.failure_callback = failure();
-        return c;
-    }
+// What the callbacks of one request saw, with the answer and address of an update.
+struct Recorder : velmor::testing::RequestRecorder {
     UpdateCallbacks update(Json* answer = nullptr, std::string* uri = nullptr) {
         UpdateCallbacks c;
         c.success_callback = [this, answer, uri](const Json& a, const std::string& u) {
@@ -85,18 +38,6 @@ struct Recorder {
         return c;
     }
 };
-
-void settle() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-}
-
-#define WAIT_FOR_ONE_FINAL(rec)                                \
-    do {                                                       \
-        QTRY_VERIFY_WITH_TIMEOUT((rec).finals() >= 1, 15000);  \
-        settle();                                              \
-        QCOMPARE((rec).finals(), 1);                           \
-        QVERIFY((rec).on_gui_thread);                          \
-    } while (0)
 
 enum class Final { Success, Redirect };
 
@@ -588,7 +529,7 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(ValueError, make_eventdevice_create(token_, Json::array(), 2, {}, {}));
             QVERIFY_THROWS_EXCEPTION(ValueError, make_eventdevice_create(token_, 7, nullptr, {}, {}));
         }
-        settle();
+        settle_queued();
         QCOMPARE(rec.finals(), 0);
         QVERIFY(dev_->service().received().empty());
     }

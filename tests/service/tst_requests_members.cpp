@@ -14,6 +14,7 @@
 #include "service/api/token_holder.h"
 #include "service/api/transport.h"
 #include "support/net.h"
+#include "support/request_recorder.h"
 
 #include <QRegularExpression>
 #include <QThread>
@@ -27,28 +28,12 @@ using velmor::dev::DevServiceThread;
 
 namespace {
 
-// What the callbacks of one request saw.
-struct Probe {
-    int successes = 0;
-    std::vector<std::string> failure_types;
-    std::vector<VelmorRedirect> redirects;
-    Json failure_result;
-    QString summary;  // written by the case's success callback
-    bool on_gui_thread = true;
-    QThread* gui = QThread::currentThread();
+using velmor::testing::settle_queued;
 
-    int finals() const { return successes + int(failure_types.size()) + int(redirects.size()); }
-    void note() {
-        if (QThread::currentThread() != gui) on_gui_thread = false;
-    }
+// What the callbacks of one request saw; the case's success callback writes the summary.
+struct Probe : velmor::testing::RequestRecorder {
+    QString summary;
 
-    FailureCallback failure() {
-        return [this](const std::string& type, const Json& result, RequestData&) {
-            note();
-            failure_types.push_back(type);
-            failure_result = result;
-        };
-    }
     // Typed callbacks of a get one or a list; on_value writes the summary.
     template <typename Value>
     Callbacks<Value> cb(std::function<QString(const Value&)> on_value = {}) {
@@ -74,29 +59,7 @@ struct Probe {
     DeleteCallbacks deleted() {
         return cb<std::string>([](const std::string& uri) { return QString::fromStdString(uri); });
     }
-    CreateCallbacks create() {
-        CreateCallbacks c;
-        c.redirect_callback = [this](const VelmorRedirect& redirect) {
-            note();
-            redirects.push_back(redirect);
-        };
-        c.failure_callback = failure();
-        return c;
-    }
 };
-
-void settle() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-}
-
-// Exactly one final callback, on the GUI thread.
-#define WAIT_ONE(probe)                                            \
-    do {                                                           \
-        QTRY_VERIFY_WITH_TIMEOUT((probe).finals() >= 1, 15000);    \
-        settle();                                                  \
-        QCOMPARE((probe).finals(), 1);                             \
-        QVERIFY((probe).on_gui_thread);                            \
-    } while (0)
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 QString q(const std::optional<std::string>& text) { return text ? QString::fromStdString(*text) : QStringLiteral("<null>"); }
@@ -318,7 +281,7 @@ private:
     bool run(const Call& call, Probe& probe) {
         call(token_, probe);
         if (!QTest::qWaitFor([&] { return probe.finals() >= 1; }, 15000)) return false;
-        settle();
+        settle_queued();
         return probe.finals() == 1 && probe.on_gui_thread;
     }
 
@@ -331,7 +294,7 @@ private:
                                      names << q(u.username) + QLatin1Char(' ') + q(u.friendship_uri);
                                  return QString();
                              }));
-        [&] { WAIT_ONE(probe); }();
+        [&] { WAIT_FOR_ONE_FINAL(probe); }();
         return names;
     }
 
@@ -365,7 +328,7 @@ private slots:
         const WireCase c = wire_cases(base())[size_t(index)];
         Probe probe;
         c.call(token_, probe);
-        WAIT_ONE(probe);
+        WAIT_FOR_ONE_FINAL(probe);
         const Json all = received();
         QCOMPARE(int(all.size()), 1);
         const Json& r = all[0];
@@ -540,7 +503,7 @@ private slots:
                                            page = p;
                                            return QString();
                                        }));
-            WAIT_ONE(probe);
+            WAIT_FOR_ONE_FINAL(probe);
             QCOMPARE(probe.successes, 1);
             for (const VelmorLap& lap : page.payload) numbers.push_back(lap.lap_number.value_or(-1));
             total = page.total;
@@ -561,7 +524,7 @@ private slots:
             lap = l;
             return QString();
         }));
-        WAIT_ONE(read);
+        WAIT_FOR_ONE_FINAL(read);
         QVERIFY(lap.raw_data_uri && lap.lap_time);
 
         RequestOptions options;
@@ -592,7 +555,7 @@ private slots:
     void follow_and_unfollow() {
         Probe created;
         VelmorFriendshipsAPI(token_).create(4, created.create());
-        WAIT_ONE(created);
+        WAIT_FOR_ONE_FINAL(created);
         QCOMPARE(created.redirects.size(), size_t(1));
         const VelmorRedirect redirect = created.redirects[0];
         QCOMPARE(q(redirect.object_type), QStringLiteral("friendship"));
@@ -605,7 +568,7 @@ private slots:
 
         Probe removed;
         VelmorFriendshipsAPI(token_).delete_(redirect.location, removed.deleted());
-        WAIT_ONE(removed);
+        WAIT_FOR_ONE_FINAL(removed);
         QCOMPARE(removed.summary, q(redirect.location));
         const QStringList after = following();
         QCOMPARE(after.size(), 2);
@@ -617,7 +580,7 @@ private slots:
         VelmorPresetsAPI(token_).create("Wet race dash", "Bigger digits", "{\"pages\": [{\"name\": \"Rain\"}]}",
                                         VelmorPreset::MAPPING_TYPE_VELMOR_DASH, false, "wet.jpg", "/9j/4AAQ",
                                         created.create());
-        WAIT_ONE(created);
+        WAIT_FOR_ONE_FINAL(created);
         QCOMPARE(created.redirects.size(), size_t(1));
         const std::string uri = created.redirects[0].location;
         QCOMPARE(q(created.redirects[0].object_type), QStringLiteral("preset"));
@@ -628,7 +591,7 @@ private slots:
             preset = p;
             return QString();
         }));
-        WAIT_ONE(read);
+        WAIT_FOR_ONE_FINAL(read);
         QCOMPARE(q(preset.uri), q(uri));
         QCOMPARE(q(preset.name), QStringLiteral("Wet race dash"));
         QCOMPARE(q(preset.preset_data), QStringLiteral("{\"pages\": [{\"name\": \"Rain\"}]}"));
@@ -642,17 +605,17 @@ private slots:
                                             return q(at) + " " + q(answer["preset"]["notes"].dump()) + " " +
                                                    q(answer["preset"]["private"].dump());
                                         }));
-        WAIT_ONE(updated);
+        WAIT_FOR_ONE_FINAL(updated);
         QCOMPARE(updated.summary, q(uri) + " \"\" true");
 
         Probe removed;
         VelmorPresetsAPI(token_).delete_(uri, removed.deleted());
-        WAIT_ONE(removed);
+        WAIT_FOR_ONE_FINAL(removed);
         QCOMPARE(removed.summary, q(uri));
 
         Probe gone;
         make_preset_get(token_, uri, {}, gone.cb<VelmorPreset>());
-        WAIT_ONE(gone);
+        WAIT_FOR_ONE_FINAL(gone);
         QCOMPARE(gone.failure_types, std::vector<std::string>{"failure"});
     }
 
@@ -664,19 +627,19 @@ private slots:
             make_preset_get(token_, url(path), {}, probe.cb<VelmorPreset>([](const VelmorPreset& p) {
                 return QStringLiteral("%1/%2").arg(p.rating.value_or(-1)).arg(p.rating_count.value_or(-1));
             }));
-            [&] { WAIT_ONE(probe); }();
+            [&] { WAIT_FOR_ONE_FINAL(probe); }();
             return probe.summary;
         };
         QCOMPARE(rating_of("/api/v1/presets/3"), QStringLiteral("4.33/3"));
         Probe rated;
         VelmorRatingsAPI(token_).create("Presets", 3, 1, {}, rated.create());
-        WAIT_ONE(rated);
+        WAIT_FOR_ONE_FINAL(rated);
         QCOMPARE(q(rated.redirects.at(0).object_type), QStringLiteral("rating"));
         QCOMPARE(rating_of("/api/v1/presets/3"), QStringLiteral("3/3"));
 
         Probe reported;
         make_rating_create(token_, "presets", 3, 0, {.report = 1}, reported.create());
-        WAIT_ONE(reported);
+        WAIT_FOR_ONE_FINAL(reported);
         QCOMPARE(reported.redirects.size(), size_t(1));
         QCOMPARE(rating_of("/api/v1/presets/3"), QStringLiteral("3/3"));
     }
@@ -690,7 +653,7 @@ private slots:
                              return q(at) + " " + q(answer["user"]["name"].get<std::string>()) + " " +
                                     q(answer["user"]["links"].dump());
                          }));
-        WAIT_ONE(updated);
+        WAIT_FOR_ONE_FINAL(updated);
         QCOMPARE(updated.summary, q(uri) + " Demo Racer [\"https://a.test\",\"https://b.test\"]");
     }
 
@@ -702,7 +665,7 @@ private slots:
             slot = f;
             return QString();
         }));
-        WAIT_ONE(slot_probe);
+        WAIT_FOR_ONE_FINAL(slot_probe);
         QCOMPARE(slot.status, Json(-1));
         QCOMPARE(slot.eventdevice_id, Json(6));  // the login's device 1 entered in event 3
         QVERIFY(slot.file_key && slot.file_key->ends_with(".csv"));
@@ -710,7 +673,7 @@ private slots:
 
         Probe registered;
         VelmorLogfilesAPI(token_).create(*slot.file_key, slot.eventdevice_id, "VBOX", "2.3.1", registered.create());
-        WAIT_ONE(registered);
+        WAIT_FOR_ONE_FINAL(registered);
         QCOMPARE(registered.redirects.size(), size_t(1));
         QCOMPARE(q(registered.redirects[0].object_type), QStringLiteral("logfile"));
 
@@ -718,12 +681,12 @@ private slots:
         make_logfile_get(token_, registered.redirects[0].location, {}, read.cb<VelmorLogfile>([](const VelmorLogfile& f) {
             return QStringLiteral("%1 %2 %3").arg(q(f.file_key), q(f.status.dump()), q(f.event_title));
         }));
-        WAIT_ONE(read);
+        WAIT_FOR_ONE_FINAL(read);
         QCOMPARE(read.summary, q(*slot.file_key) + " 1 Valdemora Spring Sprint Round 2");
 
         Probe again;
         make_logfile_create(token_, *slot.file_key, slot.eventdevice_id, "VBOX", "2.3.1", again.create());
-        WAIT_ONE(again);
+        WAIT_FOR_ONE_FINAL(again);
         QCOMPARE(again.failure_types, std::vector<std::string>{"failure"});
         QVERIFY(again.failure_result.dump().find("has already been registered") != std::string::npos);
     }
@@ -737,7 +700,7 @@ private slots:
                 entry = f.eventdevice_id;
                 return QString();
             }));
-            WAIT_ONE(probe);
+            WAIT_FOR_ONE_FINAL(probe);
             QCOMPARE(probe.successes, 1);
         }
         QVERIFY(entries[0].is_number_integer());
@@ -747,7 +710,7 @@ private slots:
     void alert_message_reaches_the_car() {
         Probe sent;
         VelmorAlertMessagesAPI(token_).create(1, 1, "Pit in 2 laps", 2, sent.create());
-        WAIT_ONE(sent);
+        WAIT_FOR_ONE_FINAL(sent);
         QCOMPARE(q(sent.redirects.at(0).object_type), QStringLiteral("alertmessage"));
 
         Probe read;
@@ -758,7 +721,7 @@ private slots:
                 .arg(q(id_text(m.sender_id)), q(m.ack_time))
                 .arg(q(m.device_uri).endsWith(QStringLiteral("/api/v1/devices/1")) ? "true" : "false");
         }));
-        WAIT_ONE(read);
+        WAIT_FOR_ONE_FINAL(read);
         QCOMPARE(read.summary, QStringLiteral("Pit in 2 laps 2 from 1 ack <null> true"));
     }
 
@@ -820,7 +783,7 @@ private slots:
         register_velmor_application("app", "", "http://127.0.0.1:" + std::to_string(testing::closed_port()), BACKEND_REST);
         Probe probe;
         VelmorFriendshipsAPI(token_).create(2, probe.create());
-        WAIT_ONE(probe);
+        WAIT_FOR_ONE_FINAL(probe);
         QCOMPARE(probe.failure_types, std::vector<std::string>{"error"});
     }
 
@@ -863,7 +826,7 @@ private slots:
         } catch (const Error& e) {
             raised = QString::fromLatin1(e.kind());
         }
-        settle();
+        settle_queued();
         QCOMPARE(raised, kind);
         QCOMPARE(probe.finals(), 0);
         QCOMPARE(int(received().size()), 0);
@@ -883,13 +846,13 @@ private slots:
 
         Probe refused;
         users.get(url("/api/v1/users/me"), {}, refused.cb<VelmorUser>());
-        WAIT_ONE(refused);
+        WAIT_FOR_ONE_FINAL(refused);
         QCOMPARE(refused.failure_types, std::vector<std::string>{"failure"});
 
         holder->set(token_->get());
         Probe accepted;
         presets.list_my("velmor_dash", {}, accepted.cb<VelmorPagedResponse<VelmorPreset>>());
-        WAIT_ONE(accepted);
+        WAIT_FOR_ONE_FINAL(accepted);
         QCOMPARE(accepted.successes, 1);
         const Json all = received();
         QCOMPARE(q(all.back()["headers"]["Authorization"].get<std::string>()),
