@@ -1,10 +1,10 @@
 #pragma once
-// The fast path of the log readers' number parsing: the plain decimal form that fills nearly
-// every cell of a log ("-12.345", "+03119.09973", "5000"). Up to 19 digits whose value is at most
-// 2^53, with at most 22 decimals, the number is the integer of its digits divided by a power of
-// ten, both exact doubles, so the one division gives the correctly rounded result: the same
-// double parse_number gives. Anything else (blanks, exponents, "nan", long digit runs) is left to
-// parse_number.
+// The fast path of number parsing, parse_number's own and the log readers' (there fused with the
+// field split): the plain decimal form that fills nearly every cell of a log ("-12.345",
+// "+03119.09973", "5000"). Up to 19 digits whose value is at most 2^53, with at most 22
+// decimals, the number is the integer of its digits divided by a power of ten, both exact
+// doubles, so the one division gives the correctly rounded result: the same double a full parse
+// gives. Anything else (blanks, exponents, "nan", long digit runs) is left to parse_number.
 
 #include "racecalc/converters/text_input.h"
 

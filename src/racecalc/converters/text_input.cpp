@@ -1,4 +1,5 @@
 #include "racecalc/converters/text_input.h"
+#include "racecalc/converters/aim_motec_vbox_numbers.h"
 
 #include "core/errors.h"
 #include "core/log.h"
@@ -522,48 +523,9 @@ std::string_view trim_blanks(std::string_view text) {
     return text.substr(b, e - b);
 }
 
-namespace {
-
-constexpr double POW10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// The common cell form: an optional "-", at most 15 digits with at most one point, nothing
-// else. The digits form an integer below 2^53 and the power of ten is exact, so one correctly
-// rounded division gives the correctly rounded value of the decimal (the same double as a full
-// parse). False for any other form, which goes to the full parser.
-inline bool parse_short_decimal(const char* p, const char* e, double& out) {
-    bool negative = false;
-    if (p < e && *p == '-') {
-        negative = true;
-        ++p;
-    }
-    uint64_t m = 0;
-    int digits = 0;
-    int fraction = -1;  // digits after the point; -1 while no point was seen
-    for (; p < e; ++p) {
-        const unsigned d = static_cast<unsigned char>(*p) - '0';
-        if (d <= 9) {
-            if (++digits > 15) return false;
-            m = m * 10 + d;
-            if (fraction >= 0) ++fraction;
-        } else if (*p == '.' && fraction < 0) {
-            fraction = 0;
-        } else {
-            return false;
-        }
-    }
-    if (digits == 0) return false;
-    double v = static_cast<double>(m);
-    if (fraction > 0) v /= POW10[fraction];
-    out = negative ? -v : v;
-    return true;
-}
-
-}  // namespace
-
 bool parse_number(std::string_view text, double& out) {
     if (text.empty()) return false;
-    if (parse_short_decimal(text.data(), text.data() + text.size(), out)) return true;
+    if (detail::parse_plain_decimal(text, out)) return true;
     if (is_blank(text.front()) || is_blank(text.back())) {
         text = trim_blanks(text);
         if (text.empty()) return false;
