@@ -17,14 +17,9 @@
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QTemporaryDir>
-#include <QtQml/qqmlextensionplugin.h>
 #include <benchmark/benchmark.h>
 
-Q_IMPORT_QML_PLUGIN(Velmor_Uix_ImplPlugin)
-Q_IMPORT_QML_PLUGIN(Velmor_UixPlugin)
-Q_IMPORT_QML_PLUGIN(Velmor_Screens_ImplPlugin)
-Q_IMPORT_QML_PLUGIN(Velmor_ScreensPlugin)
-Q_IMPORT_QML_PLUGIN(Velmor_AppPlugin)
+#include "app/app_plugins.h"
 
 namespace {
 

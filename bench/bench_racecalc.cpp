@@ -1,6 +1,6 @@
 // The GPS lap timer over a long session: samples per second through the timer, driven row by
 // row as the lap timing over a log drives it.
-#include "racecalc/timing/laptimer.h"
+#include "racecalc/timing/lap_timer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 // virtual machine can outweigh the reading itself. The timed import runs therefore reuse memory
 // the process already holds (freed blocks stay in the heap, as in an application that has
 // converted a log before); "cold_ms" is the first import into fresh memory, for comparison.
-#include "racecalc/converters/vexacordcsv_converter.h"
+#include "racecalc/converters/vexacord_csv_converter.h"
 
 #include <benchmark/benchmark.h>
 

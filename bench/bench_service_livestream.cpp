@@ -3,8 +3,8 @@
 // both forms (Socket.IO and the event bus). Reports messages per second and CPU per message,
 // of the receiving thread and of the whole process (the sender included). A third benchmark
 // measures the conversion alone (packet decode, payload parse, values) without the socket.
-#include "service/live/livestream.h"
-#include "service/net/socketio.h"
+#include "service/live/velmor_livestream.h"
+#include "service/net/socket_io_client.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,6 +4,15 @@ function(velmor_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 endfunction()
 
+# A library compiles its sources in unity batches: the Qt and JSON headers are parsed once a batch
+# instead of once a file. A source whose file-local names clash with another's is fixed, not left
+# out.
+function(velmor_unity target)
+  if(VELMOR_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  endif()
+endfunction()
+
 # velmor_library(<name> [DIRS dir...] LIBS ...): a static library from every .cpp/.h of the
 # given folders (relative to the calling folder). No precompiled headers: with GCC, loading a
 # 300 MB header image costs every translation unit more than parsing the headers saves.
@@ -17,10 +26,12 @@ function(velmor_library name)
     file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h)
     list(APPEND sources ${found})
   endforeach()
+  velmor_check_header_names(${sources})
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   velmor_warnings(${name})
+  velmor_unity(${name})
 endfunction()
 
 # velmor_tests(DIR <folder> LIBS ...): one QtTest program per tst_*.cpp of the folder, registered
@@ -40,4 +51,95 @@ function(velmor_tests)
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Material"
       TIMEOUT 120)
   endforeach()
+endfunction()
+
+# The folders of the given files, each once.
+function(velmor_source_dirs out)
+  set(dirs)
+  foreach(f IN LISTS ARGN)
+    get_filename_component(d ${f} DIRECTORY)
+    list(APPEND dirs ${d})
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  set(${out} ${dirs} PARENT_SCOPE)
+endfunction()
+
+# Every header's bare name must be unique across the libraries: the QML type registrations that Qt
+# generates include each header by its bare name, so a layer exports its header folders to the
+# layers above it, and two "errors.h" would be read as one.
+function(velmor_check_header_names)
+  get_property(known GLOBAL PROPERTY VELMOR_HEADER_NAMES)
+  foreach(f IN LISTS ARGN)
+    if(f MATCHES "\\.h$")
+      get_filename_component(name ${f} NAME)
+      list(FIND known ${name} at)
+      if(NOT at EQUAL -1)
+        message(FATAL_ERROR "Header name ${name} is used twice (${f}); give it a name of its own")
+      endif()
+      list(APPEND known ${name})
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY VELMOR_HEADER_NAMES ${known})
+endfunction()
+
+# velmor_qml_library(<layer> URI <Uri> [DEPENDS <layer>...] [LIBS ...]): one QML layer of the
+# application, from the folder that calls it, as two modules, the way Qt Quick Controls pairs its
+# templates with its styles:
+#   velmor_<layer>      the C++ types (every .cpp/.h below the folder but qml/), module <Uri>.Impl
+#   velmor_<layer>_qml  their looks (every .qml file of qml/), module <Uri>, importing <Uri>.Impl
+#                       and the looks of the layers it depends on
+#   velmor_<layer>_layer  what an executable links to load the layer: both libraries, both QML
+#                       plugins and the layers below it. The executable imports the plugins once,
+#                       by including "<layer>_plugins.h" in the file that holds main().
+# The header folders are public, for the type registrations of the layers above.
+function(velmor_qml_library layer)
+  cmake_parse_arguments(ARG "" "URI" "DEPENDS;LIBS" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  list(FILTER sources EXCLUDE REGEX "^${dir}/qml/")
+  velmor_check_header_names(${sources})
+  velmor_source_dirs(header_dirs ${sources})
+
+  set(impl_deps)
+  set(look_deps)
+  set(layer_deps)
+  foreach(dep IN LISTS ARG_DEPENDS)
+    get_target_property(dep_uri velmor_${dep}_layer VELMOR_URI)
+    list(APPEND impl_deps ${dep_uri}.Impl)
+    list(APPEND look_deps ${dep_uri})
+    list(APPEND layer_deps velmor_${dep}_layer)
+  endforeach()
+  string(REPLACE "." "/" uri_path ${ARG_URI})
+
+  set(cpp velmor_${layer})
+  qt_add_library(${cpp} STATIC ${sources})
+  qt_add_qml_module(${cpp}
+    URI ${ARG_URI}.Impl
+    VERSION 1.0
+    DEPENDENCIES ${impl_deps}
+    OUTPUT_DIRECTORY ${VELMOR_QML_DIR}/${uri_path}/Impl)
+  target_include_directories(${cpp} PUBLIC ${CMAKE_SOURCE_DIR}/src ${header_dirs})
+  target_link_libraries(${cpp} PUBLIC ${layer_deps} ${ARG_LIBS} Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick)
+  velmor_warnings(${cpp})
+  velmor_unity(${cpp})
+
+  set(looks ${cpp}_qml)
+  # Each look sits at the module's root in the resources (qrc:/Velmor/Uix/NewIconButton.qml).
+  file(GLOB qml_files RELATIVE ${dir} CONFIGURE_DEPENDS ${dir}/qml/*.qml)
+  foreach(f IN LISTS qml_files)
+    get_filename_component(name ${f} NAME)
+    set_source_files_properties(${f} PROPERTIES QT_RESOURCE_ALIAS ${name})
+  endforeach()
+  qt_add_library(${looks} STATIC)
+  qt_add_qml_module(${looks}
+    URI ${ARG_URI}
+    VERSION 1.0
+    OUTPUT_DIRECTORY ${VELMOR_QML_DIR}/${uri_path}
+    IMPORTS ${ARG_URI}.Impl ${look_deps}
+    QML_FILES ${qml_files})
+  target_link_libraries(${looks} PUBLIC ${cpp})
+
+  add_library(${cpp}_layer INTERFACE)
+  target_link_libraries(${cpp}_layer INTERFACE ${cpp} ${cpp}plugin ${looks} ${looks}plugin ${layer_deps})
+  set_target_properties(${cpp}_layer PROPERTIES VELMOR_URI ${ARG_URI})
 endfunction()

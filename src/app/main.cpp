@@ -11,7 +11,7 @@
 #include "core/threading.h"
 #include "screens/app_main_frame.h"
 #include "screens/login_state/login_state_flow.h"
-#include "screens/setup/setup_wizard.h"
+#include "screens/setup/setup_view.h"
 #include "service/api/types/records.h"
 #include "service/net/crash_reporter.h"
 
@@ -19,13 +19,8 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickStyle>
-#include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(Velmor_Uix_ImplPlugin)
-Q_IMPORT_QML_PLUGIN(Velmor_UixPlugin)
-Q_IMPORT_QML_PLUGIN(Velmor_Screens_ImplPlugin)
-Q_IMPORT_QML_PLUGIN(Velmor_ScreensPlugin)
-Q_IMPORT_QML_PLUGIN(Velmor_AppPlugin)
+#include "app/app_plugins.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "screens/seams/hover_manager.h"
 #include "service/api/registration.h"
 #include "uix/host/window_host.h"
-#include "uix/platform/window_patch.h"
+#include "uix/system/window_patch.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -13,7 +13,7 @@ namespace velmor {
 
 namespace {
 
-Clock* g_installed = nullptr;
+Clock* g_installed_clock = nullptr;
 
 int to_ms(double seconds) {
     if (!(seconds > 0)) return 0;
@@ -83,14 +83,14 @@ private:
 }  // namespace
 
 Clock& Clock::instance() {
-    if (g_installed) return *g_installed;
+    if (g_installed_clock) return *g_installed_clock;
     static QtClock clock;
     return clock;
 }
 
 Clock* Clock::set_instance(Clock* clock) {
-    Clock* previous = g_installed;
-    g_installed = clock;
+    Clock* previous = g_installed_clock;
+    g_installed_clock = clock;
     return previous;
 }
 

@@ -19,7 +19,7 @@
 namespace velmor {
 
 namespace {
-std::mutex g_hook_mutex;
+std::mutex g_fsync_hook_mutex;
 BeforeRenameHook g_before_rename;
 
 void sync_folder(const QString& folder) {
@@ -36,7 +36,7 @@ void sync_folder(const QString& folder) {
 }  // namespace
 
 void set_before_rename_hook(BeforeRenameHook hook) {
-    std::lock_guard lock(g_hook_mutex);
+    std::lock_guard lock(g_fsync_hook_mutex);
     g_before_rename = std::move(hook);
 }
 
@@ -76,7 +76,7 @@ void write_file_atomic(const QString& path, const QByteArray& data) {
 
     BeforeRenameHook hook;
     {
-        std::lock_guard lock(g_hook_mutex);
+        std::lock_guard lock(g_fsync_hook_mutex);
         hook = g_before_rename;
     }
     try {

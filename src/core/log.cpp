@@ -87,7 +87,7 @@ LogLevel level_of(QtMsgType type) {
 }
 
 QtMessageHandler g_previous = nullptr;
-std::atomic<bool> g_installed{false};
+std::atomic<bool> g_handler_installed{false};
 
 void handle_message(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     const QString clean = redact_text(message);
@@ -142,7 +142,7 @@ void log_text(LogLevel level, const std::string& text) {
 }
 
 void install_log_handler() {
-    if (g_installed.exchange(true)) return;
+    if (g_handler_installed.exchange(true)) return;
     g_previous = qInstallMessageHandler(handle_message);
 }
 

@@ -3,14 +3,14 @@
 #include "core/log.h"
 #include "core/prefs.h"
 #include "core/system_settings.h"
-#include "screens/dashboard_container.h"
+#include "screens/dashboard_screen_container.h"
 #include "screens/seams/catalogues.h"
 #include "screens/seams/help_texts.h"
 #include "screens/seams/login_flow.h"
 #include "screens/seams/screen_factory.h"
-#include "screens/seams/setup_view.h"
+#include "screens/seams/setup_view_base.h"
 #include "uix/qml_factory.h"
-#include "uix/tabs/fixed_mdtabs.h"
+#include "uix/tabs/fixed_md_tabs.h"
 
 #include <QQmlEngine>
 

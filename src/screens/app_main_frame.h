@@ -19,7 +19,7 @@
 
 #include "screens/connection_params.h"
 #include "screens/screen_behavior.h"
-#include "screens/seams/setup_view.h"
+#include "screens/seams/setup_view_base.h"
 #include "core/clock.h"
 
 #include <QList>

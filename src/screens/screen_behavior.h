@@ -7,7 +7,7 @@
 // before the signal.
 
 #include "core/system_settings.h"
-#include "uix/tabs/fixed_mdtabs.h"
+#include "uix/tabs/fixed_md_tabs.h"
 
 #include <QPointer>
 #include <QVariant>

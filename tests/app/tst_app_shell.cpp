@@ -20,21 +20,16 @@
 #include "screens/seams/hover_manager.h"
 #include "service/api/registration.h"
 #include "service/api/types/records.h"
-#include "uix/tabs/fixed_mdtabs.h"
+#include "uix/tabs/fixed_md_tabs.h"
 #include "support/testkit.h"
 
 #include <QQuickStyle>
 #include <QRegularExpression>
 #include <QQuickWindow>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
-Q_IMPORT_QML_PLUGIN(Velmor_Uix_ImplPlugin)
-Q_IMPORT_QML_PLUGIN(Velmor_UixPlugin)
-Q_IMPORT_QML_PLUGIN(Velmor_Screens_ImplPlugin)
-Q_IMPORT_QML_PLUGIN(Velmor_ScreensPlugin)
-Q_IMPORT_QML_PLUGIN(Velmor_AppPlugin)
+#include "app/app_plugins.h"
 
 using namespace velmor;
 using namespace velmor::app;
@@ -68,7 +63,6 @@ struct ScopedEnv {
     const char* name;
     std::optional<QByteArray> old;
 };
-
 
 }  // namespace
 

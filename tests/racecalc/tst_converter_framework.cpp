@@ -2,7 +2,7 @@
 // the table, alias matching, adjustments, sanitising, the generated Utc channel, header dates
 // and cancellation.
 #include "racecalc/converters/base_converter.h"
-#include "racecalc/converters/vexacordcsv_converter.h"
+#include "racecalc/converters/vexacord_csv_converter.h"
 
 #include "core/errors.h"
 #include "core/text.h"

@@ -1,5 +1,5 @@
 // Geographic points, circles, triggers and regions.
-#include "racecalc/geo/geopoint.h"
+#include "racecalc/geo/geo_point.h"
 
 #include "core/errors.h"
 

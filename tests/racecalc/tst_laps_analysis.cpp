@@ -2,7 +2,7 @@
 #include "racecalc/converters/base_converter.h"
 
 #include "core/errors.h"
-#include "racecalc/track/trackmap.h"
+#include "racecalc/track/track_map.h"
 
 #include <QtTest>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The GPS lap timer, driven the way the lap timing over a log drives it, on synthetic traces
 // whose lap and sector times are known from the motion that made them.
-#include "racecalc/timing/laptimer.h"
+#include "racecalc/timing/lap_timer.h"
 
 #include <QtTest>
 #include <algorithm>

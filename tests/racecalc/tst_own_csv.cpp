@@ -1,6 +1,6 @@
 // The own CSV log: resampling, the writer, the reader, the round trip between them, and bad
 // input.
-#include "racecalc/converters/vexacordcsv_converter.h"
+#include "racecalc/converters/vexacord_csv_converter.h"
 
 #include "core/errors.h"
 #include "core/fileio.h"

@@ -1,6 +1,6 @@
 // The track record: its dictionary form, stage or circuit, sector and finish points, and the
 // closest-track search.
-#include "racecalc/track/trackmap.h"
+#include "racecalc/track/track_map.h"
 
 #include "core/errors.h"
 #include "core/timeutil.h"

@@ -2,16 +2,16 @@
 // addresses, equal selections, on_enter / on_exit rules, the dashboard's two-step build, the
 // home-profile refresh, and the setup decision that waits for the preference file.
 #include "screens/app_main_frame.h"
-#include "screens/dashboard_container.h"
+#include "screens/dashboard_screen_container.h"
 #include "screens/seams/alert_rules.h"
 #include "screens/seams/catalogues.h"
 #include "screens/seams/login_flow.h"
 #include "screens/seams/screen_factory.h"
-#include "screens/seams/setup_view.h"
+#include "screens/seams/setup_view_base.h"
 #include "core/prefs.h"
 #include "core/system_settings.h"
 #include "uix/help/help_info.h"
-#include "uix/tabs/fixed_mdtabs.h"
+#include "uix/tabs/fixed_md_tabs.h"
 #include "support/fake_clock.h"
 #include "support/testkit.h"
 

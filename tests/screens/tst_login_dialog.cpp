@@ -12,14 +12,10 @@
 #include "support/fake_clock.h"
 
 #include <QSignalSpy>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 #include <memory>
 
-Q_IMPORT_QML_PLUGIN(Velmor_Uix_ImplPlugin)
-Q_IMPORT_QML_PLUGIN(Velmor_UixPlugin)
-Q_IMPORT_QML_PLUGIN(Velmor_Screens_ImplPlugin)
-Q_IMPORT_QML_PLUGIN(Velmor_ScreensPlugin)
+#include "screens/screens_plugins.h"
 
 using namespace velmor;
 using namespace velmor::screens;

@@ -7,22 +7,18 @@
 #include "platform/fake_keystore.h"
 #include "screens/login/login_dialog.h"
 #include "screens/setup/info_view.h"
-#include "screens/setup/setup_login_page.h"
-#include "screens/setup/setup_wizard.h"
+#include "screens/setup/velmor_login_setup_view.h"
+#include "screens/setup/setup_view.h"
 #include "support/fake_clock.h"
 #include "support/shots.h"
 #include "support/testkit.h"
-#include "uix/fonts/app_fonts.h"
+#include "uix/fonts/fonts.h"
 
 #include <QDir>
 #include <QQmlComponent>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
-Q_IMPORT_QML_PLUGIN(Velmor_Uix_ImplPlugin)
-Q_IMPORT_QML_PLUGIN(Velmor_UixPlugin)
-Q_IMPORT_QML_PLUGIN(Velmor_Screens_ImplPlugin)
-Q_IMPORT_QML_PLUGIN(Velmor_ScreensPlugin)
+#include "screens/screens_plugins.h"
 
 using namespace velmor;
 using namespace velmor::screens;

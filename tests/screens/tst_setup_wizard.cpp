@@ -11,23 +11,19 @@
 #include "devservice/devservice.h"
 #include "platform/fake_keystore.h"
 #include "screens/setup/info_view.h"
-#include "screens/setup/setup_login_page.h"
-#include "screens/setup/setup_preferences_page.h"
-#include "screens/setup/setup_wizard.h"
+#include "screens/setup/velmor_login_setup_view.h"
+#include "screens/setup/preferences_setup_view.h"
+#include "screens/setup/setup_view.h"
 #include "service/api/registration.h"
 #include "support/fake_clock.h"
 #include "support/testkit.h"
 
 #include <QSignalSpy>
 #include <algorithm>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 #include <memory>
 
-Q_IMPORT_QML_PLUGIN(Velmor_Uix_ImplPlugin)
-Q_IMPORT_QML_PLUGIN(Velmor_UixPlugin)
-Q_IMPORT_QML_PLUGIN(Velmor_Screens_ImplPlugin)
-Q_IMPORT_QML_PLUGIN(Velmor_ScreensPlugin)
+#include "screens/screens_plugins.h"
 
 using namespace velmor;
 using namespace velmor::screens;

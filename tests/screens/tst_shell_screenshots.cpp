@@ -3,7 +3,7 @@
 // Runs only when VELMOR_SHOTS_DIR names a folder for the PNGs, under a real OpenGL platform:
 // xvfb-run -a env VELMOR_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb <this test>.
 #include "screens/app_main_frame.h"
-#include "screens/dashboard_container.h"
+#include "screens/dashboard_screen_container.h"
 #include "screens/seams/alert_rules.h"
 #include "screens/seams/catalogues.h"
 #include "screens/seams/login_flow.h"
@@ -11,7 +11,7 @@
 #include "core/resources.h"
 #include "core/system_settings.h"
 #include "uix/host/window_host.h"
-#include "uix/tabs/fixed_mdtabs.h"
+#include "uix/tabs/fixed_md_tabs.h"
 #include "support/animation_driver.h"
 #include "support/shots.h"
 #include "support/testkit.h"
@@ -21,14 +21,10 @@
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 #include <memory>
 
-Q_IMPORT_QML_PLUGIN(Velmor_Uix_ImplPlugin)
-Q_IMPORT_QML_PLUGIN(Velmor_UixPlugin)
-Q_IMPORT_QML_PLUGIN(Velmor_Screens_ImplPlugin)
-Q_IMPORT_QML_PLUGIN(Velmor_ScreensPlugin)
+#include "screens/screens_plugins.h"
 
 using namespace velmor;
 using namespace velmor::screens;

@@ -2,7 +2,7 @@
 // Records every event of a live stream, in order, as {"e": kind, ...} entries, and whether any
 // arrived off the GUI thread.
 
-#include "service/live/livestream.h"
+#include "service/live/velmor_livestream.h"
 
 #include <QCoreApplication>
 #include <QThread>

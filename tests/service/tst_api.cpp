@@ -7,7 +7,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "service/api/api.h"
-#include "service/api/errors.h"
+#include "service/api/api_errors.h"
 #include "service/api/redact.h"
 #include "service/api/registration.h"
 #include "service/api/token_holder.h"

@@ -5,7 +5,7 @@
 #include "devservice/eventbus.h"
 #include "devservice/live_replay.h"
 #include "service/api/token_holder.h"
-#include "service/live/livestream.h"
+#include "service/live/velmor_livestream.h"
 #include "livestream_events.h"
 #include "support/fake_clock.h"
 

@@ -8,9 +8,9 @@
 #include "devservice/live_replay.h"
 #include "devservice/socketio_server.h"
 #include "service/api/token_holder.h"
-#include "service/live/livestream.h"
+#include "service/live/velmor_livestream.h"
 #include "livestream_events.h"
-#include "service/net/socketio.h"
+#include "service/net/socket_io_client.h"
 #include "support/fake_clock.h"
 
 #include <QSignalSpy>

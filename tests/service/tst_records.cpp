@@ -1,7 +1,7 @@
 // Service records built from real-shaped answers: field mapping, required and optional keys,
 // wrong kinds, the derived fields (features, device privacy, preset owner), redirects, tokens,
 // pages and the registered application.
-#include "service/api/errors.h"
+#include "service/api/api_errors.h"
 #include "service/api/types/paged.h"
 #include "service/api/types/records.h"
 

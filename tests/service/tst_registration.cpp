@@ -1,7 +1,7 @@
 // Registration and backend choice against the devservice's status answer over real HTTP, the
 // header builders of both backends, and the shared token holder.
 #include "devservice/devservice.h"
-#include "service/api/errors.h"
+#include "service/api/api_errors.h"
 #include "service/api/registration.h"
 #include "service/api/token_holder.h"
 #include "service/net/blocking_http.h"

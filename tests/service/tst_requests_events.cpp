@@ -5,7 +5,7 @@
 #include "devservice/devservice.h"
 #include "core/text.h"
 #include "core/errors.h"
-#include "service/api/errors.h"
+#include "service/api/api_errors.h"
 #include "service/api/registration.h"
 #include "service/api/requests_events.h"
 #include "service/api/token_holder.h"

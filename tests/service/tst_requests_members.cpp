@@ -7,7 +7,7 @@
 #include "core/errors.h"
 #include "devservice/devservice.h"
 #include "devservice/http.h"
-#include "service/api/errors.h"
+#include "service/api/api_errors.h"
 #include "service/api/member_apis.h"
 #include "service/api/registration.h"
 #include "service/api/requests_members.h"

@@ -4,7 +4,7 @@
 #include "devservice/socketio_server.h"
 #include "support/fake_clock.h"
 #include "support/net.h"
-#include "service/net/socketio.h"
+#include "service/net/socket_io_client.h"
 
 #include <QSignalSpy>
 #include <QtTest>

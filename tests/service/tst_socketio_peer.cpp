@@ -4,7 +4,7 @@
 // the registry cannot be reached.
 #include "core/log.h"
 #include "service/api/token_holder.h"
-#include "service/live/livestream.h"
+#include "service/live/velmor_livestream.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,11 +5,9 @@
 #include "support/fake_clock.h"
 #include "uix/popup/dialogs.h"
 
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
-Q_IMPORT_QML_PLUGIN(Velmor_Uix_ImplPlugin)
-Q_IMPORT_QML_PLUGIN(Velmor_UixPlugin)
+#include "uix/uix_plugins.h"
 
 using namespace velmor::uix;
 using velmor::testing::click_button;

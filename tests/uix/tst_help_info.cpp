@@ -9,11 +9,9 @@
 #include "uix/popup/centered_bubble.h"
 
 #include <QRegularExpression>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
-Q_IMPORT_QML_PLUGIN(Velmor_Uix_ImplPlugin)
-Q_IMPORT_QML_PLUGIN(Velmor_UixPlugin)
+#include "uix/uix_plugins.h"
 
 using namespace velmor;
 using namespace velmor::uix;

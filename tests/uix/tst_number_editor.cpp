@@ -8,13 +8,11 @@
 #include "uix/popup/number_editor_popup.h"
 #include "uix/text/markup.h"
 
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 #include <cmath>
 #include <limits>
 
-Q_IMPORT_QML_PLUGIN(Velmor_Uix_ImplPlugin)
-Q_IMPORT_QML_PLUGIN(Velmor_UixPlugin)
+#include "uix/uix_plugins.h"
 
 using namespace velmor::uix;
 using velmor::ColorScheme;

@@ -1,7 +1,7 @@
 // The tab panel (labels inserted counted from the end, contents in the order of adding, no
 // swiping) and the small tab layout (slides by list order, titles read once).
-#include "uix/tabs/fixed_mdtabs.h"
-#include "uix/tabs/tablayout.h"
+#include "uix/tabs/fixed_md_tabs.h"
+#include "uix/tabs/tab_layout.h"
 #include "uix/qml_factory.h"
 #include "support/animation_driver.h"
 
@@ -10,12 +10,10 @@
 #include <QPropertyAnimation>
 #include <QQuickWindow>
 #include <QSignalSpy>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 #include <memory>
 
-Q_IMPORT_QML_PLUGIN(Velmor_Uix_ImplPlugin)
-Q_IMPORT_QML_PLUGIN(Velmor_UixPlugin)
+#include "uix/uix_plugins.h"
 
 using namespace velmor::uix;
 using velmor::testing::ManualAnimationDriver;

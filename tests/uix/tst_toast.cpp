@@ -5,12 +5,10 @@
 #include "uix/popup/dialogs.h"
 #include "uix/toast/toast.h"
 
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 #include <thread>
 
-Q_IMPORT_QML_PLUGIN(Velmor_Uix_ImplPlugin)
-Q_IMPORT_QML_PLUGIN(Velmor_UixPlugin)
+#include "uix/uix_plugins.h"
 
 using namespace velmor::uix;
 using velmor::testing::DialogWindow;

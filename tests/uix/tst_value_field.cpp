@@ -6,12 +6,10 @@
 #include "uix/qml_factory.h"
 
 #include <QSignalSpy>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 #include <limits>
 
-Q_IMPORT_QML_PLUGIN(Velmor_Uix_ImplPlugin)
-Q_IMPORT_QML_PLUGIN(Velmor_UixPlugin)
+#include "uix/uix_plugins.h"
 
 using namespace velmor::uix;
 

@@ -38,7 +38,7 @@
 #include "core/json.h"
 #include "racecalc/converters/telemetry_data.h"
 #include "racecalc/converters/text_input.h"
-#include "racecalc/geo/geopoint.h"
+#include "racecalc/geo/geo_point.h"
 
 #include <QString>
 #include <array>

@@ -4,8 +4,8 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/text.h"
-#include "racecalc/timing/laptimer.h"
-#include "racecalc/track/trackmap.h"
+#include "racecalc/timing/lap_timer.h"
+#include "racecalc/track/track_map.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 // geometry generated earlier can be recognised as stale by whoever stores it.
 
 #include "core/json.h"
-#include "racecalc/geo/geopoint.h"
+#include "racecalc/geo/geo_point.h"
 
 #include <limits>
 #include <optional>

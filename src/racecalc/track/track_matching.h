@@ -6,8 +6,8 @@
 // and direction agreement (whether the trace runs forwards along the outline: the only measure
 // that tells a clockwise from an anticlockwise layout).
 
-#include "racecalc/geo/geopoint.h"
-#include "racecalc/track/trackmap.h"
+#include "racecalc/geo/geo_point.h"
+#include "racecalc/track/track_map.h"
 
 #include <limits>
 #include <optional>

@@ -29,7 +29,7 @@
 
 #include "core/clock.h"
 #include "core/json.h"
-#include "screens/login_state/login_seams.h"
+#include "screens/login_state/login_state_services.h"
 #include "screens/login_state/velmor_connection.h"
 #include "service/api/api.h"
 #include "service/api/token_holder.h"

@@ -11,7 +11,7 @@
 // Catalogues, the event-bus address and the window are taken from the frame unless the
 // services given here name them.
 
-#include "screens/login_state/login_seams.h"
+#include "screens/login_state/login_state_services.h"
 #include "screens/login_state/login_state.h"
 #include "screens/seams/login_flow.h"
 

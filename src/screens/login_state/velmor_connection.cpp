@@ -1,7 +1,7 @@
 #include "screens/login_state/velmor_connection.h"
 
-#include "screens/login_state/login_seams.h"
-#include "service/live/livestream.h"
+#include "screens/login_state/login_state_services.h"
+#include "service/live/velmor_livestream.h"
 
 namespace velmor::screens {
 

@@ -2,8 +2,8 @@
 
 #include "core/clock.h"
 #include "core/log.h"
-#include "screens/setup/setup_login_page.h"
-#include "screens/setup/setup_preferences_page.h"
+#include "screens/setup/velmor_login_setup_view.h"
+#include "screens/setup/preferences_setup_view.h"
 #include "uix/host/window_host.h"
 #include "uix/popup/dialog_factory.h"
 #include "uix/qml_factory.h"

@@ -2,7 +2,7 @@
 // The pages of the setup wizard. Every page is an InfoView: a title, an information text over a
 // background image, and a Next button at the bottom right whose release fires on_next. The
 // subclasses fill in their texts and decide whether Next pulses when the page is entered; the
-// login page and the preferences page add a form (setup_login_page.h, setup_preferences_page.h).
+// login page and the preferences page add a form (velmor_login_setup_view.h, preferences_setup_view.h).
 //
 // Looks: InfoView.qml draws the common page (InfoViewBody.qml); each subclass has a look of its
 // own name in Velmor.Screens. setup_factory() builds the page of a step key.

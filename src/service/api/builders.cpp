@@ -2,7 +2,7 @@
 
 #include "core/errors.h"
 #include "core/text.h"
-#include "service/api/errors.h"
+#include "service/api/api_errors.h"
 
 namespace velmor {
 

@@ -2,7 +2,7 @@
 
 #include "core/log.h"
 #include "core/text.h"
-#include "service/api/errors.h"
+#include "service/api/api_errors.h"
 #include "service/api/token_holder.h"
 
 #include <QSslSocket>

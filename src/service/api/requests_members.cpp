@@ -1,6 +1,6 @@
 #include "service/api/requests_members.h"
 
-#include "service/api/errors.h"
+#include "service/api/api_errors.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 #include "screens/seams/catalogues.h"
 #include "service/api/api.h"
 #include "service/api/token_holder.h"
-#include "service/live/livestream.h"
+#include "service/live/velmor_livestream.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "screens/setup/setup_preferences_page.h"
+#include "screens/setup/preferences_setup_view.h"
 
 #include "core/log.h"
 #include "core/prefs.h"

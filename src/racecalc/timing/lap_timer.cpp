@@ -1,4 +1,4 @@
-#include "racecalc/timing/laptimer.h"
+#include "racecalc/timing/lap_timer.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "service/net/socketio.h"
+#include "service/net/socket_io_client.h"
 
 #include "core/log.h"
 #include "core/text.h"

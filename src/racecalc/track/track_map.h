@@ -4,7 +4,7 @@
 // use. It decides whether the track is a circuit or a point-to-point stage.
 
 #include "core/json.h"
-#include "racecalc/geo/geopoint.h"
+#include "racecalc/geo/geo_point.h"
 
 #include <optional>
 #include <string>

@@ -1,11 +1,11 @@
-#include "service/live/livestream.h"
+#include "service/live/velmor_livestream.h"
 
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/text.h"
 #include "core/threading.h"
 #include "service/api/registration.h"
-#include "service/net/socketio.h"
+#include "service/net/socket_io_client.h"
 
 #include <QDateTime>
 #include <QLoggingCategory>

@@ -1,4 +1,4 @@
-#include "racecalc/track/trackmap.h"
+#include "racecalc/track/track_map.h"
 
 #include "core/errors.h"
 #include "core/text.h"

@@ -1,4 +1,4 @@
-#include "uix/platform/fullscreen.h"
+#include "uix/system/fullscreen.h"
 
 #include "core/log.h"
 #include "core/utils.h"

@@ -1,5 +1,5 @@
 // The own CSV log: resampling, the writer and the reader.
-#include "racecalc/converters/vexacordcsv_converter.h"
+#include "racecalc/converters/vexacord_csv_converter.h"
 
 #include "core/errors.h"
 #include "core/log.h"

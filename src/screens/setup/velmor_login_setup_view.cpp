@@ -1,4 +1,4 @@
-#include "screens/setup/setup_login_page.h"
+#include "screens/setup/velmor_login_setup_view.h"
 
 #include "core/color_scheme.h"
 #include "core/log.h"

@@ -1,4 +1,4 @@
-#include "screens/setup/setup_wizard.h"
+#include "screens/setup/setup_view.h"
 
 #include "core/color_scheme.h"
 #include "core/errors.h"

@@ -1,4 +1,4 @@
-#include "uix/fonts/app_fonts.h"
+#include "uix/fonts/fonts.h"
 
 #include "core/errors.h"
 #include "core/json.h"

@@ -1,4 +1,4 @@
-#include "uix/tabs/fixed_mdtabs.h"
+#include "uix/tabs/fixed_md_tabs.h"
 
 #include "core/json.h"
 #include "core/log.h"

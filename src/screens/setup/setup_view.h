@@ -16,7 +16,7 @@
 
 #include "core/clock.h"
 #include "core/json.h"
-#include "screens/seams/setup_view.h"
+#include "screens/seams/setup_view_base.h"
 #include "screens/setup/info_view.h"
 #include "uix/behaviors/esc_key_handler.h"
 #include "uix/popup/responsive_dialog.h"

@@ -1,4 +1,4 @@
-#include "uix/platform/window_patch.h"
+#include "uix/system/window_patch.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

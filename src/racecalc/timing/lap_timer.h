@@ -7,8 +7,8 @@
 // of 20 to 40 ms, so that a car crossing a 10 m circle between two fixes is still seen inside.
 // Times are milliseconds (fractional where interpolated), speeds km/h, distances km.
 
-#include "racecalc/geo/geopoint.h"
-#include "racecalc/track/trackmap.h"
+#include "racecalc/geo/geo_point.h"
+#include "racecalc/track/track_map.h"
 
 namespace velmor {
 

@@ -1,7 +1,7 @@
-#include "screens/login_state/login_seams.h"
+#include "screens/login_state/login_state_services.h"
 
 #include "core/log.h"
-#include "service/live/livestream.h"
+#include "service/live/velmor_livestream.h"
 #include "uix/host/window_host.h"
 #include "uix/popup/dialog_factory.h"
 

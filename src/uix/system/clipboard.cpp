@@ -1,4 +1,4 @@
-#include "uix/platform/clipboard.h"
+#include "uix/system/clipboard.h"
 
 #include "core/text.h"
 

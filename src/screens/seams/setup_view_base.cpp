@@ -1,4 +1,4 @@
-#include "screens/seams/setup_view.h"
+#include "screens/seams/setup_view_base.h"
 
 #include "screens/app_main_frame.h"
 #include "uix/qml_factory.h"

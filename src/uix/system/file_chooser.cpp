@@ -1,4 +1,4 @@
-#include "uix/platform/file_chooser.h"
+#include "uix/system/file_chooser.h"
 
 #include "core/log.h"
 #include "core/threading.h"

@@ -1,4 +1,4 @@
-#include "uix/tabs/tablayout.h"
+#include "uix/tabs/tab_layout.h"
 
 #include "core/clock.h"
 #include "uix/anim/animation.h"

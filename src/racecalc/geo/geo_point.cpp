@@ -1,4 +1,4 @@
-#include "racecalc/geo/geopoint.h"
+#include "racecalc/geo/geo_point.h"
 
 #include "core/errors.h"
 #include "core/text.h"

@@ -1,4 +1,4 @@
-#include "screens/dashboard_container.h"
+#include "screens/dashboard_screen_container.h"
 
 #include "core/clock.h"
 
