@@ -2,6 +2,7 @@
 
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace velmor::dev {
@@ -173,16 +174,12 @@ bool owned_by_other(const Collection& c, const Json& row, const ApiContext& ctx)
 
 }  // namespace
 
-QString id_text(const Json& value) {
-    if (value.is_number_integer())
-        return QString::number(value.get<qint64>());
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    return {};
+QString id_qstring(const Json& value) {
+    return value.is_null() ? QString() : QString::fromStdString(velmor::id_text(value));
 }
 
 QString path_of(const char* collection, const Json& id) {
-    return QStringLiteral("/api/v1/%1/%2").arg(QLatin1String(collection), id_text(id));
+    return QStringLiteral("/api/v1/%1/%2").arg(QLatin1String(collection), id_qstring(id));
 }
 
 Json url_json(const ApiContext& ctx, const QString& path) { return ctx.url(path).toStdString(); }
@@ -212,7 +209,7 @@ Json media_url(const ApiContext& ctx, const char* collection, const Json& row, c
     if (name.isEmpty())
         return nullptr;
     return url_json(ctx, QStringLiteral("/media/%1/%2/%3")
-                             .arg(QLatin1String(collection), id_text(row["id"]),
+                             .arg(QLatin1String(collection), id_qstring(row["id"]),
                                   QString::fromUtf8(QUrl::toPercentEncoding(name))));
 }
 
@@ -368,5 +365,52 @@ HttpReply Router::dispatch(const HttpRequest& request, ApiContext& ctx) const {
         return HttpReply::error(405, "Method not allowed");
     return not_found();
 }
+
+QString form_value(const FormFields& form, const QString& name, bool* given) {
+    for (const auto& [field, value] : form) {
+        if (field == name) {
+            if (given)
+                *given = true;
+            return value;
+        }
+    }
+    if (given)
+        *given = false;
+    return {};
+}
+
+void take_image(Json& row, const FormFields& form, const QString& prefix, const QString& name,
+                const char* key, Json& errors) {
+    const QString file_name = form_value(form, prefix + QLatin1Char('[') + name + QLatin1String("_name]"));
+    const QString data = form_value(form, prefix + QLatin1Char('[') + name + QLatin1String("_data]"));
+    if (file_name.isEmpty() || data.isEmpty())
+        return;
+    const auto decoded =
+        QByteArray::fromBase64Encoding(data.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) {
+        errors[key] = Json::array({"is not valid Base64 data"});
+        return;
+    }
+    row[key] = file_name.toStdString();
+}
+
+const Json* find_user(const ApiContext& ctx, const QString& ref) {
+    if (ref == QLatin1String("me"))
+        return ctx.store.row("users", ctx.store.user_id);
+    if (const auto id = parse_id(ref))
+        return ctx.store.row("users", *id);
+    const auto it = ctx.store.tables.find("users");
+    if (it == ctx.store.tables.end())
+        return nullptr;
+    for (const auto& [id, row] : it->second.rows) {
+        if (text_of(row, "username") == ref)
+            return &row;
+    }
+    return nullptr;
+}
+
+std::string iso(const QDateTime& t) { return t.toUTC().toString(Qt::ISODate).toStdString(); }
+
+double round_to(double v, double step) { return std::round(v / step) * step; }
 
 }  // namespace velmor::dev

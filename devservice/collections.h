@@ -69,7 +69,7 @@ struct Collection {
 
 // Field helpers of the routes over JSON rows.
 // An identifier as path text ("3"); empty text for null.
-QString id_text(const Json& value);
+QString id_qstring(const Json& value);
 // "/api/v1/<collection>/<id>".
 QString path_of(const char* collection, const Json& id);
 // The service's own address of a path, as JSON text.
@@ -82,6 +82,21 @@ QString text_of(const Json& row, const char* key);
 QDateTime time_of(const Json& row, const char* key);
 // An uploaded image's address below the service, or null when the record has none.
 Json media_url(const ApiContext& ctx, const char* collection, const Json& row, const char* name_key);
+
+// The value of the first form field of that name (empty when none); given tells whether there
+// was one.
+QString form_value(const FormFields& form, const QString& name, bool* given = nullptr);
+// The image pair "<prefix>[<name>_name]" and "<prefix>[<name>_data]" (Base64): stored under key
+// as the file name when both halves are sent and not empty; an error under key when the data is
+// not Base64.
+void take_image(Json& row, const FormFields& form, const QString& prefix, const QString& name,
+                const char* key, Json& errors);
+// A user by the address segment: "me", an identifier or a user name.
+const Json* find_user(const ApiContext& ctx, const QString& ref);
+// ISO 8601 text of a time in UTC, to the second.
+std::string iso(const QDateTime& t);
+// v to the nearest multiple of step.
+double round_to(double v, double step);
 
 // A whole number from a path segment; nothing for other text.
 std::optional<qint64> parse_id(const QString& text);

@@ -14,8 +14,6 @@ namespace velmor::dev {
 
 namespace {
 
-std::string id_text(const Json& id) { return id.is_string() ? id.get<std::string>() : id.dump(); }
-
 std::string rec_frame(const QString& address, const Json& body) {
     Json frame = Json::object();
     frame["type"] = "rec";

@@ -1,15 +1,12 @@
 #include "devservice/live_replay.h"
 
+#include "devservice/collections.h"
+
 #include <QString>
 #include <cmath>
 
 namespace velmor::dev {
 
-namespace {
-
-double round_to(double v, double step) { return std::round(v / step) * step; }
-
-}  // namespace
 
 RecordedLap demo_recorded_lap(double lap_seconds, double rate_hz, int channels) {
     RecordedLap lap;

@@ -7,58 +7,10 @@ namespace velmor::dev {
 
 namespace {
 
-// The image pair "<prefix>[<name>_name]" and "<prefix>[<name>_data]" (Base64): stored as the
-// file name when both halves are sent and not empty.
-void take_image(Json& row, const FormFields& form, const QString& prefix, const QString& name,
-                const char* key, Json& errors) {
-    QString file_name;
-    QString data;
-    for (const auto& [field, value] : form) {
-        if (field == prefix + QLatin1Char('[') + name + QLatin1String("_name]"))
-            file_name = value;
-        else if (field == prefix + QLatin1Char('[') + name + QLatin1String("_data]"))
-            data = value;
-    }
-    if (file_name.isEmpty() || data.isEmpty())
-        return;
-    const auto decoded = QByteArray::fromBase64Encoding(data.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded) {
-        errors[key] = Json::array({"is not valid Base64 data"});
-        return;
-    }
-    row[key] = file_name.toStdString();
-}
 
-QString form_value(const FormFields& form, const QString& name, bool* given = nullptr) {
-    for (const auto& [field, value] : form) {
-        if (field == name) {
-            if (given)
-                *given = true;
-            return value;
-        }
-    }
-    if (given)
-        *given = false;
-    return {};
-}
 
 const Json* user_row(const ApiContext& ctx, qint64 id) { return ctx.store.row("users", id); }
 
-// A user by the address segment: "me", an identifier or a user name.
-const Json* find_user(const ApiContext& ctx, const QString& ref) {
-    if (ref == QLatin1String("me"))
-        return user_row(ctx, ctx.store.user_id);
-    if (const auto id = parse_id(ref))
-        return user_row(ctx, *id);
-    const auto it = ctx.store.tables.find("users");
-    if (it == ctx.store.tables.end())
-        return nullptr;
-    for (const auto& [id, row] : it->second.rows) {
-        if (text_of(row, "username") == ref)
-            return &row;
-    }
-    return nullptr;
-}
 
 Json user_avatar(const ApiContext& ctx, qint64 user_id) {
     const Json* user = user_row(ctx, user_id);
@@ -377,7 +329,7 @@ RestApi::RestApi() {
     });
     r.add("PUT", "/api/v1/users/{}", [&users](const HttpRequest& req, const QStringList& a, ApiContext& ctx) {
         const Json* user = find_user(ctx, a[0]);
-        return user ? update_reply(users, id_text((*user)["id"]), req, ctx) : not_found();
+        return user ? update_reply(users, id_qstring((*user)["id"]), req, ctx) : not_found();
     });
     r.add("GET", "/api/v1/users/{}/events", [&events](const HttpRequest& req, const QStringList& a, ApiContext& ctx) {
         const Json* user = find_user(ctx, a[0]);

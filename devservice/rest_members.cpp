@@ -17,49 +17,10 @@ const char* const PRESET_TYPES[] = {"analog",      "can",          "obd2",      
                                     "vx_dash",     "Script",       "analog_gauge",  "digital_gauge",
                                     "linear_gauge"};
 
-std::string iso(const QDateTime& t) { return t.toUTC().toString(Qt::ISODate).toStdString(); }
 std::string iso_ms(const QDateTime& t) { return t.toUTC().toString(Qt::ISODateWithMs).toStdString(); }
 
-QString form_value(const FormFields& form, const QString& name) {
-    for (const auto& [field, value] : form) {
-        if (field == name)
-            return value;
-    }
-    return {};
-}
 
-// The image pair "<prefix>[<name>_name]" and "<prefix>[<name>_data]" (Base64): stored as the
-// file name when both halves are sent and not empty.
-void take_image(Json& row, const FormFields& form, const QString& prefix, const QString& name,
-                const char* key, Json& errors) {
-    const QString file_name = form_value(form, prefix + QLatin1Char('[') + name + QLatin1String("_name]"));
-    const QString data = form_value(form, prefix + QLatin1Char('[') + name + QLatin1String("_data]"));
-    if (file_name.isEmpty() || data.isEmpty())
-        return;
-    const auto decoded =
-        QByteArray::fromBase64Encoding(data.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded) {
-        errors[key] = Json::array({"is not valid Base64 data"});
-        return;
-    }
-    row[key] = file_name.toStdString();
-}
 
-// A user by the address segment: "me", an identifier or a user name.
-const Json* find_user(const ApiContext& ctx, const QString& ref) {
-    if (ref == QLatin1String("me"))
-        return ctx.store.row("users", ctx.store.user_id);
-    if (const auto id = parse_id(ref))
-        return ctx.store.row("users", *id);
-    const auto it = ctx.store.tables.find("users");
-    if (it == ctx.store.tables.end())
-        return nullptr;
-    for (const auto& [id, row] : it->second.rows) {
-        if (text_of(row, "username") == ref)
-            return &row;
-    }
-    return nullptr;
-}
 
 // Events are seen by everybody unless private; private ones only by their creator.
 bool event_visible(const ApiContext& ctx, qint64 event_id) {
@@ -725,8 +686,6 @@ double noise(qint64 a, qint64 b) {
     const double x = std::sin(static_cast<double>(a) * 12.9898 + static_cast<double>(b) * 78.233) * 43758.5453;
     return x - std::floor(x);
 }
-
-double round_to(double v, double step) { return std::round(v / step) * step; }
 
 qint64 user_named(Store& store, const char* username) {
     for (const auto& [id, row] : store.table("users").rows) {

@@ -14,7 +14,6 @@ namespace {
 constexpr qint64 DEMO_USER_ID = 1;
 constexpr qint64 DEMO_ACCOUNT_ID = 101;
 
-std::string iso(const QDateTime& t) { return t.toUTC().toString(Qt::ISODate).toStdString(); }
 
 double round6(double v) { return std::round(v * 1e6) / 1e6; }
 

@@ -201,4 +201,18 @@ Json parse_json(std::string_view text) {
     }
 }
 
+std::string id_text(const Json& id) {
+    if (id.is_string()) return id.get<std::string>();
+    if (id.is_number_unsigned()) return std::to_string(id.get<unsigned long long>());
+    if (id.is_number_integer()) return std::to_string(id.get<long long>());
+    if (id.is_number_float()) {
+        const double d = id.get<double>();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.2e18) {
+            return std::to_string(static_cast<long long>(d));
+        }
+        return number_text(d);
+    }
+    throw ValueError(format("Not an identifier: {}", to_compact_json(id)));
+}
+
 }  // namespace velmor

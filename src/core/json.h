@@ -21,4 +21,9 @@ std::string to_compact_json(const Json& value);
 // Parses JSON text; a syntax error raises ValueError with the parser's message.
 Json parse_json(std::string_view text);
 
+// The text of an identifier as it goes into an address, a form or a subscription: texts as they
+// are, whole numbers in plain decimal (no ".0"), other numbers in their shortest form. Null or any
+// other kind raises ValueError.
+std::string id_text(const Json& id);
+
 }  // namespace velmor

@@ -3,8 +3,22 @@
 #include "core/text.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace velmor {
+
+double pmod(double a, double m) {
+    const double r = std::fmod(a, m);
+    return r < 0 ? r + m : r;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return std::numeric_limits<double>::quiet_NaN();
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 std::vector<double> ema_filter(const std::vector<double>& y, double alpha) {
     const double n = 1.0 / std::max(alpha, MIN_ALPHA);

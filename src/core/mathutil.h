@@ -17,6 +17,12 @@ inline constexpr double MIN_ALPHA = 0.0001;
 // then decays exponentially: while fewer than N values have been seen each output is the mean
 // of all values so far; from then on each step moves the mean by (v - mean) / c, with c the
 // first whole number not below N. The result has the length of y.
+// The non-negative remainder of a by a modulus m > 0.
+double pmod(double a, double m);
+
+// The median of the values (the mean of the middle two for an even count); NaN when empty.
+double median(std::vector<double> values);
+
 std::vector<double> ema_filter(const std::vector<double>& y, double alpha = 1.0);
 
 // A value outside every bin of a Histogram.

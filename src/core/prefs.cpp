@@ -79,22 +79,6 @@ QVariant PrefValue::to_variant() const {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 // A variant as JSON, for log lines.
 Json variant_json(const QVariant& value) {
     switch (value.typeId()) {
@@ -199,14 +183,14 @@ std::optional<double> EnhancedConfigParser::getfloat(std::string_view section, s
 }
 
 std::optional<bool> EnhancedConfigParser::parse_bool(std::string_view text) {
-    const std::string lower = ascii_lower(text);
+    const std::string lower = lower_ascii(std::string(text));
     if (lower == "1" || lower == "yes" || lower == "true" || lower == "on") return true;
     if (lower == "0" || lower == "no" || lower == "false" || lower == "off") return false;
     return std::nullopt;
 }
 
 std::optional<long long> EnhancedConfigParser::parse_int(std::string_view text) {
-    text = trimmed(text);
+    text = trim(text);
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
         if (!text.empty() && text.front() == '-') return std::nullopt;
@@ -223,7 +207,7 @@ std::optional<long long> EnhancedConfigParser::parse_int(std::string_view text) 
 }
 
 std::optional<double> EnhancedConfigParser::parse_float(std::string_view text) {
-    text = trimmed(text);
+    text = trim(text);
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
         if (!text.empty() && (text.front() == '-' || text.front() == '+')) return std::nullopt;

@@ -11,6 +11,25 @@
 
 namespace velmor {
 
+// s without leading and trailing white space (space, tab, line feed, vertical tab, form feed,
+// carriage return).
+constexpr bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline std::string_view trim(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && is_blank(s[b])) ++b;
+    while (e > b && is_blank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+inline std::string trimmed(std::string_view s) { return std::string(trim(s)); }
+
+// s with the ASCII letters in lower case; every other byte (UTF-8 included) as it was.
+inline std::string lower_ascii(std::string s) {
+    for (char& c : s) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return s;
+}
+
 // Shortest text that reads back as the same double, in the form the JSON writer uses
 // ("12.0", "0.1", "0.0001", "1e-05", "1e+16"); "inf", "-inf" and "nan" for the others.
 std::string number_text(double value);

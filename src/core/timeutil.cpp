@@ -97,13 +97,6 @@ std::string iso_utc_text(long long epoch_seconds) {
     return buf;
 }
 
-std::string_view trim(std::string_view s) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 void require_valid(const QDateTime& dt) {
     if (!dt.isValid()) throw ValueError("Invalid date-time");
 }

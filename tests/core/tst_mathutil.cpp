@@ -1,7 +1,9 @@
-// The smoothing filter and the live histogram of the chart gauges.
+// The median, the positive remainder, the smoothing filter and the live histogram of the chart
+// gauges.
 #include "core/mathutil.h"
 
 #include <QtTest>
+#include <cmath>
 #include <deque>
 #include <random>
 
@@ -26,6 +28,16 @@ QString error_text(const Histogram& h, double value) {
 class TestMathUtil : public QObject {
     Q_OBJECT
 private slots:
+    void median_and_pmod() {
+        QCOMPARE(median({3, 1, 2}), 2.0);
+        QCOMPARE(median({4, 1, 3, 2}), 2.5);
+        QCOMPARE(median({7}), 7.0);
+        QVERIFY(std::isnan(median({})));
+        QCOMPARE(pmod(7, 5), 2.0);
+        QCOMPARE(pmod(-1, 360), 359.0);
+        QCOMPARE(pmod(-720, 360), 0.0);
+    }
+
     void ema_filter_data() {
         QTest::addColumn<QList<double>>("y");
         QTest::addColumn<double>("alpha");

@@ -1,13 +1,17 @@
-// Colour conversions, size tests, file names, number lists, OrderedSet and AspectRatio.
+// Colour conversions, size tests, file names, text trimming and case, time-based identifiers,
+// number lists, OrderedSet and AspectRatio.
 #include "support/colors.h"
 #include "core/color.h"
 #include "core/errors.h"
+#include "core/text.h"
 #include "core/utils.h"
+#include "core/uuid.h"
 #include "support/testkit.h"
 
 #include <QDir>
 #include <QtTest>
 #include <cmath>
+#include <set>
 
 using namespace velmor;
 using velmor::testing::near;
@@ -202,6 +206,49 @@ private slots:
     void strip() {
         QCOMPARE(strip_whitespace(" \tab\ncd \r\n"), QStringLiteral("abcd"));
         QCOMPARE(strip_whitespace("  a b  "), QStringLiteral("a b"));
+    }
+
+    void trim_and_lower_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("trimmed");
+        QTest::addColumn<QByteArray>("lower");
+        QTest::newRow("blanks of every kind") << QByteArray(" \t\n\v\f\rAb C\r\n") << QByteArray("Ab C")
+                                              << QByteArray(" \t\n\v\f\rab c\r\n");
+        QTest::newRow("only blanks") << QByteArray(" \t ") << QByteArray("") << QByteArray(" \t ");
+        QTest::newRow("empty") << QByteArray("") << QByteArray("") << QByteArray("");
+        QTest::newRow("inner blanks kept") << QByteArray("a  b") << QByteArray("a  b") << QByteArray("a  b");
+        // UTF-8 bytes are neither blanks nor letters to change ("\xc3\x84" is an upper-case A umlaut).
+        QTest::newRow("utf-8 untouched") << QByteArray("\xc3\x84X\xc2\xa0") << QByteArray("\xc3\x84X\xc2\xa0")
+                                         << QByteArray("\xc3\x84x\xc2\xa0");
+    }
+    void trim_and_lower() {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, trimmed);
+        QFETCH(QByteArray, lower);
+        const std::string s = text.toStdString();
+        QCOMPARE(QByteArray::fromStdString(std::string(trim(s))), trimmed);
+        QCOMPARE(QByteArray::fromStdString(velmor::trimmed(s)), trimmed);
+        QCOMPARE(QByteArray::fromStdString(lower_ascii(s)), lower);
+    }
+
+    // Identifiers from one burst of calls: all different, version 1, RFC variant, and their
+    // timestamps strictly rising even when the clock does not move between calls.
+    void uuid1_never_repeats() {
+        std::set<std::string> seen;
+        unsigned long long previous = 0;
+        for (int i = 0; i < 20000; ++i) {
+            const std::string id = uuid1_hex();
+            QCOMPARE(id.size(), size_t(32));
+            QVERIFY(id.find_first_not_of("0123456789abcdef") == std::string::npos);
+            QCOMPARE(id[12], '1');
+            QVERIFY(std::string("89ab").find(id[16]) != std::string::npos);
+            QVERIFY(seen.insert(id).second);
+            const unsigned long long stamp = (std::stoull(id.substr(13, 3), nullptr, 16) << 48) |
+                                             (std::stoull(id.substr(8, 4), nullptr, 16) << 32) |
+                                             std::stoull(id.substr(0, 8), nullptr, 16);
+            QVERIFY(stamp > previous);
+            previous = stamp;
+        }
     }
 
     // ---- numbers ----

@@ -49,7 +49,7 @@ std::vector<std::string> text_fields(const TextFileReader& in, std::string_view 
 
 // Drops blank fields from the end, keeping at least `keep` fields.
 void drop_trailing_blanks(std::vector<std::string>& fields, size_t keep) {
-    while (fields.size() > keep && trim_blanks(fields.back()).empty()) fields.pop_back();
+    while (fields.size() > keep && trim(fields.back()).empty()) fields.pop_back();
 }
 
 std::string join(const std::vector<std::string>& fields, std::string_view separator) {
@@ -61,7 +61,6 @@ std::string join(const std::vector<std::string>& fields, std::string_view separa
     return out;
 }
 
-std::string trimmed(std::string_view text) { return std::string(trim_blanks(text)); }
 
 // The next line, or a ValueError naming what the file ended before.
 std::string_view require_line(TextFileReader& in, const char* what) {
@@ -87,13 +86,13 @@ bool read_header_block(FixedRateCsvDialect dialect, TextFileReader& in, const Ca
             if (fields.size() > 2)
                 metadata[key] = join(fields, ",");
             else
-                metadata[key] = to_lowest_info_type(trim_blanks(fields[1]));
+                metadata[key] = to_lowest_info_type(trim(fields[1]));
         } else {
             // key, value, unit, blank: one pair every four fields.
             for (size_t k = 0; k < fields.size(); k += 4) {
                 const std::string key = trimmed(fields[k]);
                 if (key.empty()) continue;
-                const std::string_view value = k + 1 < fields.size() ? trim_blanks(fields[k + 1]) : std::string_view();
+                const std::string_view value = k + 1 < fields.size() ? trim(fields[k + 1]) : std::string_view();
                 metadata[key] = to_lowest_info_type(value);
             }
         }
@@ -229,7 +228,7 @@ std::optional<IntermediateTelemetryObject> read_fixed_rate_csv_log(FixedRateCsvD
                 if (column < columns) {
                     if (!parse_number(field, v)) v = 0.0;
                     row[column] = v;
-                } else if (!trim_blanks(field).empty()) {
+                } else if (!trim(field).empty()) {
                     throw ValueError(
                         format("Data line has more fields than the {} channels in {}", columns - 1, in.where()));
                 }

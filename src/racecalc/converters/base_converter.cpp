@@ -38,7 +38,6 @@ std::string cut_code_points(const std::string& s, size_t n) {
     return s;
 }
 
-std::string trimmed(std::string_view s) { return std::string(trim_blanks(s)); }
 
 // Integer part of a clock value; ValueError for a value that has none.
 int64_t whole_ms(double v, const char* what, size_t row) {

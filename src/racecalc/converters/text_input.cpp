@@ -20,8 +20,7 @@ std::string_view encoding_name(TextEncoding encoding) {
 }
 
 std::optional<TextEncoding> encoding_from_name(std::string_view name) {
-    std::string lower;
-    for (char c : name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::string lower = lower_ascii(std::string(name));
     if (lower == "utf-8" || lower == "utf8" || lower == "utf_8") return TextEncoding::Utf8;
     if (lower == "cp1252" || lower == "windows-1252" || lower == "windows1252") return TextEncoding::Cp1252;
     return std::nullopt;
@@ -510,24 +509,12 @@ bool CsvRecordReader::next(std::vector<std::string_view>& fields) {
 // ---------------------------------------------------------------------------------------------
 // Numbers
 
-namespace {
-
-inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
-}  // namespace
-
-std::string_view trim_blanks(std::string_view text) {
-    size_t b = 0, e = text.size();
-    while (b < e && is_blank(text[b])) ++b;
-    while (e > b && is_blank(text[e - 1])) --e;
-    return text.substr(b, e - b);
-}
 
 bool parse_number(std::string_view text, double& out) {
     if (text.empty()) return false;
     if (detail::parse_plain_decimal(text, out)) return true;
     if (is_blank(text.front()) || is_blank(text.back())) {
-        text = trim_blanks(text);
+        text = trim(text);
         if (text.empty()) return false;
     }
     const char* b = text.data();
@@ -624,7 +611,7 @@ std::optional<double> to_number(std::string_view text) {
 }
 
 bool parse_integer(std::string_view text, int64_t& out) {
-    text = trim_blanks(text);
+    text = trim(text);
     if (text.empty()) return false;
     const char* b = text.data();
     const char* e = b + text.size();

@@ -215,8 +215,6 @@ void append_number_text(std::string& out, double value);
 inline constexpr size_t MAX_NUMBER_TEXT = 32;
 char* write_number_text(char* out, double value);
 
-// Text without surrounding white space (space, tab, "\r", "\n", "\f", "\v").
-std::string_view trim_blanks(std::string_view text);
 
 // ---------------------------------------------------------------------------------------------
 // Progress

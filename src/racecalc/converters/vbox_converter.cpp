@@ -68,7 +68,7 @@ bool read_sections(TextFileReader& in, const CancellationToken& cancel, Json& me
     for (;;) {
         if (cancel.is_cancelled()) return false;
         if (!in.next_line(line)) throw ValueError(format("End of file before the [data] line in {}", in.path()));
-        line = trim_blanks(line);
+        line = trim(line);
         if (line == "[data]") {
             close();
             return true;
@@ -197,7 +197,7 @@ std::optional<IntermediateTelemetryObject> VBoxTelemetryConverter::convert(const
     for (;; ++step) {
         if (cancel.is_cancelled()) return std::nullopt;
         if (!in.next_line(line)) break;
-        line = trim_blanks(line);
+        line = trim(line);
         if (line.empty()) break;
         progress.at(step);
 

@@ -144,7 +144,7 @@ void BaseTelemetryConverter::haphazard_QVN_export(IntermediateTelemetryObject& t
     finalize_output_channels(table);
     for (size_t i = 0; i < table.channels.size(); ++i) {
         Channel& ch = table.channels[i];
-        ch.name = std::string(trim_blanks(ch.name));
+        ch.name = std::string(trim(ch.name));
         if (ch.name.empty()) throw ValueError(format("Channel at index {} must have a non-empty name for export", i));
     }
     std::vector<size_t> selected;

@@ -27,16 +27,9 @@ double coordinate(const Json& value) {
     return value.get<double>();
 }
 
-std::string_view trimmed(std::string_view s) {
-    constexpr std::string_view blanks = " \t\n\r\f\v";
-    const auto first = s.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
-}
-
 // The decimal number that a part of a point text spells (blanks around it allowed), or none.
 std::optional<double> parse_number(std::string_view part) {
-    std::string_view s = trimmed(part);
+    std::string_view s = trim(part);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     if (s.empty()) return std::nullopt;
     double value = 0;

@@ -1,5 +1,7 @@
 #include "racecalc/track/centerline.h"
 
+#include "core/mathutil.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -39,12 +41,6 @@ double round_decimals(double value, int decimals) {
     double out = value;
     std::from_chars(buf, end.ptr, out);
     return out;
-}
-
-// The non-negative remainder of a by a modulus m > 0.
-double pmod(double a, double m) {
-    const double r = std::fmod(a, m);
-    return r < 0 ? r + m : r;
 }
 
 std::size_t wrap_index(long long i, std::size_t n) {
@@ -155,12 +151,6 @@ double lap_length(const std::vector<double>& s, bool is_circuit) {
 
 SectorPoint gate_at(const std::vector<DensePoint>& dense, std::size_t i) {
     return {dense[i].lat, dense[i].lon, dense[i].s};
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // Inclusive sample indexes; a run or complex whose end lies before its start wraps round s = 0.

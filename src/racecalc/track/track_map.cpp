@@ -3,7 +3,7 @@
 #include "core/errors.h"
 #include "core/text.h"
 #include "core/timeutil.h"
-#include "racecalc/util/uuid.h"
+#include "core/uuid.h"
 
 #include <chrono>
 #include <cmath>

@@ -1,6 +1,7 @@
 #include "racecalc/track/track_matching.h"
 
 #include "core/errors.h"
+#include "core/mathutil.h"
 #include "racecalc/track/centerline.h"
 
 #include <algorithm>
@@ -19,16 +20,9 @@ constexpr double MIN_CELL_M = 1.0;
 
 using Xy = LocalProjection::Xy;
 
-double pmod(double a, double m) {
-    const double r = std::fmod(a, m);
-    return r < 0 ? r + m : r;
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return std::numeric_limits<double>::infinity();
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+// The median error of a set of distances; no distance at all is as bad as it gets.
+double median_or_inf(std::vector<double> v) {
+    return v.empty() ? std::numeric_limits<double>::infinity() : median(std::move(v));
 }
 
 struct Segment {
@@ -170,7 +164,7 @@ std::optional<TrackMatchScore> score_candidate(const TrackMap& candidate, const 
     for (std::size_t i = 0; i < segments.size(); ++i)
         if (covered[i]) covered_length += segments[i].length;
     score.coverage = covered_length / length;
-    score.median_error_m = median(std::move(distances));
+    score.median_error_m = median_or_inf(std::move(distances));
 
     // Signed shortest steps along the outline, taken as a closed loop; a point outside the
     // corridor breaks the chain.

@@ -1,5 +1,7 @@
 #include "service/api/requests_members.h"
 
+#include "core/text.h"
+
 #include "service/api/api_errors.h"
 
 #include <algorithm>
@@ -24,12 +26,6 @@ void add_image(Json& pairs, const char* name_field, const char* data_field,
     pairs.push_back(Json::array({data_field, *data}));
 }
 
-std::string ascii_lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
-    });
-    return text;
-}
 
 }  // namespace
 
@@ -207,7 +203,7 @@ RequestPtr make_rating_create(const TokenHolderPtr& token, const std::string& ra
                               const Json& rateable_id, long long rating, const RatingCreateOptions& options,
                               CreateCallbacks callbacks) {
     const std::string path =
-        "/api/v1/" + ascii_lower(rateable_type) + "/" + id_text(rateable_id) + "/ratings";
+        "/api/v1/" + lower_ascii(rateable_type) + "/" + id_text(rateable_id) + "/ratings";
     Json body = Json::object();
     body["rating[rating]"] = rating;
     set_if(body, "rating[report]", options.report);

@@ -1,5 +1,7 @@
 #include "service/api/uri.h"
 
+#include "core/text.h"
+
 #include <vector>
 
 namespace velmor {
@@ -9,13 +11,6 @@ namespace {
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_scheme_char(char c) {
     return is_alpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-}
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
 }
 
 struct SplitAddress {
@@ -38,7 +33,7 @@ SplitAddress split_address(std::string_view s) {
             }
         }
         if (ok) {
-            out.scheme = lower(s.substr(0, colon));
+            out.scheme = lower_ascii(std::string(s.substr(0, colon)));
             s.remove_prefix(colon + 1);
         }
     }

@@ -28,31 +28,17 @@ constexpr const char* kLog = "VelmorLivestream";
 // the line nor floods the log.
 Q_LOGGING_CATEGORY(frame_trace, "velmor.livestream.frames", QtInfoMsg)
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::string strip_trailing_slashes(std::string s) {
     while (!s.empty() && s.back() == '/')
         s.pop_back();
     return s;
 }
 
-std::string trim(std::string_view s) {
-    size_t a = 0, b = s.size();
-    while (a < b && std::isspace(static_cast<unsigned char>(s[a])))
-        ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1])))
-        --b;
-    return std::string(s.substr(a, b - a));
-}
 
 // The scheme of "scheme://rest" in lower case ("" when the text has no "://").
 std::string scheme_of(const std::string& text) {
     const auto at = text.find("://");
-    return at == std::string::npos ? std::string() : lower(text.substr(0, at));
+    return at == std::string::npos ? std::string() : lower_ascii(text.substr(0, at));
 }
 
 bool nonempty(const std::optional<std::string>& s) { return s && !s->empty(); }
@@ -106,12 +92,12 @@ HostPort parse_host_text(const std::string& text) {
         return out;
     }
     HostPort out = parse_netloc(text);
-    out.host = lower(out.host);
+    out.host = lower_ascii(out.host);
     return out;
 }
 
 bool names_local_machine_or_mdns(const std::string& host) {
-    const std::string h = lower(host);
+    const std::string h = lower_ascii(host);
     return h == LOCAL_HOST_NAME || h == "127.0.0.1" || h == "::1" || h == "local" || h == "local." ||
            (h.size() > 6 && h.ends_with(".local")) || (h.size() > 7 && h.ends_with(".local."));
 }
@@ -138,7 +124,7 @@ std::optional<long long> whole_lap_count(const Json& v) {
     else if (v.is_number())
         value = v.get<double>();
     else if (v.is_string()) {
-        const std::string text = trim(v.get<std::string>());
+        const std::string text = trimmed(v.get<std::string>());
         if (text.empty())
             return std::nullopt;
         try {
@@ -185,7 +171,7 @@ SocketIoEnvironment SocketIoEnvironment::from_process() {
 bool SocketIoEnvironment::debug_enabled() const {
     if (!debug)
         return false;
-    const std::string d = lower(trim(*debug));
+    const std::string d = lower_ascii(trimmed(*debug));
     return d == "1" || d == "true" || d == "yes";
 }
 
@@ -211,11 +197,11 @@ std::string socketio_endpoint(const std::optional<std::string>& base_address,
                                                               : std::string("5000");
 
     std::string scheme;
-    const std::string base = lower(base_address.value_or(""));
+    const std::string base = lower_ascii(base_address.value_or(""));
     const std::string host_scheme = scheme_of(host_text);
     if (nonempty(env.protocol)) {
-        const std::string p = lower(trim(*env.protocol));
-        scheme = p == "ws" ? "http" : p == "wss" ? "https" : trim(*env.protocol);
+        const std::string p = lower_ascii(trimmed(*env.protocol));
+        scheme = p == "ws" ? "http" : p == "wss" ? "https" : trimmed(*env.protocol);
     } else if (base.starts_with("https://") || base.starts_with("wss://")) {
         scheme = "https";
     } else if (base.starts_with("http://") || base.starts_with("ws://")) {
@@ -236,7 +222,7 @@ std::string socketio_origin(const std::string& endpoint, const SocketIoEnvironme
                             const std::string& web_app_origin) {
     if (env.origin)
         return *env.origin;
-    const std::string e = lower(endpoint);
+    const std::string e = lower_ascii(endpoint);
     if (e.starts_with("http://") || e.starts_with("ws://"))
         return std::string("http://") + LOCAL_HOST_NAME + ":3000";
     return web_app_origin;
@@ -248,7 +234,7 @@ std::string socketio_authorization(const Headers& headers) {
         value = value.substr(7);
     if (value.starts_with("JWT "))
         value = value.substr(4);
-    return trim(value);
+    return trimmed(value);
 }
 
 bool token_allowed_for(const QUrl& url) {
@@ -282,7 +268,7 @@ Headers eventbus_handshake_headers(const Headers& given, const std::optional<std
     const bool allowed = token_allowed_for(url);
     if (token || !allowed) {
         for (auto it = headers.begin(); it != headers.end();) {
-            if (lower(it.key()) == "authorization")
+            if (lower_ascii(it.key()) == "authorization")
                 it = headers.erase(it);
             else
                 ++it;
@@ -586,7 +572,7 @@ void VelmorLivestream::list_telemetry_sessions() {
 
 Headers VelmorLivestream::socketio_headers_for(const std::string& id, const std::string& endpoint) {
     // The current token at each attempt: a token refreshed since registration is the one sent.
-    const std::string token = token_ ? trim(token_->token_text()) : socketio_authorization(socketio_headers_);
+    const std::string token = token_ ? trimmed(token_->token_text()) : socketio_authorization(socketio_headers_);
     Headers headers = socketio_handshake_headers(token, id, endpoint);
     if (!headers.contains("Authorization"))
         if (Device* d = find_device(id); d && !d->cleartext_warned) {
@@ -777,7 +763,7 @@ Headers VelmorLivestream::bus_headers() const {
     // The token of this moment, not the one of the login.
     std::optional<std::string> token;
     if (token_)
-        token = trim(token_->token_text());
+        token = trimmed(token_->token_text());
     Headers headers = eventbus_handshake_headers(bus_header_, token, url);
     if (!token_allowed_for(url) && (token || header_value(bus_header_, "Authorization")))
         log_warning("{}: {} has no TLS; connecting without the login token", kLog,

@@ -2,6 +2,7 @@
 
 #include "core/color_scheme.h"
 #include "core/viewutils.h"
+#include "uix/color/qt_color.h"
 
 #include <QRegularExpression>
 #include <charconv>
@@ -14,7 +15,6 @@ namespace velmor::uix {
 
 namespace {
 
-QColor to_qcolor(const Rgba& c) { return QColor::fromRgbF(float(c[0]), float(c[1]), float(c[2]), float(c[3])); }
 
 std::optional<double> number_of(const QString& text) {
     const std::string s = text.toStdString();

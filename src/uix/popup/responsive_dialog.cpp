@@ -7,6 +7,7 @@
 #include "core/theme.h"
 #include "core/threading.h"
 #include "uix/popup/dialog_fit.h"
+#include "uix/color/qt_color.h"
 
 #include <QMouseEvent>
 #include <QQmlComponent>
@@ -19,7 +20,6 @@ namespace velmor::uix {
 
 namespace {
 
-QColor to_qcolor(const Rgba& c) { return QColor::fromRgbF(float(c[0]), float(c[1]), float(c[2]), float(c[3])); }
 
 Rgba theme_background() { return get_color_from_hex(theme::default_background_color); }
 

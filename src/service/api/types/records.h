@@ -22,10 +22,6 @@
 
 namespace velmor {
 
-// The text of an identifier as it goes into an address or a form: texts as they are, whole
-// numbers in plain decimal (no ".0"). Null or any other kind raises ValueError.
-std::string id_text(const Json& id);
-
 // Truthiness of a JSON value: false for null, false, 0, "", [] and {}; true otherwise.
 bool json_truthy(const Json& value);
 

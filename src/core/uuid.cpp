@@ -1,4 +1,4 @@
-#include "racecalc/util/uuid.h"
+#include "core/uuid.h"
 
 #include <chrono>
 #include <cstdint>
