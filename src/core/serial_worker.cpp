@@ -148,17 +148,14 @@ bool SerialWorker::enqueue(std::function<void()> fn, std::optional<std::string> 
     {
         std::unique_lock lock(mutex_);
         if (ensure_started(lock)) {
-            const std::uint64_t seq = ++posted_;
-            std::uint64_t cover = seq;
             if (key) {
                 const auto waiting = std::find_if(queue_.begin(), queue_.end(), [&](const Job& job) { return job.key == key; });
                 if (waiting != queue_.end()) {
-                    cover = waiting->cover;
                     dropped = std::move(waiting->fn);
                     queue_.erase(waiting);
                 }
             }
-            queue_.push_back(Job{std::move(fn), std::move(key), cover});
+            queue_.push_back(Job{std::move(fn), std::move(key)});
             schedule_locked();
             return true;
         }
@@ -184,7 +181,6 @@ void SerialWorker::run_next() {
         job = std::move(queue_.front());
         queue_.pop_front();
         busy_ = true;
-        running_cover_ = job.cover;
     }
     guarded(job.fn, name_);
     job.fn = nullptr;  // its captures go before the job counts as done
@@ -197,16 +193,10 @@ void SerialWorker::run_next() {
     cv_.notify_all();
 }
 
-bool SerialWorker::done_through_locked(std::uint64_t seq) const {
-    if (busy_ && running_cover_ <= seq) return false;
-    return std::none_of(queue_.begin(), queue_.end(), [seq](const Job& job) { return job.cover <= seq; });
-}
-
 void SerialWorker::wait_idle() {
     if (is_current()) return;
     std::unique_lock lock(mutex_);
-    const std::uint64_t seq = posted_;
-    cv_.wait(lock, [&] { return done_through_locked(seq); });
+    cv_.wait(lock, [this] { return queue_.empty() && !busy_; });
 }
 
 void SerialWorker::stop(Pending pending) {

@@ -30,7 +30,6 @@
 #include <QObject>
 #include <atomic>
 #include <condition_variable>
-#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -74,9 +73,10 @@ public:
     // that is running already is not touched: fn runs after it.
     bool post_latest(std::string key, std::function<void()> fn);
 
-    // Blocks until every job posted before the call has run (a job replaced by post_latest()
-    // counts as done once its replacement has run). Called on the worker itself it returns at
-    // once and runs nothing (the job calling it is one of those it would wait for).
+    // Blocks until the worker is idle: every job posted before the call has run (a replaced one
+    // through its replacement), and so has every job other threads posted meanwhile. Called on
+    // the worker itself it returns at once and runs nothing (the job calling it is one of those
+    // it would wait for).
     void wait_idle();
 
     // Queues fn and returns the future of its result; fn's exception goes to the future, not to
@@ -103,7 +103,6 @@ private:
     struct Job {
         std::function<void()> fn;
         std::optional<std::string> key;
-        std::uint64_t cover = 0;  // the oldest post this job stands for (see wait_idle)
     };
     enum class State { NotStarted, Starting, Running, Stopping, Stopped };
 
@@ -111,7 +110,6 @@ private:
     bool ensure_started(std::unique_lock<std::mutex>& lock);
     void schedule_locked();
     void run_next();
-    bool done_through_locked(std::uint64_t seq) const;
     void thread_started();
     void thread_finished();
 
@@ -123,10 +121,8 @@ private:
     std::atomic<QThread*> qthread_{nullptr};
     QObject* context_ = nullptr;
     std::deque<Job> queue_;
-    std::uint64_t posted_ = 0;      // the sequence number of the last post
-    bool scheduled_ = false;        // a run_next() is queued on the event loop
-    bool busy_ = false;             // a job is running
-    std::uint64_t running_cover_ = 0;
+    bool scheduled_ = false;  // a run_next() is queued on the event loop
+    bool busy_ = false;       // a job is running
 };
 
 template <typename F>

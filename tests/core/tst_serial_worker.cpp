@@ -150,21 +150,25 @@ private slots:
         QCOMPARE(journal.entries().back(), std::string("save 5"));
     }
 
-    // wait_idle() waits for the jobs posted before it, and a job replaced meanwhile counts as
-    // done only when its replacement has run, whichever came first.
-    void wait_idle_covers_replaced_jobs() {
+    // A thread waiting while a job holds the worker returns only once everything posted has
+    // run, a replaced job through its replacement.
+    void wait_idle_waits_for_the_held_worker() {
         SerialWorker worker("TestWorker");
         Journal journal;
         Gate gate;
         hold(worker, gate);
         worker.post_latest("save", [&] { journal.add("first"); });
+        worker.post([&] { journal.add("other"); });
+        std::promise<void> waiting;
         auto waited = std::async(std::launch::async, [&] {
+            waiting.set_value();
             worker.wait_idle();
             return journal.entries();
         });
+        waiting.get_future().wait();
         worker.post_latest("save", [&] { journal.add("second"); });
         gate.open();
-        QCOMPARE(waited.get(), (Entries{"second"}));
+        QCOMPARE(waited.get(), (Entries{"other", "second"}));
     }
 
     // On the worker itself wait_idle() returns at once and runs nothing.
