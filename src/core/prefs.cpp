@@ -10,10 +10,8 @@
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
-#include <atomic>
 #include <charconv>
-#include <deque>
-#include <thread>
+#include <chrono>
 
 namespace velmor {
 
@@ -220,112 +218,6 @@ std::optional<double> EnhancedConfigParser::parse_float(std::string_view text) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The writer thread: runs jobs one at a time in queue order.
-
-class UserPrefs::Writer {
-public:
-    Writer() : thread_([this] { run(); }) {}
-
-    ~Writer() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        work_cv_.notify_all();
-        thread_.join();
-    }
-
-    void post(std::function<void()> fn) {
-        {
-            std::lock_guard lock(mutex_);
-            jobs_.push_back(Job{std::move(fn), {}, {}, false});
-        }
-        work_cv_.notify_one();
-    }
-
-    // Queues a save; a queued save that has not started yet takes the newer data instead.
-    void post_save(const QString& path, QByteArray data) {
-        {
-            std::lock_guard lock(mutex_);
-            if (!jobs_.empty() && jobs_.back().save && jobs_.back().path == path) {
-                jobs_.back().data = std::move(data);
-            } else {
-                jobs_.push_back(Job{{}, path, std::move(data), true});
-            }
-        }
-        work_cv_.notify_one();
-    }
-
-    void wait_idle() {
-        std::unique_lock lock(mutex_);
-        idle_cv_.wait(lock, [this] { return jobs_.empty() && !busy_; });
-    }
-
-    // Set once a broken file could not be moved aside: the file is then never replaced.
-    std::atomic<bool> protect_file{false};
-
-private:
-    struct Job {
-        std::function<void()> fn;
-        QString path;
-        QByteArray data;
-        bool save = false;
-    };
-
-    void run() {
-        for (;;) {
-            Job job;
-            {
-                std::unique_lock lock(mutex_);
-                work_cv_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
-                if (jobs_.empty()) return;  // stopping, and everything is done
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-                busy_ = true;
-            }
-            if (job.save) {
-                write(job.path, job.data);
-            } else {
-                guarded(job.fn, "UserPrefs");
-            }
-            {
-                std::lock_guard lock(mutex_);
-                busy_ = false;
-                if (jobs_.empty()) idle_cv_.notify_all();
-            }
-        }
-    }
-
-    void write(const QString& path, const QByteArray& data) {
-        log_debug("UserPrefs: Saving preferences");
-        if (protect_file) {
-            log_error("UserPrefs: Error saving preferences. {}",
-                      "the preference file that failed to load could not be moved aside, so it is kept as it is");
-            return;
-        }
-        try {
-            write_file_atomic(path, data);
-        } catch (const std::exception& e) {
-            log_error("UserPrefs: Error saving preferences. {}", e.what());
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable work_cv_;
-    std::condition_variable idle_cv_;
-    std::deque<Job> jobs_;
-    bool busy_ = false;
-    bool stop_ = false;
-    std::thread thread_;  // last: starts once the members above exist
-};
-
-struct UserPrefs::LoadResult {
-    enum Kind { Missing, Read, Failed };
-    Kind kind = Missing;
-    Json doc;
-};
-
-// ---------------------------------------------------------------------------------------------
 // UserPrefs
 
 UserPrefs::UserPrefs(const QString& data_dir, const QString& user_files_dir, QObject* parent)
@@ -337,7 +229,7 @@ UserPrefs::UserPrefs(const QString& data_dir, const QString& user_files_dir, QOb
 UserPrefs::~UserPrefs() {
     blockSignals(true);
     guarded([this] { flush(); }, "UserPrefs");
-    writer_.reset();
+    writer_.stop();
 }
 
 std::unique_ptr<UserPrefs> UserPrefs::create_instance(const QString& data_dir, const QString& user_files_dir) {
@@ -658,11 +550,44 @@ void UserPrefs::save() {
         save_held_ = true;  // written once the file has been merged
         return;
     }
-    if (!writer_) {
+    // A save still waiting takes this newer snapshot instead: the last one always wins.
+    if (!writer_.post_latest("save", [this, data = snapshot()] { write_snapshot(data); }))
         log_error("UserPrefs: Error saving preferences. {}", "the preference thread is not running");
+}
+
+void UserPrefs::write_snapshot(const QByteArray& data) {
+    log_debug("UserPrefs: Saving preferences");
+    if (protect_file_) {
+        log_error("UserPrefs: Error saving preferences. {}",
+                  "the preference file that failed to load could not be moved aside, so it is kept as it is");
         return;
     }
-    writer_->post_save(prefs_file_, snapshot());
+    try {
+        write_file_atomic(prefs_file_, data);
+    } catch (const std::exception& e) {
+        log_error("UserPrefs: Error saving preferences. {}", e.what());
+    }
+}
+
+UserPrefs::LoadResult UserPrefs::read_prefs_file(const QString& path, std::atomic<bool>& protect_file) {
+    LoadResult result;
+    if (!QFileInfo::exists(path)) {
+        log_info("UserPrefs: Error loading preferences, using defaults. {}",
+                 format("There is no preference file {} yet", path));
+        return result;
+    }
+    try {
+        const QByteArray data = read_file(path);
+        Json doc = parse_json(std::string_view(data.constData(), static_cast<size_t>(data.size())));
+        if (!doc.is_object() && !doc.is_null()) throw ValueError("The preference file does not hold a JSON object");
+        result.kind = LoadResult::Read;
+        result.doc = std::move(doc);
+    } catch (const std::exception& e) {
+        result.kind = LoadResult::Failed;
+        log_error("UserPrefs: Error loading preferences, using defaults. {}", e.what());
+        if (move_aside(path, QString::fromUtf8(e.what())).isEmpty() && QFileInfo::exists(path)) protect_file = true;
+    }
+    return result;
 }
 
 void UserPrefs::load() {
@@ -673,84 +598,45 @@ void UserPrefs::load() {
     for (const std::string& name : default_prefs_dict()) dict_sections_.try_emplace(name);
     set_config_defaults();
 
-    try {
-        writer_ = std::make_unique<Writer>();
-    } catch (const std::exception& e) {
-        log_error("UserPrefs: Error starting preferences load thread, using defaults. {}", e.what());
-        {
-            std::lock_guard lock(load_mutex_);
-            load_result_ = std::make_unique<LoadResult>();
-            load_result_->kind = LoadResult::Failed;
-            load_ready_ = true;
-        }
+    load_ = writer_.submit([path = prefs_file_, protect = &protect_file_] { return read_prefs_file(path, *protect); });
+    // The merge is posted once the read has finished (the next job), or at once when the writer
+    // refused the read (the merge then reports why).
+    if (!writer_.post([this] { post_to_gui(this, [this] { apply_loaded(); }); }))
         post_to_gui(this, [this] { apply_loaded(); });
-        return;
-    }
-
-    writer_->post([this, path = prefs_file_, writer = writer_.get()] {
-        auto result = std::make_unique<LoadResult>();
-        if (!QFileInfo::exists(path)) {
-            log_info("UserPrefs: Error loading preferences, using defaults. {}",
-                     format("There is no preference file {} yet", path));
-        } else {
-            try {
-                const QByteArray data = read_file(path);
-                Json doc = parse_json(std::string_view(data.constData(), static_cast<size_t>(data.size())));
-                if (!doc.is_object() && !doc.is_null()) throw ValueError("The preference file does not hold a JSON object");
-                result->kind = LoadResult::Read;
-                result->doc = std::move(doc);
-            } catch (const std::exception& e) {
-                result->kind = LoadResult::Failed;
-                log_error("UserPrefs: Error loading preferences, using defaults. {}", e.what());
-                if (move_aside(path, QString::fromUtf8(e.what())).isEmpty() && QFileInfo::exists(path)) {
-                    writer->protect_file = true;
-                }
-            }
-        }
-        {
-            std::lock_guard lock(load_mutex_);
-            load_result_ = std::move(result);
-            load_ready_ = true;
-        }
-        load_cv_.notify_all();
-        post_to_gui(this, [this] { apply_loaded(); });
-    });
 }
 
 void UserPrefs::wait_loaded() {
     assert_gui_thread();
     if (loaded_ || !load_started_) return;
-    {
-        std::unique_lock lock(load_mutex_);
-        load_cv_.wait(lock, [this] { return load_ready_; });
-    }
+    if (load_.valid()) load_.wait();
     apply_loaded();
 }
 
 void UserPrefs::apply_loaded() {
     assert_gui_thread();
-    if (loaded_) return;
-    std::unique_ptr<LoadResult> result;
-    {
-        std::lock_guard lock(load_mutex_);
-        if (!load_ready_) return;
-        result = std::move(load_result_);
+    if (loaded_ || !load_.valid() || load_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    LoadResult result;
+    try {
+        result = load_.get();
+    } catch (const std::exception& e) {
+        log_error("UserPrefs: Error starting preferences load thread, using defaults. {}", e.what());
+        result.kind = LoadResult::Failed;
     }
     load_problems_.clear();
-    if (result && result->kind == LoadResult::Read && result->doc.is_object()) _load_dict(std::move(result->doc));
+    if (result.kind == LoadResult::Read && result.doc.is_object()) _load_dict(std::move(result.doc));
     validate_prefs();
 
     loaded_ = true;
     bool need_save = save_held_ || !set_before_load_.empty();
-    if (!load_problems_.empty() && writer_) {
+    if (!load_problems_.empty()) {
         // Keep the file with the parts that did not load, then write what did.
         std::string reason;
         for (const std::string& problem : load_problems_) {
             if (!reason.empty()) reason += "; ";
             reason += problem;
         }
-        writer_->post([path = prefs_file_, why = QString::fromStdString(reason), writer = writer_.get()] {
-            if (QFileInfo::exists(path) && move_aside(path, why).isEmpty()) writer->protect_file = true;
+        writer_.post([this, why = QString::fromStdString(reason)] {
+            if (QFileInfo::exists(prefs_file_) && move_aside(prefs_file_, why).isEmpty()) protect_file_ = true;
         });
         need_save = true;
     }
@@ -764,7 +650,7 @@ void UserPrefs::apply_loaded() {
 void UserPrefs::flush() {
     assert_gui_thread();
     if (!loaded_ && (save_held_ || !set_before_load_.empty())) wait_loaded();
-    if (writer_) writer_->wait_idle();
+    writer_.wait_idle();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,8 +8,8 @@
 //
 // Threads. A store is a QObject of the GUI thread and its state belongs to that thread: every
 // getter and setter is a GUI-thread call, and on_pref_change and loaded() are always emitted
-// there. File work runs on one writer thread of the store, which executes its jobs one at a
-// time in the order they were queued:
+// there. File work runs on the store's own SerialWorker ("UserPrefs", the writer), which runs
+// its jobs one at a time in the order they were queued:
 //   - load() queues the read: the file is read and parsed on the writer, then the result is
 //     merged on the GUI thread (posted there, or at once by wait_loaded()).
 //   - every change builds the file text (a snapshot) on the GUI thread and queues it; a queued
@@ -42,15 +42,16 @@
 //     (every save is refused with a log line).
 
 #include "core/json.h"
+#include "core/serial_worker.h"
 
 #include <QObject>
 #include <QString>
 #include <QVariant>
-#include <condition_variable>
+#include <atomic>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -290,11 +291,18 @@ protected:
     void assert_gui_thread() const;
 
 private:
-    class Writer;
-    struct LoadResult;
+    // The read file handed from the writer to the GUI thread.
+    struct LoadResult {
+        enum Kind { Missing, Read, Failed };
+        Kind kind = Missing;
+        Json doc;
+    };
+    static LoadResult read_prefs_file(const QString& path, std::atomic<bool>& protect_file);
 
     void apply_loaded();
     QByteArray snapshot() const;
+    // On the writer.
+    void write_snapshot(const QByteArray& data);
 
     QString data_dir_;
     QString user_files_dir_;
@@ -302,18 +310,17 @@ private:
     EnhancedConfigParser config_;
     std::map<std::string, PrefDictSection, std::less<>> dict_sections_;
 
-    std::unique_ptr<Writer> writer_;
     bool load_started_ = false;
     bool loaded_ = false;
     bool save_held_ = false;
     std::set<std::pair<std::string, std::string>, std::less<>> set_before_load_;
     std::vector<std::string> load_problems_;
+    std::future<LoadResult> load_;  // the read, until the GUI thread merges it
 
-    // The read result handed from the writer to the GUI thread.
-    std::mutex load_mutex_;
-    std::condition_variable load_cv_;
-    bool load_ready_ = false;
-    std::unique_ptr<LoadResult> load_result_;
+    // Set on the writer once a broken file could not be moved aside: the file is then never
+    // replaced.
+    std::atomic<bool> protect_file_{false};
+    SerialWorker writer_{"UserPrefs"};  // last: its jobs use the members above
 };
 
 // The application's store: the option defaults of the application, the dictionary section

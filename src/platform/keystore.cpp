@@ -1,16 +1,13 @@
 #include "platform/keystore.h"
 
+#include "core/serial_worker.h"
 #include "core/text.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QThread>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <qt6keychain/keychain.h>
 
 #ifdef Q_OS_LINUX
@@ -26,56 +23,14 @@ namespace {
 // ---- The keystore thread ---------------------------------------------------------------------
 
 // QtKeychain runs every job through one process-wide executor that stays on the thread where
-// the first job started, so there is exactly one keystore thread, started at the first call and
-// stopped when the application object goes (the object itself is never destroyed, so a process
-// without an application object simply ends with it).
-class KeystoreThread {
-public:
-    static KeystoreThread& instance() {
-        static auto* thread = new KeystoreThread;
-        return *thread;
-    }
-
-    // The object on the thread that runs the jobs; nullptr once the thread has stopped.
-    QObject* context() {
-        std::lock_guard lock(mutex_);
-        if (stopped_) return nullptr;
-        if (!thread_) {
-            thread_ = new QThread;
-            thread_->setObjectName(QStringLiteral("Keystore"));
-            context_ = new QObject;
-            context_->moveToThread(thread_);
-            thread_->start();
-            if (QCoreApplication::instance()) qAddPostRoutine(&KeystoreThread::stop_instance);
-        }
-        return context_;
-    }
-
-    bool is_current() {
-        std::lock_guard lock(mutex_);
-        return thread_ && QThread::currentThread() == thread_;
-    }
-
-private:
-    static void stop_instance() { instance().stop(); }
-
-    void stop() {
-        QThread* thread = nullptr;
-        {
-            std::lock_guard lock(mutex_);
-            stopped_ = true;
-            thread = thread_;
-        }
-        if (!thread) return;
-        thread->quit();
-        thread->wait();
-    }
-
-    std::mutex mutex_;
-    QThread* thread_ = nullptr;
-    QObject* context_ = nullptr;
-    bool stopped_ = false;
-};
+// the first job started, so there is exactly one keystore worker, started at the first call and
+// stopped when the application object goes (calls still waiting then are dropped and fail). The
+// worker itself is never destroyed, so a process without an application object simply ends with
+// it.
+SerialWorker& keystore_worker() {
+    static auto* worker = new SerialWorker("KeyStore");
+    return *worker;
+}
 
 // ---- Jobs ------------------------------------------------------------------------------------
 
@@ -108,18 +63,21 @@ bool secret_service_reachable() {
 // Runs start(promise) on the keystore thread and waits for the promise, at most timeout_ms.
 template <typename T>
 T run_on_keystore_thread(std::function<void(std::shared_ptr<std::promise<T>>)> start, int timeout_ms) {
-    if (KeystoreThread::instance().is_current())
-        throw RuntimeError("KeyStore: a blocking call on the keystore thread would never end");
-    QObject* context = KeystoreThread::instance().context();
-    if (!context)
-        throw KeyStoreError(KeyStoreError::Kind::Unavailable, "The credential store has shut down");
+    SerialWorker& worker = keystore_worker();
+    if (worker.is_current()) throw RuntimeError("KeyStore: a blocking call on the keystore thread would never end");
+    worker.stop_at_exit(SerialWorker::Pending::Drop);
+    const KeyStoreError shut_down(KeyStoreError::Kind::Unavailable, "The credential store has shut down");
     auto promise = std::make_shared<std::promise<T>>();
     std::future<T> future = promise->get_future();
-    QMetaObject::invokeMethod(context, [start = std::move(start), promise] { start(promise); }, Qt::QueuedConnection);
+    if (!worker.post([start = std::move(start), promise] { start(promise); })) throw shut_down;
     if (future.wait_for(std::chrono::milliseconds(timeout_ms)) != std::future_status::ready)
         throw KeyStoreError(KeyStoreError::Kind::Failed,
                             format("The credential store did not answer within {} s", timeout_ms / 1000.0));
-    return future.get();
+    try {
+        return future.get();
+    } catch (const std::future_error&) {  // the call was dropped when the worker stopped
+        throw shut_down;
+    }
 }
 
 bool is_other_error(QKeychain::Error error) {
@@ -235,6 +193,6 @@ bool SystemKeyStore::available() {
     }
 }
 
-bool SystemKeyStore::on_keystore_thread() { return KeystoreThread::instance().is_current(); }
+bool SystemKeyStore::on_keystore_thread() { return keystore_worker().is_current(); }
 
 }  // namespace velmor

@@ -4,8 +4,8 @@
 //
 // SystemKeyStore uses QtKeychain: the Secret Service on Linux, the Keychain on macOS and the
 // Credential Vault on Windows. Each call runs one QtKeychain job on the process's keystore thread
-// (which has its own event loop) while the caller waits on a future, so a caller on the GUI
-// thread never runs a nested event loop. Nothing is ever written to a plain file: QtKeychain's
+// (a SerialWorker named "KeyStore", with its own event loop) while the caller waits on a future,
+// so a caller on the GUI thread never runs a nested event loop. Nothing is ever written to a plain file: QtKeychain's
 // insecure fallback stays off, and when no store can be reached a call fails with
 // KeyStoreError::Kind::Unavailable.
 //

@@ -2,18 +2,17 @@
 
 #include "core/errors.h"
 #include "core/log.h"
+#include "core/serial_worker.h"
 #include "core/text.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSslConfiguration>
-#include <QThread>
 #include <future>
-#include <mutex>
 #include <set>
 
 namespace velmor {
@@ -55,18 +54,6 @@ std::string HttpResult::media_type() const {
 
 namespace {
 
-struct Job {
-    HttpRequestSpec spec;
-    std::promise<HttpResult> promise;
-    bool done = false;
-
-    void finish(HttpResult result) {
-        if (done) return;
-        done = true;
-        promise.set_value(std::move(result));
-    }
-};
-
 HttpResult failure(HttpError error, std::string text, int code = 0) {
     HttpResult result;
     result.error = error;
@@ -74,6 +61,24 @@ HttpResult failure(HttpError error, std::string text, int code = 0) {
     result.network_code = code;
     return result;
 }
+
+HttpResult shut_down() { return failure(HttpError::Other, "Network thread shut down"); }
+
+struct Job {
+    HttpRequestSpec spec;
+    std::promise<HttpResult> promise;
+    bool done = false;
+
+    // A job that goes unanswered (dropped when the network thread stopped) ends as a failure, so
+    // that no caller waits for ever.
+    ~Job() { finish(shut_down()); }
+
+    void finish(HttpResult result) {
+        if (done) return;
+        done = true;
+        promise.set_value(std::move(result));
+    }
+};
 
 HttpError classify(QNetworkReply::NetworkError code) {
     switch (code) {
@@ -96,16 +101,15 @@ Headers reply_headers(const QNetworkReply* reply) {
     return headers;
 }
 
-// Lives on the network thread and owns its access manager and the replies in flight.
+// Lives on the network thread (a child of its context) and owns its access manager and the
+// replies in flight.
 class NetWorker : public QObject {
 public:
-    NetWorker() : nam_(new QNetworkAccessManager(this)) {}
+    explicit NetWorker(QObject* parent) : QObject(parent), nam_(new QNetworkAccessManager(this)) {}
 
     ~NetWorker() override {
-        // Replies still running when the thread shuts down end as failures, so that no caller
-        // waits for ever.
-        for (const auto& job : pending_)
-            job->finish(failure(HttpError::Other, "Network thread shut down"));
+        // Replies still running when the thread shuts down end as failures.
+        for (const auto& job : pending_) job->finish(shut_down());
     }
 
     void start(const std::shared_ptr<Job>& job) {
@@ -198,62 +202,31 @@ private:
     std::set<std::shared_ptr<Job>> pending_;
 };
 
-// The one network thread, started on first use and stopped when the application object goes.
-class NetThread {
-public:
-    static NetThread& instance() {
-        static NetThread* thread = new NetThread;  // outlives every static destructor
-        return *thread;
-    }
+// The one network thread, started on first use and stopped when the application object goes
+// (requests still waiting then end as failures). Never destroyed: it outlives every static
+// destructor.
+SerialWorker& net_thread() {
+    static auto* worker = new SerialWorker("BlockingHttp");
+    return *worker;
+}
 
-    bool is_current() {
-        std::lock_guard lock(mutex_);
-        return thread_ && QThread::currentThread() == thread_;
-    }
+// The thread's NetWorker, made by its first job; touched on the network thread only.
+QPointer<NetWorker> g_net_worker;
 
-    void submit(const std::shared_ptr<Job>& job) {
-        std::lock_guard lock(mutex_);
-        if (!thread_) start_locked();
-        NetWorker* worker = worker_;
-        QMetaObject::invokeMethod(worker, [worker, job] { worker->start(job); },
-                                  Qt::QueuedConnection);
-    }
-
-    static void shutdown() { instance().stop(); }
-
-private:
-    void start_locked() {
-        thread_ = new QThread;
-        thread_->setObjectName(QStringLiteral("BlockingHttp"));
-        worker_ = new NetWorker;
-        worker_->moveToThread(thread_);
-        thread_->start();
-        qAddPostRoutine(&NetThread::shutdown);
-    }
-
-    void stop() {
-        QThread* thread = nullptr;
-        NetWorker* worker = nullptr;
-        {
-            std::lock_guard lock(mutex_);
-            thread = std::exchange(thread_, nullptr);
-            worker = std::exchange(worker_, nullptr);
-        }
-        if (!thread) return;
-        QMetaObject::invokeMethod(worker, [worker] { delete worker; }, Qt::BlockingQueuedConnection);
-        thread->quit();
-        thread->wait();
-        delete thread;
-    }
-
-    std::mutex mutex_;
-    QThread* thread_ = nullptr;
-    NetWorker* worker_ = nullptr;
-};
+// The queued job holds the only reference to job until it runs, so a job that is dropped ends
+// its caller's wait (see ~Job).
+void submit(std::shared_ptr<Job> job) {
+    SerialWorker& worker = net_thread();
+    worker.stop_at_exit(SerialWorker::Pending::Drop);
+    worker.post([job = std::move(job), &worker] {
+        if (!g_net_worker) g_net_worker = new NetWorker(worker.context());
+        g_net_worker->start(job);
+    });
+}
 
 }  // namespace
 
-bool BlockingHttp::on_network_thread() { return NetThread::instance().is_current(); }
+bool BlockingHttp::on_network_thread() { return net_thread().is_current(); }
 
 HttpResult BlockingHttp::request(const HttpRequestSpec& spec) {
     if (!QCoreApplication::instance())
@@ -269,7 +242,7 @@ HttpResult BlockingHttp::request(const HttpRequestSpec& spec) {
     auto job = std::make_shared<Job>();
     job->spec = spec;
     std::future<HttpResult> result = job->promise.get_future();
-    NetThread::instance().submit(job);
+    submit(std::move(job));
     return result.get();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Blocking HTTP for code that must wait for an answer: the backend probe, the blocking URL
 // request, the GraphQL client's operations and the log upload. Every transfer runs on one
-// dedicated network thread with its own QNetworkAccessManager; the calling thread waits for the
-// result on a future, so no nested event loop ever runs on the caller's thread.
+// dedicated network thread (a SerialWorker named "BlockingHttp", stopped when the application
+// object goes) with its own QNetworkAccessManager; the calling thread waits for the result on a
+// future, so no nested event loop ever runs on the caller's thread.
 //
 // Callable from any thread (the GUI thread included) except the network thread itself, where a
 // blocking wait could never end: such a call raises RuntimeError. An application object must

@@ -3,17 +3,16 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/log.h"
+#include "core/serial_worker.h"
 #include "core/text.h"
 #include "core/threading.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QThread>
 #include <QUuid>
 #include <condition_variable>
 #include <cstdlib>
@@ -126,46 +125,40 @@ std::string CrashInfo::text() const { return value.empty() ? type : type + ": " 
 
 // ---- Sender ----------------------------------------------------------------------------------
 
-// One thread with its own QNetworkAccessManager; envelopes are posted there so that no caller
-// ever waits for the network. Started at the first report.
+// A worker thread with its own QNetworkAccessManager; envelopes are posted there so that no
+// caller ever waits for the network. The thread starts at the first report.
 struct CrashReporter::Sender {
     QUrl url;
     QByteArray auth;
+    // Reports posted and not yet answered (or failed), for flush().
     std::mutex mutex;
     std::condition_variable idle;
     int pending = 0;
-    std::unique_ptr<QThread> thread;
-    QObject* context = nullptr;  // lives on the thread; owns the network access manager
-    QNetworkAccessManager* network = nullptr;
+    QNetworkAccessManager* network = nullptr;  // on the worker, a child of its context
+    SerialWorker worker{"CrashReporter"};      // last: its jobs use the members above
 
     ~Sender() {
-        if (!thread) return;
         flush(2000);
-        QObject* ctx = context;
-        QMetaObject::invokeMethod(ctx, [ctx] { delete ctx; }, Qt::BlockingQueuedConnection);
-        thread->quit();
-        thread->wait();
+        worker.stop(SerialWorker::Pending::Drop);
     }
 
     void post(QByteArray body) {
         {
             std::lock_guard lock(mutex);
-            if (!thread) {
-                thread = std::make_unique<QThread>();
-                thread->setObjectName(QStringLiteral("Crash reports"));
-                context = new QObject;
-                context->moveToThread(thread.get());
-                thread->start();
-            }
             ++pending;
         }
-        QMetaObject::invokeMethod(
-            context, [this, body = std::move(body)] { transmit(body); }, Qt::QueuedConnection);
+        if (!worker.post([this, body = std::move(body)] { transmit(body); })) done();
     }
 
-    // On the sender thread.
+    void done() {
+        std::lock_guard lock(mutex);
+        --pending;
+        idle.notify_all();
+    }
+
+    // On the worker.
     void transmit(const QByteArray& body) {
-        if (!network) network = new QNetworkAccessManager(context);
+        if (!network) network = new QNetworkAccessManager(worker.context());
         QNetworkRequest request(url);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-sentry-envelope"));
         request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kClientName));
@@ -173,16 +166,14 @@ struct CrashReporter::Sender {
         request.setTransferTimeout(kTransferTimeoutMs);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         QNetworkReply* reply = network->post(request, body);
-        QObject::connect(reply, &QNetworkReply::finished, context, [this, reply] {
+        QObject::connect(reply, &QNetworkReply::finished, network, [this, reply] {
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             if (reply->error() != QNetworkReply::NoError && status == 0)
                 log_warning("CrashHandler: crash report not delivered: {}", reply->errorString().toStdString());
             else if (status < 200 || status > 299)
                 log_warning("CrashHandler: crash report refused with HTTP status {}", status);
             reply->deleteLater();
-            std::lock_guard lock(mutex);
-            --pending;
-            idle.notify_all();
+            done();
         });
     }
 

@@ -3,10 +3,11 @@
 // Sentry protocol, when "sentry.cfg" in the working directory names the service's DSN.
 //
 // Our own small client: the DSN is parsed here, each report is one envelope POSTed over
-// QtNetwork from a sender thread of the reporter (the caller never waits for the network), and
-// at most one report goes out per RATE_LIMIT_DELAY. A report carries the exception's type and
-// message (secrets masked with redact_text()), the release and a timestamp: never request data,
-// local values, user or host identity, log breadcrumbs or the DSN's secret part.
+// QtNetwork from the reporter's sender thread (a SerialWorker named "CrashReporter"; the caller
+// never waits for the network), and at most one report goes out per RATE_LIMIT_DELAY. A report
+// carries the exception's type and message (secrets masked with redact_text()), the release and
+// a timestamp: never request data, local values, user or host identity, log breadcrumbs or the
+// DSN's secret part.
 //
 // Start-up calls sentry_init(version); it installs the reporter as the crash hook of guarded()
 // (core/threading.h), so every exception caught there is reported too. Before the process ends
