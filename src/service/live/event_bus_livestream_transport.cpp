@@ -72,8 +72,9 @@ std::string time_uuid_hex() {
 // ---------------------------------------------------------------------------------------------
 // The transport.
 
-EventBusLivestreamTransport::EventBusLivestreamTransport(const LivestreamContext& context, QObject* parent)
-    : LivestreamTransport(context, kLog, parent), reply_uuid_(QString::fromStdString(time_uuid_hex())) {}
+EventBusLivestreamTransport::EventBusLivestreamTransport(const LivestreamContext& context, LivestreamEvents& events,
+                                                         QObject* parent)
+    : LivestreamTransport(context, events, kLog, parent), reply_uuid_(QString::fromStdString(time_uuid_hex())) {}
 
 EventBusLivestreamTransport::~EventBusLivestreamTransport() {
     closed_ = true;
@@ -209,7 +210,7 @@ void EventBusLivestreamTransport::on_open(QWebSocket* ws) {
             });
         pong_watchdog_->restart();
     });
-    deliver([this] { emit on_connection_open(); });
+    deliver([&events = events_] { emit events.on_connection_open(); });
 }
 
 void EventBusLivestreamTransport::on_message(const QString& text) {
@@ -232,25 +233,25 @@ void EventBusLivestreamTransport::on_message(const QString& text) {
             std::printf("alertmessage ack %s\n", to_compact_json(body).c_str());
             std::fflush(stdout);
         } else if (address.starts_with("sensorData")) {
-            deliver([this, body = std::move(body)] { emit on_sensor_data(body); });
+            deliver([&events = events_, body = std::move(body)] { emit events.on_sensor_data(body); });
         } else if (address.starts_with("event")) {
-            deliver([this, body = std::move(body)] { emit on_eventdevice(body); });
+            deliver([&events = events_, body = std::move(body)] { emit events.on_eventdevice(body); });
         } else if (address == "telemetryStreamStarted" || address == "telemetryStreamEnded") {
             if (!body.is_object())
                 throw ValueError(format("{} body is not a map: {}", address, to_compact_json(body)));
             const Json eventdevice = body.contains("eventDeviceId") ? body["eventDeviceId"] : Json(nullptr);
             const Json device = body.contains("deviceId") ? body["deviceId"] : Json(nullptr);
             if (address == "telemetryStreamStarted")
-                deliver([this, eventdevice, device] { emit on_telemetry_stream_started(eventdevice, device); });
+                deliver([&events = events_, eventdevice, device] { emit events.on_telemetry_stream_started(eventdevice, device); });
             else
-                deliver([this, eventdevice, device] { emit on_telemetry_stream_ended(eventdevice, device); });
+                deliver([&events = events_, eventdevice, device] { emit events.on_telemetry_stream_ended(eventdevice, device); });
         } else if (address == reply_uuid_.toStdString()) {
-            deliver([this, body = std::move(body)] { emit on_list_telemetry_sessions(body); });
+            deliver([&events = events_, body = std::move(body)] { emit events.on_list_telemetry_sessions(body); });
         }
     } catch (const std::exception& e) {
         // As the error handler: reported, and the connection stays open.
         log_error("{}: Websocket error: {}", kLog, e.what());
-        deliver([this, text = QString::fromUtf8(e.what())] { emit on_connection_error(text); });
+        deliver([&events = events_, text = QString::fromUtf8(e.what())] { emit events.on_connection_error(text); });
     }
 }
 
@@ -261,7 +262,7 @@ void EventBusLivestreamTransport::on_error(QWebSocket* ws) {
     error_reported_ = true;
     const QString text = ws->errorString();
     log_error("{}: Websocket error: {}", kLog, text);
-    deliver([this, text] { emit on_connection_error(text); });
+    deliver([&events = events_, text] { emit events.on_connection_error(text); });
 }
 
 void EventBusLivestreamTransport::on_closed(QWebSocket* ws) {
@@ -269,11 +270,11 @@ void EventBusLivestreamTransport::on_closed(QWebSocket* ws) {
         return;
     stop_timers();
     log_info("{}: Websocket closed with status {}: {}", kLog, static_cast<int>(ws->closeCode()), ws->closeReason());
-    deliver([this] { emit on_connection_close(); });
+    deliver([&events = events_] { emit events.on_connection_close(); });
     if (closed_)
         return;
     if (context_.on_dashboard)
-        deliver([this] { emit reconnect_toast(QString::fromLatin1(RECONNECT_TOAST_TEXT)); });
+        deliver([&events = events_] { emit events.reconnect_toast(QString::fromLatin1(RECONNECT_TOAST_TEXT)); });
     log_info("{}: livestream connection ended, reconnecting in {} s", kLog, RECONNECT_DELAY);
     if (reconnect_)
         reconnect_->cancel();

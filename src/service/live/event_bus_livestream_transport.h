@@ -35,7 +35,7 @@ public:
     static constexpr double RECONNECT_DELAY = 1.0;
     static constexpr const char* RECONNECT_TOAST_TEXT = "Reconnecting: Your local internet is unstable";
 
-    explicit EventBusLivestreamTransport(const LivestreamContext& context, QObject* parent = nullptr);
+    EventBusLivestreamTransport(const LivestreamContext& context, LivestreamEvents& events, QObject* parent = nullptr);
     ~EventBusLivestreamTransport() override;
 
     // Connects to url with header in the handshake (one connection loop: a second open only

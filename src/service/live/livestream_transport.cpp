@@ -41,8 +41,9 @@ std::string trimmed(std::string_view s) {
     return std::string(s.substr(a, b - a));
 }
 
-LivestreamTransport::LivestreamTransport(const LivestreamContext& context, std::string log_name, QObject* parent)
-    : QObject(parent), context_(context), log_name_(std::move(log_name)) {}
+LivestreamTransport::LivestreamTransport(const LivestreamContext& context, LivestreamEvents& events,
+                                         std::string log_name, QObject* parent)
+    : QObject(parent), context_(context), events_(events), log_name_(std::move(log_name)) {}
 
 void LivestreamTransport::warn_token_withheld(const std::string& address) const {
     log_warning("{}: {} has no TLS; connecting without the login token", log_name_, address);

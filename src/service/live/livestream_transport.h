@@ -1,8 +1,8 @@
 #pragma once
 // One form of the live stream behind VelmorLivestream: a transport connects, subscribes event
-// devices and turns what arrives into the stream's events. Every event is its signal, emitted on
-// the GUI thread through one queued call (deliver()) in the order of its causes; the facade
-// passes the signals on unchanged.
+// devices and turns what arrives into the stream's events, emitted on the facade's
+// LivestreamEvents on the GUI thread, each through one queued call (deliver()) in the order of
+// its causes.
 //
 // What both forms read from their facade at the moment they need it lives once, in the
 // LivestreamContext the facade owns: the login token of this moment and whether the dashboard
@@ -44,11 +44,35 @@ std::string value_text(const Json& v);
 // s without leading and trailing blanks.
 std::string trimmed(std::string_view s);
 
+// The events of a live stream, whichever form carries them. VelmorLivestream is the one its
+// callers connect to; its transports emit on it.
+class LivestreamEvents : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+signals:
+    void on_telemetry_stream_started(const velmor::Json& eventdevice_id, const velmor::Json& device_id);
+    void on_telemetry_stream_ended(const velmor::Json& eventdevice_id, const velmor::Json& device_id);
+    void on_list_telemetry_sessions(const velmor::Json& telemetry_eventdevices);
+    void on_eventdevice(const velmor::Json& message);
+    void on_sensor_data(const velmor::Json& sensor_data);
+    void on_connection_error(const QString& details);
+    void on_connection_open();
+    void on_connection_close();
+
+    // The event-bus connection ended while the dashboard was shown: the UI layer shows this
+    // text as a toast (this library shows nothing). Emitted on the GUI thread, once per drop.
+    void reconnect_toast(const QString& text);
+};
+
 class LivestreamTransport : public QObject {
     Q_OBJECT
 
 public:
-    LivestreamTransport(const LivestreamContext& context, std::string log_name, QObject* parent = nullptr);
+    LivestreamTransport(const LivestreamContext& context, LivestreamEvents& events, std::string log_name,
+                        QObject* parent = nullptr);
 
     // The facade's operations, with the event-device id already in its text form.
     virtual void open(const QString& url, const Headers& header) = 0;
@@ -61,19 +85,9 @@ public:
     // Open and not closed since.
     bool running() const { return running_; }
 
-signals:
-    void on_telemetry_stream_started(const velmor::Json& eventdevice_id, const velmor::Json& device_id);
-    void on_telemetry_stream_ended(const velmor::Json& eventdevice_id, const velmor::Json& device_id);
-    void on_list_telemetry_sessions(const velmor::Json& telemetry_eventdevices);
-    void on_eventdevice(const velmor::Json& message);
-    void on_sensor_data(const velmor::Json& sensor_data);
-    void on_connection_error(const QString& details);
-    void on_connection_open();
-    void on_connection_close();
-    void reconnect_toast(const QString& text);
-
 protected:
-    // Runs fn (which emits) on the GUI thread in one queued call, through guarded().
+    // Runs fn (which emits on events_) on the GUI thread in one queued call, through guarded();
+    // dropped when this transport is gone by then.
     template <typename F>
     void deliver(F fn) {
         post_to_gui(this, std::move(fn));
@@ -87,6 +101,7 @@ protected:
     void warn_token_withheld(const std::string& address) const;
 
     const LivestreamContext& context_;
+    LivestreamEvents& events_;
     const std::string log_name_;
     bool running_ = false;
 };

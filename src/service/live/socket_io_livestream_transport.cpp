@@ -298,8 +298,9 @@ std::string iso_utc_now() {
 // ---------------------------------------------------------------------------------------------
 // The transport.
 
-SocketIoLivestreamTransport::SocketIoLivestreamTransport(const LivestreamContext& context, QObject* parent)
-    : LivestreamTransport(context, kLog, parent) {}
+SocketIoLivestreamTransport::SocketIoLivestreamTransport(const LivestreamContext& context, LivestreamEvents& events,
+                                                         QObject* parent)
+    : LivestreamTransport(context, events, kLog, parent) {}
 
 SocketIoLivestreamTransport::~SocketIoLivestreamTransport() {
     for (auto& [id, event] : pending_fallback_)
@@ -344,7 +345,7 @@ bool SocketIoLivestreamTransport::is_current(const std::string& id, const Socket
 }
 
 void SocketIoLivestreamTransport::report_error(const std::string& text) {
-    deliver([this, text = QString::fromStdString(text)] { emit on_connection_error(text); });
+    deliver([&events = events_, text = QString::fromStdString(text)] { emit events.on_connection_error(text); });
 }
 
 void SocketIoLivestreamTransport::open(const QString& url, const Headers& header) {
@@ -352,7 +353,7 @@ void SocketIoLivestreamTransport::open(const QString& url, const Headers& header
     headers_ = header.is_object() ? header : Json::object();
     running_ = true;
     log_info("{}: live-stream manager ready (Socket.IO)", kLog);
-    deliver([this] { emit on_connection_open(); });
+    deliver([&events = events_] { emit events.on_connection_open(); });
 }
 
 void SocketIoLivestreamTransport::close() {
@@ -409,18 +410,18 @@ void SocketIoLivestreamTransport::connect_client(SocketIoClient* client, const s
                 if (Device* d = find_device(id); d && d->client == client)
                     d->error_reported = false;
                 log_info("{}: Socket.IO connected to {} for {}", kLog, endpoint, id);
-                deliver([this, id] {
-                    emit on_connection_open();
-                    emit on_telemetry_stream_started(Json(id), Json(nullptr));
+                deliver([&events = events_, id] {
+                    emit events.on_connection_open();
+                    emit events.on_telemetry_stream_started(Json(id), Json(nullptr));
                 });
             }));
     connect(client, &SocketIoClient::disconnected, this, guarded_slot([this, id, client](const QString& reason) {
                 if (is_current(id, client) || !find_device(id))
                     forget_lap_state(id);
                 log_info("{}: Socket.IO disconnected for {}: {}", kLog, id, reason);
-                deliver([this, id] {
-                    emit on_telemetry_stream_ended(Json(id), Json(nullptr));
-                    emit on_connection_close();
+                deliver([&events = events_, id] {
+                    emit events.on_telemetry_stream_ended(Json(id), Json(nullptr));
+                    emit events.on_connection_close();
                 });
             }));
     connect(client, &SocketIoClient::connect_error, this, guarded_slot([this, endpoint](const Json& data) {
@@ -483,7 +484,7 @@ void SocketIoLivestreamTransport::list_sessions() {
     Json ids = Json::array();
     for (const auto& d : devices_)
         ids.push_back(d.id);
-    deliver([this, answer = Json{{"values", std::move(ids)}}] { emit on_list_telemetry_sessions(answer); });
+    deliver([&events = events_, answer = Json{{"values", std::move(ids)}}] { emit events.on_list_telemetry_sessions(answer); });
 }
 
 Headers SocketIoLivestreamTransport::headers_for(const std::string& id, const std::string& endpoint) {
@@ -517,7 +518,7 @@ void SocketIoLivestreamTransport::on_event(const std::string& id, const QString&
         Json message = parse_socketio_payload(raw);
         if (message.is_object() && !message.contains("eventDeviceId"))
             message["eventDeviceId"] = id;
-        deliver([this, message = std::move(message)] { emit on_eventdevice(message); });
+        deliver([&events = events_, message = std::move(message)] { emit events.on_eventdevice(message); });
     } else if (kind == "alert_message" || kind == "alert_message_ack" || kind == "alert_message_reply") {
         log_debug("{}: {} for {}: {}", kLog, kind, id, value_text(parse_socketio_payload(raw)));
     }
@@ -528,7 +529,7 @@ void SocketIoLivestreamTransport::handle_telemetry(const std::string& id, const 
     Json data = Json::object();
     data["eventDeviceId"] = id;
     data["values"] = telemetry_values(payload);
-    deliver([this, data = std::move(data)] { emit on_sensor_data(data); });
+    deliver([&events = events_, data = std::move(data)] { emit events.on_sensor_data(data); });
 }
 
 void SocketIoLivestreamTransport::check_lap_change(const std::string& id, const Json& sample) {
@@ -589,7 +590,7 @@ void SocketIoLivestreamTransport::raise_lap_notice(const std::string& id, const 
     notice["lapStats"] = Json{{"aggregates", aggregates}};
     notice["timestamp"] = Json{{"$date", iso_utc_now()}};
     log_info("{}: lap notice for {} from {}", kLog, id, source);
-    deliver([this, notice = std::move(notice)] { emit on_eventdevice(notice); });
+    deliver([&events = events_, notice = std::move(notice)] { emit events.on_eventdevice(notice); });
 }
 
 void SocketIoLivestreamTransport::forget_lap_state(const std::string& id) {

@@ -73,7 +73,7 @@ public:
     // A change of "LapCount" raises a notice this long after it unless a lap message came.
     static constexpr double LAP_COUNT_FALLBACK_DELAY = 1.0;
 
-    explicit SocketIoLivestreamTransport(const LivestreamContext& context, QObject* parent = nullptr);
+    SocketIoLivestreamTransport(const LivestreamContext& context, LivestreamEvents& events, QObject* parent = nullptr);
     ~SocketIoLivestreamTransport() override;
 
     // The settings; read from the process environment at each registration unless set.

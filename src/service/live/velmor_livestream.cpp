@@ -11,28 +11,11 @@ namespace velmor {
 VelmorLivestream::VelmorLivestream(QObject* parent) : VelmorLivestream(nullptr, parent) {}
 
 VelmorLivestream::VelmorLivestream(TokenHolderPtr token, QObject* parent)
-    : QObject(parent),
+    : LivestreamEvents(parent),
       context_{std::move(token)},
       use_graphql_([] { return use_graphql_backend(); }),
-      socketio_(new SocketIoLivestreamTransport(context_, this)),
-      eventbus_(new EventBusLivestreamTransport(context_, this)) {
-    for (LivestreamTransport* transport : {static_cast<LivestreamTransport*>(socketio_),
-                                           static_cast<LivestreamTransport*>(eventbus_)}) {
-        // Already on the GUI thread, one queued call per event: passed on as they come.
-        connect(transport, &LivestreamTransport::on_telemetry_stream_started, this,
-                &VelmorLivestream::on_telemetry_stream_started);
-        connect(transport, &LivestreamTransport::on_telemetry_stream_ended, this,
-                &VelmorLivestream::on_telemetry_stream_ended);
-        connect(transport, &LivestreamTransport::on_list_telemetry_sessions, this,
-                &VelmorLivestream::on_list_telemetry_sessions);
-        connect(transport, &LivestreamTransport::on_eventdevice, this, &VelmorLivestream::on_eventdevice);
-        connect(transport, &LivestreamTransport::on_sensor_data, this, &VelmorLivestream::on_sensor_data);
-        connect(transport, &LivestreamTransport::on_connection_error, this, &VelmorLivestream::on_connection_error);
-        connect(transport, &LivestreamTransport::on_connection_open, this, &VelmorLivestream::on_connection_open);
-        connect(transport, &LivestreamTransport::on_connection_close, this, &VelmorLivestream::on_connection_close);
-        connect(transport, &LivestreamTransport::reconnect_toast, this, &VelmorLivestream::reconnect_toast);
-    }
-}
+      socketio_(new SocketIoLivestreamTransport(context_, *this, this)),
+      eventbus_(new EventBusLivestreamTransport(context_, *this, this)) {}
 
 VelmorLivestream::~VelmorLivestream() {
     // The transports read context_: they go before it does.

@@ -8,8 +8,8 @@
 //
 // The two forms are transports of their own (SocketIoLivestreamTransport,
 // EventBusLivestreamTransport behind LivestreamTransport); this facade asks the backend at every
-// call, hands the call to that form's transport with the id in its text form, and passes the
-// transports' signals on.
+// call and hands the call to that form's transport with the id in its text form; the
+// transports emit the events on this object.
 //
 // Everything runs on the GUI thread (Qt's asynchronous sockets); the waits (back-off, lap-count
 // fallback, event-bus reconnect, keep-alive and pings) run on the Clock.
@@ -42,7 +42,7 @@ class QWebSocket;
 
 namespace velmor {
 
-class VelmorLivestream : public QObject {
+class VelmorLivestream : public LivestreamEvents {
     Q_OBJECT
     Q_PROPERTY(bool is_on_dashboard_page READ is_on_dashboard_page WRITE set_is_on_dashboard_page NOTIFY
                    is_on_dashboard_page_changed)
@@ -109,18 +109,7 @@ public:
     static std::string id_text(const Json& id);
 
 signals:
-    void on_telemetry_stream_started(const velmor::Json& eventdevice_id, const velmor::Json& device_id);
-    void on_telemetry_stream_ended(const velmor::Json& eventdevice_id, const velmor::Json& device_id);
-    void on_list_telemetry_sessions(const velmor::Json& telemetry_eventdevices);
-    void on_eventdevice(const velmor::Json& message);
-    void on_sensor_data(const velmor::Json& sensor_data);
-    void on_connection_error(const QString& details);
-    void on_connection_open();
-    void on_connection_close();
-
-    // The event-bus connection ended while the dashboard was shown: the UI layer shows this
-    // text as a toast (this library shows nothing). Emitted on the GUI thread, once per drop.
-    void reconnect_toast(const QString& text);
+    // The events of both forms are those of LivestreamEvents (on_sensor_data, ...).
     void is_on_dashboard_page_changed();
 
 private:
