@@ -67,6 +67,7 @@ signals:
     void reconnect_toast(const QString& text);
 };
 
+// One form: the facade's operations, carried out over that form's connections.
 class LivestreamTransport : public QObject {
     Q_OBJECT
 
@@ -92,7 +93,8 @@ protected:
     void deliver(F fn) {
         post_to_gui(this, std::move(fn));
     }
-    // Wraps a slot so that it runs through guarded(), logged under this transport's name.
+    // Wraps a slot so that it runs through guarded(), logged under this transport's name. The
+    // slot takes exactly the arguments of its signal (the wrapper forwards them all).
     template <typename F>
     auto guarded_slot(F fn) const {
         return guard(std::move(fn), log_name_);
