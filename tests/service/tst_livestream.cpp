@@ -110,6 +110,8 @@ private slots:
     void close_connection_ends_everything();
     void demo_service_streams_its_recorded_lap_in_both_forms_data();
     void demo_service_streams_its_recorded_lap_in_both_forms();
+    void a_token_holder_set_later_is_the_one_both_forms_present_data();
+    void a_token_holder_set_later_is_the_one_both_forms_present();
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -277,12 +279,9 @@ void TestLivestream::time_texts() {
     const QString stamp = QString::fromStdString(iso_utc_now());
     QVERIFY2(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{6})?Z$)")).match(stamp).hasMatch(),
              qPrintable(stamp));
-    const QString a = QString::fromStdString(time_uuid_hex());
-    const QString b = QString::fromStdString(time_uuid_hex());
-    QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{12}1[0-9a-f]{3}[89ab][0-9a-f]{15}$")).match(a).hasMatch());
-    QVERIFY(a != b);
+    // The reply address of each stream is a time-based UUID of its own.
     VelmorLivestream one, two;
-    QCOMPARE(one.reply_uuid().size(), 32);
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{12}1[0-9a-f]{3}[89ab][0-9a-f]{15}$")).match(one.reply_uuid()).hasMatch());
     QVERIFY(one.reply_uuid() != two.reply_uuid());
 }
 
@@ -596,6 +595,61 @@ void TestLivestream::demo_service_streams_its_recorded_lap_in_both_forms() {
         names << QString::fromStdString(v["name"].get<std::string>());
     QCOMPARE(names, (QStringList{"Speed", "RPM", "Throttle", "Brake", "LateralAcc", "Latitude", "Longitude",
                                  "Interval", "LapCount"}));
+    live.close_connection();
+}
+
+void TestLivestream::a_token_holder_set_later_is_the_one_both_forms_present_data() {
+    QTest::addColumn<bool>("socketio");
+    QTest::newRow("socket.io") << true;
+    QTest::newRow("event bus") << false;
+}
+
+void TestLivestream::a_token_holder_set_later_is_the_one_both_forms_present() {
+    QFETCH(bool, socketio);
+    // The holder is shared by the facade with its transports: one replaced after they were made
+    // is the one read at the first connect and at every reconnect.
+    FakeClock clock;
+    SocketIoServer sio{&clock};
+    dev::EventBus bus{&clock};
+    QVERIFY(socketio ? sio.listen(0) : bus.listen(0));
+    VelmorLivestream live;
+    live.set_backend_selector([socketio] { return socketio; });
+    live.set_socketio_environment(SocketIoEnvironment{});
+    Json log = Json::array();
+    bool off_thread = false;
+    velmor::testing::record_livestream_events(live, log, off_thread);
+    auto count = [&](const char* kind) {
+        int n = 0;
+        for (const auto& entry : log)
+            n += entry["e"] == kind ? 1 : 0;
+        return n;
+    };
+    auto presented = [&] {
+        const Json handshakes = socketio ? sio.handshakes() : bus.handshakes();
+        const Json& headers = socketio ? handshakes.back()["headers"] : handshakes.back();
+        return header_value(headers, "Authorization").value_or("<none>");
+    };
+    auto accept = [&](const char* token) {
+        socketio ? sio.set_token(QString::fromLatin1(token)) : bus.set_token(QString::fromLatin1(token));
+    };
+    const char* scheme = socketio ? "JWT " : "Bearer ";
+
+    accept("tok-a");
+    live.set_token_holder(TokenHolder::make(VelmorToken{"tok-a"}));
+    live.open_connection(socketio ? sio.url().toString() : bus.url().toString(), Headers{{"Authorization", "Bearer stale"}});
+    if (socketio)
+        live.register_sensor_data("7");
+    const char* up = socketio ? "started" : "open";
+    QTRY_COMPARE(count(up), 1);
+    QCOMPARE(presented(), std::string(scheme) + "tok-a");
+
+    accept("tok-b");
+    live.set_token_holder(TokenHolder::make(VelmorToken{"tok-b"}));
+    socketio ? sio.drop_all() : bus.drop_all();
+    QTRY_COMPARE(count("close"), 1);
+    clock.advance(1.0);
+    QTRY_COMPARE(count(up), 2);
+    QCOMPARE(presented(), std::string(scheme) + "tok-b");  // and the service let it in
     live.close_connection();
 }
 

@@ -6,6 +6,11 @@
 // payloads, as signals on the GUI thread, each through one queued call in the order of their
 // causes.
 //
+// The two forms are transports of their own (SocketIoLivestreamTransport,
+// EventBusLivestreamTransport behind LivestreamTransport); this facade asks the backend at every
+// call and hands the call to that form's transport with the id in its text form; the
+// transports emit the events on this object.
+//
 // Everything runs on the GUI thread (Qt's asynchronous sockets); the waits (back-off, lap-count
 // fallback, event-bus reconnect, keep-alive and pings) run on the Clock.
 //
@@ -19,17 +24,16 @@
 //   live->open_connection(url, get_json_header_token(*token_holder));
 //   live->register_sensor_data(eventdevice.id, eventdevice.processor_instance_host);
 
-#include "core/clock.h"
 #include "core/json.h"
 #include "service/api/token_holder.h"
+#include "service/live/event_bus_livestream_transport.h"
+#include "service/live/livestream_transport.h"
+#include "service/live/socket_io_livestream_transport.h"
 #include "service/net/blocking_http.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QUrl>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,83 +42,21 @@ class QWebSocket;
 
 namespace velmor {
 
-class SocketIoClient;
-
-// The environment settings of the Socket.IO form (VELMOR_SOCKETIO_URI, _PROTOCOL, _ORIGIN,
-// _DEBUG, VELMOR_BROADCASTER_HOST, _PORT); unset variables are nullopt.
-struct SocketIoEnvironment {
-    std::optional<std::string> uri;
-    std::optional<std::string> protocol;
-    std::optional<std::string> origin;
-    std::optional<std::string> debug;
-    std::optional<std::string> broadcaster_host;
-    std::optional<std::string> broadcaster_port;
-
-    static SocketIoEnvironment from_process();
-    // VELMOR_SOCKETIO_DEBUG lower-cased is "1", "true" or "yes".
-    bool debug_enabled() const;
-};
-
-// The loopback host name of the local machine.
-inline constexpr const char* LOCAL_HOST_NAME = "localhost";
-
-// The Socket.IO endpoint of a device's live-stream host ("https://live.example:5000"): the
-// environment's address, else the base address, else the host (processor_instance_host, else
-// the broadcaster host, else the local machine) with its port (else the broadcaster port, else
-// 5000). An IPv6 host is written in brackets.
-std::string socketio_endpoint(const std::optional<std::string>& base_address,
-                              const std::optional<std::string>& processor_instance_host,
-                              const SocketIoEnvironment& env);
-// The Origin header for an endpoint: the environment's, else the local web application
-// ("http://localhost:3000") for http:// and ws:// endpoints, else web_app_origin (may be empty:
-// no Origin header).
-std::string socketio_origin(const std::string& endpoint, const SocketIoEnvironment& env,
-                            const std::string& web_app_origin);
-// The authorisation value in headers: "Authorization" without a leading "Bearer " and then
-// "JWT ", trimmed ("" when absent).
-std::string socketio_authorization(const Headers& headers);
-// True when a login token may be sent to this address: TLS (https, wss), or a host on the local
-// machine (its loopback name, 127.0.0.0/8, ::1) or in the ".local" domain.
-bool token_allowed_for(const QUrl& url);
-
-// The Socket.IO handshake headers of an event device: "Authorization": "JWT " and the token
-// (only where token_allowed_for(endpoint)), then "X-Event-Device-ID": the id.
-Headers socketio_handshake_headers(const std::string& token, const std::string& eventdevice_id,
-                                   const std::string& endpoint);
-// The event-bus handshake headers: the headers given to open_connection with, when a token is
-// given, their "Authorization" replaced by "Bearer " and that token; "Authorization" is dropped
-// where token_allowed_for(url) is false.
-Headers eventbus_handshake_headers(const Headers& given, const std::optional<std::string>& token, const QUrl& url);
-
-// A Socket.IO payload as a value: bytes decoded as UTF-8, text parsed as JSON (text that is not
-// JSON becomes {"value": text}), anything else unchanged; an empty or false value becomes {}.
-Json parse_socketio_payload(const Json& raw);
-// The "values" of a telemetry sample: its "values" list when it is a map holding one; [] when it
-// is no map; else one {"name", "value"} per key whose value is not null, in the map's order.
-Json telemetry_values(const Json& sample);
-// The current UTC time as ISO-8601 text ending in "Z", microseconds included when not zero.
-std::string iso_utc_now();
-// 32 lower-case hexadecimal digits of a new time-based (version 1) UUID.
-std::string time_uuid_hex();
-
-class VelmorLivestream : public QObject {
+class VelmorLivestream : public LivestreamEvents {
     Q_OBJECT
     Q_PROPERTY(bool is_on_dashboard_page READ is_on_dashboard_page WRITE set_is_on_dashboard_page NOTIFY
                    is_on_dashboard_page_changed)
 
 public:
-    static constexpr double PING_DELAY = 5.0;
-    static constexpr double WEBSOCKET_PING_INTERVAL = 10.0;
-    static constexpr double WEBSOCKET_PING_TIMEOUT = 5.0;
-    static constexpr double SOCKETIO_RECONNECT_DELAY = 1.0;
-    static constexpr double SOCKETIO_RECONNECT_DELAY_MAX = 30.0;
-    // A lap notice this soon after the previous one of the same device is a duplicate.
-    static constexpr double LAP_NOTICE_MIN_GAP = 5.0;
-    // A change of "LapCount" raises a notice this long after it unless a lap message came.
-    static constexpr double LAP_COUNT_FALLBACK_DELAY = 1.0;
-    // The event bus connects again this long after a connection ended.
-    static constexpr double EVENTBUS_RECONNECT_DELAY = 1.0;
-    static constexpr const char* RECONNECT_TOAST_TEXT = "Reconnecting: Your local internet is unstable";
+    static constexpr double PING_DELAY = EventBusLivestreamTransport::PING_DELAY;
+    static constexpr double WEBSOCKET_PING_INTERVAL = EventBusLivestreamTransport::WEBSOCKET_PING_INTERVAL;
+    static constexpr double WEBSOCKET_PING_TIMEOUT = EventBusLivestreamTransport::WEBSOCKET_PING_TIMEOUT;
+    static constexpr double SOCKETIO_RECONNECT_DELAY = SocketIoLivestreamTransport::RECONNECT_DELAY;
+    static constexpr double SOCKETIO_RECONNECT_DELAY_MAX = SocketIoLivestreamTransport::RECONNECT_DELAY_MAX;
+    static constexpr double LAP_NOTICE_MIN_GAP = SocketIoLivestreamTransport::LAP_NOTICE_MIN_GAP;
+    static constexpr double LAP_COUNT_FALLBACK_DELAY = SocketIoLivestreamTransport::LAP_COUNT_FALLBACK_DELAY;
+    static constexpr double EVENTBUS_RECONNECT_DELAY = EventBusLivestreamTransport::RECONNECT_DELAY;
+    static constexpr const char* RECONNECT_TOAST_TEXT = EventBusLivestreamTransport::RECONNECT_TOAST_TEXT;
 
     explicit VelmorLivestream(QObject* parent = nullptr);
     explicit VelmorLivestream(TokenHolderPtr token, QObject* parent = nullptr);
@@ -147,101 +89,35 @@ public:
     // the bus; the answer arrives as on_list_telemetry_sessions.
     void list_telemetry_sessions();
 
-    bool is_on_dashboard_page() const { return on_dashboard_; }
+    bool is_on_dashboard_page() const { return context_.on_dashboard; }
     void set_is_on_dashboard_page(bool on);
 
-    QString reply_uuid() const { return reply_uuid_; }
-    bool running() const { return running_; }
+    QString reply_uuid() const { return eventbus_->reply_uuid(); }
+    bool running() const { return socketio_->running() || eventbus_->running(); }
     // The registered event devices of the Socket.IO form, in registration order.
-    std::vector<std::string> registered_ids() const;
+    std::vector<std::string> registered_ids() const { return socketio_->registered_ids(); }
     // The Socket.IO client of a registered device (null when none).
-    SocketIoClient* socketio_client(const std::string& eventdevice_id) const;
+    SocketIoClient* socketio_client(const std::string& eventdevice_id) const { return socketio_->client(eventdevice_id); }
     // The endpoint a registered device connects to ("" when none).
-    std::string socketio_endpoint_of(const std::string& eventdevice_id) const;
+    std::string socketio_endpoint_of(const std::string& eventdevice_id) const {
+        return socketio_->endpoint_of(eventdevice_id);
+    }
     // The event-bus socket of the current (or last) connection.
-    QWebSocket* eventbus_socket() const { return ws_; }
-
-    // The text form of an event-device id: text as it is, a whole number in decimal.
-    static std::string id_text(const Json& id);
+    QWebSocket* eventbus_socket() const { return eventbus_->socket(); }
 
 signals:
-    void on_telemetry_stream_started(const velmor::Json& eventdevice_id, const velmor::Json& device_id);
-    void on_telemetry_stream_ended(const velmor::Json& eventdevice_id, const velmor::Json& device_id);
-    void on_list_telemetry_sessions(const velmor::Json& telemetry_eventdevices);
-    void on_eventdevice(const velmor::Json& message);
-    void on_sensor_data(const velmor::Json& sensor_data);
-    void on_connection_error(const QString& details);
-    void on_connection_open();
-    void on_connection_close();
-
-    // The event-bus connection ended while the dashboard was shown: the UI layer shows this
-    // text as a toast (this library shows nothing). Emitted on the GUI thread, once per drop.
-    void reconnect_toast(const QString& text);
+    // The events of both forms are those of LivestreamEvents (on_sensor_data, ...).
     void is_on_dashboard_page_changed();
 
 private:
-    struct Device {
-        std::string id;
-        std::string endpoint;
-        QPointer<SocketIoClient> client;
-        bool error_reported = false;
-        bool cleartext_warned = false;
-    };
+    // The transport of the backend of this moment.
+    LivestreamTransport* transport() const;
 
-    bool graphql_form() const;
-    template <typename F>
-    void dispatch(F fn);
-
-    // Socket.IO form.
-    void register_socketio(const std::string& id, const std::optional<std::string>& host);
-    Device* find_device(const std::string& id);
-    const Device* find_device(const std::string& id) const;
-    bool is_current(const std::string& id, const SocketIoClient* client) const;
-    Headers socketio_headers_for(const std::string& id, const std::string& endpoint);
-    void on_socketio_event(const std::string& id, const QString& name, const Json& args);
-    void handle_telemetry(const std::string& id, const Json& payload);
-    void raise_lap_notice(const std::string& id, const Json& payload, const char* source);
-    void check_lap_change(const std::string& id, const Json& sample);
-    void forget_lap_state(const std::string& id);
-
-    // Event-bus form.
-    void start_bus_connection();
-    void on_bus_open(QWebSocket* ws);
-    void on_bus_message(const QString& text);
-    void on_bus_error(QWebSocket* ws);
-    void on_bus_closed(QWebSocket* ws);
-    void stop_bus_timers();
-    void send_bus_frame(const std::string& text);
-    bool send_on(QWebSocket* ws, const std::string& text);
-    Headers bus_headers() const;
-
-    TokenHolderPtr token_;
+    LivestreamContext context_;
     std::function<bool()> use_graphql_;
-    std::optional<SocketIoEnvironment> env_override_;
-    std::string web_app_origin_;
-    QString reply_uuid_;
-    bool running_ = false;
-    bool closed_ = false;
-    bool on_dashboard_ = false;
-
-    // Socket.IO form.
-    std::optional<std::string> socketio_base_;
-    Headers socketio_headers_ = Json::object();
-    std::vector<Device> devices_;
-    std::map<std::string, long long> last_lap_count_;
-    std::map<std::string, double> last_lap_notice_;
-    std::map<std::string, ClockEventPtr> pending_fallback_;
-
-    // Event-bus form.
-    QString bus_url_;
-    Headers bus_header_ = Json::object();
-    QWebSocket* ws_ = nullptr;
-    bool bus_started_ = false;
-    bool bus_error_reported_ = false;
-    ClockEventPtr bus_reconnect_;
-    ClockEventPtr keep_alive_;
-    ClockEventPtr ws_ping_;
-    ClockEventPtr pong_watchdog_;
+    // Both forms exist for the facade's life: the backend is asked anew at every call.
+    SocketIoLivestreamTransport* socketio_;
+    EventBusLivestreamTransport* eventbus_;
 };
 
 }  // namespace velmor

@@ -1,0 +1,109 @@
+#pragma once
+// One form of the live stream behind VelmorLivestream: a transport connects, subscribes event
+// devices and turns what arrives into the stream's events, emitted on the facade's
+// LivestreamEvents on the GUI thread, each through one queued call (deliver()) in the order of
+// its causes.
+//
+// What both forms read from their facade at the moment they need it lives once, in the
+// LivestreamContext the facade owns: the login token of this moment and whether the dashboard
+// is shown.
+
+#include "core/json.h"
+#include "core/threading.h"
+#include "service/api/token_holder.h"
+#include "service/net/blocking_http.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velmor {
+
+// The state a facade shares with its transports (owned by the facade, outliving them).
+struct LivestreamContext {
+    // The login token read at every (re)connect; none: the headers given to open are used.
+    TokenHolderPtr token;
+    bool on_dashboard = false;
+
+    // The holder's token of this moment, without surrounding blanks; nullopt without a holder.
+    std::optional<std::string> current_token() const;
+};
+
+// The loopback host name of the local machine.
+inline constexpr const char* LOCAL_HOST_NAME = "localhost";
+
+// True when a login token may be sent to this address: TLS (https, wss), or a host on the local
+// machine (its loopback name, 127.0.0.0/8, ::1) or in the ".local" domain.
+bool token_allowed_for(const QUrl& url);
+
+// A value as text: text as it is, anything else as compact JSON.
+std::string value_text(const Json& v);
+
+// The events of a live stream, whichever form carries them. VelmorLivestream is the one its
+// callers connect to; its transports emit on it.
+class LivestreamEvents : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+signals:
+    void on_telemetry_stream_started(const velmor::Json& eventdevice_id, const velmor::Json& device_id);
+    void on_telemetry_stream_ended(const velmor::Json& eventdevice_id, const velmor::Json& device_id);
+    void on_list_telemetry_sessions(const velmor::Json& telemetry_eventdevices);
+    void on_eventdevice(const velmor::Json& message);
+    void on_sensor_data(const velmor::Json& sensor_data);
+    void on_connection_error(const QString& details);
+    void on_connection_open();
+    void on_connection_close();
+
+    // The event-bus connection ended while the dashboard was shown: the UI layer shows this
+    // text as a toast (this library shows nothing). Emitted on the GUI thread, once per drop.
+    void reconnect_toast(const QString& text);
+};
+
+// One form: the facade's operations, carried out over that form's connections.
+class LivestreamTransport : public QObject {
+    Q_OBJECT
+
+public:
+    LivestreamTransport(const LivestreamContext& context, LivestreamEvents& events, std::string log_name,
+                        QObject* parent = nullptr);
+
+    // The facade's operations, with the event-device id already in its text form.
+    virtual void open(const QString& url, const Headers& header) = 0;
+    // Ends every connection for good and forgets every table.
+    virtual void close() = 0;
+    virtual void subscribe(const std::string& id, const std::optional<std::string>& processor_instance_host) = 0;
+    virtual void unsubscribe(const std::string& id) = 0;
+    virtual void list_sessions() = 0;
+
+    // Open and not closed since.
+    bool running() const { return running_; }
+
+protected:
+    // Runs fn (which emits on events_) on the GUI thread in one queued call, through guarded();
+    // dropped when this transport is gone by then.
+    template <typename F>
+    void deliver(F fn) {
+        post_to_gui(this, std::move(fn));
+    }
+    // Wraps a slot so that it runs through guarded(), logged under this transport's name. The
+    // slot takes exactly the arguments of its signal (the wrapper forwards them all).
+    template <typename F>
+    auto guarded_slot(F fn) const {
+        return guard(std::move(fn), log_name_);
+    }
+    // Logs that the login token stays home because address has no TLS.
+    void warn_token_withheld(const std::string& address) const;
+
+    const LivestreamContext& context_;
+    LivestreamEvents& events_;
+    const std::string log_name_;
+    bool running_ = false;
+};
+
+}  // namespace velmor
