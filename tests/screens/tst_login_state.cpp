@@ -326,6 +326,28 @@ private slots:
                                        .arg(backend == "rest" ? "legacy" : "graphql")));
     }
 
+    // The shared slot goes only once its token is safely under the backend's keys.
+    void a_refused_migration_keeps_the_shared_slot() {
+        Fixture f;
+        f.keys.set_password(kService, "token", "S");
+        f.keys.set_password(kService, "token_type", "Bearer");
+        f.keys.set_password(kService, "token_created", "1700000000");
+        f.keys.set_user_denies(true);
+        f.keys.reset_counts();
+        f.state->_check_login();
+        QCOMPARE(int(f.checks.size()), 1);
+        QCOMPARE(f.checks[0].token.token, std::string("S"));
+        QCOMPARE(f.keys.write_count(), 1);  // one ask
+        QCOMPARE(f.stored("token"), std::string("S"));
+        QCOMPARE(f.toasts, QStringList{LoginState::TOAST_NO_KEYSTORE});
+        // The next run, with a store that writes, moves it.
+        f.keys.clear_failures();
+        f.make_state();
+        f.state->_check_login();
+        QCOMPARE(f.stored("legacy_token"), std::string("S"));
+        QCOMPARE(f.stored("token"), std::string("<absent>"));
+    }
+
     void token_from_values_data() {
         QTest::addColumn<QString>("created");
         QTest::addColumn<QString>("refresh");
