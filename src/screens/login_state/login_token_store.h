@@ -16,6 +16,7 @@
 //   | token_created    | created, decimal                 | "0"         |
 //   | refresh_token    | the refresh token or ""          | ""          |
 //   | token_expires_at | expires_at, decimal, "0" if none | "0"         |
+// Forgetting a login writes the empty values to the scoped keys and removes a fitting shared slot.
 //
 // One road for a login: start_login() sends the password login and, on success, save_login()
 // stores the token and makes it the login of this run, which the login check takes from memory
