@@ -7,6 +7,9 @@ namespace velmor {
 void FakeKeyStore::check(const std::string& key, bool write) const {
     using Kind = KeyStoreError::Kind;
     if (unavailable_) throw KeyStoreError(Kind::Unavailable, "No credential store is reachable: fake store switched off");
+    if (write && writes_unreachable_)
+        throw KeyStoreError(Kind::Unavailable, "No credential store is reachable: fake store has no keyring to write to");
+    if (write && user_denies_) throw KeyStoreError(Kind::Denied, "The credential store denied access: fake prompt dismissed");
     if (failing_keys_.count(key)) throw KeyStoreError(Kind::Failed, format("The credential store failed: fake failure for {}", key));
     if (write ? fail_writes_ : fail_reads_)
         throw KeyStoreError(Kind::Failed, write ? "The credential store failed: fake write refused"
@@ -16,6 +19,7 @@ void FakeKeyStore::check(const std::string& key, bool write) const {
 std::optional<std::string> FakeKeyStore::get_password(const std::string& service, const std::string& key) {
     std::lock_guard lock(mutex_);
     ++reads_;
+    record("get", key);
     check(key, false);
     const auto it = entries_.find({service, key});
     if (it == entries_.end()) return std::nullopt;
@@ -25,6 +29,7 @@ std::optional<std::string> FakeKeyStore::get_password(const std::string& service
 void FakeKeyStore::set_password(const std::string& service, const std::string& key, const std::string& value) {
     std::lock_guard lock(mutex_);
     ++writes_;
+    record("set", key);
     check(key, true);
     entries_[{service, key}] = value;
 }
@@ -32,6 +37,7 @@ void FakeKeyStore::set_password(const std::string& service, const std::string& k
 void FakeKeyStore::delete_password(const std::string& service, const std::string& key) {
     std::lock_guard lock(mutex_);
     ++writes_;
+    record("delete", key);
     check(key, true);
     entries_.erase({service, key});
 }
@@ -56,6 +62,18 @@ void FakeKeyStore::set_fail_writes(bool fail) {
     fail_writes_ = fail;
 }
 
+void FakeKeyStore::set_writes_unreachable(bool unreachable) {
+    std::lock_guard lock(mutex_);
+    writes_unreachable_ = unreachable;
+}
+
+void FakeKeyStore::set_user_denies(bool denies) {
+    std::lock_guard lock(mutex_);
+    user_denies_ = denies;
+}
+
+void FakeKeyStore::record(const char* op, const std::string& key) { calls_.push_back(std::string(op) + " " + key); }
+
 void FakeKeyStore::fail_key(const std::string& key) {
     std::lock_guard lock(mutex_);
     failing_keys_.insert(key);
@@ -63,7 +81,7 @@ void FakeKeyStore::fail_key(const std::string& key) {
 
 void FakeKeyStore::clear_failures() {
     std::lock_guard lock(mutex_);
-    unavailable_ = fail_reads_ = fail_writes_ = false;
+    unavailable_ = fail_reads_ = fail_writes_ = writes_unreachable_ = user_denies_ = false;
     failing_keys_.clear();
 }
 
@@ -92,6 +110,26 @@ int FakeKeyStore::read_count() const {
 int FakeKeyStore::write_count() const {
     std::lock_guard lock(mutex_);
     return writes_;
+}
+
+}  // namespace velmor
+
+namespace velmor {
+
+int FakeKeyStore::call_count() const {
+    std::lock_guard lock(mutex_);
+    return reads_ + writes_;
+}
+
+std::vector<std::string> FakeKeyStore::calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+}
+
+void FakeKeyStore::reset_counts() {
+    std::lock_guard lock(mutex_);
+    reads_ = writes_ = 0;
+    calls_.clear();
 }
 
 }  // namespace velmor

@@ -69,6 +69,16 @@ private slots:
         QCOMPARE(store.get_password(kService, "legacy_token"), std::nullopt);
         QCOMPARE(store.value("quorvanes.velmor_api.velmor_app", "legacy_token"), std::optional<std::string>("older"));
         QCOMPARE(store.entries().size(), size_t(2));
+        // Every call is counted and recorded in order (value() and entries() are no calls).
+        QCOMPARE(store.call_count(), 11);
+        QCOMPARE(store.write_count(), 6);
+        const std::vector<std::string> calls = store.calls();
+        QCOMPARE(calls.size(), size_t(11));
+        QCOMPARE(calls[1], std::string("set legacy_token"));
+        QCOMPARE(calls[8], std::string("delete legacy_token"));
+        store.reset_counts();
+        QCOMPARE(store.call_count(), 0);
+        QVERIFY(store.calls().empty());
     }
 
     void fake_failures_data() {
@@ -82,6 +92,10 @@ private slots:
         QTest::newRow("reads fail") << "reads" << int(Kind::Failed) << -1 << -1 << true;
         QTest::newRow("writes fail") << "writes" << -1 << int(Kind::Failed) << int(Kind::Failed) << true;
         QTest::newRow("one key fails") << "key" << int(Kind::Failed) << int(Kind::Failed) << -1 << true;
+        // A store that answers reads but has no keyring to write to, and a dismissed prompt.
+        QTest::newRow("writes unreachable") << "writes_unreachable" << -1 << int(Kind::Unavailable)
+                                            << int(Kind::Unavailable) << true;
+        QTest::newRow("user denies") << "denies" << -1 << int(Kind::Denied) << int(Kind::Denied) << true;
     }
     void fake_failures() {
         QFETCH(QString, mode);
@@ -95,6 +109,8 @@ private slots:
         if (mode == "reads") store.set_fail_reads(true);
         if (mode == "writes") store.set_fail_writes(true);
         if (mode == "key") store.fail_key("token");
+        if (mode == "writes_unreachable") store.set_writes_unreachable(true);
+        if (mode == "denies") store.set_user_denies(true);
 
         auto as_int = [](std::optional<Kind> kind) { return kind ? int(*kind) : -1; };
         QCOMPARE(as_int(failure_of([&] { store.get_password(kService, "token"); })), read);
@@ -102,6 +118,7 @@ private slots:
         QCOMPARE(as_int(failure_of([&] { store.delete_password(kService, "token"); })), write);
         QCOMPARE(as_int(failure_of([&] { store.set_password(kService, "token_type", "Bearer"); })), other_key_write);
         QCOMPARE(store.available(), available);
+        QCOMPARE(store.call_count(), 5);  // failed calls count too
         // A refused write changes nothing.
         if (write != -1) QCOMPARE(store.value(kService, "token"), std::optional<std::string>("kept"));
         store.clear_failures();

@@ -1,11 +1,13 @@
 // The login dialog against the devservice over real HTTP: its size by orientation, the field
-// check, a rejected and an accepted login (with and without expiry), the first login winning
-// over a second press, CANCEL and Escape, the sign-up page; the upgrade dialog and the login
+// check, a rejected and an accepted login (with and without expiry; stored before the owner hears
+// of it, one ask of a refusing store), the first login winning over a second press, CANCEL and Escape, the sign-up page; the upgrade dialog and the login
 // button.
 #include "screens_test_kit.h"
 
 #include "core/log.h"
 #include "devservice/devservice.h"
+#include "platform/fake_keystore.h"
+#include "screens/login_state/login_token_store.h"
 #include "screens/login/login_dialog.h"
 #include "screens/login/web_pages.h"
 #include "service/api/registration.h"
@@ -58,6 +60,11 @@ class TestLoginDialog : public QObject {
     Q_OBJECT
 
     std::unique_ptr<DevServiceThread> dev_;
+    // Each case: a fresh credential store and a run without a login.
+    std::unique_ptr<FakeKeyStore> keys_;
+    std::unique_ptr<ScopedKeyStore> scoped_keys_;
+    std::unique_ptr<LoginTokenStore> tokens_;
+    std::unique_ptr<ScopedLoginTokenStore> scoped_tokens_;
 
     std::string base() const { return dev_->base_url().toString().toStdString(); }
 
@@ -87,6 +94,16 @@ private slots:
     void init() {
         register_velmor_application("app-id", "app-secret", base(), BACKEND_REST);
         dev_->service().clear_received();
+        keys_ = std::make_unique<FakeKeyStore>();
+        scoped_keys_ = std::make_unique<ScopedKeyStore>(*keys_);
+        tokens_ = std::make_unique<LoginTokenStore>();
+        scoped_tokens_ = std::make_unique<ScopedLoginTokenStore>(*tokens_);
+    }
+    void cleanup() {
+        scoped_tokens_.reset();
+        tokens_.reset();
+        scoped_keys_.reset();
+        keys_.reset();
     }
 
     void cleanupTestCase() { unregister_velmor_application(); }
@@ -238,12 +255,39 @@ private slots:
         QCOMPARE(outcome.refresh, refresh);
         QCOMPARE(outcome.expires.isNull(), expires.isNull());
         QCOMPARE(outcome.expires, expires);
+        // Stored before the owner heard of it: each field once, under the backend's keys.
+        std::vector<std::string> writes;
+        for (const char* field : LoginTokenStore::FIELDS) writes.push_back(std::string("set legacy_") + field);
+        QCOMPARE(keys_->calls(), writes);
+        QCOMPARE(QString::fromStdString(keys_->value(LoginTokenStore::APP_KEY, "legacy_token").value_or("")),
+                 outcome.texts[0]);
+        QCOMPARE(QString::fromStdString(tokens_->login()->token), outcome.texts[0]);
         // Then the dialog closes (and deletes itself with its content).
         QVERIFY(dialog && !dialog->is_open());
         settle(driver);
         QVERIFY(!dialog);
         QVERIFY(!login);
         QVERIFY(log.matching("LoginScreen: Login failed").isEmpty());
+    }
+
+    // The keyring's prompt dismissed: asked once, and the dialog still closes with the login.
+    void a_denied_store_asks_once_and_lets_the_login_through() {
+        keys_->set_user_denies(true);
+        FakeClock clock;
+        ManualAnimationDriver driver;
+        DialogWindow w;
+        Outcome outcome;
+        QPointer<LoginDialog> login = open_login(w, clock, driver, outcome);
+        QVERIFY(login);
+        QPointer<uix::ResponsiveDialog> dialog = login->dialog();
+        login->username()->setProperty("text", QString::fromLatin1(dev::DEMO_EMAIL));
+        login->password()->setProperty("text", QString::fromLatin1(dev::DEMO_PASSWORD));
+        QVERIFY(velmor::testing::click_button(w.get(), "LOGIN"));
+        QTRY_COMPARE_WITH_TIMEOUT(outcome.logins, 1, 15000);
+        QCOMPARE(keys_->calls(), std::vector<std::string>{"set legacy_token"});
+        QVERIFY(tokens_->session_only());
+        QCOMPARE(QString::fromStdString(tokens_->login()->token), outcome.texts[0]);
+        QVERIFY(dialog && !dialog->is_open());
     }
 
     void the_first_login_wins_over_a_second_press() {
@@ -264,6 +308,8 @@ private slots:
         settle(driver);
         QCOMPARE(outcome.logins, 1);
         QCOMPARE(outcome.cancels, 0);
+        // Only the login that won was stored.
+        QCOMPARE(keys_->write_count(), 5);
     }
 
     void closing_without_a_login_reports_a_cancel_data() {

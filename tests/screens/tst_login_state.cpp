@@ -2,7 +2,8 @@
 // account check, the login dialog, the live stream and the catalogues, with the fake clock.
 // Covers token loading and migration of the shared slot, the login check's outcomes and their
 // follow-ups, the unstable-connection notice, login and cancel, logout, a store that refuses
-// writes or cannot be reached, one live stream per login, the track-download popup, the tile
+// writes, denies them or cannot be reached (one ask per login), the number of store calls of a
+// login, one live stream per login, the track-download popup, the tile
 // headers, and that no token is handed to the logger.
 #include "screens/app_main_frame.h"
 #include "screens/login_state/login_state.h"
@@ -26,7 +27,7 @@ using velmor::testing::FakeClock;
 
 namespace {
 
-constexpr const char* kService = "quorvane.VelmorApp";
+constexpr const char* kService = LoginTokenStore::APP_KEY;
 constexpr const char* kToken = "tok-7f3a9c-SECRET";
 constexpr const char* kRefresh = "ref-55e1b0-SECRET";
 constexpr const char* kWebsocket = "wss://telemetry.velmor.example/";
@@ -145,11 +146,16 @@ struct Fixture {
     }
     ~Fixture() {
         state.reset();
+        scoped_tokens.reset();
         unregister_velmor_application();
     }
 
+    // A new run: a new login state, and no login in memory.
     void make_state() {
         state.reset();
+        scoped_tokens.reset();
+        tokens = std::make_unique<LoginTokenStore>();
+        scoped_tokens = std::make_unique<ScopedLoginTokenStore>(*tokens);
         state = std::make_unique<LoginState>(services());
     }
 
@@ -220,6 +226,8 @@ struct Fixture {
     FakeClock clock;
     FakeKeyStore keys;
     ScopedKeyStore scoped_keys{keys};
+    std::unique_ptr<LoginTokenStore> tokens;
+    std::unique_ptr<ScopedLoginTokenStore> scoped_tokens;
     FakeTracks tracks;
     FakePresets presets;
     std::shared_ptr<FakeDownloadView::Record> download = std::make_shared<FakeDownloadView::Record>();
@@ -311,9 +319,33 @@ private slots:
         QCOMPARE(f.stored(prefix + "token_created"), std::string("1700000000"));
         QCOMPARE(f.stored(prefix + "refresh_token"), token->refresh_token.value_or(""));
         QCOMPARE(f.stored(prefix + "token_expires_at"), token->expires_at ? std::to_string(*token->expires_at) : "0");
-        QCOMPARE(f.stored("token"), std::string("S"));  // the shared slot stays
-        QVERIFY(messages_.contains(QString("AppMainFrame: Migrating stored Velmor token to %1 auth namespace")
+        // The shared slot is cleared once its token has moved: no second copy stays.
+        for (const char* field : LoginTokenStore::FIELDS) QCOMPARE(f.stored(field), std::string("<absent>"));
+        QCOMPARE(f.stored("token_backend"), std::string("<absent>"));
+        QVERIFY(messages_.contains(QString("LoginTokenStore: Migrating stored Velmor token to %1 auth namespace")
                                        .arg(backend == "rest" ? "legacy" : "graphql")));
+    }
+
+    // The shared slot goes only once its token is safely under the backend's keys.
+    void a_refused_migration_keeps_the_shared_slot() {
+        Fixture f;
+        f.keys.set_password(kService, "token", "S");
+        f.keys.set_password(kService, "token_type", "Bearer");
+        f.keys.set_password(kService, "token_created", "1700000000");
+        f.keys.set_user_denies(true);
+        f.keys.reset_counts();
+        f.state->_check_login();
+        QCOMPARE(int(f.checks.size()), 1);
+        QCOMPARE(f.checks[0].token.token, std::string("S"));
+        QCOMPARE(f.keys.write_count(), 1);  // one ask
+        QCOMPARE(f.stored("token"), std::string("S"));
+        QCOMPARE(f.toasts, QStringList{LoginState::TOAST_NO_KEYSTORE});
+        // The next run, with a store that writes, moves it.
+        f.keys.clear_failures();
+        f.make_state();
+        f.state->_check_login();
+        QCOMPARE(f.stored("legacy_token"), std::string("S"));
+        QCOMPARE(f.stored("token"), std::string("<absent>"));
     }
 
     void token_from_values_data() {
@@ -337,8 +369,8 @@ private slots:
         QFETCH(bool, valid);
         QFETCH(QString, refresh_out);
         QFETCH(qlonglong, expires_out);
-        const auto token = LoginState::_token_from_values("T", "Bearer", created.toStdString(), refresh.toStdString(),
-                                                          expires.toStdString());
+        const auto token = LoginTokenStore::token_from_values("T", "Bearer", created.toStdString(),
+                                                              refresh.toStdString(), expires.toStdString());
         QCOMPARE(token.has_value(), valid);
         if (!valid) return;
         QCOMPARE(token->created, 17LL);
@@ -626,10 +658,11 @@ private slots:
         QSignalSpy token_changes(f.state.get(), &LoginState::tokenChanged);
 
         f.state->_logout();
-        for (const auto& [field, value] : LoginState::_empty_auth_state()) QCOMPARE(f.stored("legacy_" + field), value);
-        QCOMPARE(f.stored("token"), std::string(shared_blanked ? "" : "S"));
-        QCOMPARE(f.stored("token_created"), std::string(shared_blanked ? "0" : "5"));
-        if (shared_blanked) QCOMPARE(f.stored("token_backend"), std::string());
+        for (const auto& [field, value] : LoginTokenStore::empty_auth_state())
+            QCOMPARE(f.stored("legacy_" + field), value);
+        QCOMPARE(f.stored("token"), std::string(shared_blanked ? "<absent>" : "S"));
+        QCOMPARE(f.stored("token_created"), std::string(shared_blanked ? "<absent>" : "5"));
+        if (shared_blanked) QCOMPARE(f.stored("token_backend"), std::string("<absent>"));
         QVERIFY(!f.state->token() && !f.state->account() && !f.state->velmor_connection());
         QVERIFY(f.state->user_uri().isEmpty());
         QVERIFY(!f.state->livestream());
@@ -652,26 +685,97 @@ private slots:
 
     // --- A credential store that will not keep the token --------------------------------------------
 
-    void store_refusing_writes_keeps_the_session() {
+    void a_refusing_store_is_asked_once_per_login_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("logged");  // the warning of the one refused write
+        QTest::newRow("no keyring to write to") << "unreachable" << "No credential store is reachable";
+        QTest::newRow("the user dismisses the prompt")
+            << "denied" << "Unable to update secure token storage key legacy_token: The credential store denied access";
+        QTest::newRow("the store fails")
+            << "failed" << "Unable to update secure token storage key legacy_token: The credential store failed";
+    }
+    void a_refusing_store_is_asked_once_per_login() {
+        QFETCH(QString, mode);
+        QFETCH(QString, logged);
         Fixture f;
-        f.keys.set_fail_writes(true);
-        f.login_through_dialog();
-        QVERIFY(messages_.contains("AppMainFrame: Velmor login token is available only for the current app session"));
-        QVERIFY(messages_.contains(
-            "AppMainFrame: Unable to update secure token storage key legacy_token: The credential store failed: fake write refused"));
-        QCOMPARE(messages_.filter("Unable to update secure token storage key").size(), 5);  // every key tried
+        if (mode == "unreachable") f.keys.set_writes_unreachable(true);
+        if (mode == "denied") f.keys.set_user_denies(true);
+        if (mode == "failed") f.keys.set_fail_writes(true);
+        f.state->_check_login();
+        QVERIFY(f.login);
+        f.keys.reset_counts();
+        f.login(kToken, "Bearer", "1700000000", QVariant(), QVariant("0"));
+        // One ask; the remaining writes of the login are skipped.
+        QCOMPARE(f.keys.calls(), std::vector<std::string>{"set legacy_token"});
+        QCOMPARE(messages_.filter(logged).size(), 1);
+        QCOMPARE(f.toasts, QStringList{LoginState::TOAST_NO_KEYSTORE});
+        // The login is checked and kept for the session.
         QCOMPARE(int(f.checks.size()), 1);
         QCOMPARE(f.checks[0].token.token, std::string(kToken));
-        QVERIFY(!f.state->has_pending_login_token());  // used by this check
+        QVERIFY(f.state->login_kept_for_session());
+        // A connection error and its retry, then success: the store is not asked again.
+        f.answer_failure("error", Json{{"error", "Connection refused"}});
+        f.clock.advance(LoginState::ACCOUNT_RETRY_DELAY);
+        QCOMPARE(int(f.checks.size()), 2);
+        QCOMPARE(f.checks[1].token.token, std::string(kToken));
         f.answer_success();
         QVERIFY(f.state->velmor_connection());
         QCOMPARE(f.state->token()->token, std::string(kToken));
-        QCOMPARE(f.toasts, kNoToasts);
+        QCOMPARE(f.keys.call_count(), 1);
+        QCOMPARE(f.toasts.count(LoginState::TOAST_NO_KEYSTORE), 1);
+        QCOMPARE(f.dialogs, 1);
         // After a restart the dialog opens again.
+        f.keys.clear_failures();
         f.make_state();
         f.dialogs = 0;
         f.state->_check_login();
         QCOMPARE(f.dialogs, 1);
+    }
+
+    void store_calls_of_a_login_data() {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("REST") << "rest";
+        QTest::newRow("GraphQL") << "graphql";
+    }
+    void store_calls_of_a_login() {
+        QFETCH(QString, backend);
+        const std::string prefix = backend == "rest" ? "legacy_" : "graphql_";
+        Fixture f(backend.toStdString());
+        // Nothing stored: the token texts alone tell.
+        f.state->_check_login();
+        QCOMPARE(f.keys.calls(), (std::vector<std::string>{"get " + prefix + "token", "get token"}));
+        // A login writes each field once; its check and its success read and write nothing.
+        f.keys.reset_counts();
+        f.login(kToken, "Bearer", "1700000000", QVariant(kRefresh), QVariant("1800000000"));
+        f.answer_success();
+        QVERIFY(f.state->velmor_connection());
+        std::vector<std::string> writes;
+        for (const char* field : LoginTokenStore::FIELDS) writes.push_back("set " + prefix + field);
+        QCOMPARE(f.keys.calls(), writes);
+        // The next run reads the five fields and writes nothing.
+        f.make_state();
+        f.keys.reset_counts();
+        f.state->_check_login();
+        f.answer_success();
+        QCOMPARE(f.keys.read_count(), 5);
+        QCOMPARE(f.keys.write_count(), 0);
+        QCOMPARE(f.checks.back().token.refresh_token.value_or(""), std::string(kRefresh));
+    }
+
+    void a_token_refreshed_by_the_check_is_stored() {
+        Fixture f("graphql");
+        f.login_through_dialog();
+        // The check refreshed the token before the account answered.
+        VelmorToken refreshed = f.state->token_holder()->get();
+        refreshed.token = "refreshed-token";
+        refreshed.expires_at = 1900000000;
+        f.state->token_holder()->set(refreshed);
+        f.keys.reset_counts();
+        f.answer_success();
+        // Only what changed is written.
+        QCOMPARE(f.keys.calls(), (std::vector<std::string>{"set graphql_token", "set graphql_token_expires_at"}));
+        QCOMPARE(f.stored("graphql_token"), std::string("refreshed-token"));
+        QCOMPARE(f.stored("graphql_token_expires_at"), std::string("1900000000"));
     }
 
     void unsaved_login_survives_connection_errors() {
@@ -686,15 +790,15 @@ private slots:
         QCOMPARE(f.checks[1].token.token, std::string(kToken));
         // A refusal, though, does not keep it.
         f.answer_failure("failure", Json{{"errors", Json::array({Json{{"message", "Account suspended"}}})}});
-        QVERIFY(!f.state->has_pending_login_token());
+        QVERIFY(!f.state->login_kept_for_session());
         f.clock.advance_frame();
         QCOMPARE(f.dialogs, 2);
         // Nor does logout.
         f.login(kToken, "Bearer", "1700000000", QVariant(), QVariant("0"));
         f.answer_failure("error", Json{{"error", "refused"}});
-        QVERIFY(f.state->has_pending_login_token());
+        QVERIFY(f.state->login_kept_for_session());
         f.state->_logout();
-        QVERIFY(!f.state->has_pending_login_token());
+        QVERIFY(!f.state->login_kept_for_session());
     }
 
     void unreachable_store_is_said_once() {

@@ -1,7 +1,8 @@
 // The setup wizard with its looks: the pages of the step keys, the walk through the steps with
 // Next and Enter, Skip and Escape with their answers, the end with its preference and delayed
-// notice, the login page against the devservice (credential writes into a fake store, the
-// automatic move on, refused writes, a rejected password) and the preferences page.
+// notice, the login page against the devservice (credential writes into a fake store and the
+// number of store calls up to the login check, the automatic move on, a store that refuses or
+// whose prompt the user dismisses, a rejected password) and the preferences page.
 #include "screens_test_kit.h"
 
 #include "core/color_scheme.h"
@@ -10,6 +11,8 @@
 #include "core/system_settings.h"
 #include "devservice/devservice.h"
 #include "platform/fake_keystore.h"
+#include "screens/login_state/login_state.h"
+#include "screens/login_state/login_token_store.h"
 #include "screens/setup/info_view.h"
 #include "screens/setup/velmor_login_setup_view.h"
 #include "screens/setup/preferences_setup_view.h"
@@ -39,8 +42,7 @@ using velmor::testing::TempDir;
 
 namespace {
 
-const char* const kService = VelmorLoginSetupView::kKeystoreService;
-const char* const kOldService = VelmorLoginSetupView::kOldKeystoreService;
+const char* const kService = LoginTokenStore::APP_KEY;
 
 // steps: "key" for a step to show, "key!" for one that is complete.
 Json config_of(const QStringList& steps) {
@@ -101,6 +103,8 @@ struct Wizard {
     ManualAnimationDriver driver;
     FakeKeyStore keystore;
     ScopedKeyStore scoped_keystore{keystore};
+    LoginTokenStore tokens;  // a run of its own: no login in memory
+    ScopedLoginTokenStore scoped_tokens{tokens};
     TempDir data;
     DialogWindow w;
     std::unique_ptr<SystemSettings> settings;
@@ -301,8 +305,9 @@ private slots:
         QVERIFY(login);
         QVERIFY(login->next_disabled());
         QVERIFY(!wiz.next_button()->isEnabled());
-        // Entering blanked the token of the older service.
-        QCOMPARE(wiz.keystore.value(kOldService, "token"), std::optional<std::string>(""));
+        // Entering removed the token of the older service, and wrote nothing (a store without a
+        // keyring would ask the user to make one).
+        QCOMPARE(wiz.keystore.calls(), std::vector<std::string>{"delete token"});
         // The e-mail field has the focus; the disabled Next does nothing.
         QVERIFY(find_named(login, "username")->hasActiveFocus());
         wiz.click(wiz.next_button());
@@ -359,16 +364,20 @@ private slots:
         const Rgba light = ColorScheme::get_light_primary_text();
         QCOMPARE(login->status_color(), QColor::fromRgbF(light[0], light[1], light[2], light[3]));
 
-        // The shared, unprefixed slot, without a backend name.
+        // Under the keys of the backend in use, each field written once; never the shared slot.
         const std::string token = dev_->service().valid_token().toStdString();
-        QCOMPARE(wiz.keystore.value(kService, "token"), std::optional<std::string>(token));
-        QCOMPARE(wiz.keystore.value(kService, "token_type"), std::optional<std::string>("Bearer"));
-        const std::string created = wiz.keystore.value(kService, "token_created").value_or("");
+        QCOMPARE(wiz.keystore.value(kService, "legacy_token"), std::optional<std::string>(token));
+        QCOMPARE(wiz.keystore.value(kService, "legacy_token_type"), std::optional<std::string>("Bearer"));
+        const std::string created = wiz.keystore.value(kService, "legacy_token_created").value_or("");
         QVERIFY(!created.empty() && std::all_of(created.begin(), created.end(), ::isdigit));
-        QCOMPARE(wiz.keystore.value(kService, "refresh_token"), std::optional<std::string>(""));
-        QCOMPARE(wiz.keystore.value(kService, "token_expires_at"), std::optional<std::string>("0"));
+        QCOMPARE(wiz.keystore.value(kService, "legacy_refresh_token"), std::optional<std::string>(""));
+        QCOMPARE(wiz.keystore.value(kService, "legacy_token_expires_at"), std::optional<std::string>("0"));
+        for (const char* field : LoginTokenStore::FIELDS) QVERIFY(!wiz.keystore.value(kService, field));
         QVERIFY(!wiz.keystore.value(kService, "token_backend"));
-        QVERIFY(!wiz.keystore.value(kService, "legacy_token"));
+        // The whole first login: the older service's token removed, five writes.
+        std::vector<std::string> calls{"delete token"};
+        for (const char* field : LoginTokenStore::FIELDS) calls.push_back(std::string("set legacy_") + field);
+        QCOMPARE(wiz.keystore.calls(), calls);
 
         wiz.frame();
         QVERIFY(!login->next_disabled());
@@ -389,23 +398,63 @@ private slots:
         QVERIFY(!wiz.view->ended());
     }
 
+    // After the wizard the login check takes the wizard's login without asking the store again.
+    void the_login_check_after_the_wizard_reads_nothing() {
+        Wizard wiz(config_of({"velmor_login", "finish"}));
+        auto* login = qobject_cast<VelmorLoginSetupView*>(wiz.page());
+        QVERIFY(login);
+        find_named(login, "username")->setProperty("text", QString::fromLatin1(dev::DEMO_EMAIL));
+        find_named(login, "password")->setProperty("text", QString::fromLatin1(dev::DEMO_PASSWORD));
+        login->do_login();
+        QTRY_COMPARE_WITH_TIMEOUT(login->status(), QString("Login Success"), 15000);
+        QCOMPARE(wiz.keystore.call_count(), 6);
+
+        LoginStateServices services;
+        QStringList toasts;
+        int dialogs = 0;
+        std::vector<std::string> checked;
+        services.toast = [&](const QString& text) { toasts << text; };
+        services.open_login = [&](LoginHandler, std::function<void()>) { ++dialogs; };
+        services.init_connection = [&](VelmorAPI& api, InitConnectionCallback, FailureCallback) {
+            checked.push_back(api.token->get().token);
+        };
+        LoginState state(services);
+        state._check_login();
+        QCOMPARE(checked, std::vector<std::string>{dev_->service().valid_token().toStdString()});
+        QCOMPARE(dialogs, 0);
+        QCOMPARE(wiz.keystore.call_count(), 6);  // a first login through the wizard, all told
+        QCOMPARE(toasts, QStringList());
+    }
+
+    void a_store_that_refuses_writes_still_lets_the_user_on_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("no keyring to write to") << "unreachable";
+        QTest::newRow("the user dismisses the prompt") << "denied";
+        QTest::newRow("the store fails") << "failed";
+    }
     void a_store_that_refuses_writes_still_lets_the_user_on() {
+        QFETCH(QString, mode);
         LogCapture log;
         Wizard wiz(config_of({"velmor_login", "finish"}));
         auto* login = qobject_cast<VelmorLoginSetupView*>(wiz.page());
         QVERIFY(login);
-        wiz.keystore.set_fail_writes(true);
+        if (mode == "unreachable") wiz.keystore.set_writes_unreachable(true);
+        if (mode == "denied") wiz.keystore.set_user_denies(true);
+        if (mode == "failed") wiz.keystore.set_fail_writes(true);
+        wiz.keystore.reset_counts();
         find_named(login, "username")->setProperty("text", QString::fromLatin1(dev::DEMO_EMAIL));
         find_named(login, "password")->setProperty("text", QString::fromLatin1(dev::DEMO_PASSWORD));
         login->do_login();
         QTRY_COMPARE_WITH_TIMEOUT(login->status(), QString("Login succeeded, but credentials were not saved"), 15000);
         const Rgba error = ColorScheme::get_error();
         QCOMPARE(login->status_color(), QColor::fromRgbF(error[0], error[1], error[2], error[3]));
-        // Every key was tried.
-        const QStringList lines = log.matching("LoginScreen: Unable to update secure token storage key ");
-        QCOMPARE(lines.size(), 5);
-        QVERIFY(lines[0].startsWith("LoginScreen: Unable to update secure token storage key token: "));
-        QVERIFY(lines[4].startsWith("LoginScreen: Unable to update secure token storage key token_expires_at: "));
+        // One ask: the remaining writes of the login are skipped.
+        QCOMPARE(wiz.keystore.calls(), std::vector<std::string>{"set legacy_token"});
+        QCOMPARE(log.matching("LoginTokenStore: ").size(), mode == "unreachable" ? 1 : 2);
+        // The login lives on for this run, and the page has said so: the login state stays quiet.
+        QVERIFY(wiz.tokens.session_only());
+        QCOMPARE(wiz.tokens.login()->token, dev_->service().valid_token().toStdString());
+        QVERIFY(!wiz.tokens.take_session_only_notice());
         QVERIFY(!login->next_disabled());
         wiz.clock.advance(2.0);
         QCOMPARE(wiz.view->current_key(), QString("finish"));

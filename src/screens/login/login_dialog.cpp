@@ -4,8 +4,10 @@
 #include "core/log.h"
 #include "core/utils.h"
 #include "screens/login/web_pages.h"
+#include "core/property.h"
+#include "core/threading.h"
+#include "screens/login_state/login_token_store.h"
 #include "service/api/redact.h"
-#include "service/api/requests_account.h"
 #include "uix/host/window_host.h"
 #include "uix/popup/dialog_factory.h"
 
@@ -19,13 +21,6 @@ namespace velmor::screens {
 namespace {
 
 const QString kModule = QStringLiteral("Velmor.Screens");
-
-// The text a log line may show of a failed login's request: the redacted request when it is
-// still known, else the redacted extra data of the request.
-std::string request_data_text(const std::weak_ptr<Request>& request, const RequestData& data) {
-    if (const RequestPtr r = request.lock()) return loggable_text(loggable_request(*r));
-    return loggable_text(data.extra);
-}
 
 }  // namespace
 
@@ -81,46 +76,41 @@ QString LoginDialog::password_text() const {
 
 void LoginDialog::check_field(QQuickItem* field) {
     const bool empty = field->property("text").toString().isEmpty();
-    if (field == username_ && empty != username_error_) {
-        username_error_ = empty;
-        emit username_errorChanged();
-    } else if (field == password_ && empty != password_error_) {
-        password_error_ = empty;
-        emit password_errorChanged();
+    if (field == username_) {
+        set_property(this, username_error_, empty, &LoginDialog::username_errorChanged);
+    } else if (field == password_) {
+        set_property(this, password_error_, empty, &LoginDialog::password_errorChanged);
     }
 }
 
-void LoginDialog::set_status(const QString& status) {
-    if (status == status_) return;
-    status_ = status;
-    emit statusChanged();
-}
+void LoginDialog::set_status(const QString& status) { set_property(this, status_, status, &LoginDialog::statusChanged); }
 
 void LoginDialog::focus_username() {
+    // Cannot throw.
     if (username_) username_->forceActiveFocus(Qt::OtherFocusReason);
 }
 
 void LoginDialog::do_login() {
-    if (finished_) return;
-    set_status(QString());
-    QPointer<LoginDialog> self(this);
-    auto request = std::make_shared<std::weak_ptr<Request>>();
-    Callbacks<VelmorToken> callbacks;
-    callbacks.success_callback = [self](const VelmorToken& token) {
-        if (self) self->login_succeeded(token);
-    };
-    callbacks.failure_callback = [self, request](const std::string& failure_type, const Json& result,
-                                                 RequestData& data) {
-        if (self) self->login_failed(failure_type, result, request_data_text(*request, data));
-    };
-    try {
-        *request = make_login_post(username_text().toStdString(), password_text().toStdString(),
-                                   std::move(callbacks));
-    } catch (const std::exception& e) {
-        // Nothing was sent (no registered application): the same report as a login without an
-        // answer.
-        login_failed("error", Json(e.what()), "{}");
-    }
+    guarded(
+        [this] {
+            if (finished_) return;
+            set_status(QString());
+            QPointer<LoginDialog> self(this);
+            // The token is stored before on_login tells the owner (one road for every login).
+            LoginTokenStore::instance().start_login(
+                username_text().toStdString(), password_text().toStdString(),
+                [self](const LoginTokenStore::LoginResult& result) {
+                    if (!self) return;
+                    if (result.token) {
+                        self->login_succeeded(*result.token);
+                    } else {
+                        self->login_failed(result.failure_type, result.result, result.request_text);
+                    }
+                },
+                // A second LOGIN press may still have an answer on its way: the first login wins.
+                [self] { return self && !self->finished(); });
+        },
+        "LoginDialog: do_login");
 }
 
 void LoginDialog::login_succeeded(const VelmorToken& token) {
@@ -147,10 +137,14 @@ void LoginDialog::login_failed(const std::string& failure_type, const Json& resu
 void LoginDialog::handle_login(const QString&, const QString&, const QString&, const QVariant&, const QVariant&) {}
 
 void LoginDialog::cancel() {
-    if (finished_) return;
-    finished_ = true;
-    if (dialog_) dialog_->dismiss();
-    fire_cancel();
+    guarded(
+        [this] {
+            if (finished_) return;
+            finished_ = true;
+            if (dialog_) dialog_->dismiss();
+            fire_cancel();
+        },
+        "LoginDialog: cancel");
 }
 
 void LoginDialog::fire_cancel() {
@@ -166,9 +160,13 @@ void LoginDialog::dialog_dismissed() {
 }
 
 void LoginDialog::register_account() {
-    open_service_page(QStringLiteral("/users/sign_up"),
-                      QStringLiteral("Please visit %1 to sign up for an account").arg(service_site_name()),
-                      window());
+    guarded(
+        [this] {
+            open_service_page(QStringLiteral("/users/sign_up"),
+                              QStringLiteral("Please visit %1 to sign up for an account").arg(service_site_name()),
+                              window());
+        },
+        "LoginDialog: register_account");
 }
 
 void LoginDialog::update_orientation() {
@@ -178,10 +176,8 @@ void LoginDialog::update_orientation() {
         w = win->width();
         h = win->height();
     }
-    const QString o = QString::fromStdString(get_window_orientation(w, h));
-    if (o == orientation_) return;
-    orientation_ = o;
-    emit orientationChanged();
+    set_property(this, orientation_, QString::fromStdString(get_window_orientation(w, h)),
+                 &LoginDialog::orientationChanged);
 }
 
 void LoginDialog::geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) {
@@ -246,11 +242,7 @@ IconLoginButton::IconLoginButton(QQuickItem* parent) : QQuickItem(parent) {
     setImplicitSize(150, 150);
 }
 
-void IconLoginButton::set_pressed(bool pressed) {
-    if (pressed == pressed_) return;
-    pressed_ = pressed;
-    emit pressedChanged();
-}
+void IconLoginButton::set_pressed(bool pressed) { set_property(this, pressed_, pressed, &IconLoginButton::pressedChanged); }
 
 void IconLoginButton::mousePressEvent(QMouseEvent* event) {
     event->accept();
@@ -271,9 +263,7 @@ void IconLoginButton::mouseUngrabEvent() { set_pressed(false); }
 // ---- Upgrade dialog -------------------------------------------------------------------------
 
 void VelmorUpgradeView::set_message(const QString& message) {
-    if (message == message_) return;
-    message_ = message;
-    emit messageChanged();
+    set_property(this, message_, message, &VelmorUpgradeView::messageChanged);
 }
 
 uix::ResponsiveDialog* show_velmor_upgrade_dialog(const std::optional<QString>& message, QQuickWindow* window) {

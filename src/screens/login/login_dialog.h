@@ -8,6 +8,9 @@
 // fields. show_login() builds the content with its look, puts it in a ResponsiveDialog with the
 // buttons CANCEL, REGISTER and LOGIN, and opens it.
 //
+// LOGIN goes through LoginTokenStore::start_login(): the token is stored (or kept for this run
+// only) before the owner hears of it.
+//
 // Outcomes for the owner, each reported once per dialog:
 //   - on_login(token, token type, creation time, refresh token or null, expiry or null) after a
 //     successful login; the dialog then closes. Answers to further LOGIN presses that were still
@@ -46,7 +49,8 @@ class LoginDialog : public QQuickItem {
     QML_ELEMENT
     // "horizontal" when the window is wider than high, else "vertical".
     Q_PROPERTY(QString orientation READ orientation NOTIFY orientationChanged)
-    // Set by the look: the e-mail and password fields (text inputs with a "text" property).
+    // Set by the look: the e-mail and password fields (text inputs with a "text" property). The
+    // setters are written out: they watch the field's focus.
     Q_PROPERTY(QQuickItem* username READ username WRITE set_username NOTIFY usernameChanged)
     Q_PROPERTY(QQuickItem* password READ password WRITE set_password NOTIFY passwordChanged)
     // The status line.
@@ -173,7 +177,7 @@ private:
 class VelmorUpgradeView : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString message READ message WRITE set_message NOTIFY messageChanged)
+    Q_PROPERTY(QString message MEMBER message_ NOTIFY messageChanged)
 
 public:
     explicit VelmorUpgradeView(QQuickItem* parent = nullptr) : QQuickItem(parent) {}

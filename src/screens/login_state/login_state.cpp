@@ -1,9 +1,9 @@
 #include "screens/login_state/login_state.h"
 
 #include "core/log.h"
+#include "core/property.h"
 #include "core/text.h"
 #include "core/threading.h"
-#include "platform/keystore.h"
 #include "service/api/redact.h"
 #include "service/api/registration.h"
 #include "uix/toast/toast.h"
@@ -12,28 +12,15 @@
 #include <QUrl>
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <mutex>
 
 namespace velmor::screens {
 
 namespace {
 
-constexpr const char* kFields[] = {"token", "token_type", "token_created", "refresh_token", "token_expires_at"};
-constexpr const char* kTokenBackend = "token_backend";
-
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return text;
-}
-
-std::optional<long long> parse_integer(const std::string& text) {
-    long long value = 0;
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    const auto [end, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc() || end != last || text.empty()) return std::nullopt;
-    return value;
 }
 
 std::string variant_text(const QVariant& value) {
@@ -169,9 +156,7 @@ void LoginState::_check_login() {
     stop_unstable_notice();
     const unsigned long long generation = ++check_generation_;
 
-    const bool from_pending = pending_login_token_.has_value();
     std::optional<VelmorToken> token = _load_token();
-    checking_pending_token_ = from_pending && token.has_value();
     if (!token) {
         _do_login();
         return;
@@ -199,12 +184,13 @@ void LoginState::_check_login() {
 
 void LoginState::account_loaded(const VelmorAccount& account) {
     stop_unstable_notice();
-    checking_pending_token_ = false;
     set_account(account);
     set_user_uri(QString::fromStdString(account.user_uri.value_or("")));
-    // A token the store refuses still serves this run.
+    // The check may have refreshed the token: what changed is stored (a token the store refuses
+    // still serves this run).
     const VelmorToken token = token_->get();
-    _store_token(token);
+    tokens().update_login(token);
+    say_session_only();
     give_catalogues_token(token);
     set_livestream(_open_livestream());
     set_velmor_connection(new VelmorConnection(token_, velmor_, account, livestream_, this));
@@ -220,7 +206,8 @@ void LoginState::account_failed(const std::string& failure_type, const Json& res
         return;
     }
     if (failure_type == "failure") {
-        checking_pending_token_ = false;
+        // The stored token stays; a login only this run knew is not tried again.
+        tokens().drop_login();
         log_warning("AppMainFrame: Login failed: {}", loggable_text(result));
         toast(QString::fromLatin1(TOAST_LOGIN_FAILED));
         schedule_follow_up(0.0, &LoginState::_do_login);
@@ -245,9 +232,6 @@ void LoginState::check_raised(const std::string& error_text) {
 void LoginState::retry_later(const char* log_line) {
     log_warning("{}", log_line);
     toast(QString::fromLatin1(TOAST_CONNECTION_ERROR));
-    // A login the store could not keep is tried again rather than asked for again.
-    if (checking_pending_token_ && token_) pending_login_token_ = token_->get();
-    checking_pending_token_ = false;
     schedule_follow_up(ACCOUNT_RETRY_DELAY, &LoginState::_check_login);
 }
 
@@ -292,12 +276,13 @@ void LoginState::login_entered(const QString& token_text, const QString& token_t
                                const QVariant& refresh_token, const QVariant& expires_at) {
     std::string expires = variant_text(expires_at);
     if (expires.empty()) expires = "0";
-    const std::optional<VelmorToken> token = _token_from_values(
+    const std::optional<VelmorToken> token = LoginTokenStore::token_from_values(
         token_text.toStdString(), token_type.toStdString(), created.toStdString(), variant_text(refresh_token), expires);
     if (!token) {
         log_error("AppMainFrame: The login answer holds no usable token");
-    } else if (!_store_token(*token)) {
-        pending_login_token_ = token;
+    } else {
+        // A login from the dialog is stored already (start_login): this costs no store call.
+        _store_token(*token);
     }
     _check_login();
 }
@@ -315,11 +300,7 @@ void LoginState::_reset_user_data() {
     ++check_generation_;
     stop_unstable_notice();
     cancel_follow_up();
-    pending_login_token_.reset();
-    checking_pending_token_ = false;
-
-    for (const auto& [field, value] : _empty_auth_state()) _set_auth_key(field, value);
-    _clear_compatible_shared_auth_state();
+    tokens().forget();
 
     set_account(std::nullopt);
     set_user_uri({});
@@ -338,153 +319,20 @@ void LoginState::give_catalogues_token(const std::optional<VelmorToken>& token) 
 
 // ---- Credential store --------------------------------------------------------------------------
 
-std::string LoginState::_backend_name() { return use_graphql_backend() ? "graphql" : "legacy"; }
-
-std::string LoginState::_auth_key(const std::string& field, const std::optional<std::string>& backend) {
-    return backend.value_or(_backend_name()) + "_" + field;
-}
-
-bool LoginState::keystore_failed(const char* what, const std::string& key, const std::exception& error) {
-    const auto* keystore_error = dynamic_cast<const KeyStoreError*>(&error);
-    if (keystore_error && keystore_error->unavailable()) {
-        // Said once per run; every later call fails the same way.
-        if (keystore_unavailable_said_) return false;
-        keystore_unavailable_said_ = true;
-        log_warning("AppMainFrame: No credential store is reachable ({}): the Velmor login is kept for this "
-                    "app session only",
-                    error.what());
-        toast(QString::fromLatin1(TOAST_NO_KEYSTORE));
-        return true;
-    }
-    log_warning("AppMainFrame: Unable to {} secure token storage key {}: {}", what, key, error.what());
-    return true;
-}
-
-bool LoginState::_set_keystore_key(const std::string& key, const std::string& value) {
-    return write_key(key, value, nullptr);
-}
-
-bool LoginState::_set_auth_key(const std::string& field, const std::string& value) {
-    return _set_keystore_key(_auth_key(field), value);
-}
-
-bool LoginState::write_key(const std::string& key, const std::string& value, bool* reported) {
-    try {
-        KeyStore::instance().set_password(APP_KEY, key, value);
-        return true;
-    } catch (const std::exception& e) {
-        const bool logged = keystore_failed("update", key, e);
-        if (reported && logged) *reported = true;
-        return false;
-    }
-}
-
-std::optional<std::string> LoginState::read_key(const std::string& key, bool& failed) {
-    failed = false;
-    try {
-        return KeyStore::instance().get_password(APP_KEY, key);
-    } catch (const std::exception& e) {
-        failed = true;
-        keystore_failed("read", key, e);
-        return std::nullopt;
-    }
-}
-
-LoginState::AuthState LoginState::_empty_auth_state() {
-    return {{"token", ""}, {"token_type", ""}, {"token_created", "0"}, {"refresh_token", ""}, {"token_expires_at", "0"}};
-}
-
-LoginState::AuthState LoginState::_auth_state_of(const VelmorToken& token) {
-    return {{"token", token.token},
-            {"token_type", token.token_type},
-            {"token_created", std::to_string(token.created)},
-            {"refresh_token", token.refresh_token.value_or("")},
-            {"token_expires_at", token.expires_at ? std::to_string(*token.expires_at) : std::string("0")}};
-}
-
 bool LoginState::_store_token(const VelmorToken& token) {
-    bool all = true;
-    bool reported = false;
-    for (const auto& [field, value] : _auth_state_of(token)) {
-        // Every key is attempted, also after one failed.
-        if (!write_key(_auth_key(field), value, &reported)) all = false;
-    }
-    if (reported) log_warning("AppMainFrame: Velmor login token is available only for the current app session");
-    return all;
-}
-
-std::optional<VelmorToken> LoginState::_token_from_values(const std::string& token, const std::string& token_type,
-                                                          const std::string& created, const std::string& refresh_token,
-                                                          const std::string& expires_at) {
-    if (token.empty() || token_type.empty() || created.empty()) return std::nullopt;
-    const std::optional<long long> created_value = parse_integer(created);
-    if (!created_value) return std::nullopt;
-    const long long expires = parse_integer(expires_at).value_or(0);
-    VelmorToken result;
-    result.token = token;
-    result.token_type = token_type;
-    result.created = *created_value;
-    if (!refresh_token.empty()) result.refresh_token = refresh_token;
-    if (expires != 0) result.expires_at = expires;
-    return result;
-}
-
-std::optional<VelmorToken> LoginState::_load_scoped_token() {
-    std::string values[5];
-    for (int i = 0; i < 5; ++i) {
-        bool failed = false;
-        const std::optional<std::string> value = read_key(_auth_key(kFields[i]), failed);
-        if (failed) return std::nullopt;
-        values[i] = value.value_or("");
-    }
-    return _token_from_values(values[0], values[1], values[2], values[3], values[4]);
-}
-
-bool LoginState::_shared_auth_matches_current_backend(const std::optional<std::string>& refresh_token,
-                                                      const std::optional<std::string>& token_backend) {
-    if (token_backend && !token_backend->empty()) return *token_backend == _backend_name();
-    const bool has_refresh = refresh_token && !refresh_token->empty();
-    return use_graphql_backend() ? has_refresh : !has_refresh;
-}
-
-std::optional<VelmorToken> LoginState::_load_compatible_legacy_token() {
-    bool failed = false;
-    std::string required[3];
-    for (int i = 0; i < 3; ++i) {
-        const std::optional<std::string> value = read_key(kFields[i], failed);
-        if (failed) return std::nullopt;
-        required[i] = value.value_or("");
-    }
-    // These three are optional: a failing read counts as absent.
-    const std::optional<std::string> refresh_token = read_key("refresh_token", failed);
-    const std::string expires = read_key("token_expires_at", failed).value_or("0");
-    const std::optional<std::string> token_backend = read_key(kTokenBackend, failed);
-    if (!_shared_auth_matches_current_backend(refresh_token, token_backend)) return std::nullopt;
-    std::optional<VelmorToken> token =
-        _token_from_values(required[0], required[1], required[2], refresh_token.value_or(""), expires);
-    if (!token) return std::nullopt;
-    log_info("AppMainFrame: Migrating stored Velmor token to {} auth namespace", _backend_name());
-    _store_token(*token);
-    return token;
-}
-
-void LoginState::_clear_compatible_shared_auth_state() {
-    bool failed = false;
-    const std::optional<std::string> refresh_token = read_key("refresh_token", failed);
-    const std::optional<std::string> token_backend = read_key(kTokenBackend, failed);
-    if (!_shared_auth_matches_current_backend(refresh_token, token_backend)) return;
-    for (const auto& [field, value] : _empty_auth_state()) _set_keystore_key(field, value);
-    _set_keystore_key(kTokenBackend, "");
+    const bool stored = tokens().save_login(token).stored;
+    say_session_only();
+    return stored;
 }
 
 std::optional<VelmorToken> LoginState::_load_token() {
-    if (pending_login_token_) {
-        std::optional<VelmorToken> token = std::move(pending_login_token_);
-        pending_login_token_.reset();
-        return token;
-    }
-    if (std::optional<VelmorToken> token = _load_scoped_token()) return token;
-    return _load_compatible_legacy_token();
+    std::optional<VelmorToken> token = tokens().load();
+    say_session_only();
+    return token;
+}
+
+void LoginState::say_session_only() {
+    if (tokens().take_session_only_notice()) toast(QString::fromLatin1(TOAST_NO_KEYSTORE));
 }
 
 bool LoginState::_is_auth_failure(const Json& result) {
@@ -591,8 +439,9 @@ std::optional<VelmorToken> LoginState::token() const {
     return token_->get();
 }
 
-QObject* LoginState::livestream_object() const { return livestream_ ? livestream_->velmor_livestream() : nullptr; }
+VelmorLivestream* LoginState::livestream_object() const { return livestream_ ? livestream_->velmor_livestream() : nullptr; }
 
+// Written out: it makes the token holder and follows its refreshes.
 void LoginState::set_token(std::optional<VelmorToken> token) {
     if (token_) disconnect(token_.get(), nullptr, this, nullptr);
     if (token) {
@@ -619,18 +468,13 @@ void LoginState::set_account(std::optional<VelmorAccount> account) {
     emit accountChanged();
 }
 
-void LoginState::set_user_uri(const QString& uri) {
-    if (uri == user_uri_) return;
-    user_uri_ = uri;
-    emit user_uriChanged();
-}
+void LoginState::set_user_uri(const QString& uri) { set_property(this, user_uri_, uri, &LoginState::user_uriChanged); }
 
 void LoginState::set_livestream(LivestreamConnection* livestream) {
-    if (livestream == livestream_) return;
-    livestream_ = livestream;
-    emit livestreamChanged();
+    set_property(this, livestream_, livestream, &LoginState::livestreamChanged);
 }
 
+// Written out: the connection it replaces is deleted.
 void LoginState::set_velmor_connection(VelmorConnection* connection) {
     if (connection == velmor_connection_) return;
     VelmorConnection* previous = velmor_connection_;

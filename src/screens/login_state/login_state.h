@@ -17,19 +17,18 @@
 // At most one check, retry or dialog is pending at a time: starting a check cancels what was
 // pending, and answers to a check that was superseded are ignored.
 //
-// Credential store (service "quorvane.VelmorApp"): five text fields under the prefix of the
-// backend that issued the token ("graphql_" or "legacy_"); the unprefixed shared slot that the
-// setup wizard writes is taken over when it fits the backend in use (token_backend when set,
-// else a refresh token on GraphQL and none on REST) and blanked when the login is forgotten.
-// A store that refuses a write keeps the login for this run only (the token entered in the
-// dialog is held in memory until its check has an answer); a store that cannot be reached at
-// all is said once per run. Nothing is written anywhere else, and no token reaches the log.
+// Credential store: through the application's LoginTokenStore (login_token_store.h), which keeps
+// the key scheme and the login of this run. A login from the dialog is stored once; the check
+// takes it from memory, so a store that refused it still serves this run (and the retries after
+// connection errors). A store that refuses a login, or cannot be reached at all, is said once
+// with TOAST_NO_KEYSTORE. Nothing is written anywhere else, and no token reaches the log.
 //
 // Everything runs on the GUI thread, with the application's Clock.
 
 #include "core/clock.h"
 #include "core/json.h"
 #include "screens/login_state/login_state_services.h"
+#include "screens/login_state/login_token_store.h"
 #include "screens/login_state/velmor_connection.h"
 #include "service/api/api.h"
 #include "service/api/token_holder.h"
@@ -49,7 +48,7 @@ namespace velmor::screens {
 class LoginState : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString user_uri READ user_uri NOTIFY user_uriChanged)
-    Q_PROPERTY(QObject* livestream READ livestream_object NOTIFY livestreamChanged)
+    Q_PROPERTY(velmor::VelmorLivestream* livestream READ livestream_object NOTIFY livestreamChanged)
     Q_PROPERTY(velmor::screens::VelmorConnection* velmor_connection READ velmor_connection NOTIFY
                    velmor_connectionChanged)
 
@@ -59,17 +58,12 @@ public:
     static constexpr double TELEMETRY_SESSION_PING_DURATION = 5.0;
     // The unstable-connection toast repeats this often while a check waits.
     static constexpr double UNSTABLE_CONNECTION_NOTICE_INTERVAL = 5.0;
-    // The credential store's service name of the application.
-    static constexpr const char* APP_KEY = "quorvane.VelmorApp";
 
     static constexpr const char* TOAST_UNSTABLE = "Unstable connection, trying to connect...";
     static constexpr const char* TOAST_CONNECTION_ERROR = "Connection error, retrying to connect";
     static constexpr const char* TOAST_LOGIN_FAILED = "Login failed, please check your credentials";
     static constexpr const char* TOAST_LOG_OUT = "Log out";
     static constexpr const char* TOAST_NO_KEYSTORE = "No secure credential storage: you stay signed in for this session only";
-
-    // Key-value pairs in the order they are written.
-    using AuthState = std::vector<std::pair<std::string, std::string>>;
 
     explicit LoginState(LoginStateServices services = {}, QObject* parent = nullptr);
     ~LoginState() override;
@@ -92,30 +86,11 @@ public:
     void _reset_user_data();
 
     // ---- Credential store -------------------------------------------------------------------
-    // Writes the token's five fields under the current backend; false when any write failed.
+    // A new login: stored once under the current backend (LoginTokenStore::save_login); false
+    // when the store would not keep it (it then serves this run only).
     bool _store_token(const VelmorToken& token);
-    // The pending login token, else the scoped token, else a fitting shared token (migrated).
+    // The login of this run, else the stored token (LoginTokenStore::load).
     std::optional<VelmorToken> _load_token();
-    // "graphql" or "legacy".
-    static std::string _backend_name();
-    // backend (default: the current one), "_", field.
-    static std::string _auth_key(const std::string& field, const std::optional<std::string>& backend = std::nullopt);
-    bool _set_keystore_key(const std::string& key, const std::string& value);
-    bool _set_auth_key(const std::string& field, const std::string& value);
-    static AuthState _empty_auth_state();
-    // The five fields of a token as they are written.
-    static AuthState _auth_state_of(const VelmorToken& token);
-    // Null unless token, token_type and created are non-empty and created is an integer;
-    // expires_at missing, empty or not an integer counts as 0; 0 and "" count as none.
-    static std::optional<VelmorToken> _token_from_values(const std::string& token, const std::string& token_type,
-                                                         const std::string& created,
-                                                         const std::string& refresh_token,
-                                                         const std::string& expires_at);
-    std::optional<VelmorToken> _load_scoped_token();
-    std::optional<VelmorToken> _load_compatible_legacy_token();
-    static bool _shared_auth_matches_current_backend(const std::optional<std::string>& refresh_token,
-                                                     const std::optional<std::string>& token_backend);
-    void _clear_compatible_shared_auth_state();
     // A failure's result whose "errors" hold a "message" containing "not authenticated".
     static bool _is_auth_failure(const Json& result);
     // The text of a refresh error that says the token is invalid or expired.
@@ -139,12 +114,13 @@ public:
     const std::optional<VelmorAccount>& account() const { return account_; }
     QString user_uri() const { return user_uri_; }
     LivestreamConnection* livestream() const { return livestream_; }
-    QObject* livestream_object() const;
+    VelmorLivestream* livestream_object() const;
     VelmorConnection* velmor_connection() const { return velmor_connection_; }
 
     // True while a check waits for its answer (the unstable-connection notice runs).
     bool checking() const;
-    bool has_pending_login_token() const { return pending_login_token_.has_value(); }
+    // The login of this run is not in the credential store (kept for this run only).
+    bool login_kept_for_session() const { return tokens().session_only(); }
 
 signals:
     void tokenChanged();
@@ -182,12 +158,9 @@ private:
     void show_track_download_popup();
     void finish_track_download();
 
-    // The credential store: a read (nullopt with failed set on an error), a failure's log.
-    std::optional<std::string> read_key(const std::string& key, bool& failed);
-    // Logs a failed call; false when nothing was said (an unreachable store, said already).
-    bool keystore_failed(const char* what, const std::string& key, const std::exception& error);
-    // A write; reported is set when its failure was said.
-    bool write_key(const std::string& key, const std::string& value, bool* reported);
+    static LoginTokenStore& tokens() { return LoginTokenStore::instance(); }
+    // Tells the user once when the store will not keep the login.
+    void say_session_only();
     void toast(const QString& text);
     QQuickWindow* window() const;
 
@@ -200,15 +173,11 @@ private:
     QPointer<LivestreamConnection> livestream_;
     QPointer<VelmorConnection> velmor_connection_;
 
-    std::optional<VelmorToken> pending_login_token_;
-    // The token of the running check came from the dialog and is not stored.
-    bool checking_pending_token_ = false;
     // Counts checks; an answer to an older check is dropped.
     unsigned long long check_generation_ = 0;
     ClockEventPtr unstable_notice_;
     ClockEventPtr follow_up_;
     ClockEventPtr session_ping_;
-    bool keystore_unavailable_said_ = false;
 
     std::unique_ptr<TrackDownloadView> track_view_;
 };

@@ -21,6 +21,5 @@ VelmorLivestream* VelmorConnection::livestream() const {
 
 QString VelmorConnection::user_uri() const { return QString::fromStdString(account_.user_uri.value_or("")); }
 
-QObject* VelmorConnection::livestream_object() const { return livestream(); }
 
 }  // namespace velmor::screens

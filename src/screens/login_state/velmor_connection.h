@@ -7,6 +7,7 @@
 #include "service/api/api.h"
 #include "service/api/token_holder.h"
 #include "service/api/types/records.h"
+#include "service/live/velmor_livestream.h"
 
 #include <QObject>
 #include <QPointer>
@@ -25,7 +26,7 @@ class VelmorConnection : public QObject {
     Q_OBJECT
     // The signed-in user's address (the account's user_uri).
     Q_PROPERTY(QString user_uri READ user_uri CONSTANT)
-    Q_PROPERTY(QObject* livestream READ livestream_object CONSTANT)
+    Q_PROPERTY(velmor::VelmorLivestream* livestream READ livestream CONSTANT)
 
 public:
     VelmorConnection(TokenHolderPtr token, std::shared_ptr<VelmorAPI> velmor, VelmorAccount account,
@@ -41,7 +42,6 @@ public:
     LivestreamConnection* livestream_connection() const { return livestream_; }
 
     QString user_uri() const;
-    QObject* livestream_object() const;
 
 private:
     TokenHolderPtr token_;

@@ -3,14 +3,10 @@
 #include "core/color_scheme.h"
 #include "core/log.h"
 #include "core/utils.h"
-#include "platform/keystore.h"
+#include "core/threading.h"
+#include "screens/login_state/login_token_store.h"
 #include "screens/login/web_pages.h"
 #include "service/api/redact.h"
-#include "service/api/requests_account.h"
-
-#include <memory>
-#include <utility>
-#include <vector>
 
 namespace velmor::screens {
 
@@ -44,61 +40,36 @@ void VelmorLoginSetupView::handle_enter() {
     if constexpr (!is_mobile_platform()) focus(username_);
     set_next_disabled(true);
     // A token left by an older version of the application is not taken over.
-    try {
-        KeyStore::instance().set_password(kOldKeystoreService, "token", "");
-    } catch (const std::exception& e) {
-        log_warning("LoginScreen: Unable to clear the old secure token storage key token: {}", e.what());
-    }
+    LoginTokenStore::instance().clear_old_token();
 }
 
 void VelmorLoginSetupView::do_login() {
-    set_status(QString(), status_color_);
-    QPointer<VelmorLoginSetupView> self(this);
-    auto request = std::make_shared<std::weak_ptr<Request>>();
-    Callbacks<VelmorToken> callbacks;
-    callbacks.success_callback = [self](const VelmorToken& token) {
-        if (self) self->login_succeeded(token);
-    };
-    callbacks.failure_callback = [self, request](const std::string& failure_type, const Json& result,
-                                                 RequestData& data) {
-        if (!self) return;
-        const RequestPtr r = request->lock();
-        self->login_failed(failure_type, result,
-                           r ? loggable_text(loggable_request(*r)) : loggable_text(data.extra));
-    };
-    const QString username = username_ ? username_->property("text").toString() : QString();
-    const QString password = password_ ? password_->property("text").toString() : QString();
-    try {
-        *request = make_login_post(username.toStdString(), password.toStdString(), std::move(callbacks));
-    } catch (const std::exception& e) {
-        // Nothing was sent (no registered application).
-        login_failed("error", Json(e.what()), "{}");
-    }
+    guarded(
+        [this] {
+            set_status(QString(), status_color_);
+            const QString username = username_ ? username_->property("text").toString() : QString();
+            const QString password = password_ ? password_->property("text").toString() : QString();
+            QPointer<VelmorLoginSetupView> self(this);
+            // The same road as the login dialog: the token goes under the backend's keys and is
+            // the login of this run, so the login check after the wizard reads nothing back.
+            LoginTokenStore::instance().start_login(
+                username.toStdString(), password.toStdString(), [self](const LoginTokenStore::LoginResult& result) {
+                    if (!self) return;
+                    if (result.token) {
+                        self->login_succeeded(result.saved.stored);
+                    } else {
+                        self->login_failed(result.failure_type, result.result, result.request_text);
+                    }
+                },
+                [self] { return !self.isNull(); });
+        },
+        "LoginScreen: do_login");
 }
 
-bool VelmorLoginSetupView::store_token(const VelmorToken& token) {
-    const std::vector<std::pair<std::string, std::string>> fields{
-        {"token", token.token},
-        {"token_type", token.token_type},
-        {"token_created", std::to_string(token.created)},
-        {"refresh_token", token.refresh_token.value_or("")},
-        {"token_expires_at", token.expires_at ? std::to_string(*token.expires_at) : std::string("0")},
-    };
-    bool all = true;
-    KeyStore& store = KeyStore::instance();
-    for (const auto& [key, value] : fields) {
-        try {
-            store.set_password(kKeystoreService, key, value);
-        } catch (const std::exception& e) {
-            log_warning("LoginScreen: Unable to update secure token storage key {}: {}", key, e.what());
-            all = false;
-        }
-    }
-    return all;
-}
-
-void VelmorLoginSetupView::login_succeeded(const VelmorToken& token) {
-    if (store_token(token)) {
+void VelmorLoginSetupView::login_succeeded(bool stored) {
+    // The status says it: the login state need not say it again.
+    LoginTokenStore::instance().take_session_only_notice();
+    if (stored) {
         set_status(QStringLiteral("Login Success"), qcolor(ColorScheme::get_light_primary_text()));
     } else {
         set_status(QStringLiteral("Login succeeded, but credentials were not saved"), qcolor(ColorScheme::get_error()));
@@ -120,8 +91,13 @@ void VelmorLoginSetupView::login_failed(const std::string& failure_type, const J
 }
 
 void VelmorLoginSetupView::register_account() {
-    open_service_page(QStringLiteral("/users/sign_up"),
-                      QStringLiteral("Please go to %1 to sign up for an account").arg(service_site_name()), window());
+    guarded(
+        [this] {
+            open_service_page(QStringLiteral("/users/sign_up"),
+                              QStringLiteral("Please go to %1 to sign up for an account").arg(service_site_name()),
+                              window());
+        },
+        "LoginScreen: register_account");
 }
 
 }  // namespace velmor::screens

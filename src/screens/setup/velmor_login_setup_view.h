@@ -1,19 +1,14 @@
 #pragma once
-// The wizard's login page: e-mail address, password, Login and Register. A successful login
-// writes the token to the credential store's shared, unprefixed slot of the application
-// (service "quorvane.VelmorApp": token, token_type, token_created, refresh_token,
-// token_expires_at; never token_backend), which the next login check takes over, enables Next
-// and moves on by itself 2.0 s later while the page is still shown.
+// The wizard's login page: e-mail address, password, Login and Register. Login goes the road of
+// every login (LoginTokenStore::start_login): the token is stored under the keys of the backend
+// in use and becomes the login of this run, which the login check after the wizard takes. A
+// successful login enables Next and moves on by itself 2.0 s later while the page is still shown.
 
 #include "screens/setup/info_view.h"
 
 #include "core/clock.h"
 
 #include <QColor>
-
-namespace velmor {
-struct VelmorToken;
-}
 
 namespace velmor::screens {
 
@@ -23,16 +18,13 @@ class VelmorLoginSetupView : public InfoView {
     // Set by the look: the e-mail and password fields (text inputs with a "text" property).
     Q_PROPERTY(QQuickItem* username MEMBER username_ NOTIFY usernameChanged)
     Q_PROPERTY(QQuickItem* password MEMBER password_ NOTIFY passwordChanged)
+    // The status line and its colour change together (set_status), under one signal.
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
     Q_PROPERTY(QColor status_color READ status_color NOTIFY statusChanged)
 
 public:
     explicit VelmorLoginSetupView(QQuickItem* parent = nullptr);
 
-    // The credential store's service of the application, and the older one whose token the page
-    // blanks when it is entered.
-    static constexpr const char* kKeystoreService = "quorvane.VelmorApp";
-    static constexpr const char* kOldKeystoreService = "quorvanes.velmor_api.velmor_app";
     static constexpr double kAutoNextDelay = 2.0;
 
     QQuickItem* username() const { return username_; }
@@ -59,10 +51,8 @@ protected:
 
 private:
     void set_status(const QString& text, const QColor& color);
-    void login_succeeded(const VelmorToken& token);
+    void login_succeeded(bool stored);
     void login_failed(const std::string& failure_type, const Json& result, const std::string& data_text);
-    // Writes the five shared fields; true when every write succeeded.
-    bool store_token(const VelmorToken& token);
     void focus(QQuickItem* field);
 
     QPointer<QQuickItem> username_;
