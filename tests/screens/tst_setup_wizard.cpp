@@ -8,7 +8,7 @@
 #include "core/prefs.h"
 #include "core/resources.h"
 #include "core/system_settings.h"
-#include "devservice/devservice.h"
+#include "support/service/service_test.h"
 #include "platform/fake_keystore.h"
 #include "screens/setup/info_view.h"
 #include "screens/setup/velmor_login_setup_view.h"
@@ -27,15 +27,8 @@
 
 using namespace velmor;
 using namespace velmor::screens;
-using velmor::dev::DevServiceThread;
-using DialogWindow = velmor::testing::ScreensWindow;
-using velmor::testing::FakeClock;
-using velmor::testing::find_named;
-using velmor::testing::LogCapture;
-using velmor::testing::ManualAnimationDriver;
-using velmor::testing::OpenedPages;
-using velmor::testing::settle;
-using velmor::testing::TempDir;
+using namespace velmor::testing;
+using DialogWindow = LookWindow;
 
 namespace {
 
@@ -110,23 +103,13 @@ struct Wizard {
 
 }  // namespace
 
-class TestSetupWizard : public QObject {
+class TestSetupWizard : public QObject, public ServiceTest {
     Q_OBJECT
 
-    std::unique_ptr<DevServiceThread> dev_;
-
 private slots:
-    void initTestCase() {
-        velmor::testing::use_material_style();
-        dev_ = std::make_unique<DevServiceThread>();
-    }
-
-    void init() {
-        register_velmor_application("app-id", "app-secret", dev_->base_url().toString().toStdString(), BACKEND_REST);
-        dev_->service().clear_received();
-    }
-
-    void cleanupTestCase() { unregister_velmor_application(); }
+    void initTestCase() { use_material_style(); start_service(); }
+    void init() { prepare_service("app-id", "app-secret"); }
+    void cleanupTestCase() { stop_service(); }
 
     void each_step_key_has_its_page_data() {
         QTest::addColumn<QString>("key");
@@ -313,7 +296,7 @@ private slots:
         QCOMPARE(wiz.view->current_key(), QString("preferences"));
         QCOMPARE(wiz.view->setup_config()["steps"][0]["complete"], Json(true));
         QVERIFY(log.matching("LoginScreen: Login failed").isEmpty());
-        QCOMPARE(dev_->service().received().size(), size_t(0));
+        QCOMPARE(service().received().size(), size_t(0));
     }
 
     void enter_in_the_password_field_logs_in_and_stays() {
@@ -360,7 +343,7 @@ private slots:
         QCOMPARE(login->status_color(), QColor::fromRgbF(light[0], light[1], light[2], light[3]));
 
         // The shared, unprefixed slot, without a backend name.
-        const std::string token = dev_->service().valid_token().toStdString();
+        const std::string token = service().valid_token().toStdString();
         QCOMPARE(wiz.keystore.value(kService, "token"), std::optional<std::string>(token));
         QCOMPARE(wiz.keystore.value(kService, "token_type"), std::optional<std::string>("Bearer"));
         const std::string created = wiz.keystore.value(kService, "token_created").value_or("");
