@@ -116,7 +116,8 @@ function(velmor_qml_library layer)
   qt_add_qml_module(${cpp}
     URI ${ARG_URI}.Impl
     VERSION 1.0
-    DEPENDENCIES ${impl_deps}
+    # QtQuick: the C++ types derive from QQuickItem, which tools such as qmllint must resolve.
+    DEPENDENCIES QtQuick ${impl_deps}
     OUTPUT_DIRECTORY ${VELMOR_QML_DIR}/${uri_path}/Impl)
   target_include_directories(${cpp} PUBLIC ${CMAKE_SOURCE_DIR}/src ${header_dirs})
   target_link_libraries(${cpp} PUBLIC ${layer_deps} ${ARG_LIBS} Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick)

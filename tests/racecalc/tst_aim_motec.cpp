@@ -17,12 +17,7 @@
 #include "support/testkit.h"
 
 using namespace velmor;
-using velmor::testing::column;
-using velmor::testing::fixture_path;
-using velmor::testing::names_of;
-using velmor::testing::row_of;
-using velmor::testing::units_of;
-using velmor::testing::TempDir;
+using namespace velmor::testing;
 
 namespace {
 

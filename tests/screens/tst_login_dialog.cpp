@@ -8,6 +8,7 @@
 #include "devservice/devservice.h"
 #include "platform/fake_keystore.h"
 #include "screens/login_state/login_token_store.h"
+#include "support/service/service_test.h"
 #include "screens/login/login_dialog.h"
 #include "screens/login/web_pages.h"
 #include "service/api/registration.h"
@@ -21,14 +22,8 @@
 
 using namespace velmor;
 using namespace velmor::screens;
-using velmor::dev::DevServiceThread;
-using DialogWindow = velmor::testing::ScreensWindow;
-using velmor::testing::FakeClock;
-using velmor::testing::ManualAnimationDriver;
-using velmor::testing::settle;
-using velmor::testing::find_named;
-using velmor::testing::LogCapture;
-using velmor::testing::OpenedPages;
+using namespace velmor::testing;
+using DialogWindow = LookWindow;
 
 namespace {
 
@@ -56,17 +51,14 @@ struct Outcome {
 
 }  // namespace
 
-class TestLoginDialog : public QObject {
+class TestLoginDialog : public QObject, public ServiceTest {
     Q_OBJECT
 
-    std::unique_ptr<DevServiceThread> dev_;
     // Each case: a fresh credential store and a run without a login.
     std::unique_ptr<FakeKeyStore> keys_;
     std::unique_ptr<ScopedKeyStore> scoped_keys_;
     std::unique_ptr<LoginTokenStore> tokens_;
     std::unique_ptr<ScopedLoginTokenStore> scoped_tokens_;
-
-    std::string base() const { return dev_->base_url().toString().toStdString(); }
 
     // Opens the dialog over w and lets it fit and focus.
     LoginDialog* open_login(DialogWindow& w, FakeClock& clock, ManualAnimationDriver& driver, Outcome& outcome) {
@@ -80,20 +72,16 @@ class TestLoginDialog : public QObject {
 
     int login_requests() const {
         int n = 0;
-        for (const Json& r : dev_->service().received())
+        for (const Json& r : service().received())
             if (r["path"] == "/oauth/token") ++n;
         return n;
     }
 
 private slots:
-    void initTestCase() {
-        velmor::testing::use_material_style();
-        dev_ = std::make_unique<DevServiceThread>();
-    }
+    void initTestCase() { use_material_style(); start_service(); }
 
     void init() {
-        register_velmor_application("app-id", "app-secret", base(), BACKEND_REST);
-        dev_->service().clear_received();
+        prepare_service("app-id", "app-secret");
         keys_ = std::make_unique<FakeKeyStore>();
         scoped_keys_ = std::make_unique<ScopedKeyStore>(*keys_);
         tokens_ = std::make_unique<LoginTokenStore>();
@@ -106,7 +94,7 @@ private slots:
         keys_.reset();
     }
 
-    void cleanupTestCase() { unregister_velmor_application(); }
+    void cleanupTestCase() { stop_service(); }
 
     void size_follows_the_window_orientation_data() {
         QTest::addColumn<QSize>("window");
@@ -229,7 +217,7 @@ private slots:
         QFETCH(Json, answer);
         QFETCH(QVariant, refresh);
         QFETCH(QVariant, expires);
-        if (!answer.is_null()) dev_->service().force_error("/oauth/token", 200, answer);
+        if (!answer.is_null()) service().force_error("/oauth/token", 200, answer);
         FakeClock clock;
         ManualAnimationDriver driver;
         DialogWindow w;
@@ -244,7 +232,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(outcome.logins, 1, 15000);
         QCOMPARE(outcome.cancels, 0);
         if (answer.is_null()) {
-            QCOMPARE(outcome.texts[0], dev_->service().valid_token());
+            QCOMPARE(outcome.texts[0], service().valid_token());
             QCOMPARE(outcome.texts[1], QString("Bearer"));
             bool ok = false;
             QVERIFY(outcome.texts[2].toLongLong(&ok) > 1600000000 && ok);

@@ -1,7 +1,7 @@
 // Screenshots of the login dialog, the upgrade dialog and pages of the setup wizard at a desktop
 // and a phone size. Runs only when VELMOR_SHOTS_DIR names a folder for the PNGs, under a real
 // OpenGL platform: xvfb-run -a env VELMOR_SHOTS_DIR=/tmp/velmor-shots QT_QPA_PLATFORM=xcb <this test>.
-#include "uix/tst_dialog_kit.h"
+#include "support/dialog_kit.h"
 
 #include "core/system_settings.h"
 #include "platform/fake_keystore.h"
@@ -65,11 +65,9 @@ private slots:
         settings.user_prefs()->wait_loaded();
         settings.user_prefs()->init_pref_section("setup");
         settings.user_prefs()->init_pref_section("user_prefs");
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        auto window = velmor::testing::material_window(engine, size);
-        QQuickWindow* w = window.get();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        auto window = velmor::testing::LookWindow::material(size);
+        QQuickWindow* w = window->get();
+        QVERIFY(w && window->exposed());
 
         // The login dialog after a rejected password, with the e-mail field left empty.
         QPointer<LoginDialog> login = show_login({}, {}, w);

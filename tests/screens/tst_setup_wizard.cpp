@@ -9,7 +9,7 @@
 #include "core/prefs.h"
 #include "core/resources.h"
 #include "core/system_settings.h"
-#include "devservice/devservice.h"
+#include "support/service/service_test.h"
 #include "platform/fake_keystore.h"
 #include "screens/login_state/login_state.h"
 #include "screens/login_state/login_token_store.h"
@@ -30,15 +30,8 @@
 
 using namespace velmor;
 using namespace velmor::screens;
-using velmor::dev::DevServiceThread;
-using DialogWindow = velmor::testing::ScreensWindow;
-using velmor::testing::FakeClock;
-using velmor::testing::find_named;
-using velmor::testing::LogCapture;
-using velmor::testing::ManualAnimationDriver;
-using velmor::testing::OpenedPages;
-using velmor::testing::settle;
-using velmor::testing::TempDir;
+using namespace velmor::testing;
+using DialogWindow = LookWindow;
 
 namespace {
 
@@ -114,23 +107,13 @@ struct Wizard {
 
 }  // namespace
 
-class TestSetupWizard : public QObject {
+class TestSetupWizard : public QObject, public ServiceTest {
     Q_OBJECT
 
-    std::unique_ptr<DevServiceThread> dev_;
-
 private slots:
-    void initTestCase() {
-        velmor::testing::use_material_style();
-        dev_ = std::make_unique<DevServiceThread>();
-    }
-
-    void init() {
-        register_velmor_application("app-id", "app-secret", dev_->base_url().toString().toStdString(), BACKEND_REST);
-        dev_->service().clear_received();
-    }
-
-    void cleanupTestCase() { unregister_velmor_application(); }
+    void initTestCase() { use_material_style(); start_service(); }
+    void init() { prepare_service("app-id", "app-secret"); }
+    void cleanupTestCase() { stop_service(); }
 
     void each_step_key_has_its_page_data() {
         QTest::addColumn<QString>("key");
@@ -318,7 +301,7 @@ private slots:
         QCOMPARE(wiz.view->current_key(), QString("preferences"));
         QCOMPARE(wiz.view->setup_config()["steps"][0]["complete"], Json(true));
         QVERIFY(log.matching("LoginScreen: Login failed").isEmpty());
-        QCOMPARE(dev_->service().received().size(), size_t(0));
+        QCOMPARE(service().received().size(), size_t(0));
     }
 
     void enter_in_the_password_field_logs_in_and_stays() {
@@ -365,7 +348,7 @@ private slots:
         QCOMPARE(login->status_color(), QColor::fromRgbF(light[0], light[1], light[2], light[3]));
 
         // Under the keys of the backend in use, each field written once; never the shared slot.
-        const std::string token = dev_->service().valid_token().toStdString();
+        const std::string token = service().valid_token().toStdString();
         QCOMPARE(wiz.keystore.value(kService, "legacy_token"), std::optional<std::string>(token));
         QCOMPARE(wiz.keystore.value(kService, "legacy_token_type"), std::optional<std::string>("Bearer"));
         const std::string created = wiz.keystore.value(kService, "legacy_token_created").value_or("");
@@ -420,7 +403,7 @@ private slots:
         };
         LoginState state(services);
         state._check_login();
-        QCOMPARE(checked, std::vector<std::string>{dev_->service().valid_token().toStdString()});
+        QCOMPARE(checked, std::vector<std::string>{service().valid_token().toStdString()});
         QCOMPARE(dialogs, 0);
         QCOMPARE(wiz.keystore.call_count(), 6);  // a first login through the wizard, all told
         QCOMPARE(toasts, QStringList());
@@ -453,7 +436,7 @@ private slots:
         QCOMPARE(log.matching("LoginTokenStore: ").size(), mode == "unreachable" ? 1 : 2);
         // The login lives on for this run, and the page has said so: the login state stays quiet.
         QVERIFY(wiz.tokens.session_only());
-        QCOMPARE(wiz.tokens.login()->token, dev_->service().valid_token().toStdString());
+        QCOMPARE(wiz.tokens.login()->token, service().valid_token().toStdString());
         QVERIFY(!wiz.tokens.take_session_only_notice());
         QVERIFY(!login->next_disabled());
         wiz.clock.advance(2.0);

@@ -10,15 +10,14 @@
 #include "core/channels.h"
 #include "core/resources.h"
 #include "core/system_settings.h"
-#include "uix/host/window_host.h"
 #include "uix/tabs/fixed_md_tabs.h"
 #include "support/animation_driver.h"
+#include "support/look_window.h"
 #include "support/shots.h"
 #include "support/testkit.h"
 
 #include <QDir>
 #include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtTest>
@@ -36,8 +35,7 @@ class TestShellScreenshots : public QObject {
     QString dir_;
 
     struct Shell {
-        QQmlEngine engine;
-        std::unique_ptr<QQuickWindow> window;
+        std::unique_ptr<velmor::testing::LookWindow> window;
         AppMainFrame* frame = nullptr;
         velmor::testing::TempDir data;
         std::unique_ptr<SystemSettings> settings;
@@ -47,12 +45,10 @@ class TestShellScreenshots : public QObject {
 
     std::unique_ptr<Shell> shell(QSize size, const QByteArray& prefs) {
         auto s = std::make_unique<Shell>();
-        s->engine.addImportPath("qrc:/");
-        s->window = velmor::testing::material_window(
-            s->engine, size, "    AppMainFrame { objectName: 'main_frame'; anchors.fill: parent }", "import Velmor.Screens");
-        if (!s->window) return s;
-        uix::register_qml_engine(s->window.get(), &s->engine);
-        s->frame = s->window->findChild<AppMainFrame*>("main_frame");
+        s->window = velmor::testing::LookWindow::material(
+            size, "    AppMainFrame { objectName: 'main_frame'; anchors.fill: parent }", "import Velmor.Screens");
+        if (!s->window->get()) return s;
+        s->frame = s->window->get()->findChild<AppMainFrame*>("main_frame");
         if (!prefs.isEmpty()) s->data.write("prefs.json", prefs);
         s->settings = std::make_unique<SystemSettings>(s->data.path(), velmor::testing::build_base_dir(),
                                                       VelmorUserPrefs::factory(std::make_shared<RawAlertRuleCodec>()));
@@ -97,15 +93,15 @@ private slots:
         ManualAnimationDriver driver;
         auto s = shell(size, R"({"general_prefs": {"setup": {"setup_enabled": "False"}}})");
         QVERIFY(s->frame);
-        QVERIFY(QTest::qWaitForWindowExposed(s->window.get()));
-        shot(s->window.get(), driver, "shell_start-" + suffix);  // the login placeholder over the tabs
+        QVERIFY(s->window->exposed());
+        shot(s->window->get(), driver, "shell_start-" + suffix);  // the login placeholder over the tabs
 
-        QTest::keyClick(s->window.get(), Qt::Key_Escape);  // closes the dialog
+        QTest::keyClick(s->window->get(), Qt::Key_Escape);  // closes the dialog
         s->frame->_eventdevice_selected(QVariantMap{{"uri", "/api/v1/eventdevices/3"}});
-        shot(s->window.get(), driver, "shell_dashboard-" + suffix);
+        shot(s->window->get(), driver, "shell_dashboard-" + suffix);
         s->frame->_user_selected("/api/v1/users/2");
         s->frame->_event_selected("/api/v1/events/1");
-        shot(s->window.get(), driver, "shell_six_tabs-" + suffix);
+        shot(s->window->get(), driver, "shell_six_tabs-" + suffix);
         QCOMPARE(s->frame->tab_panel()->labels().size(), size_t(6));
     }
 
@@ -114,8 +110,8 @@ private slots:
         ManualAnimationDriver driver;
         auto s = shell({1200, 675}, {});
         QVERIFY(s->frame);
-        QVERIFY(QTest::qWaitForWindowExposed(s->window.get()));
-        shot(s->window.get(), driver, "shell_setup-desktop");
+        QVERIFY(s->window->exposed());
+        shot(s->window->get(), driver, "shell_setup-desktop");
         QVERIFY(s->frame->setup_view());
     }
 };

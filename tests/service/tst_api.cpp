@@ -2,7 +2,6 @@
 // against the devservice, init_connection with each way it can fail, the shared token of the
 // facade, extract_api_error, and that no password or token is handed to the logger.
 #include "support/net.h"
-#include "devservice/devservice.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/text.h"
@@ -13,13 +12,13 @@
 #include "service/api/token_holder.h"
 #include "support/log_capture.h"
 #include "support/request_recorder.h"
+#include "support/service/service_test.h"
 #include "support/testkit.h"
 
 #include <QThread>
 #include <QtTest>
 
 using namespace velmor;
-using velmor::dev::DevServiceThread;
 
 namespace {
 
@@ -45,37 +44,12 @@ Json account_answer(const std::string& base, const char* key, const Json& value)
 
 }  // namespace
 
-class TestApi : public QObject {
+class TestApi : public QObject, public velmor::testing::ServiceTest {
     Q_OBJECT
-private:
-    std::unique_ptr<DevServiceThread> dev_;
-    TokenHolderPtr token_;
-
-    std::string base() const { return dev_->base_url().toString().toStdString(); }
-    std::string url(const std::string& path) const { return base() + path; }
-    Json paths_received() const {
-        Json out = Json::array();
-        for (const Json& r : dev_->service().received())
-            out.push_back(r["method"].get<std::string>() + " " + r["path"].get<std::string>() +
-                          (r["query"].get<std::string>().empty() ? "" : "?" + r["query"].get<std::string>()));
-        return out;
-    }
-
 private slots:
-    void initTestCase() {
-        dev_ = std::make_unique<DevServiceThread>();
-        token_ = TokenHolder::make(
-            VelmorToken{dev_->service().valid_token().toStdString(), "Bearer", 0, std::nullopt, std::nullopt});
-    }
-
-    void init() {
-        register_velmor_application("app-id", "app-secret", base(), BACKEND_REST);
-        token_->set(VelmorToken{dev_->service().valid_token().toStdString(), "Bearer", 0, std::nullopt, std::nullopt});
-        dev_->service().seed(QStringLiteral("demo"));
-        dev_->service().clear_received();
-    }
-
-    void cleanupTestCase() { unregister_velmor_application(); }
+    void initTestCase() { start_service(); }
+    void init() { prepare_service("app-id", "app-secret"); }
+    void cleanupTestCase() { stop_service(); }
 
     // --- redaction of request data ----------------------------------------------------------
 
@@ -152,14 +126,14 @@ private slots:
         QVERIFY(account);
         QCOMPARE(account->username.value_or(""), std::string(dev::DEMO_USERNAME));
         QCOMPARE(account->user_uri.value_or(""), url("/api/v1/users/1"));
-        const Json sent = dev_->service().received().back();
+        const Json sent = service().received().back();
         QCOMPARE(sent["query"], Json(query.toStdString()));
         QCOMPARE(sent["headers"]["Authorization"], Json("Bearer " + token_->token_text()));
     }
 
     void account_answer_without_an_account_is_failure_none() {
         const Json answer = {{"account", nullptr}, {"message", "no account"}};
-        dev_->service().force_error(QStringLiteral("/api/v1/account"), 200, answer);
+        service().force_error(QStringLiteral("/api/v1/account"), 200, answer);
         Recorder rec;
         make_account_get(token_, {}, rec.callbacks<VelmorAccount>());
         WAIT_FOR_ONE_FINAL(rec);
@@ -190,10 +164,10 @@ private slots:
                  std::string("grant_type=password&username=demo%40velmor.test&password=demo-lap-2024"));
         WAIT_FOR_ONE_FINAL(rec);
         QVERIFY(token);
-        QCOMPARE(token->token, dev_->service().valid_token().toStdString());
+        QCOMPARE(token->token, service().valid_token().toStdString());
         QCOMPARE(token->token_type, std::string("Bearer"));
         QCOMPARE(token->created, request->result()["created_at"].get<long long>());
-        const Json sent = dev_->service().received().back();
+        const Json sent = service().received().back();
         QCOMPARE(sent["headers"]["Authorization"], Json("Basic app-id:app-secret"));
         QCOMPARE(sent["headers"]["Content-Type"], Json("application/x-www-form-urlencoded"));
         QCOMPARE(sent["headers"]["Accept"], Json("application/json"));
@@ -212,7 +186,7 @@ private slots:
         std::string password = dev::DEMO_PASSWORD;
         if (situation == "wrong password") password = "not-it";
         if (situation == "no token")
-            dev_->service().force_error(QStringLiteral("/oauth/token"), 200, Json{{"token_type", "Bearer"}, {"created_at", 1}});
+            service().force_error(QStringLiteral("/oauth/token"), 200, Json{{"token_type", "Bearer"}, {"created_at", 1}});
         if (situation == "refused")
             register_velmor_application("app-id", "app-secret", format("http://127.0.0.1:{}", testing::closed_port()),
                                         BACKEND_REST);
@@ -240,7 +214,7 @@ private slots:
         QVERIFY(!api.velmor_account);
         QVERIFY(!api.velmor_user);
         settle_queued();
-        QVERIFY(dev_->service().received().empty());  // construction sends nothing
+        QVERIFY(service().received().empty());  // construction sends nothing
 
         // A token changed in place reaches the next request of every sub-interface.
         const VelmorToken good = token_->get();
@@ -332,15 +306,15 @@ private slots:
         QFETCH(QString, type);
         QFETCH(bool, account_loaded);
         QFETCH(int, requests);
-        auto& service = dev_->service();
-        if (situation == "no account") service.force_error("/api/v1/account", 200, Json{{"account", nullptr}});
+        auto& dev = service();
+        if (situation == "no account") dev.force_error("/api/v1/account", 200, Json{{"account", nullptr}});
         if (situation == "account 401")
-            service.force_error("/api/v1/account", 401, Json{{"errors", Json::array({Json{{"message", "Not authenticated"}}})}});
+            dev.force_error("/api/v1/account", 401, Json{{"errors", Json::array({Json{{"message", "Not authenticated"}}})}});
         if (situation == "refused")
             register_velmor_application("app-id", "app-secret", format("http://127.0.0.1:{}", testing::closed_port()),
                                         BACKEND_REST);
-        if (situation == "user 404") service.force_error("/api/v1/users/", 404, Json{{"errors", Json::array({"Not found"})}});
-        if (situation == "no user uri") service.force_error("/api/v1/account", 200, account_answer(base(), "user_uri", nullptr));
+        if (situation == "user 404") dev.force_error("/api/v1/users/", 404, Json{{"errors", Json::array({"Not found"})}});
+        if (situation == "no user uri") dev.force_error("/api/v1/account", 200, account_answer(base(), "user_uri", nullptr));
 
         VelmorAPI api(token_);
         int successes = 0;
@@ -353,7 +327,7 @@ private slots:
         QVERIFY(failures.on_gui_thread);
         QCOMPARE(api.velmor_account.has_value(), account_loaded);
         QVERIFY(!api.velmor_user);
-        QCOMPARE(int(service.received().size()), requests);
+        QCOMPARE(int(dev.received().size()), requests);
         if (situation == "no user uri") QCOMPARE(failures.failure_result["kind"], Json("not_sent"));
         if (situation == "refused")
             QCOMPARE(VelmorAPI::extract_api_error(failures.failure_result), std::string("Connection Refused"));
@@ -418,21 +392,21 @@ private slots:
             Recorder wrong, unreadable, refused;
             make_login_post(dev::DEMO_EMAIL, "hunter2-secret", wrong.callbacks<VelmorToken>());
             WAIT_FOR_ONE_FINAL(wrong);
-            dev_->service().force_error("/oauth/token", 200, Json{{"access_token", 5}, {"password", "echoed-pw"}});
+            service().force_error("/oauth/token", 200, Json{{"access_token", 5}, {"password", "echoed-pw"}});
             make_login_post(dev::DEMO_EMAIL, "hunter2-secret", unreadable.callbacks<VelmorToken>());
             WAIT_FOR_ONE_FINAL(unreadable);
             QCOMPARE(unreadable.failure_types, std::vector<std::string>{"failure"});
         }
         {
             // Failures of init_connection whose results carry secrets.
-            dev_->service().force_error("/api/v1/account", 401,
+            service().force_error("/api/v1/account", 401,
                                         Json{{"errors", Json::array({"Bearer " + token + " is not valid"})},
                                              {"access_token", "leaked-token-1"}});
             VelmorAPI api(token_);
             Recorder failures;
             api.init_connection({}, failures.failure());
             WAIT_FOR_ONE_FINAL(failures);
-            dev_->service().force_error("/api/v1/users/", 404, Json{{"refresh_token", "leaked-token-2"}});
+            service().force_error("/api/v1/users/", 404, Json{{"refresh_token", "leaked-token-2"}});
             Recorder user_failures;
             api.init_connection({}, user_failures.failure());
             WAIT_FOR_ONE_FINAL(user_failures);

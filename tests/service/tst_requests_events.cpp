@@ -2,7 +2,6 @@
 // builder (method, path, query, form fields in order) as the devservice receives it, and each
 // builder shape end to end, including the failures that must reach the caller exactly once.
 #include "support/net.h"
-#include "devservice/devservice.h"
 #include "core/text.h"
 #include "core/errors.h"
 #include "service/api/api_errors.h"
@@ -10,6 +9,7 @@
 #include "service/api/requests_events.h"
 #include "service/api/token_holder.h"
 #include "support/request_recorder.h"
+#include "support/service/service_test.h"
 #include "support/testkit.h"
 
 #include <QThread>
@@ -17,7 +17,6 @@
 #include <set>
 
 using namespace velmor;
-using velmor::dev::DevServiceThread;
 
 namespace {
 
@@ -232,33 +231,12 @@ const std::vector<WireCase>& wire_cases() {
 
 }  // namespace
 
-class TestRequestsEvents : public QObject {
+class TestRequestsEvents : public QObject, public velmor::testing::ServiceTest {
     Q_OBJECT
-private:
-    std::unique_ptr<DevServiceThread> dev_;
-    TokenHolderPtr token_;
-
-    std::string base() const { return dev_->base_url().toString().toStdString(); }
-    std::string url(const std::string& path) const { return base() + path; }
-    Json last_received() const {
-        const Json all = dev_->service().received();
-        return all.empty() ? Json() : all.back();
-    }
-
 private slots:
-    void initTestCase() {
-        dev_ = std::make_unique<DevServiceThread>();
-        token_ = TokenHolder::make(
-            VelmorToken{dev_->service().valid_token().toStdString(), "Bearer", 0, std::nullopt, std::nullopt});
-    }
-
-    void init() {
-        register_velmor_application("app", "secret", base(), BACKEND_REST);
-        dev_->service().seed(QStringLiteral("demo"));
-        dev_->service().clear_received();
-    }
-
-    void cleanupTestCase() { unregister_velmor_application(); }
+    void initTestCase() { start_service(); }
+    void init() { prepare_service("app", "secret"); }
+    void cleanupTestCase() { stop_service(); }
 
     // --- the wire form of every builder ------------------------------------------------------
 
@@ -482,7 +460,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QByteArray, answer);
         const Json body = parse_json(answer.toStdString());
-        dev_->service().force_error(path, 200, body);
+        service().force_error(path, 200, body);
         Recorder rec;
         const std::string uri = url(path.toStdString());
         if (builder == "event") make_event_get(token_, uri, {}, rec.callbacks<VelmorEvent>());
@@ -531,7 +509,7 @@ private slots:
         }
         settle_queued();
         QCOMPARE(rec.finals(), 0);
-        QVERIFY(dev_->service().received().empty());
+        QVERIFY(service().received().empty());
     }
 
     void refused_connection_is_an_error() {

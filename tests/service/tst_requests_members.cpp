@@ -5,7 +5,6 @@
 // matter (refused forms, missing records, answers without the record key, errors raised before
 // anything is sent).
 #include "core/errors.h"
-#include "devservice/devservice.h"
 #include "devservice/http.h"
 #include "service/api/api_errors.h"
 #include "service/api/member_apis.h"
@@ -15,6 +14,7 @@
 #include "service/api/transport.h"
 #include "support/net.h"
 #include "support/request_recorder.h"
+#include "support/service/service_test.h"
 
 #include <QRegularExpression>
 #include <QThread>
@@ -24,7 +24,6 @@
 #include <memory>
 
 using namespace velmor;
-using velmor::dev::DevServiceThread;
 
 namespace {
 
@@ -267,15 +266,10 @@ std::vector<WireCase> wire_cases(const std::string& base) {
 
 }  // namespace
 
-class TestRequestsMembers : public QObject {
+class TestRequestsMembers : public QObject, public velmor::testing::ServiceTest {
     Q_OBJECT
 private:
-    std::unique_ptr<DevServiceThread> dev_;
-    TokenHolderPtr token_;
-
-    std::string base() const { return dev_->base_url().toString().toStdString(); }
-    std::string url(const std::string& path) const { return base() + path; }
-    Json received() const { return dev_->service().received(); }
+    Json received() const { return service().received(); }
 
     // Runs one request through its probe and waits for its one final callback.
     bool run(const Call& call, Probe& probe) {
@@ -299,21 +293,9 @@ private:
     }
 
 private slots:
-    void initTestCase() {
-        dev_ = std::make_unique<DevServiceThread>();
-        VelmorToken token;
-        token.token = dev_->service().valid_token().toStdString();
-        token.token_type = "Bearer";
-        token_ = TokenHolder::make(token);
-    }
-
-    void init() {
-        register_velmor_application("app", "", url(""), BACKEND_REST);
-        dev_->service().seed(QStringLiteral("demo"));
-        dev_->service().clear_received();
-    }
-
-    void cleanupTestCase() { unregister_velmor_application(); }
+    void initTestCase() { start_service(); }
+    void init() { prepare_service(); }
+    void cleanupTestCase() { stop_service(); }
 
     // --- the wire form of every builder -----------------------------------------------------
 
@@ -337,7 +319,7 @@ private slots:
         QCOMPARE(fields_of(r["query"]), c.query);
         QCOMPARE(fields_of(r["body"]), c.body);
         QCOMPARE(q(r["headers"]["Authorization"].get<std::string>()),
-                 QStringLiteral("Bearer ") + dev_->service().valid_token());
+                 QStringLiteral("Bearer ") + service().valid_token());
         if (!c.body.isEmpty())
             QVERIFY(r["headers"]["Content-Type"].get<std::string>().find("application/x-www-form-urlencoded") !=
                     std::string::npos);
@@ -856,7 +838,7 @@ private slots:
         QCOMPARE(accepted.successes, 1);
         const Json all = received();
         QCOMPARE(q(all.back()["headers"]["Authorization"].get<std::string>()),
-                 QStringLiteral("Bearer ") + dev_->service().valid_token());
+                 QStringLiteral("Bearer ") + service().valid_token());
     }
 };
 

@@ -2,13 +2,13 @@
 // contract over real HTTP against the devservice (one final callback per request, on the GUI
 // thread, whatever the answer).
 #include "support/net.h"
-#include "devservice/devservice.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "service/api/registration.h"
 #include "service/api/token_holder.h"
 #include "service/api/transport.h"
 #include "service/api/types/records.h"
+#include "support/service/service_test.h"
 #include "support/testkit.h"
 
 #include <QTcpServer>
@@ -18,8 +18,6 @@
 
 using namespace velmor;
 using velmor::testing::closed_port;
-using velmor::dev::DevServiceThread;
-using velmor::dev::StatusMode;
 
 namespace {
 
@@ -88,41 +86,17 @@ const Json kEventForm = {{"event[title]", "Track day [1] at Zürich"},
 
 }  // namespace
 
-class TestTransport : public QObject {
+class TestTransport : public QObject, public velmor::testing::ServiceTest {
     Q_OBJECT
-private:
-    std::unique_ptr<DevServiceThread> dev_;
-    TokenHolderPtr token_;
-
-    std::string url(const std::string& path) const {
-        return dev_->base_url().toString().toStdString() + path;
-    }
-    Json last_received() const {
-        const Json all = dev_->service().received();
-        return all.empty() ? Json() : all.back();
-    }
-
 private slots:
-    void initTestCase() {
-        dev_ = std::make_unique<DevServiceThread>();
-        VelmorToken token;
-        token.token = dev_->service().valid_token().toStdString();
-        token.token_type = "Bearer";
-        token_ = TokenHolder::make(token);
-    }
+    void initTestCase() { start_service(); }
 
     void init() {
-        register_velmor_application("app", "", url(""), BACKEND_REST);
+        prepare_service();
         set_transfer_timeout_ms(30000);
-        dev_->service().set_delay_ms(0);
-        dev_->service().set_status_mode(StatusMode::RestOnly);
-        dev_->service().clear_received();
     }
 
-    void cleanupTestCase() {
-        dev_->service().set_delay_ms(0);
-        unregister_velmor_application();
-    }
+    void cleanupTestCase() { stop_service(); }
 
     // --- encoding ------------------------------------------------------------------------
 
@@ -334,7 +308,7 @@ private slots:
 
     void stalled_request_times_out() {
         set_transfer_timeout_ms(300);
-        dev_->service().set_delay_ms(10000);
+        service().set_delay_ms(10000);
         Outcome out;
         RequestOptions options;
         options.success_callback = out.success();
@@ -358,7 +332,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         const Json answer = parse_json(body.toStdString());
-        dev_->service().force_error(QStringLiteral("/api/v1/events"), status, answer);
+        service().force_error(QStringLiteral("/api/v1/events"), status, answer);
         Outcome out;
         make_create_request(url("/api/v1/events"), "event", kEventForm, get_json_header_token(*token_),
                             out.redirect(), out.failure());
@@ -438,7 +412,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(NotImplementedError, make_request_default("/api/v1/events/3", options));
         settle();
         QCOMPARE(out.finals(), 0);
-        QVERIFY(dev_->service().received().empty());
+        QVERIFY(service().received().empty());
     }
 };
 

@@ -1,7 +1,7 @@
 // Screenshots of the dialogs and the toast over an application-like window, at a desktop and a
 // phone size. Runs only when VELMOR_SHOTS_DIR names a folder for the PNGs, under a real OpenGL
 // platform: xvfb-run -a env VELMOR_SHOTS_DIR=/tmp/velmor-shots QT_QPA_PLATFORM=xcb <this test>.
-#include "tst_dialog_kit.h"
+#include "support/dialog_kit.h"
 #include "support/shots.h"
 
 #include "uix/host/window_host.h"
@@ -53,11 +53,10 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(QString, suffix);
         ManualAnimationDriver driver;
-        QQmlEngine engine;
-        auto window = velmor::testing::material_window(
-            engine, size, "    Label { anchors.centerIn: parent; text: 'Velmor 0.1.0'; color: '#b3b3b3'; font.pixelSize: 18 }");
-        QQuickWindow* w = window.get();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        auto window = velmor::testing::LookWindow::material(
+            size, "    Label { anchors.centerIn: parent; text: 'Velmor 0.1.0'; color: '#b3b3b3'; font.pixelSize: 18 }");
+        QQuickWindow* w = window->get();
+        QVERIFY(w && window->exposed());
 
         QPointer<ResponsiveDialog> d = ok_popup(
             "Upload complete",

@@ -1,6 +1,6 @@
 // The ready-made dialogs, opened over a window: their buttons pressed with the mouse and
 // Escape, the answers they report and who closes what (only ok_popup closes itself).
-#include "tst_dialog_kit.h"
+#include "support/dialog_kit.h"
 
 #include "support/fake_clock.h"
 #include "uix/popup/dialogs.h"
@@ -10,12 +10,7 @@
 #include "uix/uix_plugins.h"
 
 using namespace velmor::uix;
-using velmor::testing::click_button;
-using velmor::testing::DialogWindow;
-using velmor::testing::find_button;
-using velmor::testing::ManualAnimationDriver;
-using velmor::testing::render_frame;
-using velmor::testing::settle;
+using namespace velmor::testing;
 
 namespace {
 
@@ -49,7 +44,7 @@ private slots:
 
     void ok_popup_closes_itself_then_answers() {
         ManualAnimationDriver driver;
-        DialogWindow w;
+        LookWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         QStringList seen;
         QPointer<ResponsiveDialog> d;
@@ -72,7 +67,7 @@ private slots:
 
     void escape_closes_without_an_answer() {
         ManualAnimationDriver driver;
-        DialogWindow w;
+        LookWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         int ok_calls = 0;
         Answers answers;
@@ -98,7 +93,7 @@ private slots:
 
     void confirm_popup_answers_and_stays_open() {
         ManualAnimationDriver driver;
-        DialogWindow w;
+        LookWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         Answers answers;
         answers.dialog = confirm_popup("Delete lap", DialogText("Delete lap 3?"), answers.callback(), {}, w.get());
@@ -115,7 +110,7 @@ private slots:
 
     void confirm_popup_opened_later() {
         ManualAnimationDriver driver;
-        DialogWindow w;
+        LookWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         Answers answers;
         answers.dialog = confirm_popup("Stream", DialogText("Stop streaming?"), answers.callback(),
@@ -136,7 +131,7 @@ private slots:
 
     void choice_popup_reports_the_entry() {
         ManualAnimationDriver driver;
-        DialogWindow w;
+        LookWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         Answers answers;
         answers.dialog = choice_popup("Preset", DialogText("Remove the preset?"), {"CANCEL", "DELETE"}, answers.choice(), w.get());
@@ -149,7 +144,7 @@ private slots:
 
     void editor_popup_buttons_and_content() {
         ManualAnimationDriver driver;
-        DialogWindow w;
+        LookWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         Answers answers;
         auto* content = new QQuickItem;
@@ -173,7 +168,7 @@ private slots:
 
     void editor_popup_fits_a_phone_window() {
         ManualAnimationDriver driver;
-        DialogWindow w({400, 800});
+        LookWindow w({400, 800});
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         ResponsiveDialog* d = editor_popup("Rename", new QQuickItem, nullptr, {}, w.get());
         settle(driver);
@@ -183,7 +178,7 @@ private slots:
     void editor_popup_auto_dismiss_counts_from_open() {
         velmor::testing::FakeClock clock;
         ManualAnimationDriver driver;
-        DialogWindow w;
+        LookWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         Answers answers;
         answers.dialog = editor_popup("Saved", new QQuickItem, answers.callback(),
@@ -201,7 +196,7 @@ private slots:
 
     void message_is_plain_unless_markup() {
         ManualAnimationDriver driver;
-        DialogWindow w;
+        LookWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         ResponsiveDialog* outside = ok_popup("T", DialogText("<b>Team</b> [b]A[/b]"), nullptr, w.get());
         ResponsiveDialog* ours = ok_popup("T", DialogText::markup("Saved [b]3[/b] laps"), nullptr, w.get());
@@ -214,7 +209,7 @@ private slots:
 
     void opens_over_the_current_window() {
         ManualAnimationDriver driver;
-        DialogWindow w;
+        LookWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         QCOMPARE(current_window(), w.get());
         ResponsiveDialog* d = ok_popup("T", DialogText("m"));

@@ -1,6 +1,6 @@
 // First-time help bubbles: shown until "GOT IT", then never again; a bubble left alone closes by
 // itself and shows again next time; missing texts show nothing.
-#include "tst_dialog_kit.h"
+#include "support/dialog_kit.h"
 
 #include "core/prefs.h"
 #include "support/fake_clock.h"
@@ -34,7 +34,7 @@ struct HelpWorld {
     FakeClock clock;
     velmor::testing::TempDir data;
     std::unique_ptr<UserPrefs> prefs = UserPrefs::create_instance(data.path(), QStringLiteral("/u"));
-    velmor::testing::DialogWindow window{{1200, 675}};
+    velmor::testing::LookWindow window{{1200, 675}};
     QQuickItem anchor;
 
     HelpWorld() {

@@ -1,6 +1,6 @@
 // The fading tile button: fade steps on the clock, pulsing, the tile colours under the pointer,
 // and its look clicked in a window.
-#include "tst_dialog_kit.h"
+#include "support/dialog_kit.h"
 
 #include "support/fake_clock.h"
 #include "uix/button/fadeable_widget.h"
@@ -124,7 +124,7 @@ private slots:
 
     void look_clicks() {
         FakeClock clock;
-        velmor::testing::DialogWindow w({300, 200});
+        velmor::testing::LookWindow w({300, 200});
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         auto* b = qobject_cast<LabelIconButton*>(create_in_window(w.get(), "LabelIconButton"));
         QVERIFY(b);

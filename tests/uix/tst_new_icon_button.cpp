@@ -1,11 +1,9 @@
 // The press-scale button: its C++ behaviour and its QML look, clicked in a window.
 #include "uix/button/new_icon_button.h"
-#include "uix/qml_factory.h"
 #include "support/animation_driver.h"
+#include "support/look_window.h"
 
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QtTest>
 #include <memory>
@@ -18,30 +16,21 @@ class TestNewIconButton : public QObject {
     Q_OBJECT
 
     struct Shown {
-        std::unique_ptr<QQuickWindow> window;
-        NewIconButton* button = nullptr;
-    };
-
-    Shown show(QQmlEngine& engine) {
-        Shown s;
-        s.window = std::make_unique<QQuickWindow>();
-        s.window->resize(200, 100);
-        QQuickItem* item = velmor::uix::create_qml_item(engine, "Velmor.Uix", "NewIconButton", s.window->contentItem());
-        s.button = qobject_cast<NewIconButton*>(item);
-        if (s.button) {
-            s.button->setProperty("label_text", "ADD");
-            s.button->setPosition({20, 20});
+        velmor::testing::LookWindow window{{200, 100}};
+        NewIconButton* button = window.add<NewIconButton>("Velmor.Uix", "NewIconButton");
+        Shown() {
+            if (!button) return;
+            button->setProperty("label_text", "ADD");
+            button->setPosition({20, 20});
         }
-        s.window->show();
-        return s;
-    }
+        // The look was built and the window is on screen.
+        bool ready() { return button && window.exposed(); }
+    };
 
 private slots:
     void look_is_built_on_the_cpp_type() {
-        QQmlEngine engine;
-        auto s = show(engine);
-        QVERIFY(s.button);
-        QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+        Shown s;
+        QVERIFY(s.ready());
         QCOMPARE(s.button->height(), 35.0);
         QVERIFY(s.button->width() > 40);  // fits icon and label
         auto* body = s.button->findChild<QQuickItem*>("body");
@@ -51,9 +40,8 @@ private slots:
 
     void click_scales_and_releases() {
         velmor::testing::ManualAnimationDriver driver;
-        QQmlEngine engine;
-        auto s = show(engine);
-        QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+        Shown s;
+        QVERIFY(s.ready());
         QSignalSpy pressed(s.button, &NewIconButton::on_press);
         QSignalSpy released(s.button, &NewIconButton::on_release);
         const QPoint centre = s.button->mapToScene(QPointF(s.button->width() / 2, s.button->height() / 2)).toPoint();
@@ -73,9 +61,8 @@ private slots:
 
     void release_outside_fires_nothing() {
         velmor::testing::ManualAnimationDriver driver;
-        QQmlEngine engine;
-        auto s = show(engine);
-        QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+        Shown s;
+        QVERIFY(s.ready());
         QSignalSpy released(s.button, &NewIconButton::on_release);
         const QPoint centre = s.button->mapToScene(QPointF(10, 10)).toPoint();
         QTest::mousePress(s.window.get(), Qt::LeftButton, {}, centre);
@@ -88,9 +75,8 @@ private slots:
     }
 
     void disabled_button_ignores_presses() {
-        QQmlEngine engine;
-        auto s = show(engine);
-        QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+        Shown s;
+        QVERIFY(s.ready());
         s.button->setEnabled(false);
         QSignalSpy pressed(s.button, &NewIconButton::on_press);
         const QPoint centre = s.button->mapToScene(QPointF(10, 10)).toPoint();

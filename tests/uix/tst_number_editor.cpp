@@ -1,6 +1,6 @@
 // The number editor: its decimal filter, its value check (error background, valid range text)
 // and its field, typed into through the look.
-#include "tst_dialog_kit.h"
+#include "support/dialog_kit.h"
 
 #include "core/color_scheme.h"
 #include "uix/input/value_field.h"
@@ -16,9 +16,7 @@
 
 using namespace velmor::uix;
 using velmor::ColorScheme;
-using velmor::testing::DialogWindow;
-using velmor::testing::ManualAnimationDriver;
-using velmor::testing::settle;
+using namespace velmor::testing;
 
 namespace {
 
@@ -217,7 +215,7 @@ private slots:
     // Typed into the rendered dialog: the look hands every key to the filter.
     void typed_into_the_dialog() {
         ManualAnimationDriver driver;
-        DialogWindow w;
+        LookWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         QList<bool> answers;
         double answered_value = -1;
@@ -261,7 +259,7 @@ private slots:
 
     void editor_size_in_a_small_window() {
         ManualAnimationDriver driver;
-        DialogWindow w({250, 150});
+        LookWindow w({250, 150});
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         ResponsiveDialog* d = number_editor_popup({.title = "Laps"}, nullptr, w.get());
         settle(driver);

@@ -1,5 +1,5 @@
 // The modal dialog: fitting into the window, the button map, content, Escape order, auto-dismiss.
-#include "tst_dialog_kit.h"
+#include "support/dialog_kit.h"
 
 #include "core/errors.h"
 #include "support/fake_clock.h"
@@ -15,9 +15,7 @@
 #include "uix/uix_plugins.h"
 
 using namespace velmor::uix;
-using velmor::testing::DialogWindow;
-using velmor::testing::ManualAnimationDriver;
-using velmor::testing::settle;
+using namespace velmor::testing;
 
 namespace {
 
@@ -37,7 +35,7 @@ struct RecordingHandler : KeyHandler {
 class TestResponsiveDialog : public QObject {
     Q_OBJECT
 
-    ResponsiveDialog* make(DialogWindow& w, DialogOptions options = {}) {
+    ResponsiveDialog* make(LookWindow& w, DialogOptions options = {}) {
         if (options.size.isEmpty() && !options.size_hint) options.size = {500, 300};
         return create_dialog(options, w.get());
     }
@@ -91,7 +89,7 @@ private slots:
     void open_dialog_follows_window_size() {
         velmor::testing::FakeClock clock;
         ManualAnimationDriver driver;
-        DialogWindow w;
+        LookWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         ResponsiveDialog* d = make(w);
         QVERIFY(d);
@@ -125,7 +123,7 @@ private slots:
     }
 
     void size_hint_keeps_its_share() {
-        DialogWindow w({1000, 500});
+        LookWindow w({1000, 500});
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         ResponsiveDialog* d = make(w, {.size_hint = QSizeF(0.9, 0.7)});
         d->open();
@@ -137,7 +135,7 @@ private slots:
 
     void buttons_in_order_and_null_does_nothing() {
         ManualAnimationDriver driver;
-        DialogWindow w;
+        LookWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         QList<QQuickItem*> cancelled;
         ResponsiveDialog* d = make(w, {.buttons = {{"CANCEL", [&](QQuickItem* b) { cancelled << b; }}, {"OK", nullptr}},
@@ -160,7 +158,7 @@ private slots:
 
     void swapped_callback_takes_effect() {
         ManualAnimationDriver driver;
-        DialogWindow w;
+        LookWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         QStringList calls;
         ResponsiveDialog* d = make(w, {.buttons = {{"SAVE", [&](QQuickItem*) { calls << "first"; }}}, .open = true});
@@ -182,7 +180,7 @@ private slots:
 
     void second_map_adds_buttons() {
         ManualAnimationDriver driver;
-        DialogWindow w;
+        LookWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         QStringList calls;
         ResponsiveDialog* d = make(w, {.buttons = {{"A", [&](QQuickItem*) { calls << "a1"; }}}, .open = true});
@@ -213,7 +211,7 @@ private slots:
 
     void hidden_buttons_are_disabled() {
         ManualAnimationDriver driver;
-        DialogWindow w;
+        LookWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         int calls = 0;
         ResponsiveDialog* d = make(w, {.buttons = {{"OK", [&](QQuickItem*) { ++calls; }}}, .open = true});
@@ -234,7 +232,7 @@ private slots:
 
     void content_fills_and_null_keeps_it() {
         ManualAnimationDriver driver;
-        DialogWindow w;
+        LookWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         ResponsiveDialog* d = make(w, {.title = "T"});
         QCOMPARE(d->content(), nullptr);
@@ -262,7 +260,7 @@ private slots:
 
     void title_is_plain_text() {
         ManualAnimationDriver driver;
-        DialogWindow w;
+        LookWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         ResponsiveDialog* d = make(w, {.title = "<b>Lap</b> [b]1[/b]", .open = true});
         settle(driver);
@@ -274,7 +272,7 @@ private slots:
 
     void events_in_order_and_no_tap_outside_closing() {
         ManualAnimationDriver driver;
-        DialogWindow w;
+        LookWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         ResponsiveDialog* d = make(w);
         QStringList events;
@@ -311,7 +309,7 @@ private slots:
 
     void escape_closes_the_topmost_only() {
         ManualAnimationDriver driver;
-        DialogWindow w;
+        LookWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         RecordingHandler behind(false);
         WindowKeyStack::of(w.get())->bind(&behind);
@@ -335,7 +333,7 @@ private slots:
 
     void escape_without_dismissing_still_stops_the_key() {
         ManualAnimationDriver driver;
-        DialogWindow w;
+        LookWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         RecordingHandler behind(false);
         WindowKeyStack::of(w.get())->bind(&behind);
@@ -355,7 +353,7 @@ private slots:
     void auto_dismiss_restarts_on_touch_inside() {
         velmor::testing::FakeClock clock;
         ManualAnimationDriver driver;
-        DialogWindow w;
+        LookWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         ResponsiveDialog* d = make(w, {.auto_dismiss_time = 5, .open = true});
         settle(driver);  // the time counts from the open event
@@ -383,7 +381,7 @@ private slots:
 
     void auto_delete_after_dismiss() {
         ManualAnimationDriver driver;
-        DialogWindow w;
+        LookWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         QPointer<ResponsiveDialog> d = make(w, {.auto_delete = true, .open = true});
         settle(driver);

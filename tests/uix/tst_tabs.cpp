@@ -2,13 +2,11 @@
 // swiping) and the small tab layout (slides by list order, titles read once).
 #include "uix/tabs/fixed_md_tabs.h"
 #include "uix/tabs/tab_layout.h"
-#include "uix/qml_factory.h"
 #include "support/animation_driver.h"
+#include "support/look_window.h"
 
 #include <QQmlComponent>
-#include <QQmlEngine>
 #include <QPropertyAnimation>
-#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QtTest>
 #include <memory>
@@ -150,9 +148,8 @@ private slots:
 
     void look_taps_labels_and_never_swipes() {
         velmor::testing::ManualAnimationDriver driver;
-        QQmlEngine engine;
-        engine.addImportPath("qrc:/");
-        QQmlComponent component(&engine);
+        velmor::testing::LookWindow window({600, 400});
+        QQmlComponent component(&window.engine);
         component.setData("import QtQuick\nimport Velmor.Uix\n"
                           "FixedMDTabs { width: 600; height: 400\n"
                           "  FixedMDTabsBase { objectName: 'A'; title: 'A' }\n"
@@ -163,27 +160,24 @@ private slots:
         QVERIFY2(object, qPrintable(component.errorString()));
         auto* tabs = qobject_cast<FixedMDTabs*>(object.get());
         QVERIFY(tabs);
-        QQuickWindow window;
-        window.resize(600, 400);
-        tabs->setParentItem(window.contentItem());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        tabs->setParentItem(window.content());
+        QVERIFY(window.exposed());
         auto* d = tab("D");
         tabs->add_widget(d, 1);
         QCOMPARE(tabs->label_texts(), QStringList({"A", "B", "D", "C"}));
         QCOMPARE(d->parentItem(), tabs->carousel());
-        (void)window.grabWindow();  // lays out the bar
+        (void)window.get()->grabWindow();  // lays out the bar
 
-        QQuickItem* label = find_item(window.contentItem(), "tab_label", "D");
+        QQuickItem* label = find_item(window.content(), "tab_label", "D");
         QVERIFY(label);
-        QTest::mouseClick(&window, Qt::LeftButton, {}, centre(label));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre(label));
         QCOMPARE(tabs->current_tab(), d);
 
         // A long horizontal drag over the content changes nothing.
         const QPoint from(500, 250), to(20, 250);
-        QTest::mousePress(&window, Qt::LeftButton, {}, from);
-        for (int x = from.x(); x >= to.x(); x -= 40) QTest::mouseMove(&window, QPoint(x, 250));
-        QTest::mouseRelease(&window, Qt::LeftButton, {}, to);
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, from);
+        for (int x = from.x(); x >= to.x(); x -= 40) QTest::mouseMove(window.get(), QPoint(x, 250));
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, to);
         driver.step(500);
         QCOMPARE(tabs->current_tab(), d);
         d->setParentItem(nullptr);
@@ -193,9 +187,8 @@ private slots:
 
     void tablayout_slides_by_list_order() {
         ManualAnimationDriver driver;
-        QQmlEngine engine;
-        engine.addImportPath("qrc:/");
-        QQmlComponent component(&engine);
+        velmor::testing::LookWindow window({400, 300});  // animations run with a window's animation driver in place
+        QQmlComponent component(&window.engine);
         component.setData("import QtQuick\nimport Velmor.Uix\nimport Velmor.Uix.Impl as T\n"
                           "TabLayout { width: 400; height: 300\n"
                           "  T.TabPage { name: 'live'; title: 'Live' }\n"
@@ -207,11 +200,8 @@ private slots:
         auto* layout = qobject_cast<TabLayout*>(object.get());
         QVERIFY(layout);
         QCOMPARE(layout->current_index(), -1);
-        QQuickWindow window;  // animations run with a window's animation driver in place
-        window.resize(400, 300);
-        layout->setParentItem(window.contentItem());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        layout->setParentItem(window.content());
+        QVERIFY(window.exposed());
         QCOMPARE(layout->titles(), QStringList({"Live", "Recent", "Upcoming"}));
         QTRY_COMPARE(layout->current_index(), 0);  // the first page shows on the next frame, without a slide
         QCOMPARE(layout->slide_direction(), 0);

@@ -1,5 +1,5 @@
 // The toast: shown over everything, one at a time, replaced by a newer one, hiding itself.
-#include "tst_dialog_kit.h"
+#include "support/dialog_kit.h"
 
 #include "support/fake_clock.h"
 #include "uix/popup/dialogs.h"
@@ -11,9 +11,7 @@
 #include "uix/uix_plugins.h"
 
 using namespace velmor::uix;
-using velmor::testing::DialogWindow;
-using velmor::testing::ManualAnimationDriver;
-using velmor::testing::settle;
+using namespace velmor::testing;
 
 class TestToast : public QObject {
     Q_OBJECT
@@ -24,7 +22,7 @@ private slots:
     void shows_then_hides_itself() {
         velmor::testing::FakeClock clock;
         ManualAnimationDriver driver;
-        DialogWindow w;
+        LookWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         toast("Copied to clipboard", 2.5, w.get());
         Toast* t = window_toast(w.get());
@@ -46,7 +44,7 @@ private slots:
     void newer_toast_replaces_and_restarts() {
         velmor::testing::FakeClock clock;
         ManualAnimationDriver driver;
-        DialogWindow w;
+        LookWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         toast("Log out", 2.5, w.get());
         settle(driver);
@@ -71,7 +69,7 @@ private slots:
 
     void plain_text_over_an_open_dialog() {
         ManualAnimationDriver driver;
-        DialogWindow w;
+        LookWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         ResponsiveDialog* d = ok_popup("T", DialogText("m"), nullptr, w.get());
         settle(driver);
@@ -94,7 +92,7 @@ private slots:
 
     void called_from_another_thread() {
         ManualAnimationDriver driver;
-        DialogWindow w;
+        LookWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         QQuickWindow* window = w.get();
         std::thread worker([window] { toast("Saved", 2.5, window); });

@@ -1,9 +1,8 @@
 // The fields' insertion filter layer, the bounded field's validation and its one notice at focus
 // loss, and Tab moving on to `next`.
-#include "tst_dialog_kit.h"
+#include "support/dialog_kit.h"
 
 #include "uix/input/value_field.h"
-#include "uix/qml_factory.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -180,10 +179,10 @@ private slots:
     }
 
     void tab_moves_to_next() {
-        velmor::testing::DialogWindow w({400, 300});
+        velmor::testing::LookWindow w({400, 300});
         QQuickItem* items[3];
         for (int i = 0; i < 3; ++i) {
-            items[i] = create_qml_item(w.engine, "Velmor.Uix", "ValueField", w.get()->contentItem());
+            items[i] = w.add("Velmor.Uix", "ValueField");
             QVERIFY(items[i]);
             items[i]->setPosition({10, 10 + 50.0 * i});
         }

@@ -1,37 +1,17 @@
 #pragma once
-// A window for dialog tests: a QQuickWindow with its QML engine, buttons found in the rendered
-// item tree by their text, mouse clicks on them, and animation time moved by hand.
+// Driving dialogs and looks shown in a LookWindow: the Material style, buttons and named items
+// found in the rendered item tree, mouse clicks on them, and animation time moved by hand.
 
 #include "support/animation_driver.h"
-#include "uix/host/window_host.h"
+#include "support/look_window.h"
 
 #include <QCoreApplication>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtTest>
-#include <memory>
 
 namespace velmor::testing {
-
-struct DialogWindow {
-    explicit DialogWindow(QSize size = {1200, 675}) {
-        window = std::make_unique<QQuickWindow>();
-        window->resize(size);
-        window->setColor(QColor("#151515"));
-        velmor::uix::register_qml_engine(window.get(), &engine);
-        window->show();
-    }
-    ~DialogWindow() {
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    QQuickWindow* get() const { return window.get(); }
-
-    QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
-};
 
 // Sets the Material style once, before any engine loads the controls.
 inline void use_material_style() { QQuickStyle::setStyle(QStringLiteral("Material")); }
@@ -47,6 +27,15 @@ inline QQuickItem* find_button(QQuickItem* root, const QString& text) {
     for (QQuickItem* child : root->childItems()) {
         if (QQuickItem* found = find_button(child, text)) return found;
     }
+    return nullptr;
+}
+
+// The first item under root (root included) whose objectName is name.
+inline QQuickItem* find_named(QQuickItem* root, const QString& name) {
+    if (!root) return nullptr;
+    if (root->objectName() == name) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = find_named(child, name)) return found;
     return nullptr;
 }
 
