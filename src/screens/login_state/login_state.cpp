@@ -18,11 +18,6 @@ namespace velmor::screens {
 
 namespace {
 
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
 std::string variant_text(const QVariant& value) {
     if (value.isNull() || !value.isValid()) return {};
     return value.toString().toStdString();
@@ -343,13 +338,13 @@ bool LoginState::_is_auth_failure(const Json& result) {
         if (!entry.is_object()) continue;
         const auto message = entry.find("message");
         if (message == entry.end() || !message->is_string()) continue;
-        if (lower(message->get<std::string>()).find("not authenticated") != std::string::npos) return true;
+        if (lower_ascii(message->get<std::string>()).find("not authenticated") != std::string::npos) return true;
     }
     return false;
 }
 
 bool LoginState::_is_invalid_token_error(const std::string& error_text) {
-    const std::string text = lower(error_text);
+    const std::string text = lower_ascii(error_text);
     for (const char* marker : {"invalid_token", "invalid token", "expired_token", "expired token"}) {
         if (text.find(marker) != std::string::npos) return true;
     }

@@ -17,7 +17,7 @@ namespace velmor {
 
 namespace {
 
-constexpr const char* kLog = "EventBusLivestreamTransport";
+constexpr const char* kEventBusLog = "EventBusLivestreamTransport";
 
 // The trace of every event-bus frame: off unless enabled
 // (QT_LOGGING_RULES="velmor.livestream.frames.debug=true"), so that a busy stream neither pays for
@@ -57,7 +57,7 @@ Headers eventbus_handshake_headers(const Headers& given, const std::optional<std
 
 EventBusLivestreamTransport::EventBusLivestreamTransport(const LivestreamContext& context, LivestreamEvents& events,
                                                          QObject* parent)
-    : LivestreamTransport(context, events, kLog, parent), reply_uuid_(QString::fromStdString(uuid1_hex())) {}
+    : LivestreamTransport(context, events, kEventBusLog, parent), reply_uuid_(QString::fromStdString(uuid1_hex())) {}
 
 EventBusLivestreamTransport::~EventBusLivestreamTransport() {
     closed_ = true;
@@ -151,14 +151,14 @@ void EventBusLivestreamTransport::start_connection() {
                 if (ws == ws_ && pong_watchdog_)
                     pong_watchdog_->cancel();
             }));
-    log_info("{}: Starting livestream", kLog);
+    log_info("{}: Starting livestream", kEventBusLog);
     ws->open(request);
 }
 
 void EventBusLivestreamTransport::on_open(QWebSocket* ws) {
     if (ws != ws_)
         return;
-    log_info("{}: Websocket open", kLog);
+    log_info("{}: Websocket open", kEventBusLog);
     running_ = true;
     stop_timers();
     // The two global addresses come first on every new connection, then a keep-alive every
@@ -169,14 +169,14 @@ void EventBusLivestreamTransport::on_open(QWebSocket* ws) {
         keep_alive_ = Clock::instance().schedule_interval(this, PING_DELAY, [this, own] {
             if (!running_ || !own || own->state() != QAbstractSocket::ConnectedState) {
                 if (own && running_)
-                    log_error("{}: Websocket closed", kLog);
-                log_debug("{}: Ping thread exiting", kLog);
+                    log_error("{}: Websocket closed", kEventBusLog);
+                log_debug("{}: Ping thread exiting", kEventBusLog);
                 if (keep_alive_)
                     keep_alive_->cancel();
                 return;
             }
             if (own->sendTextMessage(QString::fromLatin1(kKeepAliveFrame)) < 0)
-                log_warning("{}: failed to send ping: {} ({})", kLog, own->errorString(), "QWebSocket");
+                log_warning("{}: failed to send ping: {} ({})", kEventBusLog, own->errorString(), "QWebSocket");
         });
     }
     QPointer<QWebSocket> own(ws);
@@ -187,7 +187,7 @@ void EventBusLivestreamTransport::on_open(QWebSocket* ws) {
         if (!pong_watchdog_)
             pong_watchdog_ = Clock::instance().create_trigger(this, WEBSOCKET_PING_TIMEOUT, [this] {
                 if (ws_ && ws_->state() == QAbstractSocket::ConnectedState) {
-                    log_warning("{}: no pong within {} s, the connection is dead", kLog, WEBSOCKET_PING_TIMEOUT);
+                    log_warning("{}: no pong within {} s, the connection is dead", kEventBusLog, WEBSOCKET_PING_TIMEOUT);
                     ws_->abort();
                 }
             });
@@ -198,13 +198,13 @@ void EventBusLivestreamTransport::on_open(QWebSocket* ws) {
 
 void EventBusLivestreamTransport::on_message(const QString& text) {
     if (frame_trace().isDebugEnabled())
-        log_debug("{}: frame {}", kLog, text);
+        log_debug("{}: frame {}", kEventBusLog, text);
     try {
         Json frame = parse_json(text.toStdString());
         const bool well_formed = frame.is_object() && frame.contains("address") && !frame["address"].is_null() &&
                                  frame.contains("body") && !frame["body"].is_null();
         if (!well_formed) {
-            log_error("{}: Malformed message received: {}", kLog, text);
+            log_error("{}: Malformed message received: {}", kEventBusLog, text);
             return;
         }
         const std::string address = value_text(frame["address"]);
@@ -233,7 +233,7 @@ void EventBusLivestreamTransport::on_message(const QString& text) {
         }
     } catch (const std::exception& e) {
         // As the error handler: reported, and the connection stays open.
-        log_error("{}: Websocket error: {}", kLog, e.what());
+        log_error("{}: Websocket error: {}", kEventBusLog, e.what());
         deliver([&events = events_, text = QString::fromUtf8(e.what())] { emit events.on_connection_error(text); });
     }
 }
@@ -244,7 +244,7 @@ void EventBusLivestreamTransport::on_error(QWebSocket* ws) {
         return;
     error_reported_ = true;
     const QString text = ws->errorString();
-    log_error("{}: Websocket error: {}", kLog, text);
+    log_error("{}: Websocket error: {}", kEventBusLog, text);
     deliver([&events = events_, text] { emit events.on_connection_error(text); });
 }
 
@@ -252,13 +252,13 @@ void EventBusLivestreamTransport::on_closed(QWebSocket* ws) {
     if (ws != ws_)
         return;
     stop_timers();
-    log_info("{}: Websocket closed with status {}: {}", kLog, static_cast<int>(ws->closeCode()), ws->closeReason());
+    log_info("{}: Websocket closed with status {}: {}", kEventBusLog, static_cast<int>(ws->closeCode()), ws->closeReason());
     deliver([&events = events_] { emit events.on_connection_close(); });
     if (closed_)
         return;
     if (context_.on_dashboard)
         deliver([&events = events_] { emit events.reconnect_toast(QString::fromLatin1(RECONNECT_TOAST_TEXT)); });
-    log_info("{}: livestream connection ended, reconnecting in {} s", kLog, RECONNECT_DELAY);
+    log_info("{}: livestream connection ended, reconnecting in {} s", kEventBusLog, RECONNECT_DELAY);
     if (reconnect_)
         reconnect_->cancel();
     reconnect_ = Clock::instance().schedule_once(this, RECONNECT_DELAY, [this] { start_connection(); });
@@ -268,7 +268,7 @@ void EventBusLivestreamTransport::stop_timers() {
     if (keep_alive_) {
         keep_alive_->cancel();
         keep_alive_.reset();
-        log_debug("{}: Ping thread exiting", kLog);
+        log_debug("{}: Ping thread exiting", kEventBusLog);
     }
     if (ws_ping_) {
         ws_ping_->cancel();
@@ -282,15 +282,15 @@ void EventBusLivestreamTransport::stop_timers() {
 
 bool EventBusLivestreamTransport::send_on(QWebSocket* ws, const std::string& text) {
     if (!ws) {
-        log_error("{}: could not send websocket message, websocket does not exist", kLog);
+        log_error("{}: could not send websocket message, websocket does not exist", kEventBusLog);
         return false;
     }
     if (ws->state() != QAbstractSocket::ConnectedState) {
-        log_error("{}: Web socket is closed", kLog);
+        log_error("{}: Web socket is closed", kEventBusLog);
         return false;
     }
     if (ws->sendTextMessage(QString::fromStdString(text)) < 0) {
-        log_error("{}: Failed to send websocket message {}", kLog, ws->errorString());
+        log_error("{}: Failed to send websocket message {}", kEventBusLog, ws->errorString());
         return false;
     }
     return true;

@@ -16,7 +16,7 @@ namespace velmor {
 
 namespace {
 
-constexpr const char* kLog = "SocketIoLivestreamTransport";
+constexpr const char* kSocketIoLog = "SocketIoLivestreamTransport";
 
 std::string strip_trailing_slashes(std::string s) {
     while (!s.empty() && s.back() == '/')
@@ -294,7 +294,7 @@ std::string iso_utc_now() {
 
 SocketIoLivestreamTransport::SocketIoLivestreamTransport(const LivestreamContext& context, LivestreamEvents& events,
                                                          QObject* parent)
-    : LivestreamTransport(context, events, kLog, parent) {}
+    : LivestreamTransport(context, events, kSocketIoLog, parent) {}
 
 SocketIoLivestreamTransport::~SocketIoLivestreamTransport() {
     for (auto& [id, event] : pending_fallback_)
@@ -346,7 +346,7 @@ void SocketIoLivestreamTransport::open(const QString& url, const Headers& header
     base_ = url.toStdString();
     headers_ = header.is_object() ? header : Json::object();
     running_ = true;
-    log_info("{}: live-stream manager ready (Socket.IO)", kLog);
+    log_info("{}: live-stream manager ready (Socket.IO)", kSocketIoLog);
     deliver([&events = events_] { emit events.on_connection_open(); });
 }
 
@@ -367,7 +367,7 @@ void SocketIoLivestreamTransport::close() {
                 device.client->deleteLater();
             }
         } catch (const std::exception& e) {
-            log_error("{}: error while disconnecting {}: {}", kLog, device.id, e.what());
+            log_error("{}: error while disconnecting {}: {}", kSocketIoLog, device.id, e.what());
         }
     }
 }
@@ -389,7 +389,7 @@ void SocketIoLivestreamTransport::subscribe(const std::string& id, const std::op
     auto* client = new SocketIoClient(QUrl(QString::fromStdString(endpoint)), options, this);
     devices_.push_back(Device{id, endpoint, client});
     connect_client(client, id, endpoint);
-    log_info("{}: starting the live stream of {} at {}", kLog, id, endpoint);
+    log_info("{}: starting the live stream of {} at {}", kSocketIoLog, id, endpoint);
     client->open();
 }
 
@@ -397,13 +397,13 @@ void SocketIoLivestreamTransport::connect_client(SocketIoClient* client, const s
                                                  const std::string& endpoint) {
     client->set_header_provider([this, id, endpoint] {
         Headers headers = Json::object();
-        guarded([&] { headers = headers_for(id, endpoint); }, kLog);
+        guarded([&] { headers = headers_for(id, endpoint); }, kSocketIoLog);
         return headers;
     });
     connect(client, &SocketIoClient::connected, this, guarded_slot([this, id, endpoint, client] {
                 if (Device* d = find_device(id); d && d->client == client)
                     d->error_reported = false;
-                log_info("{}: Socket.IO connected to {} for {}", kLog, endpoint, id);
+                log_info("{}: Socket.IO connected to {} for {}", kSocketIoLog, endpoint, id);
                 deliver([&events = events_, id] {
                     emit events.on_connection_open();
                     emit events.on_telemetry_stream_started(Json(id), Json(nullptr));
@@ -412,7 +412,7 @@ void SocketIoLivestreamTransport::connect_client(SocketIoClient* client, const s
     connect(client, &SocketIoClient::disconnected, this, guarded_slot([this, id, client](const QString& reason) {
                 if (is_current(id, client) || !find_device(id))
                     forget_lap_state(id);
-                log_info("{}: Socket.IO disconnected for {}: {}", kLog, id, reason);
+                log_info("{}: Socket.IO disconnected for {}: {}", kSocketIoLog, id, reason);
                 deliver([&events = events_, id] {
                     emit events.on_telemetry_stream_ended(Json(id), Json(nullptr));
                     emit events.on_connection_close();
@@ -420,7 +420,7 @@ void SocketIoLivestreamTransport::connect_client(SocketIoClient* client, const s
             }));
     connect(client, &SocketIoClient::connect_error, this, guarded_slot([this, endpoint](const Json& data) {
                 const std::string text = format("Socket.IO connection error at {}: {}", endpoint, value_text(data));
-                log_warning("{}: {}", kLog, text);
+                log_warning("{}: {}", kSocketIoLog, text);
                 report_error(text);
             }));
     connect(client, &SocketIoClient::connect_failed, this,
@@ -428,7 +428,7 @@ void SocketIoLivestreamTransport::connect_client(SocketIoClient* client, const s
                 on_connect_failed(id, endpoint, client, kind, message);
             }));
     connect(client, &SocketIoClient::reconnect_scheduled, this, guarded_slot([endpoint](double delay, long long) {
-                log_info("{}: reconnecting to {} in {}s", kLog, endpoint,
+                log_info("{}: reconnecting to {} in {}s", kSocketIoLog, endpoint,
                          static_cast<long long>(std::llround(delay)));
             }));
     connect(client, &SocketIoClient::event_received, this,
@@ -449,11 +449,11 @@ void SocketIoLivestreamTransport::on_connect_failed(const std::string& id, const
     const std::string text = format("Socket.IO error at {}: {}('{}')", endpoint, kind, escaped);
     // Reported once until the next connect; every further failure is only logged.
     if (d->error_reported) {
-        log_warning("{}: {}", kLog, text);
+        log_warning("{}: {}", kSocketIoLog, text);
         return;
     }
     d->error_reported = true;
-    log_error("{}: {}", kLog, text);
+    log_error("{}: {}", kSocketIoLog, text);
     report_error(text);
 }
 
@@ -470,7 +470,7 @@ void SocketIoLivestreamTransport::unsubscribe(const std::string& id) {
     if (client) {
         client->close();
         client->deleteLater();
-        log_info("{}: live stream stopped for {}", kLog, id);
+        log_info("{}: live stream stopped for {}", kSocketIoLog, id);
     }
 }
 
@@ -514,7 +514,7 @@ void SocketIoLivestreamTransport::on_event(const std::string& id, const QString&
             message["eventDeviceId"] = id;
         deliver([&events = events_, message = std::move(message)] { emit events.on_eventdevice(message); });
     } else if (kind == "alert_message" || kind == "alert_message_ack" || kind == "alert_message_reply") {
-        log_debug("{}: {} for {}: {}", kLog, kind, id, value_text(parse_socketio_payload(raw)));
+        log_debug("{}: {} for {}: {}", kSocketIoLog, kind, id, value_text(parse_socketio_payload(raw)));
     }
 }
 
@@ -534,7 +534,7 @@ void SocketIoLivestreamTransport::check_lap_change(const std::string& id, const 
         return;
     const auto count = whole_lap_count(*it);
     if (!count) {
-        log_warning("{}: could not parse LapCount {}", kLog, value_text(*it));
+        log_warning("{}: could not parse LapCount {}", kSocketIoLog, value_text(*it));
         return;
     }
     const auto previous = last_lap_count_.find(id);
@@ -559,7 +559,7 @@ void SocketIoLivestreamTransport::raise_lap_notice(const std::string& id, const 
     const double now = Clock::instance().now();
     if (const auto last = last_lap_notice_.find(id);
         last != last_lap_notice_.end() && now - last->second < LAP_NOTICE_MIN_GAP) {
-        log_debug("{}: duplicate lap notice for {} from {} dropped", kLog, id, source);
+        log_debug("{}: duplicate lap notice for {} from {} dropped", kSocketIoLog, id, source);
         return;
     }
     last_lap_notice_[id] = now;
@@ -583,7 +583,7 @@ void SocketIoLivestreamTransport::raise_lap_notice(const std::string& id, const 
     notice["newLap"] = Json{{"duration", lap_time}};
     notice["lapStats"] = Json{{"aggregates", aggregates}};
     notice["timestamp"] = Json{{"$date", iso_utc_now()}};
-    log_info("{}: lap notice for {} from {}", kLog, id, source);
+    log_info("{}: lap notice for {} from {}", kSocketIoLog, id, source);
     deliver([&events = events_, notice = std::move(notice)] { emit events.on_eventdevice(notice); });
 }
 
