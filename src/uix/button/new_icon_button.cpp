@@ -1,5 +1,6 @@
 #include "uix/button/new_icon_button.h"
 
+#include "core/property.h"
 #include "uix/anim/animation.h"
 #include "core/theme.h"
 
@@ -17,22 +18,14 @@ NewIconButton::NewIconButton(QQuickItem* parent) : QQuickItem(parent) {
     connect(this, &NewIconButton::pressedChanged, this, &NewIconButton::bodyColorChanged);
 }
 
-void NewIconButton::set_press_scale(qreal s) {
-    if (qFuzzyCompare(s, scale_)) return;
-    scale_ = s;
-    emit _scaleChanged();
-}
+void NewIconButton::set_press_scale(qreal s) { set_property(this, scale_, s, &NewIconButton::_scaleChanged); }
 
 QColor NewIconButton::body_color() const {
     if (!isEnabled()) return color_disabled_;
     return pressed_ ? color_pressed_ : color_normal_;
 }
 
-void NewIconButton::set_pressed(bool p) {
-    if (p == pressed_) return;
-    pressed_ = p;
-    emit pressedChanged();
-}
+void NewIconButton::set_pressed(bool p) { set_property(this, pressed_, p, &NewIconButton::pressedChanged); }
 
 void NewIconButton::animate_scale(qreal to, int ms, QEasingCurve::Type curve) {
     restart_animation(animation_, this, "_scale", to, ms, curve);

@@ -1,5 +1,6 @@
 #include "uix/input/value_field.h"
 
+#include "core/property.h"
 #include "core/text.h"
 
 #include <QRegularExpression>
@@ -77,16 +78,10 @@ void ValueField::set_input_filter_function(InsertFilter filter) {
     }
 }
 
-void ValueField::set_next(QQuickItem* next) {
-    if (next == next_) return;
-    next_ = next;
-    emit nextChanged();
-}
+void ValueField::set_next(QQuickItem* next) { set_property(this, next_, next, &ValueField::nextChanged); }
 
 void ValueField::set_background_color(const QColor& color) {
-    if (color == background_) return;
-    background_ = color;
-    emit background_colorChanged();
+    set_property(this, background_, color, &ValueField::background_colorChanged);
 }
 
 QColor ValueField::text_color() const {
@@ -142,9 +137,7 @@ bool ValueField::handle_tab() {
 void ValueField::accept() { dispatch_text_validate(); }
 
 void ValueField::set_field_focus(bool focused) {
-    if (focused == focus_) return;
-    focus_ = focused;
-    emit field_focusChanged();
+    if (!set_property(this, focus_, focused, &ValueField::field_focusChanged)) return;
     if (focused) focus_gained();
     else focus_lost();
 }
@@ -217,9 +210,7 @@ void BoundedNumericTextField::set_bounds(double min_value, double max_value) {
 }
 
 void BoundedNumericTextField::set_max_text_length(int length) {
-    if (length == max_text_length_) return;
-    max_text_length_ = length;
-    emit max_text_lengthChanged();
+    set_property(this, max_text_length_, length, &BoundedNumericTextField::max_text_lengthChanged);
 }
 
 void BoundedNumericTextField::insert_text(const QString& substring, bool from_undo) {
@@ -245,9 +236,7 @@ void BoundedNumericTextField::focus_lost() {
 }
 
 void BoundedNumericTextField::set_adjusted(bool adjusted) {
-    if (adjusted == adjusted_) return;
-    adjusted_ = adjusted;
-    emit value_adjustedChanged();
+    set_property(this, adjusted_, adjusted, &BoundedNumericTextField::value_adjustedChanged);
 }
 
 }  // namespace velmor::uix

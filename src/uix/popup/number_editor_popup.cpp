@@ -1,6 +1,7 @@
 #include "uix/popup/number_editor_popup.h"
 
 #include "core/color_scheme.h"
+#include "core/property.h"
 #include "core/viewutils.h"
 
 #include <QRegularExpression>
@@ -82,9 +83,7 @@ void NumberEditorPopup::set_message(const DialogText& msg) {
 }
 
 void NumberEditorPopup::set_input_filter(const QString& filter) {
-    if (filter == input_filter_) return;
-    input_filter_ = filter;
-    emit input_filterChanged();
+    if (!set_property(this, input_filter_, filter, &NumberEditorPopup::input_filterChanged)) return;
     configure_field();
     show_value();
 }
@@ -116,9 +115,7 @@ void NumberEditorPopup::set_precision(int precision) {
 }
 
 void NumberEditorPopup::set_text_value_precision(int p) {
-    if (p == text_value_precision_) return;
-    text_value_precision_ = p;
-    emit text_value_precisionChanged();
+    set_property(this, text_value_precision_, p, &NumberEditorPopup::text_value_precisionChanged);
 }
 
 QString NumberEditorPopup::label_text() const {

@@ -1,5 +1,6 @@
 #include "uix/popup/responsive_dialog.h"
 
+#include "core/property.h"
 #include "uix/anim/animation.h"
 #include "core/color.h"
 #include "core/errors.h"
@@ -17,14 +18,6 @@
 
 namespace velmor::uix {
 
-namespace {
-
-QColor to_qcolor(const Rgba& c) { return QColor::fromRgbF(float(c[0]), float(c[1]), float(c[2]), float(c[3])); }
-
-Rgba theme_background() { return get_color_from_hex(theme::default_background_color); }
-
-}  // namespace
-
 // ---- ResponsiveDialogBase ----------------------------------------------------------------
 
 ResponsiveDialogBase::ResponsiveDialogBase(QQuickItem* parent) : QQuickItem(parent) {}
@@ -36,15 +29,11 @@ ResponsiveDialogBase::~ResponsiveDialogBase() {
 }
 
 void ResponsiveDialogBase::set_title(const QString& title) {
-    if (title == title_) return;
-    title_ = title;
-    emit titleChanged();
+    set_property(this, title_, title, &ResponsiveDialogBase::titleChanged);
 }
 
 void ResponsiveDialogBase::set_window_border_spacing(qreal spacing) {
-    if (qFuzzyCompare(spacing, window_border_spacing_)) return;
-    window_border_spacing_ = spacing;
-    emit window_border_spacingChanged();
+    if (!set_property(this, window_border_spacing_, spacing, &ResponsiveDialogBase::window_border_spacingChanged)) return;
     request_adjust();
 }
 
@@ -70,20 +59,12 @@ void ResponsiveDialogBase::set_size_hint(std::optional<double> x, std::optional<
     if (shown_) adjust_dimensions();
 }
 
-QColor ResponsiveDialogBase::background_color() const { return to_qcolor(theme_background()); }
-
-QColor ResponsiveDialogBase::outline_color() const { return to_qcolor(adjust_brightness(theme_background(), 125)); }
-
 void ResponsiveDialogBase::set_progress(qreal p) {
-    if (qFuzzyCompare(p + 1, progress_ + 1)) return;
-    progress_ = p;
-    emit _progressChanged();
+    set_property(this, progress_, p, &ResponsiveDialogBase::_progressChanged);
 }
 
 void ResponsiveDialogBase::set_shown(bool shown) {
-    if (shown == shown_) return;
-    shown_ = shown;
-    emit _shownChanged();
+    set_property(this, shown_, shown, &ResponsiveDialogBase::_shownChanged);
 }
 
 void ResponsiveDialogBase::adjust_dimensions() {
@@ -361,9 +342,7 @@ void ResponsiveDialog::clear_buttons() {
 }
 
 void ResponsiveDialog::set_buttons_visibility(bool visible) {
-    if (visible == buttons_visible_) return;
-    buttons_visible_ = visible;
-    emit buttons_visibleChanged();
+    set_property(this, buttons_visible_, visible, &ResponsiveDialog::buttons_visibleChanged);
 }
 
 std::vector<ResponsiveDialog::ButtonAndCallback> ResponsiveDialog::buttons_and_callbacks() const {

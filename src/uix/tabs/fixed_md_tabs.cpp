@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "core/log.h"
+#include "core/property.h"
 #include "core/resources.h"
 
 #include <QFile>
@@ -71,9 +72,7 @@ QString FixedMDTabsLabel::title_icon_mode() const { return tab_->title_icon_mode
 QObject* FixedMDTabsLabel::group() const { return bar_.data(); }
 
 void FixedMDTabsLabel::set_active(bool active) {
-    if (active == active_) return;
-    active_ = active;
-    emit activeChanged();
+    if (!set_property(this, active_, active, &FixedMDTabsLabel::activeChanged)) return;
     emit styleChanged();
 }
 
@@ -87,23 +86,15 @@ FixedMDTabsBase::FixedMDTabsBase(QQuickItem* parent) : QQuickItem(parent) {
     connect(this, &FixedMDTabsBase::tab_label_textChanged, label_, &FixedMDTabsLabel::textChanged);
 }
 
-void FixedMDTabsBase::set_icon(const QString& icon) {
-    if (icon == icon_) return;
-    icon_ = icon;
-    emit iconChanged();
-}
+void FixedMDTabsBase::set_icon(const QString& icon) { set_property(this, icon_, icon, &FixedMDTabsBase::iconChanged); }
 
 void FixedMDTabsBase::set_title(const QString& title) {
-    if (title == title_) return;
-    title_ = title;
-    emit titleChanged();
+    if (!set_property(this, title_, title, &FixedMDTabsBase::titleChanged)) return;
     update_label_text();
 }
 
 void FixedMDTabsBase::set_title_icon_mode(const QString& mode) {
-    if (mode == title_icon_mode_) return;
-    title_icon_mode_ = mode;
-    emit title_icon_modeChanged();
+    set_property(this, title_icon_mode_, mode, &FixedMDTabsBase::title_icon_modeChanged);
 }
 
 void FixedMDTabsBase::set_tab_label_text(const QString& text) {
@@ -114,9 +105,7 @@ void FixedMDTabsBase::set_tab_label_text(const QString& text) {
 }
 
 void FixedMDTabsBase::set_title_is_capital(bool capital) {
-    if (capital == title_is_capital_) return;
-    title_is_capital_ = capital;
-    emit title_is_capitalChanged();
+    if (!set_property(this, title_is_capital_, capital, &FixedMDTabsBase::title_is_capitalChanged)) return;
     update_label_text();
 }
 
@@ -267,39 +256,27 @@ FixedMDTabsBase* FixedMDTabs::current_tab() const {
 }
 
 void FixedMDTabs::set_allow_stretch(bool stretch) {
-    if (stretch == allow_stretch_) return;
-    allow_stretch_ = stretch;
-    emit settingsChanged();
+    set_property(this, allow_stretch_, stretch, &FixedMDTabs::settingsChanged);
 }
 
 void FixedMDTabs::set_fixed_tab_label_width(qreal width) {
-    if (qFuzzyCompare(width, fixed_tab_label_width_)) return;
-    fixed_tab_label_width_ = width;
-    emit settingsChanged();
+    set_property(this, fixed_tab_label_width_, width, &FixedMDTabs::settingsChanged);
 }
 
 void FixedMDTabs::set_background_color(const QColor& color) {
-    if (color == background_color_) return;
-    background_color_ = color;
-    emit settingsChanged();
+    set_property(this, background_color_, color, &FixedMDTabs::settingsChanged);
 }
 
 void FixedMDTabs::set_text_color_normal(const QColor& color) {
-    if (color == text_color_normal_) return;
-    text_color_normal_ = color;
-    emit settingsChanged();
+    set_property(this, text_color_normal_, color, &FixedMDTabs::settingsChanged);
 }
 
 void FixedMDTabs::set_text_color_active(const QColor& color) {
-    if (color == text_color_active_) return;
-    text_color_active_ = color;
-    emit settingsChanged();
+    set_property(this, text_color_active_, color, &FixedMDTabs::settingsChanged);
 }
 
 void FixedMDTabs::set_font_name(const QString& name) {
-    if (name == font_name_) return;
-    font_name_ = name;
-    emit settingsChanged();
+    set_property(this, font_name_, name, &FixedMDTabs::settingsChanged);
 }
 
 QColor FixedMDTabs::derived_text_color(const QColor& background, bool secondary) {

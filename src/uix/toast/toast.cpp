@@ -1,5 +1,6 @@
 #include "uix/toast/toast.h"
 
+#include "core/property.h"
 #include "uix/anim/animation.h"
 #include "core/log.h"
 #include "core/threading.h"
@@ -21,17 +22,9 @@ Toast::~Toast() {
     if (hide_event_) hide_event_->cancel();
 }
 
-void Toast::set_progress(qreal p) {
-    if (qFuzzyCompare(p + 1, progress_ + 1)) return;
-    progress_ = p;
-    emit _progressChanged();
-}
+void Toast::set_progress(qreal p) { set_property(this, progress_, p, &Toast::_progressChanged); }
 
-void Toast::set_shown(bool shown) {
-    if (shown == shown_) return;
-    shown_ = shown;
-    emit shownChanged();
-}
+void Toast::set_shown(bool shown) { set_property(this, shown_, shown, &Toast::shownChanged); }
 
 void Toast::show_text(const QString& text, double duration_s) {
     if (text != text_) {

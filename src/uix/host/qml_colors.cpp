@@ -1,0 +1,25 @@
+#include "uix/host/qml_colors.h"
+
+#include "core/color.h"
+#include "core/color_scheme.h"
+#include "core/theme.h"
+
+namespace velmor::uix {
+
+namespace {
+
+QColor to_qcolor(const Rgba& c) { return QColor::fromRgbF(float(c[0]), float(c[1]), float(c[2]), float(c[3])); }
+
+Rgba theme_background_rgba() { return get_color_from_hex(theme::default_background_color); }
+
+}  // namespace
+
+QmlColors::QmlColors(QObject* parent) : QObject(parent) {}
+
+QColor QmlColors::background() const { return to_qcolor(ColorScheme::get_background()); }
+
+QColor QmlColors::theme_background() const { return to_qcolor(theme_background_rgba()); }
+
+QColor QmlColors::theme_outline() const { return to_qcolor(adjust_brightness(theme_background_rgba(), 125)); }
+
+}  // namespace velmor::uix
