@@ -3,6 +3,7 @@
 // by the login issue; PlaceholderSetupView says so and ends at once when told to continue.
 
 #include "core/property.h"
+#include "core/threading.h"
 #include "screens/login_state/velmor_connection.h"
 
 #include <QPointer>
@@ -49,7 +50,9 @@ class PlaceholderSetupView : public SetupViewBase {
 public:
     explicit PlaceholderSetupView(QQuickItem* parent = nullptr) : SetupViewBase(parent) {}
     // The look's CONTINUE button.
-    Q_INVOKABLE void finish() { emit on_setup_complete(); }
+    Q_INVOKABLE void finish() {
+        guarded([this] { emit on_setup_complete(); }, "PlaceholderSetupView");
+    }
 };
 
 class SetupViewFactory {

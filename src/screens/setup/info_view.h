@@ -103,7 +103,8 @@ public:
 
     // The Next button was released: fires on_next.
     Q_INVOKABLE void next_released();
-    // A tap on a reference in the information text; does nothing.
+    // A tap on a reference in the information text; does nothing (an override that can throw
+    // runs through guarded()).
     Q_INVOKABLE virtual void on_info_ref(const QString& ref) { Q_UNUSED(ref); }
 
     // A 600 x 200 dp modal view with the centred message over the page's window; it closes

@@ -1,6 +1,7 @@
 #include "uix/button/fadeable_widget.h"
 
 #include "core/property.h"
+#include "core/threading.h"
 #include <algorithm>
 
 namespace velmor::uix {
@@ -34,17 +35,21 @@ void FadeableWidget::schedule_step() {
 }
 
 void FadeableWidget::fade() {
-    brightening_ = false;
-    set_current_alpha(fade_color_.alphaF());
-    schedule_step();
+    guarded([&] {
+        brightening_ = false;
+        set_current_alpha(fade_color_.alphaF());
+        schedule_step();
+    }, "FadeableWidget");
 }
 
 void FadeableWidget::brighten() {
-    brightening_ = true;
-    set_current_alpha(fade_color_.alphaF());
-    schedule_step();
-    if (!fade_back_trigger_->is_active())
-        fade_back_trigger_->restart();
+    guarded([&] {
+        brightening_ = true;
+        set_current_alpha(fade_color_.alphaF());
+        schedule_step();
+        if (!fade_back_trigger_->is_active())
+            fade_back_trigger_->restart();
+    }, "FadeableWidget");
 }
 
 void FadeableWidget::step() {

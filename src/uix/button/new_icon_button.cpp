@@ -1,7 +1,6 @@
 #include "uix/button/new_icon_button.h"
 
 #include "core/property.h"
-#include "uix/anim/animation.h"
 #include "core/theme.h"
 
 #include <QMouseEvent>
@@ -18,8 +17,6 @@ NewIconButton::NewIconButton(QQuickItem* parent) : QQuickItem(parent) {
     connect(this, &NewIconButton::pressedChanged, this, &NewIconButton::bodyColorChanged);
 }
 
-void NewIconButton::set_press_scale(qreal s) { set_property(this, scale_, s, &NewIconButton::_scaleChanged); }
-
 QColor NewIconButton::body_color() const {
     if (!isEnabled()) return color_disabled_;
     return pressed_ ? color_pressed_ : color_normal_;
@@ -27,17 +24,12 @@ QColor NewIconButton::body_color() const {
 
 void NewIconButton::set_pressed(bool p) { set_property(this, pressed_, p, &NewIconButton::pressedChanged); }
 
-void NewIconButton::animate_scale(qreal to, int ms, QEasingCurve::Type curve) {
-    restart_animation(animation_, this, "_scale", to, ms, curve);
-}
-
 void NewIconButton::mousePressEvent(QMouseEvent* event) {
     if (!isEnabled() || !contains(event->position())) {
         event->ignore();
         return;
     }
     event->accept();
-    animate_scale(kPressedScale, kPressMs, QEasingCurve::OutQuad);
     set_pressed(true);
     emit on_press();
 }
@@ -48,15 +40,12 @@ void NewIconButton::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     event->accept();
-    animate_scale(1.0, kReleaseMs, QEasingCurve::OutBack);
     set_pressed(false);
     // A press that ends outside the button scales back without a release.
     if (isEnabled() && contains(event->position())) emit on_release();
 }
 
 void NewIconButton::mouseUngrabEvent() {
-    if (!pressed_) return;
-    animate_scale(1.0, kReleaseMs, QEasingCurve::OutBack);
     set_pressed(false);
 }
 

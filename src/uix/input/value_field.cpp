@@ -2,6 +2,7 @@
 
 #include "core/property.h"
 #include "core/text.h"
+#include "core/threading.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -117,29 +118,33 @@ void ValueField::delete_range(int from, int to) {
 }
 
 void ValueField::edit(const QString& new_text, int cursor_after) {
-    if (new_text == text_) {
-        set_cursor_col(cursor_after);
-        return;
-    }
-    const TextEdit e = find_text_edit(text_, new_text, cursor_after);
-    // Typing over a selection removes it even when the typed text is refused.
-    delete_range(e.at, e.at + e.removed);
-    if (!e.inserted.isEmpty()) insert_text(e.inserted, false);
+    guarded([&] {
+        if (new_text == text_) {
+            set_cursor_col(cursor_after);
+            return;
+        }
+        const TextEdit e = find_text_edit(text_, new_text, cursor_after);
+        // Typing over a selection removes it even when the typed text is refused.
+        delete_range(e.at, e.at + e.removed);
+        if (!e.inserted.isEmpty()) insert_text(e.inserted, false);
+    }, "ValueField");
 }
 
 bool ValueField::handle_tab() {
     const bool to_next = next_ != nullptr;
     if (to_next) next_->forceActiveFocus(Qt::TabFocusReason);
-    dispatch_text_validate();
+    guarded([this] { dispatch_text_validate(); }, "ValueField");
     return to_next;
 }
 
-void ValueField::accept() { dispatch_text_validate(); }
+void ValueField::accept() {
+    guarded([this] { dispatch_text_validate(); }, "ValueField");
+}
 
 void ValueField::set_field_focus(bool focused) {
     if (!set_property(this, focus_, focused, &ValueField::field_focusChanged)) return;
-    if (focused) focus_gained();
-    else focus_lost();
+    // The focus hooks run the field's handlers.
+    guarded([&] { focused ? focus_gained() : focus_lost(); }, "ValueField");
 }
 
 void ValueField::dispatch_text_validate() {

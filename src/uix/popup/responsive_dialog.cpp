@@ -102,38 +102,42 @@ void ResponsiveDialogBase::follow_window(bool follow) {
 }
 
 void ResponsiveDialogBase::open() {
-    if (open_) return;
-    QQuickWindow* w = window();
-    if (!w) {
-        log_warning("ResponsiveDialog: cannot open \"{}\" without a window", title_);
-        return;
-    }
-    open_ = true;
-    closing_ = false;
-    emit is_openChanged();
-    emit on_pre_open();
-    if (fit_event_) {
-        fit_event_->cancel();
-        fit_event_.reset();
-    }
-    adjust_dimensions();
-    follow_window(true);
-    enable_esc_handler(w);
-    set_shown(true);
-    after_shown();
-    animate(1.0, kOpenMs);
+    guarded([&] {
+        if (open_) return;
+        QQuickWindow* w = window();
+        if (!w) {
+            log_warning("ResponsiveDialog: cannot open \"{}\" without a window", title_);
+            return;
+        }
+        open_ = true;
+        closing_ = false;
+        emit is_openChanged();
+        emit on_pre_open();
+        if (fit_event_) {
+            fit_event_->cancel();
+            fit_event_.reset();
+        }
+        adjust_dimensions();
+        follow_window(true);
+        enable_esc_handler(w);
+        set_shown(true);
+        after_shown();
+        animate(1.0, kOpenMs);
+    }, "ResponsiveDialogBase");
 }
 
 void ResponsiveDialogBase::dismiss() {
-    if (!open_) return;
-    open_ = false;
-    closing_ = true;
-    emit is_openChanged();
-    emit on_pre_dismiss();
-    disable_esc_handler();
-    stop_auto_dismiss();
-    follow_window(false);
-    animate(0.0, kCloseMs);
+    guarded([&] {
+        if (!open_) return;
+        open_ = false;
+        closing_ = true;
+        emit is_openChanged();
+        emit on_pre_dismiss();
+        disable_esc_handler();
+        stop_auto_dismiss();
+        follow_window(false);
+        animate(0.0, kCloseMs);
+    }, "ResponsiveDialogBase");
 }
 
 void ResponsiveDialogBase::animate(qreal to, int ms) {
@@ -368,15 +372,17 @@ QQuickItem* ResponsiveDialog::button(const QString& text) const {
 }
 
 void ResponsiveDialog::release_button(QQuickItem* button) {
-    if (!button) return;
-    auto it = std::find_if(row_.begin(), row_.end(), [&](const RowButton& b) { return b.item == button; });
-    const QString text = it != row_.end() ? it->text : button->property("text").toString();
-    const ButtonCallback* found = find_callback(text);
-    if (!found || !*found) return;
-    // A copy: the callback may replace itself or clear the buttons.
-    ButtonCallback callback = *found;
-    QPointer<QQuickItem> guard_button(button);
-    guarded([&] { callback(guard_button.data()); }, "ResponsiveDialog");
+    guarded([&] {
+        if (!button) return;
+        auto it = std::find_if(row_.begin(), row_.end(), [&](const RowButton& b) { return b.item == button; });
+        const QString text = it != row_.end() ? it->text : button->property("text").toString();
+        const ButtonCallback* found = find_callback(text);
+        if (!found || !*found) return;
+        // A copy: the callback may replace itself or clear the buttons.
+        ButtonCallback callback = *found;
+        QPointer<QQuickItem> guard_button(button);
+        guarded([&] { callback(guard_button.data()); }, "ResponsiveDialog");
+    }, "ResponsiveDialog");
 }
 
 void ResponsiveDialog::button_clicked() {

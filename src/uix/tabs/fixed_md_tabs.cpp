@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/property.h"
 #include "core/resources.h"
+#include "core/threading.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -142,41 +143,43 @@ QQuickItem* FixedMDTabs::tab_at(QQmlListProperty<QQuickItem>* list, qsizetype i)
 }
 
 void FixedMDTabs::add_widget(QQuickItem* widget, int index) {
-    if (!widget) return;
-    auto* content = qobject_cast<FixedMDTabsBase*>(widget);
-    if (!content || !content->tab_label()) {
-        // Not a tab: an ordinary child of the panel.
-        widget->setParentItem(this);
-        return;
-    }
-    if (std::find(contents_.begin(), contents_.end(), content) != contents_.end()) return;
-    FixedMDTabsLabel* label = content->tab_label();
-    label->bar_ = this;
-    style_label(label);
-    const int count = static_cast<int>(labels_.size());
-    const int at = std::clamp(count - std::max(index, 0), 0, count);
-    labels_.insert(labels_.begin() + at, label);
-    contents_.push_back(content);
-    if (force_title_icon_mode_) content->set_title_icon_mode(title_icon_mode_);
-    connect(content, &QObject::destroyed, this, [this, content, label] {
-        labels_.erase(std::remove(labels_.begin(), labels_.end(), label), labels_.end());
-        const auto it = std::find(contents_.begin(), contents_.end(), content);
-        if (it == contents_.end()) return;
-        const int pos = static_cast<int>(it - contents_.begin());
-        contents_.erase(it);
-        if (carousel_index_ >= static_cast<int>(contents_.size()) || pos == carousel_index_)
-            carousel_index_ = contents_.empty() ? -1 : std::min(carousel_index_, static_cast<int>(contents_.size()) - 1);
+    guarded([&] {
+        if (!widget) return;
+        auto* content = qobject_cast<FixedMDTabsBase*>(widget);
+        if (!content || !content->tab_label()) {
+            // Not a tab: an ordinary child of the panel.
+            widget->setParentItem(this);
+            return;
+        }
+        if (std::find(contents_.begin(), contents_.end(), content) != contents_.end()) return;
+        FixedMDTabsLabel* label = content->tab_label();
+        label->bar_ = this;
+        style_label(label);
+        const int count = static_cast<int>(labels_.size());
+        const int at = std::clamp(count - std::max(index, 0), 0, count);
+        labels_.insert(labels_.begin() + at, label);
+        contents_.push_back(content);
+        if (force_title_icon_mode_) content->set_title_icon_mode(title_icon_mode_);
+        connect(content, &QObject::destroyed, this, [this, content, label] {
+            labels_.erase(std::remove(labels_.begin(), labels_.end(), label), labels_.end());
+            const auto it = std::find(contents_.begin(), contents_.end(), content);
+            if (it == contents_.end()) return;
+            const int pos = static_cast<int>(it - contents_.begin());
+            contents_.erase(it);
+            if (carousel_index_ >= static_cast<int>(contents_.size()) || pos == carousel_index_)
+                carousel_index_ = contents_.empty() ? -1 : std::min(carousel_index_, static_cast<int>(contents_.size()) - 1);
+            emit labelsChanged();
+            emit contentsChanged();
+            emit carousel_indexChanged();
+        });
+        place_content(content);
+        restyle_labels();
         emit labelsChanged();
         emit contentsChanged();
-        emit carousel_indexChanged();
-    });
-    place_content(content);
-    restyle_labels();
-    emit labelsChanged();
-    emit contentsChanged();
-    // The first tab is shown from the start, as a panel always shows one of its tabs.
-    if (carousel_index_ < 0) set_carousel_index(0);
-    else update_visibility();
+        // The first tab is shown from the start, as a panel always shows one of its tabs.
+        if (carousel_index_ < 0) set_carousel_index(0);
+        else update_visibility();
+    }, "FixedMDTabs");
 }
 
 void FixedMDTabs::place_content(FixedMDTabsBase* content) {
@@ -218,13 +221,17 @@ void FixedMDTabs::set_carousel_index(int index) {
 }
 
 void FixedMDTabs::switch_tab(FixedMDTabsBase* tab) {
-    const auto it = std::find(contents_.begin(), contents_.end(), tab);
-    if (it != contents_.end()) set_carousel_index(static_cast<int>(it - contents_.begin()));
+    guarded([&] {
+        const auto it = std::find(contents_.begin(), contents_.end(), tab);
+        if (it != contents_.end()) set_carousel_index(static_cast<int>(it - contents_.begin()));
+    }, "FixedMDTabs");
 }
 
 void FixedMDTabs::label_tapped(QObject* label) {
-    auto* l = qobject_cast<FixedMDTabsLabel*>(label);
-    if (l && l->bar_ == this) switch_tab(l->tab());
+    guarded([&] {
+        auto* l = qobject_cast<FixedMDTabsLabel*>(label);
+        if (l && l->bar_ == this) switch_tab(l->tab());
+    }, "FixedMDTabs");
 }
 
 void FixedMDTabs::update_visibility() {
