@@ -1,6 +1,7 @@
 #pragma once
 // A pill-shaped action button with an icon glyph and a label. The C++ type holds the press
-// state and fires the events; the look (NewIconButton.qml) shrinks the button while pressed.
+// state and fires the events; the look (NewIconButton.qml) draws it scaled by _scale and
+// animates _scale down while pressed.
 
 #include <QColor>
 #include <QList>
@@ -20,6 +21,7 @@ class NewIconButton : public QQuickItem {
     Q_PROPERTY(QList<qreal> radius MEMBER radius_ NOTIFY radiusChanged)
     Q_PROPERTY(QColor border_color MEMBER border_color_ NOTIFY borderChanged)
     Q_PROPERTY(qreal border_width MEMBER border_width_ NOTIFY borderChanged)
+    Q_PROPERTY(qreal _scale MEMBER scale_ NOTIFY _scaleChanged)
     Q_PROPERTY(bool pressed READ pressed NOTIFY pressedChanged)
     // The body colour for the current state (disabled, pressed or normal).
     Q_PROPERTY(QColor body_color READ body_color NOTIFY bodyColorChanged)
@@ -38,6 +40,7 @@ signals:
     void colorsChanged();
     void radiusChanged();
     void borderChanged();
+    void _scaleChanged();
     void pressedChanged();
     void bodyColorChanged();
 
@@ -58,6 +61,7 @@ private:
     QList<qreal> radius_{5, 5, 5, 5};
     QColor border_color_{QColor::fromRgbF(1, 1, 1, 0.25)};
     qreal border_width_ = 0;
+    qreal scale_ = 1.0;
     bool pressed_ = false;
 };
 

@@ -70,8 +70,6 @@ FixedMDTabsLabel::FixedMDTabsLabel(FixedMDTabsBase* tab) : QObject(tab), tab_(ta
 QString FixedMDTabsLabel::text() const { return tab_->tab_label_text(); }
 QString FixedMDTabsLabel::icon_glyph() const { return md_icon_glyph(tab_->icon()); }
 QString FixedMDTabsLabel::title_icon_mode() const { return tab_->title_icon_mode(); }
-QObject* FixedMDTabsLabel::group() const { return bar_.data(); }
-
 void FixedMDTabsLabel::set_active(bool active) {
     if (!set_property(this, active_, active, &FixedMDTabsLabel::activeChanged)) return;
     emit styleChanged();
@@ -227,10 +225,9 @@ void FixedMDTabs::switch_tab(FixedMDTabsBase* tab) {
     }, "FixedMDTabs");
 }
 
-void FixedMDTabs::label_tapped(QObject* label) {
+void FixedMDTabs::label_tapped(FixedMDTabsLabel* label) {
     guarded([&] {
-        auto* l = qobject_cast<FixedMDTabsLabel*>(label);
-        if (l && l->bar_ == this) switch_tab(l->tab());
+        if (label && label->bar_ == this) switch_tab(label->tab());
     }, "FixedMDTabs");
 }
 
