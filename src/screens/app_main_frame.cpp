@@ -66,6 +66,7 @@ AppMainFrame::~AppMainFrame() {
     if (home_refresh_) home_refresh_->cancel();
 }
 
+// Side effect: listens to the panel's tab switches.
 void AppMainFrame::set_tab_panel(uix::FixedMDTabs* tabs) {
     if (tabs == tabs_) return;
     if (tabs_) disconnect(tabs_, nullptr, this, nullptr);

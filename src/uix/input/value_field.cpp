@@ -47,6 +47,7 @@ ValueField::ValueField(QQuickItem* parent) : QQuickItem(parent) {
     setActiveFocusOnTab(false);
 }
 
+// Side effect: keeps the cursor inside the new text.
 void ValueField::set_text(const QString& text) {
     if (text == text_) return;
     text_ = text;
@@ -57,6 +58,7 @@ void ValueField::set_text(const QString& text) {
     emit textChanged();
 }
 
+// Side effect: clamps the column to the text.
 void ValueField::set_cursor_col(int col) {
     col = std::clamp(col, 0, int(text_.size()));
     if (col == cursor_) return;
@@ -64,6 +66,7 @@ void ValueField::set_cursor_col(int col) {
     emit cursor_colChanged();
 }
 
+// Side effect: a named filter replaces the filter function.
 void ValueField::set_input_filter(const QString& filter) {
     filter_function_ = nullptr;
     if (filter == input_filter_) return;
@@ -71,6 +74,7 @@ void ValueField::set_input_filter(const QString& filter) {
     emit input_filterChanged();
 }
 
+// Side effect: the function replaces the named filter.
 void ValueField::set_input_filter_function(InsertFilter filter) {
     filter_function_ = std::move(filter);
     if (!input_filter_.isEmpty()) {
@@ -208,6 +212,7 @@ BoundedValidation validate_bounded_text(const QString& text, double min_value, d
 
 BoundedNumericTextField::BoundedNumericTextField(QQuickItem* parent) : ValueField(parent) {}
 
+// Both bounds at once, one signal for the pair.
 void BoundedNumericTextField::set_bounds(double min_value, double max_value) {
     min_value_ = min_value;
     max_value_ = max_value;

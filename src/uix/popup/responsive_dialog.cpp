@@ -37,6 +37,7 @@ void ResponsiveDialogBase::set_window_border_spacing(qreal spacing) {
     request_adjust();
 }
 
+// Side effect: a time that is not positive means none.
 void ResponsiveDialogBase::set_auto_dismiss_time(qreal seconds) {
     if (!(seconds > 0)) seconds = 0;
     if (qFuzzyCompare(seconds + 1, auto_dismiss_time_ + 1)) return;
@@ -48,11 +49,13 @@ void ResponsiveDialogBase::set_auto_dismiss_callback(std::function<void(Responsi
     auto_dismiss_callback_ = std::move(callback);
 }
 
+// Side effect: refits a shown dialog.
 void ResponsiveDialogBase::set_requested_size(const QSizeF& size) {
     requested_size_ = size;
     if (shown_) adjust_dimensions();
 }
 
+// Side effect: refits a shown dialog.
 void ResponsiveDialogBase::set_size_hint(std::optional<double> x, std::optional<double> y) {
     size_hint_x_ = x;
     size_hint_y_ = y;
@@ -212,6 +215,7 @@ ResponsiveDialog::~ResponsiveDialog() {
     for (const auto& c : container_connections_) disconnect(c);
 }
 
+// Side effect: the old content goes away, the new one is placed.
 void ResponsiveDialog::set_content(QQuickItem* content) {
     if (!content || content == content_) return;
     if (content_) {
@@ -229,6 +233,7 @@ void ResponsiveDialog::after_shown() {
     if (content_) content_->forceActiveFocus(Qt::PopupFocusReason);
 }
 
+// Side effect: the content moves into the container and follows its size.
 void ResponsiveDialog::set_content_container(QQuickItem* container) {
     if (container == container_) return;
     for (const auto& c : container_connections_) disconnect(c);
@@ -249,6 +254,7 @@ void ResponsiveDialog::place_content() {
     content_->setSize(container_->size());
 }
 
+// Side effect: rebuilds the buttons in the row.
 void ResponsiveDialog::set_button_row(QQuickItem* row) {
     if (row == button_row_) return;
     button_row_ = row;
@@ -256,6 +262,7 @@ void ResponsiveDialog::set_button_row(QQuickItem* row) {
     emit button_rowChanged();
 }
 
+// Side effect: rebuilds the buttons with the delegate.
 void ResponsiveDialog::set_button_delegate(QQmlComponent* delegate) {
     if (delegate == button_delegate_) return;
     button_delegate_ = delegate;

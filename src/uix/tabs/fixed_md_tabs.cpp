@@ -96,6 +96,7 @@ void FixedMDTabsBase::set_title_icon_mode(const QString& mode) {
     set_property(this, title_icon_mode_, mode, &FixedMDTabsBase::title_icon_modeChanged);
 }
 
+// Side effect: remembers that the label text was given (the title no longer sets it).
 void FixedMDTabsBase::set_tab_label_text(const QString& text) {
     label_text_set_ = true;
     if (text == tab_label_text_) return;
@@ -193,6 +194,7 @@ void FixedMDTabs::place_content(FixedMDTabsBase* content) {
     }
 }
 
+// Side effect: the contents move into the carousel.
 void FixedMDTabs::set_carousel(QQuickItem* carousel) {
     if (carousel == carousel_) return;
     carousel_ = carousel;
@@ -209,6 +211,7 @@ void FixedMDTabs::geometryChange(const QRectF& new_geometry, const QRectF& old_g
     if (new_geometry.width() != old_geometry.width()) restyle_labels();
 }
 
+// Side effect: shows the content of the index and marks its label.
 void FixedMDTabs::set_carousel_index(int index) {
     if (index < 0 || index >= static_cast<int>(contents_.size()) || index == carousel_index_) return;
     carousel_index_ = index;

@@ -49,6 +49,7 @@ void TabLayout::build() {
     }
 }
 
+// Side effect: the pages move into the area.
 void TabLayout::set_page_area(QQuickItem* area) {
     if (area == page_area_) return;
     page_area_ = area;
