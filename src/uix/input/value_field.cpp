@@ -89,12 +89,6 @@ void ValueField::set_background_color(const QColor& color) {
     set_property(this, background_, color, &ValueField::background_colorChanged);
 }
 
-QColor ValueField::text_color() const {
-    const double luminance = 0.299 * background_.redF() + 0.587 * background_.greenF() + 0.114 * background_.blueF();
-    if (background_.alphaF() < 0.5 || luminance < 0.5) return QColor(0xde, 0xde, 0xde);
-    return QColor(0x20, 0x20, 0x20);
-}
-
 void ValueField::insert_text(const QString& given, bool from_undo) {
     QString substring = given;
     if (filter_function_) {
