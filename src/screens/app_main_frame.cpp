@@ -66,9 +66,7 @@ AppMainFrame::~AppMainFrame() {
     if (home_refresh_) home_refresh_->cancel();
 }
 
-QObject* AppMainFrame::track_manager_object() const { return params_.track_manager; }
-QObject* AppMainFrame::preset_manager_object() const { return params_.preset_manager; }
-
+// Side effect: listens to the panel's tab switches.
 void AppMainFrame::set_tab_panel(uix::FixedMDTabs* tabs) {
     if (tabs == tabs_) return;
     if (tabs_) disconnect(tabs_, nullptr, this, nullptr);
@@ -154,7 +152,7 @@ void AppMainFrame::decide_setup_or_login() {
 void AppMainFrame::bind_home_screen() {
     ScreenBehavior* home = home_;
     set_screen_property(home, "user_uri", user_uri_);
-    set_screen_property(home, "track_manager", object_variant(track_manager_object()));
+    set_screen_property(home, "track_manager", object_variant(track_manager()));
     set_screen_property(home, "velmor_connection", object_variant(velmor_connection_));
     connect(this, &AppMainFrame::user_uriChanged, home, [this, home] { set_screen_property(home, "user_uri", user_uri_); });
     connect(this, &AppMainFrame::velmor_connectionChanged, home,
@@ -207,7 +205,7 @@ ScreenBehavior* AppMainFrame::build_tracks(const QVariantMap& args, QQuickItem* 
     ScreenBehavior* screen = create_screen(kTracks, parent);
     if (!screen) return nullptr;
     fill_page(screen, parent);
-    set_screen_property(screen, "track_manager", object_variant(track_manager_object()));
+    set_screen_property(screen, "track_manager", object_variant(track_manager()));
     set_screen_property(screen, "velmor_connection", object_variant(velmor_connection_));
     connect(screen, &ScreenBehavior::on_event_selected, this, [this](const QString& uri) { _event_selected(uri); });
     connect(screen, &ScreenBehavior::on_user_selected, this, &AppMainFrame::_user_selected);
@@ -267,7 +265,6 @@ ScreenBehavior* AppMainFrame::build_dashboard(const QVariantMap& args, QQuickIte
     if (QQmlEngine* engine = qmlEngine(this)) {
         container = qobject_cast<DashboardScreenContainer*>(uix::create_qml_item(
             *engine, QStringLiteral("Velmor.Screens"), QStringLiteral("DashboardScreenContainer"), parent));
-        if (container) QQmlEngine::setObjectOwnership(container, QQmlEngine::CppOwnership);
     }
     if (!container) container = new DashboardScreenContainer(parent);
     container->setParent(parent);
@@ -292,7 +289,7 @@ void AppMainFrame::build_dashboard_screen(DashboardScreenContainer* container) {
     ScreenBehavior* dashboard = create_screen(kDashboard, container);
     if (!dashboard) return;
     set_screen_property(dashboard, "velmor", object_variant(velmor_));
-    set_screen_property(dashboard, "track_manager", object_variant(track_manager_object()));
+    set_screen_property(dashboard, "track_manager", object_variant(track_manager()));
     set_screen_property(dashboard, "velmor_connection", object_variant(velmor_connection_));
     set_screen_property(dashboard, "velmor_livestream", object_variant(livestream_));
     connect(dashboard, &ScreenBehavior::on_event_selected, this, [this](const QString& uri) { _event_selected(uri); });
@@ -450,7 +447,7 @@ SetupViewBase* AppMainFrame::_build_setup_view() {
     if (!view) return nullptr;
     view->setObjectName(QStringLiteral("setup"));
     view->settings = params_.settings;
-    view->setProperty("velmor_connection", object_variant(velmor_connection_));
+    view->set_velmor_connection(velmor_connection_);
     return view;
 }
 
@@ -496,30 +493,7 @@ void AppMainFrame::update_app_padding() {
     emit app_paddingChanged();
 }
 
-void AppMainFrame::set_user_uri(const QString& uri) {
-    if (uri == user_uri_) return;
-    user_uri_ = uri;
-    emit user_uriChanged();
-}
-
-void AppMainFrame::set_velmor_connection(QObject* connection) {
-    if (connection == velmor_connection_) return;
-    velmor_connection_ = connection;
-    emit velmor_connectionChanged();
-}
-
-void AppMainFrame::set_velmor(QObject* velmor) {
-    if (velmor == velmor_) return;
-    velmor_ = velmor;
-    emit velmorChanged();
-}
-
-void AppMainFrame::set_livestream(QObject* livestream) {
-    if (livestream == livestream_) return;
-    livestream_ = livestream;
-    emit livestreamChanged();
-}
-
+// The selections signal every assignment, also of an equal value.
 void AppMainFrame::set_selected_venue_uri(const QString& uri) {
     selected_venue_uri_ = uri;
     emit _selected_venue_uriChanged();
@@ -538,12 +512,6 @@ void AppMainFrame::set_selected_user_uri(const QString& uri) {
 void AppMainFrame::set_selected_eventdevice_uri(const QString& uri) {
     selected_eventdevice_uri_ = uri;
     emit _selected_eventdevice_uriChanged();
-}
-
-void AppMainFrame::set_view_events_type(const QString& type) {
-    if (type == view_events_type_) return;
-    view_events_type_ = type;
-    emit _view_events_typeChanged();
 }
 
 }  // namespace velmor::screens

@@ -17,10 +17,14 @@
 // The look (AppMainFrame.qml in Velmor.Screens) holds the tab panel; init() then adds the
 // fixed tabs and schedules the first-frame work. Tests build the frame and a panel in C++.
 
-#include "screens/connection_params.h"
-#include "screens/screen_behavior.h"
-#include "screens/seams/setup_view_base.h"
 #include "core/clock.h"
+#include "core/property.h"
+#include "screens/connection_params.h"
+#include "screens/login_state/velmor_connection.h"
+#include "screens/screen_behavior.h"
+#include "screens/seams/catalogues.h"
+#include "screens/seams/setup_view_base.h"
+#include "service/live/velmor_livestream.h"
 
 #include <QList>
 #include <QPointer>
@@ -46,10 +50,8 @@ namespace velmor::screens {
 class DashboardScreenContainer;
 class HelpTextsSeam;
 class LoginFlow;
-class PresetCatalogue;
 class ScreenFactory;
 class SetupViewFactory;
-class TrackCatalogue;
 
 // What the frame is built with (the application's shared objects).
 struct FrameParams {
@@ -74,15 +76,18 @@ class AppMainFrame : public QQuickItem {
     QML_ELEMENT
     Q_PROPERTY(velmor::uix::FixedMDTabs* tab_panel READ tab_panel WRITE set_tab_panel NOTIFY tab_panelChanged)
     Q_PROPERTY(velmor::SystemSettings* settings READ settings CONSTANT)
-    Q_PROPERTY(QObject* track_manager READ track_manager_object CONSTANT)
-    Q_PROPERTY(QObject* preset_manager READ preset_manager_object CONSTANT)
+    Q_PROPERTY(velmor::screens::TrackCatalogue* track_manager READ track_manager CONSTANT)
+    Q_PROPERTY(velmor::screens::PresetCatalogue* preset_manager READ preset_manager CONSTANT)
     Q_PROPERTY(QString user_data_dir READ user_data_dir CONSTANT)
     Q_PROPERTY(QString base_dir READ base_dir CONSTANT)
     // Login state (set by the login flow; null before the first login and after logout).
     Q_PROPERTY(QString user_uri READ user_uri WRITE set_user_uri NOTIFY user_uriChanged)
-    Q_PROPERTY(QObject* velmor_connection READ velmor_connection WRITE set_velmor_connection NOTIFY velmor_connectionChanged)
+    Q_PROPERTY(velmor::screens::VelmorConnection* velmor_connection READ velmor_connection WRITE
+                   set_velmor_connection NOTIFY velmor_connectionChanged)
+    // The API client's slot for the screens; the client is no QObject, so this stays untyped
+    // (and empty: the screens reach the client through velmor_connection).
     Q_PROPERTY(QObject* velmor READ velmor WRITE set_velmor NOTIFY velmorChanged)
-    Q_PROPERTY(QObject* livestream READ livestream WRITE set_livestream NOTIFY livestreamChanged)
+    Q_PROPERTY(velmor::VelmorLivestream* livestream READ livestream WRITE set_livestream NOTIFY livestreamChanged)
     // The address last chosen for each screen; each fires on every assignment, also of an
     // equal value.
     Q_PROPERTY(QString _selected_venue_uri READ selected_venue_uri WRITE set_selected_venue_uri NOTIFY _selected_venue_uriChanged)
@@ -140,8 +145,6 @@ public:
     SystemSettings* settings() const { return params_.settings; }
     TrackCatalogue* track_manager() const { return params_.track_manager; }
     PresetCatalogue* preset_manager() const { return params_.preset_manager; }
-    QObject* track_manager_object() const;
-    QObject* preset_manager_object() const;
     const ConnectionParams& connection_params() const { return params_.connection_params; }
     QString user_data_dir() const { return params_.user_data_dir; }
     QString base_dir() const { return params_.base_dir; }
@@ -156,13 +159,17 @@ public:
     void stop_home_refresh();
 
     QString user_uri() const { return user_uri_; }
-    void set_user_uri(const QString& uri);
-    QObject* velmor_connection() const { return velmor_connection_; }
-    void set_velmor_connection(QObject* connection);
+    void set_user_uri(const QString& uri) { set_property(this, user_uri_, uri, &AppMainFrame::user_uriChanged); }
+    VelmorConnection* velmor_connection() const { return velmor_connection_; }
+    void set_velmor_connection(VelmorConnection* connection) {
+        set_property(this, velmor_connection_, connection, &AppMainFrame::velmor_connectionChanged);
+    }
     QObject* velmor() const { return velmor_; }
-    void set_velmor(QObject* velmor);
-    QObject* livestream() const { return livestream_; }
-    void set_livestream(QObject* livestream);
+    void set_velmor(QObject* velmor) { set_property(this, velmor_, velmor, &AppMainFrame::velmorChanged); }
+    VelmorLivestream* livestream() const { return livestream_; }
+    void set_livestream(VelmorLivestream* livestream) {
+        set_property(this, livestream_, livestream, &AppMainFrame::livestreamChanged);
+    }
 
     QString selected_venue_uri() const { return selected_venue_uri_; }
     void set_selected_venue_uri(const QString& uri);
@@ -173,7 +180,9 @@ public:
     QString selected_eventdevice_uri() const { return selected_eventdevice_uri_; }
     void set_selected_eventdevice_uri(const QString& uri);
     QString view_events_type() const { return view_events_type_; }
-    void set_view_events_type(const QString& type);
+    void set_view_events_type(const QString& type) {
+        set_property(this, view_events_type_, type, &AppMainFrame::_view_events_typeChanged);
+    }
     int screens_count() const { return screens_count_; }
     QList<qreal> app_padding() const { return app_padding_; }
 
@@ -229,9 +238,9 @@ private:
     bool initialised_ = false;
 
     QString user_uri_;
-    QPointer<QObject> velmor_connection_;
+    QPointer<VelmorConnection> velmor_connection_;
     QPointer<QObject> velmor_;
-    QPointer<QObject> livestream_;
+    QPointer<VelmorLivestream> livestream_;
     QString selected_venue_uri_;
     QString selected_event_uri_;
     QString selected_user_uri_;

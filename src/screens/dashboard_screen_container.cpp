@@ -18,6 +18,7 @@ void DashboardScreenContainer::dashboard_container_initialized() {
     emit on_dashboard_container_initialized();
 }
 
+// Side effect: puts the dashboard in, once.
 void DashboardScreenContainer::set_dashboard_screen(ScreenBehavior* dashboard) {
     if (dashboard_ || !dashboard) return;
     dashboard_ = dashboard;

@@ -5,29 +5,21 @@ namespace velmor::screens {
 PlaceholderScreen::PlaceholderScreen(QQuickItem* parent) : ScreenBehavior(parent) {}
 
 void PlaceholderScreen::set_state(const QString& text) {
-    if (text == state_text_) return;
-    state_text_ = text;
-    emit state_textChanged();
+    set_property(this, state_text_, text, &PlaceholderScreen::state_textChanged);
 }
 
 void PlaceholderScreen::set_user_uri(const QString& uri) {
-    if (uri == user_uri_) return;
-    user_uri_ = uri;
-    emit user_uriChanged();
+    if (!set_property(this, user_uri_, uri, &PlaceholderScreen::user_uriChanged)) return;
     set_state(QStringLiteral("Asked for user %1").arg(uri));
 }
 
 void PlaceholderScreen::set_event_uri(const QString& uri) {
-    if (uri == event_uri_) return;
-    event_uri_ = uri;
-    emit event_uriChanged();
+    if (!set_property(this, event_uri_, uri, &PlaceholderScreen::event_uriChanged)) return;
     set_state(QStringLiteral("Asked for event %1").arg(uri));
 }
 
 void PlaceholderScreen::set_venue_uri(const QString& uri) {
-    if (uri == venue_uri_) return;
-    venue_uri_ = uri;
-    emit venue_uriChanged();
+    if (!set_property(this, venue_uri_, uri, &PlaceholderScreen::venue_uriChanged)) return;
     set_state(QStringLiteral("Asked for venue %1").arg(uri));
 }
 

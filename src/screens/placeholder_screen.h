@@ -3,7 +3,11 @@
 // root frame talks to the real screen, and its look says plainly that the screen is missing
 // and what it was asked to show.
 
+#include "core/property.h"
+#include "screens/login_state/velmor_connection.h"
 #include "screens/screen_behavior.h"
+#include "screens/seams/catalogues.h"
+#include "service/live/velmor_livestream.h"
 
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -20,18 +24,24 @@ class PlaceholderScreen : public ScreenBehavior {
     Q_PROPERTY(QString user_uri READ user_uri WRITE set_user_uri NOTIFY user_uriChanged)
     Q_PROPERTY(QString event_uri READ event_uri WRITE set_event_uri NOTIFY event_uriChanged)
     Q_PROPERTY(QString venue_uri READ venue_uri WRITE set_venue_uri NOTIFY venue_uriChanged)
-    Q_PROPERTY(QObject* velmor_connection MEMBER velmor_connection_ NOTIFY velmor_connectionChanged)
-    Q_PROPERTY(QObject* track_manager MEMBER track_manager_ NOTIFY track_managerChanged)
+    Q_PROPERTY(velmor::screens::VelmorConnection* velmor_connection MEMBER velmor_connection_ NOTIFY
+                   velmor_connectionChanged)
+    Q_PROPERTY(velmor::screens::TrackCatalogue* track_manager MEMBER track_manager_ NOTIFY track_managerChanged)
+    // The frame's untyped slot of the API client (see AppMainFrame::velmor).
     Q_PROPERTY(QObject* velmor MEMBER velmor_ NOTIFY velmorChanged)
-    Q_PROPERTY(QObject* velmor_livestream MEMBER velmor_livestream_ NOTIFY velmor_livestreamChanged)
-    Q_PROPERTY(QObject* user_home_screen MEMBER user_home_screen_ NOTIFY user_home_screenChanged)
+    Q_PROPERTY(velmor::VelmorLivestream* velmor_livestream MEMBER velmor_livestream_ NOTIFY velmor_livestreamChanged)
+    Q_PROPERTY(velmor::screens::ScreenBehavior* user_home_screen MEMBER user_home_screen_ NOTIFY
+                   user_home_screenChanged)
 
 public:
     explicit PlaceholderScreen(QQuickItem* parent = nullptr);
 
     QString screen_name() const { return screen_name_; }
-    void set_screen_name(const QString& name) { setProperty("screen_name", name); }
+    void set_screen_name(const QString& name) {
+        set_property(this, screen_name_, name, &PlaceholderScreen::screen_nameChanged);
+    }
     QString state_text() const { return state_text_; }
+    // The three addresses have a side effect: the state text tells what was asked for.
     QString user_uri() const { return user_uri_; }
     void set_user_uri(const QString& uri);
     QString event_uri() const { return event_uri_; }
@@ -65,11 +75,11 @@ private:
     QString user_uri_;
     QString event_uri_;
     QString venue_uri_;
-    QPointer<QObject> velmor_connection_;
-    QPointer<QObject> track_manager_;
+    QPointer<VelmorConnection> velmor_connection_;
+    QPointer<TrackCatalogue> track_manager_;
     QPointer<QObject> velmor_;
-    QPointer<QObject> velmor_livestream_;
-    QPointer<QObject> user_home_screen_;
+    QPointer<VelmorLivestream> velmor_livestream_;
+    QPointer<ScreenBehavior> user_home_screen_;
 };
 
 }  // namespace velmor::screens

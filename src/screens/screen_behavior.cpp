@@ -1,25 +1,24 @@
 #include "screens/screen_behavior.h"
 
 #include "core/system_settings.h"
+#include "core/threading.h"
 
 namespace velmor::screens {
 
 ScreenBehavior::ScreenBehavior(QQuickItem* parent) : uix::FixedMDTabsBase(parent) {}
 
-void ScreenBehavior::set_settings(SystemSettings* settings) {
-    if (settings == settings_) return;
-    settings_ = settings;
-    emit settingsChanged();
-}
-
 void ScreenBehavior::enter() {
-    handle_enter();
-    emit on_enter();
+    guarded([this] {
+        handle_enter();
+        emit on_enter();
+    });
 }
 
 void ScreenBehavior::exit() {
-    handle_exit();
-    emit on_exit();
+    guarded([this] {
+        handle_exit();
+        emit on_exit();
+    });
 }
 
 }  // namespace velmor::screens

@@ -6,6 +6,7 @@
 // from the panel's content type. Default handlers are the virtual handle_* methods, called
 // before the signal.
 
+#include "core/property.h"
 #include "core/system_settings.h"
 #include "uix/tabs/fixed_md_tabs.h"
 
@@ -24,9 +25,11 @@ public:
     explicit ScreenBehavior(QQuickItem* parent = nullptr);
 
     SystemSettings* settings() const { return settings_; }
-    void set_settings(SystemSettings* settings);
+    void set_settings(SystemSettings* settings) {
+        set_property(this, settings_, settings, &ScreenBehavior::settingsChanged);
+    }
 
-    // Fire on_enter / on_exit (default handler first).
+    // Fire on_enter / on_exit (default handler first); what a handler throws is logged.
     Q_INVOKABLE void enter();
     Q_INVOKABLE void exit();
 

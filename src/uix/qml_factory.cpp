@@ -3,10 +3,41 @@
 #include "core/log.h"
 
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 
 namespace velmor::uix {
+
+namespace {
+
+// Builds the type with its parents set before the look's bindings are evaluated (so a binding
+// to parent.width sees the parent); the object is owned by C++ (its parent, else the caller).
+QObject* create(QQmlEngine& engine, const QString& module, const QString& type, QObject* parent,
+                QQuickItem* parent_item) {
+    QQmlComponent component(&engine, qml_type_url(module, type));
+    QObject* object = component.beginCreate(engine.rootContext());
+    if (!object) {
+        log_error("QmlFactory: cannot create {}.{}: {}", module, type, component.errorString());
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+    if (parent) object->setParent(parent);
+    if (parent_item) {
+        auto* item = qobject_cast<QQuickItem*>(object);
+        if (!item) {
+            component.completeCreate();
+            log_error("QmlFactory: {}.{} is not a visual item", module, type);
+            delete object;
+            return nullptr;
+        }
+        item->setParentItem(parent_item);
+    }
+    component.completeCreate();
+    return object;
+}
+
+}  // namespace
 
 QUrl qml_type_url(const QString& module, const QString& type) {
     QString path = module;
@@ -15,27 +46,16 @@ QUrl qml_type_url(const QString& module, const QString& type) {
 }
 
 QObject* create_qml_object(QQmlEngine& engine, const QString& module, const QString& type, QObject* parent) {
-    QQmlComponent component(&engine, qml_type_url(module, type));
-    QObject* object = component.create();
-    if (!object) {
-        log_error("QmlFactory: cannot create {}.{}: {}", module, type, component.errorString());
-        return nullptr;
-    }
-    if (parent) object->setParent(parent);
-    return object;
+    return create(engine, module, type, parent, nullptr);
 }
 
 QQuickItem* create_qml_item(QQmlEngine& engine, const QString& module, const QString& type, QQuickItem* parent_item) {
-    QObject* object = create_qml_object(engine, module, type, parent_item);
+    QObject* object = create(engine, module, type, parent_item, parent_item);
     auto* item = qobject_cast<QQuickItem*>(object);
-    if (!item) {
-        if (object) {
-            log_error("QmlFactory: {}.{} is not a visual item", module, type);
-            delete object;
-        }
-        return nullptr;
+    if (object && !item) {
+        log_error("QmlFactory: {}.{} is not a visual item", module, type);
+        delete object;
     }
-    item->setParentItem(parent_item);
     return item;
 }
 

@@ -219,7 +219,7 @@ private slots:
         Fixture f(kSetupDone);
         f.init();
         f.settle();
-        QObject connection;
+        VelmorConnection connection(nullptr, nullptr, {}, nullptr);
         f.frame.set_velmor_connection(&connection);
         f.frame.set_user_uri("/api/v1/users/5");
         f.frame._event_selected("/api/v1/events/1");

@@ -72,9 +72,15 @@ struct Wizard {
     UserPrefs* prefs() const { return settings->user_prefs(); }
     std::optional<std::string> setup_enabled() const { return prefs()->get_pref("setup", "setup_enabled"); }
     InfoView* page() const { return view->current_page(); }
-    // Whether the current page is of the class (its look derives from it).
-    bool page_is(const QString& class_name) const {
-        return page() && page()->inherits(("velmor::screens::" + class_name).toLatin1().constData());
+    // Whether the current page is of the type: a C++ page class, or the QML file of that name
+    // (a page that is only a look).
+    bool page_is(const QString& type) const {
+        if (!page()) return false;
+        for (const QMetaObject* m = page()->metaObject(); m; m = m->superClass()) {
+            const QString name = QString::fromLatin1(m->className());
+            if (name == "velmor::screens::" + type || name.startsWith(type + "_QMLTYPE_")) return true;
+        }
+        return false;
     }
     // The rendered Next button of the current page.
     QQuickItem* next_button() const { return find_named(page(), "next"); }

@@ -49,14 +49,15 @@ private slots:
         QTest::mousePress(s.window.get(), Qt::LeftButton, {}, centre);
         QCOMPARE(pressed.count(), 1);
         QVERIFY(s.button->pressed());
-        driver.step(NewIconButton::kPressMs + 20);
-        QCOMPARE(s.button->press_scale(), NewIconButton::kPressedScale);
+        auto* body = s.button->findChild<QQuickItem*>("body");
+        driver.step(100);
+        QCOMPARE(body->scale(), 0.95);
 
         QTest::mouseRelease(s.window.get(), Qt::LeftButton, {}, centre);
         QCOMPARE(released.count(), 1);
         QVERIFY(!s.button->pressed());
-        driver.step(NewIconButton::kReleaseMs + 20);
-        QCOMPARE(s.button->press_scale(), 1.0);
+        driver.step(170);
+        QCOMPARE(body->scale(), 1.0);
     }
 
     void release_outside_fires_nothing() {
@@ -69,9 +70,9 @@ private slots:
         driver.step(40);  // half-way down
         QTest::mouseMove(s.window.get(), QPoint(190, 95));
         QTest::mouseRelease(s.window.get(), Qt::LeftButton, {}, QPoint(190, 95));
-        driver.step(NewIconButton::kReleaseMs + 20);
+        driver.step(170);
         QCOMPARE(released.count(), 0);
-        QCOMPARE(s.button->press_scale(), 1.0);
+        QCOMPARE(s.button->findChild<QQuickItem*>("body")->scale(), 1.0);
     }
 
     void disabled_button_ignores_presses() {

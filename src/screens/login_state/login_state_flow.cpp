@@ -24,7 +24,7 @@ LoginState* LoginStateFlow::state_for(AppMainFrame& frame) {
     QObject::connect(state, &LoginState::velmor_connectionChanged, &frame,
                      [state, &frame] { frame.set_velmor_connection(state->velmor_connection()); });
     QObject::connect(state, &LoginState::livestreamChanged, &frame,
-                     [state, &frame] { frame.set_livestream(state->livestream_object()); });
+                     [state, &frame] { frame.set_livestream(qobject_cast<VelmorLivestream*>(state->livestream_object())); });
     return state;
 }
 

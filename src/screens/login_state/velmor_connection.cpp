@@ -19,6 +19,8 @@ VelmorLivestream* VelmorConnection::livestream() const {
     return livestream_ ? livestream_->velmor_livestream() : nullptr;
 }
 
+LivestreamConnection* VelmorConnection::livestream_connection() const { return livestream_; }
+
 QString VelmorConnection::user_uri() const { return QString::fromStdString(account_.user_uri.value_or("")); }
 
 

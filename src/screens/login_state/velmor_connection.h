@@ -39,7 +39,7 @@ public:
     const VelmorAccount& account() const { return account_; }
     // The live-telemetry client (null when the stream could not be opened, or for stand-ins).
     VelmorLivestream* livestream() const;
-    LivestreamConnection* livestream_connection() const { return livestream_; }
+    LivestreamConnection* livestream_connection() const;
 
     QString user_uri() const;
 

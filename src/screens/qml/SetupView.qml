@@ -1,5 +1,6 @@
 import QtQuick
 import Velmor.Uix as U
+import Velmor.Uix.Impl as UI
 import Velmor.Screens.Impl as T
 
 // The setup wizard: the pages wipe in from the left over the palette's background; Skip at the
@@ -11,7 +12,7 @@ T.SetupView {
 
     Rectangle {
         anchors.fill: parent
-        color: wizard.background_color
+        color: UI.Colors.background
         // Touches stay on the wizard.
         MouseArea { anchors.fill: parent }
     }

@@ -1,8 +1,6 @@
 import QtQuick
-import Velmor.Screens.Impl as T
 
-// A setup page with its texts only.
-T.TracksSetupView {
-    id: page
-    InfoViewBody { view: page }
+// The setup page of the step "tracks"; its texts are that step's in resource/setup/setup.json.
+InfoView {
+    step_key: "tracks"
 }

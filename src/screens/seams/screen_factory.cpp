@@ -35,7 +35,6 @@ ScreenBehavior* PlaceholderScreenFactory::create(const QString& key, AppMainFram
     if (QQmlEngine* engine = qmlEngine(&frame)) {
         screen = qobject_cast<PlaceholderScreen*>(
             uix::create_qml_item(*engine, QStringLiteral("Velmor.Screens"), QStringLiteral("PlaceholderScreen"), parent));
-        if (screen) QQmlEngine::setObjectOwnership(screen, QQmlEngine::CppOwnership);
     }
     if (!screen) screen = new PlaceholderScreen(parent);
     screen->setParent(parent);

@@ -12,7 +12,6 @@ SetupViewBase* PlaceholderSetupViewFactory::create(AppMainFrame& frame, QQuickIt
     if (QQmlEngine* engine = qmlEngine(&frame)) {
         view = qobject_cast<SetupViewBase*>(uix::create_qml_item(*engine, QStringLiteral("Velmor.Screens"),
                                                                  QStringLiteral("PlaceholderSetupView"), parent));
-        if (view) QQmlEngine::setObjectOwnership(view, QQmlEngine::CppOwnership);
     }
     if (!view) view = new PlaceholderSetupView(parent);
     view->setParent(parent);

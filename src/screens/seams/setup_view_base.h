@@ -2,6 +2,10 @@
 // Seam: the first-run setup wizard that the root frame puts over its tabs. The wizard is built
 // by the login issue; PlaceholderSetupView says so and ends at once when told to continue.
 
+#include "core/property.h"
+#include "core/threading.h"
+#include "screens/login_state/velmor_connection.h"
+
 #include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
@@ -18,11 +22,16 @@ class SetupViewBase : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("A setup view is built by its factory")
-    Q_PROPERTY(QObject* velmor_connection MEMBER velmor_connection_ NOTIFY velmor_connectionChanged)
+    Q_PROPERTY(velmor::screens::VelmorConnection* velmor_connection MEMBER velmor_connection_ NOTIFY
+                   velmor_connectionChanged)
 
 public:
     explicit SetupViewBase(QQuickItem* parent = nullptr) : QQuickItem(parent) {}
     SystemSettings* settings = nullptr;
+    VelmorConnection* velmor_connection() const { return velmor_connection_; }
+    void set_velmor_connection(VelmorConnection* connection) {
+        set_property(this, velmor_connection_, connection, &SetupViewBase::velmor_connectionChanged);
+    }
     // Shows the wizard's first page.
     Q_INVOKABLE virtual void init_view() {}
 
@@ -31,7 +40,7 @@ signals:
     void velmor_connectionChanged();
 
 private:
-    QPointer<QObject> velmor_connection_;
+    QPointer<VelmorConnection> velmor_connection_;
 };
 
 class PlaceholderSetupView : public SetupViewBase {
@@ -41,7 +50,9 @@ class PlaceholderSetupView : public SetupViewBase {
 public:
     explicit PlaceholderSetupView(QQuickItem* parent = nullptr) : SetupViewBase(parent) {}
     // The look's CONTINUE button.
-    Q_INVOKABLE void finish() { emit on_setup_complete(); }
+    Q_INVOKABLE void finish() {
+        guarded([this] { emit on_setup_complete(); }, "PlaceholderSetupView");
+    }
 };
 
 class SetupViewFactory {

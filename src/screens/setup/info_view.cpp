@@ -1,7 +1,12 @@
 #include "screens/setup/info_view.h"
 
 #include "core/clock.h"
+#include "core/errors.h"
+#include "core/fileio.h"
 #include "core/log.h"
+#include "core/resources.h"
+#include "core/text.h"
+#include "core/threading.h"
 #include "screens/setup/velmor_login_setup_view.h"
 #include "screens/setup/preferences_setup_view.h"
 #include "uix/host/window_host.h"
@@ -19,42 +24,36 @@ InfoView::InfoView(QQuickItem* parent) : QQuickItem(parent) {
     setFlag(ItemIsFocusScope);
 }
 
-void InfoView::set_next_text(const QString& text) {
-    if (text == next_text_) return;
-    next_text_ = text;
-    emit next_textChanged();
-}
-
-void InfoView::set_next_icon(const QString& icon) {
-    if (icon == next_icon_) return;
-    next_icon_ = icon;
-    emit next_iconChanged();
-}
-
-void InfoView::set_background_source(const QString& source) {
-    if (source == background_source_) return;
-    background_source_ = source;
-    emit background_sourceChanged();
-}
-
-void InfoView::set_title_text(const QString& text) {
-    if (text == title_text_) return;
-    title_text_ = text;
-    emit title_textChanged();
-}
-
-void InfoView::set_info_text(const QString& text) {
-    if (text == info_text_) return;
-    info_text_ = text;
-    emit info_textChanged();
+void InfoView::set_step_key(const QString& key) {
+    if (key == step_key_) return;
+    step_key_ = key;
+    emit step_keyChanged();
+    if (key.isEmpty()) return;
+    try {
+        const Json file = read_setup_file();
+        const auto steps = file.find("steps");
+        const std::string wanted = key.toStdString();
+        if (steps != file.end() && steps->is_array()) {
+            for (const Json& step : *steps) {
+                if (!step.is_object() || step.value("key", Json()) != Json(wanted)) continue;
+                set_texts(QString::fromStdString(step.value("title", std::string())),
+                          QString::fromStdString(step.value("background", std::string())),
+                          QString::fromStdString(step.value("info", std::string())));
+                return;
+            }
+        }
+        log_warning("InfoView: no texts for the setup step \"{}\"", key);
+    } catch (const std::exception& e) {
+        log_error("InfoView: Unable to read the texts of the setup step \"{}\": {}", key, e.what());
+    }
 }
 
 QString InfoView::info_rich_text() const { return uix::markup_to_rich_text(info_text_); }
 
 void InfoView::set_is_last(bool last) {
     is_last_ = last;
-    set_next_text(last ? QStringLiteral("Done") : QStringLiteral("Next"));
-    set_next_icon(last ? done_glyph() : next_glyph());
+    set_property(this, next_text_, last ? QStringLiteral("Done") : QStringLiteral("Next"), &InfoView::next_textChanged);
+    set_property(this, next_icon_, last ? done_glyph() : next_glyph(), &InfoView::next_iconChanged);
     emit is_lastChanged();
 }
 
@@ -63,30 +62,6 @@ void InfoView::set_settings(SystemSettings* settings) {
     settings_ = settings;
     settings_given();
     emit settingsChanged();
-}
-
-void InfoView::set_velmor_connection(QObject* connection) {
-    if (connection == velmor_connection_) return;
-    velmor_connection_ = connection;
-    emit velmor_connectionChanged();
-}
-
-void InfoView::set_next_disabled(bool disabled) {
-    if (disabled == next_disabled_) return;
-    next_disabled_ = disabled;
-    emit next_disabledChanged();
-}
-
-void InfoView::set_next_pulsing(bool pulsing) {
-    if (pulsing == next_pulsing_) return;
-    next_pulsing_ = pulsing;
-    emit next_pulsingChanged();
-}
-
-void InfoView::set_reveal(qreal reveal) {
-    if (qFuzzyCompare(reveal, reveal_)) return;
-    reveal_ = reveal;
-    emit revealChanged();
 }
 
 std::optional<Json> InfoView::get_setup_step(const QString& key) const {
@@ -102,9 +77,10 @@ std::optional<Json> InfoView::get_setup_step(const QString& key) const {
 }
 
 void InfoView::set_texts(const QString& title, const QString& background_file, const QString& info) {
-    set_title_text(title);
-    set_background_source(QStringLiteral("resource/setup/") + background_file);
-    set_info_text(info);
+    set_property(this, title_text_, title, &InfoView::title_textChanged);
+    set_property(this, background_source_, QStringLiteral("resource/setup/") + background_file,
+                 &InfoView::background_sourceChanged);
+    set_property(this, info_text_, info, &InfoView::info_textChanged);
 }
 
 void InfoView::enter() {
@@ -120,7 +96,9 @@ void InfoView::leave() {
     handle_leave();
 }
 
-void InfoView::next_released() { emit on_next(); }
+void InfoView::next_released() {
+    guarded([this] { emit on_next(); });
+}
 
 uix::ResponsiveDialog* InfoView::info_popup(const QString& message, std::function<void()> callback) {
     QQuickWindow* win = window() ? window() : uix::current_window();
@@ -142,93 +120,52 @@ uix::ResponsiveDialog* InfoView::info_popup(const QString& message, std::functio
     return dialog;
 }
 
-// ---- The plain pages --------------------------------------------------------------------------
-
-IntroSetupView::IntroSetupView(QQuickItem* parent) : InfoView(parent) {
-    set_texts(QStringLiteral("Welcome"), QStringLiteral("background_intro.jpg"),
-              QStringLiteral("Ready to race with Velmor? Let's get started with a short intro."));
-}
-
-ForRacersSetupView::ForRacersSetupView(QQuickItem* parent) : InfoView(parent) {
-    set_texts(QStringLiteral("Racers"), QStringLiteral("background_racers.jpg"),
-              QStringLiteral("Live stream your race to Velmor and instantly review your performance when you come off "
-                             "track. No cables to connect or memory cards to transfer."));
-}
-
-ForPitCrewSetupView::ForPitCrewSetupView(QQuickItem* parent) : InfoView(parent) {
-    set_texts(QStringLiteral("Pit Crews"), QStringLiteral("background_pit_crew.jpg"),
-              QStringLiteral("Monitor sensors to gain insight into engine and chassis performance, handle critical "
-                             "issues, and plan fuel stops - all in real-time."));
-}
-
-ForRaceCoachesSetupView::ForRaceCoachesSetupView(QQuickItem* parent) : InfoView(parent) {
-    set_texts(QStringLiteral("Race Coaches"), QStringLiteral("background_race_coaches.jpg"),
-              QStringLiteral("Remotely coach your customers live or after the event with powerful analysis tools. "
-                             "Easily compare sessions between other racers and events!"));
-}
-
-ForFansSetupView::ForFansSetupView(QQuickItem* parent) : InfoView(parent) {
-    set_texts(QStringLiteral("Fans"), QStringLiteral("background_fans.jpg"),
-              QStringLiteral("Follow your favorite racers, compare laps, and watch live events from anywhere in the "
-                             "world."));
-}
-
-TourSetupView::TourSetupView(QQuickItem* parent) : InfoView(parent) {
-    set_texts(QStringLiteral("Tour"), QStringLiteral("background_tour.jpg"),
-              QStringLiteral("We'll now give you a brief tour of Velmor."));
-}
-
-EventsSetupView::EventsSetupView(QQuickItem* parent) : InfoView(parent) {
-    set_texts(QStringLiteral("Events"), QStringLiteral("background_events.jpg"),
-              QStringLiteral("Look for upcoming races or browse previous events, and catch live racing events when "
-                             "they happen"));
-}
-
-TracksSetupView::TracksSetupView(QQuickItem* parent) : InfoView(parent) {
-    set_texts(QStringLiteral(" Tracks"), QStringLiteral("background_tracks.jpg"),
-              QStringLiteral("Search for your favorite race tracks and compare laps from other racers."));
-}
-
-DashboardSetupView::DashboardSetupView(QQuickItem* parent) : InfoView(parent) {
-    set_texts(QStringLiteral("Dashboard"), QStringLiteral("background_dashboard.jpg"),
-              QStringLiteral("Easily design dashboards that match the power and beauty of your car. Use them to "
-                             "monitor real-time telemetry, or compare laps from previous events"));
-}
-
-FinishSetupView::FinishSetupView(QQuickItem* parent) : InfoView(parent) {
-    set_texts(QStringLiteral("All Set"), QStringLiteral("background_finish.jpg"),
-              QStringLiteral("You're ready to go. Now hit the track or kick back and browse some laps!"));
+Json read_setup_file() {
+    static const char* const kSetupFile = "resource/setup/setup.json";
+    const QString path = resource_find(QString::fromLatin1(kSetupFile));
+    if (path.isEmpty()) throw IOError(format("{} not found under {}", kSetupFile, base_dir()));
+    const QByteArray bytes = read_file(path);
+    Json config = parse_json(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    if (!config.is_object()) throw ValueError("the file is not a JSON object");
+    return config;
 }
 
 // ---- The factory ------------------------------------------------------------------------------
 
 namespace {
 
-struct PageEntry {
-    const char* key;
-    const char* class_name;
-    InfoView* (*make)(QQuickItem* parent);
-};
+// A page that is only a look: the bare InfoView of its step.
+InfoView* make_plain_page(const char* key, QQuickItem* parent) {
+    auto* page = new InfoView(parent);
+    page->set_step_key(QString::fromLatin1(key));
+    return page;
+}
 
 template <typename T>
-InfoView* make_page(QQuickItem* parent) {
+InfoView* make_page(const char*, QQuickItem* parent) {
     return new T(parent);
 }
 
+struct PageEntry {
+    const char* key;
+    const char* type_name;
+    InfoView* (*make)(const char* key, QQuickItem* parent);
+};
+
 const std::array<PageEntry, 12>& page_table() {
     static const std::array<PageEntry, 12> table{{
-        {"intro", "IntroSetupView", &make_page<IntroSetupView>},
-        {"for_racers", "ForRacersSetupView", &make_page<ForRacersSetupView>},
-        {"for_pit_crew", "ForPitCrewSetupView", &make_page<ForPitCrewSetupView>},
-        {"for_race_coaches", "ForRaceCoachesSetupView", &make_page<ForRaceCoachesSetupView>},
-        {"for_fans", "ForFansSetupView", &make_page<ForFansSetupView>},
+        {"intro", "IntroSetupView", &make_plain_page},
+        {"for_racers", "ForRacersSetupView", &make_plain_page},
+        {"for_pit_crew", "ForPitCrewSetupView", &make_plain_page},
+        {"for_race_coaches", "ForRaceCoachesSetupView", &make_plain_page},
+        {"for_fans", "ForFansSetupView", &make_plain_page},
         {"velmor_login", "VelmorLoginSetupView", &make_page<VelmorLoginSetupView>},
         {"preferences", "PreferencesSetupView", &make_page<PreferencesSetupView>},
-        {"tour", "TourSetupView", &make_page<TourSetupView>},
-        {"events", "EventsSetupView", &make_page<EventsSetupView>},
-        {"tracks", "TracksSetupView", &make_page<TracksSetupView>},
-        {"dashboard", "DashboardSetupView", &make_page<DashboardSetupView>},
-        {"finish", "FinishSetupView", &make_page<FinishSetupView>},
+        {"tour", "TourSetupView", &make_plain_page},
+        {"events", "EventsSetupView", &make_plain_page},
+        {"tracks", "TracksSetupView", &make_plain_page},
+        {"dashboard", "DashboardSetupView", &make_plain_page},
+        {"finish", "FinishSetupView", &make_plain_page},
     }};
     return table;
 }
@@ -244,26 +181,25 @@ const PageEntry* find_page(const QString& key) {
 
 QString setup_page_class(const QString& key) {
     const PageEntry* e = find_page(key);
-    return e ? QString::fromLatin1(e->class_name) : QString();
+    return e ? QString::fromLatin1(e->type_name) : QString();
 }
 
 InfoView* setup_factory(const QString& key, QQmlEngine* engine, QQuickItem* parent_item) {
     const PageEntry* e = find_page(key);
     if (!e) return nullptr;
     if (!engine) {
-        InfoView* page = e->make(parent_item);
+        InfoView* page = e->make(e->key, parent_item);
         if (parent_item) page->setParentItem(parent_item);
         return page;
     }
     QQuickItem* item = uix::create_qml_item(*engine, QStringLiteral("Velmor.Screens"),
-                                            QString::fromLatin1(e->class_name), parent_item);
+                                            QString::fromLatin1(e->type_name), parent_item);
     auto* page = qobject_cast<InfoView*>(item);
     if (!page) {
-        log_error("SetupView: the page {} cannot be built", e->class_name);
+        log_error("SetupView: the page {} cannot be built", e->type_name);
         delete item;
         return nullptr;
     }
-    QQmlEngine::setObjectOwnership(page, QQmlEngine::CppOwnership);
     return page;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "core/prefs.h"
+#include "core/property.h"
 
 namespace velmor::screens {
 
@@ -26,9 +27,7 @@ void PreferencesSetupView::settings_given() {
 }
 
 void PreferencesSetupView::set_preferred_units(const QString& units) {
-    if (units == preferred_units_) return;
-    preferred_units_ = units;
-    emit preferred_unitsChanged();
+    if (!set_property(this, preferred_units_, units, &PreferencesSetupView::preferred_unitsChanged)) return;
     if (reading_) return;
     UserPrefs* prefs = settings() ? settings()->user_prefs() : nullptr;
     if (!prefs) return;

@@ -1,13 +1,9 @@
 #include "screens/setup/setup_view.h"
 
-#include "core/color_scheme.h"
-#include "core/errors.h"
-#include "core/fileio.h"
 #include "core/log.h"
 #include "core/prefs.h"
-#include "core/resources.h"
 #include "core/system_settings.h"
-#include "core/text.h"
+#include "core/threading.h"
 #include "screens/app_main_frame.h"
 #include "uix/popup/dialogs.h"
 #include "uix/qml_factory.h"
@@ -19,8 +15,6 @@
 namespace velmor::screens {
 
 namespace {
-
-const char* const kSetupFile = "resource/setup/setup.json";
 
 bool step_complete(const Json& step) {
     const auto c = step.find("complete");
@@ -44,17 +38,6 @@ SetupView::~SetupView() {
     if (skip_popup_) skip_popup_->dismiss();
 }
 
-QColor SetupView::background_color() const {
-    const Rgba c = ColorScheme::get_background();
-    return QColor::fromRgbF(c[0], c[1], c[2], c[3]);
-}
-
-void SetupView::set_name(const QString& name) {
-    if (name == name_) return;
-    name_ = name;
-    emit nameChanged();
-}
-
 void SetupView::set_screen_manager(QQuickItem* manager) {
     if (manager == screen_manager_) return;
     if (screen_manager_) disconnect(screen_manager_, nullptr, this, nullptr);
@@ -71,13 +54,8 @@ void SetupView::set_screen_manager(QQuickItem* manager) {
 }
 
 void SetupView::load_setup_config() {
-    const QString path = resource_find(QString::fromLatin1(kSetupFile));
     try {
-        if (path.isEmpty()) throw IOError(format("{} not found under {}", kSetupFile, base_dir()));
-        const QByteArray bytes = read_file(path);
-        Json config = parse_json(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-        if (!config.is_object()) throw ValueError("the file is not a JSON object");
-        setup_config_ = std::move(config);
+        setup_config_ = read_setup_file();
     } catch (const std::exception& e) {
         log_error("SetupView: Unable to load the setup steps, nothing to set up: {}", e.what());
         setup_config_ = Json::object();
@@ -123,7 +101,7 @@ void SetupView::show_next_page() {
             continue;
         }
         page->set_settings(settings);
-        page->set_velmor_connection(property("velmor_connection").value<QObject*>());
+        page->set_velmor_connection(velmor_connection());
         page->set_setup_config(setup_config_);
         page->set_is_last(i == count - 1);
         current_step_ = i;
@@ -179,6 +157,10 @@ void SetupView::move_on() {
 }
 
 void SetupView::skip() {
+    guarded([this] { ask_skip(); });
+}
+
+void SetupView::ask_skip() {
     if (ended_ || skip_popup_) return;
     QPointer<SetupView> self(this);
     uix::ConfirmOptions options;
@@ -256,7 +238,6 @@ SetupViewBase* SetupWizardFactory::create(AppMainFrame& frame, QQuickItem* paren
     if (QQmlEngine* engine = qmlEngine(&frame)) {
         view = qobject_cast<SetupView*>(
             uix::create_qml_item(*engine, QStringLiteral("Velmor.Screens"), QStringLiteral("SetupView"), parent));
-        if (view) QQmlEngine::setObjectOwnership(view, QQmlEngine::CppOwnership);
     }
     if (!view) view = new SetupView(parent);
     view->setParent(parent);

@@ -16,12 +16,12 @@
 
 #include "core/clock.h"
 #include "core/json.h"
+#include "core/property.h"
 #include "screens/seams/setup_view_base.h"
 #include "screens/setup/info_view.h"
 #include "uix/behaviors/esc_key_handler.h"
 #include "uix/popup/responsive_dialog.h"
 
-#include <QColor>
 #include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
@@ -31,13 +31,11 @@ namespace velmor::screens {
 class SetupView : public SetupViewBase {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString name READ name WRITE set_name NOTIFY nameChanged)
+    Q_PROPERTY(QString name MEMBER name_ NOTIFY nameChanged)
     // Set by the look: where the pages go.
     Q_PROPERTY(QQuickItem* screen_manager READ screen_manager WRITE set_screen_manager NOTIFY screen_managerChanged)
     Q_PROPERTY(velmor::screens::InfoView* current_page READ current_page NOTIFY current_pageChanged)
     Q_PROPERTY(QString current_key READ current_key NOTIFY current_pageChanged)
-    // The palette's background colour, under the pages.
-    Q_PROPERTY(QColor background_color READ background_color CONSTANT)
 
 public:
     explicit SetupView(QQuickItem* parent = nullptr);
@@ -46,12 +44,12 @@ public:
     static constexpr double SETUP_COMPLETE_DELAY_SEC = 1.0;
 
     QString name() const { return name_; }
-    void set_name(const QString& name);
+    void set_name(const QString& name) { set_property(this, name_, name, &SetupView::nameChanged); }
     QQuickItem* screen_manager() const { return screen_manager_; }
+    // Side effect: the pages move into the new manager and follow its size.
     void set_screen_manager(QQuickItem* manager);
     InfoView* current_page() const { return current_page_; }
     QString current_key() const { return current_key_; }
-    QColor background_color() const;
 
     // The loaded setup.json (read at construction); tests may replace it before init_view().
     const Json& setup_config() const { return setup_config_; }
@@ -94,6 +92,7 @@ private:
         SetupView& view_;
     };
 
+    void ask_skip();
     void show_next_page();
     void page_next(InfoView* page);
     void move_on();

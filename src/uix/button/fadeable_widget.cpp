@@ -1,5 +1,7 @@
 #include "uix/button/fadeable_widget.h"
 
+#include "core/property.h"
+#include "core/threading.h"
 #include <algorithm>
 
 namespace velmor::uix {
@@ -10,17 +12,11 @@ FadeableWidget::FadeableWidget(QQuickItem* parent) : QQuickItem(parent) {
 }
 
 void FadeableWidget::set_fade_color(const QColor& color) {
-    if (color == fade_color_)
-        return;
-    fade_color_ = color;
-    emit fade_colorChanged();
+    set_property(this, fade_color_, color, &FadeableWidget::fade_colorChanged);
 }
 
 void FadeableWidget::set_pulsing(bool on) {
-    if (on == pulsing_)
-        return;
-    pulsing_ = on;
-    emit pulsingChanged();
+    if (!set_property(this, pulsing_, on, &FadeableWidget::pulsingChanged)) return;
     if (pulsing_ && isEnabled())
         brighten();
     pulsing_changed();
@@ -29,10 +25,7 @@ void FadeableWidget::set_pulsing(bool on) {
 bool FadeableWidget::transition_running() const { return step_trigger_->is_active(); }
 
 void FadeableWidget::set_current_alpha(qreal a) {
-    if (qFuzzyCompare(a + 1.0, current_alpha_ + 1.0))
-        return;
-    current_alpha_ = a;
-    emit current_alphaChanged();
+    set_property(this, current_alpha_, a, &FadeableWidget::current_alphaChanged);
 }
 
 void FadeableWidget::schedule_step() {
@@ -42,17 +35,21 @@ void FadeableWidget::schedule_step() {
 }
 
 void FadeableWidget::fade() {
-    brightening_ = false;
-    set_current_alpha(fade_color_.alphaF());
-    schedule_step();
+    guarded([&] {
+        brightening_ = false;
+        set_current_alpha(fade_color_.alphaF());
+        schedule_step();
+    }, "FadeableWidget");
 }
 
 void FadeableWidget::brighten() {
-    brightening_ = true;
-    set_current_alpha(fade_color_.alphaF());
-    schedule_step();
-    if (!fade_back_trigger_->is_active())
-        fade_back_trigger_->restart();
+    guarded([&] {
+        brightening_ = true;
+        set_current_alpha(fade_color_.alphaF());
+        schedule_step();
+        if (!fade_back_trigger_->is_active())
+            fade_back_trigger_->restart();
+    }, "FadeableWidget");
 }
 
 void FadeableWidget::step() {

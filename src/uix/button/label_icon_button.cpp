@@ -1,5 +1,6 @@
 #include "uix/button/label_icon_button.h"
 
+#include "core/property.h"
 #include "core/theme.h"
 
 #include <QHoverEvent>
@@ -31,12 +32,7 @@ LabelIconButton::LabelIconButton(QQuickItem* parent) : FadeableWidget(parent) {
 
 void LabelIconButton::set_tile(const QColor& c) { set_fade_color(c); }
 
-void LabelIconButton::set_pressed(bool p) {
-    if (p == pressed_)
-        return;
-    pressed_ = p;
-    emit pressedChanged();
-}
+void LabelIconButton::set_pressed(bool p) { set_property(this, pressed_, p, &LabelIconButton::pressedChanged); }
 
 void LabelIconButton::pointer_at(const QPointF& pos) {
     const bool inside = contains(pos);

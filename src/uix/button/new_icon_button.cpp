@@ -1,6 +1,6 @@
 #include "uix/button/new_icon_button.h"
 
-#include "uix/anim/animation.h"
+#include "core/property.h"
 #include "core/theme.h"
 
 #include <QMouseEvent>
@@ -17,26 +17,12 @@ NewIconButton::NewIconButton(QQuickItem* parent) : QQuickItem(parent) {
     connect(this, &NewIconButton::pressedChanged, this, &NewIconButton::bodyColorChanged);
 }
 
-void NewIconButton::set_press_scale(qreal s) {
-    if (qFuzzyCompare(s, scale_)) return;
-    scale_ = s;
-    emit _scaleChanged();
-}
-
 QColor NewIconButton::body_color() const {
     if (!isEnabled()) return color_disabled_;
     return pressed_ ? color_pressed_ : color_normal_;
 }
 
-void NewIconButton::set_pressed(bool p) {
-    if (p == pressed_) return;
-    pressed_ = p;
-    emit pressedChanged();
-}
-
-void NewIconButton::animate_scale(qreal to, int ms, QEasingCurve::Type curve) {
-    restart_animation(animation_, this, "_scale", to, ms, curve);
-}
+void NewIconButton::set_pressed(bool p) { set_property(this, pressed_, p, &NewIconButton::pressedChanged); }
 
 void NewIconButton::mousePressEvent(QMouseEvent* event) {
     if (!isEnabled() || !contains(event->position())) {
@@ -44,7 +30,6 @@ void NewIconButton::mousePressEvent(QMouseEvent* event) {
         return;
     }
     event->accept();
-    animate_scale(kPressedScale, kPressMs, QEasingCurve::OutQuad);
     set_pressed(true);
     emit on_press();
 }
@@ -55,15 +40,12 @@ void NewIconButton::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     event->accept();
-    animate_scale(1.0, kReleaseMs, QEasingCurve::OutBack);
     set_pressed(false);
     // A press that ends outside the button scales back without a release.
     if (isEnabled() && contains(event->position())) emit on_release();
 }
 
 void NewIconButton::mouseUngrabEvent() {
-    if (!pressed_) return;
-    animate_scale(1.0, kReleaseMs, QEasingCurve::OutBack);
     set_pressed(false);
 }
 

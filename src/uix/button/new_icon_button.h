@@ -1,10 +1,10 @@
 #pragma once
-// A pill-shaped action button with an icon glyph and a label, which shrinks while pressed.
+// A pill-shaped action button with an icon glyph and a label. The C++ type holds the press
+// state and fires the events; the look (NewIconButton.qml) draws it scaled by _scale and
+// animates _scale down while pressed.
 
 #include <QColor>
 #include <QList>
-#include <QPointer>
-#include <QPropertyAnimation>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
@@ -21,7 +21,7 @@ class NewIconButton : public QQuickItem {
     Q_PROPERTY(QList<qreal> radius MEMBER radius_ NOTIFY radiusChanged)
     Q_PROPERTY(QColor border_color MEMBER border_color_ NOTIFY borderChanged)
     Q_PROPERTY(qreal border_width MEMBER border_width_ NOTIFY borderChanged)
-    Q_PROPERTY(qreal _scale READ press_scale WRITE set_press_scale NOTIFY _scaleChanged)
+    Q_PROPERTY(qreal _scale MEMBER scale_ NOTIFY _scaleChanged)
     Q_PROPERTY(bool pressed READ pressed NOTIFY pressedChanged)
     // The body colour for the current state (disabled, pressed or normal).
     Q_PROPERTY(QColor body_color READ body_color NOTIFY bodyColorChanged)
@@ -29,15 +29,8 @@ class NewIconButton : public QQuickItem {
 public:
     explicit NewIconButton(QQuickItem* parent = nullptr);
 
-    qreal press_scale() const { return scale_; }
-    void set_press_scale(qreal s);
     bool pressed() const { return pressed_; }
     QColor body_color() const;
-
-    // Press-scale timing, in milliseconds.
-    static constexpr int kPressMs = 80;
-    static constexpr int kReleaseMs = 150;
-    static constexpr qreal kPressedScale = 0.95;
 
 signals:
     void on_press();
@@ -58,7 +51,6 @@ protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
-    void animate_scale(qreal to, int ms, QEasingCurve::Type curve);
     void set_pressed(bool p);
 
     QString icon_ = QStringLiteral("+");
@@ -71,7 +63,6 @@ private:
     qreal border_width_ = 0;
     qreal scale_ = 1.0;
     bool pressed_ = false;
-    QPointer<QPropertyAnimation> animation_;
 };
 
 }  // namespace velmor::uix

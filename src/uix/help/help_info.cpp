@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/prefs.h"
 #include "core/resources.h"
+#include "core/threading.h"
 #include "uix/host/window_host.h"
 
 #include <QQuickWindow>
@@ -102,12 +103,14 @@ void HelpInfo::show(const QString& key, QPointer<QQuickItem> widget, const QStri
 }
 
 void HelpInfo::on_ok() {
-    if (g_prefs) {
-        g_prefs->init_pref_section("help");
-        g_prefs->set_pref("help", key_.toStdString(), false);
-    }
-    if (bubble_)
-        bubble_->dismiss();
+    guarded([&] {
+        if (g_prefs) {
+            g_prefs->init_pref_section("help");
+            g_prefs->set_pref("help", key_.toStdString(), false);
+        }
+        if (bubble_)
+            bubble_->dismiss();
+    }, "HelpInfo");
 }
 
 }  // namespace velmor::uix

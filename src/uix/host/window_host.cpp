@@ -5,8 +5,6 @@
 
 #include <QGuiApplication>
 #include <QPointer>
-#include <QQmlComponent>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -65,24 +63,7 @@ QQuickItem* create_in_window(QQuickWindow* window, const QString& type, QQuickIt
     QQmlEngine* engine = qml_engine_for(window);
     if (!engine) return nullptr;
     QQuickItem* parent = parent_item ? parent_item : window->contentItem();
-    QQmlComponent component(engine, qml_type_url(module, type));
-    QObject* object = component.beginCreate(engine->rootContext());
-    auto* item = qobject_cast<QQuickItem*>(object);
-    if (!item) {
-        if (object) {
-            component.completeCreate();
-            delete object;
-            log_error("WindowHost: {}.{} is not a visual item", module, type);
-        } else {
-            log_error("WindowHost: cannot create {}.{}: {}", module, type, component.errorString());
-        }
-        return nullptr;
-    }
-    QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
-    item->setParent(parent);
-    item->setParentItem(parent);
-    component.completeCreate();
-    return item;
+    return create_qml_item(*engine, module, type, parent);
 }
 
 }  // namespace velmor::uix

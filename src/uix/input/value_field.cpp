@@ -1,6 +1,8 @@
 #include "uix/input/value_field.h"
 
+#include "core/property.h"
 #include "core/text.h"
+#include "core/threading.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -45,6 +47,7 @@ ValueField::ValueField(QQuickItem* parent) : QQuickItem(parent) {
     setActiveFocusOnTab(false);
 }
 
+// Side effect: keeps the cursor inside the new text.
 void ValueField::set_text(const QString& text) {
     if (text == text_) return;
     text_ = text;
@@ -55,6 +58,7 @@ void ValueField::set_text(const QString& text) {
     emit textChanged();
 }
 
+// Side effect: clamps the column to the text.
 void ValueField::set_cursor_col(int col) {
     col = std::clamp(col, 0, int(text_.size()));
     if (col == cursor_) return;
@@ -62,6 +66,7 @@ void ValueField::set_cursor_col(int col) {
     emit cursor_colChanged();
 }
 
+// Side effect: a named filter replaces the filter function.
 void ValueField::set_input_filter(const QString& filter) {
     filter_function_ = nullptr;
     if (filter == input_filter_) return;
@@ -69,6 +74,7 @@ void ValueField::set_input_filter(const QString& filter) {
     emit input_filterChanged();
 }
 
+// Side effect: the function replaces the named filter.
 void ValueField::set_input_filter_function(InsertFilter filter) {
     filter_function_ = std::move(filter);
     if (!input_filter_.isEmpty()) {
@@ -77,22 +83,10 @@ void ValueField::set_input_filter_function(InsertFilter filter) {
     }
 }
 
-void ValueField::set_next(QQuickItem* next) {
-    if (next == next_) return;
-    next_ = next;
-    emit nextChanged();
-}
+void ValueField::set_next(QQuickItem* next) { set_property(this, next_, next, &ValueField::nextChanged); }
 
 void ValueField::set_background_color(const QColor& color) {
-    if (color == background_) return;
-    background_ = color;
-    emit background_colorChanged();
-}
-
-QColor ValueField::text_color() const {
-    const double luminance = 0.299 * background_.redF() + 0.587 * background_.greenF() + 0.114 * background_.blueF();
-    if (background_.alphaF() < 0.5 || luminance < 0.5) return QColor(0xde, 0xde, 0xde);
-    return QColor(0x20, 0x20, 0x20);
+    set_property(this, background_, color, &ValueField::background_colorChanged);
 }
 
 void ValueField::insert_text(const QString& given, bool from_undo) {
@@ -122,31 +116,33 @@ void ValueField::delete_range(int from, int to) {
 }
 
 void ValueField::edit(const QString& new_text, int cursor_after) {
-    if (new_text == text_) {
-        set_cursor_col(cursor_after);
-        return;
-    }
-    const TextEdit e = find_text_edit(text_, new_text, cursor_after);
-    // Typing over a selection removes it even when the typed text is refused.
-    delete_range(e.at, e.at + e.removed);
-    if (!e.inserted.isEmpty()) insert_text(e.inserted, false);
+    guarded([&] {
+        if (new_text == text_) {
+            set_cursor_col(cursor_after);
+            return;
+        }
+        const TextEdit e = find_text_edit(text_, new_text, cursor_after);
+        // Typing over a selection removes it even when the typed text is refused.
+        delete_range(e.at, e.at + e.removed);
+        if (!e.inserted.isEmpty()) insert_text(e.inserted, false);
+    }, "ValueField");
 }
 
 bool ValueField::handle_tab() {
     const bool to_next = next_ != nullptr;
     if (to_next) next_->forceActiveFocus(Qt::TabFocusReason);
-    dispatch_text_validate();
+    guarded([this] { dispatch_text_validate(); }, "ValueField");
     return to_next;
 }
 
-void ValueField::accept() { dispatch_text_validate(); }
+void ValueField::accept() {
+    guarded([this] { dispatch_text_validate(); }, "ValueField");
+}
 
 void ValueField::set_field_focus(bool focused) {
-    if (focused == focus_) return;
-    focus_ = focused;
-    emit field_focusChanged();
-    if (focused) focus_gained();
-    else focus_lost();
+    if (!set_property(this, focus_, focused, &ValueField::field_focusChanged)) return;
+    // The focus hooks run the field's handlers.
+    guarded([&] { focused ? focus_gained() : focus_lost(); }, "ValueField");
 }
 
 void ValueField::dispatch_text_validate() {
@@ -210,6 +206,7 @@ BoundedValidation validate_bounded_text(const QString& text, double min_value, d
 
 BoundedNumericTextField::BoundedNumericTextField(QQuickItem* parent) : ValueField(parent) {}
 
+// Both bounds at once, one signal for the pair.
 void BoundedNumericTextField::set_bounds(double min_value, double max_value) {
     min_value_ = min_value;
     max_value_ = max_value;
@@ -217,9 +214,7 @@ void BoundedNumericTextField::set_bounds(double min_value, double max_value) {
 }
 
 void BoundedNumericTextField::set_max_text_length(int length) {
-    if (length == max_text_length_) return;
-    max_text_length_ = length;
-    emit max_text_lengthChanged();
+    set_property(this, max_text_length_, length, &BoundedNumericTextField::max_text_lengthChanged);
 }
 
 void BoundedNumericTextField::insert_text(const QString& substring, bool from_undo) {
@@ -245,9 +240,7 @@ void BoundedNumericTextField::focus_lost() {
 }
 
 void BoundedNumericTextField::set_adjusted(bool adjusted) {
-    if (adjusted == adjusted_) return;
-    adjusted_ = adjusted;
-    emit value_adjustedChanged();
+    set_property(this, adjusted_, adjusted, &BoundedNumericTextField::value_adjustedChanged);
 }
 
 }  // namespace velmor::uix

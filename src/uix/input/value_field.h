@@ -47,8 +47,6 @@ class ValueField : public QQuickItem {
     Q_PROPERTY(QQuickItem* next READ next WRITE set_next NOTIFY nextChanged)
     Q_PROPERTY(bool field_focus READ field_focus NOTIFY field_focusChanged)
     Q_PROPERTY(QColor background_color READ background_color WRITE set_background_color NOTIFY background_colorChanged)
-    // A readable text colour on the background.
-    Q_PROPERTY(QColor text_color READ text_color NOTIFY background_colorChanged)
 
 public:
     explicit ValueField(QQuickItem* parent = nullptr);
@@ -65,7 +63,6 @@ public:
     bool field_focus() const { return focus_; }
     QColor background_color() const { return background_; }
     void set_background_color(const QColor& color);
-    QColor text_color() const;
 
     // Inserts text at the cursor through the field's filters (derived fields add their own).
     virtual void insert_text(const QString& substring, bool from_undo = false);

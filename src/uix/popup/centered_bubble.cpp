@@ -1,5 +1,6 @@
 #include "uix/popup/centered_bubble.h"
 
+#include "core/threading.h"
 #include <QQuickWindow>
 
 namespace velmor::uix {
@@ -19,29 +20,35 @@ QPointF CenteredBubble::centred_position(const QPointF& centre, const QSizeF& si
 }
 
 void CenteredBubble::center_on(QQuickItem* widget) {
-    if (!widget || !widget->window() || !parentItem())
-        return;
-    const QPointF centre = widget->mapToScene(QPointF(widget->width() / 2, widget->height() / 2));
-    const QSizeF window_size = widget->window()->size();
-    const QPointF scene_pos = centred_position(centre, size(), window_size);
-    setPosition(parentItem()->mapFromScene(scene_pos));
+    guarded([&] {
+        if (!widget || !widget->window() || !parentItem())
+            return;
+        const QPointF centre = widget->mapToScene(QPointF(widget->width() / 2, widget->height() / 2));
+        const QSizeF window_size = widget->window()->size();
+        const QPointF scene_pos = centred_position(centre, size(), window_size);
+        setPosition(parentItem()->mapFromScene(scene_pos));
+    }, "CenteredBubble");
 }
 
 void CenteredBubble::dismiss() {
-    if (timeout_)
-        timeout_->cancel();
-    if (!parentItem())
-        return;
-    setParentItem(nullptr);
-    setVisible(false);
-    emit dismissed();
-    deleteLater();
+    guarded([&] {
+        if (timeout_)
+            timeout_->cancel();
+        if (!parentItem())
+            return;
+        setParentItem(nullptr);
+        setVisible(false);
+        emit dismissed();
+        deleteLater();
+    }, "CenteredBubble");
 }
 
 void CenteredBubble::auto_dismiss_timeout(double seconds) {
-    if (timeout_)
-        timeout_->cancel();
-    timeout_ = Clock::instance().schedule_once(this, seconds, [this] { dismiss(); });
+    guarded([&] {
+        if (timeout_)
+            timeout_->cancel();
+        timeout_ = Clock::instance().schedule_once(this, seconds, [this] { dismiss(); });
+    }, "CenteredBubble");
 }
 
 }  // namespace velmor::uix

@@ -1,6 +1,7 @@
 #include "uix/popup/number_editor_popup.h"
 
 #include "core/color_scheme.h"
+#include "core/property.h"
 #include "core/viewutils.h"
 #include "uix/color/qt_color.h"
 
@@ -75,6 +76,7 @@ QString range_markup(std::optional<double> min_value, std::optional<double> max_
 
 NumberEditorPopup::NumberEditorPopup(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemIsFocusScope); }
 
+// Every assignment signals, and the label follows the message.
 void NumberEditorPopup::set_message(const DialogText& msg) {
     msg_ = msg;
     emit msgChanged();
@@ -82,19 +84,19 @@ void NumberEditorPopup::set_message(const DialogText& msg) {
 }
 
 void NumberEditorPopup::set_input_filter(const QString& filter) {
-    if (filter == input_filter_) return;
-    input_filter_ = filter;
-    emit input_filterChanged();
+    if (!set_property(this, input_filter_, filter, &NumberEditorPopup::input_filterChanged)) return;
     configure_field();
     show_value();
 }
 
+// Every assignment signals and shows the value in the field.
 void NumberEditorPopup::set_value(double value) {
     value_ = value;
     emit valueChanged();
     show_value();
 }
 
+// Every assignment signals and configures the field.
 void NumberEditorPopup::set_bounds(std::optional<double> min_value, std::optional<double> max_value) {
     min_ = min_value;
     max_ = max_value;
@@ -106,6 +108,7 @@ void NumberEditorPopup::set_bounds(std::optional<double> min_value, std::optiona
 void NumberEditorPopup::set_min_value_variant(const QVariant& v) { set_bounds(bound_of(v), max_); }
 void NumberEditorPopup::set_max_value_variant(const QVariant& v) { set_bounds(min_, bound_of(v)); }
 
+// Side effect: clamps at 0 and reconfigures the field.
 void NumberEditorPopup::set_precision(int precision) {
     precision = std::max(0, precision);
     if (precision == precision_) return;
@@ -116,9 +119,7 @@ void NumberEditorPopup::set_precision(int precision) {
 }
 
 void NumberEditorPopup::set_text_value_precision(int p) {
-    if (p == text_value_precision_) return;
-    text_value_precision_ = p;
-    emit text_value_precisionChanged();
+    set_property(this, text_value_precision_, p, &NumberEditorPopup::text_value_precisionChanged);
 }
 
 QString NumberEditorPopup::label_text() const {
@@ -127,6 +128,7 @@ QString NumberEditorPopup::label_text() const {
 
 bool NumberEditorPopup::label_rich() const { return valid_ ? msg_.rich() : true; }
 
+// Side effect: follows the new field's text.
 void NumberEditorPopup::set_field(BoundedNumericTextField* field) {
     if (field == field_) return;
     if (text_connection_) disconnect(text_connection_);

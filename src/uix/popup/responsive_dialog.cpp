@@ -1,5 +1,6 @@
 #include "uix/popup/responsive_dialog.h"
 
+#include "core/property.h"
 #include "uix/anim/animation.h"
 #include "core/color.h"
 #include "core/errors.h"
@@ -7,7 +8,6 @@
 #include "core/theme.h"
 #include "core/threading.h"
 #include "uix/popup/dialog_fit.h"
-#include "uix/color/qt_color.h"
 
 #include <QMouseEvent>
 #include <QQmlComponent>
@@ -17,13 +17,6 @@
 #include <QTouchEvent>
 
 namespace velmor::uix {
-
-namespace {
-
-
-Rgba theme_background() { return get_color_from_hex(theme::default_background_color); }
-
-}  // namespace
 
 // ---- ResponsiveDialogBase ----------------------------------------------------------------
 
@@ -36,18 +29,15 @@ ResponsiveDialogBase::~ResponsiveDialogBase() {
 }
 
 void ResponsiveDialogBase::set_title(const QString& title) {
-    if (title == title_) return;
-    title_ = title;
-    emit titleChanged();
+    set_property(this, title_, title, &ResponsiveDialogBase::titleChanged);
 }
 
 void ResponsiveDialogBase::set_window_border_spacing(qreal spacing) {
-    if (qFuzzyCompare(spacing, window_border_spacing_)) return;
-    window_border_spacing_ = spacing;
-    emit window_border_spacingChanged();
+    if (!set_property(this, window_border_spacing_, spacing, &ResponsiveDialogBase::window_border_spacingChanged)) return;
     request_adjust();
 }
 
+// Side effect: a time that is not positive means none.
 void ResponsiveDialogBase::set_auto_dismiss_time(qreal seconds) {
     if (!(seconds > 0)) seconds = 0;
     if (qFuzzyCompare(seconds + 1, auto_dismiss_time_ + 1)) return;
@@ -59,31 +49,25 @@ void ResponsiveDialogBase::set_auto_dismiss_callback(std::function<void(Responsi
     auto_dismiss_callback_ = std::move(callback);
 }
 
+// Side effect: refits a shown dialog.
 void ResponsiveDialogBase::set_requested_size(const QSizeF& size) {
     requested_size_ = size;
     if (shown_) adjust_dimensions();
 }
 
+// Side effect: refits a shown dialog.
 void ResponsiveDialogBase::set_size_hint(std::optional<double> x, std::optional<double> y) {
     size_hint_x_ = x;
     size_hint_y_ = y;
     if (shown_) adjust_dimensions();
 }
 
-QColor ResponsiveDialogBase::background_color() const { return to_qcolor(theme_background()); }
-
-QColor ResponsiveDialogBase::outline_color() const { return to_qcolor(adjust_brightness(theme_background(), 125)); }
-
 void ResponsiveDialogBase::set_progress(qreal p) {
-    if (qFuzzyCompare(p + 1, progress_ + 1)) return;
-    progress_ = p;
-    emit _progressChanged();
+    set_property(this, progress_, p, &ResponsiveDialogBase::_progressChanged);
 }
 
 void ResponsiveDialogBase::set_shown(bool shown) {
-    if (shown == shown_) return;
-    shown_ = shown;
-    emit _shownChanged();
+    set_property(this, shown_, shown, &ResponsiveDialogBase::_shownChanged);
 }
 
 void ResponsiveDialogBase::adjust_dimensions() {
@@ -121,38 +105,42 @@ void ResponsiveDialogBase::follow_window(bool follow) {
 }
 
 void ResponsiveDialogBase::open() {
-    if (open_) return;
-    QQuickWindow* w = window();
-    if (!w) {
-        log_warning("ResponsiveDialog: cannot open \"{}\" without a window", title_);
-        return;
-    }
-    open_ = true;
-    closing_ = false;
-    emit is_openChanged();
-    emit on_pre_open();
-    if (fit_event_) {
-        fit_event_->cancel();
-        fit_event_.reset();
-    }
-    adjust_dimensions();
-    follow_window(true);
-    enable_esc_handler(w);
-    set_shown(true);
-    after_shown();
-    animate(1.0, kOpenMs);
+    guarded([&] {
+        if (open_) return;
+        QQuickWindow* w = window();
+        if (!w) {
+            log_warning("ResponsiveDialog: cannot open \"{}\" without a window", title_);
+            return;
+        }
+        open_ = true;
+        closing_ = false;
+        emit is_openChanged();
+        emit on_pre_open();
+        if (fit_event_) {
+            fit_event_->cancel();
+            fit_event_.reset();
+        }
+        adjust_dimensions();
+        follow_window(true);
+        enable_esc_handler(w);
+        set_shown(true);
+        after_shown();
+        animate(1.0, kOpenMs);
+    }, "ResponsiveDialogBase");
 }
 
 void ResponsiveDialogBase::dismiss() {
-    if (!open_) return;
-    open_ = false;
-    closing_ = true;
-    emit is_openChanged();
-    emit on_pre_dismiss();
-    disable_esc_handler();
-    stop_auto_dismiss();
-    follow_window(false);
-    animate(0.0, kCloseMs);
+    guarded([&] {
+        if (!open_) return;
+        open_ = false;
+        closing_ = true;
+        emit is_openChanged();
+        emit on_pre_dismiss();
+        disable_esc_handler();
+        stop_auto_dismiss();
+        follow_window(false);
+        animate(0.0, kCloseMs);
+    }, "ResponsiveDialogBase");
 }
 
 void ResponsiveDialogBase::animate(qreal to, int ms) {
@@ -227,6 +215,7 @@ ResponsiveDialog::~ResponsiveDialog() {
     for (const auto& c : container_connections_) disconnect(c);
 }
 
+// Side effect: the old content goes away, the new one is placed.
 void ResponsiveDialog::set_content(QQuickItem* content) {
     if (!content || content == content_) return;
     if (content_) {
@@ -244,6 +233,7 @@ void ResponsiveDialog::after_shown() {
     if (content_) content_->forceActiveFocus(Qt::PopupFocusReason);
 }
 
+// Side effect: the content moves into the container and follows its size.
 void ResponsiveDialog::set_content_container(QQuickItem* container) {
     if (container == container_) return;
     for (const auto& c : container_connections_) disconnect(c);
@@ -264,6 +254,7 @@ void ResponsiveDialog::place_content() {
     content_->setSize(container_->size());
 }
 
+// Side effect: rebuilds the buttons in the row.
 void ResponsiveDialog::set_button_row(QQuickItem* row) {
     if (row == button_row_) return;
     button_row_ = row;
@@ -271,6 +262,7 @@ void ResponsiveDialog::set_button_row(QQuickItem* row) {
     emit button_rowChanged();
 }
 
+// Side effect: rebuilds the buttons with the delegate.
 void ResponsiveDialog::set_button_delegate(QQmlComponent* delegate) {
     if (delegate == button_delegate_) return;
     button_delegate_ = delegate;
@@ -361,9 +353,7 @@ void ResponsiveDialog::clear_buttons() {
 }
 
 void ResponsiveDialog::set_buttons_visibility(bool visible) {
-    if (visible == buttons_visible_) return;
-    buttons_visible_ = visible;
-    emit buttons_visibleChanged();
+    set_property(this, buttons_visible_, visible, &ResponsiveDialog::buttons_visibleChanged);
 }
 
 std::vector<ResponsiveDialog::ButtonAndCallback> ResponsiveDialog::buttons_and_callbacks() const {
@@ -389,15 +379,17 @@ QQuickItem* ResponsiveDialog::button(const QString& text) const {
 }
 
 void ResponsiveDialog::release_button(QQuickItem* button) {
-    if (!button) return;
-    auto it = std::find_if(row_.begin(), row_.end(), [&](const RowButton& b) { return b.item == button; });
-    const QString text = it != row_.end() ? it->text : button->property("text").toString();
-    const ButtonCallback* found = find_callback(text);
-    if (!found || !*found) return;
-    // A copy: the callback may replace itself or clear the buttons.
-    ButtonCallback callback = *found;
-    QPointer<QQuickItem> guard_button(button);
-    guarded([&] { callback(guard_button.data()); }, "ResponsiveDialog");
+    guarded([&] {
+        if (!button) return;
+        auto it = std::find_if(row_.begin(), row_.end(), [&](const RowButton& b) { return b.item == button; });
+        const QString text = it != row_.end() ? it->text : button->property("text").toString();
+        const ButtonCallback* found = find_callback(text);
+        if (!found || !*found) return;
+        // A copy: the callback may replace itself or clear the buttons.
+        ButtonCallback callback = *found;
+        QPointer<QQuickItem> guard_button(button);
+        guarded([&] { callback(guard_button.data()); }, "ResponsiveDialog");
+    }, "ResponsiveDialog");
 }
 
 void ResponsiveDialog::button_clicked() {

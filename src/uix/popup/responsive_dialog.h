@@ -46,9 +46,6 @@ class ResponsiveDialogBase : public QQuickItem, public EscKeyHandlerBehavior {
     Q_PROPERTY(qreal dialog_width READ dialog_width NOTIFY dialogSizeChanged)
     Q_PROPERTY(qreal dialog_height READ dialog_height NOTIFY dialogSizeChanged)
     Q_PROPERTY(qreal padding READ padding CONSTANT)
-    Q_PROPERTY(QColor background_color READ background_color CONSTANT)
-    Q_PROPERTY(QColor outline_color READ outline_color CONSTANT)
-    Q_PROPERTY(QColor overlay_color READ overlay_color CONSTANT)
     // Between open() and dismiss().
     Q_PROPERTY(bool is_open READ is_open NOTIFY is_openChanged)
     // Whether the card is on screen (also while it fades out).
@@ -91,9 +88,6 @@ public:
     qreal dialog_height() const { return dialog_size_.height(); }
     QSizeF dialog_size() const { return dialog_size_; }
     qreal padding() const { return 5; }
-    QColor background_color() const;
-    QColor outline_color() const;
-    QColor overlay_color() const { return QColor::fromRgbF(0, 0, 0, 0.5); }
     bool is_open() const { return open_; }
     bool shown() const { return shown_; }
     qreal progress() const { return progress_; }

@@ -8,13 +8,19 @@ TextField {
     id: editor
 
     required property T.ValueField control
+    // Light text on a dark or translucent background, dark text on a light one.
+    readonly property color textColor: {
+        const b = control.background_color
+        const luminance = 0.299 * b.r + 0.587 * b.g + 0.114 * b.b
+        return b.a < 0.5 || luminance < 0.5 ? "#dedede" : "#202020"
+    }
 
     focus: true
     text: control.text
     placeholderText: control.hint_text
     font.pixelSize: control.font_size
-    color: control.text_color
-    placeholderTextColor: Qt.rgba(control.text_color.r, control.text_color.g, control.text_color.b, 0.5)
+    color: textColor
+    placeholderTextColor: Qt.rgba(textColor.r, textColor.g, textColor.b, 0.5)
     selectByMouse: true
     leftPadding: 8
     rightPadding: 8

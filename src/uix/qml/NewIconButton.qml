@@ -7,6 +7,23 @@ T.NewIconButton {
     implicitHeight: 35
     implicitWidth: content.implicitWidth + 20
 
+    // Shrinks while pressed; springs back on release.
+    states: State {
+        name: "pressed"
+        when: control.pressed
+        PropertyChanges { target: control; _scale: 0.95 }
+    }
+    transitions: [
+        Transition {
+            to: "pressed"
+            NumberAnimation { property: "_scale"; duration: 80; easing.type: Easing.OutQuad }
+        },
+        Transition {
+            from: "pressed"
+            NumberAnimation { property: "_scale"; duration: 150; easing.type: Easing.OutBack }
+        }
+    ]
+
     Rectangle {
         id: body
         anchors.fill: parent

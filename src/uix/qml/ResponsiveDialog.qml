@@ -45,16 +45,15 @@ T.ResponsiveDialog {
         Material.accent: Material.Red
 
         Overlay.modal: Rectangle {
-            color: Qt.rgba(control.overlay_color.r, control.overlay_color.g, control.overlay_color.b,
-                           control.overlay_color.a * control._progress)
+            color: Qt.rgba(0, 0, 0, 0.5 * control._progress)
         }
 
         background: Rectangle {
             id: card
             radius: 10
-            color: control.background_color
+            color: T.Colors.theme_background
             border.width: 1.25
-            border.color: control.outline_color
+            border.color: T.Colors.theme_outline
             layer.enabled: true
             layer.effect: ElevationEffect {
                 elevation: 16

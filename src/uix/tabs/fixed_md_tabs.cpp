@@ -2,7 +2,9 @@
 
 #include "core/json.h"
 #include "core/log.h"
+#include "core/property.h"
 #include "core/resources.h"
+#include "core/threading.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -68,12 +70,8 @@ FixedMDTabsLabel::FixedMDTabsLabel(FixedMDTabsBase* tab) : QObject(tab), tab_(ta
 QString FixedMDTabsLabel::text() const { return tab_->tab_label_text(); }
 QString FixedMDTabsLabel::icon_glyph() const { return md_icon_glyph(tab_->icon()); }
 QString FixedMDTabsLabel::title_icon_mode() const { return tab_->title_icon_mode(); }
-QObject* FixedMDTabsLabel::group() const { return bar_.data(); }
-
 void FixedMDTabsLabel::set_active(bool active) {
-    if (active == active_) return;
-    active_ = active;
-    emit activeChanged();
+    if (!set_property(this, active_, active, &FixedMDTabsLabel::activeChanged)) return;
     emit styleChanged();
 }
 
@@ -87,25 +85,18 @@ FixedMDTabsBase::FixedMDTabsBase(QQuickItem* parent) : QQuickItem(parent) {
     connect(this, &FixedMDTabsBase::tab_label_textChanged, label_, &FixedMDTabsLabel::textChanged);
 }
 
-void FixedMDTabsBase::set_icon(const QString& icon) {
-    if (icon == icon_) return;
-    icon_ = icon;
-    emit iconChanged();
-}
+void FixedMDTabsBase::set_icon(const QString& icon) { set_property(this, icon_, icon, &FixedMDTabsBase::iconChanged); }
 
 void FixedMDTabsBase::set_title(const QString& title) {
-    if (title == title_) return;
-    title_ = title;
-    emit titleChanged();
+    if (!set_property(this, title_, title, &FixedMDTabsBase::titleChanged)) return;
     update_label_text();
 }
 
 void FixedMDTabsBase::set_title_icon_mode(const QString& mode) {
-    if (mode == title_icon_mode_) return;
-    title_icon_mode_ = mode;
-    emit title_icon_modeChanged();
+    set_property(this, title_icon_mode_, mode, &FixedMDTabsBase::title_icon_modeChanged);
 }
 
+// Side effect: remembers that the label text was given (the title no longer sets it).
 void FixedMDTabsBase::set_tab_label_text(const QString& text) {
     label_text_set_ = true;
     if (text == tab_label_text_) return;
@@ -114,9 +105,7 @@ void FixedMDTabsBase::set_tab_label_text(const QString& text) {
 }
 
 void FixedMDTabsBase::set_title_is_capital(bool capital) {
-    if (capital == title_is_capital_) return;
-    title_is_capital_ = capital;
-    emit title_is_capitalChanged();
+    if (!set_property(this, title_is_capital_, capital, &FixedMDTabsBase::title_is_capitalChanged)) return;
     update_label_text();
 }
 
@@ -153,41 +142,43 @@ QQuickItem* FixedMDTabs::tab_at(QQmlListProperty<QQuickItem>* list, qsizetype i)
 }
 
 void FixedMDTabs::add_widget(QQuickItem* widget, int index) {
-    if (!widget) return;
-    auto* content = qobject_cast<FixedMDTabsBase*>(widget);
-    if (!content || !content->tab_label()) {
-        // Not a tab: an ordinary child of the panel.
-        widget->setParentItem(this);
-        return;
-    }
-    if (std::find(contents_.begin(), contents_.end(), content) != contents_.end()) return;
-    FixedMDTabsLabel* label = content->tab_label();
-    label->bar_ = this;
-    style_label(label);
-    const int count = static_cast<int>(labels_.size());
-    const int at = std::clamp(count - std::max(index, 0), 0, count);
-    labels_.insert(labels_.begin() + at, label);
-    contents_.push_back(content);
-    if (force_title_icon_mode_) content->set_title_icon_mode(title_icon_mode_);
-    connect(content, &QObject::destroyed, this, [this, content, label] {
-        labels_.erase(std::remove(labels_.begin(), labels_.end(), label), labels_.end());
-        const auto it = std::find(contents_.begin(), contents_.end(), content);
-        if (it == contents_.end()) return;
-        const int pos = static_cast<int>(it - contents_.begin());
-        contents_.erase(it);
-        if (carousel_index_ >= static_cast<int>(contents_.size()) || pos == carousel_index_)
-            carousel_index_ = contents_.empty() ? -1 : std::min(carousel_index_, static_cast<int>(contents_.size()) - 1);
+    guarded([&] {
+        if (!widget) return;
+        auto* content = qobject_cast<FixedMDTabsBase*>(widget);
+        if (!content || !content->tab_label()) {
+            // Not a tab: an ordinary child of the panel.
+            widget->setParentItem(this);
+            return;
+        }
+        if (std::find(contents_.begin(), contents_.end(), content) != contents_.end()) return;
+        FixedMDTabsLabel* label = content->tab_label();
+        label->bar_ = this;
+        style_label(label);
+        const int count = static_cast<int>(labels_.size());
+        const int at = std::clamp(count - std::max(index, 0), 0, count);
+        labels_.insert(labels_.begin() + at, label);
+        contents_.push_back(content);
+        if (force_title_icon_mode_) content->set_title_icon_mode(title_icon_mode_);
+        connect(content, &QObject::destroyed, this, [this, content, label] {
+            labels_.erase(std::remove(labels_.begin(), labels_.end(), label), labels_.end());
+            const auto it = std::find(contents_.begin(), contents_.end(), content);
+            if (it == contents_.end()) return;
+            const int pos = static_cast<int>(it - contents_.begin());
+            contents_.erase(it);
+            if (carousel_index_ >= static_cast<int>(contents_.size()) || pos == carousel_index_)
+                carousel_index_ = contents_.empty() ? -1 : std::min(carousel_index_, static_cast<int>(contents_.size()) - 1);
+            emit labelsChanged();
+            emit contentsChanged();
+            emit carousel_indexChanged();
+        });
+        place_content(content);
+        restyle_labels();
         emit labelsChanged();
         emit contentsChanged();
-        emit carousel_indexChanged();
-    });
-    place_content(content);
-    restyle_labels();
-    emit labelsChanged();
-    emit contentsChanged();
-    // The first tab is shown from the start, as a panel always shows one of its tabs.
-    if (carousel_index_ < 0) set_carousel_index(0);
-    else update_visibility();
+        // The first tab is shown from the start, as a panel always shows one of its tabs.
+        if (carousel_index_ < 0) set_carousel_index(0);
+        else update_visibility();
+    }, "FixedMDTabs");
 }
 
 void FixedMDTabs::place_content(FixedMDTabsBase* content) {
@@ -203,6 +194,7 @@ void FixedMDTabs::place_content(FixedMDTabsBase* content) {
     }
 }
 
+// Side effect: the contents move into the carousel.
 void FixedMDTabs::set_carousel(QQuickItem* carousel) {
     if (carousel == carousel_) return;
     carousel_ = carousel;
@@ -219,6 +211,7 @@ void FixedMDTabs::geometryChange(const QRectF& new_geometry, const QRectF& old_g
     if (new_geometry.width() != old_geometry.width()) restyle_labels();
 }
 
+// Side effect: shows the content of the index and marks its label.
 void FixedMDTabs::set_carousel_index(int index) {
     if (index < 0 || index >= static_cast<int>(contents_.size()) || index == carousel_index_) return;
     carousel_index_ = index;
@@ -229,13 +222,16 @@ void FixedMDTabs::set_carousel_index(int index) {
 }
 
 void FixedMDTabs::switch_tab(FixedMDTabsBase* tab) {
-    const auto it = std::find(contents_.begin(), contents_.end(), tab);
-    if (it != contents_.end()) set_carousel_index(static_cast<int>(it - contents_.begin()));
+    guarded([&] {
+        const auto it = std::find(contents_.begin(), contents_.end(), tab);
+        if (it != contents_.end()) set_carousel_index(static_cast<int>(it - contents_.begin()));
+    }, "FixedMDTabs");
 }
 
-void FixedMDTabs::label_tapped(QObject* label) {
-    auto* l = qobject_cast<FixedMDTabsLabel*>(label);
-    if (l && l->bar_ == this) switch_tab(l->tab());
+void FixedMDTabs::label_tapped(FixedMDTabsLabel* label) {
+    guarded([&] {
+        if (label && label->bar_ == this) switch_tab(label->tab());
+    }, "FixedMDTabs");
 }
 
 void FixedMDTabs::update_visibility() {
@@ -267,39 +263,27 @@ FixedMDTabsBase* FixedMDTabs::current_tab() const {
 }
 
 void FixedMDTabs::set_allow_stretch(bool stretch) {
-    if (stretch == allow_stretch_) return;
-    allow_stretch_ = stretch;
-    emit settingsChanged();
+    set_property(this, allow_stretch_, stretch, &FixedMDTabs::settingsChanged);
 }
 
 void FixedMDTabs::set_fixed_tab_label_width(qreal width) {
-    if (qFuzzyCompare(width, fixed_tab_label_width_)) return;
-    fixed_tab_label_width_ = width;
-    emit settingsChanged();
+    set_property(this, fixed_tab_label_width_, width, &FixedMDTabs::settingsChanged);
 }
 
 void FixedMDTabs::set_background_color(const QColor& color) {
-    if (color == background_color_) return;
-    background_color_ = color;
-    emit settingsChanged();
+    set_property(this, background_color_, color, &FixedMDTabs::settingsChanged);
 }
 
 void FixedMDTabs::set_text_color_normal(const QColor& color) {
-    if (color == text_color_normal_) return;
-    text_color_normal_ = color;
-    emit settingsChanged();
+    set_property(this, text_color_normal_, color, &FixedMDTabs::settingsChanged);
 }
 
 void FixedMDTabs::set_text_color_active(const QColor& color) {
-    if (color == text_color_active_) return;
-    text_color_active_ = color;
-    emit settingsChanged();
+    set_property(this, text_color_active_, color, &FixedMDTabs::settingsChanged);
 }
 
 void FixedMDTabs::set_font_name(const QString& name) {
-    if (name == font_name_) return;
-    font_name_ = name;
-    emit settingsChanged();
+    set_property(this, font_name_, name, &FixedMDTabs::settingsChanged);
 }
 
 QColor FixedMDTabs::derived_text_color(const QColor& background, bool secondary) {

@@ -49,7 +49,7 @@ class FixedMDTabsLabel : public QObject {
     Q_PROPERTY(qreal label_width READ label_width NOTIFY styleChanged)
     Q_PROPERTY(velmor::uix::FixedMDTabsBase* tab READ tab CONSTANT)
     // The panel whose labels are mutually exclusive with this one (null before it is added).
-    Q_PROPERTY(QObject* group READ group NOTIFY styleChanged)
+    Q_PROPERTY(velmor::uix::FixedMDTabs* group READ group NOTIFY styleChanged)
 
 public:
     explicit FixedMDTabsLabel(FixedMDTabsBase* tab);
@@ -67,7 +67,7 @@ public:
     qreal ripple_duration_in_slow() const { return ripple_duration_in_slow_; }
     qreal label_width() const { return label_width_; }
     FixedMDTabsBase* tab() const { return tab_; }
-    QObject* group() const;
+    FixedMDTabs* group() const { return bar_; }
     FixedMDTabs* tab_bar() const { return bar_; }
 
 signals:
@@ -178,7 +178,7 @@ public:
     void set_carousel_index(int index);
     Q_INVOKABLE void switch_tab(velmor::uix::FixedMDTabsBase* tab);
     // A tap on a label (the look calls it).
-    Q_INVOKABLE void label_tapped(QObject* label);
+    Q_INVOKABLE void label_tapped(velmor::uix::FixedMDTabsLabel* label);
 
     const std::vector<FixedMDTabsLabel*>& labels() const { return labels_; }
     const std::vector<FixedMDTabsBase*>& contents() const { return contents_; }

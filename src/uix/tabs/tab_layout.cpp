@@ -1,6 +1,7 @@
 #include "uix/tabs/tab_layout.h"
 
 #include "core/clock.h"
+#include "core/threading.h"
 #include "uix/anim/animation.h"
 
 #include <algorithm>
@@ -48,6 +49,7 @@ void TabLayout::build() {
     }
 }
 
+// Side effect: the pages move into the area.
 void TabLayout::set_page_area(QQuickItem* area) {
     if (area == page_area_) return;
     page_area_ = area;
@@ -75,30 +77,34 @@ TabPage* TabLayout::current_page() const {
 }
 
 void TabLayout::switch_to(TabPage* page) {
-    const auto it = std::find(pages_.begin(), pages_.end(), page);
-    if (it != pages_.end()) switch_to_index(static_cast<int>(it - pages_.begin()));
+    guarded([&] {
+        const auto it = std::find(pages_.begin(), pages_.end(), page);
+        if (it != pages_.end()) switch_to_index(static_cast<int>(it - pages_.begin()));
+    }, "TabLayout");
 }
 
 void TabLayout::switch_to_index(int index) {
-    if (index < 0 || index >= static_cast<int>(pages_.size())) return;
-    if (current_ >= 0 && index != current_) {
-        direction_ = index > current_ ? 1 : -1;
-        previous_ = current_;
-        current_ = index;
-        progress_ = 0;
-        emit slide_progressChanged();
-        restart_animation(animation_, this, "slide_progress", 1.0, kSlideMs, QEasingCurve::OutCubic, [this] {
+    guarded([&] {
+        if (index < 0 || index >= static_cast<int>(pages_.size())) return;
+        if (current_ >= 0 && index != current_) {
+            direction_ = index > current_ ? 1 : -1;
+            previous_ = current_;
+            current_ = index;
+            progress_ = 0;
+            emit slide_progressChanged();
+            restart_animation(animation_, this, "slide_progress", 1.0, kSlideMs, QEasingCurve::OutCubic, [this] {
+                previous_ = -1;
+                update_visibility();
+            });
+        } else {
+            // The first page, or the page already shown: no slide.
+            direction_ = 0;
             previous_ = -1;
-            update_visibility();
-        });
-    } else {
-        // The first page, or the page already shown: no slide.
-        direction_ = 0;
-        previous_ = -1;
-        current_ = index;
-    }
-    update_visibility();
-    emit currentChanged();
+            current_ = index;
+        }
+        update_visibility();
+        emit currentChanged();
+    }, "TabLayout");
 }
 
 QColor TabLayout::title_color(int i) const { return i == current_ ? built_active_ : built_normal_; }

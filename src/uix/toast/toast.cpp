@@ -1,5 +1,6 @@
 #include "uix/toast/toast.h"
 
+#include "core/property.h"
 #include "uix/anim/animation.h"
 #include "core/log.h"
 #include "core/threading.h"
@@ -21,39 +22,35 @@ Toast::~Toast() {
     if (hide_event_) hide_event_->cancel();
 }
 
-void Toast::set_progress(qreal p) {
-    if (qFuzzyCompare(p + 1, progress_ + 1)) return;
-    progress_ = p;
-    emit _progressChanged();
-}
+void Toast::set_progress(qreal p) { set_property(this, progress_, p, &Toast::_progressChanged); }
 
-void Toast::set_shown(bool shown) {
-    if (shown == shown_) return;
-    shown_ = shown;
-    emit shownChanged();
-}
+void Toast::set_shown(bool shown) { set_property(this, shown_, shown, &Toast::shownChanged); }
 
 void Toast::show_text(const QString& text, double duration_s) {
-    if (text != text_) {
-        text_ = text;
-        emit textChanged();
-    }
-    set_shown(true);
-    animate(1.0, kFadeInMs);
-    if (hide_event_) hide_event_->cancel();
-    hide_event_ = Clock::instance().schedule_once(this, duration_s > 0 ? duration_s : kDefaultDuration, [this] {
-        hide_event_.reset();
-        hide();
-    });
+    guarded([&] {
+        if (text != text_) {
+            text_ = text;
+            emit textChanged();
+        }
+        set_shown(true);
+        animate(1.0, kFadeInMs);
+        if (hide_event_) hide_event_->cancel();
+        hide_event_ = Clock::instance().schedule_once(this, duration_s > 0 ? duration_s : kDefaultDuration, [this] {
+            hide_event_.reset();
+            hide();
+        });
+    }, "Toast");
 }
 
 void Toast::hide() {
-    if (hide_event_) {
-        hide_event_->cancel();
-        hide_event_.reset();
-    }
-    if (!shown_) return;
-    animate(0.0, kFadeOutMs);
+    guarded([&] {
+        if (hide_event_) {
+            hide_event_->cancel();
+            hide_event_.reset();
+        }
+        if (!shown_) return;
+        animate(0.0, kFadeOutMs);
+    }, "Toast");
 }
 
 void Toast::animate(qreal to, int ms) {

@@ -1,0 +1,24 @@
+#include "uix/host/qml_colors.h"
+
+#include "core/color.h"
+#include "core/color_scheme.h"
+#include "core/theme.h"
+#include "uix/color/qt_color.h"
+
+namespace velmor::uix {
+
+namespace {
+
+Rgba theme_background_rgba() { return get_color_from_hex(theme::default_background_color); }
+
+}  // namespace
+
+QmlColors::QmlColors(QObject* parent) : QObject(parent) {}
+
+QColor QmlColors::background() const { return to_qcolor(ColorScheme::get_background()); }
+
+QColor QmlColors::theme_background() const { return to_qcolor(theme_background_rgba()); }
+
+QColor QmlColors::theme_outline() const { return to_qcolor(adjust_brightness(theme_background_rgba(), 125)); }
+
+}  // namespace velmor::uix

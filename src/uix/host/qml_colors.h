@@ -1,0 +1,29 @@
+#pragma once
+// The palette and the theme colours for the looks: `UI.Colors.background`. Colours belong to the
+// looks; C++ types hold none that only their look uses.
+
+#include <QColor>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+namespace velmor::uix {
+
+class QmlColors : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Colors)
+    QML_SINGLETON
+    // The palette's background (ColorScheme::get_background).
+    Q_PROPERTY(QColor background READ background CONSTANT)
+    // The theme's window background, and the outline drawn on it (brightened by 125).
+    Q_PROPERTY(QColor theme_background READ theme_background CONSTANT)
+    Q_PROPERTY(QColor theme_outline READ theme_outline CONSTANT)
+
+public:
+    explicit QmlColors(QObject* parent = nullptr);
+
+    QColor background() const;
+    QColor theme_background() const;
+    QColor theme_outline() const;
+};
+
+}  // namespace velmor::uix
