@@ -29,9 +29,7 @@ std::unique_ptr<BaseTelemetryConverter> reader(const QString& kind) {
 }
 
 IntermediateTelemetryObject convert_ok(const QString& kind, const QString& path, std::optional<int64_t> utc0 = UTC0) {
-    auto table = reader(kind)->convert(path, no_callback, utc0, CancellationToken::never());
-    if (!table) throw RuntimeError("conversion was cancelled");
-    return std::move(*table);
+    return testing::convert_ok(*reader(kind), path, utc0);
 }
 
 qint64 utc_ms(const char* iso) {
@@ -103,14 +101,7 @@ private slots:
         QFETCH(int, row);
         QFETCH(QList<double>, values);
 
-        const auto t = convert_ok(kind, fixture_path("convert/" + file));
-        QCOMPARE(names_of(t), names);
-        QCOMPARE(units_of(t), units);
-        QCOMPARE(t.data.columns(), t.channels.size());
-        QCOMPARE(column(t, 0), intervals);
-        QCOMPARE(row_of(t, static_cast<size_t>(row)), values);
-        QCOMPARE(t.channels[0].min, 0.0);
-        QCOMPARE(t.channels[0].max, 0.0);
+        check_converted(convert_ok(kind, fixture_path("convert/" + file)), names, units, intervals, row, values);
     }
 
     void header_metadata_data() {

@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "core/text.h"
+#include "converted_log_kit.h"
 #include "support/testkit.h"
 
 #include <QtTest>
@@ -15,31 +16,10 @@
 #include <random>
 
 using namespace velmor;
-using velmor::testing::TempDir;
+using namespace velmor::testing;
 using B = BaseTelemetryConverter;
 
 namespace {
-
-IntermediateTelemetryObject make_table(const std::vector<std::string>& names, const std::vector<std::vector<double>>& rows) {
-    IntermediateTelemetryObject t;
-    for (const auto& n : names) t.channels.emplace_back(n);
-    t.data.reset(names.size());
-    for (const auto& r : rows) t.data.append_row(r);
-    return t;
-}
-
-std::vector<std::string> names_of(const IntermediateTelemetryObject& t) {
-    std::vector<std::string> out;
-    for (const auto& c : t.channels) out.push_back(c.name);
-    return out;
-}
-
-std::vector<double> column(const IntermediateTelemetryObject& t, const char* name) {
-    std::vector<double> out;
-    const int i = t.get_channel_index(name);
-    for (size_t r = 0; r < t.data.rows(); ++r) out.push_back(t.data.at(r, static_cast<size_t>(i)));
-    return out;
-}
 
 std::vector<std::string> read_lines(const QString& path) {
     TextFileReader in = open_text_file(path);
@@ -319,7 +299,7 @@ private slots:
         IntermediateTelemetryObject t = make_table({"A", "B", "C"}, {{1, 2, 3}, {4, 5, 6}});
         t.data.reserve_rows(2, 1);
         t.insert_channel(1, B::Channel("X"), 9);
-        QCOMPARE(names_of(t), (std::vector<std::string>{"A", "X", "B", "C"}));
+        QCOMPARE(names_of(t), (QStringList{"A", "X", "B", "C"}));
         QCOMPARE(t.data.values(), (std::vector<double>{1, 9, 2, 3, 4, 9, 5, 6}));
         t.data.append_columns(2, 0);
         t.remove_channel(0);
@@ -341,7 +321,7 @@ private slots:
                               "Speed"})
             t.channels.emplace_back(n);
         B::sanitize_channel_names(t);
-        QCOMPARE(names_of(t), (std::vector<std::string>{"Interval", "Utc", "GpsSpeed", "EngineRpm", "RPM", "ThrottlePos",
+        QCOMPARE(names_of(t), (QStringList{"Interval", "Utc", "GpsSpeed", "EngineRpm", "RPM", "ThrottlePos",
                                                         "4WDMode", "BrakePressu", "BrakePress1", "AccelX", "AccelX1",
                                                         "Ch11", "Speed1", "Speed"}));
         QCOMPARE(t.channels[2].original_name, std::string("GPS Speed"));
@@ -374,7 +354,7 @@ private slots:
                                  {"GPS Longitude,Longitude", "longitude"}};
         B::channel_match(t);
         // First match in column order per entry; a matched channel takes part in no later one.
-        QCOMPARE(names_of(t), (std::vector<std::string>{"Time", "Speed", "Speed", "Latitude", "Longitude"}));
+        QCOMPARE(names_of(t), (QStringList{"Time", "Speed", "Speed", "Latitude", "Longitude"}));
         QCOMPARE(t.channels[1].unit, std::string("mph"));
         QCOMPARE(t.channels[1].min, qInf());
         QCOMPARE(t.channels[4].unit, std::string("Degrees"));
@@ -415,7 +395,7 @@ private slots:
         }
         // The adjustment before the failing one stays applied; the failing one changed nothing.
         QCOMPARE(t.channels[2].unit, std::string("bar"));
-        QCOMPARE(names_of(t), (std::vector<std::string>{"A", "B", "C"}));
+        QCOMPARE(names_of(t), (QStringList{"A", "B", "C"}));
     }
 
     void adjustments_apply() {
@@ -433,7 +413,7 @@ private slots:
         full.convf = 20;
         full.precision = 0;
         B::apply_channel_adjustments(t, {same, full});
-        QCOMPARE(names_of(t), (std::vector<std::string>{"A", "Oil"}));
+        QCOMPARE(names_of(t), (QStringList{"A", "Oil"}));
         QCOMPARE(t.channels[1].unit, std::string());
         QCOMPARE(t.channels[1].min, -1.0);
         QCOMPARE(t.channels[1].max, 9.0);
@@ -452,9 +432,9 @@ private slots:
     void utc_from_utc0() {
         IntermediateTelemetryObject t = make_table({"Interval", "Speed", "Utc"}, {{200, 1, 0}, {300, 2, 0}});
         B::ensure_utc_channel(t, 1000);
-        QCOMPARE(names_of(t), (std::vector<std::string>{"Interval", "Utc", "Speed"}));
-        QCOMPARE(column(t, "Utc"), (std::vector<double>{1000, 1100}));
-        QCOMPARE(column(t, "Speed"), (std::vector<double>{1, 2}));
+        QCOMPARE(names_of(t), (QStringList{"Interval", "Utc", "Speed"}));
+        QCOMPARE(values_of(t, "Utc"), (std::vector<double>{1000, 1100}));
+        QCOMPARE(values_of(t, "Speed"), (std::vector<double>{1, 2}));
         QCOMPARE(t.channels[1].precision, 0);
         QCOMPARE(t.channels[1].max, 0.0);
         QVERIFY(!t.metadata.contains("source_start_utc_ms"));
@@ -467,8 +447,8 @@ private slots:
         B::ensure_utc_channel(t, std::nullopt);
         QCOMPARE(t.metadata["source_start_utc_ms"].get<int64_t>(), int64_t(1500000000000));
         // The row that carried the clock keeps it.
-        QCOMPARE(column(t, "Utc"), (std::vector<double>{1499999999800.0, 1499999999900.0, 1500000000000.0}));
-        QCOMPARE(names_of(t), (std::vector<std::string>{"Interval", "Utc", "Speed"}));
+        QCOMPARE(values_of(t, "Utc"), (std::vector<double>{1499999999800.0, 1499999999900.0, 1500000000000.0}));
+        QCOMPARE(names_of(t), (QStringList{"Interval", "Utc", "Speed"}));
 
         IntermediateTelemetryObject h(Json{{"Log Date", "03/12/2019"}, {"Log Time", "1:30:05 PM"}});
         h.channels.emplace_back("Interval");
@@ -476,12 +456,12 @@ private slots:
         h.data.append_row(std::vector<double>{0});
         h.data.append_row(std::vector<double>{50});
         B::ensure_utc_channel(h, std::nullopt);
-        QCOMPARE(column(h, "Utc"), (std::vector<double>{1552397405000.0, 1552397405050.0}));
+        QCOMPARE(values_of(h, "Utc"), (std::vector<double>{1552397405000.0, 1552397405050.0}));
 
         IntermediateTelemetryObject none = make_table({"Interval"}, {{0}});
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
         B::ensure_utc_channel(none, std::nullopt);
-        QVERIFY(column(none, "Utc")[0] >= double(before));
+        QVERIFY(values_of(none, "Utc")[0] >= double(before));
 
         IntermediateTelemetryObject missing = make_table({"Speed"}, {{0}});
         QVERIFY_THROWS_EXCEPTION(RuntimeError, B::ensure_utc_channel(missing, 0));

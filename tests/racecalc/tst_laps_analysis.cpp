@@ -4,24 +4,20 @@
 #include "core/errors.h"
 #include "racecalc/track/track_map.h"
 
+#include "converted_log_kit.h"
+
 #include <QtTest>
 #include <cmath>
 #include <numbers>
 
 using namespace velmor;
+using namespace velmor::testing;
 using B = BaseTelemetryConverter;
 
 namespace {
 
 const std::vector<std::string> LAP_CHANNELS{"Interval", "LapCount", "LapTime", "CurrentLap", "ElapsedTime", "Distance",
                                             "SessionTime"};
-
-IntermediateTelemetryObject make_table(const std::vector<std::string>& names) {
-    IntermediateTelemetryObject t;
-    for (const auto& n : names) t.channels.emplace_back(n);
-    t.data.reset(names.size());
-    return t;
-}
 
 // A lap log: per row Interval, lap count, lap time, current lap, elapsed, distance, session.
 IntermediateTelemetryObject lap_log(const std::vector<int>& lap_counts) {
@@ -38,13 +34,6 @@ IntermediateTelemetryObject lap_log(const std::vector<int>& lap_counts) {
                                               distance, double(r) / 60});
     }
     return t;
-}
-
-std::vector<double> column(const IntermediateTelemetryObject& t, const char* name) {
-    std::vector<double> out;
-    const int i = t.get_channel_index(name);
-    for (size_t r = 0; r < t.data.rows(); ++r) out.push_back(t.data.at(r, static_cast<size_t>(i)));
-    return out;
 }
 
 constexpr double PI = std::numbers::pi;
@@ -186,15 +175,15 @@ private slots:
         const TrackMap track = circle_track();
         int last_reported = -1;
         B::apply_laptiming(t, &track, [&](double, int laps) { last_reported = laps; });
-        const auto laps = column(t, "LapCount");
+        const auto laps = values_of(t, "LapCount");
         QCOMPARE(laps.back(), 2.0);
         QCOMPARE(last_reported, 2);
-        QCOMPARE(column(t, "CurrentLap").back(), 3.0);
+        QCOMPARE(values_of(t, "CurrentLap").back(), 3.0);
         // A lap of 628 m at 10 m/s: about 62.8 s, written in minutes.
-        const double lap_time = column(t, "LapTime").back() * 60;
+        const double lap_time = values_of(t, "LapTime").back() * 60;
         QVERIFY2(std::abs(lap_time - 62.83) < 0.3, qPrintable(QString::number(lap_time)));
         // Lap distance restarts at each lap.
-        const auto distance = column(t, "Distance");
+        const auto distance = values_of(t, "Distance");
         QVERIFY(*std::max_element(distance.begin(), distance.end()) < 0.7);
         // The judge agrees once lap timing has run.
         QVERIFY(B::analyze_laps(t).probably_has_laps);
@@ -207,7 +196,7 @@ private slots:
         const double moving_km = 36.0 * 1000 / 3600000;  // 1 s at 36 km/h
         for (int r = 11; r < 111; ++r) t.data.append_row(std::vector<double>{100.0 + r * 100, 0, 45.0, -122.0});
         B::apply_laptiming(t, nullptr);
-        const auto distance = column(t, "Distance");
+        const auto distance = values_of(t, "Distance");
         QVERIFY2(std::abs(distance[10] - moving_km) < 1e-9, qPrintable(QString::number(distance[10])));
         // Half a step of rolling to a stop, then nothing for 10 s.
         QVERIFY2(std::abs(distance.back() - moving_km - moving_km / 20) < 1e-9, qPrintable(QString::number(distance.back())));
@@ -216,7 +205,7 @@ private slots:
         gap.data.append_row(std::vector<double>{100, 36, 45.0, -122.0});
         gap.data.append_row(std::vector<double>{200, qQNaN(), 45.0, -122.0});
         B::apply_laptiming(gap, nullptr);
-        QVERIFY(std::abs(column(gap, "Distance").back() - moving_km / 10) < 1e-9);
+        QVERIFY(std::abs(values_of(gap, "Distance").back() - moving_km / 10) < 1e-9);
     }
 
     void no_fix_quality_runs_no_lap_logic() {
@@ -225,9 +214,9 @@ private slots:
         t.data.append_columns(1, 0.0);
         const TrackMap track = circle_track();
         B::apply_laptiming(t, &track);
-        QCOMPARE(column(t, "LapCount").back(), 0.0);
-        QCOMPARE(column(t, "CurrentLap").back(), 0.0);
-        QVERIFY(column(t, "Distance").back() > 0.9);
+        QCOMPARE(values_of(t, "LapCount").back(), 0.0);
+        QCOMPARE(values_of(t, "CurrentLap").back(), 0.0);
+        QVERIFY(values_of(t, "Distance").back() > 0.9);
     }
 };
 

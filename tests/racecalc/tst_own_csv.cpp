@@ -4,31 +4,22 @@
 
 #include "core/errors.h"
 #include "core/fileio.h"
+#include "converted_log_kit.h"
 #include "support/testkit.h"
 
 #include <QtTest>
 #include <cmath>
 
 using namespace velmor;
-using velmor::testing::TempDir;
+using namespace velmor::testing;
 using B = BaseTelemetryConverter;
 
 namespace {
 
-IntermediateTelemetryObject make_table(const std::vector<std::string>& names, const std::vector<std::vector<double>>& rows) {
-    IntermediateTelemetryObject t;
-    for (const auto& n : names) t.channels.emplace_back(n, "", 0, 0);
-    t.data.reset(names.size());
-    for (const auto& r : rows) t.data.append_row(r);
-    return t;
-}
-
-std::vector<double> column(const IntermediateTelemetryObject& t, const char* name) {
-    std::vector<double> out;
-    const int i = t.get_channel_index(name);
-    if (i < 0) return out;
-    for (size_t r = 0; r < t.data.rows(); ++r) out.push_back(t.data.at(r, static_cast<size_t>(i)));
-    return out;
+// A table the writer accepts: every range finite (0 to 0) until a case sets one.
+IntermediateTelemetryObject writable_table(const std::vector<std::string>& names,
+                                           const std::vector<std::vector<double>>& rows) {
+    return make_table(names, rows, 0, 0);
 }
 
 // Same numbers, NaN equal to NaN.
@@ -65,19 +56,19 @@ private slots:
         QFETCH(QList<double>, new_intervals);
         std::vector<std::vector<double>> rows;
         for (qsizetype i = 0; i < intervals.size(); ++i) rows.push_back({intervals[i], 5000.0 + intervals[i] * 2, double(i)});
-        IntermediateTelemetryObject t = make_table({"Interval", "Utc", "Row"}, rows);
+        IntermediateTelemetryObject t = writable_table({"Interval", "Utc", "Row"}, rows);
         B::downsample(t, 10);
-        QCOMPARE(column(t, "Row"), std::vector<double>(picked.begin(), picked.end()));
-        QCOMPARE(column(t, "Interval"), std::vector<double>(new_intervals.begin(), new_intervals.end()));
+        QCOMPARE(values_of(t, "Row"), std::vector<double>(picked.begin(), picked.end()));
+        QCOMPARE(values_of(t, "Interval"), std::vector<double>(new_intervals.begin(), new_intervals.end()));
         // Utc follows the new clock from the first row's Utc.
         std::vector<double> utc;
         for (double iv : new_intervals) utc.push_back(5000.0 + 2 * intervals[0] + (iv - intervals[0]));
-        QCOMPARE(column(t, "Utc"), utc);
+        QCOMPARE(values_of(t, "Utc"), utc);
         for (const auto& c : t.channels) QCOMPARE(c.convf, 10);
     }
 
     void downsample_leaves_or_refuses() {
-        IntermediateTelemetryObject same = make_table({"Interval", "A"}, {{5, 1}, {5, 2}, {5, 3}});
+        IntermediateTelemetryObject same = writable_table({"Interval", "A"}, {{5, 1}, {5, 2}, {5, 3}});
         same.channels[0].convf = 100;
         B::downsample(same, 10);
         QCOMPARE(same.data.rows(), size_t(3));
@@ -85,18 +76,18 @@ private slots:
         B::downsample(same, std::nullopt);
         QCOMPARE(same.data.rows(), size_t(3));
         QVERIFY_THROWS_EXCEPTION(ValueError, B::downsample(same, 0));
-        IntermediateTelemetryObject no_interval = make_table({"A"}, {{1}, {2}});
+        IntermediateTelemetryObject no_interval = writable_table({"A"}, {{1}, {2}});
         QVERIFY_THROWS_EXCEPTION(RuntimeError, B::downsample(no_interval, 10));
         // A clock that is not whole after resampling: rounded to 6 decimals.
-        IntermediateTelemetryObject thirds = make_table({"Interval"}, {{0}, {100}});
+        IntermediateTelemetryObject thirds = writable_table({"Interval"}, {{0}, {100}});
         B::downsample(thirds, 30);
-        QCOMPARE(column(thirds, "Interval")[1], 33.333333);
+        QCOMPARE(values_of(thirds, "Interval")[1], 33.333333);
     }
 
     // --- writer ---
     void export_writes_header_and_text_forms() {
         TempDir dir;
-        IntermediateTelemetryObject t = make_table({"Interval", "Utc", "Oil Temp", "Hidden", "Gear", "LapCount"},
+        IntermediateTelemetryObject t = writable_table({"Interval", "Utc", "Oil Temp", "Hidden", "Gear", "LapCount"},
                                                    {{0, 1600000000000.0, 12.0, 1, 3, 0},
                                                     {100, 1600000000100.0, 0.1, 2, 4, 1},
                                                     {200, 1600000000200.0, 1e-05, 3, 5, 1},
@@ -125,7 +116,7 @@ private slots:
         TempDir dir;
         std::vector<std::vector<double>> rows;
         for (int i = 0; i < 100; ++i) rows.push_back({i * 10.0, 0.0, i * 0.5});
-        IntermediateTelemetryObject t = make_table({"Interval", "Utc", "Speed"}, rows);
+        IntermediateTelemetryObject t = writable_table({"Interval", "Utc", "Speed"}, rows);
         B::ensure_utc_channel(t, 1000);
         const QString path = dir.file("up.log");
         B::haphazard_QVN_export(t, path, no_callback, UPLOAD_TARGET_SAMPLE_RATE_HZ);
@@ -145,7 +136,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, error);
         TempDir dir;
-        IntermediateTelemetryObject t = make_table({"Interval", "A"}, {{0, 1}});
+        IntermediateTelemetryObject t = writable_table({"Interval", "A"}, {{0, 1}});
         if (kind == 1)
             for (auto& c : t.channels) c.selected = false;
         if (kind == 2) {
@@ -180,11 +171,11 @@ private slots:
         QCOMPARE(oil.precision, 1);
         QCOMPARE(t->channels[3].precision, 2);  // five fields: the default
         // Empty cells hold the previous value, Interval included.
-        QCOMPARE(column(*t, "Interval"), (std::vector<double>{0, 100, 100}));
-        QCOMPARE(column(*t, "OilTemp"), (std::vector<double>{80.5, 80.5, 81.25}));
-        QCOMPARE(column(*t, "Gear"), (std::vector<double>{1, 2, 2}));
+        QCOMPARE(values_of(*t, "Interval"), (std::vector<double>{0, 100, 100}));
+        QCOMPARE(values_of(*t, "OilTemp"), (std::vector<double>{80.5, 80.5, 81.25}));
+        QCOMPARE(values_of(*t, "Gear"), (std::vector<double>{1, 2, 2}));
         // The file's own clock stamps the log.
-        QCOMPARE(column(*t, "Utc"), (std::vector<double>{1600000000000.0, 1600000000100.0, 1600000000100.0}));
+        QCOMPARE(values_of(*t, "Utc"), (std::vector<double>{1600000000000.0, 1600000000100.0, 1600000000100.0}));
         QCOMPARE(t->metadata["source_start_utc_ms"].get<int64_t>(), int64_t(1600000000000));
         QCOMPARE(progress.last(), 1.0);
         QCOMPARE(VexacordCsvConverter().name(), std::string("Vexacord CSV log file"));
@@ -201,10 +192,10 @@ private slots:
         const auto t = VexacordCsvConverter().convert(path, no_callback, 0);
         QVERIFY(t);
         QCOMPARE(t->data.rows(), size_t(4));
-        QCOMPARE(column(*t, "Interval"), (std::vector<double>{1, 1, 4, 6}));
-        QCOMPARE(column(*t, "B"), (std::vector<double>{2, 2, 2, 2}));
-        QCOMPARE(column(*t, "C"), (std::vector<double>{3, 3.5, 5, 5}));
-        QCOMPARE(column(*t, "Utc"), (std::vector<double>{0, 0, 3, 5}));
+        QCOMPARE(values_of(*t, "Interval"), (std::vector<double>{1, 1, 4, 6}));
+        QCOMPARE(values_of(*t, "B"), (std::vector<double>{2, 2, 2, 2}));
+        QCOMPARE(values_of(*t, "C"), (std::vector<double>{3, 3.5, 5, 5}));
+        QCOMPARE(values_of(*t, "Utc"), (std::vector<double>{0, 0, 3, 5}));
     }
 
     void bad_input_data() {
@@ -246,7 +237,7 @@ private slots:
     // --- round trip ---
     void round_trip() {
         TempDir dir;
-        IntermediateTelemetryObject t = make_table(
+        IntermediateTelemetryObject t = writable_table(
             {"Interval", "Utc", "Latitude", "Small", "Gap", "LapCount"},
             {{0, 0, 51.5, 12.0, 0.1, 0}, {100, 0, 51.50001, 1e-05, qQNaN(), 1}, {200, 0, -0.25, 1e+16, -3.75, 2}});
         t.channels[2].unit = "Degrees";
@@ -270,7 +261,7 @@ private slots:
             QCOMPARE(b.max, std::ceil(a.max));
             QCOMPARE(b.convf, a.convf);
             QCOMPARE(b.precision, a.precision);
-            QVERIFY2(same_values(column(*back, a.name.c_str()), column(t, a.name.c_str())), a.name.c_str());
+            QVERIFY2(same_values(values_of(*back, a.name.c_str()), values_of(t, a.name.c_str())), a.name.c_str());
         }
         // Written again, the same file.
         const QString second = dir.file("b.log");

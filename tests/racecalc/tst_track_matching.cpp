@@ -4,6 +4,7 @@
 #include "racecalc/track/track_matching.h"
 
 #include "core/errors.h"
+#include "track_path_kit.h"
 
 #include <QtTest>
 #include <cmath>
@@ -11,65 +12,14 @@
 #include <numbers>
 
 using namespace velmor;
+using namespace velmor::testing;
 
 namespace {
 
 constexpr double PI = std::numbers::pi;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-// Positions in metres east (x) and north (y) of an origin, with the local scale of the
-// ellipsoid, the longitude brought back into [-180, 180].
-struct Plane {
-    double lat0 = 45.0;
-    double lon0 = -122.0;
-
-    GeoPoint at(double x, double y) const {
-        const double phi = lat0 * PI / 180;
-        const double m_lat = 111132.954 - 559.822 * std::cos(2 * phi) + 1.175 * std::cos(4 * phi);
-        const double m_lon = 111412.84 * std::cos(phi) - 93.5 * std::cos(3 * phi);
-        double lon = lon0 + x / m_lon;
-        if (lon > 180) lon -= 360;
-        if (lon < -180) lon += 360;
-        return GeoPoint(lat0 + y / m_lat, lon);
-    }
-};
-
 using Xy = std::pair<double, double>;
-
-// A path driven piece by piece, a point every `step` metres or less, the start included.
-class Path {
-public:
-    explicit Path(double step = 10, double heading = 0) : step_(step), heading_(heading) { xy_.push_back({0, 0}); }
-
-    Path& straight(double length) {
-        const int n = std::max(1, int(std::ceil(length / step_)));
-        const auto [x0, y0] = xy_.back();
-        for (int k = 1; k <= n; ++k)
-            xy_.push_back({x0 + std::cos(heading_) * length * k / n, y0 + std::sin(heading_) * length * k / n});
-        return *this;
-    }
-    // A turn of `sweep` radians, to the left (anticlockwise) or to the right.
-    Path& arc(double radius, double sweep, bool left) {
-        const double side = left ? 1 : -1;
-        const auto [x0, y0] = xy_.back();
-        const double cx = x0 - side * radius * std::sin(heading_), cy = y0 + side * radius * std::cos(heading_);
-        const double a0 = std::atan2(y0 - cy, x0 - cx);
-        const int n = std::max(1, int(std::ceil(radius * sweep / step_)));
-        for (int k = 1; k <= n; ++k) {
-            const double a = a0 + side * sweep * k / n;
-            xy_.push_back({cx + radius * std::cos(a), cy + radius * std::sin(a)});
-        }
-        heading_ += side * sweep;
-        return *this;
-    }
-
-    const std::vector<Xy>& vertices() const { return xy_; }
-
-private:
-    double step_;
-    double heading_;
-    std::vector<Xy> xy_;
-};
 
 std::vector<GeoPoint> to_geo(const std::vector<Xy>& xy, const Plane& plane) {
     std::vector<GeoPoint> out;
@@ -80,23 +30,23 @@ std::vector<GeoPoint> to_geo(const std::vector<Xy>& xy, const Plane& plane) {
 // The layouts, as vertices in metres. Closed layouts end on their first vertex.
 std::map<QString, std::vector<Xy>> layouts() {
     std::map<QString, std::vector<Xy>> out;
-    out["circle"] = Path().arc(200, 2 * PI, true).vertices();
+    out["circle"] = Path().arc(200, 2 * PI, true).xy();
     {
         const double d = 150, r = 60, alpha = std::asin(r / d), half = d * std::cos(alpha);
         Path p(10, alpha);
         p.straight(half).arc(r, PI + 2 * alpha, false).straight(2 * half).arc(r, PI + 2 * alpha, true).straight(half);
-        out["eight"] = p.vertices();
+        out["eight"] = p.xy();
     }
     // One venue: the long configuration runs 800 m along the bottom, the short one turns up at
     // 400 m; both share the first 380 m of the bottom straight, the left side and the top.
     out["long"] = Path()
                       .straight(760).arc(20, PI / 2, true).straight(260).arc(20, PI / 2, true)
                       .straight(760).arc(20, PI / 2, true).straight(260).arc(20, PI / 2, true)
-                      .vertices();
+                      .xy();
     out["short"] = Path()
                        .straight(360).arc(20, PI / 2, true).straight(260).arc(20, PI / 2, true)
                        .straight(360).arc(20, PI / 2, true).straight(260).arc(20, PI / 2, true)
-                       .vertices();
+                       .xy();
     // The circle with a bypass: 20 degrees of it pushed 40 m outwards.
     {
         auto v = out["circle"];
@@ -111,7 +61,7 @@ std::map<QString, std::vector<Xy>> layouts() {
     }
     // A stage: start and finish 1.1 km apart.
     out["stage"] = Path().straight(300).arc(150, PI / 2, true).straight(300).arc(150, PI / 2, false).straight(300)
-                       .vertices();
+                       .xy();
     out["stage reversed"] = std::vector<Xy>(out["stage"].rbegin(), out["stage"].rend());
     return out;
 }

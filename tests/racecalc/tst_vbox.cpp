@@ -19,9 +19,8 @@ namespace {
 constexpr int64_t UTC0 = 1000;
 
 IntermediateTelemetryObject convert_ok(const QString& path, std::optional<int64_t> utc0 = UTC0) {
-    auto table = VBoxTelemetryConverter().convert(path, no_callback, utc0, CancellationToken::never());
-    if (!table) throw RuntimeError("conversion was cancelled");
-    return std::move(*table);
+    VBoxTelemetryConverter reader;
+    return testing::convert_ok(reader, path, utc0);
 }
 
 QString fixture(const QString& file) {
@@ -124,14 +123,7 @@ private slots:
 
         if (!warning.isEmpty()) QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
         QTest::failOnWarning(QRegularExpression("."));
-        const auto t = convert_ok(fixture(file));
-        QCOMPARE(names_of(t), names);
-        QCOMPARE(units_of(t), units);
-        QCOMPARE(t.data.columns(), t.channels.size());
-        QCOMPARE(column(t, 0), intervals);
-        QCOMPARE(row_of(t, static_cast<size_t>(row)), values);
-        QCOMPARE(t.channels[0].min, 0.0);
-        QCOMPARE(t.channels[0].max, 0.0);
+        check_converted(convert_ok(fixture(file)), names, units, intervals, row, values);
     }
 
     void ranges_over_kept_rows() {
