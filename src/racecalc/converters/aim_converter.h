@@ -9,30 +9,19 @@
 // The shared handling of real-file variations (padding, quoting, short lines) is described in
 // aim_motec_csv.h.
 
-#include "racecalc/converters/base_converter.h"
+#include "racecalc/converters/aim_motec_csv.h"
 
 namespace velmor {
 
-class AimTelemetryConverter : public BaseTelemetryConverter {
+class AimTelemetryConverter : public FixedRateCsvConverter {
 public:
+    AimTelemetryConverter() : FixedRateCsvConverter(detail::FixedRateCsvDialect::Aim) {}
+
     static constexpr std::string_view NAME = "AIM CSV log file format";
     std::string name() const override { return std::string(NAME); }
 
     // The alias table, source names to canonical keys.
     static std::vector<std::pair<std::string, std::string>> cannonical_lut();
-
-    // Errors (ValueError, naming the file and, where there is one, the line):
-    // "Invalid input file {path}" for a missing file; "Sample Rate not present in input file
-    // {path}"; "Sample Rate is 0 for input file {path}"; "Sample Rate ... is not a number" or
-    // "... is not valid" for a text, negative or non-finite rate, and "... is too small" for a
-    // rate whose Intervals would leave the exact range of a double; a header line with a single
-    // field; an end of file before the empty line that ends the header, before the names, units
-    // or the line after the units; a data line with more non-blank fields than channels.
-    // Returns nullopt when the token is cancelled.
-    std::optional<IntermediateTelemetryObject> convert(const QString& input_file_path,
-                                                       const ProgressCallback& progress_callback = no_callback,
-                                                       std::optional<int64_t> utc0_ms = std::nullopt,
-                                                       const CancellationToken& cancel = CancellationToken::current()) const override;
 };
 
 }  // namespace velmor

@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "racecalc/converters/aim_converter.h"
 #include "racecalc/converters/aim_motec_vbox_numbers.h"
+#include "racecalc/converters/row_block.h"
 #include "racecalc/converters/motec_converter.h"
 
 namespace velmor::detail {
@@ -179,23 +180,9 @@ std::optional<IntermediateTelemetryObject> read_fixed_rate_csv_log(FixedRateCsvD
         throw ValueError(format("Sample Rate {} is too small for input file {}", rate, input_file_path));
 
     const size_t columns = table.channels.size();
-    table.data.reset(columns);
-    // Room for the generated "Utc" column too, which then goes in without moving the block. A line
-    // holding a value for every channel takes at least two bytes a channel, which bounds the rows
-    // a small file with very many names can reserve.
-    const int64_t bytes_left = std::max<int64_t>(0, in.size() - in.position());
-    const int64_t rows_expected =
-        std::min<int64_t>(lines, bytes_left / std::max<int64_t>(1, 2 * int64_t(columns - 1)) + 1);
-    table.data.reserve_rows(static_cast<size_t>(rows_expected), 1);
-    auto& block = table.data.values();
-    // Rows are written in place into a block of zeros, grown only when the estimate falls short.
-    size_t rows = 0, room = static_cast<size_t>(rows_expected);
-    block.resize(room * columns);
-    std::vector<double> mins(columns), maxs(columns);
-    for (size_t c = 0; c < columns; ++c) {
-        mins[c] = table.channels[c].min;
-        maxs[c] = table.channels[c].max;
-    }
+    // A line holding a value for every channel takes at least two bytes a channel, which bounds
+    // the rows a small file with very many names can reserve.
+    RowBlock out(table, lines, in.size() - in.position(), 2 * int64_t(columns - 1));
 
     const ProgressSteps progress(progress_callback, lines);
     std::string scratch;
@@ -205,12 +192,7 @@ std::optional<IntermediateTelemetryObject> read_fixed_rate_csv_log(FixedRateCsvD
         if (!in.next_line(line) || is_blank_record(line)) break;
         progress.at(step);
 
-        if (rows == room) {
-            room = room * 2 + 1;
-            block.resize(room * columns);
-        }
-        double* const row = block.data() + rows * columns;
-        ++rows;
+        double* const row = out.append();
         row[0] = std::floor(double(step) * ms_per_row);
         const char* p = line.data();
         const char* const end = p + line.size();
@@ -238,20 +220,9 @@ std::optional<IntermediateTelemetryObject> read_fixed_rate_csv_log(FixedRateCsvD
             p = field_end + 1;
         }
         // A short line's missing values stay 0.0 and count like read ones.
-        for (size_t c = 1; c < columns; ++c) {
-            const double v = row[c];
-            if (v < mins[c]) mins[c] = v;
-            if (v > maxs[c]) maxs[c] = v;
-        }
+        out.widen(row);
     }
-
-    block.resize(rows * columns);
-    for (size_t c = 1; c < columns; ++c) {
-        table.channels[c].min = mins[c];
-        table.channels[c].max = maxs[c];
-    }
-    table.channels[0].min = 0;
-    table.channels[0].max = 0;
+    out.finish();
     Base::ensure_utc_channel(table, utc0_ms);
     progress.done();
     Base::finalize_output_channels(table);
@@ -259,3 +230,14 @@ std::optional<IntermediateTelemetryObject> read_fixed_rate_csv_log(FixedRateCsvD
 }
 
 }  // namespace velmor::detail
+
+namespace velmor {
+
+std::optional<IntermediateTelemetryObject> FixedRateCsvConverter::convert(const QString& input_file_path,
+                                                                          const ProgressCallback& progress_callback,
+                                                                          std::optional<int64_t> utc0_ms,
+                                                                          const CancellationToken& cancel) const {
+    return detail::read_fixed_rate_csv_log(dialect_, input_file_path, progress_callback, utc0_ms, cancel);
+}
+
+}  // namespace velmor

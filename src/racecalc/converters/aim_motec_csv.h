@@ -29,3 +29,32 @@ std::optional<IntermediateTelemetryObject> read_fixed_rate_csv_log(
     std::optional<int64_t> utc0_ms, const CancellationToken& cancel);
 
 }  // namespace velmor::detail
+
+namespace velmor {
+
+// The converter over read_fixed_rate_csv_log: the AiM and MoTeC readers add their name, their
+// alias table and the dialect.
+class FixedRateCsvConverter : public BaseTelemetryConverter {
+public:
+    // Errors (ValueError, naming the file and, where there is one, the line):
+    // "Invalid input file {path}" for a missing file; "Sample Rate not present in input file
+    // {path}"; "Sample Rate is 0 for input file {path}"; "Sample Rate ... is not a number" or
+    // "... is not valid" for a text, negative or non-finite rate, and "... is too small" for a
+    // rate whose Intervals would leave the exact range of a double; a header line with a single
+    // field; an end of file before the empty line that ends the header, before the names, units
+    // or (AiM only: a MoTeC file may end anywhere after the units row) the line after the units;
+    // a data line with more non-blank fields than channels.
+    // Returns nullopt when the token is cancelled.
+    std::optional<IntermediateTelemetryObject> convert(const QString& input_file_path,
+                                                       const ProgressCallback& progress_callback = no_callback,
+                                                       std::optional<int64_t> utc0_ms = std::nullopt,
+                                                       const CancellationToken& cancel = CancellationToken::current()) const override;
+
+protected:
+    explicit FixedRateCsvConverter(detail::FixedRateCsvDialect dialect) : dialect_(dialect) {}
+
+private:
+    detail::FixedRateCsvDialect dialect_;
+};
+
+}  // namespace velmor

@@ -17,37 +17,6 @@ inline constexpr double EXACT_POWERS_OF_TEN[23] = {1e0,  1e1,  1e2,  1e3,  1e4, 
                                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// True and the value for a plain decimal in the fast form; false for anything else.
-inline bool parse_plain_decimal(std::string_view text, double& out) {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    if (p == end) return false;
-    const bool negative = *p == '-';
-    if (negative || *p == '+') ++p;
-    uint64_t mantissa = 0;
-    int digits = 0;
-    while (p < end && static_cast<unsigned>(*p - '0') < 10) {
-        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-        ++p;
-        ++digits;
-    }
-    int decimals = 0;
-    if (p < end && *p == '.') {
-        ++p;
-        while (p < end && static_cast<unsigned>(*p - '0') < 10) {
-            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-            ++p;
-            ++decimals;
-        }
-        digits += decimals;
-    }
-    if (p != end || digits == 0 || digits > 19 || decimals > 22 || mantissa > (uint64_t(1) << 53)) return false;
-    double v = static_cast<double>(mantissa);
-    if (decimals) v /= EXACT_POWERS_OF_TEN[decimals];
-    out = negative ? -v : v;
-    return true;
-}
-
 // The fast path fused with the field split: reads a plain decimal at p that ends at `end` or at
 // the separator (with AllowQuotes, one enclosed in a pair of double quotes too) and returns where
 // it ended, or nullptr when the field is not in that form (the caller then splits the field and
@@ -93,6 +62,17 @@ inline const char* scan_plain_decimal(const char* p, const char* const end, doub
     if (decimals) v /= EXACT_POWERS_OF_TEN[decimals];
     out = negative ? -v : v;
     return p;
+}
+
+// True and the value for a plain decimal in the fast form; false for anything else.
+inline bool parse_plain_decimal(std::string_view text, double& out) {
+    if (text.empty()) return false;
+    const char* const end = text.data() + text.size();
+    double v;
+    // No separator can end the field early: a NUL inside the text leaves it short of `end`.
+    if (scan_plain_decimal<'\0', false>(text.data(), end, v) != end) return false;
+    out = v;
+    return true;
 }
 
 // A number as parse_number reads it, taking the fast path where it can.

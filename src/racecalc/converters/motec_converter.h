@@ -9,24 +9,19 @@
 // "Sample Rate". The shared handling of real-file variations (padding, quoting, short lines) is
 // described in aim_motec_csv.h.
 
-#include "racecalc/converters/base_converter.h"
+#include "racecalc/converters/aim_motec_csv.h"
 
 namespace velmor {
 
-class MotecTelemetryConverter : public BaseTelemetryConverter {
+class MotecTelemetryConverter : public FixedRateCsvConverter {
 public:
+    MotecTelemetryConverter() : FixedRateCsvConverter(detail::FixedRateCsvDialect::Motec) {}
+
     static constexpr std::string_view NAME = "MoTeC CSV log file";
     std::string name() const override { return std::string(NAME); }
 
     // The alias table, source names to canonical keys.
     static std::vector<std::pair<std::string, std::string>> cannonical_lut();
-
-    // Errors as AimTelemetryConverter's, except that the file may end anywhere after the units
-    // row. Returns nullopt when the token is cancelled.
-    std::optional<IntermediateTelemetryObject> convert(const QString& input_file_path,
-                                                       const ProgressCallback& progress_callback = no_callback,
-                                                       std::optional<int64_t> utc0_ms = std::nullopt,
-                                                       const CancellationToken& cancel = CancellationToken::current()) const override;
 };
 
 }  // namespace velmor

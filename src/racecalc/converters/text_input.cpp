@@ -509,6 +509,17 @@ bool CsvRecordReader::next(std::vector<std::string_view>& fields) {
 // ---------------------------------------------------------------------------------------------
 // Numbers
 
+namespace {
+
+// Steps over a leading '+', which from_chars does not take; false where nothing or another sign
+// follows it.
+bool skip_plus_sign(const char*& b, const char* e) {
+    if (*b != '+') return true;
+    ++b;
+    return b != e && *b != '-' && *b != '+';
+}
+
+}  // namespace
 
 bool parse_number(std::string_view text, double& out) {
     if (text.empty()) return false;
@@ -519,10 +530,7 @@ bool parse_number(std::string_view text, double& out) {
     }
     const char* b = text.data();
     const char* e = b + text.size();
-    if (*b == '+') {
-        ++b;
-        if (b == e || *b == '-' || *b == '+') return false;
-    }
+    if (!skip_plus_sign(b, e)) return false;
     double v;
     const auto [ptr, ec] = std::from_chars(b, e, v, std::chars_format::general);
     if (ptr != e) return false;
@@ -615,10 +623,7 @@ bool parse_integer(std::string_view text, int64_t& out) {
     if (text.empty()) return false;
     const char* b = text.data();
     const char* e = b + text.size();
-    if (*b == '+') {
-        ++b;
-        if (b == e || *b == '-') return false;
-    }
+    if (!skip_plus_sign(b, e)) return false;
     int64_t v;
     const auto [ptr, ec] = std::from_chars(b, e, v);
     if (ec != std::errc() || ptr != e) return false;

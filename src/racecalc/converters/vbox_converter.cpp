@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "racecalc/converters/aim_motec_vbox_numbers.h"
+#include "racecalc/converters/row_block.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -172,21 +173,8 @@ std::optional<IntermediateTelemetryObject> VBoxTelemetryConverter::convert(const
 
     const size_t channel_count = table.channels.size();
     const size_t header_columns = columns.size();
-    table.data.reset(channel_count);
-    // Room for the generated "Utc" column too. A complete line takes at least two bytes a column.
-    const int64_t bytes_left = std::max<int64_t>(0, in.size() - in.position());
-    const int64_t rows_expected =
-        std::min<int64_t>(lines, bytes_left / std::max<int64_t>(1, 2 * int64_t(header_columns)) + 1);
-    table.data.reserve_rows(static_cast<size_t>(rows_expected), 1);
-    auto& block = table.data.values();
-    // Kept rows are copied in place into the block, grown only when the estimate falls short.
-    size_t rows = 0, room = static_cast<size_t>(rows_expected);
-    block.resize(room * channel_count);
-    std::vector<double> mins(channel_count), maxs(channel_count);
-    for (size_t c = 0; c < channel_count; ++c) {
-        mins[c] = table.channels[c].min;
-        maxs[c] = table.channels[c].max;
-    }
+    // A complete line takes at least two bytes a column.
+    detail::RowBlock out(table, lines, in.size() - in.position(), 2 * int64_t(header_columns));
 
     const ProgressSteps progress(progress_callback, lines);
     std::vector<double> row(channel_count, 0.0);
@@ -251,20 +239,11 @@ std::optional<IntermediateTelemetryObject> VBoxTelemetryConverter::convert(const
         row[static_cast<size_t>(latitude_index)] /= 60;
         row[static_cast<size_t>(longitude_index)] = -(row[static_cast<size_t>(longitude_index)] / 60);
         row[0] = static_cast<double>(clock - reference);
-        for (size_t c = 1; c < channel_count; ++c) {
-            const double v = row[c];
-            if (v < mins[c]) mins[c] = v;
-            if (v > maxs[c]) maxs[c] = v;
-        }
-        if (rows == room) {
-            room = room * 2 + 1;
-            block.resize(room * channel_count);
-        }
-        std::copy(row.begin(), row.end(), block.begin() + static_cast<std::ptrdiff_t>(rows * channel_count));
-        ++rows;
+        out.widen(row.data());
+        std::copy(row.begin(), row.end(), out.append());
     }
+    out.finish();
 
-    block.resize(rows * channel_count);
     const int64_t passed_over = short_rows + bad_clock_rows + back_in_time_rows;
     if (table.data.empty() && short_rows > 0)
         throw ValueError(format("Every data line of {} has fewer fields than the {} columns of its header",
@@ -278,12 +257,6 @@ std::optional<IntermediateTelemetryObject> VBoxTelemetryConverter::convert(const
                     "the extra fields are ignored",
                     long_rows, input_file_path, header_columns);
 
-    for (size_t c = 1; c < channel_count; ++c) {
-        table.channels[c].min = mins[c];
-        table.channels[c].max = maxs[c];
-    }
-    table.channels[0].min = 0;
-    table.channels[0].max = 0;
     ensure_utc_channel(table, utc0_ms);
     progress.done();
     finalize_output_channels(table);
