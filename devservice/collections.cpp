@@ -341,6 +341,22 @@ void Router::add(const QString& method, const QString& pattern, Handler handler)
     routes_.push_back({method, pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts), std::move(handler)});
 }
 
+void add_record_routes(Router& r, const QString& path, const Collection& c) {
+    r.add("POST", path, [&c](const HttpRequest& req, const QStringList&, ApiContext& ctx) {
+        return create_reply(c, req, ctx);
+    });
+    const QString record = path + QStringLiteral("/{}");
+    r.add("GET", record, [&c](const HttpRequest&, const QStringList& a, ApiContext& ctx) {
+        return get_reply(c, a[0], ctx);
+    });
+    r.add("PUT", record, [&c](const HttpRequest& req, const QStringList& a, ApiContext& ctx) {
+        return update_reply(c, a[0], req, ctx);
+    });
+    r.add("DELETE", record, [&c](const HttpRequest&, const QStringList& a, ApiContext& ctx) {
+        return delete_reply(c, a[0], ctx);
+    });
+}
+
 HttpReply Router::dispatch(const HttpRequest& request, ApiContext& ctx) const {
     const QStringList segments = request.path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     bool path_known = false;

@@ -151,4 +151,8 @@ private:
     std::vector<Route> routes_;
 };
 
+// The record routes of a collection at `path`: POST path (create_reply), and GET, PUT and DELETE
+// path/{} (get_reply, update_reply, delete_reply).
+void add_record_routes(Router& r, const QString& path, const Collection& c);
+
 }  // namespace velmor::dev

@@ -362,18 +362,7 @@ RestApi::RestApi() {
                           }),
                           req, ctx);
     });
-    r.add("POST", "/api/v1/events", [&events](const HttpRequest& req, const QStringList&, ApiContext& ctx) {
-        return create_reply(events, req, ctx);
-    });
-    r.add("GET", "/api/v1/events/{}", [&events](const HttpRequest&, const QStringList& a, ApiContext& ctx) {
-        return get_reply(events, a[0], ctx);
-    });
-    r.add("PUT", "/api/v1/events/{}", [&events](const HttpRequest& req, const QStringList& a, ApiContext& ctx) {
-        return update_reply(events, a[0], req, ctx);
-    });
-    r.add("DELETE", "/api/v1/events/{}", [&events](const HttpRequest&, const QStringList& a, ApiContext& ctx) {
-        return delete_reply(events, a[0], ctx);
-    });
+    add_record_routes(r, "/api/v1/events", events);
     r.add("GET", "/api/v1/events/{}/devices",
           [&events, &eventdevices](const HttpRequest& req, const QStringList& a, ApiContext& ctx) {
               const auto id = parse_id(a[0]);
@@ -417,18 +406,7 @@ RestApi::RestApi() {
         return list_reply(devices, select_rows(devices, ctx, [me](const Json& d) { return int_of(d, "user_id") == me; }),
                           req, ctx);
     });
-    r.add("POST", "/api/v1/devices", [&devices](const HttpRequest& req, const QStringList&, ApiContext& ctx) {
-        return create_reply(devices, req, ctx);
-    });
-    r.add("GET", "/api/v1/devices/{}", [&devices](const HttpRequest&, const QStringList& a, ApiContext& ctx) {
-        return get_reply(devices, a[0], ctx);
-    });
-    r.add("PUT", "/api/v1/devices/{}", [&devices](const HttpRequest& req, const QStringList& a, ApiContext& ctx) {
-        return update_reply(devices, a[0], req, ctx);
-    });
-    r.add("DELETE", "/api/v1/devices/{}", [&devices](const HttpRequest&, const QStringList& a, ApiContext& ctx) {
-        return delete_reply(devices, a[0], ctx);
-    });
+    add_record_routes(r, "/api/v1/devices", devices);
 
     r.add("GET", "/api/v1/venues", [&venues](const HttpRequest& req, const QStringList&, ApiContext& ctx) {
         return list_reply(venues, select_rows(venues, ctx), req, ctx);

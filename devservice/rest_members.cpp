@@ -608,18 +608,7 @@ void MemberApi::add_routes(Router& r) const {
                                       preset_filter(req, [uid](const Json& p) { return int_of(p, "user_id") == uid; })),
                           req, ctx);
     });
-    r.add("POST", "/api/v1/presets", [&presets](const HttpRequest& req, const QStringList&, ApiContext& ctx) {
-        return create_reply(presets, req, ctx);
-    });
-    r.add("GET", "/api/v1/presets/{}", [&presets](const HttpRequest&, const QStringList& a, ApiContext& ctx) {
-        return get_reply(presets, a[0], ctx);
-    });
-    r.add("PUT", "/api/v1/presets/{}", [&presets](const HttpRequest& req, const QStringList& a, ApiContext& ctx) {
-        return update_reply(presets, a[0], req, ctx);
-    });
-    r.add("DELETE", "/api/v1/presets/{}", [&presets](const HttpRequest&, const QStringList& a, ApiContext& ctx) {
-        return delete_reply(presets, a[0], ctx);
-    });
+    add_record_routes(r, "/api/v1/presets", presets);
 
     auto rate = [&presets, &ratings](const HttpRequest& req, const QStringList& a, ApiContext& ctx) {
         const auto id = parse_id(a[0]);
