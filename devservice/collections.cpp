@@ -341,6 +341,13 @@ void Router::add(const QString& method, const QString& pattern, Handler handler)
     routes_.push_back({method, pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts), std::move(handler)});
 }
 
+std::function<void(qint64 id, ApiContext&)> delete_rows_with(const char* table, const char* key) {
+    return [table, key](qint64 id, ApiContext& ctx) {
+        std::erase_if(ctx.store.table(table).rows,
+                      [id, key](const auto& entry) { return int_of(entry.second, key) == id; });
+    };
+}
+
 void add_record_routes(Router& r, const QString& path, const Collection& c) {
     r.add("POST", path, [&c](const HttpRequest& req, const QStringList&, ApiContext& ctx) {
         return create_reply(c, req, ctx);

@@ -65,6 +65,15 @@ struct Collection {
         complete;
     // Called after a row was deleted (to remove dependent rows).
     std::function<void(qint64 id, ApiContext&)> on_delete;
+
+    // The names of a collection whose page payload is its table ("events") and whose form
+    // prefix is its record key ("event").
+    void set_names(const std::string& table_name, const std::string& record) {
+        table = table_name;
+        record_key = record;
+        payload = table_name;
+        form_prefix = QString::fromStdString(record);
+    }
 };
 
 // Field helpers of the routes over JSON rows.
@@ -150,6 +159,9 @@ private:
     };
     std::vector<Route> routes_;
 };
+
+// An on_delete that removes the rows of `table` whose `key` holds the deleted row's id.
+std::function<void(qint64 id, ApiContext&)> delete_rows_with(const char* table, const char* key);
 
 // The record routes of a collection at `path`: POST path (create_reply), and GET, PUT and DELETE
 // path/{} (get_reply, update_reply, delete_reply).

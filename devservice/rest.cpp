@@ -45,10 +45,7 @@ Json RestApi::account_json(const ApiContext& ctx) {
 
 RestApi::RestApi() {
     // Users: read by anybody, changed only by themselves.
-    users_.table = "users";
-    users_.record_key = "user";
-    users_.payload = "users";
-    users_.form_prefix = QStringLiteral("user");
+    users_.set_names("users", "user");
     users_.fields = {
         {QStringLiteral("username"), "username", FieldKind::Text, true},
         {QStringLiteral("name"), "name"},
@@ -114,10 +111,7 @@ RestApi::RestApi() {
     };
 
     // Venues: read only.
-    venues_.table = "venues";
-    venues_.record_key = "venue";
-    venues_.payload = "venues";
-    venues_.form_prefix = QStringLiteral("venue");
+    venues_.set_names("venues", "venue");
     venues_.path = [](const Json& row) { return path_of("venues", row["id"]); };
     venues_.before = [](const Json& a, const Json& b) {
         return text_of(a, "name").compare(text_of(b, "name"), Qt::CaseInsensitive) < 0;
@@ -135,10 +129,7 @@ RestApi::RestApi() {
     };
 
     // Events: public ones for everybody, private ones for their creator.
-    events_.table = "events";
-    events_.record_key = "event";
-    events_.payload = "events";
-    events_.form_prefix = QStringLiteral("event");
+    events_.set_names("events", "event");
     events_.fields = {
         {QStringLiteral("title"), "title", FieldKind::Text, true},
         {QStringLiteral("start_time"), "start_time", FieldKind::Text, true},
@@ -197,16 +188,10 @@ RestApi::RestApi() {
         if (start.isValid() && end.isValid() && end < start)
             errors["end_time"] = Json::array({"must be after the start time"});
     };
-    events_.on_delete = [](qint64 id, ApiContext& ctx) {
-        auto& rows = ctx.store.table("eventdevices").rows;
-        std::erase_if(rows, [id](const auto& entry) { return int_of(entry.second, "event_id") == id; });
-    };
+    events_.on_delete = delete_rows_with("eventdevices", "event_id");
 
     // Devices: the data loggers of the users; private ones only for their owner.
-    devices_.table = "devices";
-    devices_.record_key = "device";
-    devices_.payload = "devices";
-    devices_.form_prefix = QStringLiteral("device");
+    devices_.set_names("devices", "device");
     devices_.fields = {
         {QStringLiteral("name"), "name", FieldKind::Text, true},
         {QStringLiteral("private"), "private", FieldKind::Flag},
@@ -238,16 +223,10 @@ RestApi::RestApi() {
         }
         take_image(row, form, QStringLiteral("device"), QStringLiteral("avatar"), "avatar_name", errors);
     };
-    devices_.on_delete = [](qint64 id, ApiContext& ctx) {
-        auto& rows = ctx.store.table("eventdevices").rows;
-        std::erase_if(rows, [id](const auto& entry) { return int_of(entry.second, "device_id") == id; });
-    };
+    devices_.on_delete = delete_rows_with("eventdevices", "device_id");
 
     // Event devices: a device entered in an event; seen with the event.
-    eventdevices_.table = "eventdevices";
-    eventdevices_.record_key = "eventdevice";
-    eventdevices_.payload = "eventdevices";
-    eventdevices_.form_prefix = QStringLiteral("eventdevice");
+    eventdevices_.set_names("eventdevices", "eventdevice");
     eventdevices_.fields = {
         {QStringLiteral("device_id"), "device_id", FieldKind::Id, true},
         {QStringLiteral("name"), "name"},

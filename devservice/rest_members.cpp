@@ -230,10 +230,7 @@ HttpReply lap_data_reply(const Json& lap, const ApiContext& ctx) {
 
 MemberApi::MemberApi() {
     // Friendships: one user following another; ended by the follower only.
-    friendships_.table = "friendships";
-    friendships_.record_key = "friendship";
-    friendships_.payload = "friendships";
-    friendships_.form_prefix = QStringLiteral("friendship");
+    friendships_.set_names("friendships", "friendship");
     friendships_.fields = {{QStringLiteral("user_id"), "friend_id", FieldKind::Id, true}};
     friendships_.owner_key = "user_id";
     friendships_.path = [](const Json& row) { return path_of("friendships", row["id"]); };
@@ -259,10 +256,7 @@ MemberApi::MemberApi() {
     };
 
     // Laps: recorded by the service from the telemetry; read only, seen with their event.
-    laps_.table = "laps";
-    laps_.record_key = "lap";
-    laps_.payload = "laps";
-    laps_.form_prefix = QStringLiteral("lap");
+    laps_.set_names("laps", "lap");
     laps_.path = [](const Json& row) { return path_of("laps", row["id"]); };
     laps_.visible = [](const Json& row, const ApiContext& ctx) {
         return visible_eventdevice(ctx, int_of(row, "eventdevice_id")) != nullptr;
@@ -287,10 +281,7 @@ MemberApi::MemberApi() {
     };
 
     // Log files: an uploaded log registered for an event device; seen by their uploader only.
-    logfiles_.table = "logfiles";
-    logfiles_.record_key = "logfile";
-    logfiles_.payload = "logfiles";
-    logfiles_.form_prefix = QStringLiteral("logfile");
+    logfiles_.set_names("logfiles", "logfile");
     logfiles_.fields = {
         {QStringLiteral("file_key"), "file_key", FieldKind::Text, true},
         {QStringLiteral("eventdevice_id"), "eventdevice_id", FieldKind::Id, true},
@@ -364,10 +355,7 @@ MemberApi::MemberApi() {
     };
 
     // Presets: shared ones are seen by everybody, private ones by their owner only.
-    presets_.table = "presets";
-    presets_.record_key = "preset";
-    presets_.payload = "presets";
-    presets_.form_prefix = QStringLiteral("preset");
+    presets_.set_names("presets", "preset");
     presets_.fields = {
         {QStringLiteral("name"), "name", FieldKind::Text, true},
         {QStringLiteral("notes"), "notes"},
@@ -425,17 +413,11 @@ MemberApi::MemberApi() {
         }
         row["updated"] = iso(ctx.now);
     };
-    presets_.on_delete = [](qint64 id, ApiContext& ctx) {
-        std::erase_if(ctx.store.table("ratings").rows,
-                      [id](const auto& entry) { return int_of(entry.second, "preset_id") == id; });
-    };
+    presets_.on_delete = delete_rows_with("ratings", "preset_id");
 
     // Ratings of presets: one rating and one report per user and preset (a new one replaces the
     // old). A report carries the rating 0.
-    ratings_.table = "ratings";
-    ratings_.record_key = "rating";
-    ratings_.payload = "ratings";
-    ratings_.form_prefix = QStringLiteral("rating");
+    ratings_.set_names("ratings", "rating");
     ratings_.fields = {
         {QStringLiteral("rating"), "rating", FieldKind::Integer, true},
         {QStringLiteral("report"), "report", FieldKind::Integer},
@@ -470,10 +452,7 @@ MemberApi::MemberApi() {
     };
 
     // Alert messages: sent by the pit to the driver of an event device; seen with the event.
-    alertmessages_.table = "alertmessages";
-    alertmessages_.record_key = "alertmessage";
-    alertmessages_.payload = "alertmessages";
-    alertmessages_.form_prefix = QStringLiteral("alertmessage");
+    alertmessages_.set_names("alertmessages", "alertmessage");
     alertmessages_.fields = {
         {QStringLiteral("message"), "message", FieldKind::Text, true},
         {QStringLiteral("priority"), "priority", FieldKind::Integer, true},
