@@ -17,8 +17,9 @@
 
 #include <QDateTime>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
+#include <QQmlComponent>
 #include <QQuickStyle>
+#include <memory>
 
 #include "app/app_plugins.h"
 
@@ -28,9 +29,13 @@ namespace {
 int show_startup_error(const QString& message) {
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.rootContext()->setContextProperty(QStringLiteral("startupMessage"), message);
-    engine.load(QUrl(QStringLiteral("qrc:/Velmor/App/qml/StartupError.qml")));
-    QCoreApplication::exec();
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Velmor/App/qml/StartupError.qml")));
+    const std::unique_ptr<QObject> window(
+        component.createWithInitialProperties({{QStringLiteral("message"), message}}));
+    if (window)
+        QCoreApplication::exec();
+    else
+        velmor::log_critical("VelmorApp: the start-up error window could not be built: {}", component.errorString());
     return 1;
 }
 

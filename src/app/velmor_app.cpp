@@ -1,11 +1,9 @@
 #include "app/velmor_app.h"
 
-#include "core/color.h"
 #include "core/log.h"
 #include "core/prefs.h"
 #include "core/resources.h"
 #include "core/system_settings.h"
-#include "core/theme.h"
 #include "screens/app_main_frame.h"
 #include "screens/seams/alert_rules.h"
 #include "screens/seams/catalogues.h"
@@ -19,36 +17,13 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QQmlContext>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QStandardPaths>
 
 namespace velmor::app {
 
 namespace {
-
-QString hex_color(const char* hex) { return QStringLiteral("#") + QLatin1String(hex); }
-
-QString rgba_hex(const Rgba& c) {
-    return QColor::fromRgbF(static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]),
-                            static_cast<float>(c[3]))
-        .name(QColor::HexArgb);
-}
-
-// The theme values every screen reads, for QML.
-QVariantMap theme_values() {
-    QVariantMap t;
-    t[QStringLiteral("default_accent_color")] = hex_color(theme::default_accent_color);
-    t[QStringLiteral("default_button_color")] = hex_color(theme::default_button_color);
-    t[QStringLiteral("default_background_color")] = hex_color(theme::default_background_color);
-    t[QStringLiteral("default_foreground_color")] = hex_color(theme::default_foreground_color);
-    t[QStringLiteral("secondary_foreground_color")] = hex_color(theme::secondary_foreground_color);
-    t[QStringLiteral("default_items_bg_color")] = hex_color(theme::default_items_bg_color);
-    t[QStringLiteral("default_items_icon_color")] = hex_color(theme::default_items_icon_color);
-    t[QStringLiteral("default_items_bg_hover_color")] = rgba_hex(
-        adjust_brightness(get_color_from_hex(theme::default_items_bg_color), theme::items_hover_brightening));
-    return t;
-}
 
 std::optional<std::string> non_empty(const std::string& text) {
     return text.empty() ? std::nullopt : std::optional<std::string>(text);
@@ -88,16 +63,16 @@ VelmorApp::~VelmorApp() {
 void VelmorApp::set_shell_services(const screens::ShellServices& services) { *services_ = services; }
 
 screens::AppMainFrame* VelmorApp::build() {
-    // 1. The theme: Material dark, BlueGrey and Red (in Main.qml), and the theme values.
+    // 1. The theme: Material dark, BlueGrey and Red, on the theme background (in Main.qml).
     engine_.addImportPath(QStringLiteral("qrc:/"));
     const QSize size = options_.window_size.isEmpty() ? initial_window_size() : options_.window_size;
-    engine_.rootContext()->setContextProperty(QStringLiteral("velmorWindowSize"), size);
-    engine_.rootContext()->setContextProperty(QStringLiteral("velmorTheme"), theme_values());
-    engine_.load(QUrl(QStringLiteral("qrc:/Velmor/App/qml/Main.qml")));
-    const auto roots = engine_.rootObjects();
-    window_ = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
+    // The window is ours (the destructor deletes it before the engine).
+    QQmlComponent component(&engine_, QUrl(QStringLiteral("qrc:/Velmor/App/qml/Main.qml")));
+    QObject* root = component.createWithInitialProperties({{QStringLiteral("window_size"), size}});
+    window_ = qobject_cast<QQuickWindow*>(root);
     if (!window_) {
-        log_critical("VelmorApp: the main window could not be built");
+        delete root;
+        log_critical("VelmorApp: the main window could not be built: {}", component.errorString());
         return nullptr;
     }
     uix::register_qml_engine(window_, &engine_);

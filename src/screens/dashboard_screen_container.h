@@ -9,7 +9,7 @@
 
 namespace velmor::screens {
 
-class DashboardScreenContainer : public ScreenBehavior {
+class DashboardScreenContainer : public velmor::screens::ScreenBehavior {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool loading_label_visible READ loading_label_visible NOTIFY loading_label_visibleChanged)

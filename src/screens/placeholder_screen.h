@@ -14,7 +14,7 @@
 
 namespace velmor::screens {
 
-class PlaceholderScreen : public ScreenBehavior {
+class PlaceholderScreen : public velmor::screens::ScreenBehavior {
     Q_OBJECT
     QML_ELEMENT
     // The class name of the screen this one stands in for ("EventScreen").

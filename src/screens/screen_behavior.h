@@ -16,7 +16,7 @@
 
 namespace velmor::screens {
 
-class ScreenBehavior : public uix::FixedMDTabsBase {
+class ScreenBehavior : public velmor::uix::FixedMDTabsBase {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(velmor::SystemSettings* settings READ settings WRITE set_settings NOTIFY settingsChanged)

@@ -2,8 +2,8 @@
 // Velmor.Screens, Velmor.App) compiles and is created without a single QML warning or error. The
 // files are found by listing the modules' resources (:/Velmor/...) at run time, so a new look
 // joins the gate by itself. Each look is created the way the application creates it: an item
-// inside a window, a window look (ApplicationWindow) as its own window, with the context values
-// of the application's engine and the few required properties a look needs given below. Every look can be created alone this way, so none is only
+// inside a window, a window look (ApplicationWindow) as its own window, with the few required
+// properties a look needs given below. Every look can be created alone this way, so none is only
 // compiled.
 #include "core/resources.h"
 #include "screens/setup/info_view.h"
@@ -44,6 +44,10 @@ const std::map<QString, InitialProperties>& required_properties() {
          [](LookWindow& w) {
              return QVariantMap{{"view", QVariant::fromValue(new velmor::screens::InfoView(w.content()))}};
          }},
+        // The application's window and the start-up error: given by the application.
+        {"Velmor/App/qml/Main.qml", [](LookWindow&) { return QVariantMap{{"window_size", QSize(1200, 675)}}; }},
+        {"Velmor/App/qml/StartupError.qml",
+         [](LookWindow&) { return QVariantMap{{"message", QStringLiteral("The base folder is missing")}}; }},
     };
     return needs;
 }
@@ -97,10 +101,6 @@ private slots:
             LogCapture capture;
             {
                 LookWindow w({1200, 675});
-                // The context the application's engine gives its main window.
-                w.engine.rootContext()->setContextProperty(QStringLiteral("velmorWindowSize"), QSize(1200, 675));
-                w.engine.rootContext()->setContextProperty(QStringLiteral("velmorTheme"),
-                                                           QVariantMap{{"default_background_color", "#151515"}});
                 QVERIFY(w.exposed());
 
                 QQmlComponent component(&w.engine, QUrl(QStringLiteral("qrc:/") + look));

@@ -1,21 +1,24 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Velmor.Uix.Impl as UI
 import Velmor.Screens
 
 // The application's window: Material dark, the root frame inside. The root frame is sized by
 // the resize patch (not anchored), so that it is laid out once resizing pauses.
 ApplicationWindow {
     id: window
-    width: velmorWindowSize.width
-    height: velmorWindowSize.height
+    // The first size of the window, chosen by the application (VelmorApp::build).
+    required property size window_size
+    width: window_size.width
+    height: window_size.height
     visible: true
     title: "Velmor"
 
     Material.theme: Material.Dark
     Material.primary: Material.BlueGrey
     Material.accent: Material.Red
-    color: velmorTheme.default_background_color
+    color: UI.Colors.theme_background
 
     AppMainFrame {
         objectName: "main_frame"

@@ -5,6 +5,8 @@ import QtQuick.Layouts
 
 ApplicationWindow {
     id: window
+    // Why the start failed, in plain words.
+    required property string message
     width: 640
     height: 360
     visible: true
@@ -28,7 +30,7 @@ ApplicationWindow {
         Label {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            text: typeof startupMessage === "undefined" ? "" : startupMessage
+            text: window.message
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: "#dedede"

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Velmor.Uix as U
 import Velmor.Screens.Impl as T
 

@@ -43,7 +43,7 @@ private:
     QPointer<VelmorConnection> velmor_connection_;
 };
 
-class PlaceholderSetupView : public SetupViewBase {
+class PlaceholderSetupView : public velmor::screens::SetupViewBase {
     Q_OBJECT
     QML_ELEMENT
 

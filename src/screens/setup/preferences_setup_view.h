@@ -9,11 +9,12 @@
 
 namespace velmor::screens {
 
-class PreferencesSetupView : public InfoView {
+class PreferencesSetupView : public velmor::screens::InfoView {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString preferred_units READ preferred_units WRITE set_preferred_units NOTIFY preferred_unitsChanged)
-    Q_PROPERTY(QStringList units_values READ units_values CONSTANT)
+    // Written as QList<QString> (the same type) so that the looks see a list of strings.
+    Q_PROPERTY(QList<QString> units_values READ units_values CONSTANT)
 
 public:
     explicit PreferencesSetupView(QQuickItem* parent = nullptr);

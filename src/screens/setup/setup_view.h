@@ -28,7 +28,7 @@
 
 namespace velmor::screens {
 
-class SetupView : public SetupViewBase {
+class SetupView : public velmor::screens::SetupViewBase {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString name MEMBER name_ NOTIFY nameChanged)

@@ -12,7 +12,7 @@
 
 namespace velmor::screens {
 
-class VelmorLoginSetupView : public InfoView {
+class VelmorLoginSetupView : public velmor::screens::InfoView {
     Q_OBJECT
     QML_ELEMENT
     // Set by the look: the e-mail and password fields (text inputs with a "text" property).

@@ -8,7 +8,7 @@
 
 namespace velmor::uix {
 
-class LabelIconButton : public FadeableWidget {
+class LabelIconButton : public velmor::uix::FadeableWidget {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(qreal title_font_size MEMBER title_font_size_ NOTIFY title_font_sizeChanged)

@@ -121,7 +121,7 @@ struct BoundedValidation {
 // ("-", ".", "-."), becomes the lower bound (0 when there is none) with no adjustment.
 BoundedValidation validate_bounded_text(const QString& text, double min_value, double max_value, bool whole_numbers);
 
-class BoundedNumericTextField : public ValueField {
+class BoundedNumericTextField : public velmor::uix::ValueField {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(qreal min_value MEMBER min_value_ NOTIFY boundsChanged)

@@ -176,7 +176,7 @@ struct DialogButton {
 // The button row as an ordered map from text to callback.
 using ButtonMap = std::vector<DialogButton>;
 
-class ResponsiveDialog : public ResponsiveDialogBase {
+class ResponsiveDialog : public velmor::uix::ResponsiveDialogBase {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QQuickItem* content READ content WRITE set_content NOTIFY contentChanged)

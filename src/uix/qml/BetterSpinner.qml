@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Velmor.Uix.Impl as T
@@ -10,6 +11,8 @@ ComboBox {
     font.pixelSize: Math.max(1, Math.round(height * 0.5))
 
     delegate: ItemDelegate {
+        required property var modelData
+        required property int index
         objectName: "BetterSpinnerOption"
         width: spinner.width
         height: spinner.height

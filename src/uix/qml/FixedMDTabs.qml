@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Velmor.Uix.Impl as T
@@ -35,7 +36,7 @@ T.FixedMDTabs {
                     objectName: "tab_label"
                     text: label.text
                     height: bar.height
-                    implicitWidth: Math.max(72, content.implicitWidth + 24)
+                    implicitWidth: Math.max(72, implicitContentWidth + 24)
                     width: label.label_width > 0 ? label.label_width : implicitWidth
                     hoverEnabled: true
                     onClicked: control.label_tapped(label)
@@ -45,9 +46,12 @@ T.FixedMDTabs {
                              : tabButton.hovered ? Qt.rgba(1, 1, 1, 0.04) : "transparent"
                     }
 
+                    // No id inside: an id would make the deferred contentItem immediate.
                     contentItem: Item {
+                        implicitWidth: childrenRect.width
+                        implicitHeight: childrenRect.height
+
                         Grid {
-                            id: content
                             anchors.centerIn: parent
                             columns: tabButton.label.title_icon_mode === "Top" ? 1 : 2
                             spacing: 6

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -13,7 +14,7 @@ T.ResponsiveDialog {
     anchors.fill: parent
     content_container: container
     button_row: buttonRow
-    card: card
+    card: popup.background
     button_delegate: Component {
         Button {
             flat: true
@@ -48,8 +49,8 @@ T.ResponsiveDialog {
             color: Qt.rgba(0, 0, 0, 0.5 * control._progress)
         }
 
+        // No id: an id would make the deferred background immediate.
         background: Rectangle {
-            id: card
             radius: 10
             color: T.Colors.theme_background
             border.width: 1.25
@@ -60,7 +61,10 @@ T.ResponsiveDialog {
             }
         }
 
-        contentItem: ColumnLayout {
+        // A child of the popup's own content item rather than the deferred contentItem, so that
+        // the ids inside stay reachable.
+        ColumnLayout {
+            anchors.fill: parent
             spacing: 0
 
             Label {

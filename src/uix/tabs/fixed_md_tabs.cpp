@@ -242,8 +242,24 @@ void FixedMDTabs::update_visibility() {
     }
 }
 
-QList<QObject*> FixedMDTabs::labels_list() const { return {labels_.begin(), labels_.end()}; }
-QList<QObject*> FixedMDTabs::contents_list() const { return {contents_.begin(), contents_.end()}; }
+namespace {
+
+// A read-only QML list over one of the panel's vectors.
+template <typename T>
+QQmlListProperty<T> read_only_list(QObject* owner, std::vector<T*>* items) {
+    return QQmlListProperty<T>(
+        owner, items,
+        [](QQmlListProperty<T>* list) { return static_cast<qsizetype>(static_cast<std::vector<T*>*>(list->data)->size()); },
+        [](QQmlListProperty<T>* list, qsizetype i) -> T* {
+            const auto* v = static_cast<std::vector<T*>*>(list->data);
+            return i >= 0 && i < static_cast<qsizetype>(v->size()) ? (*v)[static_cast<size_t>(i)] : nullptr;
+        });
+}
+
+}  // namespace
+
+QQmlListProperty<FixedMDTabsLabel> FixedMDTabs::labels_list() { return read_only_list(this, &labels_); }
+QQmlListProperty<FixedMDTabsBase> FixedMDTabs::contents_list() { return read_only_list(this, &contents_); }
 
 QStringList FixedMDTabs::label_texts() const {
     QStringList texts;

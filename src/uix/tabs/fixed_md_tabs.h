@@ -142,9 +142,10 @@ class FixedMDTabs : public QQuickItem {
     // Tab contents declared in QML; each is added as add_widget(item, 0), i.e. appended.
     Q_PROPERTY(QQmlListProperty<QQuickItem> tabs READ tabs_property)
     Q_CLASSINFO("DefaultProperty", "tabs")
-    // The labels in bar order, and the contents in the order they were added.
-    Q_PROPERTY(QList<QObject*> labels READ labels_list NOTIFY labelsChanged)
-    Q_PROPERTY(QList<QObject*> contents READ contents_list NOTIFY contentsChanged)
+    // The labels in bar order, and the contents in the order they were added (read-only lists
+    // of typed objects, which qmllint can follow, unlike a QList of pointers).
+    Q_PROPERTY(QQmlListProperty<velmor::uix::FixedMDTabsLabel> labels READ labels_list NOTIFY labelsChanged)
+    Q_PROPERTY(QQmlListProperty<velmor::uix::FixedMDTabsBase> contents READ contents_list NOTIFY contentsChanged)
     // The position of the shown content among the contents (-1: none).
     Q_PROPERTY(int carousel_index READ carousel_index WRITE set_carousel_index NOTIFY carousel_indexChanged)
     Q_PROPERTY(int current_label_index READ current_label_index NOTIFY carousel_indexChanged)
@@ -182,8 +183,8 @@ public:
 
     const std::vector<FixedMDTabsLabel*>& labels() const { return labels_; }
     const std::vector<FixedMDTabsBase*>& contents() const { return contents_; }
-    QList<QObject*> labels_list() const;
-    QList<QObject*> contents_list() const;
+    QQmlListProperty<FixedMDTabsLabel> labels_list();
+    QQmlListProperty<FixedMDTabsBase> contents_list();
     // The label texts in bar order.
     QStringList label_texts() const;
     int carousel_index() const { return carousel_index_; }
