@@ -137,6 +137,7 @@ function(velmor_qml_library layer)
     VERSION 1.0
     OUTPUT_DIRECTORY ${VELMOR_QML_DIR}/${uri_path}
     IMPORTS ${ARG_URI}.Impl ${look_deps}
+    ${VELMOR_QML_CACHEGEN_OPTION}
     QML_FILES ${qml_files})
   target_link_libraries(${looks} PUBLIC ${cpp})
 

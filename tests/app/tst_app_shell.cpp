@@ -27,7 +27,7 @@
 #include <QRegularExpression>
 #include <QQuickWindow>
 #include <QTimer>
-#include <QtTest>
+#include "support/qtest_lean.h"
 
 #include "app/app_plugins.h"
 

@@ -15,7 +15,7 @@
 #include <QDirIterator>
 #include <QQmlContext>
 #include <QQuickStyle>
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <functional>
 #include <map>
 #include <memory>

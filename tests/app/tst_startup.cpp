@@ -6,7 +6,7 @@
 #include "core/resources.h"
 #include "support/testkit.h"
 
-#include <QtTest>
+#include "support/qtest_lean.h"
 
 using namespace velmor;
 using velmor::testing::TempDir;

@@ -7,7 +7,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <cmath>
 #include <limits>
 #include <thread>

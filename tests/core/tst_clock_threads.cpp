@@ -5,7 +5,7 @@
 #include "core/threading.h"
 #include "support/fake_clock.h"
 
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <QThread>
 #include <memory>
 

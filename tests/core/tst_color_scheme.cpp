@@ -7,7 +7,7 @@
 #include "core/resources.h"
 #include "support/testkit.h"
 
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <cmath>
 
 using namespace velmor;

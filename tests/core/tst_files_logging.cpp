@@ -6,7 +6,7 @@
 #include "support/testkit.h"
 
 #include <QDir>
-#include <QtTest>
+#include "support/qtest_lean.h"
 
 using namespace velmor;
 using velmor::testing::TempDir;

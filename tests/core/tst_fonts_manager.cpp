@@ -8,7 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <atomic>
 
 using namespace velmor;

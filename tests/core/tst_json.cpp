@@ -3,7 +3,7 @@
 #include "core/errors.h"
 #include "core/text.h"
 
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <random>
 #include <cmath>
 #include <limits>

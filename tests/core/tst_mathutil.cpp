@@ -2,7 +2,7 @@
 // gauges.
 #include "core/mathutil.h"
 
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <cmath>
 #include <deque>
 #include <random>

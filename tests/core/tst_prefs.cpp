@@ -12,7 +12,7 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QThread>
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <mutex>
 
 using namespace velmor;

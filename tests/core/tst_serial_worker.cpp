@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <future>
 #include <numeric>
 #include <thread>

@@ -4,7 +4,7 @@
 
 #include <QHash>
 #include <QVariant>
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <unordered_map>
 
 using namespace velmor;

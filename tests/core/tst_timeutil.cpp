@@ -3,7 +3,8 @@
 #include "core/timeutil.h"
 #include "support/testkit.h"
 
-#include <QtTest>
+#include "support/qtest_lean.h"
+#include <QTimeZone>
 #include <limits>
 #include <memory>
 

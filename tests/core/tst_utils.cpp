@@ -9,7 +9,7 @@
 #include "support/testkit.h"
 
 #include <QDir>
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <cmath>
 #include <set>
 

@@ -3,7 +3,7 @@
 #include "support/fake_clock.h"
 #include "support/testkit.h"
 
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <cmath>
 #include <limits>
 #include <memory>

@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QTimer>
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <future>
 
 using namespace velmor;

@@ -8,7 +8,7 @@
 
 #include <QDirIterator>
 #include <QTimer>
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <future>
 
 using namespace velmor;

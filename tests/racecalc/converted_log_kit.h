@@ -7,7 +7,7 @@
 
 #include <QList>
 #include <QStringList>
-#include <QTest>
+#include "support/qtest_lean.h"
 #include <optional>
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 // short and over-long data lines, text values, a blank line inside the data, header-only files,
 // the header errors, progress and cancellation.
 #include <QDateTime>
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <cmath>
 #include <cstring>
 #include <memory>

@@ -7,7 +7,7 @@
 
 #include <QList>
 #include <QPoint>
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <cmath>
 #include <numbers>
 

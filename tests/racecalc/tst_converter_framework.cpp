@@ -9,7 +9,7 @@
 #include "converted_log_kit.h"
 #include "support/testkit.h"
 
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <charconv>
 #include <cmath>
 #include <cstring>

@@ -3,7 +3,7 @@
 
 #include "core/errors.h"
 
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <cmath>
 #include <numbers>
 #include <random>

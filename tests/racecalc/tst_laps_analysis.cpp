@@ -6,7 +6,7 @@
 
 #include "converted_log_kit.h"
 
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <cmath>
 #include <numbers>
 

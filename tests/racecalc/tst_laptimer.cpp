@@ -2,7 +2,7 @@
 // whose lap and sector times are known from the motion that made them.
 #include "racecalc/timing/lap_timer.h"
 
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <algorithm>
 #include <cmath>
 #include <functional>

@@ -6,7 +6,7 @@
 #include "core/errors.h"
 #include "track_path_kit.h"
 
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <cmath>
 #include <map>
 #include <numbers>

@@ -7,7 +7,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <cmath>
 #include <numbers>
 

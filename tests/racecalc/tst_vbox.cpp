@@ -4,7 +4,7 @@
 // repeated columns, sections without entries, counts that disagree, short rows, duplicate rows
 // and time jumps, a file without "[data]", the errors and cancellation.
 #include <QDateTime>
-#include <QtTest>
+#include "support/qtest_lean.h"
 
 #include "core/errors.h"
 #include "racecalc/converters/vbox_converter.h"

@@ -16,7 +16,7 @@
 #include "support/testkit.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <memory>
 
 using namespace velmor;

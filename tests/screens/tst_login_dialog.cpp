@@ -15,7 +15,7 @@
 #include "support/fake_clock.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <memory>
 
 #include "screens/screens_plugins.h"

@@ -16,7 +16,7 @@
 
 #include <QDir>
 #include <QQmlComponent>
-#include <QtTest>
+#include "support/qtest_lean.h"
 
 #include "screens/screens_plugins.h"
 

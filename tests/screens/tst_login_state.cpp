@@ -17,7 +17,7 @@
 #include "support/testkit.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <memory>
 #include <thread>
 

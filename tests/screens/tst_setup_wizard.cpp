@@ -23,7 +23,7 @@
 
 #include <QSignalSpy>
 #include <algorithm>
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <memory>
 
 #include "screens/screens_plugins.h"

@@ -20,7 +20,7 @@
 #include <QQmlComponent>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <memory>
 
 #include "screens/screens_plugins.h"

@@ -16,7 +16,7 @@
 #include "support/testkit.h"
 
 #include <QThread>
-#include <QtTest>
+#include "support/qtest_lean.h"
 
 using namespace velmor;
 

@@ -11,7 +11,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <atomic>
 #include <future>
 #include <thread>

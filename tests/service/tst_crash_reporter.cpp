@@ -11,7 +11,7 @@
 #include "support/testkit.h"
 
 #include <QDir>
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <thread>
 
 using namespace velmor;

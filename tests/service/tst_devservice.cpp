@@ -10,7 +10,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QtTest>
+#include "support/qtest_lean.h"
+#include <QUrlQuery>
 #include <memory>
 #include <set>
 

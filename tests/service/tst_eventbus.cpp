@@ -12,7 +12,7 @@
 #include <QSignalSpy>
 #include <QThread>
 #include <QWebSocket>
-#include <QtTest>
+#include "support/qtest_lean.h"
 
 using namespace velmor;
 using velmor::testing::FakeClock;

@@ -15,7 +15,7 @@
 
 #include <QSignalSpy>
 #include <QThread>
-#include <QtTest>
+#include "support/qtest_lean.h"
 
 using namespace velmor;
 using velmor::dev::SocketIoServer;

@@ -10,7 +10,7 @@
 #include "core/json.h"
 #include "support/testkit.h"
 
-#include <QtTest>
+#include "support/qtest_lean.h"
 
 #include <functional>
 #include <map>

@@ -8,7 +8,7 @@
 #include "support/testkit.h"
 
 #include <QThread>
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <thread>
 #include <vector>
 

@@ -13,7 +13,7 @@
 #include "support/testkit.h"
 
 #include <QThread>
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <set>
 
 using namespace velmor;

@@ -18,7 +18,7 @@
 
 #include <QRegularExpression>
 #include <QThread>
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <cmath>
 #include <functional>
 #include <memory>

@@ -7,7 +7,7 @@
 #include "service/net/socket_io_client.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <limits>
 
 using namespace velmor;

@@ -10,7 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QtTest>
+#include "support/qtest_lean.h"
 
 using namespace velmor;
 

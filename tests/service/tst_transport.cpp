@@ -13,7 +13,7 @@
 
 #include <QTcpServer>
 #include <QThread>
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <thread>
 
 using namespace velmor;

@@ -1,7 +1,7 @@
 // Record addresses: the parser over both address forms and the builders.
 #include "service/api/uri.h"
 
-#include <QtTest>
+#include "support/qtest_lean.h"
 
 using namespace velmor;
 

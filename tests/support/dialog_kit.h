@@ -9,7 +9,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QtTest>
+#include "support/qtest_lean.h"
 
 namespace velmor::testing {
 

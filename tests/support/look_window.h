@@ -15,7 +15,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <memory>
 
 namespace velmor::testing {

@@ -6,7 +6,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <optional>
 #include <string>
 #include <vector>

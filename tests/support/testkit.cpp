@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <ctime>
 
 namespace velmor::testing {

@@ -7,7 +7,7 @@
 #include "uix/color/color_gradient.h"
 #include "uix/color/color_sequence.h"
 
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <cmath>
 #include <limits>
 

@@ -11,7 +11,7 @@
 
 #include <QDir>
 #include <QQmlComponent>
-#include <QtTest>
+#include "support/qtest_lean.h"
 
 #include "uix/uix_plugins.h"
 

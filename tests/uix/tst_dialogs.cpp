@@ -5,7 +5,7 @@
 #include "support/fake_clock.h"
 #include "uix/popup/dialogs.h"
 
-#include <QtTest>
+#include "support/qtest_lean.h"
 
 #include "uix/uix_plugins.h"
 

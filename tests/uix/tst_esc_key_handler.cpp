@@ -4,7 +4,7 @@
 
 #include <QKeyEvent>
 #include <QQuickWindow>
-#include <QtTest>
+#include "support/qtest_lean.h"
 
 using namespace velmor::uix;
 

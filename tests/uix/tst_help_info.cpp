@@ -9,7 +9,7 @@
 #include "uix/popup/centered_bubble.h"
 
 #include <QRegularExpression>
-#include <QtTest>
+#include "support/qtest_lean.h"
 
 #include "uix/uix_plugins.h"
 

@@ -7,7 +7,7 @@
 #include "uix/button/label_icon_button.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include "support/qtest_lean.h"
 
 #include "uix/uix_plugins.h"
 

@@ -4,7 +4,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QtTest>
+#include "support/qtest_lean.h"
 
 using velmor::uix::DialogText;
 using velmor::uix::markup_escape;

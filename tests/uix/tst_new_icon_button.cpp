@@ -5,7 +5,7 @@
 
 #include <QQuickItem>
 #include <QSignalSpy>
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <memory>
 
 #include "uix/uix_plugins.h"

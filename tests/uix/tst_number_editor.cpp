@@ -8,7 +8,7 @@
 #include "uix/popup/number_editor_popup.h"
 #include "uix/text/markup.h"
 
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <cmath>
 #include <limits>
 

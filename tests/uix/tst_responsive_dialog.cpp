@@ -10,7 +10,7 @@
 
 #include <QKeyEvent>
 #include <QSignalSpy>
-#include <QtTest>
+#include "support/qtest_lean.h"
 
 #include "uix/uix_plugins.h"
 

@@ -8,7 +8,7 @@
 #include <QQmlComponent>
 #include <QPropertyAnimation>
 #include <QSignalSpy>
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <memory>
 
 #include "uix/uix_plugins.h"

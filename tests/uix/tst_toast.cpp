@@ -5,7 +5,7 @@
 #include "uix/popup/dialogs.h"
 #include "uix/toast/toast.h"
 
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <thread>
 
 #include "uix/uix_plugins.h"

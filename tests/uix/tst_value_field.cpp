@@ -5,7 +5,7 @@
 #include "uix/input/value_field.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include "support/qtest_lean.h"
 #include <limits>
 
 #include "uix/uix_plugins.h"
