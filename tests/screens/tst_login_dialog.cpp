@@ -60,6 +60,13 @@ class TestLoginDialog : public QObject, public ServiceTest {
     std::unique_ptr<LoginTokenStore> tokens_;
     std::unique_ptr<ScopedLoginTokenStore> scoped_tokens_;
 
+    // Types the demo account into the dialog and presses LOGIN; false when there is no button.
+    static bool log_in_as_demo(DialogWindow& w, LoginDialog* login) {
+        login->username()->setProperty("text", QString::fromLatin1(dev::DEMO_EMAIL));
+        login->password()->setProperty("text", QString::fromLatin1(dev::DEMO_PASSWORD));
+        return velmor::testing::click_button(w.get(), "LOGIN");
+    }
+
     // Opens the dialog over w and lets it fit and focus.
     LoginDialog* open_login(DialogWindow& w, FakeClock& clock, ManualAnimationDriver& driver, Outcome& outcome) {
         LoginDialog* login = show_login(outcome.login_handler(), outcome.cancel_handler(), w.get());
@@ -226,9 +233,7 @@ private slots:
         QPointer<LoginDialog> login = open_login(w, clock, driver, outcome);
         QVERIFY(login);
         QPointer<uix::ResponsiveDialog> dialog = login->dialog();
-        login->username()->setProperty("text", QString::fromLatin1(dev::DEMO_EMAIL));
-        login->password()->setProperty("text", QString::fromLatin1(dev::DEMO_PASSWORD));
-        QVERIFY(velmor::testing::click_button(w.get(), "LOGIN"));
+        QVERIFY(log_in_as_demo(w, login));
         QTRY_COMPARE_WITH_TIMEOUT(outcome.logins, 1, 15000);
         QCOMPARE(outcome.cancels, 0);
         if (answer.is_null()) {
@@ -268,9 +273,7 @@ private slots:
         QPointer<LoginDialog> login = open_login(w, clock, driver, outcome);
         QVERIFY(login);
         QPointer<uix::ResponsiveDialog> dialog = login->dialog();
-        login->username()->setProperty("text", QString::fromLatin1(dev::DEMO_EMAIL));
-        login->password()->setProperty("text", QString::fromLatin1(dev::DEMO_PASSWORD));
-        QVERIFY(velmor::testing::click_button(w.get(), "LOGIN"));
+        QVERIFY(log_in_as_demo(w, login));
         QTRY_COMPARE_WITH_TIMEOUT(outcome.logins, 1, 15000);
         QCOMPARE(keys_->calls(), std::vector<std::string>{"set legacy_token"});
         QVERIFY(tokens_->session_only());
@@ -285,9 +288,7 @@ private slots:
         Outcome outcome;
         LoginDialog* login = open_login(w, clock, driver, outcome);
         QVERIFY(login);
-        login->username()->setProperty("text", QString::fromLatin1(dev::DEMO_EMAIL));
-        login->password()->setProperty("text", QString::fromLatin1(dev::DEMO_PASSWORD));
-        QVERIFY(velmor::testing::click_button(w.get(), "LOGIN"));
+        QVERIFY(log_in_as_demo(w, login));
         QVERIFY(velmor::testing::click_button(w.get(), "LOGIN"));
         // Both requests were sent and answered; the owner heard of one login.
         QTRY_COMPARE_WITH_TIMEOUT(login_requests(), 2, 15000);
