@@ -34,20 +34,30 @@ function(velmor_library name)
   velmor_unity(${name})
 endfunction()
 
-# velmor_tests(DIR <folder> LIBS ...): one QtTest program per tst_*.cpp of the folder, registered
-# with CTest and run offscreen. Called from tests/ itself.
+# velmor_tests(DIR <folder> LIBS ...): one QtTest program per test folder, tests_<folder>, built
+# from every tst_*.cpp of the folder in unity batches of VELMOR_TEST_BATCH files (each file
+# registers its test class, support/test_main.h). Each file stays a CTest test of its own name,
+# run as "tests_<folder> <name>", offscreen. Called from tests/ itself.
+set(VELMOR_TEST_BATCH 8 CACHE STRING "Test files compiled together in one unity source")
 function(velmor_tests)
   cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/tst_*.cpp)
+  set(program tests_${ARG_DIR})
+  add_executable(${program} ${tests})
+  target_link_libraries(${program} PRIVATE velmor_test_runner velmor_testkit ${ARG_LIBS})
+  target_compile_definitions(${program} PRIVATE VELMOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  velmor_warnings(${program})
+  # GCC takes a class of a file compiled inside a unity source for a header's and warns of its
+  # lambdas capturing file-local types; with one file per source it never did.
+  target_compile_options(${program} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  add_dependencies(${program} velmor_assets)
+  if(VELMOR_UNITY_BUILD)
+    set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELMOR_TEST_BATCH})
+  endif()
   foreach(src IN LISTS tests)
-    get_filename_component(target ${src} NAME_WE)
-    add_executable(${target} ${src})
-    target_link_libraries(${target} PRIVATE velmor_testkit ${ARG_LIBS})
-    target_compile_definitions(${target} PRIVATE VELMOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    velmor_warnings(${target})
-    add_dependencies(${target} velmor_assets)
-    add_test(NAME ${target} COMMAND ${target})
-    set_tests_properties(${target} PROPERTIES
+    get_filename_component(name ${src} NAME_WE)
+    add_test(NAME ${name} COMMAND ${program} ${name})
+    set_tests_properties(${name} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Material"
       TIMEOUT 120)
   endforeach()

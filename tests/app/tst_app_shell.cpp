@@ -27,7 +27,7 @@
 #include <QRegularExpression>
 #include <QQuickWindow>
 #include <QTimer>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 
 #include "app/app_plugins.h"
 
@@ -255,11 +255,14 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
+namespace {
+int run_app_shell_test(int argc, char** argv) {
     // The application object of the executable, whose event delivery catches exceptions.
     velmor::app::VelmorGuiApplication app(argc, argv);
     velmor::install_log_handler();
     TestAppShell test;
     return QTest::qExec(&test, argc, argv);
 }
+}  // namespace
+VELMOR_TEST_ENTRY(run_app_shell_test)
 #include "tst_app_shell.moc"

@@ -15,7 +15,7 @@
 #include <QDirIterator>
 #include <QQmlContext>
 #include <QQuickStyle>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <functional>
 #include <map>
 #include <memory>
@@ -128,5 +128,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLooks)
+VELMOR_TEST_MAIN(TestLooks)
 #include "tst_looks.moc"

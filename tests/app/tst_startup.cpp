@@ -6,7 +6,7 @@
 #include "core/resources.h"
 #include "support/testkit.h"
 
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 
 using namespace velmor;
 using velmor::testing::TempDir;
@@ -63,5 +63,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStartup)
+VELMOR_TEST_GUILESS_MAIN(TestStartup)
 #include "tst_startup.moc"

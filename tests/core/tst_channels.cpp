@@ -7,7 +7,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -532,5 +532,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestChannels)
+VELMOR_TEST_GUILESS_MAIN(TestChannels)
 #include "tst_channels.moc"

@@ -5,7 +5,7 @@
 #include "core/threading.h"
 #include "support/fake_clock.h"
 
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <QThread>
 #include <memory>
 
@@ -119,5 +119,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestClockThreads)
+VELMOR_TEST_GUILESS_MAIN(TestClockThreads)
 #include "tst_clock_threads.moc"

@@ -7,7 +7,7 @@
 #include "core/resources.h"
 #include "support/testkit.h"
 
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <cmath>
 
 using namespace velmor;
@@ -214,5 +214,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestColorScheme)
+VELMOR_TEST_GUILESS_MAIN(TestColorScheme)
 #include "tst_color_scheme.moc"

@@ -6,7 +6,7 @@
 #include "support/testkit.h"
 
 #include <QDir>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 
 using namespace velmor;
 using velmor::testing::TempDir;
@@ -116,5 +116,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFilesLogging)
+VELMOR_TEST_GUILESS_MAIN(TestFilesLogging)
 #include "tst_files_logging.moc"

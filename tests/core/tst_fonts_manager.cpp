@@ -8,7 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <atomic>
 
 using namespace velmor;
@@ -155,5 +155,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFontsManager)
+VELMOR_TEST_GUILESS_MAIN(TestFontsManager)
 #include "tst_fonts_manager.moc"

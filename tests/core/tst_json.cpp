@@ -3,7 +3,7 @@
 #include "core/errors.h"
 #include "core/text.h"
 
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <random>
 #include <cmath>
 #include <limits>
@@ -128,5 +128,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestJson)
+VELMOR_TEST_GUILESS_MAIN(TestJson)
 #include "tst_json.moc"

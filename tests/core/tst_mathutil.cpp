@@ -2,7 +2,7 @@
 // gauges.
 #include "core/mathutil.h"
 
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <cmath>
 #include <deque>
 #include <random>
@@ -226,5 +226,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMathUtil)
+VELMOR_TEST_GUILESS_MAIN(TestMathUtil)
 #include "tst_mathutil.moc"

@@ -12,7 +12,7 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QThread>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <mutex>
 
 using namespace velmor;
@@ -745,5 +745,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPrefs)
+VELMOR_TEST_GUILESS_MAIN(TestPrefs)
 #include "tst_prefs.moc"

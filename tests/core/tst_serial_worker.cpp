@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <future>
 #include <numeric>
 #include <thread>
@@ -363,5 +363,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSerialWorker)
+VELMOR_TEST_GUILESS_MAIN(TestSerialWorker)
 #include "tst_serial_worker.moc"

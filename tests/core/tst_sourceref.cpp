@@ -4,7 +4,7 @@
 
 #include <QHash>
 #include <QVariant>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <unordered_map>
 
 using namespace velmor;
@@ -125,5 +125,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSourceRef)
+VELMOR_TEST_GUILESS_MAIN(TestSourceRef)
 #include "tst_sourceref.moc"

@@ -3,7 +3,7 @@
 #include "core/timeutil.h"
 #include "support/testkit.h"
 
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <QTimeZone>
 #include <limits>
 #include <memory>
@@ -301,5 +301,5 @@ private:
     std::unique_ptr<testing::ScopedTimeZone> zone_;
 };
 
-QTEST_GUILESS_MAIN(TestTimeUtil)
+VELMOR_TEST_GUILESS_MAIN(TestTimeUtil)
 #include "tst_timeutil.moc"

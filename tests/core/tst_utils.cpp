@@ -9,7 +9,7 @@
 #include "support/testkit.h"
 
 #include <QDir>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <cmath>
 #include <set>
 
@@ -414,5 +414,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUtils)
+VELMOR_TEST_GUILESS_MAIN(TestUtils)
 #include "tst_utils.moc"

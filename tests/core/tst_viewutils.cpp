@@ -3,7 +3,7 @@
 #include "support/fake_clock.h"
 #include "support/testkit.h"
 
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -163,5 +163,5 @@ private:
     std::unique_ptr<testing::ScopedTimeZone> zone_;
 };
 
-QTEST_GUILESS_MAIN(TestViewUtils)
+VELMOR_TEST_GUILESS_MAIN(TestViewUtils)
 #include "tst_viewutils.moc"

@@ -8,7 +8,7 @@
 
 #include <QDirIterator>
 #include <QTimer>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <future>
 
 using namespace velmor;
@@ -194,5 +194,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestKeyStore)
+VELMOR_TEST_GUILESS_MAIN(TestKeyStore)
 #include "tst_keystore.moc"

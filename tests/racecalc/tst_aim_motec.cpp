@@ -3,7 +3,7 @@
 // short and over-long data lines, text values, a blank line inside the data, header-only files,
 // the header errors, progress and cancellation.
 #include <QDateTime>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -408,5 +408,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAimMotec)
+VELMOR_TEST_GUILESS_MAIN(TestAimMotec)
 #include "tst_aim_motec.moc"

@@ -7,7 +7,8 @@
 
 #include <QList>
 #include <QPoint>
-#include "support/qtest_lean.h"
+#include "support/numbers.h"
+#include "support/test_main.h"
 #include <cmath>
 #include <numbers>
 
@@ -18,8 +19,6 @@ Q_DECLARE_METATYPE(std::vector<GeoPoint>)
 
 namespace {
 
-constexpr double PI = std::numbers::pi;
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 const Plane HOME;
 
@@ -453,5 +452,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCenterline)
+VELMOR_TEST_GUILESS_MAIN(TestCenterline)
 #include "tst_centerline.moc"

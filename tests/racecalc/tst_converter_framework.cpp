@@ -9,7 +9,7 @@
 #include "converted_log_kit.h"
 #include "support/testkit.h"
 
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -523,5 +523,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestConverterFramework)
+VELMOR_TEST_GUILESS_MAIN(TestConverterFramework)
 #include "tst_converter_framework.moc"

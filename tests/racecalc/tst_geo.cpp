@@ -3,7 +3,7 @@
 
 #include "core/errors.h"
 
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -344,5 +344,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGeo)
+VELMOR_TEST_GUILESS_MAIN(TestGeo)
 #include "tst_geo.moc"

@@ -6,7 +6,8 @@
 
 #include "converted_log_kit.h"
 
-#include "support/qtest_lean.h"
+#include "support/numbers.h"
+#include "support/test_main.h"
 #include <cmath>
 #include <numbers>
 
@@ -36,7 +37,6 @@ IntermediateTelemetryObject lap_log(const std::vector<int>& lap_counts) {
     return t;
 }
 
-constexpr double PI = std::numbers::pi;
 const GeoPoint CENTRE(51.5, -0.2);  // near the prime meridian
 
 // The point x metres east and y metres north of CENTRE.
@@ -220,5 +220,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLapsAnalysis)
+VELMOR_TEST_GUILESS_MAIN(TestLapsAnalysis)
 #include "tst_laps_analysis.moc"

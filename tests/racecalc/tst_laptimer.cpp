@@ -2,7 +2,8 @@
 // whose lap and sector times are known from the motion that made them.
 #include "racecalc/timing/lap_timer.h"
 
-#include "support/qtest_lean.h"
+#include "support/numbers.h"
+#include "support/test_main.h"
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -13,7 +14,6 @@ using namespace velmor;
 
 namespace {
 
-constexpr double PI = std::numbers::pi;
 constexpr double RADIUS = 10;  // the circle radius the log timing uses
 const GeoPoint ORIGIN(45.0, -122.0);
 
@@ -28,7 +28,7 @@ GeoPoint local(XY p) {
 }
 
 // A path by arc length s (metres); a closed path repeats with its length.
-struct Path {
+struct LapPath {
     std::function<XY(double)> at;
     double length = 0;
     // How far before a point on the path its 10 m circle is entered (a chord of 10 m).
@@ -36,7 +36,7 @@ struct Path {
 };
 
 // A circle of radius r through the origin, driven anticlockwise from the origin eastwards.
-Path circle_path(double r) {
+LapPath circle_path(double r) {
     return {[r](double s) {
                 const double a = s / r;
                 return XY{r * std::sin(a), r - r * std::cos(a)};
@@ -45,7 +45,7 @@ Path circle_path(double r) {
 }
 
 // Straight segments through the given points (closed: back to the first).
-Path polyline_path(std::vector<XY> points, bool closed) {
+LapPath polyline_path(std::vector<XY> points, bool closed) {
     if (closed) points.push_back(points.front());
     std::vector<double> at_length(points.size(), 0.0);
     for (std::size_t i = 1; i < points.size(); ++i) {
@@ -70,7 +70,7 @@ Path polyline_path(std::vector<XY> points, bool closed) {
 // A rectangle of 600 m by 200 m whose bottom side passes through the origin at its middle,
 // driven anticlockwise from the origin eastwards. Its sector points lie in the middle of the
 // other three sides, 100 m or more from any corner.
-Path rectangle_path() {
+LapPath rectangle_path() {
     return polyline_path({{0, 0}, {300, 0}, {300, 200}, {-300, 200}, {-300, 0}}, true);
 }
 
@@ -167,7 +167,7 @@ constexpr double CLOCK_AT_FIRST_FIX = 50000;  // the log clock of the first row,
 
 // Fixes every 1/rate seconds for `duration` seconds, each moved by up to +-jitter ms (the first
 // one excepted), leaving out the fixes nearest the times in `drop_at` (s).
-std::vector<Fix> sample(const Path& path, const Motion& motion, double duration, double rate, int jitter,
+std::vector<Fix> sample(const LapPath& path, const Motion& motion, double duration, double rate, int jitter,
                         const std::vector<double>& drop_at = {}) {
     std::mt19937 rng(42);
     std::uniform_int_distribution<int> shift(-jitter, jitter);
@@ -248,7 +248,7 @@ void run(LapTimer& timer, const TrackMap& track, const std::vector<Fix>& fixes) 
     feed(timer, fixes, snapshot, first_fix_time);
 }
 
-TrackMap circuit(const Path& path, const std::vector<double>& sector_at) {
+TrackMap circuit(const LapPath& path, const std::vector<double>& sector_at) {
     TrackMap track;
     track.track_id = "circuit";
     track.start_finish_point = local(path.at(0));
@@ -278,7 +278,7 @@ class TestLapTimer : public QObject {
     Q_OBJECT
 private slots:
     void set_up() {
-        const Path path = rectangle_path();
+        const LapPath path = rectangle_path();
         const TrackMap track = circuit(path, {400, 800, 1200});
         LapTimer timer;
         QVERIFY(timer.set_active_track(track, 10, TRACK_STATUS_AUTO_DETECTED));
@@ -316,7 +316,7 @@ private slots:
     }
 
     void refused_radius_still_measures_distance() {
-        const Path path = rectangle_path();
+        const LapPath path = rectangle_path();
         Recorder timer;
         QVERIFY(!timer.set_active_track(circuit(path, {}), 0.5));
         QVERIFY(timer.is_configured());
@@ -452,7 +452,7 @@ private slots:
         QFETCH(bool, drop);
         QFETCH(double, tolerance);
 
-        const Path path = shape == "circle" ? circle_path(250) : rectangle_path();
+        const LapPath path = shape == "circle" ? circle_path(250) : rectangle_path();
         const double L = path.length;
         const std::vector<double> sector_at =
             shape == "circle" ? std::vector<double>{L / 4, L / 2, 3 * L / 4} : std::vector<double>{400, 800, 1200};
@@ -505,7 +505,7 @@ private slots:
 
     // A standing start: the lap starts at the last slow moment in the start circle.
     void launch() {
-        const Path path = circle_path(250);
+        const LapPath path = circle_path(250);
         const double L = path.length;
         const double a = 4, t0 = 5;  // standing 5 s, 3 m behind the line
         Profile profile(-3);
@@ -559,7 +559,7 @@ private slots:
                 points.push_back({p.section(',', 0, 0).toDouble(), p.section(',', 1, 1).toDouble()});
             }
         }
-        const Path path = polyline_path(points, false);
+        const LapPath path = polyline_path(points, false);
         TrackMap track;
         track.start_finish_point = local({0, 0});
         Profile profile(0);
@@ -577,7 +577,7 @@ private slots:
         // Start at the origin, finish 1200 m east; the return road runs 200 m to the north and
         // comes back to the start from the west.
         const std::vector<XY> road = {{-2, 0}, {1300, 0}, {1300, 200}, {-200, 200}, {-200, 0}, {-2, 0}, {1300, 0}};
-        const Path path = polyline_path(road, false);
+        const LapPath path = polyline_path(road, false);
         const double return_stop = path.length - 1302;  // the second stand, 2 m behind the start
         TrackMap track;
         track.track_id = "stage";
@@ -623,5 +623,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLapTimer)
+VELMOR_TEST_GUILESS_MAIN(TestLapTimer)
 #include "tst_laptimer.moc"

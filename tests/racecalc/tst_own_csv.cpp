@@ -7,7 +7,7 @@
 #include "converted_log_kit.h"
 #include "support/testkit.h"
 
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <cmath>
 
 using namespace velmor;
@@ -272,5 +272,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOwnCsv)
+VELMOR_TEST_GUILESS_MAIN(TestOwnCsv)
 #include "tst_own_csv.moc"

@@ -6,7 +6,8 @@
 #include "core/errors.h"
 #include "track_path_kit.h"
 
-#include "support/qtest_lean.h"
+#include "support/numbers.h"
+#include "support/test_main.h"
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -16,8 +17,6 @@ using namespace velmor::testing;
 
 namespace {
 
-constexpr double PI = std::numbers::pi;
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 using Xy = std::pair<double, double>;
 
@@ -413,5 +412,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTrackMatching)
+VELMOR_TEST_GUILESS_MAIN(TestTrackMatching)
 #include "tst_track_matching.moc"

@@ -7,7 +7,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <cmath>
 #include <numbers>
 
@@ -15,19 +15,19 @@ using namespace velmor;
 
 namespace {
 
-const GeoPoint ORIGIN(45.0, -122.0);
+const GeoPoint MAP_ORIGIN(45.0, -122.0);
 
-// The point x metres east and y metres north of ORIGIN.
-GeoPoint local(double x, double y) {
+// The point x metres east and y metres north of MAP_ORIGIN.
+GeoPoint map_local(double x, double y) {
     const double k = 180 / std::numbers::pi / GeoPoint::EARTH_RADIUS_M;
-    return GeoPoint(ORIGIN.latitude + y * k,
-                    ORIGIN.longitude + x * k / std::cos(ORIGIN.latitude * std::numbers::pi / 180));
+    return GeoPoint(MAP_ORIGIN.latitude + y * k,
+                    MAP_ORIGIN.longitude + x * k / std::cos(MAP_ORIGIN.latitude * std::numbers::pi / 180));
 }
 
 // A straight outline along y from x0 to x1, one point every 50 m.
 std::vector<GeoPoint> line_outline(double y, double x0 = -1000, double x1 = 1000) {
     std::vector<GeoPoint> out;
-    for (double x = x0; x <= x1; x += 50) out.push_back(local(x, y));
+    for (double x = x0; x <= x1; x += 50) out.push_back(map_local(x, y));
     return out;
 }
 
@@ -84,8 +84,8 @@ private slots:
         QFETCH(bool, has_finish);
         QFETCH(bool, stage);
         TrackMap t;
-        if (has_start) t.start_finish_point = local(0, 0);
-        if (has_finish) t.finish_point = local(finish_x, 0);
+        if (has_start) t.start_finish_point = map_local(0, 0);
+        if (has_finish) t.finish_point = map_local(finish_x, 0);
         QCOMPARE(t.is_stage_track(), stage);
         QCOMPARE(t.is_circuit_track(), !stage);
     }
@@ -93,14 +93,14 @@ private slots:
     void finish_point_falls_back_to_start() {
         TrackMap t;
         QVERIFY(!t.get_finish_point());
-        t.start_finish_point = local(0, 0);
-        QCOMPARE(*t.get_finish_point(), local(0, 0));
+        t.start_finish_point = map_local(0, 0);
+        QCOMPARE(*t.get_finish_point(), map_local(0, 0));
         t.finish_point = GeoPoint(0, 0);  // present but not a position
-        QCOMPARE(*t.get_finish_point(), local(0, 0));
+        QCOMPARE(*t.get_finish_point(), map_local(0, 0));
         QVERIFY(t.is_circuit_track());
-        t.finish_point = local(500, 0);
-        QCOMPARE(*t.get_finish_point(), local(500, 0));
-        QCOMPARE(*t.get_start_finish_point(), local(0, 0));
+        t.finish_point = map_local(500, 0);
+        QCOMPARE(*t.get_finish_point(), map_local(500, 0));
+        QCOMPARE(*t.get_start_finish_point(), map_local(0, 0));
     }
 
     void sector_point_data() {
@@ -118,12 +118,12 @@ private slots:
         QFETCH(int, index);
         QFETCH(int, expected);
         TrackMap t;
-        t.start_finish_point = local(0, 0);
-        t.finish_point = local(900, 0);
-        t.sector_points = {local(100, 0), local(200, 0), GeoPoint(0, 0), local(400, 0)};
+        t.start_finish_point = map_local(0, 0);
+        t.finish_point = map_local(900, 0);
+        t.sector_points = {map_local(100, 0), map_local(200, 0), GeoPoint(0, 0), map_local(400, 0)};
         const auto got = t.get_sector_point(index);
         QVERIFY(got);
-        QCOMPARE(*got, expected < 0 ? local(900, 0) : t.sector_points[std::size_t(expected)]);
+        QCOMPARE(*got, expected < 0 ? map_local(900, 0) : t.sector_points[std::size_t(expected)]);
     }
 
     void new_record_dictionary() {
@@ -343,16 +343,16 @@ private slots:
         QFETCH(int, expected);
         // The trace: 5 m north of the x axis, x from -500 to 500.
         std::vector<GeoPoint> trace;
-        for (double x = -500; x <= 500; x += 25) trace.push_back(local(x, 5));
+        for (double x = -500; x <= 500; x += 25) trace.push_back(map_local(x, 5));
         std::vector<TrackMap> candidates;
         for (const QString& spec : tracks.split(',')) {
             const QString kind = spec.section(':', 0, 0);
-            const GeoPoint finish = local(spec.section(':', 1, 1).toDouble(), 0);
+            const GeoPoint finish = map_local(spec.section(':', 1, 1).toDouble(), 0);
             std::vector<GeoPoint> outline;
             if (kind == "on" || kind == "twin") outline = line_outline(0);
             if (kind == "off") outline = line_outline(200);
             if (kind == "far") outline = line_outline(3000);
-            if (kind == "same") outline = {local(0, 0), local(0, 0), local(0, 0)};
+            if (kind == "same") outline = {map_local(0, 0), map_local(0, 0), map_local(0, 0)};
             if (kind == "dup") {
                 // Every point three times: the two nearest of any trace point are equal.
                 for (const auto& p : line_outline(0)) outline.insert(outline.end(), {p, p, p});
@@ -364,11 +364,11 @@ private slots:
     }
 
     void closest_track_without_trace() {
-        const std::vector<TrackMap> one = {track("on", line_outline(0), local(0, 0))};
+        const std::vector<TrackMap> one = {track("on", line_outline(0), map_local(0, 0))};
         QVERIFY(!TrackMap::get_closest_track(one, {}));
-        QVERIFY(!TrackMap::get_closest_track({}, {local(0, 0)}));
+        QVERIFY(!TrackMap::get_closest_track({}, {map_local(0, 0)}));
     }
 };
 
-QTEST_GUILESS_MAIN(TestTrackMap)
+VELMOR_TEST_GUILESS_MAIN(TestTrackMap)
 #include "tst_trackmap.moc"

@@ -4,7 +4,7 @@
 // repeated columns, sections without entries, counts that disagree, short rows, duplicate rows
 // and time jumps, a file without "[data]", the errors and cancellation.
 #include <QDateTime>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 
 #include "core/errors.h"
 #include "racecalc/converters/vbox_converter.h"
@@ -16,9 +16,9 @@ using namespace velmor::testing;
 
 namespace {
 
-constexpr int64_t UTC0 = 1000;
+constexpr int64_t VBOX_UTC0 = 1000;
 
-IntermediateTelemetryObject convert_ok(const QString& path, std::optional<int64_t> utc0 = UTC0) {
+IntermediateTelemetryObject convert_ok(const QString& path, std::optional<int64_t> utc0 = VBOX_UTC0) {
     VBoxTelemetryConverter reader;
     return testing::convert_ok(reader, path, utc0);
 }
@@ -214,7 +214,7 @@ private slots:
         TempDir dir;
         const QString path = dir.write("bad.vbo", contents);
         try {
-            VBoxTelemetryConverter().convert(path, no_callback, UTC0, CancellationToken::never());
+            VBoxTelemetryConverter().convert(path, no_callback, VBOX_UTC0, CancellationToken::never());
             QFAIL("no error");
         } catch (const ValueError& e) {
             QVERIFY2(QString::fromUtf8(e.what()).contains(error), e.what());
@@ -258,12 +258,12 @@ private slots:
         const CancellationToken token = CancellationToken::current();
         if (before_start) BaseTelemetryConverter::set_cancellation_flag(true);
         const ProgressCallback cancel_on_progress = [](double) { BaseTelemetryConverter::set_cancellation_flag(true); };
-        QVERIFY(!VBoxTelemetryConverter().convert(fixture("vbox_midnight.vbo"), cancel_on_progress, UTC0, token));
+        QVERIFY(!VBoxTelemetryConverter().convert(fixture("vbox_midnight.vbo"), cancel_on_progress, VBOX_UTC0, token));
         BaseTelemetryConverter::set_cancellation_flag(false);
     }
 
     void name() { QCOMPARE(VBoxTelemetryConverter().name(), std::string("Vbox VBO log file")); }
 };
 
-QTEST_GUILESS_MAIN(TestVbox)
+VELMOR_TEST_GUILESS_MAIN(TestVbox)
 #include "tst_vbox.moc"

@@ -16,7 +16,7 @@
 #include "support/testkit.h"
 
 #include <QSignalSpy>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <memory>
 
 using namespace velmor;
@@ -103,8 +103,8 @@ public:
     void logout(AppMainFrame&) override { note("logout"); }
 };
 
-struct Fixture {
-    explicit Fixture(const QByteArray& prefs_file = {}, bool wait_for_prefs = true) {
+struct MainFrameFixture {
+    explicit MainFrameFixture(const QByteArray& prefs_file = {}, bool wait_for_prefs = true) {
         g_log = &log;
         if (!prefs_file.isEmpty()) data.write("prefs.json", prefs_file);
         settings = std::make_unique<SystemSettings>(
@@ -118,7 +118,7 @@ struct Fixture {
         tabs->setSize(frame.size());
         frame.set_tab_panel(tabs);
     }
-    ~Fixture() {
+    ~MainFrameFixture() {
         delete tabs;
         g_log = nullptr;
     }
@@ -166,7 +166,7 @@ private slots:
     void init() { SystemChannels::reset_instance(); }
 
     void fixed_tabs_at_start() {
-        Fixture f(kSetupDone);
+        MainFrameFixture f(kSetupDone);
         f.init();
         QCOMPARE(f.tabs->label_texts(), QStringList({"", "Events", "Tracks"}));  // home shows its icon
         QCOMPARE(f.frame.home_screen()->icon(), QString("account"));
@@ -176,7 +176,7 @@ private slots:
 
     void help_bubbles_read_the_frames_preferences() {
         {
-            Fixture f(kSetupDone);
+            MainFrameFixture f(kSetupDone);
             f.init();
             QCOMPARE(uix::HelpInfo::prefs(), f.settings->user_prefs());
         }
@@ -193,7 +193,7 @@ private slots:
     }
     void added_tabs_keep_their_order() {
         QFETCH(QStringList, order);
-        Fixture f(kSetupDone);
+        MainFrameFixture f(kSetupDone);
         f.init();
         f.settle();
         for (const QString& key : order) {
@@ -216,7 +216,7 @@ private slots:
     }
 
     void own_account_goes_home() {
-        Fixture f(kSetupDone);
+        MainFrameFixture f(kSetupDone);
         f.init();
         f.settle();
         VelmorConnection connection(nullptr, nullptr, {}, nullptr);
@@ -237,7 +237,7 @@ private slots:
     }
 
     void equal_selections_fire_again_but_do_not_reload() {
-        Fixture f(kSetupDone);
+        MainFrameFixture f(kSetupDone);
         f.init();
         f.settle();
         QSignalSpy event(&f.frame, &AppMainFrame::_selected_event_uriChanged);
@@ -261,7 +261,7 @@ private slots:
     }
 
     void venue_and_tracks() {
-        Fixture f(kSetupDone);
+        MainFrameFixture f(kSetupDone);
         f.init();
         f.settle();
         // The first switch to the Tracks tab builds the screen with its search.
@@ -277,7 +277,7 @@ private slots:
     }
 
     void enter_and_exit_rules() {
-        Fixture f(kSetupDone);
+        MainFrameFixture f(kSetupDone);
         f.init();
         f.settle();
         f.frame._event_selected("/api/v1/events/1");
@@ -311,7 +311,7 @@ private slots:
     }
 
     void dashboard_builds_on_first_entry() {
-        Fixture f(kSetupDone);
+        MainFrameFixture f(kSetupDone);
         f.init();
         f.settle();
         f.frame._eventdevice_selected(eventdevice("/api/v1/eventdevices/3"));
@@ -342,7 +342,7 @@ private slots:
     }
 
     void home_screen_events_reach_the_frame() {
-        Fixture f(kSetupDone);
+        MainFrameFixture f(kSetupDone);
         f.init();
         f.settle();
         auto* home = static_cast<StubScreen*>(f.frame.home_screen());
@@ -356,7 +356,7 @@ private slots:
     }
 
     void home_profile_refresh_runs_while_home_is_shown() {
-        Fixture f(kSetupDone);
+        MainFrameFixture f(kSetupDone);
         f.init();
         f.settle();
         auto* home = static_cast<StubScreen*>(f.frame.home_screen());
@@ -381,7 +381,7 @@ private slots:
     void setup_or_login_after_the_preferences_load() {
         QFETCH(QByteArray, file);
         QFETCH(QString, expected);
-        Fixture f(file, /*wait_for_prefs=*/false);
+        MainFrameFixture f(file, /*wait_for_prefs=*/false);
         f.init();
         // Nothing is decided before the file is merged, however many frames pass.
         if (!f.settings->user_prefs()->is_loaded()) {
@@ -405,5 +405,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAppMainFrame)
+VELMOR_TEST_MAIN(TestAppMainFrame)
 #include "tst_app_main_frame.moc"

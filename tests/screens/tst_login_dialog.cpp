@@ -15,7 +15,7 @@
 #include "support/fake_clock.h"
 
 #include <QSignalSpy>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <memory>
 
 #include "screens/screens_plugins.h"
@@ -397,5 +397,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLoginDialog)
+VELMOR_TEST_MAIN(TestLoginDialog)
 #include "tst_login_dialog.moc"

@@ -16,7 +16,7 @@
 
 #include <QDir>
 #include <QQmlComponent>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 
 #include "screens/screens_plugins.h"
 
@@ -117,5 +117,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLoginScreenshots)
+VELMOR_TEST_MAIN(TestLoginScreenshots)
 #include "tst_login_screenshots.moc"

@@ -17,7 +17,7 @@
 #include "support/testkit.h"
 
 #include <QSignalSpy>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <memory>
 #include <thread>
 
@@ -137,14 +137,14 @@ VelmorAccount demo_account() {
 }
 
 // The state with every seam recorded, the fake clock and store, and the backend registered.
-struct Fixture {
-    explicit Fixture(const std::string& backend = BACKEND_REST, bool real_client_ = false,
+struct LoginStateFixture {
+    explicit LoginStateFixture(const std::string& backend = BACKEND_REST, bool real_client_ = false,
                      const std::string& service_url = "https://api.velmor.example/")
         : real_client(real_client_) {
         register_velmor_application("app-id", "app-secret", service_url, backend);
         make_state();
     }
-    ~Fixture() {
+    ~LoginStateFixture() {
         state.reset();
         scoped_tokens.reset();
         unregister_velmor_application();
@@ -301,7 +301,7 @@ private slots:
         QFETCH(QString, entries);
         QFETCH(QString, expected);
         QFETCH(QString, migrated);
-        Fixture f(backend.toStdString());
+        LoginStateFixture f(backend.toStdString());
         for (const QString& pair : entries.split(';')) {
             const QStringList kv = pair.split('=');
             f.keys.set_password(kService, kv[0].toStdString(), kv.value(1).toStdString());
@@ -328,7 +328,7 @@ private slots:
 
     // The shared slot goes only once its token is safely under the backend's keys.
     void a_refused_migration_keeps_the_shared_slot() {
-        Fixture f;
+        LoginStateFixture f;
         f.keys.set_password(kService, "token", "S");
         f.keys.set_password(kService, "token_type", "Bearer");
         f.keys.set_password(kService, "token_created", "1700000000");
@@ -381,7 +381,7 @@ private slots:
     // --- The login check ----------------------------------------------------------------------
 
     void no_token_opens_the_dialog_at_once() {
-        Fixture f;
+        LoginStateFixture f;
         f.state->_check_login();
         QCOMPARE(f.dialogs, 1);
         QVERIFY(f.checks.empty());
@@ -438,7 +438,7 @@ private slots:
         QFETCH(QStringList, toasts);
         QFETCH(bool, dialog_next_frame);
         QFETCH(bool, retry_after_5s);
-        Fixture f(backend.toStdString());
+        LoginStateFixture f(backend.toStdString());
         const std::string prefix = backend == "rest" ? "legacy_" : "graphql_";
         f.store_scoped(prefix, kToken, backend == "rest" ? "" : kRefresh);
 
@@ -484,7 +484,7 @@ private slots:
     }
 
     void unstable_notice_repeats_while_checking() {
-        Fixture f;
+        LoginStateFixture f;
         f.store_scoped("legacy_");
         f.state->_check_login();
         f.clock.advance(4.9);
@@ -499,7 +499,7 @@ private slots:
     }
 
     void connection_errors_retry_without_limit() {
-        Fixture f;
+        LoginStateFixture f;
         f.store_scoped("legacy_");
         f.state->_check_login();
         for (int i = 1; i <= 3; ++i) {
@@ -516,7 +516,7 @@ private slots:
     }
 
     void only_one_check_is_pending() {
-        Fixture f;
+        LoginStateFixture f;
         f.store_scoped("legacy_");
         f.state->_check_login();
         f.answer_failure("error", Json{{"error", "refused"}});
@@ -543,7 +543,7 @@ private slots:
     void login_through_the_dialog_signs_in() {
         QFETCH(QString, backend);
         const bool graphql = backend == "graphql";
-        Fixture f(backend.toStdString());
+        LoginStateFixture f(backend.toStdString());
         QSignalSpy connection_changes(f.state.get(), &LoginState::velmor_connectionChanged);
         f.state->_check_login();
         QCOMPARE(f.dialogs, 1);
@@ -592,7 +592,7 @@ private slots:
     }
 
     void tile_headers_follow_the_token() {
-        Fixture f("graphql");
+        LoginStateFixture f("graphql");
         f.login_through_dialog();
         f.answer_success();
         TileHeadersFunction headers = f.tile_headers;
@@ -612,7 +612,7 @@ private slots:
     }
 
     void cancel_checks_again_after_a_second() {
-        Fixture f;
+        LoginStateFixture f;
         f.state->_check_login();
         QCOMPARE(f.dialogs, 1);
         f.cancel();
@@ -642,7 +642,7 @@ private slots:
     void logout_forgets_the_login() {
         QFETCH(QString, shared);
         QFETCH(bool, shared_blanked);
-        Fixture f;
+        LoginStateFixture f;
         const QStringList parts = shared.split(';');
         f.keys.set_password(kService, "token", "S");
         f.keys.set_password(kService, "token_type", "Bearer");
@@ -697,7 +697,7 @@ private slots:
     void a_refusing_store_is_asked_once_per_login() {
         QFETCH(QString, mode);
         QFETCH(QString, logged);
-        Fixture f;
+        LoginStateFixture f;
         if (mode == "unreachable") f.keys.set_writes_unreachable(true);
         if (mode == "denied") f.keys.set_user_denies(true);
         if (mode == "failed") f.keys.set_fail_writes(true);
@@ -740,7 +740,7 @@ private slots:
     void store_calls_of_a_login() {
         QFETCH(QString, backend);
         const std::string prefix = backend == "rest" ? "legacy_" : "graphql_";
-        Fixture f(backend.toStdString());
+        LoginStateFixture f(backend.toStdString());
         // Nothing stored: the token texts alone tell.
         f.state->_check_login();
         QCOMPARE(f.keys.calls(), (std::vector<std::string>{"get " + prefix + "token", "get token"}));
@@ -763,7 +763,7 @@ private slots:
     }
 
     void a_token_refreshed_by_the_check_is_stored() {
-        Fixture f("graphql");
+        LoginStateFixture f("graphql");
         f.login_through_dialog();
         // The check refreshed the token before the account answered.
         VelmorToken refreshed = f.state->token_holder()->get();
@@ -779,7 +779,7 @@ private slots:
     }
 
     void unsaved_login_survives_connection_errors() {
-        Fixture f;
+        LoginStateFixture f;
         f.keys.set_fail_writes(true);
         f.login_through_dialog();
         f.answer_failure("error", Json{{"error", "Connection refused"}, {"kind", "connection_refused"}});
@@ -802,7 +802,7 @@ private slots:
     }
 
     void unreachable_store_is_said_once() {
-        Fixture f;
+        LoginStateFixture f;
         f.keys.set_unavailable(true);
         f.login_through_dialog();
         f.answer_success();
@@ -820,7 +820,7 @@ private slots:
     }
 
     void failing_reads_count_as_absent() {
-        Fixture f;
+        LoginStateFixture f;
         f.store_scoped("legacy_");
         f.keys.set_fail_reads(true);
         f.state->_check_login();
@@ -832,7 +832,7 @@ private slots:
     // --- Live stream ------------------------------------------------------------------------------
 
     void two_logins_leave_one_stream() {
-        Fixture f;
+        LoginStateFixture f;
         f.store_scoped("legacy_");
         f.state->_check_login();
         f.answer_success();
@@ -855,7 +855,7 @@ private slots:
     }
 
     void stream_notices_are_logged() {
-        Fixture f;
+        LoginStateFixture f;
         f.login_through_dialog();
         f.answer_success();
         emit f.streams[0]->on_connection_close();
@@ -866,7 +866,7 @@ private slots:
 
     void real_client_without_service_retries() {
         // The API client's own account check, against a port where nothing listens.
-        Fixture f(BACKEND_REST, true, velmor::format("http://127.0.0.1:{}/", velmor::testing::closed_port()));
+        LoginStateFixture f(BACKEND_REST, true, velmor::format("http://127.0.0.1:{}/", velmor::testing::closed_port()));
         f.store_scoped("legacy_");
         f.state->_check_login();
         QVERIFY(f.state->checking());
@@ -880,7 +880,7 @@ private slots:
     }
 
     void frame_follows_the_login_state() {
-        Fixture f;
+        LoginStateFixture f;
         f.store_scoped("legacy_");
         LoginStateFlow flow(f.services());
         AppMainFrame frame;
@@ -910,7 +910,7 @@ private slots:
     void catalogues_start() {
         QFETCH(bool, full_download);
         QFETCH(bool, fails);
-        Fixture f("graphql");
+        LoginStateFixture f("graphql");
         f.tracks.full_download = full_download;
         f.state->_init_data();
         QCOMPARE(f.tracks.inits, 1);
@@ -946,5 +946,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLoginState)
+VELMOR_TEST_MAIN(TestLoginState)
 #include "tst_login_state.moc"

@@ -23,7 +23,7 @@
 
 #include <QSignalSpy>
 #include <algorithm>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <memory>
 
 #include "screens/screens_plugins.h"
@@ -35,7 +35,7 @@ using DialogWindow = LookWindow;
 
 namespace {
 
-const char* const kService = LoginTokenStore::APP_KEY;
+const char* const kWizardService = LoginTokenStore::APP_KEY;
 
 // steps: "key" for a step to show, "key!" for one that is complete.
 Json config_of(const QStringList& steps) {
@@ -331,7 +331,7 @@ private slots:
         QVERIFY(lines[0].contains("password=***"));
         QVERIFY(!lines[0].contains("4471"));
         // Nothing was stored.
-        QVERIFY(!wiz.keystore.value(kService, "token"));
+        QVERIFY(!wiz.keystore.value(kWizardService, "token"));
         wiz.clock.advance(5.0);
         QCOMPARE(wiz.view->current_key(), QString("velmor_login"));
     }
@@ -355,14 +355,14 @@ private slots:
 
         // Under the keys of the backend in use, each field written once; never the shared slot.
         const std::string token = service().valid_token().toStdString();
-        QCOMPARE(wiz.keystore.value(kService, "legacy_token"), std::optional<std::string>(token));
-        QCOMPARE(wiz.keystore.value(kService, "legacy_token_type"), std::optional<std::string>("Bearer"));
-        const std::string created = wiz.keystore.value(kService, "legacy_token_created").value_or("");
+        QCOMPARE(wiz.keystore.value(kWizardService, "legacy_token"), std::optional<std::string>(token));
+        QCOMPARE(wiz.keystore.value(kWizardService, "legacy_token_type"), std::optional<std::string>("Bearer"));
+        const std::string created = wiz.keystore.value(kWizardService, "legacy_token_created").value_or("");
         QVERIFY(!created.empty() && std::all_of(created.begin(), created.end(), ::isdigit));
-        QCOMPARE(wiz.keystore.value(kService, "legacy_refresh_token"), std::optional<std::string>(""));
-        QCOMPARE(wiz.keystore.value(kService, "legacy_token_expires_at"), std::optional<std::string>("0"));
-        for (const char* field : LoginTokenStore::FIELDS) QVERIFY(!wiz.keystore.value(kService, field));
-        QVERIFY(!wiz.keystore.value(kService, "token_backend"));
+        QCOMPARE(wiz.keystore.value(kWizardService, "legacy_refresh_token"), std::optional<std::string>(""));
+        QCOMPARE(wiz.keystore.value(kWizardService, "legacy_token_expires_at"), std::optional<std::string>("0"));
+        for (const char* field : LoginTokenStore::FIELDS) QVERIFY(!wiz.keystore.value(kWizardService, field));
+        QVERIFY(!wiz.keystore.value(kWizardService, "token_backend"));
         // The whole first login: the older service's token removed, five writes.
         std::vector<std::string> calls{"delete token"};
         for (const char* field : LoginTokenStore::FIELDS) calls.push_back(std::string("set legacy_") + field);
@@ -514,5 +514,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSetupWizard)
+VELMOR_TEST_MAIN(TestSetupWizard)
 #include "tst_setup_wizard.moc"

@@ -20,7 +20,7 @@
 #include <QQmlComponent>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <memory>
 
 #include "screens/screens_plugins.h"
@@ -116,5 +116,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestShellScreenshots)
+VELMOR_TEST_MAIN(TestShellScreenshots)
 #include "tst_shell_screenshots.moc"

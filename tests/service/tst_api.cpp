@@ -16,7 +16,7 @@
 #include "support/testkit.h"
 
 #include <QThread>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 
 using namespace velmor;
 
@@ -429,5 +429,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestApi)
+VELMOR_TEST_GUILESS_MAIN(TestApi)
 #include "tst_api.moc"

@@ -11,7 +11,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <atomic>
 #include <future>
 #include <thread>
@@ -244,5 +244,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBlockingHttp)
+VELMOR_TEST_GUILESS_MAIN(TestBlockingHttp)
 #include "tst_blocking_http.moc"

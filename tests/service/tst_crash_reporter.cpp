@@ -11,7 +11,7 @@
 #include "support/testkit.h"
 
 #include <QDir>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <thread>
 
 using namespace velmor;
@@ -324,5 +324,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCrashReporter)
+VELMOR_TEST_GUILESS_MAIN(TestCrashReporter)
 #include "tst_crash_reporter.moc"

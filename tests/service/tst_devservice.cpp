@@ -10,7 +10,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <QUrlQuery>
 #include <memory>
 #include <set>
@@ -798,5 +798,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDevService)
+VELMOR_TEST_GUILESS_MAIN(TestDevService)
 #include "tst_devservice.moc"

@@ -12,14 +12,14 @@
 #include <QSignalSpy>
 #include <QThread>
 #include <QWebSocket>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 
 using namespace velmor;
 using velmor::testing::FakeClock;
 
 namespace {
 
-struct Fixture {
+struct EventBusFixture {
     FakeClock clock;
     dev::EventBus bus{&clock};
     TokenHolderPtr token = TokenHolder::make(VelmorToken{"tok-1"});
@@ -28,7 +28,7 @@ struct Fixture {
     int toasts = 0;
     bool off_thread = false;
 
-    Fixture() {
+    EventBusFixture() {
         if (!bus.listen(0))
             qFatal("cannot listen");
         bus.set_token(QStringLiteral("tok-1"));
@@ -83,7 +83,7 @@ private slots:
 };
 
 void TestEventBus::frames_of_one_connection() {
-    Fixture f;
+    EventBusFixture f;
     QVERIFY(f.open());
     QCOMPARE(f.bus.frames(), (QStringList{R"({"type":"register","address":"telemetryStreamStarted"})",
                                           R"({"type":"register","address":"telemetryStreamEnded"})"}));
@@ -140,7 +140,7 @@ void TestEventBus::messages_by_address_data() {
 void TestEventBus::messages_by_address() {
     QFETCH(QString, frame);
     QFETCH(QString, event);
-    Fixture f;
+    EventBusFixture f;
     QVERIFY(f.open());
     f.log = Json::array();
     f.bus.send_raw(QString(frame).replace(QStringLiteral("<uuid>"), f.live.reply_uuid()));
@@ -162,7 +162,7 @@ void TestEventBus::messages_by_address() {
 }
 
 void TestEventBus::drops_reconnect_after_one_second_with_the_toast_on_the_dashboard() {
-    Fixture f;
+    EventBusFixture f;
     QVERIFY(f.open());
     // Not on the dashboard: reconnect after 1.0 s, no toast.
     f.bus.drop_all();
@@ -191,7 +191,7 @@ void TestEventBus::drops_reconnect_after_one_second_with_the_toast_on_the_dashbo
 }
 
 void TestEventBus::close_connection_ends_the_loop() {
-    Fixture f;
+    EventBusFixture f;
     f.live.set_is_on_dashboard_page(true);
     QVERIFY(f.open());
     f.live.close_connection();
@@ -205,7 +205,7 @@ void TestEventBus::close_connection_ends_the_loop() {
 }
 
 void TestEventBus::reconnect_presents_the_current_token() {
-    Fixture f;
+    EventBusFixture f;
     QVERIFY(f.open());
     QCOMPARE(f.bus.handshakes()[0]["Authorization"].get<std::string>(), "Bearer tok-1");
     f.token->set(VelmorToken{"tok-2"});
@@ -233,7 +233,7 @@ void TestEventBus::reconnect_presents_the_current_token() {
 }
 
 void TestEventBus::frames_without_a_connection_are_dropped() {
-    Fixture f;
+    EventBusFixture f;
     LogBuffer::instance().clear();
     f.live.register_sensor_data(7);  // before any connection
     QVERIFY(log_has("could not send websocket message, websocket does not exist"));
@@ -250,7 +250,7 @@ void TestEventBus::frames_without_a_connection_are_dropped() {
 }
 
 void TestEventBus::websocket_pings_find_a_dead_connection() {
-    Fixture f;
+    EventBusFixture f;
     QVERIFY(f.open());
     QSignalSpy pongs(f.live.eventbus_socket(), &QWebSocket::pong);
     // A ping every 10 s; the bus answers it, so the connection lives on.
@@ -272,7 +272,7 @@ void TestEventBus::websocket_pings_find_a_dead_connection() {
 }
 
 void TestEventBus::recorded_lap_streams_across_a_bus_restart() {
-    Fixture f;
+    EventBusFixture f;
     // The dashboard registers its device at every open.
     QObject::connect(&f.live, &VelmorLivestream::on_connection_open, &f.live, [&f] { f.live.register_sensor_data(7); });
     QVERIFY(f.open());
@@ -315,5 +315,5 @@ void TestEventBus::recorded_lap_streams_across_a_bus_restart() {
             QCOMPARE(to_compact_json(e["data"]), R"({"values":[7]})");
 }
 
-QTEST_GUILESS_MAIN(TestEventBus)
+VELMOR_TEST_GUILESS_MAIN(TestEventBus)
 #include "tst_eventbus.moc"

@@ -15,7 +15,7 @@
 
 #include <QSignalSpy>
 #include <QThread>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 
 using namespace velmor;
 using velmor::dev::SocketIoServer;
@@ -31,7 +31,7 @@ std::optional<std::string> opt(const QString& s) {
 
 // A Socket.IO endpoint and a client of one login on it, every event written to one log in
 // arrival order (each checked to arrive on the GUI thread).
-struct Fixture {
+struct LivestreamFixture {
     FakeClock clock;
     SocketIoServer server{&clock};
     TokenHolderPtr token = TokenHolder::make(VelmorToken{"tok-1"});
@@ -39,7 +39,7 @@ struct Fixture {
     Json log = Json::array();
     bool off_thread = false;
 
-    Fixture() {
+    LivestreamFixture() {
         if (!server.listen(0))
             qFatal("cannot listen");
         server.set_token(QStringLiteral("tok-1"));
@@ -289,7 +289,7 @@ void TestLivestream::time_texts() {
 // Against the devservice's endpoint.
 
 void TestLivestream::events_arrive_in_order_on_the_gui_thread() {
-    Fixture f;
+    LivestreamFixture f;
     QTRY_COMPARE(f.count("open"), 1);  // the client itself opened
     QVERIFY(f.connect_device("7"));
     QCOMPARE(f.kinds(), (QStringList{"open", "open", "started"}));
@@ -350,7 +350,7 @@ void TestLivestream::lap_notices_data() {
 
 void TestLivestream::lap_notices() {
     QFETCH(QString, script);
-    Fixture f;
+    LivestreamFixture f;
     QVERIFY(f.connect_device("7"));
     int sent_samples = 0;
     auto notices = [&] {
@@ -386,7 +386,7 @@ void TestLivestream::lap_notices() {
 }
 
 void TestLivestream::lap_count_texts() {
-    Fixture f;
+    LivestreamFixture f;
     QVERIFY(f.connect_device("7"));
     auto sample = [&](Json lap_count) {
         const int before = f.count("sensor");
@@ -411,7 +411,7 @@ void TestLivestream::lap_count_texts() {
 }
 
 void TestLivestream::server_restart_reconnects_with_the_waits() {
-    Fixture f;
+    LivestreamFixture f;
     f.server.set_replay(dev::demo_recorded_lap(2.0, 10.0));
     QVERIFY(f.connect_device("7"));
     for (int i = 0; i < 5; ++i)
@@ -455,7 +455,7 @@ void TestLivestream::server_restart_reconnects_with_the_waits() {
 }
 
 void TestLivestream::registering_again_on_open_loses_no_device() {
-    Fixture f;
+    LivestreamFixture f;
     // The dashboard's way: every open registers its selected devices again.
     QObject::connect(&f.live, &VelmorLivestream::on_connection_open, &f.live, [&f] {
         f.live.register_sensor_data(7);
@@ -478,7 +478,7 @@ void TestLivestream::registering_again_on_open_loses_no_device() {
 }
 
 void TestLivestream::reconnects_with_the_refreshed_token() {
-    Fixture f;
+    LivestreamFixture f;
     QVERIFY(f.connect_device("7"));
     // The token is refreshed; the service accepts only the new one from now on.
     f.token->set(VelmorToken{"tok-2"});
@@ -494,7 +494,7 @@ void TestLivestream::reconnects_with_the_refreshed_token() {
 }
 
 void TestLivestream::refused_token_is_reported_every_time() {
-    Fixture f;
+    LivestreamFixture f;
     f.server.set_token(QStringLiteral("another"));
     f.live.register_sensor_data("7");
     QTRY_COMPARE(f.count("error"), 2);  // the refusal, then the failed attempt
@@ -509,7 +509,7 @@ void TestLivestream::refused_token_is_reported_every_time() {
 }
 
 void TestLivestream::registration_and_sessions_list() {
-    Fixture f;
+    LivestreamFixture f;
     f.live.list_telemetry_sessions();
     QTRY_COMPARE(f.count("sessions"), 1);
     QCOMPARE(to_compact_json(f.of("sessions")[0]["data"]), R"({"values":[]})");
@@ -529,7 +529,7 @@ void TestLivestream::registration_and_sessions_list() {
 }
 
 void TestLivestream::unregister_during_a_wait_ends_the_attempts() {
-    Fixture f;
+    LivestreamFixture f;
     f.server.set_refusing(true);
     f.live.register_sensor_data("7");
     // Five refusals bring the wait to 30 s.
@@ -552,7 +552,7 @@ void TestLivestream::unregister_during_a_wait_ends_the_attempts() {
 }
 
 void TestLivestream::close_connection_ends_everything() {
-    Fixture f;
+    LivestreamFixture f;
     QVERIFY(f.connect_device("7"));
     f.server.send_topic("7", "telemetry", Json{{"LapCount", 1}});
     f.server.send_topic("7", "telemetry", Json{{"LapCount", 2}});  // a fallback pending
@@ -653,5 +653,5 @@ void TestLivestream::a_token_holder_set_later_is_the_one_both_forms_present() {
     live.close_connection();
 }
 
-QTEST_GUILESS_MAIN(TestLivestream)
+VELMOR_TEST_GUILESS_MAIN(TestLivestream)
 #include "tst_livestream.moc"

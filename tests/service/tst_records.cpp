@@ -10,7 +10,7 @@
 #include "core/json.h"
 #include "support/testkit.h"
 
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 
 #include <functional>
 #include <map>
@@ -668,5 +668,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRecords)
+VELMOR_TEST_GUILESS_MAIN(TestRecords)
 #include "tst_records.moc"

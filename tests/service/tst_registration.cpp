@@ -8,7 +8,7 @@
 #include "support/testkit.h"
 
 #include <QThread>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <thread>
 #include <vector>
 
@@ -235,5 +235,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRegistration)
+VELMOR_TEST_GUILESS_MAIN(TestRegistration)
 #include "tst_registration.moc"

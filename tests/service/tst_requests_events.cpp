@@ -13,7 +13,7 @@
 #include "support/testkit.h"
 
 #include <QThread>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <set>
 
 using namespace velmor;
@@ -23,7 +23,7 @@ namespace {
 using velmor::testing::settle_queued;
 
 // What the callbacks of one request saw, with the answer and address of an update.
-struct Recorder : velmor::testing::RequestRecorder {
+struct EventsRecorder : velmor::testing::RequestRecorder {
     UpdateCallbacks update(Json* answer = nullptr, std::string* uri = nullptr) {
         UpdateCallbacks c;
         c.success_callback = [this, answer, uri](const Json& a, const std::string& u) {
@@ -41,9 +41,9 @@ struct Recorder : velmor::testing::RequestRecorder {
 enum class Final { Success, Redirect };
 
 // One builder call and the request it must put on the wire.
-struct WireCase {
+struct EventWireCase {
     const char* name;
-    std::function<RequestPtr(const TokenHolderPtr&, const std::string& base, Recorder&)> call;
+    std::function<RequestPtr(const TokenHolderPtr&, const std::string& base, EventsRecorder&)> call;
     const char* method;
     const char* path;   // below the service address
     const char* query;  // without "?"
@@ -51,10 +51,10 @@ struct WireCase {
     Final final;
 };
 
-const std::vector<WireCase>& wire_cases() {
+const std::vector<EventWireCase>& wire_cases() {
     // Demo seed: events 1 and 7 and devices 1 and 2 belong to the login; event device 1 is
     // device 1 in event 1, event device 8 is device 2 in event 4; device 2 is not in event 7.
-    static const std::vector<WireCase> cases = {
+    static const std::vector<EventWireCase> cases = {
         {"events list, defaults",
          [](auto& t, auto&, auto& r) { return make_events_get(t, {}, r.template callbacks<VelmorPagedResponse<VelmorEvent>>()); },
          "GET", "/api/v1/events", "expand=True", "", Final::Success},
@@ -246,8 +246,8 @@ private slots:
     }
     void wire_form() {
         QFETCH(int, index);
-        const WireCase& c = wire_cases()[size_t(index)];
-        Recorder rec;
+        const EventWireCase& c = wire_cases()[size_t(index)];
+        EventsRecorder rec;
         const RequestPtr request = c.call(token_, base(), rec);
         const std::string query = c.query;
         QCOMPARE(request->method(), std::string(c.method));
@@ -281,7 +281,7 @@ private slots:
     // --- the five shapes end to end -------------------------------------------------------------
 
     void get_one_builds_the_record() {
-        Recorder rec;
+        EventsRecorder rec;
         std::optional<VelmorEvent> event;
         make_event_get(token_, url("/api/v1/events/1"), {}, rec.callbacks(&event));
         WAIT_FOR_ONE_FINAL(rec);
@@ -289,7 +289,7 @@ private slots:
         QCOMPARE(event->title.value_or(""), std::string("Harrowmere Club Track Day"));
         QCOMPARE(event->uri.value_or(""), url("/api/v1/events/1"));
 
-        Recorder dev_rec;
+        EventsRecorder dev_rec;
         std::optional<VelmorEventDevice> entry;
         make_eventdevice_get(token_, url("/api/v1/eventdevices/1"), {}, dev_rec.callbacks(&entry));
         WAIT_FOR_ONE_FINAL(dev_rec);
@@ -304,7 +304,7 @@ private slots:
         long long total = -1;
         int pages = 0;
         do {
-            Recorder rec;
+            EventsRecorder rec;
             std::optional<VelmorPagedResponse<VelmorEvent>> page;
             make_events_get(token_, {.per_page = 4, .endpoint = endpoint}, rec.callbacks(&page));
             WAIT_FOR_ONE_FINAL(rec);
@@ -324,7 +324,7 @@ private slots:
     }
 
     void list_of_devices_and_live_streams() {
-        Recorder rec;
+        EventsRecorder rec;
         std::optional<VelmorPagedResponse<VelmorDevice>> devices;
         make_devices_get(token_, {}, rec.callbacks(&devices));
         WAIT_FOR_ONE_FINAL(rec);
@@ -332,7 +332,7 @@ private slots:
         QCOMPARE(devices->payload.size(), size_t(2));  // the login's own devices only
         QCOMPARE(devices->payload[1].private_, true);
 
-        Recorder live_rec;
+        EventsRecorder live_rec;
         std::optional<VelmorPagedResponse<VelmorEventDevice>> live;
         make_livestreams_get(token_, {}, live_rec.callbacks(&live));
         WAIT_FOR_ONE_FINAL(live_rec);
@@ -351,7 +351,7 @@ private slots:
     }
     void create_gives_one_redirect_and_no_success() {
         QFETCH(QString, type);
-        Recorder rec;
+        EventsRecorder rec;
         if (type == "event")
             make_event_create(token_, "Club day", "2030-05-01T09:00:00Z", "2030-05-01T17:00:00Z", {}, rec.create());
         else if (type == "eventdevice")
@@ -366,7 +366,7 @@ private slots:
         QVERIFY2(location.starts_with(url("/api/v1/" + collection + "/")), location.c_str());
 
         // The new record is where the redirect says.
-        Recorder read;
+        EventsRecorder read;
         std::optional<VelmorEventDevice> entry;
         if (type == "eventdevice") {
             make_eventdevice_get(token_, location, {}, read.callbacks(&entry));
@@ -378,7 +378,7 @@ private slots:
     }
 
     void create_refused_by_the_service_is_one_failure() {
-        Recorder rec;
+        EventsRecorder rec;
         // Device 3 belongs to another user.
         make_eventdevice_create(token_, 7, 3, {}, rec.create());
         WAIT_FOR_ONE_FINAL(rec);
@@ -387,7 +387,7 @@ private slots:
     }
 
     void update_passes_the_answer_and_the_address() {
-        Recorder rec;
+        EventsRecorder rec;
         Json answer;
         std::string uri;
         make_event_update(token_, url("/api/v1/events/1"), {.title = "Renamed", .venue_id = 5}, rec.update(&answer, &uri));
@@ -397,7 +397,7 @@ private slots:
         QCOMPARE(answer["event"]["venue_id"], Json(5));
 
         // Without a venue the update clears it.
-        Recorder again;
+        EventsRecorder again;
         make_event_update(token_, url("/api/v1/events/1"), {}, again.update(&answer, &uri));
         WAIT_FOR_ONE_FINAL(again);
         QCOMPARE(answer["event"]["venue_id"], Json(nullptr));
@@ -417,7 +417,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, key);
         const std::string uri = url(path.toStdString());
-        Recorder rec;
+        EventsRecorder rec;
         if (shape == "update")
             make_event_update(token_, uri, {.title = "Mine now"}, rec.update());
         else
@@ -428,14 +428,14 @@ private slots:
     }
 
     void delete_gives_exactly_the_address_passed() {
-        Recorder rec;
+        EventsRecorder rec;
         std::optional<std::string> deleted;
         const std::string uri = url("/api/v1/devices/2");
         make_device_delete(token_, uri, rec.callbacks(&deleted));
         WAIT_FOR_ONE_FINAL(rec);
         QCOMPARE(deleted.value_or(""), uri);
 
-        Recorder read;
+        EventsRecorder read;
         make_device_get(token_, uri, {}, read.callbacks<VelmorDevice>());
         WAIT_FOR_ONE_FINAL(read);
         QCOMPARE(read.failure_types, std::vector<std::string>{"failure"});
@@ -461,7 +461,7 @@ private slots:
         QFETCH(QByteArray, answer);
         const Json body = parse_json(answer.toStdString());
         service().force_error(path, 200, body);
-        Recorder rec;
+        EventsRecorder rec;
         const std::string uri = url(path.toStdString());
         if (builder == "event") make_event_get(token_, uri, {}, rec.callbacks<VelmorEvent>());
         if (builder == "device") make_device_get(token_, uri, {}, rec.callbacks<VelmorDevice>());
@@ -484,7 +484,7 @@ private slots:
     }
     void errors_before_sending_reach_the_caller() {
         QFETCH(QString, situation);
-        Recorder rec;
+        EventsRecorder rec;
         auto page = rec.callbacks<VelmorPagedResponse<VelmorEventDevice>>();
         if (situation == "no ids") {
             QVERIFY_THROWS_EXCEPTION(NoEndpointOrIdsProvided, make_eventdevices_get(token_, {.start = 0}, page));
@@ -516,7 +516,7 @@ private slots:
         // The service address of a port where nothing listens.
         register_velmor_application("app", "secret", format("http://127.0.0.1:{}", velmor::testing::closed_port()),
                                     BACKEND_REST);
-        Recorder rec;
+        EventsRecorder rec;
         make_devices_get(token_, {}, rec.callbacks<VelmorPagedResponse<VelmorDevice>>());
         WAIT_FOR_ONE_FINAL(rec);
         QCOMPARE(rec.failure_types, std::vector<std::string>{"error"});
@@ -524,5 +524,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRequestsEvents)
+VELMOR_TEST_GUILESS_MAIN(TestRequestsEvents)
 #include "tst_requests_events.moc"

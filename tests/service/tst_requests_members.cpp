@@ -18,7 +18,7 @@
 
 #include <QRegularExpression>
 #include <QThread>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -80,7 +80,7 @@ QStringList names_of(const VelmorPagedResponse<T>& page, std::optional<std::stri
 
 using Call = std::function<void(const TokenHolderPtr&, Probe&)>;
 
-struct WireCase {
+struct MemberWireCase {
     const char* name;
     Call call;
     const char* method;
@@ -92,9 +92,9 @@ struct WireCase {
 // One case per builder form: the request as the devservice received it. The addresses follow
 // the demo seed (user 1 is the login, preset 3 is another user's, event 1 runs now with the
 // login's device 1 entered).
-std::vector<WireCase> wire_cases(const std::string& base) {
+std::vector<MemberWireCase> wire_cases(const std::string& base) {
     const auto at = [base](const char* path) { return base + path; };
-    std::vector<WireCase> cases;
+    std::vector<MemberWireCase> cases;
     cases.push_back({"user get: expand False by default",
                      [at](const TokenHolderPtr& t, Probe& p) { make_user_get(t, at("/api/v1/users/me"), {}, p.cb<VelmorUser>()); },
                      "GET", "/api/v1/users/me", {"expand=False"}, {}});
@@ -307,7 +307,7 @@ private slots:
 
     void wire_form() {
         QFETCH(int, index);
-        const WireCase c = wire_cases(base())[size_t(index)];
+        const MemberWireCase c = wire_cases(base())[size_t(index)];
         Probe probe;
         c.call(token_, probe);
         WAIT_FOR_ONE_FINAL(probe);
@@ -842,5 +842,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRequestsMembers)
+VELMOR_TEST_GUILESS_MAIN(TestRequestsMembers)
 #include "tst_requests_members.moc"

@@ -7,7 +7,7 @@
 #include "service/net/socket_io_client.h"
 
 #include <QSignalSpy>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <limits>
 
 using namespace velmor;
@@ -125,12 +125,12 @@ void TestSocketIo::websocket_url() {
 namespace {
 
 // A server and a client of it on a FakeClock.
-struct Fixture {
+struct SocketIoFixture {
     FakeClock clock;
     SocketIoServer server{&clock};
     std::unique_ptr<SocketIoClient> client;
 
-    explicit Fixture(SocketIoOptions options = {}) {
+    explicit SocketIoFixture(SocketIoOptions options = {}) {
         if (!server.listen(0))
             qFatal("cannot listen");
         client = std::make_unique<SocketIoClient>(server.url(), options);
@@ -140,7 +140,7 @@ struct Fixture {
 }  // namespace
 
 void TestSocketIo::connects_with_fresh_headers_and_receives_events() {
-    Fixture f;
+    SocketIoFixture f;
     int asked = 0;
     f.client->set_header_provider([&asked] {
         ++asked;
@@ -176,7 +176,7 @@ void TestSocketIo::connects_with_fresh_headers_and_receives_events() {
 }
 
 void TestSocketIo::binary_attachment_arrives_as_bytes() {
-    Fixture f;
+    SocketIoFixture f;
     f.client->set_header_provider([] { return Headers{{"X-Event-Device-ID", "9"}}; });
     QSignalSpy connected(f.client.get(), &SocketIoClient::connected);
     QSignalSpy events(f.client.get(), &SocketIoClient::event_received);
@@ -194,7 +194,7 @@ void TestSocketIo::binary_attachment_arrives_as_bytes() {
 }
 
 void TestSocketIo::answers_pings_and_notices_a_silent_server() {
-    Fixture f;
+    SocketIoFixture f;
     f.server.set_ping(1000, 500);
     f.client->set_header_provider([] { return Headers{{"X-Event-Device-ID", "3"}}; });
     QSignalSpy connected(f.client.get(), &SocketIoClient::connected);
@@ -219,7 +219,7 @@ void TestSocketIo::answers_pings_and_notices_a_silent_server() {
 }
 
 void TestSocketIo::refusals_back_off_and_reset_after_connect() {
-    Fixture f;
+    SocketIoFixture f;
     f.client->set_header_provider([] { return Headers{{"X-Event-Device-ID", "5"}}; });
     f.server.set_refusing(true);
     QSignalSpy refused(f.client.get(), &SocketIoClient::connect_error);
@@ -273,5 +273,5 @@ void TestSocketIo::close_stops_every_attempt() {
     QCOMPARE(clock.pending(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestSocketIo)
+VELMOR_TEST_GUILESS_MAIN(TestSocketIo)
 #include "tst_socketio.moc"

@@ -10,7 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 
 using namespace velmor;
 
@@ -186,5 +186,5 @@ void TestSocketIoPeer::streams_reconnects_and_presents_the_current_token() {
     live.close_connection();
 }
 
-QTEST_GUILESS_MAIN(TestSocketIoPeer)
+VELMOR_TEST_GUILESS_MAIN(TestSocketIoPeer)
 #include "tst_socketio_peer.moc"

@@ -13,7 +13,7 @@
 
 #include <QTcpServer>
 #include <QThread>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <thread>
 
 using namespace velmor;
@@ -72,7 +72,7 @@ void settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
 
-#define WAIT_FOR_ONE_FINAL(outcome)                                  \
+#define WAIT_FOR_ONE_OUTCOME(outcome)                                  \
     do {                                                             \
         QTRY_VERIFY_WITH_TIMEOUT((outcome).finals() >= 1, 15000);    \
         settle();                                                    \
@@ -211,7 +211,7 @@ private slots:
             },
             options);
         QCOMPARE(request->url(), url("/api/v1/account?expand=False"));
-        WAIT_FOR_ONE_FINAL(out);
+        WAIT_FOR_ONE_OUTCOME(out);
         QCOMPARE(out.successes, 1);
         QVERIFY(account);
         QCOMPARE(account->username.value_or(""), std::string(dev::DEMO_USERNAME));
@@ -228,7 +228,7 @@ private slots:
         const RequestPtr request =
             make_create_request(url("/api/v1/events"), "event", kEventForm, get_json_header_token(*token_),
                                 out.redirect(), out.failure());
-        WAIT_FOR_ONE_FINAL(out);
+        WAIT_FOR_ONE_OUTCOME(out);
         QCOMPARE(out.redirects.size(), size_t(1));
         QCOMPARE(request->status(), 302);
         const std::string location = header_value(request->response_headers(), "location").value_or("");
@@ -258,7 +258,7 @@ private slots:
             seen = headers;
         };
         make_request_default(url("/api/v1/events"), options);
-        WAIT_FOR_ONE_FINAL(out);
+        WAIT_FOR_ONE_OUTCOME(out);
         QCOMPARE(out.plain_redirects, 1);
         QVERIFY(header_value(seen, "Location"));
     }
@@ -281,7 +281,7 @@ private slots:
         options.failure_callback = out.failure();
         options.header = get_json_header_token(good_token ? *token_ : bad);
         const RequestPtr request = make_request_default(url(path.toStdString()), options);
-        WAIT_FOR_ONE_FINAL(out);
+        WAIT_FOR_ONE_OUTCOME(out);
         QCOMPARE(out.failure_types, std::vector<std::string>{"failure"});
         if (!body.isEmpty()) {
             QCOMPARE(out.result, parse_json(body.toStdString()));
@@ -299,7 +299,7 @@ private slots:
         options.success_callback = out.success();
         options.failure_callback = out.failure();
         make_request_default(format("http://127.0.0.1:{}/api/v1/account", closed_port()), options);
-        WAIT_FOR_ONE_FINAL(out);
+        WAIT_FOR_ONE_OUTCOME(out);
         QCOMPARE(out.failure_types, std::vector<std::string>{"error"});
         QCOMPARE(out.result["kind"], Json("connection_refused"));
         QCOMPARE(out.result["code"], Json(1));  // QNetworkReply::ConnectionRefusedError
@@ -315,7 +315,7 @@ private slots:
         options.failure_callback = out.failure();
         options.header = get_json_header_token(*token_);
         make_request_default(url("/api/v1/account"), options);
-        WAIT_FOR_ONE_FINAL(out);
+        WAIT_FOR_ONE_OUTCOME(out);
         QCOMPARE(out.failure_types, std::vector<std::string>{"error"});
         QCOMPARE(out.result["kind"], Json("timeout"));
     }
@@ -336,7 +336,7 @@ private slots:
         Outcome out;
         make_create_request(url("/api/v1/events"), "event", kEventForm, get_json_header_token(*token_),
                             out.redirect(), out.failure());
-        WAIT_FOR_ONE_FINAL(out);
+        WAIT_FOR_ONE_OUTCOME(out);
         QCOMPARE(out.failure_types, std::vector<std::string>{"failure"});
         QCOMPARE(out.result, answer);
     }
@@ -353,7 +353,7 @@ private slots:
                 data.deliver([&] { ++out.successes; });
             },
             options);
-        WAIT_FOR_ONE_FINAL(out);
+        WAIT_FOR_ONE_OUTCOME(out);
         QCOMPARE(out.failure_types, std::vector<std::string>{"failure"});
         QVERIFY(out.result.contains("account"));
     }
@@ -368,7 +368,7 @@ private slots:
         options.failure_callback = out.failure();
         options.header = get_json_header_token(*token_);
         make_request_default(url("/api/v1/account"), options);
-        WAIT_FOR_ONE_FINAL(out);
+        WAIT_FOR_ONE_OUTCOME(out);
         QCOMPARE(out.successes, 1);
     }
 
@@ -388,8 +388,8 @@ private slots:
             make_request_default(format("http://127.0.0.1:{}/x", closed_port()), refused);
         });
         worker.join();
-        WAIT_FOR_ONE_FINAL(ok);
-        WAIT_FOR_ONE_FINAL(failed);
+        WAIT_FOR_ONE_OUTCOME(ok);
+        WAIT_FOR_ONE_OUTCOME(failed);
         QCOMPARE(ok.successes, 1);
         QVERIFY(ok.progress_calls > 0);
         QCOMPARE(failed.failure_types, std::vector<std::string>{"error"});
@@ -416,5 +416,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTransport)
+VELMOR_TEST_GUILESS_MAIN(TestTransport)
 #include "tst_transport.moc"

@@ -1,7 +1,7 @@
 // Record addresses: the parser over both address forms and the builders.
 #include "service/api/uri.h"
 
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 
 using namespace velmor;
 
@@ -125,5 +125,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUri)
+VELMOR_TEST_GUILESS_MAIN(TestUri)
 #include "tst_uri.moc"

@@ -7,7 +7,7 @@
 #include "uix/color/color_gradient.h"
 #include "uix/color/color_sequence.h"
 
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <cmath>
 #include <limits>
 
@@ -243,5 +243,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestColors)
+VELMOR_TEST_GUILESS_MAIN(TestColors)
 #include "tst_colors.moc"

@@ -11,7 +11,7 @@
 
 #include <QDir>
 #include <QQmlComponent>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 
 #include "uix/uix_plugins.h"
 
@@ -112,5 +112,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDialogScreenshots)
+VELMOR_TEST_MAIN(TestDialogScreenshots)
 #include "tst_dialog_screenshots.moc"

@@ -5,7 +5,7 @@
 #include "support/fake_clock.h"
 #include "uix/popup/dialogs.h"
 
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 
 #include "uix/uix_plugins.h"
 
@@ -218,5 +218,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDialogs)
+VELMOR_TEST_MAIN(TestDialogs)
 #include "tst_dialogs.moc"

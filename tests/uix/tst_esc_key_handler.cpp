@@ -4,7 +4,7 @@
 
 #include <QKeyEvent>
 #include <QQuickWindow>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 
 using namespace velmor::uix;
 
@@ -116,5 +116,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEscKeyHandler)
+VELMOR_TEST_MAIN(TestEscKeyHandler)
 #include "tst_esc_key_handler.moc"

@@ -9,7 +9,7 @@
 #include "uix/popup/centered_bubble.h"
 
 #include <QRegularExpression>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 
 #include "uix/uix_plugins.h"
 
@@ -136,5 +136,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHelpInfo)
+VELMOR_TEST_MAIN(TestHelpInfo)
 #include "tst_help_info.moc"

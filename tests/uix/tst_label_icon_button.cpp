@@ -7,7 +7,7 @@
 #include "uix/button/label_icon_button.h"
 
 #include <QSignalSpy>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 
 #include "uix/uix_plugins.h"
 
@@ -145,5 +145,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLabelIconButton)
+VELMOR_TEST_MAIN(TestLabelIconButton)
 #include "tst_label_icon_button.moc"

@@ -4,7 +4,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 
 using velmor::uix::DialogText;
 using velmor::uix::markup_escape;
@@ -87,5 +87,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMarkup)
+VELMOR_TEST_MAIN(TestMarkup)
 #include "tst_markup.moc"

@@ -5,7 +5,7 @@
 
 #include <QQuickItem>
 #include <QSignalSpy>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <memory>
 
 #include "uix/uix_plugins.h"
@@ -89,5 +89,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestNewIconButton)
+VELMOR_TEST_MAIN(TestNewIconButton)
 #include "tst_new_icon_button.moc"

@@ -8,7 +8,7 @@
 #include "uix/popup/number_editor_popup.h"
 #include "uix/text/markup.h"
 
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <cmath>
 #include <limits>
 
@@ -269,5 +269,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestNumberEditor)
+VELMOR_TEST_MAIN(TestNumberEditor)
 #include "tst_number_editor.moc"

@@ -10,7 +10,7 @@
 
 #include <QKeyEvent>
 #include <QSignalSpy>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 
 #include "uix/uix_plugins.h"
 
@@ -392,5 +392,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestResponsiveDialog)
+VELMOR_TEST_MAIN(TestResponsiveDialog)
 #include "tst_responsive_dialog.moc"

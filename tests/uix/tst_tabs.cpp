@@ -8,7 +8,7 @@
 #include <QQmlComponent>
 #include <QPropertyAnimation>
 #include <QSignalSpy>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <memory>
 
 #include "uix/uix_plugins.h"
@@ -231,5 +231,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTabs)
+VELMOR_TEST_MAIN(TestTabs)
 #include "tst_tabs.moc"

@@ -5,7 +5,7 @@
 #include "uix/popup/dialogs.h"
 #include "uix/toast/toast.h"
 
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <thread>
 
 #include "uix/uix_plugins.h"
@@ -105,5 +105,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestToast)
+VELMOR_TEST_MAIN(TestToast)
 #include "tst_toast.moc"

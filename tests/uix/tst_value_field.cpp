@@ -5,7 +5,7 @@
 #include "uix/input/value_field.h"
 
 #include <QSignalSpy>
-#include "support/qtest_lean.h"
+#include "support/test_main.h"
 #include <limits>
 
 #include "uix/uix_plugins.h"
@@ -214,5 +214,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestValueField)
+VELMOR_TEST_MAIN(TestValueField)
 #include "tst_value_field.moc"
