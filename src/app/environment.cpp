@@ -1,5 +1,7 @@
 #include "app/environment.h"
 
+#include "service/api/native_auth.h"
+
 #include <QList>
 
 namespace velmor::app {
@@ -13,7 +15,8 @@ void set_default(const char* name, const QByteArray& value) {
 void apply_environment_defaults(const QString& version) {
     set_default("VELMOR_NATIVE_AUTH_APP_ID", "velmor_app");
     set_default("VELMOR_NATIVE_AUTH_APP_VERSION", version.toUtf8());
-    set_default("VELMOR_NATIVE_AUTH_SECRET", qgetenv("VELMOR_APP_VELMOR_NATIVE_AUTH_SECRET"));
+    // The secret is kept in the process, not in the environment that children inherit.
+    take_native_auth_secret();
 }
 
 QSize initial_window_size() {

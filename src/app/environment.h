@@ -7,8 +7,10 @@
 namespace velmor::app {
 
 // Fills, only where unset: VELMOR_NATIVE_AUTH_APP_ID = "velmor_app",
-// VELMOR_NATIVE_AUTH_APP_VERSION = version, VELMOR_NATIVE_AUTH_SECRET = the value of
-// VELMOR_APP_VELMOR_NATIVE_AUTH_SECRET (or empty text).
+// VELMOR_NATIVE_AUTH_APP_VERSION = version. The attestation secret
+// (VELMOR_NATIVE_AUTH_SECRET, else VELMOR_APP_VELMOR_NATIVE_AUTH_SECRET) is taken into the
+// process (take_native_auth_secret) and both variables leave the environment, so that no
+// child process inherits them.
 void apply_environment_defaults(const QString& version);
 
 // 1200 x 675; 500 x 888 (phone-shaped) when the variable "phone" is present, whatever its value.

@@ -8,6 +8,7 @@
 #include "app/velmor_application.h"
 #include "app/version.h"
 #include "core/log.h"
+#include "core/resources.h"
 #include "core/threading.h"
 #include "screens/app_main_frame.h"
 #include "screens/login_state/login_state_flow.h"
@@ -19,6 +20,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickStyle>
+#include <QStandardPaths>
 #include <memory>
 
 #include "app/app_plugins.h"
@@ -44,8 +46,13 @@ int run(int argc, char* argv[]) {
     using namespace velmor::app;
 
     const qint64 started_ms = QDateTime::currentMSecsSinceEpoch();
-    // Crash reports go through our Sentry-protocol client, configured by sentry.cfg.
-    install_crash_reporting({[](const std::string& v) { return sentry_init(v); },
+    // Crash reports go through our Sentry-protocol client, configured by the sentry.cfg of the
+    // base folder or the configuration folder (never the working directory's).
+    install_crash_reporting({[](const std::string& v) {
+                                 return sentry_init(
+                                     v, find_sentry_config(base_dir(), QStandardPaths::writableLocation(
+                                                                           QStandardPaths::AppConfigLocation)));
+                             },
                              [](const std::string& d) { sentry_handle_description(d); },
                              [](const std::string& d) { return sentry_handle_description(d); },
                              [] { sentry_shutdown(); }});

@@ -59,20 +59,59 @@ size_t LogBuffer::capacity() const {
 
 namespace {
 
-const char* const kSecretWords = "password|passwd|secret|token|authorization|api_?key|stream_?key|credential";
+// Words that make a key secret. The short ones only as a word of their own ("db_pass", "pwd",
+// "user[pass]"), so that "passenger" or "compass" stay readable.
+const char* const kSecretWords =
+    "password|passwd|secret|token|authorization|api_?key|stream_?key|sentry_?key|credential|"
+    "(?<![a-z])(?:pass|pwd)(?![a-z])";
 
+// A key as free text writes it: quoted (also with escaped quotes, as in JSON inside a JSON text),
+// form-encoded ("user%5Bpassword%5D") or with brackets ("user[password]").
 const QRegularExpression& key_value_pattern() {
     static const QRegularExpression re(
-        QStringLiteral("([\"']?[\\w-]*(?:%1)[\\w-]*[\"']?\\s*[:=]\\s*)(\"[^\"]*\"|'[^']*'|[^\\s&,;}\\)\\]]+)")
+        QStringLiteral("(\\\\?[\"']?(?:[\\w.\\[\\]-]|%[0-9A-Fa-f]{2})*?(?:%1)(?:[\\w.\\[\\]-]|%[0-9A-Fa-f]{2})*"
+                       "\\\\?[\"']?\\s*[:=]\\s*)"
+                       // the value: quoted (escapes skipped), quoted with escaped quotes, or bare
+                       "(\"(?:\\\\.|[^\"\\\\])*\"|'(?:\\\\.|[^'\\\\])*'|\\\\\"(?:(?!\\\\\").)*\\\\\"|[^\\s&,;}\\)\\]]+)")
             .arg(QLatin1String(kSecretWords)),
         QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
+// The credential after an authorization scheme: everything up to white space, a quote or a
+// backslash (tokens may hold any punctuation; "Basic id:secret" its colon).
 const QRegularExpression& scheme_pattern() {
-    static const QRegularExpression re(QStringLiteral("\\b(Bearer|JWT|Basic)\\s+[A-Za-z0-9._~+/=-]+"),
+    static const QRegularExpression re(QStringLiteral("\\b(Bearer|JWT|Basic)\\s+[^\\s\"'\\\\]+"),
                                        QRegularExpression::CaseInsensitiveOption);
     return re;
+}
+
+// The user information of an address ("https://public:secret@host/1", a crash-report DSN).
+const QRegularExpression& user_info_pattern() {
+    static const QRegularExpression re(QStringLiteral("\\b([a-z][a-z0-9+.-]*://)[^\\s/?#@\"'\\\\]+@"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// Values nested deeper than this are masked whole instead of walked: a log line needs no more,
+// and the walk stays within a bounded stack.
+constexpr int kRedactDepthLimit = 64;
+
+Json redact_value(const Json& data, bool mask_texts, int depth) {
+    if ((data.is_object() || data.is_array()) && depth >= kRedactDepthLimit) return Json("***");
+    if (data.is_object()) {
+        Json out = Json::object();
+        for (auto it = data.begin(); it != data.end(); ++it)
+            out[it.key()] = is_secret_key(it.key()) ? Json("***") : redact_value(it.value(), mask_texts, depth + 1);
+        return out;
+    }
+    if (data.is_array()) {
+        Json out = Json::array();
+        for (const auto& item : data) out.push_back(redact_value(item, mask_texts, depth + 1));
+        return out;
+    }
+    if (mask_texts && data.is_string()) return redact_text(std::string_view(data.get_ref<const std::string&>()));
+    return data;
 }
 
 LogLevel level_of(QtMsgType type) {
@@ -105,6 +144,7 @@ bool is_secret_key(std::string_view key) {
 
 QString redact_text(const QString& text) {
     QString out = text;
+    out.replace(user_info_pattern(), QStringLiteral("\\1***@"));
     out.replace(scheme_pattern(), QStringLiteral("\\1 ***"));
     out.replace(key_value_pattern(), QStringLiteral("\\1***"));
     return out;
@@ -114,21 +154,7 @@ std::string redact_text(std::string_view text) {
     return redact_text(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))).toStdString();
 }
 
-Json redact_json(const Json& data) {
-    if (data.is_object()) {
-        Json out = Json::object();
-        for (auto it = data.begin(); it != data.end(); ++it) {
-            out[it.key()] = is_secret_key(it.key()) ? Json("***") : redact_json(it.value());
-        }
-        return out;
-    }
-    if (data.is_array()) {
-        Json out = Json::array();
-        for (const auto& item : data) out.push_back(redact_json(item));
-        return out;
-    }
-    return data;
-}
+Json redact_json(const Json& data, bool mask_texts) { return redact_value(data, mask_texts, 0); }
 
 void log_text(LogLevel level, const std::string& text) {
     const QString q = QString::fromStdString(text);

@@ -49,15 +49,18 @@ private:
     Impl& impl() const;
 };
 
-// Masks secrets in free text: the values of password, token, secret, authorization, API and
-// streaming keys written as key=value, key: value or "key": "value", and the credential after
-// "Bearer", "JWT" or "Basic".
+// Masks secrets in free text: the values of password (also "pass", "pwd"), token, secret,
+// authorization, API, streaming and crash-report keys written as key=value, key: value or
+// "key": "value" (the key also form-encoded or with brackets, the quotes also escaped), the
+// credential after "Bearer", "JWT" or "Basic", and the user information of an address
+// ("https://key:secret@host" becomes "https://***@host").
 std::string redact_text(std::string_view text);
 QString redact_text(const QString& text);
 
-// A copy of request or answer data with the value of every secret key (at any depth) replaced
-// by "***". Used wherever request data may reach a log line.
-Json redact_json(const Json& data);
+// A copy of request or answer data with the value of every secret key replaced by "***", and
+// with mask_texts every text value passed through redact_text. Objects and lists nested more
+// than 64 deep are masked whole. Used wherever request data may reach a log line.
+Json redact_json(const Json& data, bool mask_texts = false);
 
 // True for a dictionary key whose value is a secret.
 bool is_secret_key(std::string_view key);

@@ -18,11 +18,13 @@
 #include "devservice/devservice.h"
 #include "screens/app_main_frame.h"
 #include "screens/seams/hover_manager.h"
+#include "service/api/native_auth.h"
 #include "service/api/registration.h"
 #include "service/api/types/records.h"
 #include "uix/tabs/fixed_md_tabs.h"
 #include "support/testkit.h"
 
+#include <QProcess>
 #include <QQuickStyle>
 #include <QRegularExpression>
 #include <QQuickWindow>
@@ -147,20 +149,48 @@ private slots:
     void environment_defaults_fill_only_unset_variables() {
         ScopedEnv a("VELMOR_NATIVE_AUTH_APP_ID", std::nullopt);
         ScopedEnv b("VELMOR_NATIVE_AUTH_APP_VERSION", QByteArray("9.9"));
-        ScopedEnv c("VELMOR_NATIVE_AUTH_SECRET", QByteArray("kept"));
-        ScopedEnv d("VELMOR_APP_VELMOR_NATIVE_AUTH_SECRET", QByteArray("other"));
         apply_environment_defaults("0.8.1");
         QCOMPARE(qgetenv("VELMOR_NATIVE_AUTH_APP_ID"), QByteArray("velmor_app"));
         QCOMPARE(qgetenv("VELMOR_NATIVE_AUTH_APP_VERSION"), QByteArray("9.9"));
-        QCOMPARE(qgetenv("VELMOR_NATIVE_AUTH_SECRET"), QByteArray("kept"));
-        qunsetenv("VELMOR_NATIVE_AUTH_SECRET");
+    }
+
+    // The attestation secret moves from the environment into the process: the variable set
+    // wins over the deployment's, empty counts as unset, and afterwards neither the
+    // environment nor a child process holds it.
+    void attestation_secret_leaves_the_environment_data() {
+        QTest::addColumn<QVariant>("native");  // null: unset
+        QTest::addColumn<QVariant>("deployment");
+        QTest::addColumn<QString>("secret");   // "<none>": no secret
+        QTest::newRow("the variable wins") << QVariant("kept-5ecret") << QVariant("other-5ecret") << "kept-5ecret";
+        QTest::newRow("the deployment's stands in") << QVariant() << QVariant("other-5ecret") << "other-5ecret";
+        QTest::newRow("empty counts as unset") << QVariant("") << QVariant("other-5ecret") << "other-5ecret";
+        QTest::newRow("trimmed") << QVariant("  trim-5ecret \n") << QVariant() << "trim-5ecret";
+        QTest::newRow("blank is none") << QVariant("   ") << QVariant() << "<none>";
+    }
+    void attestation_secret_leaves_the_environment() {
+        QFETCH(QVariant, native);
+        QFETCH(QVariant, deployment);
+        QFETCH(QString, secret);
+        auto value = [](const QVariant& v) { return v.isNull() ? std::nullopt : std::optional(v.toByteArray()); };
+        ScopedEnv a("VELMOR_NATIVE_AUTH_SECRET", value(native));
+        ScopedEnv b("VELMOR_APP_VELMOR_NATIVE_AUTH_SECRET", value(deployment));
         apply_environment_defaults("0.8.1");
-        QCOMPARE(qgetenv("VELMOR_NATIVE_AUTH_SECRET"), QByteArray("other"));
-        qunsetenv("VELMOR_NATIVE_AUTH_SECRET");
-        qunsetenv("VELMOR_APP_VELMOR_NATIVE_AUTH_SECRET");
+        QCOMPARE(native_auth_secret(),
+                 secret == "<none>" ? std::nullopt : std::optional<std::string>(secret.toStdString()));
+        QVERIFY(!qEnvironmentVariableIsSet("VELMOR_NATIVE_AUTH_SECRET"));
+        QVERIFY(!qEnvironmentVariableIsSet("VELMOR_APP_VELMOR_NATIVE_AUTH_SECRET"));
+
+        QProcess child;
+        child.start(QStringLiteral("/usr/bin/env"), {});
+        QVERIFY(child.waitForFinished(10000));
+        const QByteArray inherited = child.readAllStandardOutput();
+        QVERIFY(inherited.contains("VELMOR_NATIVE_AUTH_APP_ID="));  // the child did get an environment
+        QVERIFY(!inherited.contains("NATIVE_AUTH_SECRET"));
+        if (secret != "<none>") QVERIFY(!inherited.contains(secret.toUtf8()));
+
+        // A later start-up step finds nothing to take and keeps the secret.
         apply_environment_defaults("0.8.1");
-        QVERIFY(qEnvironmentVariableIsSet("VELMOR_NATIVE_AUTH_SECRET"));
-        QCOMPARE(qgetenv("VELMOR_NATIVE_AUTH_SECRET"), QByteArray());
+        QCOMPARE(native_auth_secret().has_value(), secret != "<none>");
     }
 
     void window_size_and_drawing_area() {

@@ -67,7 +67,7 @@ private slots:
 
     void redaction_data() {
         QTest::addColumn<QString>("line");
-        QTest::addColumn<QString>("secret");
+        QTest::addColumn<QString>("secrets");  // separated by "|"
         QTest::newRow("form field") << "POST /oauth/token grant_type=password&password=hunter2&username=a" << "hunter2";
         QTest::newRow("json") << R"(body {"email": "a@b.c", "password": "p4ss word"})" << "p4ss word";
         QTest::newRow("dict repr") << "data {'refresh_token': 'r3fr3sh'}" << "r3fr3sh";
@@ -75,30 +75,75 @@ private slots:
         QTest::newRow("jwt") << "Authorization=JWT eyJhbGciOi" << "eyJhbGciOi";
         QTest::newRow("client secret") << "client_secret=s3cr3t" << "s3cr3t";
         QTest::newRow("streaming key") << "stream_key: live_123" << "live_123";
+        QTest::newRow("basic id and secret") << "sent Basic app-id:app-s3cret to the service" << "app-s3cret|app-id";
+        QTest::newRow("bearer with punctuation") << "Bearer ab!c$d%e*f(g)h:i,j and more" << "c$d%e|h:i,j";
+        QTest::newRow("percent-encoded name") << "body user%5Bpassword%5D=pw-in-form&x=1" << "pw-in-form";
+        QTest::newRow("name with brackets") << "user[current_password]=old-pw-9 sent" << "old-pw-9";
+        QTest::newRow("text after an escaped quote") << "{\"password\": \"abc\\\"after-quote rest\", \"x\": 1}"
+                                                     << "after-quote|rest";
+        QTest::newRow("json inside a json text") << "{\"body\": \"{\\\"password\\\": \\\"inner pw\\\"}\"}"
+                                                 << "inner pw|inner";
+        QTest::newRow("dsn user information") << "DSN https://pubkey123:seckey456@o1.ingest.example.com/42"
+                                              << "pubkey123|seckey456";
+        QTest::newRow("sentry key") << "X-Sentry-Auth: Sentry sentry_version=7, sentry_key=abcdef0123" << "abcdef0123";
+        QTest::newRow("pass") << "db_pass=hunter3 user[pass]=hunter4" << "hunter3|hunter4";
+        QTest::newRow("pwd") << "connect pwd: letmein9" << "letmein9";
     }
     void redaction() {
         QFETCH(QString, line);
-        QFETCH(QString, secret);
+        QFETCH(QString, secrets);
         const QString clean = redact_text(line);
-        QVERIFY2(!clean.contains(secret), qPrintable(clean));
+        for (const QString& secret : secrets.split('|')) QVERIFY2(!clean.contains(secret), qPrintable(clean));
         QVERIFY(clean.contains("***"));
     }
 
+    void redaction_keeps_ordinary_text_data() {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a path") << "SystemChannels: loading channels from /opt/velmor/channel_meta/system_channels.json";
+        QTest::newRow("words that only hold pass") << "passengers=4 bypass=on compass: 270";
+        QTest::newRow("an @ in a query") << "GET https://h.example/users?email=a@b.example";
+    }
     void redaction_keeps_ordinary_text() {
-        const QString line = "SystemChannels: loading channels from /opt/velmor/channel_meta/system_channels.json";
+        QFETCH(QString, line);
         QCOMPARE(redact_text(line), line);
     }
 
     void redact_json_masks_nested_secrets() {
         Json data = {{"username", "ann"}, {"password", "pw"}, {"nested", {{"access_token", "t"}, {"keep", 1}}},
-                     {"list", Json::array({Json{{"app_secret", "s"}}})}};
+                     {"list", Json::array({Json{{"app_secret", "s"}}})}, {"pwd", "p"}, {"passengers", 4}};
         const Json clean = redact_json(data);
         QCOMPARE(clean["username"], Json("ann"));
         QCOMPARE(clean["password"], Json("***"));
         QCOMPARE(clean["nested"]["access_token"], Json("***"));
         QCOMPARE(clean["nested"]["keep"], Json(1));
         QCOMPARE(clean["list"][0]["app_secret"], Json("***"));
+        QCOMPARE(clean["pwd"], Json("***"));
+        QCOMPARE(clean["passengers"], Json(4));
         QCOMPARE(data["password"], Json("pw"));  // the original is untouched
+    }
+
+    // Nesting far deeper than the stack could follow: the walk stops at its bound and masks
+    // what lies below it whole.
+    void redact_json_of_deep_nesting() {
+        Json deep = Json{{"password", "pw"}};
+        for (int i = 0; i < 200000; ++i) {
+            Json outer = (i % 2) ? Json::array() : Json::object();
+            if (i % 2) outer.push_back(std::move(deep));
+            else outer["k"] = std::move(deep);
+            deep = std::move(outer);
+        }
+        const Json clean = redact_json(deep, true);
+        const Json* at = &clean;
+        int depth = 0;
+        while (at->is_array() || at->is_object()) {
+            at = at->is_array() ? &(*at)[0] : &(*at)["k"];
+            ++depth;
+        }
+        QCOMPARE(*at, Json("***"));
+        QCOMPARE(depth, 64);
+        // Within the bound secrets are masked as ever.
+        const Json shallow = {{"a", {{"b", {{"token", "t0k"}}}}}};
+        QCOMPARE(redact_json(shallow)["a"]["b"]["token"], Json("***"));
     }
 
     void ring_buffer_keeps_recent_redacted_records() {

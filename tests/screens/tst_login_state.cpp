@@ -583,7 +583,8 @@ private slots:
         QCOMPARE(source["PROVIDER"], Json("mapbox"));
         QCOMPARE(source["ATTRIBUTION"], Json("mapbox"));
         QCOMPARE(source["URL"], Json("https://tiles.velmor.example/mapbox.satellite/{z}/{x}/{y}@2x.jpg80"));
-        QCOMPARE(source["token"], Json(kToken));
+        // The token reaches a tile only through the header function, never the parameters.
+        QVERIFY(to_compact_json(f.gauge_parameters).find(kToken) == std::string::npos);
         QVERIFY(f.tile_headers);
         const Json expected_headers = graphql
                                           ? Json{{"Authorization", std::string("JWT ") + kToken}, {"X-Velmor-Auth", "graphql"}}

@@ -300,6 +300,8 @@ private slots:
         QTest::newRow("no service") << "refused" << "error" << false << 0;
         QTest::newRow("user request fails") << "user 404" << "failure" << true << 2;
         QTest::newRow("account without a user address") << "no user uri" << "error" << true << 1;
+        // The same service under another name is another origin: the token does not go there.
+        QTest::newRow("user address on another origin") << "user elsewhere" << "error" << true << 1;
     }
     void init_connection_failures() {
         QFETCH(QString, situation);
@@ -315,6 +317,10 @@ private slots:
                                         BACKEND_REST);
         if (situation == "user 404") dev.force_error("/api/v1/users/", 404, Json{{"errors", Json::array({"Not found"})}});
         if (situation == "no user uri") dev.force_error("/api/v1/account", 200, account_answer(base(), "user_uri", nullptr));
+        if (situation == "user elsewhere")
+            dev.force_error("/api/v1/account", 200,
+                            account_answer(base(), "user_uri",
+                                           format("http://localhost:{}/api/v1/users/1", QUrl(QString::fromStdString(base())).port())));
 
         VelmorAPI api(token_);
         int successes = 0;
@@ -329,6 +335,7 @@ private slots:
         QVERIFY(!api.velmor_user);
         QCOMPARE(int(dev.received().size()), requests);
         if (situation == "no user uri") QCOMPARE(failures.failure_result["kind"], Json("not_sent"));
+        if (situation == "user elsewhere") QCOMPARE(failures.failure_result["kind"], Json("foreign_origin"));
         if (situation == "refused")
             QCOMPARE(VelmorAPI::extract_api_error(failures.failure_result), std::string("Connection Refused"));
     }

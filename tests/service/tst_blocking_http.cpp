@@ -2,6 +2,7 @@
 // failures reported as errors (time-out, refused, invalid address, TLS), redirects left alone
 // unless asked, the streamed file PUT, and the rules about threads.
 #include "support/net.h"
+#include "support/canned_http_server.h"
 #include "devservice/devservice.h"
 #include "core/errors.h"
 #include "service/net/blocking_http.h"
@@ -17,6 +18,7 @@
 #include <thread>
 
 using namespace velmor;
+using velmor::testing::CannedHttpServer;
 using velmor::testing::closed_port;
 using velmor::dev::DevServiceThread;
 using velmor::dev::StatusMode;
@@ -134,6 +136,9 @@ private slots:
         QTest::newRow("relative address") << QUrl(QStringLiteral("/status.json")) << int(HttpError::InvalidUrl);
         QTest::newRow("other scheme") << QUrl(QStringLiteral("ftp://127.0.0.1/status.json"))
                                       << int(HttpError::InvalidUrl);
+        // Refused before any name lookup: a lookup would fail as HostNotFound.
+        QTest::newRow("clear text to a remote host") << QUrl(QStringLiteral("http://velmor.example.com/status.json"))
+                                                     << int(HttpError::Insecure);
     }
     void failures_without_an_answer() {
         QFETCH(QUrl, address);
@@ -153,6 +158,56 @@ private slots:
         const HttpResult answer = result.get();
         QCOMPARE(int(answer.error), int(HttpError::Timeout));
         QCOMPARE(answer.status, 0);
+    }
+
+    // The peer sends a status and fewer bytes than it promised, then closes or stalls: no
+    // answer, whatever the status.
+    void truncated_transfer_is_no_answer_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("stall");
+        QTest::addColumn<int>("error");
+        QTest::newRow("200, closed") << 200 << false << int(HttpError::Other);
+        QTest::newRow("500, closed") << 500 << false << int(HttpError::Other);
+        QTest::newRow("200, stalled") << 200 << true << int(HttpError::Timeout);
+    }
+    void truncated_transfer_is_no_answer() {
+        QFETCH(int, status);
+        QFETCH(bool, stall);
+        QFETCH(int, error);
+        CannedHttpServer peer(CannedHttpServer::short_answer(status, R"({"service": "velmor-api"})", 4096), stall);
+        const HttpResult result = BlockingHttp::get(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/status.json").arg(peer.port())), Json::object(), 300);
+        QVERIFY(!result.answered());
+        QCOMPARE(int(result.error), error);
+        QCOMPARE(result.status, 0);
+        QVERIFY(result.body.isEmpty());
+    }
+
+    // Every hop of a followed redirect obeys the rule of the first address, and the
+    // credentials stay with their origin.
+    void followed_redirects_obey_the_address_rules_data() {
+        QTest::addColumn<QString>("location");  // {other}: the port of a second local server
+        QTest::addColumn<bool>("with_token");
+        QTest::addColumn<int>("error");         // None: followed and answered
+        QTest::newRow("to clear text elsewhere") << "http://velmor.example.com/x" << false << int(HttpError::Insecure);
+        QTest::newRow("the token to another origin") << "http://localhost:{other}/x" << true
+                                                     << int(HttpError::ForeignOrigin);
+        QTest::newRow("no token to another origin") << "http://localhost:{other}/x" << false << int(HttpError::None);
+    }
+    void followed_redirects_obey_the_address_rules() {
+        QFETCH(QString, location);
+        QFETCH(bool, with_token);
+        QFETCH(int, error);
+        CannedHttpServer target("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+        location.replace("{other}", QString::number(target.port()));
+        CannedHttpServer redirecting("HTTP/1.1 302 Found\r\nLocation: " + location.toUtf8() +
+                                     "\r\nContent-Length: 0\r\n\r\n");
+        const Headers headers = with_token ? Json{{"Authorization", "Bearer t0ken"}} : Json::object();
+        const HttpResult result = BlockingHttp::get(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/start").arg(redirecting.port())), headers, 5000, true);
+        QCOMPARE(int(result.error), error);
+        QCOMPARE(target.connections(), error == int(HttpError::None) ? 1 : 0);
+        if (error == int(HttpError::None)) QCOMPARE(result.body, QByteArray("ok"));
     }
 
     void waiting_runs_no_event_loop_on_the_caller() {

@@ -87,6 +87,9 @@ private slots:
         QTest::newRow("project not a number") << "https://k@h.example/abc" << "";
         QTest::newRow("line break inside") << "https://k@h.example/1\nhttps://x@y/2" << "";
         QTest::newRow("space inside") << "https://k@h.example/1 2" << "";
+        QTest::newRow("clear text to a remote host") << "http://k@sentry.example.com/1" << "";
+        QTest::newRow("clear text to a .local host") << "http://k@relay.local:9000/3"
+                                                      << "http://relay.local:9000/api/3/envelope/";
     }
     void dsn_parse() {
         QFETCH(QString, text);
@@ -235,6 +238,60 @@ private slots:
         }
     }
 
+    // What a report may carry of a text: no secret, no home folder, no e-mail address, and a
+    // bounded length.
+    void report_text_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("home folder") << "Cannot read /home/alice/Documents/vexacord/lap 3.csv"
+                                     << "Cannot read ~/Documents/vexacord/lap 3.csv";
+        QTest::newRow("home folder, native separators") << "Cannot read \\home\\alice\\prefs.json"
+                                                        << "Cannot read ~\\prefs.json";
+        QTest::newRow("the home folder itself, twice") << "/home/alice and /home/alice/x" << "~ and ~/x";
+        QTest::newRow("a longer name is not home") << "/home/alicea/x and /home/alice.bak" << "/home/alicea/x and /home/alice.bak";
+        QTest::newRow("e-mail addresses") << "No account for jo.marsh+laps@mail.example.org (ann@b.co)"
+                                          << "No account for ***@*** (***@***)";
+        QTest::newRow("secrets") << "login failed password=hunter2 for ann@b.co" << "login failed password=*** for ***@***";
+        QTest::newRow("ordinary text stays") << "Track file is damaged at row 12" << "Track file is damaged at row 12";
+    }
+    void report_text() {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(QString::fromStdString(velmor::report_text(text.toStdString(), QStringLiteral("/home/alice"))), expected);
+    }
+
+    void report_text_is_capped() {
+        const std::string long_text(5000, 'x');
+        const std::string capped = velmor::report_text(long_text, QString());
+        QCOMPARE(qsizetype(capped.size()), REPORT_TEXT_LIMIT);
+        QVERIFY(capped.ends_with("..."));
+        // A character outside the basic plane is never cut in half.
+        QString emoji;
+        for (int i = 0; i < 600; ++i) emoji += QString::fromUtf8("\xF0\x9F\x8F\x81");  // two UTF-16 units each
+        const std::string cut = velmor::report_text(emoji.toStdString(), QString());
+        QVERIFY(cut.ends_with("..."));
+        QVERIFY(QString::fromStdString(cut).size() <= REPORT_TEXT_LIMIT);
+        QVERIFY(cut.find("\xEF\xBF\xBD") == std::string::npos);  // no replacement character
+    }
+
+    // The report on the wire: the user's home folder and address do not leave the machine.
+    void report_carries_no_home_or_address() {
+        const std::string home = QDir::homePath().toStdString();
+        if (home.size() <= 1) QSKIP("the home folder is the root here");
+        FakeClock clock;
+        QVERIFY(sentry_init("1.0", config(dsn().toUtf8())));
+        clock.advance(2.0);
+        throw_in_callback("Cannot open " + home + "/Documents/vexacord/session.csv for ann.other@mail.example.org");
+        QVERIFY(sentry_flush(5000));
+        const Json all = envelopes();
+        QCOMPARE(all.size(), size_t(1));
+        const std::string raw = all[0]["raw"];
+        QVERIFY(raw.find("ann.other@mail.example.org") == std::string::npos);
+        QVERIFY(raw.find(home + "/Documents") == std::string::npos);
+        QCOMPARE(all[0]["items"][0]["payload"]["exception"]["values"][0]["value"],
+                 Json("Cannot open ~/Documents/vexacord/session.csv for ***@***"));
+    }
+
     // A service that refuses or cannot be reached costs a warning, never an exception, and the
     // caller does not wait for it.
     void delivery_failure_is_quiet_data() {
@@ -277,17 +334,13 @@ private slots:
         QFETCH(bool, enabled);
         QFETCH(QString, warning);
         FakeClock clock;
-        TempDir cwd;
+        TempDir base;
         if (contents == "<dir>")
-            QVERIFY(QDir(cwd.path()).mkdir(QStringLiteral("sentry.cfg")));
+            QVERIFY(QDir(base.path()).mkdir(QStringLiteral("sentry.cfg")));
         else if (contents != "<none>")
-            cwd.write(QStringLiteral("sentry.cfg"), QByteArray(contents).replace("<dsn>", dsn().toUtf8()));
+            base.write(QStringLiteral("sentry.cfg"), QByteArray(contents).replace("<dsn>", dsn().toUtf8()));
 
-        // The default path is taken from the working directory.
-        const QString previous = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(cwd.path()));
-        const bool on = sentry_init("1.0");
-        QVERIFY(QDir::setCurrent(previous));
+        const bool on = sentry_init("1.0", find_sentry_config(base.path(), QString()));
 
         QCOMPARE(on, enabled);
         QCOMPARE(sentry_client() != nullptr, enabled);
@@ -309,6 +362,45 @@ private slots:
         QCOMPARE(handled, enabled);
         QVERIFY(sentry_flush(5000));
         QCOMPARE(envelopes().size(), size_t(enabled ? 2 : 0));
+    }
+
+    // The base folder's file (the deployment's) comes first, then the configuration folder's;
+    // one in the working directory is never read, whoever put it there.
+    void config_file_location_data() {
+        QTest::addColumn<QString>("in");        // the folders that hold a sentry.cfg: b(ase), c(onfig), w(orking)
+        QTest::addColumn<QString>("used_key");  // "": reporting off
+        QTest::newRow("base folder") << "b" << "basekey";
+        QTest::newRow("config folder") << "c" << "configkey";
+        QTest::newRow("base before config") << "bc" << "basekey";
+        QTest::newRow("working directory only") << "w" << "";
+        QTest::newRow("working directory and config") << "wc" << "configkey";
+    }
+    void config_file_location() {
+        QFETCH(QString, in);
+        QFETCH(QString, used_key);
+        TempDir base, config, cwd;
+        auto dsn_of = [this](const char* key) {
+            return QStringLiteral("http://%1@127.0.0.1:%2/42").arg(QLatin1String(key)).arg(dev_->base_url().port()).toUtf8();
+        };
+        if (in.contains('b')) base.write(QStringLiteral("sentry.cfg"), dsn_of("basekey"));
+        if (in.contains('c')) config.write(QStringLiteral("sentry.cfg"), dsn_of("configkey"));
+        if (in.contains('w')) cwd.write(QStringLiteral("sentry.cfg"), dsn_of("cwdkey"));
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(cwd.path()));
+        const bool on = sentry_init("1.0", find_sentry_config(base.path(), config.path()));
+        // A relative path would mean the working directory: refused, even when the file is there.
+        const bool relative_on = sentry_init("1.0", QStringLiteral("sentry.cfg"));
+        // An empty folder name is not the working directory either.
+        const QString from_no_folders = find_sentry_config(QString(), QString());
+        QVERIFY(QDir::setCurrent(previous));
+        QCOMPARE(from_no_folders, QString());
+        QVERIFY(!relative_on);
+        QVERIFY(logged("CrashHandler: sentry.cfg is not read from the working directory; crash reporting is off"));
+        QCOMPARE(on, !used_key.isEmpty());
+        if (on) {
+            QVERIFY(sentry_init("1.0", find_sentry_config(base.path(), config.path())));
+            QCOMPARE(sentry_client()->dsn().public_key, used_key);
+        }
     }
 
     // Reporting switched off by a later start-up without the file: the hook goes too.

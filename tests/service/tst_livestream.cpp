@@ -216,7 +216,7 @@ void TestLivestream::token_only_over_tls_or_local_data() {
 void TestLivestream::token_only_over_tls_or_local() {
     QFETCH(QString, endpoint);
     QFETCH(bool, sent);
-    QCOMPARE(token_allowed_for(QUrl(endpoint)), sent);
+    QCOMPARE(is_secure_address(QUrl(endpoint)), sent);
     const Headers headers = socketio_handshake_headers("secret-token", "42", endpoint.toStdString());
     QCOMPARE(headers.contains("Authorization"), sent);
     if (sent)

@@ -5,6 +5,7 @@
 #include "service/api/registration.h"
 #include "service/api/token_holder.h"
 #include "service/net/blocking_http.h"
+#include "support/log_capture.h"
 #include "support/testkit.h"
 
 #include <QThread>
@@ -148,6 +149,92 @@ private slots:
         unregister_velmor_application();
         QVERIFY(!VELMOR_APP());
         QVERIFY(!use_graphql_backend());
+    }
+
+    // --- where requests and credentials may go ----------------------------------------------
+
+    // The one rule of every connection: TLS anywhere, clear text only on this machine or to a
+    // .local host.
+    void secure_addresses_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("secure");
+        QTest::newRow("https anywhere") << "https://velmor.example.com/api/v1/account" << true;
+        QTest::newRow("wss anywhere") << "wss://live.example" << true;
+        QTest::newRow("scheme in capitals") << "HTTPS://velmor.example.com/" << true;
+        QTest::newRow("http to the loopback name") << "http://localhost:3000/" << true;
+        QTest::newRow("http to 127.0.0.1") << "http://127.0.0.1:3000/" << true;
+        QTest::newRow("http to 127.1.2.3") << "http://127.1.2.3/" << true;
+        QTest::newRow("http to ::1") << "http://[::1]:3000/" << true;
+        QTest::newRow("ws to an mdns host") << "ws://car17.local:5000" << true;
+        QTest::newRow("mdns host with the root dot") << "http://car17.local./" << true;
+        QTest::newRow("http to a lan address") << "http://192.168.1.20:3000/" << false;
+        QTest::newRow("http to a remote host") << "http://velmor.example.com/" << false;
+        QTest::newRow("ws to a remote host") << "ws://live.example" << false;
+        QTest::newRow("a name that only ends like local") << "http://evil-local/" << false;
+        QTest::newRow("localhost as a subdomain elsewhere") << "http://localhost.evil.example/" << false;
+        QTest::newRow("loopback in the user part") << "http://127.0.0.1@velmor.example.com/" << false;
+        QTest::newRow("the unspecified address") << "http://0.0.0.0:3000/" << false;
+        QTest::newRow("other scheme") << "ftp://127.0.0.1/" << false;
+        QTest::newRow("no host") << "/api/v1/account" << false;
+    }
+    void secure_addresses() {
+        QFETCH(QString, address);
+        QFETCH(bool, secure);
+        QCOMPARE(is_secure_address(QUrl(address)), secure);
+    }
+
+    void origins_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("origin");
+        QTest::newRow("default https port") << "https://Velmor.Example.com/api/v1?x=1" << "https://velmor.example.com:443";
+        QTest::newRow("default http port") << "http://127.0.0.1/" << "http://127.0.0.1:80";
+        QTest::newRow("port kept") << "http://127.0.0.1:3000/api" << "http://127.0.0.1:3000";
+        QTest::newRow("ipv6") << "http://[::1]:3000/" << "http://[::1]:3000";
+        QTest::newRow("user information left out") << "https://a:b@h.example/" << "https://h.example:443";
+        QTest::newRow("no host") << "/api/v1/account" << "";
+    }
+    void origins() {
+        QFETCH(QString, address);
+        QFETCH(QString, origin);
+        QCOMPARE(QString::fromStdString(origin_of(QUrl(address))), origin);
+    }
+
+    // The credentials go to the registered service's own origin only (GraphQL: its GraphQL
+    // address too), whatever address an answer named.
+    void service_addresses_data() {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("service");
+        QTest::newRow("the service") << "rest" << "https://velmor.example.com/api/v1/users/1" << true;
+        QTest::newRow("explicit default port") << "rest" << "https://velmor.example.com:443/oauth/token" << true;
+        QTest::newRow("another port") << "rest" << "https://velmor.example.com:8443/api/v1/users/1" << false;
+        QTest::newRow("another host") << "rest" << "https://cdn.example.com/api/v1/users/1" << false;
+        QTest::newRow("a subdomain") << "rest" << "https://evil.velmor.example.com/api/v1/users/1" << false;
+        QTest::newRow("clear text to the service's host") << "rest" << "http://velmor.example.com/api/v1/users/1"
+                                                          << false;
+        QTest::newRow("graphql address on rest") << "rest" << "https://gql.example.com/graphql/" << false;
+        QTest::newRow("graphql address on graphql") << "graphql" << "https://gql.example.com/graphql/" << true;
+    }
+    void service_addresses() {
+        QFETCH(QString, backend);
+        QFETCH(QString, address);
+        QFETCH(bool, service);
+        register_velmor_application("app", "", std::string("https://velmor.example.com/"), backend.toStdString(),
+                                    std::string("https://gql.example.com/graphql/"));
+        QCOMPARE(is_service_address(QUrl(address)), service);
+        const auto refusal = refuse_credentials_to(QUrl(address));
+        QCOMPARE(refusal.has_value(), !service);
+        unregister_velmor_application();
+        QVERIFY(!is_service_address(QUrl(address)));
+    }
+
+    // A service registered without TLS is named in the log; its probe sends nothing.
+    void registration_in_clear_text_warns() {
+        testing::LogCapture log;
+        register_velmor_application("app", "", std::string("http://velmor.example.com/"), BACKEND_AUTO);
+        QVERIFY(log.warnings().contains(
+            "VelmorAPI: http://velmor.example.com:80 has no TLS; every request to it will be refused"));
+        QCOMPARE(VELMOR_APP()->backend, std::string(BACKEND_REST));
     }
 
     void headers_before_registration_raise() {

@@ -2,6 +2,7 @@
 // contract over real HTTP against the devservice (one final callback per request, on the GUI
 // thread, whatever the answer).
 #include "support/net.h"
+#include "support/canned_http_server.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "service/api/registration.h"
@@ -17,6 +18,7 @@
 #include <thread>
 
 using namespace velmor;
+using velmor::testing::CannedHttpServer;
 using velmor::testing::closed_port;
 
 namespace {
@@ -393,6 +395,86 @@ private slots:
         QCOMPARE(ok.successes, 1);
         QVERIFY(ok.progress_calls > 0);
         QCOMPARE(failed.failure_types, std::vector<std::string>{"error"});
+    }
+
+    // --- where a request may go ------------------------------------------------------------
+
+    // Clear text only to this machine or a .local host; the token only to the registered
+    // service's own origin. A refused request sends nothing (no name lookup either) and ends as
+    // one "error" after make_request has returned.
+    void refused_addresses_end_as_errors_data() {
+        QTest::addColumn<QString>("address");  // {service}: the devservice's port, {other}: another server's
+        QTest::addColumn<bool>("with_token");
+        QTest::addColumn<QString>("kind");     // "": sent and answered
+        QTest::newRow("clear text to a remote host") << "http://velmor.example.com/api/v1/account" << false << "insecure";
+        QTest::newRow("the token in clear text") << "http://velmor.example.com/api/v1/account" << true << "insecure";
+        QTest::newRow("the token to another name of the service")
+            << "http://localhost:{service}/api/v1/account" << true << "foreign_origin";
+        QTest::newRow("the token to another port") << "http://127.0.0.1:{other}/api/v1/account" << true
+                                                   << "foreign_origin";
+        QTest::newRow("the token to https elsewhere") << "https://elsewhere.example/api/v1/account" << true
+                                                      << "foreign_origin";
+        QTest::newRow("no token: another local server is fine") << "http://127.0.0.1:{other}/x" << false << "";
+    }
+    void refused_addresses_end_as_errors() {
+        QFETCH(QString, address);
+        QFETCH(bool, with_token);
+        QFETCH(QString, kind);
+        CannedHttpServer other("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+        address.replace("{service}", QString::number(dev_->base_url().port()))
+            .replace("{other}", QString::number(other.port()));
+        Outcome out;
+        bool returned = false;
+        bool early = false;
+        RequestOptions options;
+        options.success_callback = out.success();
+        options.failure_callback = [&, failure = out.failure()](const std::string& type, const Json& result,
+                                                                 RequestData& data) {
+            early = early || !returned;
+            failure(type, result, data);
+        };
+        if (with_token) options.header = get_json_header_token(*token_);
+        make_request_default(address.toStdString(), options);
+        returned = true;
+        WAIT_FOR_ONE_FINAL(out);
+        QVERIFY(!early);
+        if (kind.isEmpty()) {
+            QCOMPARE(out.successes, 1);
+            QCOMPARE(other.connections(), 1);
+            return;
+        }
+        QCOMPARE(out.failure_types, std::vector<std::string>{"error"});
+        QCOMPARE(out.result["kind"], Json(kind.toStdString()));
+        const std::string text = out.result["error"];
+        QVERIFY2(text.find(QUrl(address).host().toStdString()) != std::string::npos, text.c_str());
+        QCOMPARE(other.connections(), 0);
+        QVERIFY(service().received().empty());
+    }
+
+    // A transfer that breaks off after its status is no answer, even when what did arrive
+    // parses: the peer promises more bytes than it sends, then closes (or stalls).
+    void truncated_transfer_is_an_error_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("stall");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("200, closed") << 200 << false << "network";
+        QTest::newRow("404, closed") << 404 << false << "network";
+        QTest::newRow("200, stalled") << 200 << true << "timeout";
+    }
+    void truncated_transfer_is_an_error() {
+        QFETCH(int, status);
+        QFETCH(bool, stall);
+        QFETCH(QString, kind);
+        if (stall) set_transfer_timeout_ms(300);
+        CannedHttpServer peer(CannedHttpServer::short_answer(status, R"({"account": {"id": 1}})", 4096), stall);
+        Outcome out;
+        RequestOptions options;
+        options.success_callback = out.success();
+        options.failure_callback = out.failure();
+        make_request_default(format("http://127.0.0.1:{}/api/v1/account", peer.port()), options);
+        WAIT_FOR_ONE_FINAL(out);
+        QCOMPARE(out.failure_types, std::vector<std::string>{"error"});
+        QCOMPARE(out.result["kind"], Json(kind.toStdString()));
     }
 
     void graphql_without_a_route_raises_before_sending() {

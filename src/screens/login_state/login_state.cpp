@@ -417,11 +417,12 @@ void LoginState::_init_gauge_parameters() {
     if (host.empty()) {
         if (const auto app = VELMOR_APP()) host = QUrl(QString::fromStdString(app->velmor_url)).host().toStdString();
     }
+    // No "token" entry: the token stays in its holder, and each tile request reads it through
+    // the header function, so that no copy sits in the gauges' parameters.
     const Json source = {
         {"PROVIDER", "mapbox"},
         {"URL", "https://" + host + "/mapbox.satellite/{z}/{x}/{y}@2x.jpg80"},
         {"ATTRIBUTION", "mapbox"},
-        {"token", token_ ? token_->token_text() : std::string()},
     };
     services_.add_gauge_parameters(QStringLiteral("Map View"), Json{{"SATELLITE_SOURCE", source}},
                                    tile_headers_function());

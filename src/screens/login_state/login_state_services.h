@@ -74,8 +74,9 @@ private:
 using TileHeadersFunction = std::function<Headers()>;
 
 // Gives a gauge its parameters (the gauges' add_gauge_parameters). parameters is
-// {"SATELLITE_SOURCE": {"PROVIDER", "URL", "ATTRIBUTION", "token"}}; request_headers is the
-// source's "request_headers" entry, which a JSON value cannot hold. Default: does nothing.
+// {"SATELLITE_SOURCE": {"PROVIDER", "URL", "ATTRIBUTION"}}; request_headers is the source's
+// "request_headers" entry, which a JSON value cannot hold, and the one way to the token: the
+// parameters hold no copy of it. Default: does nothing.
 using GaugeParametersFunction =
     std::function<void(const QString& gauge_name, const Json& parameters, TileHeadersFunction request_headers)>;
 

@@ -51,29 +51,8 @@ std::string redact_url(std::string_view url) {
     return out;
 }
 
-namespace {
-
-// redact_json, plus redact_text in every text value.
-Json mask(const Json& value) {
-    if (value.is_object()) {
-        Json out = Json::object();
-        for (auto it = value.begin(); it != value.end(); ++it)
-            out[it.key()] = is_secret_key(it.key()) ? Json("***") : mask(it.value());
-        return out;
-    }
-    if (value.is_array()) {
-        Json out = Json::array();
-        for (const auto& element : value) out.push_back(mask(element));
-        return out;
-    }
-    if (value.is_string()) return redact_text(std::string_view(value.get_ref<const std::string&>()));
-    return value;
-}
-
-}  // namespace
-
 std::string loggable_text(const Json& value) {
-    const Json masked = mask(value);
+    const Json masked = redact_json(value, true);
     return masked.is_string() ? masked.get<std::string>() : to_compact_json(masked);
 }
 

@@ -42,6 +42,13 @@ void register_velmor_application(const std::string& app_id, const std::string& a
     const std::string resolved = resolve_backend(backend, velmor_url);
     auto app = std::make_shared<const VelmorApplication>(app_id, app_secret, velmor_url, resolved,
                                                          graphql_url);
+    std::string warned;
+    for (const std::string* address : {&app->velmor_url, &app->graphql_url}) {
+        const QUrl url(QString::fromStdString(*address));
+        if (url.host().isEmpty() || is_secure_address(url) || origin_of(url) == warned) continue;
+        warned = origin_of(url);
+        log_warning("VelmorAPI: {} has no TLS; every request to it will be refused", warned);
+    }
     {
         std::lock_guard lock(g_app_mutex);
         g_app = std::move(app);
@@ -92,6 +99,23 @@ bool is_graphql_site_live(const std::string& velmor_url) {
     const auto state = status->find("status");
     return service != status->end() && *service == "velmor-api" && state != status->end() &&
            *state == SITE_STATUS_LIVE;
+}
+
+bool is_service_address(const QUrl& url) {
+    const auto app = VELMOR_APP();
+    if (!app || !is_secure_address(url)) return false;
+    if (same_origin(url, QUrl(QString::fromStdString(app->velmor_url)))) return true;
+    return app->backend == BACKEND_GRAPHQL && same_origin(url, QUrl(QString::fromStdString(app->graphql_url)));
+}
+
+std::optional<AddressRefusal> refuse_credentials_to(const QUrl& url) {
+    if (auto refusal = refuse_request_to(url)) return refusal;
+    if (is_service_address(url)) return std::nullopt;
+    const auto app = VELMOR_APP();
+    const std::string service = app ? origin_of(QUrl(QString::fromStdString(app->velmor_url))) : std::string();
+    return AddressRefusal{HttpError::ForeignOrigin,
+                          format("Refused to send the login credentials to {}: it is not the service's address{}",
+                                 origin_of(url), service.empty() ? std::string(" (none registered)") : " " + service)};
 }
 
 QSslConfiguration ssl_context() {

@@ -4,6 +4,7 @@
 // request.
 
 #include "service/api/types/records.h"
+#include "service/net/address_rules.h"
 #include "service/net/blocking_http.h"
 
 #include <QSslConfiguration>
@@ -49,6 +50,15 @@ QUrl site_status_url(const std::string& velmor_url);
 std::optional<Json> get_site_status(const std::string& velmor_url);
 // True when the status is an object with "service" "velmor-api" and "status" "live".
 bool is_graphql_site_live(const std::string& velmor_url);
+
+// True when url lies at the registered service's own origin (that of velmor_url, or of
+// graphql_url on the GraphQL backend) and is a secure address (is_secure_address): the only
+// addresses the login token and the application's credentials are sent to. False before
+// registration.
+bool is_service_address(const QUrl& url);
+// nullopt when a request carrying credentials may go to url; else ForeignOrigin (or what
+// refuse_request_to says), with a text that names both origins.
+std::optional<AddressRefusal> refuse_credentials_to(const QUrl& url);
 
 // The TLS settings of the service client: server certificates verified against the CA bundle.
 QSslConfiguration ssl_context();

@@ -195,7 +195,15 @@ public:
     void start(const std::shared_ptr<Exchange>& exchange) {
         const Request& request = *exchange->request;
         const int timeout_ms = transfer_timeout_ms();
-        QNetworkRequest net_request(QUrl(QString::fromStdString(request.url())));
+        const QUrl url(QString::fromStdString(request.url()));
+        if (const auto refusal = refusal_of(request, url)) {
+            log_warning("VelmorAPI: {} not sent: {}", request.method(), refusal->text);
+            const Json error = {{"error", refusal->text}, {"code", 0}, {"kind", http_error_name(refusal->kind)}};
+            // Like any other failure, after make_request has returned.
+            post_to_gui(this, [exchange, error] { end_without_answer(*exchange, error); });
+            return;
+        }
+        QNetworkRequest net_request(url);
         net_request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                                  QNetworkRequest::ManualRedirectPolicy);
         net_request.setTransferTimeout(timeout_ms);
@@ -229,23 +237,47 @@ public:
     }
 
 private:
-    static void finish(Exchange& exchange, QNetworkReply* reply, int timeout_ms) {
+    // A request may go to any secure address; one that carries credentials only to the service.
+    static std::optional<AddressRefusal> refusal_of(const Request& request, const QUrl& url) {
+        if (header_value(request.request_headers(), "Authorization")) return refuse_credentials_to(url);
+        return refuse_request_to(url);
+    }
+
+    static void end_without_answer(Exchange& exchange, const Json& error) {
         Request& request = *exchange.request;
         if (request.is_finished()) return;
         request.set_finished();
+        request.set_result(error);
+        if (exchange.handlers.on_error)
+            guarded([&] { exchange.handlers.on_error(request, error, *exchange.data); }, "VelmorAPI: error handler");
+    }
+
+    static void finish(Exchange& exchange, QNetworkReply* reply, int timeout_ms) {
+        Request& request = *exchange.request;
+        if (request.is_finished()) return;
         RequestData& data = *exchange.data;
         const RequestHandlers& handlers = exchange.handlers;
 
         const QVariant status_value = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status_value.isValid() || status_value.toInt() <= 0) {
-            Json error = error_object(reply->error(), reply->errorString(), timeout_ms);
+        const QByteArray body = reply->readAll();
+        // A transfer that broke off (a body cut short, a stall) is no answer, whatever status
+        // came first.
+        std::optional<std::string> broken;
+        if (!status_value.isValid() || status_value.toInt() <= 0)
+            broken = reply->errorString().toStdString();
+        else
+            broken = transfer_broke_off(*reply, body.size());
+        if (broken) {
+            const QNetworkReply::NetworkError code =
+                status_value.toInt() <= 0 || is_transfer_error(reply->error()) ? reply->error()
+                                                                               : QNetworkReply::RemoteHostClosedError;
+            const Json error = error_object(code, QString::fromStdString(*broken), timeout_ms);
             log_info("VelmorAPI: {} {} got no answer: {}", request.method(), request.url(),
                      error["error"].get<std::string>());
-            request.set_result(error);
-            if (handlers.on_error)
-                guarded([&] { handlers.on_error(request, error, data); }, "VelmorAPI: error handler");
+            end_without_answer(exchange, error);
             return;
         }
+        request.set_finished();
 
         const int status = status_value.toInt();
         Headers headers = Json::object();
@@ -253,7 +285,7 @@ private:
             headers[name.toStdString()] = QString::fromUtf8(value).toStdString();
         HttpResult media;
         media.headers = headers;
-        const Json result = decode_body(reply->readAll(), media.media_type());
+        const Json result = decode_body(body, media.media_type());
         request.set_status(status);
         request.set_response_headers(std::move(headers));
         request.set_result(result);

@@ -16,9 +16,13 @@
 //       "failure": the service answered 400-599 (result: the decoded body), or answered 2xx but
 //                  the success handler could not build its value (a malformed body), or a
 //                  create was answered 2xx instead of with a redirect (result: the body);
-//       "error":   no answer arrived: refused connection, time-out, name or TLS failure (result:
-//                  an error object {"error": text, "code": network error code, "kind": one of
-//                  "timeout", "connection_refused", "host_not_found", "tls", "network", ...});
+//       "error":   no whole answer arrived: refused connection, time-out, name or TLS failure,
+//                  a transfer that broke off after its status (result: an error object
+//                  {"error": text, "code": network error code, "kind": one of "timeout",
+//                  "connection_refused", "host_not_found", "tls", "network", ...}); or the
+//                  request was refused before sending (code 0, kind "insecure": clear text to
+//                  a host elsewhere; "foreign_origin": credentials to an address that is not
+//                  the registered service's; "invalid_url");
 //       "None":    the account answer held no account (the account request only);
 //   - the redirect callback: for a create, one VelmorRedirect; for any other request answered
 //     300-399, (request, response headers, data).
@@ -29,6 +33,10 @@
 //
 // How the transport sends
 // -----------------------
+// Every address must be secure (is_secure_address: https, or http to this machine or a .local
+// host); a request with an "Authorization" header goes only to the registered service's own
+// origin (is_service_address), whatever address an answer named. Anything else ends as "error"
+// without a byte sent.
 // REST backend: the body is form-encoded (form_encode), the parameters are appended to the
 // endpoint after "?" or "&" (append_query), and the request goes through one
 // QNetworkAccessManager owned by the GUI thread, with automatic redirects off and a transfer

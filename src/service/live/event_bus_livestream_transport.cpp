@@ -38,7 +38,7 @@ constexpr const char* kDeviceAddresses[] = {"event.", "sensorData.", "overviewDa
 
 Headers eventbus_handshake_headers(const Headers& given, const std::optional<std::string>& token, const QUrl& url) {
     Headers headers = given.is_object() ? given : Json::object();
-    const bool allowed = token_allowed_for(url);
+    const bool allowed = is_secure_address(url);
     if (token || !allowed) {
         for (auto it = headers.begin(); it != headers.end();) {
             if (QString::fromStdString(it.key()).compare(QLatin1String("authorization"), Qt::CaseInsensitive) == 0)
@@ -116,7 +116,7 @@ Headers EventBusLivestreamTransport::handshake_headers() const {
     // The token of this moment, not the one of the login.
     const std::optional<std::string> token = context_.current_token();
     Headers headers = eventbus_handshake_headers(header_, token, url);
-    if (!token_allowed_for(url) && (token || header_value(header_, "Authorization")))
+    if (!is_secure_address(url) && (token || header_value(header_, "Authorization")))
         warn_token_withheld(url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery).toStdString());
     return headers;
 }

@@ -19,7 +19,7 @@ namespace velmor {
 
 // The event-bus handshake headers: the headers given to open with, when a token is given, their
 // "Authorization" replaced by "Bearer " and that token; "Authorization" is dropped where
-// token_allowed_for(url) is false.
+// is_secure_address(url) is false.
 Headers eventbus_handshake_headers(const Headers& given, const std::optional<std::string>& token, const QUrl& url);
 
 class EventBusLivestreamTransport : public LivestreamTransport {

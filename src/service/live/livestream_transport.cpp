@@ -3,31 +3,12 @@
 #include "core/log.h"
 #include "core/text.h"
 
-#include <QHostAddress>
-
 namespace velmor {
 
 std::optional<std::string> LivestreamContext::current_token() const {
     if (!token)
         return std::nullopt;
     return trimmed(token->token_text());
-}
-
-bool token_allowed_for(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https") || scheme == QLatin1String("wss"))
-        return true;
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("ws"))
-        return false;
-    const QString host = url.host().toLower();
-    if (host.isEmpty())
-        return false;
-    if (host == QLatin1String(LOCAL_HOST_NAME))
-        return true;
-    const QHostAddress address(host);
-    if (!address.isNull())
-        return address.isLoopback();
-    return host.endsWith(QLatin1String(".local")) || host.endsWith(QLatin1String(".local."));
 }
 
 std::string value_text(const Json& v) { return v.is_string() ? v.get<std::string>() : to_compact_json(v); }

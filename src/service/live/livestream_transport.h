@@ -11,6 +11,7 @@
 #include "core/json.h"
 #include "core/threading.h"
 #include "service/api/token_holder.h"
+#include "service/net/address_rules.h"
 #include "service/net/blocking_http.h"
 
 #include <QObject>
@@ -31,13 +32,6 @@ struct LivestreamContext {
     // The holder's token of this moment, without surrounding blanks; nullopt without a holder.
     std::optional<std::string> current_token() const;
 };
-
-// The loopback host name of the local machine.
-inline constexpr const char* LOCAL_HOST_NAME = "localhost";
-
-// True when a login token may be sent to this address: TLS (https, wss), or a host on the local
-// machine (its loopback name, 127.0.0.0/8, ::1) or in the ".local" domain.
-bool token_allowed_for(const QUrl& url);
 
 // A value as text: text as it is, anything else as compact JSON.
 std::string value_text(const Json& v);

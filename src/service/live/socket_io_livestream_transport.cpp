@@ -218,7 +218,7 @@ std::string socketio_authorization(const Headers& headers) {
 Headers socketio_handshake_headers(const std::string& token, const std::string& eventdevice_id,
                                    const std::string& endpoint) {
     Headers headers = Json::object();
-    if (token_allowed_for(QUrl(QString::fromStdString(endpoint))))
+    if (is_secure_address(QUrl(QString::fromStdString(endpoint))))
         headers["Authorization"] = "JWT " + token;
     headers["X-Event-Device-ID"] = eventdevice_id;
     return headers;

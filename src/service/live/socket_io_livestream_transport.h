@@ -49,7 +49,7 @@ std::string socketio_origin(const std::string& endpoint, const SocketIoEnvironme
 // "JWT ", trimmed ("" when absent).
 std::string socketio_authorization(const Headers& headers);
 // The Socket.IO handshake headers of an event device: "Authorization": "JWT " and the token
-// (only where token_allowed_for(endpoint)), then "X-Event-Device-ID": the id.
+// (only where is_secure_address(endpoint)), then "X-Event-Device-ID": the id.
 Headers socketio_handshake_headers(const std::string& token, const std::string& eventdevice_id,
                                    const std::string& endpoint);
 

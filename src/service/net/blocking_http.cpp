@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/serial_worker.h"
 #include "core/text.h"
+#include "service/net/address_rules.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -37,10 +38,29 @@ const char* http_error_name(HttpError error) {
         case HttpError::HostNotFound: return "host_not_found";
         case HttpError::Tls: return "tls";
         case HttpError::InvalidUrl: return "invalid_url";
+        case HttpError::Insecure: return "insecure";
+        case HttpError::ForeignOrigin: return "foreign_origin";
         case HttpError::Io: return "io";
         case HttpError::Other: return "network";
     }
     return "network";
+}
+
+bool is_transfer_error(int network_code) {
+    // 1-99 the connection, 101-199 a proxy (but 407, an answer of the server), 399 a broken
+    // answer. 201-299 and 401-499 are derived from the status; 301 and 302 too (an unknown scheme
+    // never got a status, and 302 is what Qt makes of a 400).
+    if (network_code == QNetworkReply::ProxyAuthenticationRequiredError) return false;
+    return (network_code > 0 && network_code < 200) || network_code == QNetworkReply::ProtocolFailure;
+}
+
+std::optional<std::string> transfer_broke_off(const QNetworkReply& reply, qint64 received) {
+    if (is_transfer_error(reply.error())) return reply.errorString().toStdString();
+    bool known = false;
+    const qint64 announced = reply.rawHeader("Content-Length").trimmed().toLongLong(&known);
+    if (known && received < announced)
+        return format("The answer broke off after {} of {} bytes", received, announced);
+    return std::nullopt;
 }
 
 std::string HttpResult::media_type() const {
@@ -117,7 +137,7 @@ public:
         QNetworkRequest request(spec.url);
         request.setTransferTimeout(spec.timeout_ms);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                             spec.follow_redirects ? QNetworkRequest::NoLessSafeRedirectPolicy
+                             spec.follow_redirects ? QNetworkRequest::UserVerifiedRedirectPolicy
                                                    : QNetworkRequest::ManualRedirectPolicy);
         if (spec.url.scheme() == QLatin1String("https")) {
             QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
@@ -166,6 +186,25 @@ public:
                                  }
                              });
         }
+        if (spec.follow_redirects) {
+            // Every hop obeys the same rule as the first address.
+            const bool credentials = header_value(spec.headers, "Authorization").has_value();
+            QObject::connect(reply, &QNetworkReply::redirected, reply, [job, reply, credentials](const QUrl& target) {
+                std::optional<AddressRefusal> refusal = refuse_request_to(target);
+                if (!refusal && credentials && !same_origin(target, job->spec.url))
+                    refusal = AddressRefusal{HttpError::ForeignOrigin,
+                                             format("Refused to follow a redirect that would carry the credentials "
+                                                    "from {} to {}",
+                                                    origin_of(job->spec.url), origin_of(target))};
+                if (!refusal) {
+                    emit reply->redirectAllowed();
+                    return;
+                }
+                log_warning("BlockingHttp: {}", refusal->text);
+                job->finish(failure(refusal->kind, refusal->text));
+                reply->abort();
+            });
+        }
         QObject::connect(reply, &QNetworkReply::finished, this, [this, job, reply] {
             pending_.erase(job);
             job->finish(result_of(reply));
@@ -186,15 +225,20 @@ private:
 
     static HttpResult result_of(QNetworkReply* reply) {
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const auto code = reply->error();
         if (!status.isValid() || status.toInt() <= 0) {
-            const auto code = reply->error();
             return failure(code == QNetworkReply::NoError ? HttpError::Other : classify(code),
                            reply->errorString().toStdString(), int(code));
         }
+        QByteArray body = reply->readAll();
+        // A transfer that broke off is no answer even when its status came first.
+        if (const auto broken = transfer_broke_off(*reply, body.size()))
+            return failure(is_transfer_error(code) ? classify(code) : HttpError::Other, *broken,
+                           is_transfer_error(code) ? int(code) : int(QNetworkReply::RemoteHostClosedError));
         HttpResult result;
         result.status = status.toInt();
         result.headers = reply_headers(reply);
-        result.body = reply->readAll();
+        result.body = std::move(body);
         return result;
     }
 
@@ -233,11 +277,10 @@ HttpResult BlockingHttp::request(const HttpRequestSpec& spec) {
         throw RuntimeError("BlockingHttp: no application object");
     if (on_network_thread())
         throw RuntimeError("BlockingHttp: a blocking request on the network thread would never end");
-    const QString scheme = spec.url.scheme().toLower();
-    if (!spec.url.isValid() || spec.url.isRelative() || spec.url.host().isEmpty() ||
-        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        return failure(HttpError::InvalidUrl,
-                       format("Cannot request the address \"{}\"", spec.url.toString()));
+    if (const auto refusal = refuse_request_to(spec.url)) {
+        if (refusal->kind == HttpError::Insecure) log_warning("BlockingHttp: {}", refusal->text);
+        return failure(refusal->kind, refusal->text);
+    }
 
     auto job = std::make_shared<Job>();
     job->spec = spec;

@@ -7,7 +7,9 @@
 //
 // Callable from any thread (the GUI thread included) except the network thread itself, where a
 // blocking wait could never end: such a call raises RuntimeError. An application object must
-// exist. TLS is verified against Qt's default CA bundle; verification is never turned off.
+// exist. TLS is verified against Qt's default CA bundle; verification is never turned off. A
+// request in clear text to a host elsewhere is refused before anything is sent
+// (refuse_request_to in address_rules.h).
 
 #include "core/json.h"
 
@@ -18,6 +20,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+
+class QNetworkReply;
 
 namespace velmor {
 
@@ -37,23 +41,36 @@ enum class HttpError {
     HostNotFound,      // the name does not resolve
     Tls,               // the TLS handshake or the certificate check failed
     InvalidUrl,        // the address cannot be requested (empty, relative, unknown scheme)
+    Insecure,          // clear text to a host elsewhere (address_rules.h): nothing was sent
+    ForeignOrigin,     // the credentials would reach another origin than the service's: not sent
     Io,                // a file body could not be read
     Other,             // any other network failure
 };
 
 // Short name of an error kind: "timeout", "connection_refused", "host_not_found", "tls",
-// "invalid_url", "io", "network"; "" for None.
+// "invalid_url", "insecure", "foreign_origin", "io", "network"; "" for None.
 const char* http_error_name(HttpError error);
 
+// True for a QNetworkReply::NetworkError that broke the transfer itself (the connection, a
+// proxy, the time-out, a garbled answer), as opposed to the errors Qt derives from an HTTP error
+// status. A transfer that ended so is no answer, whatever status arrived first: the body may be
+// cut short.
+bool is_transfer_error(int network_code);
+// Why a finished reply is no whole answer: the text of its transfer error, or "The answer
+// broke off after <received> of <announced> bytes" when fewer bytes arrived than its
+// Content-Length announced (Qt reports only the status's error then; it drops Content-Length
+// where it decompresses a body); nullopt for a whole answer. received: the body's size.
+std::optional<std::string> transfer_broke_off(const QNetworkReply& reply, qint64 received);
+
 struct HttpResult {
-    int status = 0;        // HTTP status; 0 when no answer arrived
+    int status = 0;        // HTTP status; 0 when no (whole) answer arrived
     Headers headers = Json::object();
     QByteArray body;
     HttpError error = HttpError::None;
     std::string error_text;  // human-readable cause when error != None
     int network_code = 0;    // QNetworkReply::NetworkError of the failure (0 when answered)
 
-    // True when an answer arrived; an HTTP error status still counts as an answer.
+    // True when a whole answer arrived; an HTTP error status still counts as an answer.
     bool answered() const { return error == HttpError::None; }
     std::optional<std::string> header(std::string_view name) const { return header_value(headers, name); }
     // The media type of the answer: the "content-type" value before any ";", trimmed and in
@@ -72,7 +89,9 @@ struct HttpRequestSpec {
     // Time-out in milliseconds: the transfer ends with HttpError::Timeout when no byte moves
     // for that long (connection set-up included).
     int timeout_ms = 10000;
-    // Follow redirects (only to addresses that are not less secure). Off: a 3xx is the answer.
+    // Follow redirects, each to a secure address (is_secure_address) and, for a request that
+    // carries an "Authorization" header, to the same origin only; another redirect ends the
+    // transfer as Insecure or ForeignOrigin. Off: a 3xx is the answer.
     bool follow_redirects = false;
     // Upload progress (bytes sent, bytes in total), called on the network thread. Keep it short
     // and thread-safe.

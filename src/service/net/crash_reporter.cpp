@@ -6,13 +6,17 @@
 #include "core/serial_worker.h"
 #include "core/text.h"
 #include "core/threading.h"
+#include "service/net/address_rules.h"
+#include "service/net/blocking_http.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QUuid>
 #include <condition_variable>
 #include <cstdlib>
@@ -53,7 +57,43 @@ std::string utc_timestamp() {
 
 std::string new_event_id() { return QUuid::createUuid().toString(QUuid::Id128).toStdString(); }
 
+// home, followed by a separator or the end of the name: "/home/al" is not in "/home/alice".
+void replace_home(QString& text, const QString& home) {
+    auto name_char = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'.' || c == u'-'; };
+    qsizetype from = 0;
+    while ((from = text.indexOf(home, from, Qt::CaseSensitive)) >= 0) {
+        const qsizetype end = from + home.size();
+        if (end < text.size() && name_char(text.at(end))) {
+            from = end;
+            continue;
+        }
+        text.replace(from, home.size(), QStringLiteral("~"));
+        from += 1;
+    }
+}
+
 }  // namespace
+
+std::string report_text(std::string_view text, const QString& home) {
+    static const QRegularExpression email(QStringLiteral("[\\w.%+-]+@[\\w-]+(?:\\.[\\w-]+)*\\.[A-Za-z]{2,}"));
+    QString out = redact_text(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    QString cleaned = QDir::cleanPath(home);
+    while (cleaned.endsWith(QLatin1Char('/')) && cleaned.size() > 1) cleaned.chop(1);
+    if (!cleaned.isEmpty() && cleaned != QLatin1String("/")) {
+        replace_home(out, cleaned);
+        const QString native = QString(cleaned).replace(QLatin1Char('/'), QLatin1Char('\\'));
+        if (native != cleaned) replace_home(out, native);
+    }
+    out.replace(email, QStringLiteral("***@***"));
+    if (out.size() > REPORT_TEXT_LIMIT) {
+        qsizetype cut = REPORT_TEXT_LIMIT - 3;
+        if (out.at(cut - 1).isHighSurrogate()) --cut;  // never half a character
+        out = out.left(cut) + QStringLiteral("...");
+    }
+    return out.toStdString();
+}
+
+std::string report_text(std::string_view text) { return report_text(text, QDir::homePath()); }
 
 // ---- DSN -------------------------------------------------------------------------------------
 
@@ -73,6 +113,7 @@ SentryDsn SentryDsn::parse(const QString& text) {
     dsn.host = url.host(QUrl::FullyDecoded);
     if (dsn.host.isEmpty()) throw invalid("no host");
     dsn.port = url.port(-1);
+    if (!is_secure_address(url)) throw invalid("http only to this machine or a .local host; use https");
     QString path = url.path(QUrl::FullyDecoded);
     while (path.endsWith(QLatin1Char('/'))) path.chop(1);
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -168,7 +209,7 @@ struct CrashReporter::Sender {
         QNetworkReply* reply = network->post(request, body);
         QObject::connect(reply, &QNetworkReply::finished, network, [this, reply] {
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (reply->error() != QNetworkReply::NoError && status == 0)
+            if (status == 0 || is_transfer_error(reply->error()))
                 log_warning("CrashHandler: crash report not delivered: {}", reply->errorString().toStdString());
             else if (status < 200 || status > 299)
                 log_warning("CrashHandler: crash report refused with HTTP status {}", status);
@@ -213,8 +254,8 @@ Json CrashReporter::exception_event(const std::string& event_id, const CrashInfo
                {"level", "error"},
                {"release", release_},
                {"sdk", Json{{"name", "velmor.crash"}, {"version", "1.0"}}}};
-    event["exception"] = Json{{"values", Json::array({Json{{"type", redact_text(info.type)},
-                                                           {"value", redact_text(info.value)},
+    event["exception"] = Json{{"values", Json::array({Json{{"type", report_text(info.type)},
+                                                           {"value", report_text(info.value)},
                                                            {"mechanism", Json{{"type", "generic"}, {"handled", false}}}}})}};
     return event;
 }
@@ -226,7 +267,7 @@ Json CrashReporter::message_event(const std::string& event_id, const std::string
                {"level", "error"},
                {"release", release_},
                {"sdk", Json{{"name", "velmor.crash"}, {"version", "1.0"}}}};
-    event["message"] = Json{{"formatted", redact_text(message)}};
+    event["message"] = Json{{"formatted", report_text(message)}};
     return event;
 }
 
@@ -281,9 +322,24 @@ void report(CrashReporter& client, const CrashInfo& info) {
 
 }  // namespace
 
+QString find_sentry_config(const QString& base_dir, const QString& config_dir) {
+    for (const QString& dir : {base_dir, config_dir}) {
+        if (dir.isEmpty() || QDir::isRelativePath(dir)) continue;
+        const QFileInfo candidate(QDir(dir).filePath(QLatin1String(SENTRY_CONFIG_FILE)));
+        if (candidate.exists()) return candidate.absoluteFilePath();
+    }
+    return {};
+}
+
 bool sentry_init(const std::string& version, const QString& config_path) {
+    if (!config_path.isEmpty() && QDir::isRelativePath(config_path)) {
+        log_warning("CrashHandler: {} is not read from the working directory; crash reporting is off",
+                    config_path.toStdString());
+        install(nullptr);
+        return false;
+    }
     const QFileInfo info(config_path);
-    if (!info.exists()) {
+    if (config_path.isEmpty() || !info.exists()) {
         install(nullptr);
         return false;
     }

@@ -1,13 +1,15 @@
 #pragma once
 // Crash reporting: exceptions that nobody handled go to a crash-report service that speaks the
-// Sentry protocol, when "sentry.cfg" in the working directory names the service's DSN.
+// Sentry protocol, when "sentry.cfg" in the base folder or the configuration folder names the
+// service's DSN (never one in the working directory, which whoever starts the program chooses).
 //
 // Our own small client: the DSN is parsed here, each report is one envelope POSTed over
 // QtNetwork from the reporter's sender thread (a SerialWorker named "CrashReporter"; the caller
 // never waits for the network), and at most one report goes out per RATE_LIMIT_DELAY. A report
-// carries the exception's type and message (secrets masked with redact_text()), the release and
-// a timestamp: never request data, local values, user or host identity, log breadcrumbs or the
-// DSN's secret part.
+// carries the exception's type and message (made fit by report_text(): secrets masked, the home
+// folder written "~", e-mail addresses masked, the length capped), the release and a timestamp:
+// never request data, local values, user or host identity, log breadcrumbs or the DSN's secret
+// part. The service's address obeys the rule of every connection (is_secure_address).
 //
 // Start-up calls sentry_init(version); it installs the reporter as the crash hook of guarded()
 // (core/threading.h), so every exception caught there is reported too. Before the process ends
@@ -30,6 +32,16 @@ namespace velmor {
 // Seconds that must pass (strictly more) between two reports.
 inline constexpr double RATE_LIMIT_DELAY = 1.0;
 
+// The most characters of a text a report carries; a longer one is cut and ends in "...".
+inline constexpr qsizetype REPORT_TEXT_LIMIT = 1000;
+
+// A text as a report may carry it: secrets masked (redact_text), the home folder (with either
+// separator) written "~", every e-mail address written "***@***", at most REPORT_TEXT_LIMIT
+// characters. An empty home or "/" is left alone.
+std::string report_text(std::string_view text, const QString& home);
+// The same with the user's home folder.
+std::string report_text(std::string_view text);
+
 // The address of a crash-report service:
 // "<scheme>://<public key>[:<secret key>]@<host>[:<port>][/<path>]/<project id>".
 struct SentryDsn {
@@ -41,6 +53,7 @@ struct SentryDsn {
     QString project_id;  // decimal digits
 
     // Raises ValueError "Invalid crash-report DSN: <reason>"; the reason never repeats the text.
+    // An http address is valid only to this machine or a .local host (is_secure_address).
     static SentryDsn parse(const QString& text);
     // "<scheme>://<host>[:<port>]<path>/api/<project id>/envelope/"
     QUrl envelope_url() const;
@@ -79,7 +92,7 @@ public:
     std::string send_exception(const CrashInfo& info);
     std::string send_message(const std::string& message);
 
-    // The event of a report, as sent (the text passes through redact_text()).
+    // The event of a report, as sent (the texts pass through report_text()).
     Json exception_event(const std::string& event_id, const CrashInfo& info) const;
     Json message_event(const std::string& event_id, const std::string& message) const;
     // The envelope of one event: envelope header, item header and payload, one line each.
@@ -103,12 +116,21 @@ private:
     std::unique_ptr<Sender> sender_;
 };
 
-// Reads the DSN from config_path (a relative path is taken from the working directory; its
-// whole content, trailing white space removed) and installs a reporter with the release tag
-// version as the crash hook of guarded(). Without the file reporting is off and exceptions
-// are only logged; an unreadable file or an invalid DSN logs a warning (never the DSN) and
-// leaves reporting off. A second call replaces the first. Returns whether reporting is on.
-bool sentry_init(const std::string& version, const QString& config_path = QStringLiteral("sentry.cfg"));
+// The configuration file's name.
+inline constexpr const char* SENTRY_CONFIG_FILE = "sentry.cfg";
+
+// The "sentry.cfg" that start-up reads: the one in base_dir (the deployment's), else the one in
+// config_dir (the user's configuration folder); "" when neither folder holds one. A folder left
+// empty is not searched, so the working directory never is.
+QString find_sentry_config(const QString& base_dir, const QString& config_dir);
+
+// Reads the DSN from config_path (its whole content, trailing white space removed) and installs
+// a reporter with the release tag version as the crash hook of guarded(). Without the file
+// (config_path empty or absent) reporting is off and exceptions are only logged; a relative
+// path (the working directory), an unreadable file or an invalid DSN logs a warning (never the
+// DSN) and leaves reporting off. A second call replaces the first. Returns whether reporting is
+// on.
+bool sentry_init(const std::string& version, const QString& config_path);
 
 // Reports one exception, rate-limited: the given one, or by default the exception being
 // handled (call inside a catch block). Logs critically "CrashHandler: crash caught: Reference
