@@ -23,13 +23,15 @@
 
 namespace velmor::dev {
 
-namespace {
-
+// A failure the next request under a path prefix gets instead of its answer (a member type of
+// Impl, so it is not file-local).
 struct ForcedError {
     QString path_prefix;
     int status;
     Json body;
 };
+
+namespace {
 
 const char* method_name(QHttpServerRequest::Method method) {
     switch (method) {

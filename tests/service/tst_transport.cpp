@@ -436,7 +436,7 @@ private slots:
         if (with_token) options.header = get_json_header_token(*token_);
         make_request_default(address.toStdString(), options);
         returned = true;
-        WAIT_FOR_ONE_FINAL(out);
+        WAIT_FOR_ONE_OUTCOME(out);
         QVERIFY(!early);
         if (kind.isEmpty()) {
             QCOMPARE(out.successes, 1);
@@ -472,7 +472,7 @@ private slots:
         options.success_callback = out.success();
         options.failure_callback = out.failure();
         make_request_default(format("http://127.0.0.1:{}/api/v1/account", peer.port()), options);
-        WAIT_FOR_ONE_FINAL(out);
+        WAIT_FOR_ONE_OUTCOME(out);
         QCOMPARE(out.failure_types, std::vector<std::string>{"error"});
         QCOMPARE(out.result["kind"], Json(kind.toStdString()));
     }
