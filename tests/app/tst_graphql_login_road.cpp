@@ -13,7 +13,9 @@
 #include "platform/fake_keystore.h"
 #include "screens/app_main_frame.h"
 #include "screens/login/login_dialog.h"
+#include "screens/login_state/login_state_flow.h"
 #include "screens/login_state/login_token_store.h"
+#include "screens/setup/setup_view.h"
 #include "service/api/registration.h"
 #include "support/animation_driver.h"
 #include "support/shots.h"
@@ -43,7 +45,18 @@ screens::LoginDialog* find_login_dialog(QQuickItem* item) {
 }
 
 screens::LoginDialog* login_dialog(VelmorApp& app) {
-    return app.window() ? find_login_dialog(app.window()->contentItem()) : nullptr;
+    if (!app.window()) return nullptr;
+    QQuickItem* root = app.window()->contentItem();
+    while (root && root->parentItem()) root = root->parentItem();  // the overlay holds the dialogs
+    return find_login_dialog(root);
+}
+
+// The shell services of the executable (main.cpp): the real login state and setup wizard.
+void use_real_login(VelmorApp& app) {
+    screens::ShellServices services;
+    services.login = std::make_shared<screens::LoginStateFlow>();
+    services.setup = std::make_shared<screens::SetupWizardFactory>();
+    app.set_shell_services(services);
 }
 
 // The operation names of the GraphQL requests received, oldest first.
@@ -104,6 +117,7 @@ private slots:
             screens::LoginTokenStore tokens;
             screens::ScopedLoginTokenStore scoped_tokens(tokens);
             VelmorApp app(profile, {.user_data_dir = data.path()});
+            use_real_login(app);
             QVERIFY(app.build());
             app.on_start();
             QCOMPARE(QString::fromStdString(VELMOR_APP()->backend), QStringLiteral("graphql"));
@@ -130,6 +144,7 @@ private slots:
             screens::LoginTokenStore tokens;
             screens::ScopedLoginTokenStore scoped_tokens(tokens);
             VelmorApp app(profile, {.user_data_dir = data.path()});
+            use_real_login(app);
             QVERIFY(app.build());
             app.on_start();
             QTRY_VERIFY_WITH_TIMEOUT(app.main_frame()->velmor_connection(), 15000);

@@ -399,6 +399,7 @@ private slots:
     void check_outcomes_data() {
         // success, failure:<type>:<result json>, raise:<text> (the refresh raised GraphQLClientError),
         // fault:<text> (the check raised any other error)
+        QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("backend");
         QTest::addColumn<bool>("signed_in");
         QTest::addColumn<bool>("token_stored");     // the scoped token is still in the store after

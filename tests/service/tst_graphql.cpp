@@ -410,31 +410,33 @@ private slots:
 
     void account_mapping_data() {
         QTest::addColumn<QString>("data");
-        QTest::addColumn<QString>("expected");  // the account as JSON, less the fixed list addresses
+        QTest::addColumn<QString>("expected");  // the account as JSON, less the list addresses and features
+        QTest::addColumn<QString>("features");
         QTest::newRow("plan with private events")
-            << R"({"userMe": {"id": "u1", "email": "e@x"}, "myAccount": {"id": 7, "name": "acme",
-                   "subscriptionPlan": {"features": [{"code": "private_events"}, {"code": ""}, {"code": "video"}]}}})"
-            << R"({"id": "7", "username": "acme", "email": "e@x", "account_type": null,
-                   "features": "{\"private_events\":true,\"video\":true,\"private_data\":true}", "user_uri": "velmor://users/me"})";
+            << R"({"userMe": {"id": "u1", "email": "e@x"}, "myAccount": {"id": 7, "name": "acme", "subscriptionPlan": {"features": [{"code": "private_events"}, {"code": ""}, {"code": "video"}]}}})"
+            << R"({"id": "7", "username": "acme", "email": "e@x", "account_type": null, "user_uri": "velmor://users/me"})"
+            << R"({"private_events":true,"video":true,"private_data":true})";
         QTest::newRow("no account, no plan")
             << R"({"userMe": {"id": "u1", "email": "e@x"}, "myAccount": null})"
-            << R"({"id": null, "username": "e@x", "email": "e@x", "account_type": null, "features": "{}",
-                   "user_uri": "velmor://users/me"})";
+            << R"({"id": null, "username": "e@x", "email": "e@x", "account_type": null, "user_uri": "velmor://users/me"})"
+            << "{}";
         QTest::newRow("no user") << R"({"userMe": null, "myAccount": {"id": "a", "name": ""}})"
-                                 << R"({"id": "a", "username": null, "email": null, "account_type": null, "features": "{}",
-                                        "user_uri": null})";
+                                 << R"({"id": "a", "username": null, "email": null, "account_type": null, "user_uri": null})"
+                                 << "{}";
     }
     void account_mapping() {
         QFETCH(QString, data);
         QFETCH(QString, expected);
+        QFETCH(QString, features);
         Json account = _account_to_legacy(parse_json(data.toStdString()));
         QCOMPARE(account["devices_uri"], Json("velmor://devices"));
         QCOMPARE(account["streams_uri"], Json("velmor://livestreams"));
         QCOMPARE(account["exports_uri"], Json("velmor://telemetry_exports"));
         QCOMPARE(account["events_uri"], Json("velmor://events"));
+        QCOMPARE(account["features"], Json(features.toStdString()));
         // The account record takes the mapped answer as the REST answer.
         get_account_from_json(account);
-        for (const char* key : {"devices_uri", "streams_uri", "exports_uri", "events_uri"}) account.erase(key);
+        for (const char* key : {"devices_uri", "streams_uri", "exports_uri", "events_uri", "features"}) account.erase(key);
         QCOMPARE(account, parse_json(expected.toStdString()));
     }
 
@@ -443,17 +445,12 @@ private slots:
         QTest::addColumn<QString>("reference");
         QTest::addColumn<QString>("expected");  // selected keys
         QTest::newRow("signed-in user")
-            << R"({"id": "u1", "slug": "jo", "firstName": "Jo", "lastName": "Lee", "bio": "b", "links": ["l"],
-                   "avatarMedium": "m.png", "account": {"id": 9}})"
+            << R"({"id": "u1", "slug": "jo", "firstName": "Jo", "lastName": "Lee", "bio": "b", "links": ["l"], "avatarMedium": "m.png", "account": {"id": 9}})"
             << "me"
-            << R"({"URI": "velmor://users/u1", "account_id": "9", "username": "jo", "name": "Jo Lee", "description": "b",
-                   "avatar_url": "m.png", "profile_image_url": "resource/images/blank_profile_image.jpg", "links": ["l"],
-                   "friendships_uri": "velmor://accounts/9/following", "followers_uri": "velmor://accounts/9/followers",
-                   "events_uri": "velmor://users/me/events", "venues_uri": "velmor://users/me/venues"})";
+            << R"({"URI": "velmor://users/u1", "account_id": "9", "username": "jo", "name": "Jo Lee", "description": "b", "avatar_url": "m.png", "profile_image_url": "resource/images/blank_profile_image.jpg", "links": ["l"], "friendships_uri": "velmor://accounts/9/following", "followers_uri": "velmor://accounts/9/followers", "events_uri": "velmor://users/me/events", "venues_uri": "velmor://users/me/venues"})";
         QTest::newRow("no names: the slug, its lists")
             << R"({"id": "u2", "slug": " kit ", "firstName": "", "lastName": null, "bio": null, "links": null})" << ""
-            << R"({"name": " kit ", "description": "", "links": [], "friendships_uri": null,
-                   "avatar_url": "resource/images/blank_avatar_image.jpg", "events_uri": "velmor://users/kit/events"})";
+            << R"({"name": " kit ", "description": "", "links": [], "friendships_uri": null, "avatar_url": "resource/images/blank_avatar_image.jpg", "events_uri": "velmor://users/kit/events"})";
         QTest::newRow("neither names nor slug")
             << R"({"id": 5})" << ""
             << R"({"id": "5", "name": "", "username": "", "permalink": "", "events_uri": "velmor://users/5/events"})";
@@ -465,15 +462,15 @@ private slots:
         const Json mapped = _user_to_legacy(parse_json(user.toStdString()),
                                             reference.isEmpty() ? std::nullopt : std::optional<std::string>(reference.toStdString()));
         get_user_from_json(mapped);
-        for (const auto& [key, value] : parse_json(expected.toStdString()).items())
+        const Json wanted = parse_json(expected.toStdString());
+        for (const auto& [key, value] : wanted.items())
             QVERIFY2(mapped[key] == value, (key + ": " + to_compact_json(mapped[key])).c_str());
     }
 
     void login_answer_mapping() {
         const Json answer = _token_answer_to_legacy(
             parse_json(R"({"tokenAuth": {"success": true, "token": {"token": "a"}, "refreshToken": null}})"), 100);
-        QCOMPARE(answer, parse_json(R"({"access_token": "a", "refresh_token": null, "token_type": "Bearer",
-                                        "created_at": 100, "expires_at": 14500})"));
+        QCOMPARE(answer, parse_json(R"({"access_token": "a", "refresh_token": null, "token_type": "Bearer", "created_at": 100, "expires_at": 14500})"));
         const VelmorToken token = get_token_from_json(answer);
         QCOMPARE(token.refresh_token, std::optional<std::string>());
     }

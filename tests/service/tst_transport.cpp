@@ -314,7 +314,7 @@ private slots:
         options.success_callback = out.success();
         options.failure_callback = out.failure();
         options.header = get_json_header_token(*token_);
-        make_request_default(url("/api/v1/telemetry_exports"), options);
+        make_request_default(url("/api/v1/account"), options);
         WAIT_FOR_ONE_FINAL(out);
         QCOMPARE(out.failure_types, std::vector<std::string>{"error"});
         QCOMPARE(out.result["kind"], Json("timeout"));
@@ -367,7 +367,7 @@ private slots:
         };
         options.failure_callback = out.failure();
         options.header = get_json_header_token(*token_);
-        make_request_default(url("/api/v1/telemetry_exports"), options);
+        make_request_default(url("/api/v1/account"), options);
         WAIT_FOR_ONE_FINAL(out);
         QCOMPARE(out.successes, 1);
     }
