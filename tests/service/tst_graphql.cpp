@@ -413,7 +413,8 @@ private slots:
         QTest::addColumn<QString>("expected");  // the account as JSON, less the list addresses and features
         QTest::addColumn<QString>("features");
         QTest::newRow("plan with private events")
-            << R"({"userMe": {"id": "u1", "email": "e@x"}, "myAccount": {"id": 7, "name": "acme", "subscriptionPlan": {"features": [{"code": "private_events"}, {"code": ""}, {"code": "video"}]}}})"
+            << R"({"userMe": {"id": "u1", "email": "e@x"}, "myAccount": {"id": 7, "name": "acme", )"
+               R"("subscriptionPlan": {"features": [{"code": "private_events"}, {"code": ""}, {"code": "video"}]}}})"
             << R"({"id": "7", "username": "acme", "email": "e@x", "account_type": null, "user_uri": "velmor://users/me"})"
             << R"({"private_events":true,"video":true,"private_data":true})";
         QTest::newRow("no account, no plan")
@@ -445,12 +446,17 @@ private slots:
         QTest::addColumn<QString>("reference");
         QTest::addColumn<QString>("expected");  // selected keys
         QTest::newRow("signed-in user")
-            << R"({"id": "u1", "slug": "jo", "firstName": "Jo", "lastName": "Lee", "bio": "b", "links": ["l"], "avatarMedium": "m.png", "account": {"id": 9}})"
+            << R"({"id": "u1", "slug": "jo", "firstName": "Jo", "lastName": "Lee", "bio": "b", "links": ["l"], )"
+               R"("avatarMedium": "m.png", "account": {"id": 9}})"
             << "me"
-            << R"({"URI": "velmor://users/u1", "account_id": "9", "username": "jo", "name": "Jo Lee", "description": "b", "avatar_url": "m.png", "profile_image_url": "resource/images/blank_profile_image.jpg", "links": ["l"], "friendships_uri": "velmor://accounts/9/following", "followers_uri": "velmor://accounts/9/followers", "events_uri": "velmor://users/me/events", "venues_uri": "velmor://users/me/venues"})";
+            << R"({"URI": "velmor://users/u1", "account_id": "9", "username": "jo", "name": "Jo Lee", "description": "b", )"
+               R"("avatar_url": "m.png", "profile_image_url": "resource/images/blank_profile_image.jpg", "links": ["l"], )"
+               R"("friendships_uri": "velmor://accounts/9/following", "followers_uri": "velmor://accounts/9/followers", )"
+               R"("events_uri": "velmor://users/me/events", "venues_uri": "velmor://users/me/venues"})";
         QTest::newRow("no names: the slug, its lists")
             << R"({"id": "u2", "slug": " kit ", "firstName": "", "lastName": null, "bio": null, "links": null})" << ""
-            << R"({"name": " kit ", "description": "", "links": [], "friendships_uri": null, "avatar_url": "resource/images/blank_avatar_image.jpg", "events_uri": "velmor://users/kit/events"})";
+            << R"({"name": " kit ", "description": "", "links": [], "friendships_uri": null, )"
+               R"("avatar_url": "resource/images/blank_avatar_image.jpg", "events_uri": "velmor://users/kit/events"})";
         QTest::newRow("neither names nor slug")
             << R"({"id": 5})" << ""
             << R"({"id": "5", "name": "", "username": "", "permalink": "", "events_uri": "velmor://users/5/events"})";
