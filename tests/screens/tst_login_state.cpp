@@ -791,6 +791,30 @@ private slots:
         QCOMPARE(f.stored("graphql_token_expires_at"), std::string("1900000000"));
     }
 
+    void a_refresh_while_signed_in_is_stored() {
+        Fixture f("graphql");
+        f.login_through_dialog();
+        f.answer_success();
+        QVERIFY(f.state->velmor_connection());
+        // A request of a screen or a catalogue's worker refreshed the shared token later on.
+        VelmorToken refreshed = f.state->token_holder()->get();
+        refreshed.token = "later-token";
+        refreshed.expires_at = 1900003600;
+        f.keys.reset_counts();
+        std::thread([&] { f.state->token_holder()->set(refreshed); }).join();
+        QCOMPARE(f.keys.calls(), std::vector<std::string>{});  // stored on the GUI thread, not the worker
+        QTRY_COMPARE(f.stored("graphql_token"), std::string("later-token"));
+        QCOMPARE(f.stored("graphql_token_expires_at"), std::string("1900003600"));
+        // After logout a refresh of the old holder stores nothing.
+        const TokenHolderPtr old = f.state->token_holder();
+        f.state->_logout();
+        f.keys.reset_counts();
+        refreshed.token = "after-logout";
+        old->set(refreshed);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        QCOMPARE(f.stored("graphql_token"), std::string());
+    }
+
     void unsaved_login_survives_connection_errors() {
         Fixture f;
         f.keys.set_fail_writes(true);
