@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "devservice/crash_envelopes.h"
+#include "devservice/graphql_api.h"
 #include "devservice/http.h"
 #include "devservice/live_servers.h"
 #include "devservice/rest.h"
@@ -103,6 +104,7 @@ struct DevService::Impl {
     std::deque<ForcedError> forced;
     Json received = Json::array();
     QString token = new_token();
+    GraphqlTokens graphql_tokens;  // the GraphQL form's logins (the token above among them)
     std::atomic<int> delay_ms{0};
     std::atomic<quint16> port{0};
     RestApi api;
@@ -208,6 +210,8 @@ HttpReply DevService::Impl::answer(const HttpRequest& request) {
                 return HttpReply::error(405, "Method not allowed");
             return login(request, ctx);
         }
+        if (request.path == QLatin1String("/graphql/") || request.path == QLatin1String("/graphql"))
+            return graphql_answer(request, ctx, graphql_tokens);
         if (auto reply = crash_envelopes.answer(request))
             return *reply;
         if (is_api_path(request.path)) {
@@ -250,6 +254,7 @@ HttpReply DevService::Impl::login(const HttpRequest& request, const ApiContext& 
 }
 
 DevService::DevService(QObject* parent) : QObject(parent), impl_(std::make_unique<Impl>()) {
+    impl_->graphql_tokens.permanent = impl_->token;
     seed(QStringLiteral("demo"));
 }
 
@@ -266,6 +271,14 @@ bool DevService::listen(quint16 port) {
     impl_->server = server;
     impl_->port = bound;
     impl_->live.start(this, impl_->token);
+    if (impl_->live.socketio) {
+        // The live stream of the GraphQL form presents the token of a GraphQL login.
+        Impl* impl = impl_.get();
+        impl_->live.socketio->set_token_check([impl](const QString& token) {
+            QMutexLocker lock(&impl->mutex);
+            return impl->graphql_tokens.live(token, QDateTime::currentSecsSinceEpoch());
+        });
+    }
     return true;
 }
 
@@ -288,6 +301,16 @@ void DevService::seed(const QString& name) {
 void DevService::set_status_mode(StatusMode mode) {
     QMutexLocker lock(&impl_->mutex);
     impl_->status_mode = mode;
+}
+
+void DevService::set_graphql_token_lifetime(int seconds) {
+    QMutexLocker lock(&impl_->mutex);
+    impl_->graphql_tokens.lifetime_s = seconds;
+}
+
+void DevService::set_attestation_secret(const QString& secret) {
+    QMutexLocker lock(&impl_->mutex);
+    impl_->graphql_tokens.attestation_secret = secret;
 }
 
 void DevService::set_delay_ms(int ms) { impl_->delay_ms = std::max(0, ms); }

@@ -1,7 +1,7 @@
 #pragma once
 // The local stand-in for the cloud service: an HTTP server on 127.0.0.1 that answers the REST
-// form of the service (and, later, its other forms) from an in-memory store seeded with demo
-// data. Tests run it in-process on its own thread (DevServiceThread) or as a child process
+// form of the service and its GraphQL form (POST /graphql/, devservice/graphql_api.h) from one
+// in-memory store seeded with demo data; its status answer tells the client which form to use. Tests run it in-process on its own thread (DevServiceThread) or as a child process
 // (velmor-devservice --port N --seed demo).
 
 #include "core/json.h"
@@ -55,8 +55,14 @@ public:
     // The next request whose path starts with path_prefix is answered with this status and
     // JSON body instead (once).
     void force_error(const QString& path_prefix, int status, const Json& body);
-    // The token that authorises requests ("Bearer <token>" on REST); seeded with the demo user's.
+    // The token that authorises requests ("Bearer <token>" on REST, the bare token on GraphQL);
+    // seeded with the demo user's. It never expires.
     QString valid_token() const;
+    // Lifetime of the access tokens that the GraphQL login and refresh issue (default 14400 s).
+    void set_graphql_token_lifetime(int seconds);
+    // The attestation secret: while set (not empty), a GraphQL login needs a valid attestation
+    // token signed with it.
+    void set_attestation_secret(const QString& secret);
 
     // The requests received so far, oldest first: {"method", "path", "query", "headers", "body"}.
     Json received() const;

@@ -1,4 +1,4 @@
-// velmor-devservice --port N --seed demo: the local stand-in for the cloud service as a process of
+// velmor-devservice --port N --seed demo [--form rest|graphql]: the local stand-in for the cloud service as a process of
 // its own. Prints "velmor-devservice listening on http://127.0.0.1:<port>" once it listens (port 0
 // picks a free one) and stops cleanly on SIGTERM or SIGINT.
 #include "core/errors.h"
@@ -55,8 +55,14 @@ int main(int argc, char** argv) {
                                          QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption seed_option(QStringLiteral("seed"), QStringLiteral("Data set: demo or empty."),
                                          QStringLiteral("name"), QStringLiteral("demo"));
+    const QCommandLineOption form_option(
+        QStringLiteral("form"),
+        QStringLiteral("The form the status answer announces: rest (the default) or graphql. Both forms are always "
+                       "answered; a client on backend \"auto\" speaks the announced one."),
+        QStringLiteral("form"), QStringLiteral("rest"));
     parser.addOption(port_option);
     parser.addOption(seed_option);
+    parser.addOption(form_option);
     parser.process(app);
 
     bool ok = false;
@@ -73,6 +79,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velmor-devservice: %s\n", e.what());
         return 2;
     }
+    const QString form = parser.value(form_option).toLower();
+    if (form == QLatin1String("graphql")) {
+        service.set_status_mode(velmor::dev::StatusMode::GraphqlLive);
+    } else if (form != QLatin1String("rest")) {
+        std::fprintf(stderr, "velmor-devservice: unknown form %s (rest or graphql)\n", qPrintable(form));
+        return 2;
+    }
+    // A GraphQL login then needs an attestation signed with this secret (demo runs only).
+    const QString secret = qEnvironmentVariable("VELMOR_DEVSERVICE_ATTESTATION_SECRET").trimmed();
+    if (!secret.isEmpty()) service.set_attestation_secret(secret);
     if (!install_stop_signals(app)) {
         std::fprintf(stderr, "velmor-devservice: cannot install the signal handlers\n");
         return 1;

@@ -183,7 +183,9 @@ void SocketIoServer::on_text(Connection* c, const QString& text) {
         return;
     const QChar packet = text.at(1);
     if (packet == QLatin1Char('0')) {  // namespace connect
-        const bool authorised = token_.isEmpty() || c->authorization == "JWT " + token_.toUtf8();
+        const bool authorised = token_.isEmpty() || c->authorization == "JWT " + token_.toUtf8() ||
+                                (token_check_ && c->authorization.startsWith("JWT ") &&
+                                 token_check_(QString::fromUtf8(c->authorization.mid(4))));
         const bool accepted = !refusing_ && authorised && !c->eventdevice_id.isEmpty();
         connects_.push_back(Json{{"eventDeviceId", c->eventdevice_id.toStdString()}, {"accepted", accepted}});
         if (!accepted) {

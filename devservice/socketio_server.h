@@ -13,6 +13,7 @@
 #include "devservice/live_replay.h"
 
 #include <QObject>
+#include <functional>
 #include <QString>
 #include <QUrl>
 #include <memory>
@@ -42,6 +43,9 @@ public:
 
     // The token a namespace connect must present ("JWT <token>"); empty: any.
     void set_token(const QString& token);
+    // A further test of the presented token (the bare token text), for tokens issued after the
+    // start (the GraphQL form's logins); null: only the token of set_token().
+    void set_token_check(std::function<bool(const QString&)> check) { token_check_ = std::move(check); }
     // Engine.IO ping interval and time-out announced and enforced (milliseconds).
     void set_ping(int interval_ms, int timeout_ms);
     // While on, sends no pings and expects no pongs (a peer that went silent).
@@ -85,6 +89,7 @@ private:
     QWebSocketServer* server_ = nullptr;
     quint16 port_ = 0;
     QString token_;
+    std::function<bool(const QString&)> token_check_;
     int ping_interval_ms_ = 25000;
     int ping_timeout_ms_ = 20000;
     bool refusing_ = false;

@@ -1,6 +1,6 @@
 #include "app/environment.h"
 
-#include "service/api/native_auth.h"
+#include "service/graphql/native_auth.h"
 
 #include <QList>
 

@@ -18,7 +18,7 @@
 #include "devservice/devservice.h"
 #include "screens/app_main_frame.h"
 #include "screens/seams/hover_manager.h"
-#include "service/api/native_auth.h"
+#include "service/graphql/native_auth.h"
 #include "service/api/registration.h"
 #include "service/api/types/records.h"
 #include "uix/tabs/fixed_md_tabs.h"

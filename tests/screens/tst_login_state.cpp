@@ -12,6 +12,7 @@
 #include "platform/fake_keystore.h"
 #include "service/api/registration.h"
 #include "service/api/transport.h"
+#include "service/graphql/graphql_client.h"
 #include "support/fake_clock.h"
 #include "support/net.h"
 #include "support/testkit.h"
@@ -173,7 +174,10 @@ struct LoginStateFixture {
         };
         if (!real_client) {
             s.init_connection = [this](VelmorAPI& api, InitConnectionCallback success, FailureCallback failure) {
-                if (!raise_text.isEmpty()) throw RuntimeError(raise_text.toStdString());
+                if (!raise_text.isEmpty()) {
+                    if (raise_graphql) throw GraphQLClientError(raise_text.toStdString());
+                    throw NotImplementedError(raise_text.toStdString());
+                }
                 checks.push_back({api.token->get(), std::move(success), std::move(failure)});
             };
         }
@@ -238,6 +242,7 @@ struct LoginStateFixture {
     LoginHandler login;
     std::function<void()> cancel;
     QString raise_text;
+    bool raise_graphql = true;  // GraphQLClientError (a failed refresh), else another error
     std::vector<Check> checks;
     std::vector<QPointer<FakeLivestream>> streams;
     QString gauge_name;
@@ -392,7 +397,9 @@ private slots:
     }
 
     void check_outcomes_data() {
-        QTest::addColumn<QString>("answer");   // success, failure:<type>:<result json>, raise:<text>
+        // success, failure:<type>:<result json>, raise:<text> (the refresh raised GraphQLClientError),
+        // fault:<text> (the check raised any other error)
+        QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("backend");
         QTest::addColumn<bool>("signed_in");
         QTest::addColumn<bool>("token_stored");     // the scoped token is still in the store after
@@ -429,6 +436,11 @@ private slots:
             << "raise:Refresh refused: Expired Token" << "graphql" << false << false << none << true << false;
         QTest::newRow("refresh failed otherwise retries")
             << "raise:GraphQL request timed out" << "graphql" << false << true << connection << false << true;
+        QTest::newRow("refresh refused with the service's words retries")
+            << "raise:Token refresh failed" << "graphql" << false << true << connection << false << true;
+        QTest::newRow("a check that cannot be sent keeps the token and asks")
+            << "fault:No GraphQL compatibility route for GET /api/v1/account" << "graphql" << false << true
+            << login_failed << true << false;
     }
     void check_outcomes() {
         QFETCH(QString, answer);
@@ -442,7 +454,8 @@ private slots:
         const std::string prefix = backend == "rest" ? "legacy_" : "graphql_";
         f.store_scoped(prefix, kToken, backend == "rest" ? "" : kRefresh);
 
-        if (answer.startsWith("raise:")) f.raise_text = answer.mid(6);
+        if (answer.startsWith("raise:") || answer.startsWith("fault:")) f.raise_text = answer.mid(6);
+        f.raise_graphql = answer.startsWith("raise:");
         f.state->_check_login();
         if (token_stored || f.raise_text.isEmpty()) {
             QCOMPARE(f.state->token()->token, std::string(kToken));
@@ -473,7 +486,7 @@ private slots:
 
         f.clock.advance_frame();
         QCOMPARE(f.dialogs, dialog_next_frame ? 1 : 0);
-        const int first_checks = answer.startsWith("raise:") ? 0 : 1;
+        const int first_checks = answer.startsWith("raise:") || answer.startsWith("fault:") ? 0 : 1;
         f.clock.advance(4.9);
         QCOMPARE(int(f.checks.size()), first_checks);
         f.clock.advance(0.1);
@@ -777,6 +790,30 @@ private slots:
         QCOMPARE(f.keys.calls(), (std::vector<std::string>{"set graphql_token", "set graphql_token_expires_at"}));
         QCOMPARE(f.stored("graphql_token"), std::string("refreshed-token"));
         QCOMPARE(f.stored("graphql_token_expires_at"), std::string("1900000000"));
+    }
+
+    void a_refresh_while_signed_in_is_stored() {
+        LoginStateFixture f("graphql");
+        f.login_through_dialog();
+        f.answer_success();
+        QVERIFY(f.state->velmor_connection());
+        // A request of a screen or a catalogue's worker refreshed the shared token later on.
+        VelmorToken refreshed = f.state->token_holder()->get();
+        refreshed.token = "later-token";
+        refreshed.expires_at = 1900003600;
+        f.keys.reset_counts();
+        std::thread([&] { f.state->token_holder()->set(refreshed); }).join();
+        QCOMPARE(f.keys.calls(), std::vector<std::string>{});  // stored on the GUI thread, not the worker
+        QTRY_COMPARE(f.stored("graphql_token"), std::string("later-token"));
+        QCOMPARE(f.stored("graphql_token_expires_at"), std::string("1900003600"));
+        // After logout a refresh of the old holder stores nothing.
+        const TokenHolderPtr old = f.state->token_holder();
+        f.state->_logout();
+        f.keys.reset_counts();
+        refreshed.token = "after-logout";
+        old->set(refreshed);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        QCOMPARE(f.stored("graphql_token"), std::string());
     }
 
     void unsaved_login_survives_connection_errors() {

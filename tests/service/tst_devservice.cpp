@@ -758,12 +758,20 @@ private slots:
         QVERIFY(own_private);
     }
 
+    void executable_data() {
+        QTest::addColumn<QStringList>("form");
+        QTest::addColumn<int>("status_code");  // of GET /status.json
+        QTest::newRow("REST form (default)") << QStringList{} << 404;
+        QTest::newRow("GraphQL form announced") << QStringList{"--form", "graphql"} << 200;
+    }
     void executable() {
+        QFETCH(QStringList, form);
+        QFETCH(int, status_code);
         const QString program = QCoreApplication::applicationDirPath() + "/velmor-devservice";
         if (!QFileInfo::exists(program))
             QFAIL("velmor-devservice is not built beside the tests");
         QProcess child;
-        child.start(program, {"--port", "0", "--seed", "demo"});
+        child.start(program, QStringList{"--port", "0", "--seed", "demo"} + form);
         QVERIFY(child.waitForStarted(10000));
         QByteArray line;
         while (!line.contains('\n') && child.waitForReadyRead(10000))
@@ -773,7 +781,8 @@ private slots:
         QVERIFY2(m.hasMatch(), line.constData());
         QVERIFY(m.captured(2).toInt() > 0);
         const Answer status = send("GET", QUrl(m.captured(1) + "/status.json"));
-        QCOMPARE(status.status, 404);
+        QCOMPARE(status.status, status_code);
+        if (status_code == 200) QCOMPARE(status.json(), (Json{{"service", "velmor-api"}, {"status", "live"}}));
         const Answer account = send("GET", QUrl(m.captured(1) + "/api/v1/account"));
         QCOMPARE(account.status, 401);
         child.terminate();
@@ -787,6 +796,7 @@ private slots:
         QTest::newRow("unknown seed") << QStringList{"--port", "0", "--seed", "nonsense"};
         QTest::newRow("port not a number") << QStringList{"--port", "eighty"};
         QTest::newRow("port too large") << QStringList{"--port", "70000"};
+        QTest::newRow("unknown form") << QStringList{"--port", "0", "--form", "soap"};
     }
     void executable_rejects_bad_arguments() {
         QFETCH(QStringList, args);

@@ -484,11 +484,11 @@ private slots:
         options.success_callback = out.success();
         options.failure_callback = out.failure();
         try {
-            make_request_default(url("/api/v1/account"), options);
+            make_request_default(url("/api/v1/telemetry_exports"), options);
             QFAIL("no error raised");
         } catch (const NotImplementedError& e) {
             QCOMPARE(std::string(e.what()),
-                     "No GraphQL compatibility route for GET " + url("/api/v1/account"));
+                     "No GraphQL compatibility route for GET " + url("/api/v1/telemetry_exports"));
         }
         options.method = "DELETE";
         QVERIFY_THROWS_EXCEPTION(NotImplementedError, make_request_default("/api/v1/events/3", options));

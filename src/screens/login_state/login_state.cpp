@@ -6,6 +6,7 @@
 #include "core/threading.h"
 #include "service/api/redact.h"
 #include "service/api/registration.h"
+#include "service/graphql/graphql_client.h"
 #include "uix/toast/toast.h"
 
 #include <QQuickWindow>
@@ -172,8 +173,11 @@ void LoginState::_check_login() {
             [self, current](const std::string& failure_type, const Json& result, RequestData&) {
                 if (current()) self->account_failed(failure_type, result);
             });
-    } catch (const std::exception& e) {
+    } catch (const GraphQLClientError& e) {
+        // A due token refresh failed (GraphQL form).
         if (current()) check_raised(e.what());
+    } catch (const std::exception& e) {
+        if (current()) check_not_started(e.what());
     }
 }
 
@@ -222,6 +226,15 @@ void LoginState::check_raised(const std::string& error_text) {
     }
     log_warning("AppMainFrame: Failed to refresh GraphQL token: {}", loggable_text(Json(error_text)));
     retry_later("AppMainFrame: Connection error, retrying...");
+}
+
+void LoginState::check_not_started(const std::string& error_text) {
+    // Not an answer about the token: it stays stored, and retrying would fail the same way.
+    stop_unstable_notice();
+    tokens().drop_login();
+    log_warning("AppMainFrame: The login check could not be sent: {}", loggable_text(Json(error_text)));
+    toast(QString::fromLatin1(TOAST_LOGIN_FAILED));
+    schedule_follow_up(0.0, &LoginState::_do_login);
 }
 
 void LoginState::retry_later(const char* log_line) {
@@ -442,8 +455,12 @@ void LoginState::set_token(std::optional<VelmorToken> token) {
     if (token_) disconnect(token_.get(), nullptr, this, nullptr);
     if (token) {
         token_ = TokenHolder::make(std::move(*token));
-        // A refresh in place is a change of the token too.
+        // A refresh in place is a change of the token too, and a refresh while signed in is
+        // stored (the refresh may run on a catalogue's worker: the store is written here).
         connect(token_.get(), &TokenHolder::changed, this, &LoginState::tokenChanged);
+        connect(token_.get(), &TokenHolder::changed, this, [this] {
+            if (velmor_connection_ && token_) tokens().update_login(token_->get());
+        });
     } else {
         if (!token_) return;
         token_.reset();

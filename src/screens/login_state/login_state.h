@@ -143,6 +143,7 @@ private:
     void account_loaded(const VelmorAccount& account);
     void account_failed(const std::string& failure_type, const Json& result);
     void check_raised(const std::string& error_text);
+    void check_not_started(const std::string& error_text);
     void retry_later(const char* log_line);
     void login_entered(const QString& token, const QString& token_type, const QString& created,
                        const QVariant& refresh_token, const QVariant& expires_at);

@@ -4,6 +4,7 @@
 #include "core/text.h"
 #include "service/api/api_errors.h"
 #include "service/api/token_holder.h"
+#include "service/graphql/graphql_client.h"
 
 #include <QSslSocket>
 #include <mutex>
@@ -124,9 +125,7 @@ QSslConfiguration ssl_context() {
     return config;
 }
 
-void refresh_graphql_token_if_needed(TokenHolder&) {
-    // The GraphQL client's refresh of a token that expires within 60 s plugs in here.
-}
+void refresh_graphql_token_if_needed(TokenHolder& token) { refresh_token_if_needed(token); }
 
 Headers get_json_header_token(TokenHolder& token) {
     registered_app();

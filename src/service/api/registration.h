@@ -71,8 +71,8 @@ Headers get_json_header_token(TokenHolder& token);
 // text. Raises VelmorApplicationNotRegistered before registration.
 Headers get_json_header();
 
-// Hook of the GraphQL client: refreshes the held token in place when it carries a refresh token
-// and expires within 60 s. The GraphQL client is not built yet, so this does nothing for now.
+// Refreshes the held token in place when it carries a refresh token and expires within 60 s
+// (refresh_token_if_needed of the GraphQL client; GraphQLClientError when the refresh fails).
 void refresh_graphql_token_if_needed(TokenHolder& token);
 
 }  // namespace velmor

@@ -32,6 +32,10 @@ public:
     // emits changed() afterwards when it differs. fn must not use the holder itself.
     void update(const std::function<void(VelmorToken&)>& fn);
 
+    // Held for the whole of a refresh of this token (GraphQL client), so that one refresh runs
+    // at a time; readers never wait for it.
+    std::mutex& refresh_mutex() const { return refresh_mutex_; }
+
 signals:
     // Emitted on the thread that changed the token, after the lock is released. Connect with a
     // context object on the GUI thread to receive it there (queued across threads).
@@ -39,6 +43,7 @@ signals:
 
 private:
     mutable std::mutex mutex_;
+    mutable std::mutex refresh_mutex_;
     VelmorToken token_;
 };
 

@@ -6,6 +6,7 @@
 #include "core/threading.h"
 #include "service/api/registration.h"
 #include "service/api/types/records.h"
+#include "service/graphql/graphql_compat_request.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -117,14 +118,6 @@ Json record_params(std::optional<bool> expand, std::optional<bool> quiet) {
     if (expand) params["expand"] = *expand;
     if (quiet) params["quiet"] = *quiet;
     return params;
-}
-
-// ---------------------------------------------------------------------------------------------
-// GraphQL hand-off
-
-std::optional<std::string> find_graphql_route(const std::string&, const std::string&, const Json&,
-                                              const Json&) {
-    return std::nullopt;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -339,23 +332,23 @@ int transfer_timeout_ms() { return g_transfer_timeout_ms; }
 RequestPtr make_request(const std::string& endpoint, const std::string& method,
                         RequestHandlers handlers, const Json& body, const Headers& header,
                         RequestDataPtr data, const Json& params) {
-    if (use_graphql_backend()) {
-        const auto route = find_graphql_route(endpoint, method, body, params);
-        if (!route)
-            throw NotImplementedError(
-                format("No GraphQL compatibility route for {} {}", method, endpoint));
-        throw NotImplementedError(format("No GraphQL request for the route {}", *route));
-    }
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) throw RuntimeError("VelmorAPI: no application object to run requests");
-
+    if (use_graphql_backend())
+        return make_graphql_request(endpoint, method, std::move(handlers), body, header,
+                                    std::move(data), params);
     const std::string url = append_query(endpoint, params);
     QByteArray encoded_body;
     if (!body.is_null()) encoded_body = QByteArray::fromStdString(form_encode(body));
+    return send_request(std::make_shared<Request>(url, method, std::move(encoded_body),
+                                                  header.is_object() ? header : Json::object()),
+                        std::move(handlers), std::move(data));
+}
+
+RequestPtr send_request(RequestPtr request, RequestHandlers handlers, RequestDataPtr data) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) throw RuntimeError("VelmorAPI: no application object to run requests");
 
     auto exchange = std::make_shared<Exchange>();
-    exchange->request = std::make_shared<Request>(url, method, std::move(encoded_body),
-                                                  header.is_object() ? header : Json::object());
+    exchange->request = std::move(request);
     exchange->handlers = std::move(handlers);
     exchange->data = data ? std::move(data) : std::make_shared<RequestData>();
 

@@ -44,7 +44,8 @@
 // the transfer is posted to the GUI thread and every handler runs there through guarded().
 // GraphQL backend: the request is looked up in the compatibility route table; without a route
 // make_request raises NotImplementedError "No GraphQL compatibility route for {method}
-// {endpoint}" at once and sends nothing.
+// {endpoint}" at once and sends nothing; with one, the route's operation is posted to the
+// GraphQL endpoint and its answer mapped into the REST form (graphql/graphql_compat_request.h).
 
 #include "core/json.h"
 #include "service/net/blocking_http.h"
@@ -250,12 +251,11 @@ Json list_params(std::optional<bool> expand, std::optional<bool> quiet = std::nu
 Json record_params(std::optional<bool> expand, std::optional<bool> quiet = std::nullopt);
 
 // ---------------------------------------------------------------------------------------------
-// GraphQL hand-off.
+// Sending a prepared request.
 
-// The GraphQL operation that stands in for a REST-form request (endpoint, method and the
-// unencoded body and parameters), or nullopt when the route table has none. The route table is
-// not built yet, so every lookup answers nullopt.
-std::optional<std::string> find_graphql_route(const std::string& endpoint, const std::string& method,
-                                              const Json& body, const Json& params);
+// Starts request as it stands (its URL, method, encoded body and headers) on the GUI thread's
+// network access and returns it; the handlers and data as for make_request. The REST path of
+// make_request and the GraphQL request (graphql/graphql_compat_request.h) both send through it.
+RequestPtr send_request(RequestPtr request, RequestHandlers handlers, RequestDataPtr data = nullptr);
 
 }  // namespace velmor

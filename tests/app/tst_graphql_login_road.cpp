@@ -1,0 +1,177 @@
+// The login road of the whole application on the GraphQL form: the application on backend
+// "auto" against the devservice announcing GraphQL signs in through the login dialog (an
+// attested login), starts again signed in from the stored token, and logs out. With
+// VELMOR_SHOTS_DIR set it saves a screenshot of each state; run it under a real OpenGL platform
+// to look at them: xvfb-run -a env VELMOR_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb <this test>.
+#include "app/connection.h"
+#include "app/startup.h"
+#include "app/velmor_app.h"
+#include "app/velmor_application.h"
+#include "core/log.h"
+#include "core/resources.h"
+#include "devservice/devservice.h"
+#include "platform/fake_keystore.h"
+#include "screens/app_main_frame.h"
+#include "screens/login/login_dialog.h"
+#include "screens/login_state/login_state_flow.h"
+#include "screens/login_state/login_token_store.h"
+#include "screens/setup/setup_view.h"
+#include "service/api/registration.h"
+#include "support/animation_driver.h"
+#include "support/shots.h"
+#include "support/testkit.h"
+
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include "support/test_main.h"
+
+#include "app/app_plugins.h"
+
+using namespace velmor;
+using namespace velmor::app;
+
+namespace {
+
+constexpr const char* kService = "quorvane.VelmorApp";
+
+screens::LoginDialog* find_login_dialog(QQuickItem* item) {
+    if (!item) return nullptr;
+    if (auto* dialog = qobject_cast<screens::LoginDialog*>(item)) return dialog->isVisible() ? dialog : nullptr;
+    for (QQuickItem* child : item->childItems())
+        if (auto* found = find_login_dialog(child)) return found;
+    return nullptr;
+}
+
+screens::LoginDialog* login_dialog(VelmorApp& app) {
+    if (!app.window()) return nullptr;
+    QQuickItem* root = app.window()->contentItem();
+    while (root && root->parentItem()) root = root->parentItem();  // the overlay holds the dialogs
+    return find_login_dialog(root);
+}
+
+// The shell services of the executable (main.cpp): the real login state and setup wizard.
+void use_real_login(VelmorApp& app) {
+    screens::ShellServices services;
+    services.login = std::make_shared<screens::LoginStateFlow>();
+    services.setup = std::make_shared<screens::SetupWizardFactory>();
+    app.set_shell_services(services);
+}
+
+// The operation names of the GraphQL requests received, oldest first.
+QStringList operations_of(const Json& received) {
+    static const QRegularExpression name(QStringLiteral("^\\s*(?:query|mutation)\\s+(\\w+)"));
+    QStringList out;
+    for (const Json& r : received) {
+        if (r["path"] != "/graphql/") continue;
+        const Json body = parse_json(r["body"].get<std::string>());
+        out << name.match(QString::fromStdString(body["query"].get<std::string>())).captured(1);
+    }
+    return out;
+}
+
+}  // namespace
+
+class TestGraphqlLoginRoad : public QObject {
+    Q_OBJECT
+
+    QString shots_;
+
+    void shot(VelmorApp& app, const QString& name) {
+        if (shots_.isEmpty()) return;
+        // Let the toast and the dialog's opening settle on the real clock.
+        QTest::qWait(900);
+        QVERIFY(velmor::testing::save_shot(app.window(), shots_, name));
+    }
+
+private slots:
+    void initTestCase() {
+        QQuickStyle::setStyle("Material");
+        shots_ = velmor::testing::shots_dir();
+        set_base_dir(velmor::testing::build_base_dir());
+        QVERIFY(prepare(velmor::testing::build_base_dir()).ok);
+    }
+
+    void signs_in_restarts_signed_in_and_logs_out() {
+        dev::DevServiceThread service;
+        service.service().set_status_mode(dev::StatusMode::GraphqlLive);
+        service.service().set_attestation_secret("road-secret");
+        qputenv("VELMOR_NATIVE_AUTH_SECRET", "road-secret");
+        const std::string site = service.base_url().toString().toStdString() + "/";
+        const std::string id(64, 'a');
+        const ConnectionParams profile =
+            profiles_from_deployment("{\"production\": {\"app_id\": \"" + id + "\", \"site_url\": \"" + site +
+                                     "\", \"telemetry_url\": \"ws://127.0.0.1:9/\", \"graphql_url\": \"" + site +
+                                     "graphql/\"}, \"development\": {\"app_id\": \"" + id + "\", \"site_url\": \"" + site +
+                                     "\", \"telemetry_url\": \"ws://127.0.0.1:9/\", \"graphql_url\": \"" + site + "graphql/\"}}")
+                .PRODUCTION;
+        QCOMPARE(QString::fromStdString(profile.backend), QStringLiteral("auto"));
+        FakeKeyStore keys;
+        ScopedKeyStore scoped_keys(keys);
+        velmor::testing::TempDir data;
+        data.write("prefs.json", "{\"general_prefs\": {\"setup\": {\"setup_enabled\": \"False\"}}}");
+
+        // First run: no token, so the login dialog opens; the demo login signs in.
+        {
+            screens::LoginTokenStore tokens;
+            screens::ScopedLoginTokenStore scoped_tokens(tokens);
+            VelmorApp app(profile, {.user_data_dir = data.path()});
+            use_real_login(app);
+            QVERIFY(app.build());
+            app.on_start();
+            QCOMPARE(QString::fromStdString(VELMOR_APP()->backend), QStringLiteral("graphql"));
+            QTRY_VERIFY_WITH_TIMEOUT(login_dialog(app), 10000);
+            screens::LoginDialog* dialog = login_dialog(app);
+            shot(app, "graphql_login_dialog");
+            dialog->username()->setProperty("text", dev::DEMO_EMAIL);
+            dialog->password()->setProperty("text", dev::DEMO_PASSWORD);
+            dialog->do_login();
+            QTRY_VERIFY_WITH_TIMEOUT(app.main_frame()->velmor_connection(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(!login_dialog(app), 5000);
+            QCOMPARE(operations_of(service.service().received()), (QStringList{"TokenAuth", "AccountMe", "UserMe"}));
+            QVERIFY(!keys.value(kService, "graphql_token").value_or("").empty());
+            QVERIFY(!keys.value(kService, "graphql_refresh_token").value_or("").empty());
+            QCOMPARE(app.main_frame()->user_uri(), QStringLiteral("velmor://users/me"));
+            shot(app, "graphql_signed_in");
+            app.on_stop();
+        }
+        unregister_velmor_application();
+        service.service().clear_received();
+
+        // Second run: the stored token signs in without the dialog.
+        {
+            screens::LoginTokenStore tokens;
+            screens::ScopedLoginTokenStore scoped_tokens(tokens);
+            VelmorApp app(profile, {.user_data_dir = data.path()});
+            use_real_login(app);
+            QVERIFY(app.build());
+            app.on_start();
+            QTRY_VERIFY_WITH_TIMEOUT(app.main_frame()->velmor_connection(), 15000);
+            QVERIFY(!login_dialog(app));
+            QCOMPARE(operations_of(service.service().received()), (QStringList{"AccountMe", "UserMe"}));
+            shot(app, "graphql_restarted_signed_in");
+
+            // Logout: the token is forgotten and the dialog opens again a second later.
+            app.main_frame()->_logout();
+            QVERIFY(!app.main_frame()->velmor_connection());
+            QCOMPARE(keys.value(kService, "graphql_token").value_or("<absent>"), std::string());
+            QTRY_VERIFY_WITH_TIMEOUT(login_dialog(app), 5000);
+            shot(app, "graphql_logged_out");
+            app.on_stop();
+        }
+        unregister_velmor_application();
+        qunsetenv("VELMOR_NATIVE_AUTH_SECRET");
+    }
+};
+
+namespace {
+int run_graphql_login_road_test(int argc, char** argv) {
+    velmor::app::VelmorGuiApplication app(argc, argv);
+    velmor::install_log_handler();
+    TestGraphqlLoginRoad test;
+    return QTest::qExec(&test, argc, argv);
+}
+}  // namespace
+VELMOR_TEST_ENTRY(run_graphql_login_road_test)
+#include "tst_graphql_login_road.moc"
