@@ -260,55 +260,83 @@ void check_magic(std::string_view bytes) {
         throw McapError("not an MCAP file (bad magic)");
 }
 
+// The output buffer of a decompression: it starts small and grows (doubling) towards the stated
+// size as output arrives, so a chunk that only claims a huge size costs no huge allocation.
+class McapGrowingOutput {
+public:
+    McapGrowingOutput(uint64_t stated, size_t stored) : stated_(static_cast<size_t>(stated)) {
+        out_.resize(std::min<size_t>(stated_, std::max<size_t>(size_t(1) << 16, stored * 4)));
+    }
+    char* at() { return out_.data() + filled_; }
+    size_t room() const { return out_.size() - filled_; }
+    void advance(size_t n) { filled_ += n; }
+    size_t filled() const { return filled_; }
+    // Makes room for more output; false when the stated size is reached.
+    bool grow() {
+        if (out_.size() >= stated_) return false;
+        out_.resize(std::min(stated_, out_.size() * 2));
+        return true;
+    }
+    std::string take() {
+        out_.resize(filled_);
+        return std::move(out_);
+    }
+
+private:
+    size_t stated_;
+    std::string out_;
+    size_t filled_ = 0;
+};
+
 std::string decompress_lz4(std::string_view stored, uint64_t size) {
     LZ4F_dctx* raw = nullptr;
     if (LZ4F_isError(LZ4F_createDecompressionContext(&raw, LZ4F_VERSION)))
         throw McapError("cannot start LZ4 decompression");
     std::unique_ptr<LZ4F_dctx, decltype(&LZ4F_freeDecompressionContext)> ctx(raw, &LZ4F_freeDecompressionContext);
-    std::string out(static_cast<size_t>(size), '\0');
+    McapGrowingOutput out(size, stored.size());
     size_t in_at = 0;
-    size_t out_at = 0;
     size_t hint = 1;
     while (hint != 0) {
+        if (out.room() == 0) out.grow();
         size_t in_size = stored.size() - in_at;
-        size_t out_size = out.size() - out_at;
-        hint = LZ4F_decompress(ctx.get(), out.data() + out_at, &out_size, stored.data() + in_at, &in_size, nullptr);
+        size_t out_size = out.room();
+        hint = LZ4F_decompress(ctx.get(), out.at(), &out_size, stored.data() + in_at, &in_size, nullptr);
         if (LZ4F_isError(hint)) throw McapError(format("LZ4 chunk: {}", LZ4F_getErrorName(hint)));
         in_at += in_size;
-        out_at += out_size;
-        if (hint != 0 && in_size == 0 && out_size == 0)
+        out.advance(out_size);
+        if (hint != 0 && in_size == 0 && out_size == 0 && !(out.room() == 0 && out.grow()))
             throw McapError(in_at == stored.size() ? "truncated LZ4 chunk" : "LZ4 chunk is larger than its stated size");
     }
     if (in_at != stored.size()) throw McapError("bytes after the LZ4 frame of a chunk");
-    if (out_at != out.size()) throw McapError("LZ4 chunk is smaller than its stated size");
-    return out;
+    if (out.filled() != size) throw McapError("LZ4 chunk is smaller than its stated size");
+    return out.take();
 }
 
 std::string decompress_zstd(std::string_view stored, uint64_t size) {
     std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> ctx(ZSTD_createDCtx(), &ZSTD_freeDCtx);
     if (!ctx) throw McapError("cannot start zstd decompression");
-    std::string out(static_cast<size_t>(size), '\0');
+    McapGrowingOutput out(size, stored.size());
     ZSTD_inBuffer in{stored.data(), stored.size(), 0};
-    ZSTD_outBuffer dst{out.data(), out.size(), 0};
     for (;;) {
-        const size_t ret = ZSTD_decompressStream(ctx.get(), &dst, &in);
-        if (ZSTD_isError(ret)) throw McapError(format("zstd chunk: {}", ZSTD_getErrorName(ret)));
-        if (ret == 0 && in.pos == in.size) break;
-        if (dst.pos == dst.size) {
-            // Output full: anything more (another frame, more of this one) exceeds the size.
+        if (out.room() == 0 && !out.grow()) {
+            // Stated size reached: anything more (this frame or another) is too much.
             char probe = 0;
             ZSTD_outBuffer extra{&probe, 1, 0};
             const size_t more = ZSTD_decompressStream(ctx.get(), &extra, &in);
             if (ZSTD_isError(more)) throw McapError(format("zstd chunk: {}", ZSTD_getErrorName(more)));
             if (extra.pos > 0) throw McapError("zstd chunk is larger than its stated size");
             if (more == 0 && in.pos == in.size) break;
-            if (in.pos == in.size) throw McapError("truncated zstd chunk");
-            continue;
+            throw McapError(in.pos == in.size ? "truncated zstd chunk" : "bytes after the zstd frame of a chunk");
         }
-        if (in.pos == in.size) throw McapError("truncated zstd chunk");
+        ZSTD_outBuffer dst{out.at(), out.room(), 0};
+        const size_t ret = ZSTD_decompressStream(ctx.get(), &dst, &in);
+        if (ZSTD_isError(ret)) throw McapError(format("zstd chunk: {}", ZSTD_getErrorName(ret)));
+        out.advance(dst.pos);
+        if (ret == 0 && in.pos == in.size) break;
+        if (in.pos == in.size && dst.pos < dst.size) throw McapError("truncated zstd chunk");
     }
-    if (dst.pos != out.size()) throw McapError("zstd chunk is smaller than its stated size");
-    return out;
+    if (out.filled() != size) throw McapError("zstd chunk is smaller than its stated size");
+    return out.take();
 }
 
 // The records of a chunk as a readable buffer: the stored bytes themselves when plain, else a
