@@ -67,14 +67,14 @@ void BM_McapToLapLines(benchmark::State& state) {
     for (auto _ : state) {
         const JsonLines lines = mcap_to_legacy_lap_stream(file);
         total += lines.size();
-        benchmark::DoNotOptimize(lines.data());
+        benchmark::DoNotOptimize(lines.size());
     }
     state.SetItemsProcessed(int64_t(total));
 }
 
-// A REST lap-data answer of about 100 MB in the devservice's form: ten channels a line.
-const std::string& json_lines_body() {
-    static const std::string body = [] {
+// A REST lap-data answer of about 100 MB in the devservice's form: nine values a line.
+const QByteArray& json_lines_body() {
+    static const QByteArray body = [] {
         std::string out;
         out.reserve(101'000'000);
         for (size_t i = 0; out.size() < 100'000'000; ++i) {
@@ -86,22 +86,23 @@ const std::string& json_lines_body() {
             out += to_compact_json(Json{{"values", values}});
             out += '\n';
         }
-        return out;
+        return QByteArray::fromStdString(out);
     }();
     return body;
 }
 
 void BM_JsonLinesSplit(benchmark::State& state) {
-    const std::string& body = json_lines_body();
+    const QByteArray& body = json_lines_body();
     for (auto _ : state) {
         const JsonLines lines = split_json_lines(body);
-        benchmark::DoNotOptimize(lines.data());
+        benchmark::DoNotOptimize(lines.size());
     }
     state.SetBytesProcessed(int64_t(body.size()) * int64_t(state.iterations()));
 }
 
 void BM_JsonLinesParseEach(benchmark::State& state) {
-    const JsonLines lines = split_json_lines(std::string_view(json_lines_body()).substr(0, 10'000'000));
+    const QByteArray& body = json_lines_body();
+    const JsonLines lines = split_json_lines(body.left(body.lastIndexOf('\n', 10'000'000)));
     size_t bytes = 0;
     for (auto _ : state) {
         for (const auto& line : lines) {

@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         const velmor::JsonLines lines = velmor::split_json_lines(body);
         size_t total = 0;
-        for (const std::string& line : lines) {
-            if (line.empty() || line.find('\n') != std::string::npos) std::abort();
+        for (std::string_view line : lines) {
+            if (line.empty() || line.find('\n') != std::string_view::npos) std::abort();
             total += line.size();
             try {
                 velmor::parse_json(line);

@@ -34,7 +34,7 @@ std::string lap_file(const std::vector<std::string>& samples, const std::string&
 
 QStringList qlines(const JsonLines& lines) {
     QStringList out;
-    for (const auto& l : lines) out << QString::fromStdString(l);
+    for (std::string_view l : lines) out << QString::fromUtf8(l.data(), qsizetype(l.size()));
     return out;
 }
 
@@ -231,7 +231,7 @@ private slots:
 
         // The samples as the GraphQL service stores them: one JSON object per sample.
         std::vector<std::string> samples;
-        for (const std::string& line : rest_lines) {
+        for (std::string_view line : rest_lines) {
             Json sample = Json::object();
             const Json parsed = parse_json(line);
             for (const Json& v : parsed["values"])

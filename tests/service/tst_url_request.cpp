@@ -207,7 +207,7 @@ private slots:
         if (kind == 0) text = QString::fromStdString(to_compact_json(std::get<Json>(got)));
         if (kind == 1) {
             QStringList lines;
-            for (const auto& l : std::get<JsonLines>(got)) lines << QString::fromStdString(l);
+            for (const auto& l : std::get<JsonLines>(got)) lines << QString::fromUtf8(l.data(), qsizetype(l.size()));
             text = lines.join('|');
         }
         if (kind == 2) text = QString::fromLatin1(std::get<QByteArray>(got).toHex());

@@ -121,19 +121,29 @@ std::string whole_number_text(double value) {
 
 }  // namespace
 
-JsonLines split_json_lines(std::string_view body) {
+JsonLines split_json_lines(const QByteArray& bytes) {
+    const std::string_view body(bytes.constData(), size_t(bytes.size()));
     const size_t bad = first_invalid_utf8(body);
     if (bad != body.size()) throw ValueError(format("lap data is not UTF-8 text (byte {})", bad));
+    size_t breaks = 0;
+    for (const char* p = body.data(); (p = static_cast<const char*>(std::memchr(p, '\n', body.data() + body.size() - p)));
+         ++p)
+        ++breaks;
     JsonLines lines;
+    lines.text_ = bytes;
+    lines.spans_.reserve(breaks + 1);
     size_t at = 0;
     while (at <= body.size()) {
         const void* hit = std::memchr(body.data() + at, '\n', body.size() - at);
         const size_t end = hit ? static_cast<size_t>(static_cast<const char*>(hit) - body.data()) : body.size();
-        const std::string_view line = body.substr(at, end - at);
-        if (!json_line_blank(line)) lines.emplace_back(line);
+        if (!json_line_blank(body.substr(at, end - at))) lines.spans_.push_back({at, end - at});
         at = end + 1;
     }
     return lines;
+}
+
+JsonLines split_json_lines(std::string_view body) {
+    return split_json_lines(QByteArray(body.data(), qsizetype(body.size())));
 }
 
 JsonLines mcap_to_legacy_lap_stream(std::string_view mcap) {

@@ -6,18 +6,82 @@
 
 #include "core/json.h"
 
+#include <QByteArray>
+#include <cstddef>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace velmor {
 
-// The lines of a lap-data answer, in order, each the text of one JSON object.
-using JsonLines = std::vector<std::string>;
+// The lines of a lap-data answer, in order, each the text of one JSON object. The texts share one
+// buffer (a lap holds hundreds of thousands of lines; one allocation each would cost more than
+// reading them), which may be the answer's own body; a line is handed out as a view that lives
+// as long as the JsonLines.
+class JsonLines {
+public:
+    JsonLines() = default;
+    JsonLines(std::initializer_list<std::string_view> lines) {
+        for (std::string_view l : lines) push_back(l);
+    }
+
+    void reserve(size_t lines, size_t bytes) {
+        spans_.reserve(lines);
+        text_.reserve(qsizetype(bytes));
+    }
+    void push_back(std::string_view line) {
+        spans_.push_back({size_t(text_.size()), line.size()});
+        text_.append(line.data(), qsizetype(line.size()));
+    }
+
+    size_t size() const { return spans_.size(); }
+    bool empty() const { return spans_.empty(); }
+    std::string_view operator[](size_t i) const { return {text_.constData() + spans_[i].first, spans_[i].second}; }
+    std::string_view front() const { return (*this)[0]; }
+    std::string_view back() const { return (*this)[size() - 1]; }
+
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::string_view;
+        const_iterator() = default;
+        const_iterator(const JsonLines* lines, size_t i) : lines_(lines), i_(i) {}
+        std::string_view operator*() const { return (*lines_)[i_]; }
+        const_iterator& operator++() { ++i_; return *this; }
+        const_iterator operator++(int) { auto old = *this; ++i_; return old; }
+        difference_type operator-(const const_iterator& o) const { return difference_type(i_) - difference_type(o.i_); }
+        bool operator==(const const_iterator& o) const { return i_ == o.i_; }
+    private:
+        const JsonLines* lines_ = nullptr;
+        size_t i_ = 0;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+    bool operator==(const JsonLines& o) const {
+        if (size() != o.size()) return false;
+        for (size_t i = 0; i < size(); ++i)
+            if ((*this)[i] != o[i]) return false;
+        return true;
+    }
+
+private:
+    friend JsonLines split_json_lines(const QByteArray& body);
+    QByteArray text_;
+    std::vector<std::pair<size_t, size_t>> spans_;  // offset and length in text_
+};
 
 // The JSON-lines reader: the body as UTF-8 text split at "\n", keeping (in order and untrimmed)
-// every line that holds more than white space. Bytes that are not UTF-8 raise ValueError.
+// every line that holds more than white space. Bytes that are not UTF-8 raise ValueError. The
+// lines share the body's bytes (no copy).
+JsonLines split_json_lines(const QByteArray& body);
+// The same over bytes that are copied once.
 JsonLines split_json_lines(std::string_view body);
 
 // The lap-data lines of an MCAP container: every message, whatever its channel or schema, in

@@ -3,6 +3,7 @@
 #include "core/text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <deque>
 #include <lz4frame.h>
@@ -75,7 +76,11 @@ private:
     uint64_t little(size_t n) {
         const std::string_view b = take(n);
         uint64_t v = 0;
-        for (size_t i = n; i-- > 0;) v = (v << 8) | static_cast<uint8_t>(b[i]);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&v, b.data(), n);
+        } else {
+            for (size_t i = n; i-- > 0;) v = (v << 8) | static_cast<uint8_t>(b[i]);
+        }
         return v;
     }
 
@@ -83,6 +88,18 @@ private:
     size_t at_ = 0;
     const char* what_;
 };
+
+// The one record the message walk reads millions of: parsed without going through Record.
+Message parse_message(std::string_view content) {
+    McapCursor c(content, "Message");
+    Message r;
+    r.channel_id = c.u16();
+    r.sequence = c.u32();
+    r.log_time = c.u64();
+    r.publish_time = c.u64();
+    r.data = c.rest();
+    return r;
+}
 
 Record parse_record(uint8_t opcode, std::string_view content) {
     switch (static_cast<Opcode>(opcode)) {
@@ -520,7 +537,7 @@ void McapReader::for_each_message(const std::function<void(const Message&)>& vis
         if (first && opcode != Opcode::Header) throw McapError("file does not start with a header");
         first = false;
         if (opcode == Opcode::Message) {
-            messages.push_back(std::get<Message>(parse_record(raw.opcode, raw.content)));
+            messages.push_back(parse_message(raw.content));
         } else if (opcode == Opcode::Chunk) {
             const Chunk chunk = std::get<Chunk>(parse_record(raw.opcode, raw.content));
             std::string holder;
@@ -532,8 +549,7 @@ void McapReader::for_each_message(const std::function<void(const Message&)>& vis
             size_t in = 0;
             while (in < records.size()) {
                 const RawRecord inner = raw_record_at(records, in);
-                if (inner.opcode == static_cast<uint8_t>(Opcode::Message))
-                    messages.push_back(std::get<Message>(parse_record(inner.opcode, inner.content)));
+                if (inner.opcode == static_cast<uint8_t>(Opcode::Message)) messages.push_back(parse_message(inner.content));
                 in = inner.end;
             }
         } else if (opcode == Opcode::DataEnd) {

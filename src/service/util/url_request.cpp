@@ -74,7 +74,7 @@ UrlContent decode_answer(const std::string& url, const HttpResult& result) {
     const std::string_view body(result.body.constData(), static_cast<size_t>(result.body.size()));
     if (media == "application/x-json-stream") {
         try {
-            return split_json_lines(body);
+            return split_json_lines(result.body);
         } catch (const ValueError& e) {
             fetch_failed(url, e.what());
         }
