@@ -332,6 +332,16 @@ std::string decompress_lz4(std::string_view stored, uint64_t size) {
 std::string decompress_zstd(std::string_view stored, uint64_t size) {
     std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> ctx(ZSTD_createDCtx(), &ZSTD_freeDCtx);
     if (!ctx) throw McapError("cannot start zstd decompression");
+    // A single frame that names the stated size is decoded in one go into a buffer of that size
+    // (the streaming decoder would allocate a window of its own for every chunk).
+    if (ZSTD_getFrameContentSize(stored.data(), stored.size()) == size &&
+        ZSTD_findFrameCompressedSize(stored.data(), stored.size()) == stored.size()) {
+        std::string whole(static_cast<size_t>(size), '\0');
+        const size_t n = ZSTD_decompressDCtx(ctx.get(), whole.data(), whole.size(), stored.data(), stored.size());
+        if (ZSTD_isError(n)) throw McapError(format("zstd chunk: {}", ZSTD_getErrorName(n)));
+        if (n != size) throw McapError("zstd chunk is smaller than its stated size");
+        return whole;
+    }
     McapGrowingOutput out(size, stored.size());
     ZSTD_inBuffer in{stored.data(), stored.size(), 0};
     for (;;) {
@@ -521,12 +531,50 @@ std::string McapReader::read_chunk_records(const ChunkIndex& index) const {
     return holder.empty() ? std::string(records) : std::move(holder);
 }
 
+namespace {
+
+// A message found by the walk: its log time and where its content lies (parsed again, cheaply,
+// when it is handed out; a third of a Message, which matters at millions of messages).
+struct McapMessageRef {
+    uint64_t log_time;
+    const char* content;
+    size_t size;
+};
+
+// At most how many messages the file can hold: every top-level message, and for each chunk its
+// stated size over the smallest message record (31 bytes). Reserving that keeps the walk from
+// copying its list as it grows; the reserve is address space, touched only as it fills.
+size_t mcap_message_bound(std::string_view bytes, const ReaderLimits& limits) {
+    uint64_t bound = 0;
+    size_t at = MAGIC.size();
+    while (at + MCAP_RECORD_PREFIX <= bytes.size()) {
+        const auto opcode = static_cast<Opcode>(bytes[at]);
+        const uint64_t length = McapCursor(bytes.substr(at + 1, 8), "record").u64();
+        if (length > bytes.size() - at - MCAP_RECORD_PREFIX) break;
+        if (opcode == Opcode::Message) ++bound;
+        if (opcode == Opcode::Chunk && length >= 24) {
+            const uint64_t size = McapCursor(bytes.substr(at + MCAP_RECORD_PREFIX + 16, 8), "Chunk").u64();
+            bound += std::min(size, limits.max_chunk_size) / 31;
+        }
+        if (opcode == Opcode::Footer) break;
+        at += MCAP_RECORD_PREFIX + static_cast<size_t>(length);
+    }
+    return static_cast<size_t>(std::min<uint64_t>(bound, limits.max_total_uncompressed / 31 + bytes.size() / 31));
+}
+
+}  // namespace
+
 void McapReader::for_each_message(const std::function<void(const Message&)>& visit) const {
     // Chunk buffers are kept until every message has been handed out (a deque never moves its
     // elements, so the views into them stay valid).
     check_magic(bytes_);
     std::deque<std::string> buffers;
-    std::vector<Message> messages;
+    std::vector<McapMessageRef> messages;
+    messages.reserve(mcap_message_bound(bytes_, limits_));
+    auto add = [&messages](std::string_view content) {
+        const Message m = parse_message(content);  // checks the fixed fields are there
+        messages.push_back({m.log_time, content.data(), content.size()});
+    };
     uint64_t held = 0;
     size_t at = MAGIC.size();
     bool first = true;
@@ -537,7 +585,7 @@ void McapReader::for_each_message(const std::function<void(const Message&)>& vis
         if (first && opcode != Opcode::Header) throw McapError("file does not start with a header");
         first = false;
         if (opcode == Opcode::Message) {
-            messages.push_back(parse_message(raw.content));
+            add(raw.content);
         } else if (opcode == Opcode::Chunk) {
             const Chunk chunk = std::get<Chunk>(parse_record(raw.opcode, raw.content));
             std::string holder;
@@ -549,7 +597,7 @@ void McapReader::for_each_message(const std::function<void(const Message&)>& vis
             size_t in = 0;
             while (in < records.size()) {
                 const RawRecord inner = raw_record_at(records, in);
-                if (inner.opcode == static_cast<uint8_t>(Opcode::Message)) messages.push_back(parse_message(inner.content));
+                if (inner.opcode == static_cast<uint8_t>(Opcode::Message)) add(inner.content);
                 in = inner.end;
             }
         } else if (opcode == Opcode::DataEnd) {
@@ -563,12 +611,10 @@ void McapReader::for_each_message(const std::function<void(const Message&)>& vis
         at = raw.end;
     }
     if (bytes_.substr(at) != MAGIC) throw McapError("file does not end with the magic after its footer");
-    const bool sorted = std::is_sorted(messages.begin(), messages.end(),
-                                       [](const Message& a, const Message& b) { return a.log_time < b.log_time; });
-    if (!sorted)
-        std::stable_sort(messages.begin(), messages.end(),
-                         [](const Message& a, const Message& b) { return a.log_time < b.log_time; });
-    for (const Message& m : messages) visit(m);
+    const auto earlier = [](const McapMessageRef& a, const McapMessageRef& b) { return a.log_time < b.log_time; };
+    if (!std::is_sorted(messages.begin(), messages.end(), earlier))
+        std::stable_sort(messages.begin(), messages.end(), earlier);
+    for (const McapMessageRef& m : messages) visit(parse_message(std::string_view(m.content, m.size)));
 }
 
 }  // namespace velmor::mcap
