@@ -541,9 +541,10 @@ struct McapMessageRef {
     size_t size;
 };
 
-// At most how many messages the file can hold: every top-level message, and for each chunk its
-// stated size over the smallest message record (31 bytes). Reserving that keeps the walk from
-// copying its list as it grows; the reserve is address space, touched only as it fills.
+// About how many messages the file holds, from above: every top-level message, and for each
+// chunk its stated size (at most sixteen times its stored size: a claim alone buys no memory)
+// over the smallest message record (31 bytes). Reserving that keeps the walk from copying its
+// list as it grows; a file that packs tighter only grows the list as it goes.
 size_t mcap_message_bound(std::string_view bytes, const ReaderLimits& limits) {
     uint64_t bound = 0;
     size_t at = MAGIC.size();
@@ -554,12 +555,12 @@ size_t mcap_message_bound(std::string_view bytes, const ReaderLimits& limits) {
         if (opcode == Opcode::Message) ++bound;
         if (opcode == Opcode::Chunk && length >= 24) {
             const uint64_t size = McapCursor(bytes.substr(at + MCAP_RECORD_PREFIX + 16, 8), "Chunk").u64();
-            bound += std::min(size, limits.max_chunk_size) / 31;
+            bound += std::min({size, limits.max_chunk_size, length * 16}) / 31;
         }
         if (opcode == Opcode::Footer) break;
         at += MCAP_RECORD_PREFIX + static_cast<size_t>(length);
     }
-    return static_cast<size_t>(std::min<uint64_t>(bound, limits.max_total_uncompressed / 31 + bytes.size() / 31));
+    return static_cast<size_t>(std::min<uint64_t>(bound, bytes.size() * 16 / 31));
 }
 
 }  // namespace
