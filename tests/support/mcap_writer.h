@@ -346,10 +346,8 @@ inline std::string conformance_bytes(const Json& spec) {
         const uint8_t opcode = content(rec, c);
         const bool chunkable = in_data && chunked && (type == "Schema" || type == "Channel" || type == "Message");
         if (chunkable) {
-            if (!open) {
-                open = true;
-                // Every channel of the chunk gets an index, even one with no messages in it.
-            }
+            open = true;
+            // Every channel of the chunk gets an index, even one with no messages in it.
             if (type == "Channel") index[static_cast<uint16_t>(num(rec, "id"))];
             if (type == "Message") {
                 index[static_cast<uint16_t>(num(rec, "channel_id"))].emplace_back(num(rec, "log_time"), chunk.size());
