@@ -232,7 +232,7 @@ std::string decompress_chunk(std::string_view compression, std::string_view stor
 // CRC-32 (ISO-HDLC, as zlib computes it), continued from `crc`.
 uint32_t crc32(std::string_view data, uint32_t crc = 0);
 
-// The name of a record's kind as the MCAP specification spells it ("Header", "ChunkIndex", ...).
+// The name of a record's kind as the MCAP format names it ("Header", "ChunkIndex", ...).
 const char* record_name(const Record& record);
 
 }  // namespace velmor::mcap
