@@ -180,7 +180,8 @@ HttpReply upload_slot(const HttpRequest& request, ApiContext& ctx) {
 // The samples of a lap at 10 Hz as JSON lines ("application/x-json-stream"), one object
 // {"values": [{"name": channel, "value": number}, ...]} per sample: the lap's time in "Interval"
 // (ms from the lap's start), a speed, engine and driver trace around the lap's average speed,
-// and the position along the venue's outline when the event has a venue.
+// and the position along the venue's outline when the event has a venue (its "Latitude" and
+// "Longitude" values, then {"name": "Position", "latitude": ..., "longitude": ...}).
 HttpReply lap_data_reply(const Json& lap, const ApiContext& ctx) {
     const Json* entry = ctx.store.row("eventdevices", int_of(lap, "eventdevice_id"));
     const Json* event = entry ? ctx.store.row("events", int_of(*entry, "event_id")) : nullptr;
@@ -215,6 +216,9 @@ HttpReply lap_data_reply(const Json& lap, const ApiContext& ctx) {
             const double r = at - std::floor(at);
             add("Latitude", a[0].get<double>() + (b[0].get<double>() - a[0].get<double>()) * r, 1e-7);
             add("Longitude", a[1].get<double>() + (b[1].get<double>() - a[1].get<double>()) * r, 1e-7);
+            values.push_back(Json{{"name", "Position"},
+                                  {"latitude", values[values.size() - 2]["value"]},
+                                  {"longitude", values.back()["value"]}});
         }
         body += QByteArray::fromStdString(to_compact_json(Json{{"values", values}}));
         body += '\n';

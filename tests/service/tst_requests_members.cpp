@@ -527,7 +527,8 @@ private slots:
         QCOMPARE(first["values"][0], (Json{{"name", "Interval"}, {"value", 0.0}}));
         QStringList names;
         for (const Json& v : first["values"]) names << q(v["name"].get<std::string>());
-        QCOMPARE(names, (QStringList{"Interval", "Speed", "RPM", "Throttle", "Brake", "LateralAcc", "Latitude", "Longitude"}));
+        QCOMPARE(names, (QStringList{"Interval", "Speed", "RPM", "Throttle", "Brake", "LateralAcc", "Latitude", "Longitude",
+                                      "Position"}));
         const Json last = parse_json(lines.last().toStdString());
         QVERIFY(last["values"][0]["value"].get<double>() <= *lap.lap_time * 60000.0);
     }

@@ -12,6 +12,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSslCertificate>
 #include <QSslConfiguration>
 #include <future>
 #include <set>
@@ -114,6 +115,15 @@ HttpError classify(QNetworkReply::NetworkError code) {
     }
 }
 
+// Puts the certificates of a PEM bundle in place of the configuration's CA certificates; false
+// when the file holds none.
+bool use_ca_bundle(QSslConfiguration& ssl, const QString& path) {
+    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(path, QSsl::Pem);
+    if (certificates.isEmpty()) return false;
+    ssl.setCaCertificates(certificates);
+    return true;
+}
+
 Headers reply_headers(const QNetworkReply* reply) {
     Headers headers = Json::object();
     for (const auto& [name, value] : reply->rawHeaderPairs())
@@ -142,6 +152,10 @@ public:
         if (spec.url.scheme() == QLatin1String("https")) {
             QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
             ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+            if (!spec.ca_file.isEmpty() && !use_ca_bundle(ssl, spec.ca_file)) {
+                job->finish(failure(HttpError::Tls, format("Cannot read the CA bundle {}", spec.ca_file)));
+                return;
+            }
             request.setSslConfiguration(ssl);
         }
         if (spec.headers.is_object()) {

@@ -1,0 +1,17 @@
+#pragma once
+// Zip archives: the catalogues fill an empty cache folder from the default archives that ship
+// with the application.
+
+#include <QString>
+
+namespace velmor {
+
+// Extracts every member of the zip archive into `destination_dir` (made when missing), keeping
+// the archive's folder structure; a member file already there is replaced. A member whose path
+// would leave the destination (absolute, with a ".." part, a symbolic link, or a path through a
+// symbolic link that leads outside) is refused with a log line and the other members still
+// extract. A missing or damaged archive, a member that fails its check and a write that fails
+// (no space) raise IOError.
+void extract_zipfile(const QString& zipfile_path, const QString& destination_dir);
+
+}  // namespace velmor

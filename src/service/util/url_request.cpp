@@ -1,0 +1,126 @@
+#include "service/util/url_request.h"
+
+#include "core/text.h"
+#include "service/api/registration.h"
+#include "service/net/blocking_http.h"
+
+#include <QUrl>
+#include <mutex>
+
+namespace velmor {
+
+namespace {
+
+constexpr int URL_REQUEST_MAX_REDIRECTS = 30;
+
+std::mutex g_compat_executor_lock;
+CompatSyncExecutor g_compat_executor;
+
+CompatSyncExecutor compat_executor() {
+    std::lock_guard lock(g_compat_executor_lock);
+    return g_compat_executor;
+}
+
+[[noreturn]] void fetch_failed(const std::string& url, const std::string& cause) {
+    throw FetchError(format("Error fetching URL {}: {}", url, cause));
+}
+
+// The request headers without the ones named (compared ignoring case).
+Headers headers_without(const Json& headers, std::initializer_list<const char*> names) {
+    Headers out = Json::object();
+    if (!headers.is_object()) return out;
+    for (const auto& [name, value] : headers.items()) {
+        bool drop = false;
+        for (const char* n : names) drop = drop || QString::fromStdString(name).compare(QLatin1String(n), Qt::CaseInsensitive) == 0;
+        if (!drop) out[name] = value;
+    }
+    return out;
+}
+
+bool same_origin(const QUrl& a, const QUrl& b) {
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(a.scheme() == QLatin1String("https") ? 443 : 80) == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+bool is_redirect_status(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+HttpResult get_following_redirects(const std::string& url, const Json& headers, int timeout_ms,
+                                   const std::optional<QString>& ca_file) {
+    HttpRequestSpec spec;
+    spec.url = QUrl(QString::fromStdString(url));
+    spec.headers = headers_without(headers, {"Accept-Encoding"});
+    spec.timeout_ms = timeout_ms;
+    spec.ca_file = ca_file.value_or(QString());
+    for (int hop = 0;; ++hop) {
+        HttpResult result = BlockingHttp::request(spec);
+        if (!result.answered()) fetch_failed(url, result.error_text);
+        const auto location = result.header("location");
+        if (!is_redirect_status(result.status) || !location) return result;
+        if (hop == URL_REQUEST_MAX_REDIRECTS) fetch_failed(url, "too many redirects");
+        const QUrl next = spec.url.resolved(QUrl(QString::fromStdString(*location)));
+        if (spec.url.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https"))
+            fetch_failed(url, format("refused a redirect from https to {}", next.toString()));
+        if (!same_origin(spec.url, next)) spec.headers = headers_without(spec.headers, {"Authorization", "Cookie"});
+        spec.url = next;
+    }
+}
+
+UrlContent decode_answer(const std::string& url, const HttpResult& result) {
+    std::string media;
+    if (const auto type = result.header("content-type")) media = type->substr(0, type->find(';'));
+    const std::string_view body(result.body.constData(), static_cast<size_t>(result.body.size()));
+    if (media == "application/x-json-stream") {
+        try {
+            return split_json_lines(result.body);
+        } catch (const ValueError& e) {
+            fetch_failed(url, e.what());
+        }
+    }
+    if (media == "application/json") {
+        if (!QByteArrayView(result.body).isValidUtf8()) fetch_failed(url, "the answer is not UTF-8 text");
+        try {
+            return parse_json(body);
+        } catch (const ValueError&) {
+            return Json(std::string(body));
+        }
+    }
+    return result.body;
+}
+
+}  // namespace
+
+void set_compat_sync_executor(CompatSyncExecutor executor) {
+    std::lock_guard lock(g_compat_executor_lock);
+    g_compat_executor = std::move(executor);
+}
+
+UrlContent synchronous_url_request(const std::string& url, const Json& headers, double timeout,
+                                   const std::optional<QString>& ca_file) {
+    const QUrl address(QString::fromStdString(url));
+    if (address.scheme() == QLatin1String("velmor") && use_graphql_backend()) {
+        const std::optional<std::string> token = header_value(headers, "Authorization");
+        const CompatSyncExecutor executor = compat_executor();
+        if (!executor) fetch_failed(url, "the GraphQL layer is not available");
+        try {
+            return executor(url, token);
+        } catch (const std::exception& e) {
+            fetch_failed(url, e.what());
+        }
+    }
+    const int timeout_ms = timeout > 0 ? static_cast<int>(timeout * 1000.0) : 0;
+    HttpResult result;
+    try {
+        result = get_following_redirects(url, headers, timeout_ms, ca_file);
+    } catch (const FetchError&) {
+        throw;
+    } catch (const std::exception& e) {
+        fetch_failed(url, e.what());
+    }
+    if (result.status >= 400 && result.status <= 599) fetch_failed(url, format("HTTP status {}", result.status));
+    return decode_answer(url, result);
+}
+
+}  // namespace velmor

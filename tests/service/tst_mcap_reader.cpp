@@ -1,0 +1,355 @@
+// Our MCAP reader: every file of the shared conformance corpus reads back to the listing of its
+// records (streamed, and its summary through the footer), files with LZ4 and zstd chunks that
+// the test writes itself give their messages in log-time order, and damaged files raise
+// McapError.
+//
+// The corpus's .mcap files are stored as Git LFS pointers (the SHA-256 and size of the real
+// file). Each file is therefore rebuilt from its .json listing (mcap_writer.h) and proven
+// byte-identical to the original by that SHA-256 before it is read.
+#include "service/lapdata/mcap_reader.h"
+#include "support/mcap_writer.h"
+#include "support/testkit.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include "support/test_main.h"
+#include <nlohmann/json.hpp>
+
+using namespace velmor;
+using namespace velmor::mcap;
+namespace mw = velmor::testing::mcap_write;
+
+namespace {
+
+using Listing = nlohmann::json;  // keys sorted: maps compare whatever their order
+
+Listing number(uint64_t v) { return std::to_string(v); }
+Listing bytes(std::string_view b) {
+    Listing out = Listing::array();
+    for (char c : b) out.push_back(std::to_string(static_cast<unsigned char>(c)));
+    return out;
+}
+Listing strings(const StringMap& m) {
+    Listing out = Listing::object();
+    for (const auto& [k, v] : m) out[k] = v;
+    return out;
+}
+template <typename K, typename V>
+Listing numbers(const std::vector<std::pair<K, V>>& m) {
+    Listing out = Listing::object();
+    for (const auto& [k, v] : m) out[std::to_string(k)] = std::to_string(v);
+    return out;
+}
+
+// A record in the listing's form: {"type", "fields": [[name, value], ...] by name}; nullopt for
+// the chunks and message indexes, which the listing leaves out.
+std::optional<Listing> listed(const Record& record) {
+    std::vector<std::pair<std::string, Listing>> f;
+    std::visit(
+        [&f](const auto& r) {
+            using T = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<T, Header>) {
+                f = {{"library", r.library}, {"profile", r.profile}};
+            } else if constexpr (std::is_same_v<T, Footer>) {
+                f = {{"summary_crc", number(r.summary_crc)}, {"summary_offset_start", number(r.summary_offset_start)},
+                     {"summary_start", number(r.summary_start)}};
+            } else if constexpr (std::is_same_v<T, Schema>) {
+                f = {{"data", bytes(r.data)}, {"encoding", r.encoding}, {"id", number(r.id)}, {"name", r.name}};
+            } else if constexpr (std::is_same_v<T, Channel>) {
+                f = {{"id", number(r.id)}, {"message_encoding", r.message_encoding}, {"metadata", strings(r.metadata)},
+                     {"schema_id", number(r.schema_id)}, {"topic", r.topic}};
+            } else if constexpr (std::is_same_v<T, Message>) {
+                f = {{"channel_id", number(r.channel_id)}, {"data", bytes(r.data)}, {"log_time", number(r.log_time)},
+                     {"publish_time", number(r.publish_time)}, {"sequence", number(r.sequence)}};
+            } else if constexpr (std::is_same_v<T, ChunkIndex>) {
+                f = {{"chunk_length", number(r.chunk_length)}, {"chunk_start_offset", number(r.chunk_start_offset)},
+                     {"compressed_size", number(r.compressed_size)}, {"compression", r.compression},
+                     {"message_end_time", number(r.message_end_time)},
+                     {"message_index_length", number(r.message_index_length)},
+                     {"message_index_offsets", numbers(r.message_index_offsets)},
+                     {"message_start_time", number(r.message_start_time)},
+                     {"uncompressed_size", number(r.uncompressed_size)}};
+            } else if constexpr (std::is_same_v<T, Attachment>) {
+                f = {{"create_time", number(r.create_time)}, {"data", bytes(r.data)}, {"log_time", number(r.log_time)},
+                     {"media_type", r.media_type}, {"name", r.name}};
+            } else if constexpr (std::is_same_v<T, AttachmentIndex>) {
+                f = {{"create_time", number(r.create_time)}, {"data_size", number(r.data_size)},
+                     {"length", number(r.length)}, {"log_time", number(r.log_time)}, {"media_type", r.media_type},
+                     {"name", r.name}, {"offset", number(r.offset)}};
+            } else if constexpr (std::is_same_v<T, Statistics>) {
+                f = {{"attachment_count", number(r.attachment_count)}, {"channel_count", number(r.channel_count)},
+                     {"channel_message_counts", numbers(r.channel_message_counts)},
+                     {"chunk_count", number(r.chunk_count)}, {"message_count", number(r.message_count)},
+                     {"message_end_time", number(r.message_end_time)},
+                     {"message_start_time", number(r.message_start_time)},
+                     {"metadata_count", number(r.metadata_count)}, {"schema_count", number(r.schema_count)}};
+            } else if constexpr (std::is_same_v<T, Metadata>) {
+                f = {{"metadata", strings(r.metadata)}, {"name", r.name}};
+            } else if constexpr (std::is_same_v<T, MetadataIndex>) {
+                f = {{"length", number(r.length)}, {"name", r.name}, {"offset", number(r.offset)}};
+            } else if constexpr (std::is_same_v<T, SummaryOffset>) {
+                f = {{"group_length", number(r.group_length)}, {"group_opcode", number(r.group_opcode)},
+                     {"group_start", number(r.group_start)}};
+            } else if constexpr (std::is_same_v<T, DataEnd>) {
+                f = {{"data_section_crc", number(r.data_section_crc)}};
+            }
+        },
+        record);
+    if (std::holds_alternative<Chunk>(record) || std::holds_alternative<MessageIndex>(record) ||
+        std::holds_alternative<UnknownRecord>(record))
+        return std::nullopt;
+    Listing fields = Listing::array();
+    for (auto& [name, value] : f) fields.push_back(Listing::array({name, value}));
+    return Listing{{"type", record_name(record)}, {"fields", fields}};
+}
+
+QString conformance_dir() { return testing::shared_fixture_path("mcap-conformance"); }
+
+std::string read_all(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll().toStdString();
+}
+
+// The SHA-256 (hex) and size a Git LFS pointer names.
+std::pair<QString, qint64> lfs_identity(const std::string& pointer) {
+    const QString text = QString::fromStdString(pointer);
+    const auto oid = QRegularExpression("oid sha256:([0-9a-f]{64})").match(text);
+    const auto size = QRegularExpression("\\nsize (\\d+)").match(text);
+    return {oid.captured(1), size.captured(1).toLongLong()};
+}
+
+std::vector<mw::TestMessage> lap_messages(size_t n) {
+    std::vector<mw::TestMessage> out;
+    for (size_t i = 0; i < n; ++i) {
+        // Log times out of order in places (a late sample written after a later one).
+        const uint64_t t = i % 7 == 3 ? i * 100 - 150 : i * 100;
+        out.push_back({static_cast<uint16_t>(1 + i % 3), t, "{\"i\":" + std::to_string(i) + "}"});
+    }
+    return out;
+}
+
+std::vector<std::string> message_texts(const McapReader& reader) {
+    std::vector<std::string> out;
+    reader.for_each_message([&out](const Message& m) { out.emplace_back(m.data); });
+    return out;
+}
+
+}  // namespace
+
+class TestMcapReader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void conformance_data() {
+        QTest::addColumn<QString>("listing");
+        QDirIterator it(conformance_dir(), {"*.json"}, QDir::Files, QDirIterator::Subdirectories);
+        QStringList files;
+        while (it.hasNext()) files << it.next();
+        files.sort();
+        QVERIFY2(files.size() > 400, "the conformance corpus is missing");
+        for (const QString& f : files) QTest::newRow(qPrintable(QFileInfo(f).completeBaseName())) << f;
+    }
+
+    // The rebuilt file is the original (its SHA-256 and size), its records stream back to the
+    // listing, its summary is the listing's part after DataEnd, and every chunk index leads to
+    // its chunk and message indexes, whose offsets hold messages of the listed log times.
+    void conformance() {
+        QFETCH(QString, listing);
+        const Json spec = parse_json(read_all(listing));
+        const std::string file = mw::conformance_bytes(spec);
+        QString mcap_path = listing;
+        mcap_path.replace(QRegularExpression("\\.json$"), ".mcap");
+        const auto [sha, size] = lfs_identity(read_all(mcap_path));
+        QCOMPARE(qint64(file.size()), size);
+        QCOMPARE(QString::fromLatin1(QCryptographicHash::hash(QByteArray::fromStdString(file),
+                                                              QCryptographicHash::Sha256).toHex()), sha);
+
+        const McapReader reader(file);
+        Listing streamed = Listing::array();
+        reader.read_records([&streamed](const Record& r, const RecordPosition&) {
+            if (auto l = listed(r)) streamed.push_back(*l);
+        });
+        const Listing expected = Listing::parse(read_all(listing))["records"];
+        QCOMPARE(QString::fromStdString(streamed.dump()), QString::fromStdString(expected.dump()));
+
+        const Summary summary = reader.read_summary();
+        Listing summary_listing = Listing::array();
+        for (const Record& r : summary.records) summary_listing.push_back(*listed(r));
+        Listing expected_summary = Listing::array();
+        bool after_end = false;
+        for (const auto& r : expected) {
+            if (r["type"] == "Footer") break;
+            if (after_end) expected_summary.push_back(r);
+            after_end = after_end || r["type"] == "DataEnd";
+        }
+        QCOMPARE(QString::fromStdString(summary_listing.dump()), QString::fromStdString(expected_summary.dump()));
+
+        for (const ChunkIndex& index : summary.chunk_indexes) {
+            const std::string records = reader.read_chunk_records(index);
+            QCOMPARE(records.size(), size_t(index.uncompressed_size));
+            for (const MessageIndex& mi : reader.read_message_indexes(index)) {
+                for (const auto& [log_time, offset] : mi.records) {
+                    // A Message record of that channel and log time starts at the offset.
+                    QVERIFY(offset + 9 + 22 <= records.size());
+                    QCOMPARE(uint8_t(records[offset]), uint8_t(Opcode::Message));
+                    uint16_t channel = uint8_t(records[offset + 9]) | uint8_t(records[offset + 10]) << 8;
+                    QCOMPARE(channel, mi.channel_id);
+                    uint64_t t = 0;
+                    for (int b = 7; b >= 0; --b) t = t << 8 | uint8_t(records[offset + 15 + b]);
+                    QCOMPARE(t, log_time);
+                }
+            }
+        }
+    }
+
+    void conformance_messages_come_in_log_time_order() {
+        const QString listing = conformance_dir() + "/TenMessages/TenMessages-ch-chx-mx-st-sum.json";
+        const std::string file = mw::conformance_bytes(parse_json(read_all(listing)));
+        std::vector<std::pair<uint64_t, uint32_t>> order;
+        McapReader(file).for_each_message([&order](const Message& m) { order.emplace_back(m.log_time, m.sequence); });
+        // The file holds log times 0 2 1 3 3 5 4 7 8 9; equal times keep their file order.
+        const std::vector<std::pair<uint64_t, uint32_t>> expected{{0, 0}, {1, 2}, {2, 1}, {3, 3}, {3, 4},
+                                                                  {4, 6}, {5, 5}, {7, 7}, {8, 8}, {9, 9}};
+        QCOMPARE(order, expected);
+    }
+
+    void chunked_files_data() {
+        QTest::addColumn<QString>("compression");
+        QTest::addColumn<int>("per_chunk");
+        QTest::addColumn<int>("count");
+        QTest::newRow("loose messages") << "" << 0 << 50;
+        QTest::newRow("plain chunks") << "" << 8 << 50;
+        QTest::newRow("lz4, one chunk") << "lz4" << 1000 << 50;
+        QTest::newRow("lz4 chunks") << "lz4" << 7 << 50;
+        QTest::newRow("zstd, one chunk") << "zstd" << 1000 << 50;
+        QTest::newRow("zstd chunks") << "zstd" << 7 << 50;
+        QTest::newRow("zstd, large chunks") << "zstd" << 20000 << 60000;
+        QTest::newRow("lz4, empty chunk") << "lz4" << 5 << 0;
+    }
+
+    // Every message comes back once, sorted by log time (stable), whatever the chunking; the
+    // summary's chunk indexes lead to the chunks, which decompress to their stated size.
+    void chunked_files() {
+        QFETCH(QString, compression);
+        QFETCH(int, per_chunk);
+        QFETCH(int, count);
+        const auto messages = lap_messages(size_t(count));
+        mw::WriteOptions options;
+        options.compression = compression.toStdString();
+        options.messages_per_chunk = size_t(per_chunk);
+        const std::string file = mw::write_mcap(messages, options);
+
+        auto sorted = messages;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const auto& a, const auto& b) { return a.log_time < b.log_time; });
+        std::vector<std::string> expected;
+        for (const auto& m : sorted) expected.push_back(m.data);
+        const McapReader reader(file);
+        QCOMPARE(message_texts(reader), expected);
+
+        const Summary summary = reader.read_summary();
+        QVERIFY(summary.statistics);
+        QCOMPARE(summary.statistics->message_count, uint64_t(count));
+        size_t indexed = 0;
+        for (const ChunkIndex& index : summary.chunk_indexes) {
+            QCOMPARE(QString::fromStdString(index.compression), compression);
+            QCOMPARE(reader.read_chunk_records(index).size(), size_t(index.uncompressed_size));
+            for (const auto& mi : reader.read_message_indexes(index)) indexed += mi.records.size();
+        }
+        if (per_chunk > 0) QCOMPARE(indexed, size_t(count));
+        size_t streamed = 0;
+        size_t in_chunks = 0;
+        reader.read_records([&](const Record& r, const RecordPosition& at) {
+            if (!std::holds_alternative<Message>(r)) return;
+            ++streamed;
+            if (at.chunk_offset) ++in_chunks;
+        });
+        QCOMPARE(streamed, size_t(count));
+        QCOMPARE(in_chunks, per_chunk > 0 ? size_t(count) : size_t(0));
+    }
+
+    void damaged_files_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("error");
+        mw::WriteOptions zstd;
+        zstd.compression = "zstd";
+        zstd.messages_per_chunk = 4;
+        const std::string good = mw::write_mcap(lap_messages(12), zstd);
+        auto row = [](const char* name, const std::string& bytes, const char* error) {
+            QTest::newRow(name) << QByteArray::fromStdString(bytes) << QString(error);
+        };
+        row("empty", "", "bad magic");
+        row("not MCAP", "{\"values\": []}", "bad magic");
+        row("magic only", mw::MAGIC, "ends before its footer");
+        row("cut in the middle", good.substr(0, good.size() / 2), "");
+        row("cut before the closing magic", good.substr(0, good.size() - 3), "");
+        std::string flipped = good;
+        flipped[flipped.size() / 3] = char(flipped[flipped.size() / 3] ^ 0x40);
+        row("a flipped byte", flipped, "");
+
+        // One plain chunk whose stated sizes or CRC lie.
+        auto one_chunk = [](uint64_t stated_size, uint32_t crc_xor, const std::string& compression,
+                            std::string stored) {
+            std::string out = mw::MAGIC + mw::record(0x01, std::string(8, '\0'));
+            std::string c;
+            mw::u64(c, 0);
+            mw::u64(c, 0);
+            mw::u64(c, stated_size);
+            mw::u32(c, mw::crc(stored) ^ crc_xor);
+            mw::str(c, compression);
+            mw::bytes64(c, stored);
+            out += mw::record(0x06, c);
+            out += mw::record(0x0F, std::string(4, '\0'));
+            out += mw::record(0x02, std::string(20, '\0'));
+            return out + mw::MAGIC;
+        };
+        std::string msg;
+        mw::u16(msg, 1);
+        mw::u32(msg, 0);
+        mw::u64(msg, 5);
+        mw::u64(msg, 5);
+        const std::string records = mw::record(0x05, msg + "{}");
+        row("chunk CRC mismatch", one_chunk(records.size(), 1, "", records), "chunk CRC mismatch");
+        row("plain chunk size lie", one_chunk(records.size() + 1, 0, "", records), "differs from its stated size");
+        row("unknown compression", one_chunk(records.size(), 0, "brotli", records), "unsupported chunk compression");
+        row("lz4 claims more", one_chunk(records.size() + 10, 0, "lz4", mw::compress("lz4", records)), "");
+        row("zstd claims less", one_chunk(records.size() - 1, 0, "zstd", mw::compress("zstd", records)), "");
+        row("zstd bomb claim", one_chunk(uint64_t(1) << 40, 0, "zstd", mw::compress("zstd", records)), "exceeds the limit");
+        row("lz4 garbage", one_chunk(records.size(), 0, "lz4", "garbage bytes"), "LZ4");
+        // A record whose length runs past the file.
+        std::string long_record = mw::MAGIC;
+        long_record += '\x01';
+        mw::u64(long_record, uint64_t(1) << 62);
+        row("record length past the end", long_record, "runs past the end");
+        // A message inside a chunk shorter than its fixed fields.
+        const std::string short_message = mw::record(0x05, std::string(5, '\0'));
+        row("short message in a chunk", one_chunk(short_message.size(), 0, "", short_message), "truncated Message");
+    }
+
+    // Each damaged file raises McapError (naming the cause where it is certain), from the
+    // message walk and from the record stream alike, and never reads outside the input.
+    void damaged_files() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, error);
+        const std::string bytes = file.toStdString();
+        const McapReader reader(bytes);
+        for (int pass = 0; pass < 2; ++pass) {
+            try {
+                if (pass == 0)
+                    reader.for_each_message([](const Message&) {});
+                else
+                    reader.read_records([](const Record&, const RecordPosition&) {});
+                QFAIL("no McapError");
+            } catch (const McapError& e) {
+                QVERIFY2(QString(e.what()).contains(error), e.what());
+            }
+        }
+    }
+};
+
+VELMOR_TEST_GUILESS_MAIN(TestMcapReader)
+#include "tst_mcap_reader.moc"
