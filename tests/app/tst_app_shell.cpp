@@ -17,7 +17,7 @@
 #include "core/threading.h"
 #include "devservice/devservice.h"
 #include "screens/app_main_frame.h"
-#include "screens/seams/hover_manager.h"
+#include "uix/behaviors/hover_behavior.h"
 #include "service/api/registration.h"
 #include "service/api/types/records.h"
 #include "uix/tabs/fixed_md_tabs.h"
