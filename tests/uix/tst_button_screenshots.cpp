@@ -36,12 +36,18 @@ const char* kSheet = R"QML(
             component Card: Rectangle {
                 property alias title: caption.text
                 default property alias cells: cellRow.data
-                width: cellRow.width + 20
-                height: cellRow.height + 40
+                // As wide as its caption and its cells in one row, at most as wide as the sheet.
+                readonly property real natural: {
+                    let w = -10
+                    for (let i = 0; i < cellRow.children.length; ++i) w += cellRow.children[i].width + 10
+                    return Math.max(w, caption.implicitWidth) + 20
+                }
+                width: Math.min(flow.width, natural)
+                height: cellRow.y + cellRow.height + 10
                 radius: 6
                 color: "#202020"
-                Text { id: caption; x: 10; y: 6; color: "#b3b3b3"; font.pixelSize: 12 }
-                Row { id: cellRow; x: 10; y: 28; spacing: 10 }
+                Text { id: caption; x: 10; y: 6; width: parent.width - 20; color: "#b3b3b3"; font.pixelSize: 12; wrapMode: Text.Wrap }
+                Flow { id: cellRow; x: 10; y: caption.height + 14; width: parent.width - 20; spacing: 10 }
             }
             Card { title: "LabelIconButton: normal, pressed, disabled, hovered, pulsing"
                 U.LabelIconButton { width: 110; height: 50; title: "Next"; icon: T.Fonts.fa("circle-arrow-right"); icon_size: 25; title_font_size: 25 }
@@ -55,7 +61,7 @@ const char* kSheet = R"QML(
                 U.NewIconButton { objectName: "press"; icon: T.Fonts.md("plus"); label_text: "ADD" }
                 U.NewIconButton { icon: T.Fonts.md("plus"); label_text: "ADD"; enabled: false }
                 U.NewIconButton { icon: T.Fonts.md("upload"); label_text: "UPLOAD"; border_width: 1 }
-                U.NewIconButton { width: 120; icon: T.Fonts.md("magnify"); label_text: "FIND"; radius: [0, 17, 0, 17] }
+                U.NewIconButton { width: 140; height: 50; icon: T.Fonts.md("magnify"); label_text: "FIND"; radius: [0, 25, 0, 25] }
             }
             Card { title: "FloatingActionButton: normal, pressed, disabled"
                 U.FloatingActionButton { label_text: "New event" }
