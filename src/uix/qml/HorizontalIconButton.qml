@@ -8,6 +8,8 @@ T.BetterButtonBehavior {
 
     property string icon
     property string label_text
+    // Space kept free on the left and the right (the dropdown rows give it).
+    property real padding: 0
 
     implicitHeight: 40
     implicitWidth: row.implicitWidth
@@ -25,6 +27,8 @@ T.BetterButtonBehavior {
     Row {
         id: row
         anchors.fill: parent
+        leftPadding: control.padding
+        rightPadding: control.padding
         spacing: 15
 
         Text {
@@ -38,7 +42,7 @@ T.BetterButtonBehavior {
         Text {
             objectName: "label"
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.max(0, row.width - x)
+            width: Math.max(0, row.width - x - row.rightPadding)
             text: control.label_text
             textFormat: Text.PlainText
             color: "white"
