@@ -26,7 +26,7 @@ namespace velmor::uix {
 class BetterButtonBehavior : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
-    // Between a press and its release (the spec's "down" state).
+    // Between a press and its release (the "down" state).
     Q_PROPERTY(bool pressed READ pressed NOTIFY pressedChanged)
     // Whether the pointer that pressed is still held down.
     Q_PROPERTY(bool held READ held NOTIFY heldChanged)
