@@ -246,6 +246,13 @@ private slots:
         QTest::mouseMove(w.window.get(), QPoint(300, 250));
         QTest::mouseMove(w.window.get(), QPoint(60, 60));
         QVERIFY(a.hover->hovered());
+        // The pointer leaves the window: "end".
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(w.window.get(), &leave);
+        QVERIFY(!a.hover->hovered());
+        QCOMPARE(w.manager.tracked_pointers(), 0);
+        QTest::mouseMove(w.window.get(), QPoint(61, 60));
+        QVERIFY(a.hover->hovered());
         w.manager.stop();
         QTest::mouseMove(w.window.get(), QPoint(300, 250));
         QVERIFY(a.hover->hovered());  // a stopped manager serves nothing
