@@ -141,6 +141,12 @@ function(velmor_qml_library layer)
     get_filename_component(name ${f} NAME)
     set_source_files_properties(${f} PROPERTIES QT_RESOURCE_ALIAS ${name})
   endforeach()
+  # Images the looks name by a relative path (loading.gif) sit beside them.
+  file(GLOB look_images RELATIVE ${dir} CONFIGURE_DEPENDS ${dir}/qml/*.gif ${dir}/qml/*.png)
+  foreach(f IN LISTS look_images)
+    get_filename_component(name ${f} NAME)
+    set_source_files_properties(${f} PROPERTIES QT_RESOURCE_ALIAS ${name})
+  endforeach()
   qt_add_library(${looks} STATIC)
   qt_add_qml_module(${looks}
     URI ${ARG_URI}
@@ -148,7 +154,8 @@ function(velmor_qml_library layer)
     OUTPUT_DIRECTORY ${VELMOR_QML_DIR}/${uri_path}
     IMPORTS ${ARG_URI}.Impl ${look_deps}
     ${VELMOR_QML_CACHEGEN_OPTION}
-    QML_FILES ${qml_files})
+    QML_FILES ${qml_files}
+    RESOURCES ${look_images})
   target_link_libraries(${looks} PUBLIC ${cpp})
 
   add_library(${cpp}_layer INTERFACE)

@@ -7,8 +7,8 @@
 #include "screens/app_main_frame.h"
 #include "screens/seams/alert_rules.h"
 #include "screens/seams/catalogues.h"
-#include "screens/seams/hover_manager.h"
 #include "service/api/registration.h"
+#include "uix/behaviors/hover_behavior.h"
 #include "uix/host/window_host.h"
 #include "uix/system/window_patch.h"
 
@@ -34,7 +34,7 @@ std::optional<std::string> non_empty(const std::string& text) {
 VelmorApp::VelmorApp(ConnectionParams params, AppOptions options, QObject* parent)
     : QObject(parent), connnection_params(std::move(params)), base_dir(velmor::base_dir()), options_(std::move(options)) {
     // 1. The profile (kept above), the hover manager, the base folder.
-    hover_manager_ = std::make_unique<screens::HoverManagerSeam>();
+    hover_manager_ = std::make_unique<uix::HoverManager>();
     user_data_dir_ = options_.user_data_dir.isEmpty()
                          ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
                          : options_.user_data_dir;

@@ -19,8 +19,11 @@ namespace velmor {
 class SystemSettings;
 }
 
+namespace velmor::uix {
+class HoverManager;
+}
+
 namespace velmor::screens {
-class HoverManagerSeam;
 class PresetCatalogue;
 class TrackCatalogue;
 }  // namespace velmor::screens
@@ -70,7 +73,7 @@ public:
     SystemSettings* settings() const { return settings_.get(); }
     screens::TrackCatalogue* track_manager() const { return track_manager_.get(); }
     screens::PresetCatalogue* preset_manager() const { return preset_manager_.get(); }
-    screens::HoverManagerSeam* hover_manager() const { return hover_manager_.get(); }
+    uix::HoverManager* hover_manager() const { return hover_manager_.get(); }
     screens::AppMainFrame* main_frame() const { return main_frame_; }
     QQuickWindow* window() const { return window_; }
     QQmlApplicationEngine& engine() { return engine_; }
@@ -89,7 +92,7 @@ public:
 private:
     AppOptions options_;
     QString user_data_dir_;
-    std::unique_ptr<screens::HoverManagerSeam> hover_manager_;
+    std::unique_ptr<uix::HoverManager> hover_manager_;
     std::unique_ptr<SystemSettings> settings_;
     std::unique_ptr<screens::TrackCatalogue> track_manager_;
     std::unique_ptr<screens::PresetCatalogue> preset_manager_;

@@ -34,6 +34,8 @@ VELMOR_ERROR_TYPE(RuntimeError)
 VELMOR_ERROR_TYPE(IOError)
 // An operation that a subclass must provide.
 VELMOR_ERROR_TYPE(NotImplementedError)
+// An object of the wrong kind for the operation (a behaviour given a host it cannot serve).
+VELMOR_ERROR_TYPE(TypeError)
 
 #undef VELMOR_ERROR_TYPE
 

@@ -15,7 +15,9 @@ public:
 
     // Moves animation time forward in frames of at most 16 ms.
     void step(int ms) {
-        // Animations start on a queued call: let it run before time moves.
+        // An animation registers with Qt's animation timer through two queued calls: let them
+        // run before time moves.
+        QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         while (ms > 0) {
             const int d = ms < 16 ? ms : 16;

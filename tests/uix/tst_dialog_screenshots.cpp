@@ -103,6 +103,17 @@ private slots:
         shot(w, driver, "number_editor_float-" + suffix);
         close(d, driver);
 
+        d = progress_popup("Tracks", DialogText("Downloading the track catalogue"), nullptr, w);
+        update_progress(d, 40);
+        shot(w, driver, "progress_popup-" + suffix);
+        update_progress(d, 100);
+        shot(w, driver, "progress_popup_done-" + suffix);
+        close(d, driver);
+
+        d = text_input_popup("File name", "silverstone_lap12", nullptr, "alphanumeric", w);
+        shot(w, driver, "text_input_popup-" + suffix);
+        close(d, driver);
+
         toast("Copied to clipboard", 2.5, w);
         shot(w, driver, "toast-" + suffix);
         d = ok_popup("Error", DialogText("The service did not answer. Check the connection and try again."), nullptr, w);

@@ -3,7 +3,10 @@
 #include "support/dialog_kit.h"
 
 #include "support/fake_clock.h"
+#include "uix/popup/auto_dismissable.h"
 #include "uix/popup/dialogs.h"
+
+#include <QQmlComponent>
 
 #include "support/test_main.h"
 
@@ -215,6 +218,119 @@ private slots:
         ResponsiveDialog* d = ok_popup("T", DialogText("m"));
         QVERIFY(d);
         QCOMPARE(d->window(), w.get());
+    }
+    void progress_popup_adds_close_once_complete() {
+        ManualAnimationDriver driver;
+        LookWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        int answered = 0;
+        QPointer<ResponsiveDialog> d = progress_popup("Tracks", DialogText("Downloading tracks"), [&] { ++answered; }, w.get());
+        QVERIFY(d && d->is_open());
+        settle(driver);
+        QCOMPARE(d->dialog_size(), QSizeF(350, 250));
+        QCOMPARE(d->button_texts(), QStringList{"OK"});
+        update_progress(d, 60);
+        QCOMPARE(progress_popup_of(d)->progress(), 60.0);
+        QCOMPARE(d->button_texts(), QStringList{"OK"});
+        update_progress(d, 100);
+        update_progress(d, 40);
+        update_progress(d, 100);  // the second time adds nothing
+        QCOMPARE(d->button_texts(), QStringList({"OK", "CLOSE"}));
+        QVERIFY(click_button(w.get(), "CLOSE"));
+        QCOMPARE(answered, 1);
+        settle(driver);
+        QVERIFY(!d);
+    }
+
+    void text_input_filter_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("letters, digits, _ . -") << "Lap_1.2-b" << "Lap_1.2-b";
+        QTest::newRow("blanks and slashes dropped") << "my log/1" << "mylog1";
+        QTest::newRow("non-ASCII letters dropped") << "Nürburgring" << "Nrburgring";
+        QTest::newRow("nothing left") << "?!" << "";
+    }
+    void text_input_filter() {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QCOMPARE(alphanumeric_filter(typed), kept);
+    }
+
+    void text_input_popup_answers_after_closing() {
+        ManualAnimationDriver driver;
+        LookWindow w({600, 400});
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QStringList got;
+        QPointer<ResponsiveDialog> d;
+        auto callback = [&](bool saved, const QString& text) {
+            got << QString("%1 %2 %3").arg(saved ? "save" : "cancel", text, d && d->is_open() ? "open" : "closed");
+        };
+        d = text_input_popup("Name", "lap", callback, "alphanumeric", w.get());
+        QVERIFY(d && d->is_open());
+        settle(driver);
+        QCOMPARE(d->dialog_size(), QSizeF(600, 400));  // no size: the whole window
+        QCOMPARE(d->button_texts(), QStringList({"CANCEL", "SAVE"}));
+        ValueField* field = text_input_of(d);
+        QVERIFY(field);
+        QCOMPARE(field->text(), "lap");
+        field->set_cursor_col(3);
+        field->insert_text(" 2/b");
+        QCOMPARE(field->text(), "lap2b");
+        QVERIFY(click_button(w.get(), "SAVE"));
+        QCOMPARE(got, QStringList{"save lap2b closed"});
+        settle(driver);
+
+        d = text_input_popup("Name", "a b", callback, {}, w.get());
+        settle(driver);
+        text_input_of(d)->insert_text(" c");
+        QVERIFY(click_button(w.get(), "CANCEL"));
+        QCOMPARE(got.last(), "cancel a b c closed");  // no filter: everything typed stays
+        settle(driver);
+    }
+
+    void auto_dismiss_popup_data() {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("popup") << "AutoDismissPopup";
+        QTest::newRow("modal view") << "AutoDismissModalView";
+    }
+    void auto_dismiss_popup() {
+        QFETCH(QString, type);
+        FakeClock clock;
+        ManualAnimationDriver driver;
+        LookWindow w({600, 400});
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QQmlComponent c(&w.engine);
+        c.setData(QString("import QtQuick\nimport QtQuick.Controls\nimport Velmor.Uix\n%1 { width: 200; height: 100; x: 50; y: 50; "
+                          "closePolicy: Popup.NoAutoClose }").arg(type).toUtf8(),
+                  QUrl("qrc:/test/Dismiss.qml"));
+        QVERIFY2(c.isReady(), qPrintable(c.errorString()));
+        QObject* popup = c.createWithInitialProperties({{"parent", QVariant::fromValue(w.content())}});
+        QVERIFY2(popup, qPrintable(c.errorString()));
+        QVERIFY(QMetaObject::invokeMethod(popup, "open"));
+        settle(driver);
+        QVERIFY(popup->property("opened").toBool());
+        auto* dismisser = popup->findChild<AutoDismissable*>("auto_dismiss");
+        QVERIFY(dismisser);
+        QCOMPARE(dismisser->auto_dismiss_time(), QVariant(10.0));
+
+        clock.advance(9.0);
+        const QPoint inside = dismisser->mapToScene(QPointF(10, 10)).toPoint();
+        QTest::mouseClick(w.get(), Qt::LeftButton, {}, inside);  // starts the 10 s over
+        clock.advance(9.0);
+        settle(driver);
+        QVERIFY(popup->property("opened").toBool());
+        clock.advance(1.1);
+        settle(driver);
+        QVERIFY(!popup->property("visible").toBool());
+
+        // null: never.
+        popup->setProperty("auto_dismiss_time", QVariant());
+        QVERIFY(QMetaObject::invokeMethod(popup, "open"));
+        settle(driver);
+        clock.advance(60);
+        settle(driver);
+        QVERIFY(popup->property("visible").toBool());
+        delete popup;
     }
 };
 

@@ -137,6 +137,15 @@ private slots:
         QCOMPARE(tile->property("color").value<QColor>(), b->primary_dark());
         QSignalSpy released(b, &LabelIconButton::on_release);
         const QPoint centre = velmor::testing::centre_of(b);
+        // The tile follows the window's pointer, also where another item lies over it.
+        auto* cover = new QQuickItem(w.content());
+        cover->setAcceptHoverEvents(true);
+        cover->setSize({300, 200});
+        QTest::mouseMove(w.get(), centre);
+        QCOMPARE(b->fade_color(), b->primary_light());
+        QTest::mouseMove(w.get(), QPoint(290, 190));
+        QCOMPARE(b->fade_color(), b->primary_dark());
+        delete cover;
         QTest::mousePress(w.get(), Qt::LeftButton, {}, centre);
         QCOMPARE(b->fade_color(), b->primary());
         QTest::mouseRelease(w.get(), Qt::LeftButton, {}, centre);

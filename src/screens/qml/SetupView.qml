@@ -49,7 +49,7 @@ T.SetupView {
         width: 100
         height: 50
         title: "Skip"
-        icon: "\uf052"
+        icon: UI.Fonts.fa("eject")
         icon_size: height / 2
         title_font_size: height / 2
         onOn_release: wizard.skip()

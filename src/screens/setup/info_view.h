@@ -13,6 +13,7 @@
 #include "core/property.h"
 #include "core/system_settings.h"
 #include "screens/login_state/velmor_connection.h"
+#include "uix/fonts/fonts.h"
 #include "uix/popup/responsive_dialog.h"
 
 #include <QPointer>
@@ -56,8 +57,8 @@ public:
     explicit InfoView(QQuickItem* parent = nullptr);
 
     // Glyphs of the icon font: an arrow in a circle, and a check mark.
-    static QString next_glyph() { return QString(QChar(0xF0A9)); }
-    static QString done_glyph() { return QString(QChar(0xF00C)); }
+    static QString next_glyph() { return uix::icon_glyph(QStringLiteral("circle-arrow-right")); }
+    static QString done_glyph() { return uix::icon_glyph(QStringLiteral("check")); }
 
     QString step_key() const { return step_key_; }
     // Side effect: takes the step's texts from the setup file.

@@ -6,7 +6,7 @@
 
 namespace velmor::uix {
 
-FadeableWidget::FadeableWidget(QQuickItem* parent) : QQuickItem(parent) {
+FadeableWidget::FadeableWidget(QQuickItem* parent) : BetterButtonBehavior(parent) {
     step_trigger_ = Clock::instance().create_trigger(this, FADE_INTERVAL, [this] { step(); });
     fade_back_trigger_ = Clock::instance().create_trigger(this, FADE_DELAY, [this] { fade(); });
 }
@@ -82,7 +82,7 @@ void FadeableWidget::step() {
 }
 
 void FadeableWidget::itemChange(ItemChange change, const ItemChangeData& value) {
-    QQuickItem::itemChange(change, value);
+    BetterButtonBehavior::itemChange(change, value);
     if (change == ItemEnabledHasChanged) {
         if (isEnabled() && pulsing_)
             brighten();

@@ -2,17 +2,19 @@
 // A widget whose one colour fades, brightens and pulses by its alpha: fade() runs the alpha down
 // to faded_alpha, brighten() up to bright_alpha and back down 5 s later; while pulsing it runs
 // between the two until pulsing ends. One step of 0.05 alpha every 0.05 s on a single re-armed
-// one-shot trigger of the clock (never a repeating timer); no step runs while disabled.
+// one-shot trigger of the clock (never a repeating timer); no step runs while disabled. Every
+// fadeable widget is a button (IconButton, LabelIconButton, TileIconButton): it has the press
+// base.
 
 #include "core/clock.h"
+#include "uix/behaviors/better_button_behavior.h"
 
 #include <QColor>
-#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 namespace velmor::uix {
 
-class FadeableWidget : public QQuickItem {
+class FadeableWidget : public velmor::uix::BetterButtonBehavior {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor fade_color READ fade_color WRITE set_fade_color NOTIFY fade_colorChanged)

@@ -1,16 +1,15 @@
 #include "uix/button/label_icon_button.h"
 
-#include "core/property.h"
 #include "core/theme.h"
+#include "uix/behaviors/window_event_tap.h"
 
-#include <QHoverEvent>
-#include <QMouseEvent>
+#include <QQuickWindow>
 
 namespace velmor::uix {
 
 namespace {
 
-QColor theme_color(const char* hex) {
+QColor label_icon_theme_color(const char* hex) {
     const QString text = QLatin1String(hex);
     if (text.size() == 8)  // rrggbbaa
         return QColor::fromString(QStringLiteral("#") + text.right(2) + text.left(6));
@@ -20,19 +19,15 @@ QColor theme_color(const char* hex) {
 }  // namespace
 
 LabelIconButton::LabelIconButton(QQuickItem* parent) : FadeableWidget(parent) {
-    setAcceptedMouseButtons(Qt::LeftButton);
-    setAcceptHoverEvents(true);
-    primary_ = theme_color(theme::primary_color);
-    primary_dark_ = theme_color(theme::primary_dark);
-    primary_light_ = theme_color(theme::primary_light);
-    icon_color_ = theme_color(theme::icon_color);
-    title_color_ = theme_color(theme::text_color);
+    primary_ = label_icon_theme_color(theme::primary_color);
+    primary_dark_ = label_icon_theme_color(theme::primary_dark);
+    primary_light_ = label_icon_theme_color(theme::primary_light);
+    icon_color_ = label_icon_theme_color(theme::icon_color);
+    title_color_ = label_icon_theme_color(theme::text_color);
     set_fade_color(primary_dark_);
 }
 
 void LabelIconButton::set_tile(const QColor& c) { set_fade_color(c); }
-
-void LabelIconButton::set_pressed(bool p) { set_property(this, pressed_, p, &LabelIconButton::pressedChanged); }
 
 void LabelIconButton::pointer_at(const QPointF& pos) {
     const bool inside = contains(pos);
@@ -54,52 +49,34 @@ void LabelIconButton::apply_pointer_rule() {
     }
 }
 
-void LabelIconButton::hoverEnterEvent(QHoverEvent* event) { pointer_at(event->position()); }
-void LabelIconButton::hoverMoveEvent(QHoverEvent* event) { pointer_at(event->position()); }
-void LabelIconButton::hoverLeaveEvent(QHoverEvent*) { pointer_at(QPointF(-1, -1)); }
-
-void LabelIconButton::mousePressEvent(QMouseEvent* event) {
-    if (!isEnabled() || !contains(event->position())) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    set_pressed(true);
-    if (!pulsing())
-        set_tile(primary_);
-    emit on_press();
+void LabelIconButton::follow_window_pointer() {
+    disconnect(pointer_watch_);
+    // Watched while the button has a parent in a window.
+    if (!parentItem() || !window()) return;
+    pointer_watch_ = connect(WindowEventTap::of(window()), &WindowEventTap::pointer_moved, this,
+                             [this](QPointF scene_pos, qint64) { pointer_at(mapFromScene(scene_pos)); });
 }
 
-void LabelIconButton::mouseReleaseEvent(QMouseEvent* event) {
-    if (!pressed_) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    set_pressed(false);
-    if (!pulsing())
-        set_tile(primary_dark_);
-    if (isEnabled() && contains(event->position()))
-        emit on_release();
+void LabelIconButton::itemChange(ItemChange change, const ItemChangeData& value) {
+    FadeableWidget::itemChange(change, value);
+    if (change == ItemSceneChange || change == ItemParentHasChanged) follow_window_pointer();
 }
 
-void LabelIconButton::mouseUngrabEvent() {
-    if (!pressed_)
-        return;
-    set_pressed(false);
-    if (!pulsing())
-        set_tile(primary_dark_);
+void LabelIconButton::pressed_hook() {
+    if (!pulsing()) set_tile(primary_);
 }
+
+void LabelIconButton::released_hook() {
+    if (!pulsing()) set_tile(primary_dark_);
+}
+
+void LabelIconButton::cancelled_hook() { released_hook(); }
 
 void LabelIconButton::pulsing_changed() {
     set_tile(primary_);
     apply_pointer_rule();
 }
 
-void LabelIconButton::enabled_changed() {
-    if (!isEnabled())
-        mouseUngrabEvent();
-    set_tile(primary_);
-}
+void LabelIconButton::enabled_changed() { set_tile(primary_); }
 
 }  // namespace velmor::uix

@@ -1,10 +1,14 @@
 #pragma once
 // A tile button with an icon-font glyph on the left and a wrapped title on the right. The tile
-// takes the theme's dark primary colour, the light one under the pointer and the primary one
-// while pressed; while pulsing it keeps the primary colour and its alpha runs between the
-// faded and the bright value (the tile colour is the fade colour).
+// takes the theme's dark primary colour, the light one while the window's pointer is over it
+// and the primary one while pressed; while pulsing it keeps the primary colour and its alpha
+// runs between the faded and the bright value (the tile colour is the fade colour). It follows
+// the pointer through its window's event tap, wherever the pointer is, until it loses its
+// parent.
 
 #include "uix/button/fadeable_widget.h"
+
+#include <QMetaObject>
 
 namespace velmor::uix {
 
@@ -18,13 +22,11 @@ class LabelIconButton : public velmor::uix::FadeableWidget {
     Q_PROPERTY(QString icon MEMBER icon_ NOTIFY iconChanged)
     Q_PROPERTY(qreal icon_size MEMBER icon_size_ NOTIFY icon_sizeChanged)
     Q_PROPERTY(QString title MEMBER title_ NOTIFY titleChanged)
-    Q_PROPERTY(bool pressed READ pressed NOTIFY pressedChanged)
     Q_PROPERTY(bool hovered READ hovered NOTIFY hoveredChanged)
 
 public:
     explicit LabelIconButton(QQuickItem* parent = nullptr);
 
-    bool pressed() const { return pressed_; }
     bool hovered() const { return hovered_; }
 
     QColor primary() const { return primary_; }
@@ -35,31 +37,26 @@ public:
     void pointer_at(const QPointF& pos);
 
 signals:
-    void on_press();
-    void on_release();
     void title_font_sizeChanged();
     void icon_colorChanged();
     void title_colorChanged();
     void iconChanged();
     void icon_sizeChanged();
     void titleChanged();
-    void pressedChanged();
     void hoveredChanged();
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseUngrabEvent() override;
-    void hoverEnterEvent(QHoverEvent* event) override;
-    void hoverMoveEvent(QHoverEvent* event) override;
-    void hoverLeaveEvent(QHoverEvent* event) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+    void pressed_hook() override;
+    void released_hook() override;
+    void cancelled_hook() override;
     void pulsing_changed() override;
     void enabled_changed() override;
 
 private:
     void set_tile(const QColor& c);
     void apply_pointer_rule();
-    void set_pressed(bool p);
+    void follow_window_pointer();
 
     qreal title_font_size_ = 20;
     QColor icon_color_;
@@ -70,8 +67,8 @@ private:
     QColor primary_;
     QColor primary_dark_;
     QColor primary_light_;
-    bool pressed_ = false;
     bool hovered_ = false;
+    QMetaObject::Connection pointer_watch_;
 };
 
 }  // namespace velmor::uix

@@ -1,16 +1,17 @@
 #pragma once
-// A pill-shaped action button with an icon glyph and a label. The C++ type holds the press
+// A pill-shaped action button with an icon glyph and a label. The press base holds the press
 // state and fires the events; the look (NewIconButton.qml) draws it scaled by _scale and
-// animates _scale down while pressed.
+// animates _scale down while the press is held.
+
+#include "uix/behaviors/better_button_behavior.h"
 
 #include <QColor>
 #include <QList>
-#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 namespace velmor::uix {
 
-class NewIconButton : public QQuickItem {
+class NewIconButton : public velmor::uix::BetterButtonBehavior {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString icon MEMBER icon_ NOTIFY iconChanged)
@@ -22,36 +23,27 @@ class NewIconButton : public QQuickItem {
     Q_PROPERTY(QColor border_color MEMBER border_color_ NOTIFY borderChanged)
     Q_PROPERTY(qreal border_width MEMBER border_width_ NOTIFY borderChanged)
     Q_PROPERTY(qreal _scale MEMBER scale_ NOTIFY _scaleChanged)
-    Q_PROPERTY(bool pressed READ pressed NOTIFY pressedChanged)
     // The body colour for the current state (disabled, pressed or normal).
     Q_PROPERTY(QColor body_color READ body_color NOTIFY bodyColorChanged)
 
 public:
     explicit NewIconButton(QQuickItem* parent = nullptr);
 
-    bool pressed() const { return pressed_; }
     QColor body_color() const;
 
 signals:
-    void on_press();
-    void on_release();
     void iconChanged();
     void label_textChanged();
     void colorsChanged();
     void radiusChanged();
     void borderChanged();
     void _scaleChanged();
-    void pressedChanged();
     void bodyColorChanged();
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseUngrabEvent() override;
     void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
-    void set_pressed(bool p);
 
     QString icon_ = QStringLiteral("+");
     QString label_text_;
@@ -62,7 +54,6 @@ private:
     QColor border_color_{QColor::fromRgbF(1, 1, 1, 0.25)};
     qreal border_width_ = 0;
     qreal scale_ = 1.0;
-    bool pressed_ = false;
 };
 
 }  // namespace velmor::uix

@@ -59,11 +59,6 @@ struct IconTable {
     bool loaded = false;
 };
 
-IconTable& icon_table() {
-    static IconTable t;
-    return t;
-}
-
 QString glyph_of_code(const std::string& hex) {
     bool ok = false;
     const uint code = QString::fromStdString(hex).toUInt(&ok, 16);
@@ -73,32 +68,43 @@ QString glyph_of_code(const std::string& hex) {
     return QString::fromUcs4(&c, 1);
 }
 
-const QHash<QString, QString>& icon_glyphs() {
+// A name to code point table (hex text) of resource/fonts, read once.
+const QHash<QString, QString>& glyph_table(IconTable& t, const char* file) {
     static QMutex m;
     QMutexLocker lock(&m);
-    IconTable& t = icon_table();
     if (t.loaded)
         return t.glyphs;
     t.loaded = true;
-    const QString path = resource_find(QStringLiteral("resource/fonts/md_icons.json"));
+    const QString name = QStringLiteral("resource/fonts/") + QLatin1String(file);
+    const QString path = resource_find(name);
     try {
         if (path.isEmpty())
-            throw IOError("md_icons.json not found");
+            throw IOError(format("{} not found", name));
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             throw IOError(format("cannot read {}", path));
         const Json table = parse_json(f.readAll().toStdString());
-        for (const auto& [name, code] : table.items()) {
+        for (const auto& [icon, code] : table.items()) {
             if (!code.is_string())
                 continue;
             const QString glyph = glyph_of_code(code.get<std::string>());
             if (!glyph.isEmpty())
-                t.glyphs.insert(QString::fromStdString(name), glyph);
+                t.glyphs.insert(QString::fromStdString(icon), glyph);
         }
     } catch (const std::exception& e) {
-        log_error("Fonts: Could not load the material icon table: {}", e.what());
+        log_error("Fonts: Could not load the icon table {}: {}", file, e.what());
     }
     return t.glyphs;
+}
+
+const QHash<QString, QString>& icon_glyphs() {
+    static IconTable t;
+    return glyph_table(t, "md_icons.json");
+}
+
+const QHash<QString, QString>& fa_glyphs() {
+    static IconTable t;
+    return glyph_table(t, "fa_icons.json");
 }
 
 }  // namespace
@@ -141,6 +147,8 @@ QString material_icon_glyph(const QString& name) {
 }
 
 bool has_material_icon(const QString& name) { return icon_glyphs().contains(name); }
+
+QString icon_glyph(const QString& name) { return fa_glyphs().value(name); }
 
 Fonts::Fonts(QObject* parent) : QObject(parent) {}
 

@@ -27,7 +27,12 @@ QString material_icon_glyph(const QString& name);
 // Whether the table knows the name.
 bool has_material_icon(const QString& name);
 
-// The same for QML: `Fonts.family("light")`, `Fonts.icon_family`, `Fonts.md("upload")`.
+// The glyph of the icon font (fa_otf.ttf) by name ("circle-arrow-right"); empty text for an
+// unknown name. The table is read from resource/fonts/fa_icons.json on first use.
+QString icon_glyph(const QString& name);
+
+// The same for QML: `Fonts.family("light")`, `Fonts.icon_family`, `Fonts.md("upload")`,
+// `Fonts.fa("check")`.
 class Fonts : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -49,6 +54,7 @@ public:
     // bad layout rule never throws into QML.
     Q_INVOKABLE QString family(const QString& weight) const;
     Q_INVOKABLE QString md(const QString& name) const { return material_icon_glyph(name); }
+    Q_INVOKABLE QString fa(const QString& name) const { return icon_glyph(name); }
 };
 
 }  // namespace velmor::uix

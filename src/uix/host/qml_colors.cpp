@@ -21,4 +21,10 @@ QColor QmlColors::theme_background() const { return to_qcolor(theme_background_r
 
 QColor QmlColors::theme_outline() const { return to_qcolor(adjust_brightness(theme_background_rgba(), 125)); }
 
+QColor QmlColors::items_background() const { return to_qcolor(get_color_from_hex(theme::default_items_bg_color)); }
+
+QColor QmlColors::button() const { return to_qcolor(get_color_from_hex(theme::default_button_color)); }
+
+QColor QmlColors::foreground() const { return to_qcolor(get_color_from_hex(theme::default_foreground_color)); }
+
 }  // namespace velmor::uix

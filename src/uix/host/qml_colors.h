@@ -17,6 +17,10 @@ class QmlColors : public QObject {
     // The theme's window background, and the outline drawn on it (brightened by 125).
     Q_PROPERTY(QColor theme_background READ theme_background CONSTANT)
     Q_PROPERTY(QColor theme_outline READ theme_outline CONSTANT)
+    // The theme's items background (rows, tiles), its button colour and its foreground.
+    Q_PROPERTY(QColor items_background READ items_background CONSTANT)
+    Q_PROPERTY(QColor button READ button CONSTANT)
+    Q_PROPERTY(QColor foreground READ foreground CONSTANT)
 
 public:
     explicit QmlColors(QObject* parent = nullptr);
@@ -24,6 +28,9 @@ public:
     QColor background() const;
     QColor theme_background() const;
     QColor theme_outline() const;
+    QColor items_background() const;
+    QColor button() const;
+    QColor foreground() const;
 };
 
 }  // namespace velmor::uix

@@ -142,4 +142,88 @@ NumberEditorPopup* number_editor_of(ResponsiveDialog* dialog) {
     return dialog ? qobject_cast<NumberEditorPopup*>(dialog->content()) : nullptr;
 }
 
+ResponsiveDialog* progress_popup(const QString& title, const DialogText& msg, std::function<void()> answer_callback,
+                                 QQuickWindow* window) {
+    window = window_or_current(window);
+    if (!window) return nullptr;
+    auto* content = qobject_cast<ProgressPopup*>(create_in_window(window, QStringLiteral("ProgressPopup")));
+    if (!content) return nullptr;
+    content->setProperty("msg", msg.display_text());
+    content->setProperty("rich", msg.rich());
+    DialogOptions options;
+    options.title = title;
+    options.size = {350, 250};
+    options.auto_delete = true;
+    options.content = content;
+    ResponsiveDialog* dialog = create_dialog(options, window);
+    if (!dialog) return nullptr;
+    QPointer<ResponsiveDialog> d(dialog);
+    ButtonCallback close = [d, answer_callback](QQuickItem*) {
+        if (d) d->dismiss();
+        answer(answer_callback);
+    };
+    dialog->set_buttons({{QStringLiteral("OK"), close}});
+    QObject::connect(content, &ProgressPopup::progress_completed, dialog, [d, close] {
+        if (d) d->set_buttons({{QStringLiteral("CLOSE"), close}});
+    });
+    dialog->open();
+    return dialog;
+}
+
+ProgressPopup* progress_popup_of(ResponsiveDialog* dialog) {
+    return dialog ? qobject_cast<ProgressPopup*>(dialog->content()) : nullptr;
+}
+
+void update_progress(ResponsiveDialog* dialog, double progress) {
+    if (ProgressPopup* content = progress_popup_of(dialog)) content->update_progress(progress);
+}
+
+QString alphanumeric_filter(const QString& typed) {
+    QString kept;
+    kept.reserve(typed.size());
+    for (const QChar c : typed) {
+        const bool ascii_word = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+        if (ascii_word || c == u'_' || c == u'.' || c == u'-') kept.append(c);
+    }
+    return kept;
+}
+
+ValueField* text_input_of(ResponsiveDialog* dialog) {
+    if (!dialog || !dialog->content()) return nullptr;
+    return dialog->content()->findChild<ValueField*>(QStringLiteral("text_input"));
+}
+
+ResponsiveDialog* text_input_popup(const QString& title, const QString& input, TextInputCallback answer_callback,
+                                   const QString& input_filter_type, QQuickWindow* window) {
+    window = window_or_current(window);
+    if (!window) return nullptr;
+    QQuickItem* content = create_in_window(window, QStringLiteral("TextInputPopup"));
+    if (!content) return nullptr;
+    auto* field = content->findChild<ValueField*>(QStringLiteral("text_input"));
+    if (field) {
+        if (input_filter_type == QLatin1String("alphanumeric")) {
+            field->set_input_filter_function([](const QString& typed, bool) -> std::optional<QString> {
+                return alphanumeric_filter(typed);
+            });
+        }
+        field->set_text(input);
+    }
+    DialogOptions options;
+    options.title = title;
+    options.auto_delete = true;
+    options.content = content;
+    ResponsiveDialog* dialog = create_dialog(options, window);
+    if (!dialog) return nullptr;
+    QPointer<ResponsiveDialog> d(dialog);
+    auto reply = [d, answer_callback](bool saved) {
+        const QString text = d && text_input_of(d) ? text_input_of(d)->text() : QString();
+        if (d) d->dismiss();
+        if (answer_callback) answer_callback(saved, text);
+    };
+    dialog->set_buttons({{QStringLiteral("CANCEL"), [reply](QQuickItem*) { reply(false); }},
+                         {QStringLiteral("SAVE"), [reply](QQuickItem*) { reply(true); }}});
+    dialog->open();
+    return dialog;
+}
+
 }  // namespace velmor::uix

@@ -6,7 +6,9 @@
 // These dialogs delete themselves once dismissed: hold them in a QPointer.
 
 #include "uix/popup/dialog_factory.h"
+#include "uix/input/value_field.h"
 #include "uix/popup/number_editor_popup.h"
+#include "uix/popup/progress_popup.h"
 #include "uix/popup/responsive_dialog.h"
 #include "uix/text/markup.h"
 
@@ -77,5 +79,27 @@ ResponsiveDialog* number_editor_popup(const NumberEditorOptions& options, Answer
 
 // The number editor inside a dialog made by number_editor_popup, else nullptr.
 NumberEditorPopup* number_editor_of(ResponsiveDialog* dialog);
+
+// A message over a progress bar, 350 x 250 dp, opened; "OK" closes the dialog, then calls
+// answer_callback (when given); the first time the progress reaches 100 a "CLOSE" button with
+// the same action joins the row. Move the bar with update_progress().
+ResponsiveDialog* progress_popup(const QString& title, const DialogText& msg, std::function<void()> answer_callback = {},
+                                 QQuickWindow* window = nullptr);
+// The progress content of a dialog made by progress_popup, else nullptr.
+ProgressPopup* progress_popup_of(ResponsiveDialog* dialog);
+// Sets the progress (0 to 100) of a dialog made by progress_popup.
+void update_progress(ResponsiveDialog* dialog, double progress);
+
+// The answer of text_input_popup: SAVE (true) or CANCEL (false), and the field's text.
+using TextInputCallback = std::function<void(bool saved, const QString& text)>;
+// One text field showing input, with "CANCEL" and "SAVE"; both close the dialog, then answer.
+// input_filter_type "alphanumeric" drops typed characters other than letters, digits, "_", "."
+// and "-". The dialog covers the window. Opened.
+ResponsiveDialog* text_input_popup(const QString& title, const QString& input, TextInputCallback answer_callback,
+                                   const QString& input_filter_type = {}, QQuickWindow* window = nullptr);
+// What the "alphanumeric" filter leaves of typed text.
+QString alphanumeric_filter(const QString& typed);
+// The text field of a dialog made by text_input_popup, else nullptr.
+ValueField* text_input_of(ResponsiveDialog* dialog);
 
 }  // namespace velmor::uix

@@ -10,15 +10,13 @@ ComboBox {
     font.family: T.Fonts.regular_family
     font.pixelSize: Math.max(1, Math.round(height * 0.5))
 
-    delegate: ItemDelegate {
+    delegate: BetterSpinnerOption {
         required property var modelData
         required property int index
         objectName: "BetterSpinnerOption"
         width: spinner.width
         height: spinner.height
         text: modelData
-        font.family: T.Fonts.regular_family
-        font.pixelSize: Math.max(1, Math.round(height * 0.5))
         highlighted: spinner.highlightedIndex === index
     }
 }

@@ -55,7 +55,7 @@ T.HelpInfo {
                 width: 120
                 height: parent.height
                 title: "GOT IT"
-                icon: "\uf00c"
+                icon: T.Fonts.fa("check")
                 icon_size: height / 2
                 title_font_size: 20
                 onOn_release: info.on_ok()

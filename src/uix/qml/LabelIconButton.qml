@@ -30,6 +30,7 @@ T.LabelIconButton {
             height: box.height
             text: control.icon
             color: control.icon_color
+            opacity: control.enabled ? 1 : 0.38
             font.family: T.Fonts.icon_family
             font.pixelSize: control.icon_size
             horizontalAlignment: Text.AlignHCenter
@@ -43,6 +44,7 @@ T.LabelIconButton {
             text: control.title
             textFormat: Text.PlainText
             color: control.title_color
+            opacity: control.enabled ? 1 : 0.38
             font.family: T.Fonts.regular_family
             font.pixelSize: control.title_font_size
             horizontalAlignment: Text.AlignLeft

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Velmor.Uix.Impl as T
 
@@ -7,33 +8,61 @@ T.NewIconButton {
     implicitHeight: 35
     implicitWidth: content.implicitWidth + 20
 
-    // Shrinks while pressed; springs back on release.
+    // Shrinks while the press is held; springs back when it is lifted.
     states: State {
-        name: "pressed"
-        when: control.pressed
+        name: "held"
+        when: control.held
         PropertyChanges { target: control; _scale: 0.95 }
     }
     transitions: [
         Transition {
-            to: "pressed"
+            to: "held"
             NumberAnimation { property: "_scale"; duration: 80; easing.type: Easing.OutQuad }
         },
         Transition {
-            from: "pressed"
+            from: "held"
             NumberAnimation { property: "_scale"; duration: 150; easing.type: Easing.OutBack }
         }
     ]
 
-    Rectangle {
+    Item {
         id: body
-        anchors.fill: parent
         objectName: "body"
+        anchors.fill: parent
         scale: control._scale
-        antialiasing: true
-        radius: Math.round(control.radius.length > 0 ? control.radius[0] : 0)
-        color: control.body_color
-        border.width: control.border_width
-        border.color: control.border_width > 0 ? control.border_color : "transparent"
+        // The body colour, read by the tests.
+        readonly property color color: control.body_color
+
+        // One quarter per corner, each clipped to its quadrant, so that every corner has its
+        // own radius (whole pixels); the border is inset by its width, radii reduced by it.
+        Repeater {
+            model: 4
+            Item {
+                id: quarter
+                required property int index
+                readonly property bool is_right: index === 1 || index === 2
+                readonly property bool is_bottom: index >= 2
+                readonly property real corner: Math.round(Math.max(0, control.radius.length > index
+                                                                       ? control.radius[index] : 0))
+                x: is_right ? Math.floor(body.width / 2) : 0
+                y: is_bottom ? Math.floor(body.height / 2) : 0
+                width: is_right ? body.width - x : Math.floor(body.width / 2)
+                height: is_bottom ? body.height - y : Math.floor(body.height / 2)
+                clip: true
+
+                Rectangle {
+                    x: quarter.is_right ? -quarter.x : 0
+                    y: quarter.is_bottom ? -quarter.y : 0
+                    width: Math.round(body.width)
+                    height: Math.round(body.height)
+                    radius: quarter.corner
+                    antialiasing: true
+                    color: control.body_color
+                    border.width: control.border_width > 0 ? Math.max(1, Math.round(control.border_width)) : 0
+                    border.color: control.border_width > 0 ? control.border_color : "transparent"
+                }
+            }
+        }
 
         Row {
             id: content
@@ -44,13 +73,16 @@ T.NewIconButton {
                 anchors.verticalCenter: parent.verticalCenter
                 text: control.icon
                 color: "white"
+                font.family: T.Fonts.material_family
                 font.pixelSize: 23
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: text.length > 0
                 text: control.label_text
+                textFormat: Text.PlainText
                 color: "white"
+                font.family: T.Fonts.regular_family
                 font.pixelSize: 14
             }
         }

@@ -1,0 +1,27 @@
+import QtQuick
+import Velmor.Uix.Impl as T
+
+// A glyph of the icon font as a button (text: Fonts.fa(name)): the glyph is as large as the
+// button is high, white at 0.8, or 0.2 while disabled. Its colour is the fade colour, so fade()
+// and brighten() run its alpha.
+T.FadeableWidget {
+    id: control
+
+    property string text
+    property alias color: control.fade_color
+
+    implicitWidth: 40
+    implicitHeight: 40
+    fade_color: Qt.rgba(1, 1, 1, 0.8)
+
+    Text {
+        objectName: "glyph"
+        anchors.fill: parent
+        text: control.text
+        color: control.enabled ? control.fade_color : Qt.rgba(1, 1, 1, 0.2)
+        font.family: T.Fonts.icon_family
+        font.pixelSize: Math.max(1, control.height)
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+}
