@@ -1,8 +1,10 @@
 #pragma once
 // The body every reader's fuzz target shares: the input becomes a file (the readers take a path),
-// the reader converts it with a token that is never cancelled and reports progress to nowhere;
-// the errors the reader documents (velmor::Error) are expected answers to bad input, anything
-// else (a crash, a sanitizer report, another exception, a hang) is a finding.
+// the reader converts it twice with a token that is never cancelled and reports progress to
+// nowhere: once with a given start time, once without, so that the start comes from the file
+// itself (its Utc column or its header date); the errors the reader documents (velmor::Error)
+// are expected answers to bad input, anything else (a crash, a sanitizer report, another
+// exception, a hang) is a finding.
 
 #include "core/errors.h"
 #include "racecalc/converters/base_converter.h"
@@ -13,6 +15,7 @@
 #include <QtGlobal>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <unistd.h>
 
 namespace velmor::fuzz {
@@ -41,10 +44,12 @@ inline int run_one(const BaseTelemetryConverter& reader, const char* extension, 
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
         f.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
     }
-    try {
-        auto table = reader.convert(path, no_callback, int64_t(1000), CancellationToken::never());
-        if (table && table->data.rows() > 0 && table->data.columns() != table->channels.size()) std::abort();
-    } catch (const velmor::Error&) {
+    for (const std::optional<int64_t> utc0_ms : {std::optional<int64_t>(1000), std::optional<int64_t>()}) {
+        try {
+            auto table = reader.convert(path, no_callback, utc0_ms, CancellationToken::never());
+            if (table && table->data.rows() > 0 && table->data.columns() != table->channels.size()) std::abort();
+        } catch (const velmor::Error&) {
+        }
     }
     return 0;
 }

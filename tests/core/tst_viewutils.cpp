@@ -53,6 +53,7 @@ private slots:
         QTest::newRow("hundreds of minutes") << QVariant(123.5) << false << "123:30.00";
         QTest::newRow("negative") << QVariant(-1.5) << false << "-1:30.00";
         QTest::newRow("negative carry") << QVariant(-1.99999) << false << "-2:00.00";
+        QTest::newRow("negative rounding to zero has no sign") << QVariant(-0.00001) << false << "0:00.00";
         QTest::newRow("pad one-digit minutes") << QVariant(1.5) << true << FIGURE_SPACE + "1:30.00";
         QTest::newRow("pad zero minutes") << QVariant(0.5) << true << FIGURE_SPACE + "0:30.00";
         QTest::newRow("no pad for two digits") << QVariant(12.25) << true << "12:15.00";

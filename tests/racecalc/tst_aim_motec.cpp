@@ -91,6 +91,17 @@ private slots:
             << QStringList{"Interval", "Utc", "Time", "GroundSpeed", "Latitude", "Longitude"}
             << QStringList{"ms", "ms", "s", "km/h", "Degrees", "Degrees"} << QList<double>{0, 100} << 1
             << QList<double>{100, 1100, 0.1, 11.0, -37.2, 144.2};
+        // Cells in exponent form read whole, and the cells after them stay in their columns.
+        QTest::newRow("aim cells in exponent form")
+            << "aim"
+            << "aim_exponent_cells.csv" << QStringList{"Interval", "Utc", "Time", "Speed", "LateralAcc", "RPM"}
+            << QStringList{"ms", "ms", "s", "km/h", "g", "rpm"} << QList<double>{0, 100} << 0
+            << QList<double>{0, 1000, 0.0, 15.0, 2e-05, 1500};
+        QTest::newRow("motec cells in exponent form")
+            << "motec"
+            << "motec_exponent_cells.csv" << QStringList{"Interval", "Utc", "Time", "GroundSpeed", "GForceLat", "EngineRpm"}
+            << QStringList{"ms", "ms", "s", "km/h", "G", "rpm"} << QList<double>{0, 100} << 1
+            << QList<double>{100, 1100, 0.1, 16.0, -0.25, 1600};
     }
     void reads_exports() {
         QFETCH(QString, kind);
@@ -158,6 +169,10 @@ private slots:
                                          << "motec_export.csv"
                                          << "Log Time"
                                          << R"("1:30:05 PM")";
+        QTest::newRow("aim line named like the start is just a header field") << "aim"
+                                                                              << "aim_start_key_huge.csv"
+                                                                              << "source_start_utc_ms"
+                                                                              << "1e+300";
     }
     void header_metadata() {
         QFETCH(QString, kind);
@@ -170,8 +185,10 @@ private slots:
         QVERIFY(!t.metadata.contains(""));
     }
 
-    // Without a given start, the first Utc is the header's date and time (read as UTC).
-    void utc_from_header_date_data() {
+    // Without a given start, the first Utc is the log's own: its Utc column (the first value
+    // that is a valid start, at the row that carried it), else the header's date and time (read
+    // as UTC). No header line stands in for the start.
+    void utc_from_the_file_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("file");
         QTest::addColumn<qint64>("first_utc");
@@ -179,8 +196,17 @@ private slots:
                                                  << "motec_export.csv" << utc_ms("2019-03-12T13:30:05Z");
         QTest::newRow("aim padded date and time") << "aim"
                                                   << "aim_unquoted_padded.csv" << utc_ms("2019-06-01T10:51:22Z");
+        QTest::newRow("aim header line source_start_utc_ms 1e300")
+            << "aim"
+            << "aim_start_key_huge.csv" << utc_ms("2019-06-01T10:51:22Z");
+        QTest::newRow("motec header pair source_start_utc_ms 2^63-1")
+            << "motec"
+            << "motec_start_key_max.csv" << utc_ms("2019-03-12T13:30:05Z");
+        QTest::newRow("aim Utc column, values past the year 9999 passed over")
+            << "aim"
+            << "aim_utc_column_out_of_range.csv" << qint64(1600000000000);
     }
-    void utc_from_header_date() {
+    void utc_from_the_file() {
         QFETCH(QString, kind);
         QFETCH(QString, file);
         QFETCH(qint64, first_utc);

@@ -318,12 +318,12 @@ private slots:
         IntermediateTelemetryObject t;
         for (const char* n : {"Interval", "Utc", "GPS Speed", "Engine RPM", "RPM", "throttlePos", "4WD Mode",
                               "Brake Pressure Front", "Brake Pressure Rear", "Accel X", "Accel_X", "\u00b0 ", "speed",
-                              "Speed"})
+                              "Speed", "BrakeTempFL"})
             t.channels.emplace_back(n);
         B::sanitize_channel_names(t);
         QCOMPARE(names_of(t), (QStringList{"Interval", "Utc", "GpsSpeed", "EngineRpm", "RPM", "ThrottlePos",
                                                         "4WDMode", "BrakePressu", "BrakePress1", "AccelX", "AccelX1",
-                                                        "Ch11", "Speed1", "Speed"}));
+                                                        "Ch11", "Speed1", "Speed", "BrakeTempFL"}));
         QCOMPARE(t.channels[2].original_name, std::string("GPS Speed"));
     }
 
@@ -437,7 +437,7 @@ private slots:
         QCOMPARE(values_of(t, "Speed"), (std::vector<double>{1, 2}));
         QCOMPARE(t.channels[1].precision, 0);
         QCOMPARE(t.channels[1].max, 0.0);
-        QVERIFY(!t.metadata.contains("source_start_utc_ms"));
+        QVERIFY(!t.source_start_utc_ms);
     }
 
     // A log that carries its own start is stamped with it, not with the time of conversion.
@@ -445,7 +445,8 @@ private slots:
         IntermediateTelemetryObject t =
             make_table({"Interval", "Utc", "Speed"}, {{0, 0, 1}, {100, 0, 2}, {200, 1500000000000.0, 3}});
         B::ensure_utc_channel(t, std::nullopt);
-        QCOMPARE(t.metadata["source_start_utc_ms"].get<int64_t>(), int64_t(1500000000000));
+        QCOMPARE(t.source_start_utc_ms.value_or(-1), int64_t(1500000000000));
+        QVERIFY(t.metadata.empty());
         // The row that carried the clock keeps it.
         QCOMPARE(values_of(t, "Utc"), (std::vector<double>{1499999999800.0, 1499999999900.0, 1500000000000.0}));
         QCOMPARE(names_of(t), (QStringList{"Interval", "Utc", "Speed"}));
@@ -467,6 +468,73 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(RuntimeError, B::ensure_utc_channel(missing, 0));
     }
 
+    // Clock values out of range: Utc values that are no valid start (before 1970-01-02, past the
+    // year 9999, not a number) are passed over; an Interval beyond the exact range of a double,
+    // or a Utc that would leave the clock's range, is an error. A header field of the same name
+    // as the start is just a header field.
+    void utc_out_of_range_data() {
+        QTest::addColumn<QList<double>>("intervals");
+        QTest::addColumn<QList<double>>("utc_column");  // empty: none
+        QTest::addColumn<QByteArray>("metadata");
+        QTest::addColumn<qint64>("utc0");  // -1: none
+        QTest::addColumn<QList<double>>("utc");
+        QTest::addColumn<QString>("error");
+        const double nan = qQNaN();
+        QTest::newRow("invalid starts passed over")
+            << QList<double>{0, 100, 200, 300, 400, 500}
+            << QList<double>{0.5, -5, nan, 1e300, 9223372036854775807.0, 253402300800000.0} << QByteArray("{}")
+            << qint64(-1) << QList<double>{} << QString();
+        QTest::newRow("last valid start") << QList<double>{0, 100} << QList<double>{1e300, 253402300799999.0}
+                                          << QByteArray("{}") << qint64(-1)
+                                          << QList<double>{253402300799899.0, 253402300799999.0} << QString();
+        QTest::newRow("header field named like the start")
+            << QList<double>{0, 100} << QList<double>{}
+            << QByteArray(R"({"source_start_utc_ms":9223372036854775807,"Date":"03/12/19","Time":"13:30:05"})")
+            << qint64(-1) << QList<double>{1552397405000.0, 1552397405100.0} << QString();
+        QTest::newRow("Interval 1e300") << QList<double>{0, 1e300} << QList<double>{} << QByteArray("{}")
+                                        << qint64(1000) << QList<double>{}
+                                        << "Interval value 1e+300 on row 1 is out of range";
+        QTest::newRow("Interval -2^53 - 2") << QList<double>{-9007199254740994.0, 0} << QList<double>{}
+                                           << QByteArray("{}") << qint64(1000) << QList<double>{}
+                                           << "Interval value -9007199254740994.0 on row 0 is out of range";
+        QTest::newRow("given start at the end of the clock")
+            << QList<double>{0, 100} << QList<double>{} << QByteArray("{}") << qint64(INT64_MAX - 50)
+            << QList<double>{} << "Utc value on row 1 is out of range";
+    }
+    void utc_out_of_range() {
+        QFETCH(QList<double>, intervals);
+        QFETCH(QList<double>, utc_column);
+        QFETCH(QByteArray, metadata);
+        QFETCH(qint64, utc0);
+        QFETCH(QList<double>, utc);
+        QFETCH(QString, error);
+        IntermediateTelemetryObject t(Json::parse(metadata.toStdString()));
+        t.channels.emplace_back("Interval");
+        if (!utc_column.isEmpty()) t.channels.emplace_back("Utc");
+        t.data.reset(t.channels.size());
+        for (qsizetype r = 0; r < intervals.size(); ++r) {
+            std::vector<double> row{intervals[r]};
+            if (!utc_column.isEmpty()) row.push_back(utc_column[r]);
+            t.data.append_row(row);
+        }
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        try {
+            B::ensure_utc_channel(t, utc0 < 0 ? std::nullopt : std::optional<int64_t>(utc0));
+            QVERIFY2(error.isEmpty(), "no error");
+        } catch (const ValueError& e) {
+            QCOMPARE(QString::fromUtf8(e.what()), error);
+            return;
+        }
+        if (utc.isEmpty()) {
+            // No start in the log: the time of conversion.
+            QVERIFY(!t.source_start_utc_ms);
+            QVERIFY(values_of(t, "Utc")[0] >= double(before));
+            QVERIFY(values_of(t, "Utc")[0] <= double(QDateTime::currentMSecsSinceEpoch()));
+        } else {
+            QCOMPARE(values_of(t, "Utc"), std::vector<double>(utc.begin(), utc.end()));
+        }
+    }
+
     void header_start_ms_data() {
         QTest::addColumn<QByteArray>("metadata");
         QTest::addColumn<qint64>("expected");  // -1: none
@@ -481,6 +549,9 @@ private slots:
         QTest::newRow("Datecode") << QByteArray(R"({"Datecode":"File created on 31/12/2018 at 09:15:00"})")
                                   << qint64(1546247700000);
         QTest::newRow("bad date") << QByteArray(R"({"Date":"31/31/2019"})") << qint64(-1);
+        QTest::newRow("year 0") << QByteArray(R"({"Log Date":"01/01/0000","Log Time":"00:00:00"})") << qint64(-1);
+        QTest::newRow("year 9999") << QByteArray(R"({"Log Date":"9999-12-31","Log Time":"23:59:59"})")
+                                   << qint64(253402300799000);
         QTest::newRow("empty") << QByteArray("{}") << qint64(-1);
     }
     void header_start_ms() {

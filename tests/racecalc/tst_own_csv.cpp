@@ -170,13 +170,16 @@ private slots:
         QCOMPARE(oil.convf, 10);
         QCOMPARE(oil.precision, 1);
         QCOMPARE(t->channels[3].precision, 2);  // five fields: the default
-        // Empty cells hold the previous value, Interval included.
-        QCOMPARE(values_of(*t, "Interval"), (std::vector<double>{0, 100, 100}));
-        QCOMPARE(values_of(*t, "OilTemp"), (std::vector<double>{80.5, 80.5, 81.25}));
-        QCOMPARE(values_of(*t, "Gear"), (std::vector<double>{1, 2, 2}));
+        // Empty cells hold the previous value, Interval included; a cell in exponent form
+        // ("1.2E2") reads whole.
+        QCOMPARE(values_of(*t, "Interval"), (std::vector<double>{0, 100, 100, 200}));
+        QCOMPARE(values_of(*t, "OilTemp"), (std::vector<double>{80.5, 80.5, 81.25, 120}));
+        QCOMPARE(values_of(*t, "Gear"), (std::vector<double>{1, 2, 2, 3}));
         // The file's own clock stamps the log.
-        QCOMPARE(values_of(*t, "Utc"), (std::vector<double>{1600000000000.0, 1600000000100.0, 1600000000100.0}));
-        QCOMPARE(t->metadata["source_start_utc_ms"].get<int64_t>(), int64_t(1600000000000));
+        QCOMPARE(values_of(*t, "Utc"),
+                 (std::vector<double>{1600000000000.0, 1600000000100.0, 1600000000100.0, 1600000000200.0}));
+        QCOMPARE(t->source_start_utc_ms.value_or(-1), int64_t(1600000000000));
+        QVERIFY(t->metadata.empty());
         QCOMPARE(progress.last(), 1.0);
         QCOMPARE(VexacordCsvConverter().name(), std::string("Vexacord CSV log file"));
     }
@@ -230,6 +233,33 @@ private slots:
             QVERIFY(t);
             QCOMPARE(t->data.rows(), size_t(rows));
         } catch (const Error& e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QString(error).replace("{path}", path));
+        }
+    }
+
+    // Clock values of the file out of range: a Utc cell that is no valid start is passed over,
+    // an Interval that is no clock value is an error naming the file.
+    void clock_values_out_of_range_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QList<double>>("utc");  // with no start given
+        QTest::addColumn<QString>("error");
+        QTest::newRow("Utc 9.1e18 and 1e300 passed over")
+            << "own_utc_out_of_range.log" << QList<double>{1600000000000.0, 1600000000100.0, 1600000000200.0}
+            << QString();
+        QTest::newRow("Interval 1e300") << "own_interval_out_of_range.log" << QList<double>{}
+                                        << "Interval value 1e+300 on row 1 is out of range in {path}";
+    }
+    void clock_values_out_of_range() {
+        QFETCH(QString, file);
+        QFETCH(QList<double>, utc);
+        QFETCH(QString, error);
+        const QString path = velmor::testing::fixture_path("convert/" + file);
+        try {
+            const auto t = VexacordCsvConverter().convert(path, no_callback, std::nullopt, CancellationToken::never());
+            QVERIFY2(error.isEmpty(), "no error");
+            QVERIFY(t);
+            QCOMPARE(values_of(*t, "Utc"), std::vector<double>(utc.begin(), utc.end()));
+        } catch (const ValueError& e) {
             QCOMPARE(QString::fromUtf8(e.what()), QString(error).replace("{path}", path));
         }
     }

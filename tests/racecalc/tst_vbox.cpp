@@ -81,6 +81,18 @@ private slots:
             << QStringList{"Interval", "Utc", "Satellites", "Time", "Latitude", "Longitude", "Speed"}
             << QStringList{"ms", "ms", "", "s", "Degrees", "Degrees", "kmh"} << QList<double>{0, 200, 300} << 0
             << QList<double>{0, 1000, 11, 235959.90, 51.5, -1.0, 10} << QString();
+        // Each midnight adds a day: the rows after the second one are kept, a day further on.
+        QTest::newRow("midnight twice")
+            << "vbox_midnight_twice.vbo"
+            << QStringList{"Interval", "Utc", "Satellites", "Time", "Latitude", "Longitude", "Speed"}
+            << QStringList{"ms", "ms", "", "s", "Degrees", "Degrees", "kmh"}
+            << QList<double>{0, 200, 43200100, 86400000, 86400200, 86400400} << 5
+            << QList<double>{86400400, 86401400, 11, 0.30, 3090.005 / 60, -(60.005 / 60), 15} << QString();
+        QTest::newRow("cells in exponent form, columns unshifted")
+            << "vbox_exponent_cells.vbo"
+            << QStringList{"Interval", "Utc", "Satellites", "Time", "Latitude", "Longitude", "Speed", "LateralAcce"}
+            << QStringList{"ms", "ms", "", "s", "Degrees", "Degrees", "kmh", ""} << QList<double>{0, 100} << 0
+            << QList<double>{0, 1000, 11, 120000.00, 51.5, -1.0, 15, 2e-05} << QString();
         QTest::newRow("units queue, name endings, extra data field, east longitude")
             << "vbox_counts_disagree.vbo"
             << QStringList{"Interval",  "Utc",      "Satellites",  "Time",       "Latitude",

@@ -16,9 +16,6 @@ namespace velmor::detail {
 
 namespace {
 
-// Intervals stay exact integers in a double up to 2^53 ms.
-constexpr double MAX_EXACT_INTERVAL_MS = 9007199254740992.0;
-
 bool is_blank_char(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 // The field without its double quotes and line feeds.
@@ -176,7 +173,7 @@ std::optional<IntermediateTelemetryObject> read_fixed_rate_csv_log(FixedRateCsvD
         Base::finalize_output_channels(table);
         return table;
     }
-    if (double(lines) * ms_per_row >= MAX_EXACT_INTERVAL_MS)
+    if (double(lines) * ms_per_row >= Base::MAX_INTERVAL_MS)
         throw ValueError(format("Sample Rate {} is too small for input file {}", rate, input_file_path));
 
     const size_t columns = table.channels.size();

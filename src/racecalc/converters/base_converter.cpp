@@ -39,9 +39,19 @@ std::string cut_code_points(const std::string& s, size_t n) {
 }
 
 
-// Integer part of a clock value; ValueError for a value that has none.
+// Integer part of a clock value; ValueError for a value that has none or one beyond the range
+// an Interval may take.
 int64_t whole_ms(double v, const char* what, size_t row) {
     if (!std::isfinite(v)) throw ValueError(format("{} value {} on row {} is not a number", what, v, row));
+    if (std::abs(v) > BaseTelemetryConverter::MAX_INTERVAL_MS)
+        throw ValueError(format("{} value {} on row {} is out of range", what, v, row));
+    return static_cast<int64_t>(std::trunc(v));
+}
+
+// A value of a file's Utc column that can be the recording's start: whole milliseconds from 1
+// to MAX_START_UTC_MS (the integer part counts, as for every clock value).
+std::optional<int64_t> valid_start_ms(double v) {
+    if (!(v >= 1 && v < double(BaseTelemetryConverter::MAX_START_UTC_MS) + 1)) return std::nullopt;  // NaN too
     return static_cast<int64_t>(std::trunc(v));
 }
 
@@ -308,11 +318,10 @@ void BaseTelemetryConverter::ensure_utc_channel(IntermediateTelemetryObject& tab
     const int old_utc = table.get_channel_index("Utc");
     if (old_utc >= 0) {
         for (size_t r = 0; has_rows && r < rows; ++r) {
-            const double v = data.at(r, static_cast<size_t>(old_utc));
-            if (!std::isfinite(v) || std::abs(v) >= 9.2e18) continue;
-            const auto whole = static_cast<int64_t>(std::trunc(v));
-            if (whole <= 0) continue;
-            table.metadata["source_start_utc_ms"] = whole;
+            const std::optional<int64_t> start = valid_start_ms(data.at(r, static_cast<size_t>(old_utc)));
+            if (!start) continue;
+            const int64_t whole = *start;
+            table.source_start_utc_ms = whole;
             // The row that carried it keeps its clock: the first row lies that much earlier.
             const int64_t first = whole_ms(data.at(0, static_cast<size_t>(interval_index)), "Interval", 0);
             const int64_t here = whole_ms(data.at(r, static_cast<size_t>(interval_index)), "Interval", r);
@@ -346,7 +355,11 @@ void BaseTelemetryConverter::ensure_utc_channel(IntermediateTelemetryObject& tab
     const int64_t first = whole_ms(data.at(0, iv), "Interval", 0);
     for (size_t r = 0; r < rows; ++r) {
         auto row = data.row(r);
-        row[utc_index] = static_cast<double>(utc0 + (whole_ms(row[iv], "Interval", r) - first));
+        // Intervals within MAX_INTERVAL_MS keep the difference in range; a given utc0_ms may not.
+        int64_t utc;
+        if (__builtin_add_overflow(utc0, whole_ms(row[iv], "Interval", r) - first, &utc))
+            throw ValueError(format("Utc value on row {} is out of range", r));
+        row[utc_index] = static_cast<double>(utc);
     }
     table.channels[utc_index].min = 0;
     table.channels[utc_index].max = 0;
@@ -383,7 +396,7 @@ bool strptime_c(std::string_view text, std::string_view fmt, DateTimeParts& out)
             switch (d) {
                 case 'd': if (!digits(1, 2, v) || v < 1 || v > 31) return false; p.day = v; break;
                 case 'm': if (!digits(1, 2, v) || v < 1 || v > 12) return false; p.month = v; break;
-                case 'Y': if (!digits(4, 4, v)) return false; p.year = v; break;
+                case 'Y': if (!digits(4, 4, v) || v < 1) return false; p.year = v; break;
                 case 'y': if (!digits(2, 2, v)) return false; p.year = v < 69 ? 2000 + v : 1900 + v; break;
                 case 'H': if (!digits(1, 2, v) || v > 23) return false; p.hour = v; break;
                 case 'I': if (!digits(1, 2, v) || v < 1 || v > 12) return false; hour12 = v; break;
@@ -485,16 +498,7 @@ std::optional<int64_t> BaseTelemetryConverter::header_start_ms(const Json& metad
 }
 
 std::optional<int64_t> BaseTelemetryConverter::source_start_utc_ms(const IntermediateTelemetryObject& table) {
-    if (table.metadata.is_object()) {
-        const auto it = table.metadata.find("source_start_utc_ms");
-        if (it != table.metadata.end() && it->is_number_integer()) {
-            const int64_t v = it->get<int64_t>();
-            if (v > 0) return v;
-        } else if (it != table.metadata.end() && it->is_number()) {
-            const double v = it->get<double>();
-            if (std::isfinite(v) && v > 0) return static_cast<int64_t>(v);
-        }
-    }
+    if (const auto& own = table.source_start_utc_ms; own && *own > 0 && *own <= MAX_START_UTC_MS) return *own;
     return header_start_ms(table.metadata);
 }
 

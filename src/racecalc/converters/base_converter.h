@@ -83,6 +83,11 @@ public:
     static constexpr std::string_view CHANNEL_FALLBACK_PREFIX = "Ch";
     static constexpr int DEFAULT_PRECISION = 2;
     static constexpr double INF = std::numeric_limits<double>::infinity();
+    // Time values read from a file must lie in these ranges: a start taken from a Utc column
+    // is an epoch millisecond after 1970-01-01 and before the year 10000 (a header date has
+    // years 1 to 9999); an Interval is a millisecond count that a double holds exactly.
+    static constexpr int64_t MAX_START_UTC_MS = 253402300799999;  // 9999-12-31T23:59:59.999Z
+    static constexpr double MAX_INTERVAL_MS = 9007199254740992.0;  // 2^53
 
     // Names that sanitising and renaming never touch.
     static constexpr std::array<std::string_view, 14> RESERVED_CHANNEL_NAMES{
@@ -143,9 +148,12 @@ public:
 
     // The converted log.
     struct IntermediateTelemetryObject {
-        // Header fields of the source file (text to number or text), plus
-        // "source_start_utc_ms" when the file had its own Utc column.
+        // Header fields of the source file (text to number or text), exactly as the file has
+        // them: nothing the converters derive is kept here, so no header line can pose as it.
         Json metadata = Json::object();
+        // The first value of the file's own Utc column that is a valid recording start (see
+        // ensure_utc_channel), when it had one.
+        std::optional<int64_t> source_start_utc_ms;
         std::vector<Channel> channels;
         // The reader's alias table, in order: a comma-separated list of source names to a key
         // of CANNONICAL_CHANNELS.
@@ -230,15 +238,18 @@ public:
     static std::string sanitized_unit(std::string_view unit);
 
     // Replaces any "Utc" channel by one generated from "Interval", directly after it: a Utc
-    // column of the file gives its first positive value as metadata "source_start_utc_ms"; the
-    // first row's Utc is utc0_ms, else the recording's own start (that column, anchored at the
-    // row that carried it, else the header date), else the current time. RuntimeError
-    // "Interval channel missing; cannot generate Utc channel".
+    // column of the file gives its first value that is a valid start (whole, from 1 to
+    // MAX_START_UTC_MS; other values are passed over) as table.source_start_utc_ms; the first
+    // row's Utc is utc0_ms, else the recording's own start (that column, anchored at the row
+    // that carried it, else the header date), else the current time. RuntimeError "Interval
+    // channel missing; cannot generate Utc channel"; ValueError "Interval value {v} on row {r}
+    // is not a number" or "... is out of range" (beyond MAX_INTERVAL_MS), and "Utc value on
+    // row {r} is out of range" where utc0_ms and the Intervals leave the range of the clock.
     static void ensure_utc_channel(IntermediateTelemetryObject& table, std::optional<int64_t> utc0_ms);
     // The recording start from "Log Date"/"Log Time", "Date"/"Time" or "Datecode" header
-    // fields, read as UTC; nullopt when none parses.
+    // fields, read as UTC; nullopt when none parses (years 1 to 9999).
     static std::optional<int64_t> header_start_ms(const Json& metadata);
-    // Metadata "source_start_utc_ms" when positive, else header_start_ms.
+    // table.source_start_utc_ms when set, else header_start_ms.
     static std::optional<int64_t> source_start_utc_ms(const IntermediateTelemetryObject& table);
 
     // --- Text files ---

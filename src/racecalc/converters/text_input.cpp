@@ -6,6 +6,7 @@
 #include "core/text.h"
 
 #include <QFile>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -244,7 +245,9 @@ TextFileReader::TextFileReader(const QString& path, TextEncoding encoding, int64
         file_ = nullptr;
         throw_open_error(path, failed);
     }
-    buffer_.resize(READ_CHUNK);
+    // A small file takes a buffer of its size: zeroing a whole chunk would cost more than
+    // reading it.
+    buffer_.resize(static_cast<size_t>(std::clamp<int64_t>(file_->size() + 1, 4096, int64_t(READ_CHUNK))));
 }
 
 TextFileReader::~TextFileReader() { delete file_; }

@@ -306,7 +306,12 @@ std::optional<BaseTelemetryConverter::IntermediateTelemetryObject> VexacordCsvCo
     } else {
         throw RuntimeError(format("Interval channel missing; cannot generate Utc channel: {}", input_file_path));
     }
-    ensure_utc_channel(table, utc0_ms);
+    try {
+        ensure_utc_channel(table, utc0_ms);
+    } catch (const ValueError& e) {
+        // An Interval cell that is no clock value: the error names the file too.
+        throw ValueError(format("{} in {}", e.what(), input_file_path));
+    }
     progress.done();
     finalize_output_channels(table);
     return table;

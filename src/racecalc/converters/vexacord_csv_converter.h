@@ -16,8 +16,11 @@ public:
     // Errors: ValueError "Invalid input file {path}" for a missing file; ValueError "Error
     // parsing metadata row in {path} line {n}: {cause}" for a bad header; RuntimeError
     // "Interval channel missing; cannot generate Utc channel: {path}" for a file without an "Interval"
-    // channel (an empty file has no channels). A value that is not a number is logged and holds
-    // the previous value. Returns nullopt when the token is cancelled.
+    // channel (an empty file has no channels); ValueError "Interval value {v} on row {r} is not a
+    // number in {path}" or "... is out of range in {path}" for an Interval that is no clock value
+    // (see ensure_utc_channel; a Utc cell that is no valid start is passed over). A value that is
+    // not a number is logged and holds the previous value. Returns nullopt when the token is
+    // cancelled.
     std::optional<IntermediateTelemetryObject> convert(const QString& input_file_path,
                                                        const ProgressCallback& progress_callback = no_callback,
                                                        std::optional<int64_t> utc0_ms = std::nullopt,
