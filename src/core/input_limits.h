@@ -11,9 +11,8 @@ namespace velmor {
 
 // Deepest nesting of arrays and objects in JSON text: [[1]] nests 2 deep. Real documents (service
 // answers, presets, the preference file, live samples) nest under 10 levels. The JSON library
-// copies, writes and compares a value recursively, a few hundred bytes of stack a level, so a
-// text of 100 KB of brackets would overflow the stack of any thread; 128 levels stay well inside
-// the smallest thread stack we run on.
+// copies, writes and compares a value recursively, some hundred bytes of stack a level, so 100 KB
+// of brackets (50 000 levels) overflow a thread's stack of 8 MiB; 128 levels take a few tens of KB.
 inline constexpr int MAX_JSON_DEPTH = 128;
 
 // Largest body of a REST answer, refused from its Content-Length or as its bytes arrive. The
