@@ -261,4 +261,18 @@ int SocketIoServer::send_topic_binary(const QString& eventdevice_id, const QStri
     return sent;
 }
 
+int SocketIoServer::send_raw(const QString& eventdevice_id, const QByteArray& text, const QList<QByteArray>& attachments) {
+    int sent = 0;
+    const QString frame = QString::fromUtf8(text);
+    for (const auto& c : connections_) {
+        if (c->accepted && c->eventdevice_id == eventdevice_id && c->socket) {
+            c->socket->sendTextMessage(frame);
+            for (const QByteArray& attachment : attachments)
+                c->socket->sendBinaryMessage(attachment);
+            ++sent;
+        }
+    }
+    return sent;
+}
+
 }  // namespace velmor::dev

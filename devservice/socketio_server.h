@@ -62,6 +62,9 @@ public:
     int send_topic(const QString& eventdevice_id, const QString& topic, const Json& payload);
     // As send_topic, with the payload as one binary attachment.
     int send_topic_binary(const QString& eventdevice_id, const QString& topic, const QByteArray& payload);
+    // Sends one Engine.IO text frame as it is, then each attachment as a binary frame, to every
+    // connection of that event device (malformed and oversized packets for tests).
+    int send_raw(const QString& eventdevice_id, const QByteArray& text, const QList<QByteArray>& attachments = {});
 
     // Connections whose namespace connect was accepted.
     int connected_count() const;

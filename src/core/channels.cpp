@@ -19,7 +19,7 @@ namespace {
 
 [[noreturn]] void bad_value(const char* key, const Json& value, const char* expected) {
     throw ValueError(format("Invalid \"{}\" in channel metadata: {} (expected {})", key,
-                            to_compact_json(value), expected));
+                            log_json_payload(value), expected));
 }
 
 std::string text_value(const Json& value, const char* key) {
@@ -77,7 +77,7 @@ int whole_value(const Json& value, const char* key) {
 
 void ChannelMeta::from_json(const Json& data) {
     if (!data.is_object()) {
-        throw ValueError(format("Channel metadata must be a JSON object, not {}", to_compact_json(data)));
+        throw ValueError(format("Channel metadata must be a JSON object, not {}", log_json_payload(data)));
     }
     ChannelMeta next = *this;
     if (auto it = data.find("nm"); it != data.end()) next.name = text_value(*it, "nm");
@@ -271,7 +271,7 @@ ChannelMetaMap RuntimeChannels::get_active_channels() const {
 
 void ChannelMetaCollection::fromJson(const Json& data) {
     if (!data.is_array()) {
-        throw ValueError(format("Channel metadata list must be a JSON list, not {}", to_compact_json(data)));
+        throw ValueError(format("Channel metadata list must be a JSON list, not {}", log_json_payload(data)));
     }
     std::vector<ChannelMeta> metas;
     metas.reserve(data.size());

@@ -1,6 +1,7 @@
 #include "core/json.h"
 
 #include "core/errors.h"
+#include "core/log.h"
 #include "core/text.h"
 
 #include <algorithm>
@@ -120,6 +121,7 @@ void write_string(std::string& out, const std::string& s) {
 }
 
 void write_value(std::string& out, const Json& v, int depth) {
+    if (depth >= MAX_JSON_DEPTH && (v.is_array() || v.is_object())) throw ValueError(json_depth_error());
     auto newline = [&](int d) {
         out += '\n';
         out.append(static_cast<size_t>(2 * d), ' ');
@@ -193,7 +195,35 @@ std::string to_compact_json(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-Json parse_json(std::string_view text) {
+bool json_depth_exceeds(std::string_view text, int max_depth) {
+    int depth = 0;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char c = *p++;
+        if (c == '"') {
+            // Skip the string: an escaped character never ends it.
+            while (p < end) {
+                const char s = *p++;
+                if (s == '\\') {
+                    if (p < end) ++p;
+                } else if (s == '"') {
+                    break;
+                }
+            }
+        } else if (c == '[' || c == '{') {
+            if (++depth > max_depth) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+std::string json_depth_error(int max_depth) { return format("JSON nested deeper than {} levels", max_depth); }
+
+Json parse_json(std::string_view text, int max_depth) {
+    if (json_depth_exceeds(text, max_depth)) throw ValueError(json_depth_error(max_depth));
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::exception& e) {
@@ -212,7 +242,7 @@ std::string id_text(const Json& id) {
         }
         return number_text(d);
     }
-    throw ValueError(format("Not an identifier: {}", to_compact_json(id)));
+    throw ValueError(format("Not an identifier: {}", log_json_payload(id)));
 }
 
 }  // namespace velmor

@@ -9,10 +9,64 @@
 
 namespace velmor {
 
+namespace {
+
+// text cut to at most max_bytes bytes at a UTF-8 character boundary.
+std::string_view log_utf8_prefix(std::string_view text, size_t max_bytes) {
+    if (text.size() <= max_bytes) return text;
+    size_t end = max_bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+// A record's text within MAX_LOG_RECORD_BYTES, with a note of the length when it was cut.
+std::string log_record_text(std::string text) {
+    if (text.size() <= MAX_LOG_RECORD_BYTES) return text;
+    const std::string note = format("... (record of {} bytes cut)", text.size());
+    std::string out(log_utf8_prefix(text, MAX_LOG_RECORD_BYTES - note.size()));
+    out += note;
+    return out;
+}
+
+}  // namespace
+
+std::string log_payload(std::string_view text, size_t max_chars) {
+    size_t chars = 0;
+    size_t cut_at = text.size();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // inside a character
+        if (chars == max_chars) cut_at = i;
+        ++chars;
+    }
+    if (cut_at == text.size()) return std::string(text);
+    return format("{}... ({} characters)", text.substr(0, cut_at), chars);
+}
+
+std::string log_payload(const QString& text, size_t max_chars) {
+    // Only the head is converted: a frame of megabytes is not copied for one log line.
+    if (text.size() <= static_cast<qsizetype>(max_chars)) return text.toStdString();
+    qsizetype head = static_cast<qsizetype>(max_chars);
+    if (head > 0 && text[head - 1].isHighSurrogate()) --head;  // never half a character
+    return format("{}... ({} characters)", text.left(head), text.size());
+}
+
+std::string log_json_payload(const Json& value, size_t max_chars) {
+    return log_payload(value.is_string() ? value.get_ref<const std::string&>() : to_compact_json(value), max_chars);
+}
+
 struct LogBuffer::Impl {
     mutable std::mutex mutex;
     std::deque<LogRecord> records;
     size_t capacity = 2000;
+    size_t max_bytes = MAX_LOG_BUFFER_BYTES;
+    size_t bytes = 0;  // text bytes of the records held
+
+    void trim() {
+        while (!records.empty() && (records.size() > capacity || bytes > max_bytes)) {
+            bytes -= records.front().text.size();
+            records.pop_front();
+        }
+    }
 };
 
 LogBuffer& LogBuffer::instance() {
@@ -26,10 +80,12 @@ LogBuffer::Impl& LogBuffer::impl() const {
 }
 
 void LogBuffer::add(LogRecord record) {
+    record.text = log_record_text(std::move(record.text));
     auto& s = impl();
     std::lock_guard lock(s.mutex);
+    s.bytes += record.text.size();
     s.records.push_back(std::move(record));
-    while (s.records.size() > s.capacity) s.records.pop_front();
+    s.trim();
 }
 
 std::vector<LogRecord> LogBuffer::records() const {
@@ -42,19 +98,33 @@ void LogBuffer::clear() {
     auto& s = impl();
     std::lock_guard lock(s.mutex);
     s.records.clear();
+    s.bytes = 0;
 }
 
 void LogBuffer::set_capacity(size_t capacity) {
     auto& s = impl();
     std::lock_guard lock(s.mutex);
     s.capacity = std::max<size_t>(1, capacity);
-    while (s.records.size() > s.capacity) s.records.pop_front();
+    s.trim();
 }
 
 size_t LogBuffer::capacity() const {
     auto& s = impl();
     std::lock_guard lock(s.mutex);
     return s.capacity;
+}
+
+void LogBuffer::set_max_bytes(size_t max_bytes) {
+    auto& s = impl();
+    std::lock_guard lock(s.mutex);
+    s.max_bytes = max_bytes;
+    s.trim();
+}
+
+size_t LogBuffer::max_bytes() const {
+    auto& s = impl();
+    std::lock_guard lock(s.mutex);
+    return s.max_bytes;
 }
 
 namespace {
@@ -129,9 +199,11 @@ QtMessageHandler g_previous = nullptr;
 std::atomic<bool> g_handler_installed{false};
 
 void handle_message(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    const QString clean = redact_text(message);
-    LogBuffer::instance().add({QDateTime::currentDateTimeUtc(), level_of(type), clean.toStdString()});
-    if (g_previous) g_previous(type, context, clean);
+    // Redacted before the cut, so that the patterns see every secret whole.
+    std::string clean = log_record_text(redact_text(message).toStdString());
+    const QString printed = QString::fromStdString(clean);
+    LogBuffer::instance().add({QDateTime::currentDateTimeUtc(), level_of(type), std::move(clean)});
+    if (g_previous) g_previous(type, context, printed);
 }
 
 }  // namespace

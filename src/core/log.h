@@ -3,6 +3,7 @@
 // ("SystemChannels: base dir /opt/velmor"). Every record passes through redact_text() before it
 // is printed or kept, and the most recent records stay in a ring buffer for the log view.
 
+#include "core/input_limits.h"
 #include "core/json.h"
 #include "core/text.h"
 
@@ -29,11 +30,21 @@ template <typename... A> void log_warning(std::string_view p, const A&... a) { l
 template <typename... A> void log_error(std::string_view p, const A&... a) { log_text(LogLevel::Error, format(p, a...)); }
 template <typename... A> void log_critical(std::string_view p, const A&... a) { log_text(LogLevel::Critical, format(p, a...)); }
 
-// Installs the application's message handler (redaction and ring buffer) in front of Qt's
-// default one. Safe to call more than once.
+// What a log line shows of a payload from outside (a frame, an answer body, an alert): the text
+// as it is up to max_chars characters, else its first max_chars characters (never half a UTF-8
+// sequence) followed by "... (<n> bytes)". Every line that carries outside data uses it.
+std::string log_payload(std::string_view text, size_t max_chars = MAX_LOGGED_PAYLOAD_CHARS);
+std::string log_payload(const QString& text, size_t max_chars = MAX_LOGGED_PAYLOAD_CHARS);
+// The same of a JSON value: a text as it is, anything else in its compact form.
+std::string log_json_payload(const Json& value, size_t max_chars = MAX_LOGGED_PAYLOAD_CHARS);
+
+// Installs the application's message handler (redaction, records cut to MAX_LOG_RECORD_BYTES,
+// the ring buffer) in front of Qt's default one. Safe to call more than once.
 void install_log_handler();
 
-// The ring buffer of recent records, oldest first. Thread-safe.
+// The ring buffer of recent records, oldest first: at most capacity() records (2000 unless set)
+// and max_bytes() bytes of record text (MAX_LOG_BUFFER_BYTES unless set); the oldest records go
+// first, and a record longer than MAX_LOG_RECORD_BYTES is kept cut. Thread-safe.
 class LogBuffer {
 public:
     static LogBuffer& instance();
@@ -42,6 +53,8 @@ public:
     void clear();
     void set_capacity(size_t capacity);
     size_t capacity() const;
+    void set_max_bytes(size_t max_bytes);
+    size_t max_bytes() const;
 
 private:
     LogBuffer() = default;

@@ -46,7 +46,7 @@ PrefValue PrefValue::from_json(const Json& value) {
         case Json::value_t::number_unsigned: return PrefValue(value.get<unsigned long long>());
         case Json::value_t::number_float: return PrefValue(value.get<double>());
         default:
-            throw ValueError(format("not a text, a boolean or a number: {}", to_compact_json(value)));
+            throw ValueError(format("not a text, a boolean or a number: {}", log_json_payload(value)));
     }
 }
 

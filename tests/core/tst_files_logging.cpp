@@ -159,6 +159,51 @@ private slots:
         QCOMPARE(records.back().level, LogLevel::Info);
         buffer.set_capacity(old_capacity);
     }
+
+    void payloads_are_logged_cut_data() {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QByteArray>("shown");
+        QTest::newRow("short, as it is") << QByteArray("{\"a\":1}") << QByteArray("{\"a\":1}");
+        QTest::newRow("exactly the limit") << QByteArray(300, 'x') << QByteArray(300, 'x');
+        QTest::newRow("32 MiB frame") << QByteArray(32 << 20, 'x')
+                                      << QByteArray(300, 'x') + "... (33554432 characters)";
+        // 299 letters, then two-byte characters: the cut never splits one.
+        QTest::newRow("never half a character") << QByteArray(299, 'a') + QByteArray("\xc3\xbc\xc3\xbc\xc3\xbc")
+                                                << QByteArray(299, 'a') + "\xc3\xbc... (302 characters)";
+    }
+    void payloads_are_logged_cut() {
+        QFETCH(QByteArray, payload);
+        QFETCH(QByteArray, shown);
+        const std::string_view text(payload.constData(), static_cast<size_t>(payload.size()));
+        QCOMPARE(QByteArray::fromStdString(log_payload(text)), shown);
+        QCOMPARE(QByteArray::fromStdString(log_payload(QString::fromUtf8(payload))), shown);
+        QCOMPARE(QByteArray::fromStdString(log_json_payload(Json(std::string(text)))), shown);
+    }
+
+    void long_records_and_the_buffer_stay_within_their_bytes() {
+        install_log_handler();
+        auto& buffer = LogBuffer::instance();
+        const size_t old_max = buffer.max_bytes();
+        buffer.clear();
+        // A record of 32 MiB (a frame logged whole) is kept cut, with its length.
+        log_warning("Test: {}", std::string(32 << 20, 'x'));
+        auto records = buffer.records();
+        QCOMPARE(records.size(), size_t(1));
+        QVERIFY(records[0].text.size() <= MAX_LOG_RECORD_BYTES);
+        QVERIFY(records[0].text.starts_with("Test: xxx"));
+        QVERIFY(records[0].text.ends_with("... (record of 33554438 bytes cut)"));
+
+        // Many long records: the oldest go until the text fits the byte bound.
+        buffer.set_max_bytes(100 * 1000);
+        for (int i = 0; i < 50; ++i) log_info("Test: record {} {}", i, std::string(9000, 'y'));
+        records = buffer.records();
+        size_t bytes = 0;
+        for (const auto& r : records) bytes += r.text.size();
+        QVERIFY(bytes <= 100 * 1000);
+        QCOMPARE(records.size(), size_t(11));  // 11 records of 9016 bytes fit in 100 000
+        QVERIFY(records.back().text.starts_with("Test: record 49 "));
+        buffer.set_max_bytes(old_max);
+    }
 };
 
 VELMOR_TEST_GUILESS_MAIN(TestFilesLogging)

@@ -2,6 +2,7 @@
 #include "core/json.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "support/testkit.h"
 
 #include "support/test_main.h"
 #include <random>
@@ -125,6 +126,54 @@ private slots:
 
     void parse_error_is_value_error() {
         QVERIFY_THROWS_EXCEPTION(ValueError, parse_json("{\"a\": "));
+    }
+
+    void nesting_depth_data() {
+        using velmor::testing::nested_json;
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("lists at the limit") << nested_json(MAX_JSON_DEPTH, "1") << false;
+        QTest::newRow("lists one past the limit") << nested_json(MAX_JSON_DEPTH + 1, "1") << true;
+        QTest::newRow("400 KB of brackets") << nested_json(200000) << true;
+        QByteArray objects;
+        for (int i = 0; i < MAX_JSON_DEPTH + 1; ++i) objects += "{\"a\":";
+        objects += "1" + QByteArray(MAX_JSON_DEPTH + 1, '}');
+        QTest::newRow("objects one past the limit") << objects << true;
+        QTest::newRow("brackets inside a text do not count")
+            << "[\"" + QByteArray(1000, '[') + "\"]" << false;
+        QTest::newRow("an escaped quote does not end the text")
+            << "[\"\\\"" + QByteArray(1000, '{') + "\"]" << false;
+        QTest::newRow("an escaped backslash does end it")
+            << "[\"\\\\\"," + nested_json(MAX_JSON_DEPTH) + "]" << true;
+        QTest::newRow("siblings do not add up")
+            << "[" + nested_json(MAX_JSON_DEPTH - 1) + "," + nested_json(MAX_JSON_DEPTH - 1) + "]" << false;
+    }
+    void nesting_depth() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, refused);
+        const std::string_view view(text.constData(), static_cast<size_t>(text.size()));
+        QCOMPARE(json_depth_exceeds(view), refused);
+        if (refused) {
+            try {
+                (void)parse_json(view);
+                QFAIL("not refused");
+            } catch (const ValueError& e) {
+                QCOMPARE(std::string(e.what()), "JSON nested deeper than 128 levels");
+            }
+            return;
+        }
+        const Json value = parse_json(view);
+        const Json copy = value;  // what the refusal protects: copies, writes and comparisons
+        QVERIFY(copy == value);
+        QCOMPARE(parse_json(to_canonical_json(copy)), value);
+    }
+
+    void canonical_writer_refuses_what_it_could_not_read_back() {
+        Json deep = 1;
+        for (int i = 0; i < MAX_JSON_DEPTH; ++i) deep = Json::array({std::move(deep)});
+        QCOMPARE(parse_json(to_canonical_json(deep)), deep);
+        deep = Json{{"a", std::move(deep)}};
+        QVERIFY_THROWS_EXCEPTION(ValueError, to_canonical_json(deep));
     }
 };
 

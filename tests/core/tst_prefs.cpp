@@ -653,6 +653,8 @@ private slots:
         QTest::newRow("a list") << QByteArray("[1, 2]") << true;
         QTest::newRow("a text") << QByteArray("\"prefs\"") << true;
         QTest::newRow("empty") << QByteArray("") << true;
+        QTest::newRow("nested 100 000 deep")
+            << "{\"general_prefs\": {\"help\": {\"a\": " + velmor::testing::nested_json(100000) + "}}}" << true;
         QTest::newRow("null merges nothing") << QByteArray("null") << false;
     }
     void broken_file_is_moved_aside() {

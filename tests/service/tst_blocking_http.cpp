@@ -274,6 +274,30 @@ private slots:
         QVERIFY(!BlockingHttp::on_network_thread());
     }
 
+    void oversized_answer_is_refused_data() {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<qint64>("stream_bytes");
+        QTest::newRow("by its Content-Length")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 268435456") << qint64(0);
+        // 65 MiB and then silence: without the limit only the time-out would end it.
+        QTest::newRow("as its bytes arrive")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked") << qint64(65) * 1024 * 1024;
+    }
+    void oversized_answer_is_refused() {
+        QFETCH(QByteArray, head);
+        QFETCH(qint64, stream_bytes);
+        velmor::testing::RawHttpServer server(head, QByteArray(), stream_bytes);
+        const QUrl address(server.url("/status.json"));
+        auto result = std::async(std::launch::async,
+                                 [address] { return BlockingHttp::get(address, Json::object(), 20000); });
+        QTRY_VERIFY_WITH_TIMEOUT(result.wait_for(std::chrono::seconds(0)) == std::future_status::ready,
+                                 30000);
+        const HttpResult answer = result.get();
+        QCOMPARE(int(answer.error), int(HttpError::TooLarge));
+        QCOMPARE(answer.error_text, std::string("The answer is larger than 64 MiB"));
+        QVERIFY(answer.body.isEmpty());
+    }
+
     void tls_failure_is_reported() {
         if (!QSslSocket::supportsSsl()) QSKIP("no TLS backend");
         // A server on 127.0.0.1 that answers the TLS handshake with plain HTTP.

@@ -8,6 +8,7 @@
 #include "service/live/velmor_livestream.h"
 #include "livestream_events.h"
 #include "support/fake_clock.h"
+#include "support/testkit.h"
 
 #include <QSignalSpy>
 #include <QThread>
@@ -64,6 +65,15 @@ bool log_has(const std::string& text) {
     return false;
 }
 
+// The newest log record that starts with prefix ("" when none).
+std::string last_record(const std::string& prefix) {
+    const auto records = LogBuffer::instance().records();
+    for (auto it = records.rbegin(); it != records.rend(); ++it)
+        if (it->text.starts_with(prefix))
+            return it->text;
+    return {};
+}
+
 }  // namespace
 
 class TestEventBus : public QObject {
@@ -80,6 +90,8 @@ private slots:
     void frames_without_a_connection_are_dropped();
     void websocket_pings_find_a_dead_connection();
     void recorded_lap_streams_across_a_bus_restart();
+    void alerts_and_long_frames_reach_the_log_cut();
+    void oversized_frame_closes_and_reconnects();
 };
 
 void TestEventBus::frames_of_one_connection() {
@@ -135,6 +147,9 @@ void TestEventBus::messages_by_address_data() {
     QTest::newRow("address nobody registered") << R"({"address":"somethingElse","body":{"a":1}})" << "";
     QTest::newRow("started body that is no map") << R"({"address":"telemetryStreamStarted","body":[7]})" << "error";
     QTest::newRow("frame that is no json") << R"(not json)" << "error";
+    QTest::newRow("frame nested 100 000 deep")
+        << QString::fromLatin1(R"({"address":"sensorData.7","body":)" + velmor::testing::nested_json(100000) + "}")
+        << "error";
 }
 
 void TestEventBus::messages_by_address() {
@@ -313,6 +328,43 @@ void TestEventBus::recorded_lap_streams_across_a_bus_restart() {
     for (const auto& e : f.log)
         if (e["e"] == "sessions")
             QCOMPARE(to_compact_json(e["data"]), R"({"values":[7]})");
+}
+
+void TestEventBus::alerts_and_long_frames_reach_the_log_cut() {
+    EventBusFixture f;
+    QVERIFY(f.open());
+    // Alert bodies go through the logger (redacted, kept in the ring buffer), not to stdout.
+    f.bus.send_raw(QStringLiteral(R"({"address":"alertmessage.7","body":{"text":"box"}})"));
+    f.bus.send_raw(QStringLiteral(R"({"address":"alertmsgAck.7","body":{"id":3}})"));
+    const std::string long_text(10000, 'x');
+    f.bus.send_raw(QString::fromStdString(R"({"address":"alertmessage.7","body":{"text":")" + long_text + R"("}})"));
+    f.bus.send_raw(QString::fromStdString(R"({"body":{"a":")" + long_text + R"("}})"));  // no address
+    QTRY_VERIFY(!last_record("EventBusLivestreamTransport: Malformed message received: ").empty());
+    QVERIFY(log_has(R"(EventBusLivestreamTransport: alertmessage {"text":"box"})"));
+    QVERIFY(log_has(R"(EventBusLivestreamTransport: alertmessage ack {"id":3})"));
+    for (const char* prefix : {"EventBusLivestreamTransport: alertmessage {\"text\":\"xxx",
+                               "EventBusLivestreamTransport: Malformed message received: "}) {
+        const std::string line = last_record(prefix);
+        QVERIFY2(line.size() < 400, prefix);
+        QVERIFY2(line.ends_with(" characters)"), line.c_str());
+    }
+}
+
+void TestEventBus::oversized_frame_closes_and_reconnects() {
+    EventBusFixture f;
+    QVERIFY(f.open());
+    // A sample that would be read whole without the limit: 9 MiB in one frame.
+    const std::string huge(9 << 20, '1');
+    f.bus.send_raw(QString::fromStdString(R"({"address":"sensorData.7","body":{"values":")" + huge + R"("}})"));
+    // Refused before it is read: the client closes with "too much data" and reconnects as after
+    // any drop.
+    QTRY_COMPARE(f.count("close"), 1);
+    QVERIFY(log_has("EventBusLivestreamTransport: Websocket closed with status 1009"));
+    QCOMPARE(f.count("sensor"), 0);
+    f.clock.advance(1.0);
+    QTRY_COMPARE(f.count("open"), 2);
+    f.bus.send_raw(QStringLiteral(R"({"address":"sensorData.7","body":{"values":[]}})"));
+    QTRY_COMPARE(f.count("sensor"), 1);
 }
 
 VELMOR_TEST_GUILESS_MAIN(TestEventBus)

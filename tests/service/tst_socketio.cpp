@@ -4,6 +4,7 @@
 #include "devservice/socketio_server.h"
 #include "support/fake_clock.h"
 #include "support/net.h"
+#include "support/testkit.h"
 #include "service/net/socket_io_client.h"
 
 #include <QSignalSpy>
@@ -34,6 +35,11 @@ private slots:
     void answers_pings_and_notices_a_silent_server();
     void refusals_back_off_and_reset_after_connect();
     void close_stops_every_attempt();
+
+    void placeholders_are_filled_at_any_depth();
+    void deep_packets_are_dropped_and_the_connection_stays_data();
+    void deep_packets_are_dropped_and_the_connection_stays();
+    void oversized_frame_closes_and_reconnects();
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -78,6 +84,8 @@ void TestSocketIo::malformed_packets_data() {
     QTest::newRow("broken json") << R"(2["a",)";
     QTest::newRow("binary without count") << R"(5["a"])";
     QTest::newRow("ack without id") << "3[]";
+    QTest::newRow("event nested past the limit")
+        << QString::fromLatin1(R"(2["a",)" + velmor::testing::nested_json(MAX_JSON_DEPTH) + "]");
 }
 
 void TestSocketIo::malformed_packets() {
@@ -271,6 +279,73 @@ void TestSocketIo::close_stops_every_attempt() {
     QCoreApplication::processEvents();
     QCOMPARE(failed.count(), 1);
     QCOMPARE(clock.pending(), 0);
+}
+
+void TestSocketIo::placeholders_are_filled_at_any_depth() {
+    // A value built in code may nest deeper than any parsed one: the walk keeps its own stack.
+    Json root = Json::array();
+    Json* inner = &root;
+    for (int i = 0; i < 200000; ++i)
+        inner = &inner->emplace_back(Json::array());
+    inner->push_back(Json{{"_placeholder", true}, {"num", 1}});
+    QVERIFY(socketio::fill_placeholders(root, {QByteArray("a"), QByteArray("bc")}));
+    QVERIFY((*inner)[0].is_binary());
+    QCOMPARE((*inner)[0].get_binary().size(), size_t(2));
+    inner->push_back(Json{{"_placeholder", true}, {"num", 2}});
+    QVERIFY(!socketio::fill_placeholders(root, {QByteArray("a")}));
+}
+
+void TestSocketIo::deep_packets_are_dropped_and_the_connection_stays_data() {
+    using velmor::testing::nested_json;
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<int>("attachments");
+    // 400 KB of brackets: a recursive copy or walk of the value overflows the stack.
+    QTest::newRow("text event") << R"(42["9/telemetry",)" + nested_json(200000) + "]" << 0;
+    QTest::newRow("binary event")
+        << R"(451-["9/telemetry",)" + nested_json(200000, R"({"_placeholder":true,"num":0})") + "]" << 1;
+}
+
+void TestSocketIo::deep_packets_are_dropped_and_the_connection_stays() {
+    QFETCH(QByteArray, frame);
+    QFETCH(int, attachments);
+    SocketIoFixture f;
+    f.client->set_header_provider([] { return Headers{{"X-Event-Device-ID", "9"}}; });
+    QSignalSpy connected(f.client.get(), &SocketIoClient::connected);
+    QSignalSpy events(f.client.get(), &SocketIoClient::event_received);
+    QSignalSpy dropped(f.client.get(), &SocketIoClient::disconnected);
+    f.client->open();
+    QTRY_COMPARE(connected.count(), 1);
+    QCOMPARE(f.server.send_raw("9", frame, QList<QByteArray>(attachments, QByteArray("{}"))), 1);
+    f.server.send_topic("9", "event", Json{{"after", true}});
+    QTRY_COMPARE(events.count(), 1);
+    QCOMPARE(events[0][0].toString(), QStringLiteral("9/event"));
+    QCOMPARE(dropped.count(), 0);
+    QVERIFY(f.client->is_connected());
+}
+
+void TestSocketIo::oversized_frame_closes_and_reconnects() {
+    SocketIoFixture f;
+    f.client->set_header_provider([] { return Headers{{"X-Event-Device-ID", "9"}}; });
+    QSignalSpy connected(f.client.get(), &SocketIoClient::connected);
+    QSignalSpy events(f.client.get(), &SocketIoClient::event_received);
+    QSignalSpy dropped(f.client.get(), &SocketIoClient::disconnected);
+    f.client->open();
+    QTRY_COMPARE(connected.count(), 1);
+    // 9 MiB in one frame, text or attachment: refused before it is read, the connection closes
+    // ("too much data") and comes back as after any drop.
+    const QByteArray huge(9 << 20, '1');
+    f.server.send_raw("9", R"(42["9/telemetry",")" + huge + R"("])");
+    QTRY_COMPARE(dropped.count(), 1);
+    QCOMPARE(dropped[0][0].toString(), QStringLiteral("transport close"));
+    f.clock.advance(1.0);
+    QTRY_COMPARE(connected.count(), 2);
+    f.server.send_raw("9", R"(451-["9/telemetry",{"_placeholder":true,"num":0}])", {huge});
+    QTRY_COMPARE(dropped.count(), 2);
+    f.clock.advance(2.0);
+    QTRY_COMPARE(connected.count(), 3);
+    f.server.send_topic("9", "event", Json{{"after", true}});
+    QTRY_COMPARE(events.count(), 1);
+    QCOMPARE(events[0][0].toString(), QStringLiteral("9/event"));
 }
 
 VELMOR_TEST_GUILESS_MAIN(TestSocketIo)

@@ -477,6 +477,48 @@ private slots:
         QCOMPARE(out.result["kind"], Json(kind.toStdString()));
     }
 
+    void refused_answers_end_in_one_failure_data() {
+        using velmor::testing::nested_json;
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<qint64>("stream_bytes");
+        QTest::addColumn<QString>("failure_type");
+        QTest::addColumn<QString>("error");
+        const QByteArray deep = nested_json(200000);  // 400 KB: copies of the value overflow the stack
+        const QByteArray length = "\r\nContent-Length: " + QByteArray::number(deep.size());
+        QTest::newRow("success nested 200 000 deep")
+            << "HTTP/1.1 200 OK\r\nContent-Type: application/json" + length << deep << qint64(0)
+            << "failure" << "The answer is refused: JSON nested deeper than 128 levels";
+        QTest::newRow("failure status nested deep")
+            << "HTTP/1.1 422 Unprocessable Entity\r\nContent-Type: application/json" + length << deep << qint64(0)
+            << "failure" << "The answer is refused: JSON nested deeper than 128 levels";
+        QTest::newRow("Content-Length past the limit")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 268435456")
+            << QByteArray("[") << qint64(0) << "error" << "The answer is larger than 64 MiB";
+        // Without a limit as the bytes arrive, only the transfer time-out would end this one.
+        QTest::newRow("65 MiB without a length, then no end")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked")
+            << QByteArray() << qint64(65) * 1024 * 1024 << "error" << "The answer is larger than 64 MiB";
+    }
+    void refused_answers_end_in_one_failure() {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, body);
+        QFETCH(qint64, stream_bytes);
+        QFETCH(QString, failure_type);
+        QFETCH(QString, error);
+        velmor::testing::RawHttpServer server(head, body, stream_bytes);
+        Outcome out;
+        RequestOptions options;
+        options.success_callback = out.success();
+        options.failure_callback = out.failure();
+        options.progress_callback = out.progress();
+        make_request_default(server.url("/api/v1/account").toStdString(), options);
+        WAIT_FOR_ONE_OUTCOME(out);
+        QCOMPARE(out.failure_types, std::vector<std::string>{failure_type.toStdString()});
+        QCOMPARE(out.result["error"].get<std::string>(), error.toStdString());
+        if (failure_type == QLatin1String("error")) QCOMPARE(out.result["kind"], Json("too_large"));
+    }
+
     void graphql_without_a_route_raises_before_sending() {
         register_velmor_application("app", "", std::string(), BACKEND_GRAPHQL);
         Outcome out;

@@ -1,8 +1,13 @@
 #pragma once
 // Network helpers for tests that talk to local servers (include only where QtNetwork is linked).
 
+#include <QByteArray>
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <algorithm>
+#include <memory>
 
 namespace velmor::testing {
 
@@ -14,5 +19,55 @@ inline quint16 closed_port() {
     server.close();
     return port;
 }
+
+// An HTTP server on 127.0.0.1 that answers every request with bytes of the test's choosing, for
+// answers no well-behaved server gives: head is the status line and headers (without the empty
+// line), then body as it is, and the connection closes. With stream_bytes set, that many bytes of
+// 'x' follow in chunked form as the peer takes them, and then the server falls silent with the
+// connection open: a body that never ends, so only a limit on its size ends the transfer before
+// the time-out.
+class RawHttpServer : public QTcpServer {
+public:
+    RawHttpServer(QByteArray head, QByteArray body, qint64 stream_bytes = 0)
+        : head_(std::move(head)), body_(std::move(body)), stream_bytes_(stream_bytes) {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+        });
+    }
+
+    QString url(const QString& path = QStringLiteral("/")) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path);
+    }
+
+private:
+    void answer(QTcpSocket* socket) {
+        if (!socket->property("answered").isNull()) return;
+        if (!socket->readAll().contains("\r\n\r\n")) return;  // the whole request head first
+        socket->setProperty("answered", true);
+        socket->write(head_ + "\r\n\r\n" + body_);
+        if (stream_bytes_ <= 0) {
+            socket->disconnectFromHost();
+            return;
+        }
+        auto left = std::make_shared<qint64>(stream_bytes_);
+        auto more = [socket, left] {
+            // Keep a few chunks queued; the rest follows as the peer reads.
+            while (*left > 0 && socket->bytesToWrite() < 4 * kChunk) {
+                const qint64 n = std::min(*left, kChunk);
+                socket->write(QByteArray::number(n, 16) + "\r\n" + QByteArray(n, 'x') + "\r\n");
+                *left -= n;
+            }
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        more();
+    }
+
+    static constexpr qint64 kChunk = 1 << 20;
+    QByteArray head_;
+    QByteArray body_;
+    qint64 stream_bytes_;
+};
 
 }  // namespace velmor::testing

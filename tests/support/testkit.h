@@ -51,4 +51,10 @@ QString fixture_path(const QString& relative);
 // project), by its path below that folder.
 QString shared_fixture_path(const QString& relative);
 
+// JSON text of depth nested lists around inner: nested_json(2, "1") is "[[1]]". 100 000 levels
+// (200 KB) overflow the stack of any recursive walk of the value.
+inline QByteArray nested_json(int depth, const QByteArray& inner = {}) {
+    return QByteArray(depth, '[') + inner + QByteArray(depth, ']');
+}
+
 }  // namespace velmor::testing

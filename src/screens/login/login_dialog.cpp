@@ -129,7 +129,7 @@ void LoginDialog::login_succeeded(const VelmorToken& token) {
 
 void LoginDialog::login_failed(const std::string& failure_type, const Json& result, const std::string& data_text) {
     if (finished_) return;
-    log_warning("LoginScreen: Login failed {} : {} : {}", failure_type, loggable_text(result), data_text);
+    log_warning("LoginScreen: Login failed {} : {} : {}", failure_type, log_payload(loggable_text(result)), data_text);
     set_status(QStringLiteral("Login Failed ") + QString::fromStdString(failure_type));
     focus_username();
 }

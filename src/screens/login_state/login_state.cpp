@@ -207,12 +207,12 @@ void LoginState::account_failed(const std::string& failure_type, const Json& res
     if (failure_type == "failure") {
         // The stored token stays; a login only this run knew is not tried again.
         tokens().drop_login();
-        log_warning("AppMainFrame: Login failed: {}", loggable_text(result));
+        log_warning("AppMainFrame: Login failed: {}", log_payload(loggable_text(result)));
         toast(QString::fromLatin1(TOAST_LOGIN_FAILED));
         schedule_follow_up(0.0, &LoginState::_do_login);
         return;
     }
-    log_warning("AppMainFrame: Failed to get account: {}: {}", failure_type, loggable_text(result));
+    log_warning("AppMainFrame: Failed to get account: {}: {}", failure_type, log_payload(loggable_text(result)));
     retry_later("AppMainFrame: Connection error, retrying...");
 }
 
@@ -224,7 +224,7 @@ void LoginState::check_raised(const std::string& error_text) {
         schedule_follow_up(0.0, &LoginState::_do_login);
         return;
     }
-    log_warning("AppMainFrame: Failed to refresh GraphQL token: {}", loggable_text(Json(error_text)));
+    log_warning("AppMainFrame: Failed to refresh GraphQL token: {}", log_payload(loggable_text(Json(error_text))));
     retry_later("AppMainFrame: Connection error, retrying...");
 }
 

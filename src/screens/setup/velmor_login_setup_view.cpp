@@ -85,7 +85,7 @@ void VelmorLoginSetupView::login_succeeded(bool stored) {
 
 void VelmorLoginSetupView::login_failed(const std::string& failure_type, const Json& result,
                                         const std::string& data_text) {
-    log_warning("LoginScreen: Login failed: {} {} {}", failure_type, loggable_text(result), data_text);
+    log_warning("LoginScreen: Login failed: {} {} {}", failure_type, log_payload(loggable_text(result)), data_text);
     set_status(QStringLiteral("Login Failed"), qcolor(ColorScheme::get_error()));
     focus(password_);
 }

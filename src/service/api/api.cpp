@@ -97,7 +97,7 @@ void VelmorAPI::init_connection(InitConnectionCallback success_callback, Failure
     callbacks.failure_callback = [alive, failure_callback](const std::string& type, const Json& result,
                                                            RequestData& data) {
         if (alive.expired()) return;
-        log_error("VelmorAPI: Failed to load account: {}: {}", type, loggable_text(result));
+        log_error("VelmorAPI: Failed to load account: {}: {}", type, log_payload(loggable_text(result)));
         if (failure_callback) failure_callback(type, result, data);
     };
     callbacks.success_callback = [this, alive, success_callback, failure_callback](const VelmorAccount& loaded) {
@@ -116,7 +116,7 @@ void VelmorAPI::request_user(const VelmorAccount& loaded, const InitConnectionCa
     callbacks.failure_callback = [alive, failure_callback](const std::string& type, const Json& result,
                                                            RequestData& data) {
         if (alive.expired()) return;
-        log_error("VelmorAPI: Failed to load user: {}: {}", type, loggable_text(result));
+        log_error("VelmorAPI: Failed to load user: {}: {}", type, log_payload(loggable_text(result)));
         if (failure_callback) failure_callback(type, result, data);
     };
     callbacks.success_callback = [this, alive, loaded, success_callback](const VelmorUser& user) {
@@ -131,7 +131,7 @@ void VelmorAPI::request_user(const VelmorAccount& loaded, const InitConnectionCa
     } catch (const std::exception& e) {
         // The user request could not be started: without this the login would wait for ever.
         const Json error = {{"error", e.what()}, {"kind", "not_sent"}};
-        log_error("VelmorAPI: Failed to load user: error: {}", loggable_text(error));
+        log_error("VelmorAPI: Failed to load user: error: {}", log_payload(loggable_text(error)));
         RequestData data;
         if (failure_callback) failure_callback("error", error, data);
     }

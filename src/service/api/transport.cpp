@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QThread>
 #include <set>
+#include <vector>
 
 namespace velmor {
 
@@ -56,15 +57,22 @@ void append_escaped(std::string& out, std::string_view text) {
 }
 
 void append_field(std::string& out, std::string_view name, const Json& value) {
-    if (value.is_null()) return;
-    if (value.is_array()) {
-        for (const auto& element : value) append_field(out, name, element);
-        return;
+    // Lists in lists are walked in order with a stack of their own, not by recursion.
+    std::vector<std::pair<const Json*, std::size_t>> lists;  // a list and its next element
+    const Json* next = &value;
+    while (true) {
+        if (next->is_array()) {
+            lists.emplace_back(next, 0);
+        } else if (!next->is_null()) {
+            if (!out.empty()) out.push_back('&');
+            append_escaped(out, name);
+            out.push_back('=');
+            append_escaped(out, form_value_text(*next));
+        }
+        while (!lists.empty() && lists.back().second == lists.back().first->size()) lists.pop_back();
+        if (lists.empty()) return;
+        next = &(*lists.back().first)[lists.back().second++];
     }
-    if (!out.empty()) out.push_back('&');
-    append_escaped(out, name);
-    out.push_back('=');
-    append_escaped(out, form_value_text(value));
 }
 
 }  // namespace
@@ -89,12 +97,12 @@ std::string form_encode(const Json& fields) {
         for (const auto& pair : fields) {
             if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string())
                 throw ValueError(format("Form field is not a [name, value] pair: {}",
-                                        to_compact_json(pair)));
+                                        log_json_payload(pair)));
             append_field(out, pair[0].get<std::string>(), pair[1]);
         }
     } else if (!fields.is_null()) {
         throw ValueError(format("Form fields must be an object or a list of pairs: {}",
-                                to_compact_json(fields)));
+                                log_json_payload(fields)));
     }
     return out;
 }
@@ -131,6 +139,7 @@ struct Exchange {
     RequestPtr request;
     RequestHandlers handlers;
     RequestDataPtr data;
+    bool too_large = false;  // the answer passed MAX_REST_BODY_BYTES and was aborted
 };
 
 Json error_object(QNetworkReply::NetworkError code, const QString& text, int timeout_ms) {
@@ -210,6 +219,7 @@ public:
         QNetworkReply* reply = nam_->sendCustomRequest(
             net_request, QByteArray::fromStdString(request.method()), request.body());
         replies_.insert(reply);
+        limit_answer_size(reply, MAX_REST_BODY_BYTES, [exchange] { exchange->too_large = true; });
         if (exchange->handlers.on_progress) {
             connect(reply, &QNetworkReply::downloadProgress, this,
                     [exchange](qint64 current, qint64 total) {
@@ -251,6 +261,19 @@ private:
         RequestData& data = *exchange.data;
         const RequestHandlers& handlers = exchange.handlers;
 
+        if (exchange.too_large) {
+            Json error = Json::object();
+            error["error"] = answer_too_large_text(MAX_REST_BODY_BYTES);
+            error["code"] = int(QNetworkReply::OperationCanceledError);
+            error["kind"] = http_error_name(HttpError::TooLarge);
+            log_warning("VelmorAPI: {} {} answer refused: {}", request.method(), request.url(),
+                        error["error"].get<std::string>());
+            request.set_result(error);
+            if (handlers.on_error)
+                guarded([&] { handlers.on_error(request, error, data); }, "VelmorAPI: error handler");
+            return;
+        }
+
         const QVariant status_value = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const QByteArray body = reply->readAll();
         // A transfer that broke off (a body cut short, a stall) is no answer, whatever status
@@ -278,8 +301,19 @@ private:
             headers[name.toStdString()] = QString::fromUtf8(value).toStdString();
         HttpResult media;
         media.headers = headers;
-        const Json result = decode_body(body, media.media_type());
         request.set_status(status);
+        if (media.media_type() == "application/json" &&
+            json_depth_exceeds(std::string_view(body.constData(), static_cast<size_t>(body.size())))) {
+            // Refused before it is parsed: the JSON library would recurse through every level.
+            const Json refused = Json{{"error", "The answer is refused: " + json_depth_error()}};
+            log_warning("VelmorAPI: {} {} answered {}: {}", request.method(), request.url(), status,
+                        refused["error"].get<std::string>());
+            request.set_response_headers(std::move(headers));
+            request.set_result(refused);
+            fail(request, refused, data, handlers);
+            return;
+        }
+        const Json result = decode_body(body, media.media_type());
         request.set_response_headers(std::move(headers));
         request.set_result(result);
 

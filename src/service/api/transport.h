@@ -15,14 +15,17 @@
 //   - the failure callback (failure_type, result, data) with failure_type
 //       "failure": the service answered 400-599 (result: the decoded body), or answered 2xx but
 //                  the success handler could not build its value (a malformed body), or a
-//                  create was answered 2xx instead of with a redirect (result: the body);
+//                  create was answered 2xx instead of with a redirect (result: the body), or
+//                  the answer's JSON nests deeper than MAX_JSON_DEPTH, whatever its status
+//                  (result: {"error": text}; refused before it is parsed);
 //       "error":   no whole answer arrived: refused connection, time-out, name or TLS failure,
-//                  a transfer that broke off after its status (result: an error object
-//                  {"error": text, "code": network error code, "kind": one of "timeout",
-//                  "connection_refused", "host_not_found", "tls", "network", ...}); or the
-//                  request was refused before sending (code 0, kind "insecure": clear text to
-//                  a host elsewhere; "foreign_origin": credentials to an address that is not
-//                  the registered service's; "invalid_url");
+//                  a transfer that broke off after its status, or an answer larger than
+//                  MAX_REST_BODY_BYTES, aborted from its Content-Length or as its bytes arrived
+//                  (result: an error object {"error": text, "code": network error code, "kind":
+//                  one of "timeout", "connection_refused", "host_not_found", "tls", "too_large",
+//                  "network", ...}); or the request was refused before sending (code 0, kind
+//                  "insecure": clear text to a host elsewhere; "foreign_origin": credentials to
+//                  an address that is not the registered service's; "invalid_url");
 //       "None":    the account answer held no account (the account request only);
 //   - the redirect callback: for a create, one VelmorRedirect; for any other request answered
 //     300-399, (request, response headers, data).

@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QWebSocket>
 #include <chrono>
-#include <cstdio>
 
 namespace velmor {
 
@@ -137,6 +136,8 @@ void EventBusLivestreamTransport::start_connection() {
     }
     auto* ws = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     ws->setSslConfiguration(ssl_context());
+    ws->setMaxAllowedIncomingFrameSize(MAX_LIVE_FRAME_BYTES);
+    ws->setMaxAllowedIncomingMessageSize(MAX_LIVE_MESSAGE_BYTES);
     ws_ = ws;
     error_reported_ = false;
     connect(ws, &QWebSocket::connected, this, guarded_slot([this, ws] { on_open(ws); }));
@@ -198,30 +199,28 @@ void EventBusLivestreamTransport::on_open(QWebSocket* ws) {
 
 void EventBusLivestreamTransport::on_message(const QString& text) {
     if (frame_trace().isDebugEnabled())
-        log_debug("{}: frame {}", kEventBusLog, text);
+        log_debug("{}: frame {}", kEventBusLog, log_payload(text));
     try {
         Json frame = parse_json(text.toStdString());
         const bool well_formed = frame.is_object() && frame.contains("address") && !frame["address"].is_null() &&
                                  frame.contains("body") && !frame["body"].is_null();
         if (!well_formed) {
-            log_error("{}: Malformed message received: {}", kEventBusLog, text);
+            log_error("{}: Malformed message received: {}", kEventBusLog, log_payload(text));
             return;
         }
         const std::string address = value_text(frame["address"]);
         Json body = std::move(frame["body"]);  // handed on as it came, without a copy
         if (address.starts_with("alertmessage")) {
-            std::printf("alertmessage %s\n", to_compact_json(body).c_str());
-            std::fflush(stdout);
+            log_info("{}: alertmessage {}", kEventBusLog, log_json_payload(body));
         } else if (address.starts_with("alertmsgAck")) {
-            std::printf("alertmessage ack %s\n", to_compact_json(body).c_str());
-            std::fflush(stdout);
+            log_info("{}: alertmessage ack {}", kEventBusLog, log_json_payload(body));
         } else if (address.starts_with("sensorData")) {
             deliver([&events = events_, body = std::move(body)] { emit events.on_sensor_data(body); });
         } else if (address.starts_with("event")) {
             deliver([&events = events_, body = std::move(body)] { emit events.on_eventdevice(body); });
         } else if (address == "telemetryStreamStarted" || address == "telemetryStreamEnded") {
             if (!body.is_object())
-                throw ValueError(format("{} body is not a map: {}", address, to_compact_json(body)));
+                throw ValueError(format("{} body is not a map: {}", address, log_json_payload(body)));
             const Json eventdevice = body.contains("eventDeviceId") ? body["eventDeviceId"] : Json(nullptr);
             const Json device = body.contains("deviceId") ? body["deviceId"] : Json(nullptr);
             if (address == "telemetryStreamStarted")

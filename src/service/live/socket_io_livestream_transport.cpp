@@ -236,8 +236,8 @@ Json parse_socketio_payload(const Json& raw) {
     if (value.is_string()) {
         const std::string text = value.get<std::string>();
         try {
-            value = Json::parse(text);
-        } catch (const Json::exception&) {
+            value = parse_json(text);
+        } catch (const std::exception&) {  // no JSON, or nested too deep to be a real payload
             value = Json{{"value", text}};
         }
     }
@@ -419,7 +419,7 @@ void SocketIoLivestreamTransport::connect_client(SocketIoClient* client, const s
                 });
             }));
     connect(client, &SocketIoClient::connect_error, this, guarded_slot([this, endpoint](const Json& data) {
-                const std::string text = format("Socket.IO connection error at {}: {}", endpoint, value_text(data));
+                const std::string text = format("Socket.IO connection error at {}: {}", endpoint, log_json_payload(data));
                 log_warning("{}: {}", kSocketIoLog, text);
                 report_error(text);
             }));
@@ -446,7 +446,7 @@ void SocketIoLivestreamTransport::on_connect_failed(const std::string& id, const
         return;
     QString escaped = message;
     escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
-    const std::string text = format("Socket.IO error at {}: {}('{}')", endpoint, kind, escaped);
+    const std::string text = format("Socket.IO error at {}: {}('{}')", endpoint, kind, log_payload(escaped));
     // Reported once until the next connect; every further failure is only logged.
     if (d->error_reported) {
         log_warning("{}: {}", kSocketIoLog, text);
@@ -514,7 +514,7 @@ void SocketIoLivestreamTransport::on_event(const std::string& id, const QString&
             message["eventDeviceId"] = id;
         deliver([&events = events_, message = std::move(message)] { emit events.on_eventdevice(message); });
     } else if (kind == "alert_message" || kind == "alert_message_ack" || kind == "alert_message_reply") {
-        log_debug("{}: {} for {}: {}", kSocketIoLog, kind, id, value_text(parse_socketio_payload(raw)));
+        log_debug("{}: {} for {}: {}", kSocketIoLog, kind, id, log_json_payload(parse_socketio_payload(raw)));
     }
 }
 
@@ -534,7 +534,7 @@ void SocketIoLivestreamTransport::check_lap_change(const std::string& id, const 
         return;
     const auto count = whole_lap_count(*it);
     if (!count) {
-        log_warning("{}: could not parse LapCount {}", kSocketIoLog, value_text(*it));
+        log_warning("{}: could not parse LapCount {}", kSocketIoLog, log_json_payload(*it));
         return;
     }
     const auto previous = last_lap_count_.find(id);

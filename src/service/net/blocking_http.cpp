@@ -42,6 +42,7 @@ const char* http_error_name(HttpError error) {
         case HttpError::Insecure: return "insecure";
         case HttpError::ForeignOrigin: return "foreign_origin";
         case HttpError::Io: return "io";
+        case HttpError::TooLarge: return "too_large";
         case HttpError::Other: return "network";
     }
     return "network";
@@ -62,6 +63,39 @@ std::optional<std::string> transfer_broke_off(const QNetworkReply& reply, qint64
     if (known && received < announced)
         return format("The answer broke off after {} of {} bytes", received, announced);
     return std::nullopt;
+}
+
+void limit_answer_size(QNetworkReply* reply, std::int64_t max_bytes, std::function<void()> on_refused) {
+    struct Watch {
+        std::function<void()> on_refused;
+        bool refused = false;
+    };
+    auto watch = std::make_shared<Watch>(Watch{std::move(on_refused)});
+    auto check = [reply, max_bytes, watch] {
+        if (watch->refused) return;
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if ((length.isValid() && length.toLongLong() > max_bytes) || reply->bytesAvailable() > max_bytes) {
+            watch->refused = true;
+            if (watch->on_refused) watch->on_refused();
+            // Aborted from the event loop: the reply may be inside its own signal here.
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        }
+    };
+    // The network thread stops reading once the reply holds about this much, so that it never
+    // buffers far more than the limit while this thread is busy. A quarter above the limit: Qt
+    // stops near the size, not exactly at it, and the check must see the limit passed. Set now
+    // and again once the headers are in (Qt hands a new size on only to a live connection).
+    const qint64 buffer_size = max_bytes + max_bytes / 4;
+    reply->setReadBufferSize(buffer_size);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply,
+                     [reply, buffer_size] { reply->setReadBufferSize(buffer_size); });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, check);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, check);
+}
+
+std::string answer_too_large_text(std::int64_t max_bytes) {
+    return max_bytes % (1024 * 1024) == 0 ? format("The answer is larger than {} MiB", max_bytes / (1024 * 1024))
+                                          : format("The answer is larger than {} bytes", max_bytes);
 }
 
 std::string HttpResult::media_type() const {
@@ -184,6 +218,8 @@ public:
                                       : nam_->sendCustomRequest(request, verb, spec.body);
         if (device) device->setParent(reply);
         pending_.insert(job);
+        auto too_large = std::make_shared<bool>(false);
+        limit_answer_size(reply, MAX_REST_BODY_BYTES, [too_large] { *too_large = true; });
 
         if (spec.upload_progress) {
             // Qt reports (0, 0) once more when the reply ends; progress only moves forward.
@@ -219,9 +255,11 @@ public:
                 reply->abort();
             });
         }
-        QObject::connect(reply, &QNetworkReply::finished, this, [this, job, reply] {
+        QObject::connect(reply, &QNetworkReply::finished, this, [this, job, reply, too_large] {
             pending_.erase(job);
-            job->finish(result_of(reply));
+            job->finish(*too_large ? failure(HttpError::TooLarge, answer_too_large_text(MAX_REST_BODY_BYTES),
+                                             int(QNetworkReply::OperationCanceledError))
+                                   : result_of(reply));
             reply->deleteLater();
         });
     }

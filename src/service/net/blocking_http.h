@@ -44,11 +44,12 @@ enum class HttpError {
     Insecure,          // clear text to a host elsewhere (address_rules.h): nothing was sent
     ForeignOrigin,     // the credentials would reach another origin than the service's: not sent
     Io,                // a file body could not be read
+    TooLarge,          // the answer was larger than the limit of its kind (input_limits.h)
     Other,             // any other network failure
 };
 
 // Short name of an error kind: "timeout", "connection_refused", "host_not_found", "tls",
-// "invalid_url", "insecure", "foreign_origin", "io", "network"; "" for None.
+// "invalid_url", "insecure", "foreign_origin", "io", "too_large", "network"; "" for None.
 const char* http_error_name(HttpError error);
 
 // True for a QNetworkReply::NetworkError that broke the transfer itself (the connection, a
@@ -101,10 +102,18 @@ struct HttpRequestSpec {
     QString ca_file;
 };
 
+// Refuses an answer larger than max_bytes: once the reply's Content-Length or the bytes it holds
+// pass max_bytes, calls on_refused and aborts the reply (which then finishes at once). The
+// transport and BlockingHttp watch every answer with MAX_REST_BODY_BYTES.
+void limit_answer_size(QNetworkReply* reply, std::int64_t max_bytes, std::function<void()> on_refused);
+// The error text of an answer refused for its size: "The answer is larger than 64 MiB".
+std::string answer_too_large_text(std::int64_t max_bytes);
+
 class BlockingHttp {
 public:
     // Sends the request and waits for its end. HTTP error statuses do not throw; a failure to
-    // answer is reported in the result. Raises RuntimeError when called on the network thread
+    // answer is reported in the result, and so is an answer larger than MAX_REST_BODY_BYTES
+    // (HttpError::TooLarge). Raises RuntimeError when called on the network thread
     // or without an application object.
     static HttpResult request(const HttpRequestSpec& spec);
 

@@ -1,5 +1,6 @@
 #include "service/net/socket_io_client.h"
 
+#include "core/errors.h"
 #include "core/log.h"
 #include "core/text.h"
 
@@ -31,26 +32,35 @@ std::optional<long long> read_number(std::string_view text, size_t& pos) {
     return value;
 }
 
-bool fill(Json& data, const std::vector<QByteArray>& attachments) {
-    if (data.is_object()) {
-        const auto placeholder = data.find("_placeholder");
-        const auto num = data.find("num");
-        if (placeholder != data.end() && placeholder->is_boolean() && placeholder->get<bool>() &&
-            num != data.end() && num->is_number_integer()) {
-            const auto index = num->get<long long>();
-            if (index < 0 || static_cast<size_t>(index) >= attachments.size())
+// A {"_placeholder": true, "num": n} object: n, else nullopt.
+std::optional<long long> placeholder_index(const Json& data) {
+    if (!data.is_object())
+        return std::nullopt;
+    const auto placeholder = data.find("_placeholder");
+    const auto num = data.find("num");
+    if (placeholder != data.end() && placeholder->is_boolean() && placeholder->get<bool>() && num != data.end() &&
+        num->is_number_integer())
+        return num->get<long long>();
+    return std::nullopt;
+}
+
+// Walks data with a stack of its own (a value from outside may nest deeper than the call stack
+// allows) and replaces each placeholder by its attachment.
+bool fill(Json& root, const std::vector<QByteArray>& attachments) {
+    std::vector<Json*> pending{&root};
+    while (!pending.empty()) {
+        Json& data = *pending.back();
+        pending.pop_back();
+        if (const auto index = placeholder_index(data)) {
+            if (*index < 0 || static_cast<size_t>(*index) >= attachments.size())
                 return false;
-            const QByteArray& bytes = attachments[static_cast<size_t>(index)];
+            const QByteArray& bytes = attachments[static_cast<size_t>(*index)];
             data = Json::binary(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-            return true;
+        } else if (data.is_object() || data.is_array()) {
+            for (auto& value : data)
+                if (value.is_object() || value.is_array())
+                    pending.push_back(&value);
         }
-        for (auto& [key, value] : data.items())
-            if (!fill(value, attachments))
-                return false;
-    } else if (data.is_array()) {
-        for (auto& value : data)
-            if (!fill(value, attachments))
-                return false;
     }
     return true;
 }
@@ -101,9 +111,9 @@ std::optional<Packet> decode(std::string_view text) {
     }
     if (pos < text.size()) {
         try {
-            packet.data = Json::parse(text.substr(pos));
-        } catch (const Json::exception&) {
-            return std::nullopt;
+            packet.data = parse_json(text.substr(pos));
+        } catch (const ValueError&) {
+            return std::nullopt;  // no JSON, or nested deeper than any real packet
         }
     }
     switch (packet.type) {
@@ -230,6 +240,8 @@ void SocketIoClient::start_attempt() {
                     request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value.get<std::string>()));
     }
     socket_ = new QWebSocket(options_.origin, QWebSocketProtocol::VersionLatest, this);
+    socket_->setMaxAllowedIncomingFrameSize(MAX_LIVE_FRAME_BYTES);
+    socket_->setMaxAllowedIncomingMessageSize(MAX_LIVE_MESSAGE_BYTES);
     if (options_.ssl)
         socket_->setSslConfiguration(*options_.ssl);
     connect(socket_, &QWebSocket::textMessageReceived, this, &SocketIoClient::on_text);
@@ -297,14 +309,14 @@ void SocketIoClient::on_text(const QString& text) {
     switch (static_cast<socketio::EngineType>(frame[0])) {
     case socketio::EngineType::Open: {
         try {
-            const Json open = Json::parse(std::string_view(frame).substr(1));
+            const Json open = parse_json(std::string_view(frame).substr(1));
             if (open.contains("sid") && open["sid"].is_string())
                 sid_ = QString::fromStdString(open["sid"].get<std::string>());
             if (open.contains("pingInterval") && open["pingInterval"].is_number())
                 ping_interval_ = open["pingInterval"].get<double>() / 1000.0;
             if (open.contains("pingTimeout") && open["pingTimeout"].is_number())
                 ping_timeout_ = open["pingTimeout"].get<double>() / 1000.0;
-        } catch (const Json::exception&) {
+        } catch (const std::exception&) {
             fail_attempt(QStringLiteral("ConnectionError"), QStringLiteral("Malformed Engine.IO open packet"));
             return;
         }
@@ -377,7 +389,7 @@ void SocketIoClient::handle_packet(Packet packet) {
         if (data.is_object() && data.contains("message") && data["message"].is_string())
             message = QString::fromStdString(data["message"].get<std::string>());
         else
-            message = QString::fromStdString(to_compact_json(data));
+            message = QString::fromStdString(log_json_payload(data));
         QPointer<SocketIoClient> self(this);
         emit connect_error(data);
         if (self)
@@ -452,7 +464,7 @@ void SocketIoClient::fail_attempt(const QString& kind, const QString& message) {
     attempt_failed_ = true;
     drop_socket();
     state_ = State::Idle;
-    debug(format("attempt failed: {}", message));
+    debug(format("attempt failed: {}", log_payload(message)));
     QPointer<SocketIoClient> self(this);
     emit connect_failed(kind, message);
     if (self)

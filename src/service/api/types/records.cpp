@@ -1,6 +1,7 @@
 #include "service/api/types/records.h"
 
 #include "core/errors.h"
+#include "core/log.h"
 #include "core/text.h"
 #include "service/api/uri.h"
 
@@ -8,6 +9,7 @@
 #include <limits>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace velmor {
 
@@ -94,7 +96,7 @@ public:
 private:
     [[noreturn]] void wrong_kind(const char* key, const char* expected, const Json& v) const {
         throw ValueError(format("{}: key '{}' should be {} but is {} ({})", record_, key, expected,
-                                v.type_name(), to_compact_json(v)));
+                                v.type_name(), log_json_payload(v)));
     }
 
     const Json& json_;
@@ -139,56 +141,70 @@ bool json_truthy(const Json& value) {
     return false;
 }
 
-bool json_loose_equal(const Json& a, const Json& b) {
-    if (is_number_or_bool(a) && is_number_or_bool(b)) {
-        auto as_integer = [](const Json& v, long long& out) {
-            if (v.is_boolean()) {
-                out = v.get<bool>() ? 1 : 0;
-                return true;
+namespace {
+
+// Numbers and booleans compared by value (True == 1 == 1.0).
+bool records_loose_number_equal(const Json& a, const Json& b) {
+    auto as_integer = [](const Json& v, long long& out) {
+        if (v.is_boolean()) {
+            out = v.get<bool>() ? 1 : 0;
+            return true;
+        }
+        if (v.is_number_unsigned()) {
+            const auto u = v.get<unsigned long long>();
+            if (u > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) {
+                return false;
             }
-            if (v.is_number_unsigned()) {
-                const auto u = v.get<unsigned long long>();
-                if (u > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) {
-                    return false;
-                }
-                out = static_cast<long long>(u);
-                return true;
+            out = static_cast<long long>(u);
+            return true;
+        }
+        if (v.is_number_integer()) {
+            out = v.get<long long>();
+            return true;
+        }
+        return false;
+    };
+    long long ia = 0;
+    long long ib = 0;
+    if (as_integer(a, ia) && as_integer(b, ib)) return ia == ib;
+    if (a.is_number_unsigned() && b.is_number_unsigned()) {
+        return a.get<unsigned long long>() == b.get<unsigned long long>();
+    }
+    auto as_double = [](const Json& v) {
+        if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;
+        return v.get<double>();
+    };
+    return as_double(a) == as_double(b);
+}
+
+}  // namespace
+
+bool json_loose_equal(const Json& a_root, const Json& b_root) {
+    // A stack of its own instead of recursion: record data comes from the service.
+    std::vector<std::pair<const Json*, const Json*>> pending{{&a_root, &b_root}};
+    while (!pending.empty()) {
+        const auto [a, b] = pending.back();
+        pending.pop_back();
+        if (is_number_or_bool(*a) && is_number_or_bool(*b)) {
+            if (!records_loose_number_equal(*a, *b)) return false;
+            continue;
+        }
+        if (a->type() != b->type()) return false;
+        if (a->is_array()) {
+            if (a->size() != b->size()) return false;
+            for (std::size_t i = 0; i < a->size(); ++i) pending.emplace_back(&(*a)[i], &(*b)[i]);
+        } else if (a->is_object()) {
+            if (a->size() != b->size()) return false;
+            for (auto it = a->begin(); it != a->end(); ++it) {
+                const auto other = b->find(it.key());
+                if (other == b->end()) return false;
+                pending.emplace_back(&it.value(), &*other);
             }
-            if (v.is_number_integer()) {
-                out = v.get<long long>();
-                return true;
-            }
+        } else if (*a != *b) {
             return false;
-        };
-        long long ia = 0;
-        long long ib = 0;
-        if (as_integer(a, ia) && as_integer(b, ib)) return ia == ib;
-        if (a.is_number_unsigned() && b.is_number_unsigned()) {
-            return a.get<unsigned long long>() == b.get<unsigned long long>();
         }
-        auto as_double = [](const Json& v) {
-            if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;
-            return v.get<double>();
-        };
-        return as_double(a) == as_double(b);
     }
-    if (a.type() != b.type()) return false;
-    if (a.is_array()) {
-        if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            if (!json_loose_equal(a[i], b[i])) return false;
-        }
-        return true;
-    }
-    if (a.is_object()) {
-        if (a.size() != b.size()) return false;
-        for (auto it = a.begin(); it != a.end(); ++it) {
-            const auto other = b.find(it.key());
-            if (other == b.end() || !json_loose_equal(it.value(), *other)) return false;
-        }
-        return true;
-    }
-    return a == b;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

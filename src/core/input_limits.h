@@ -1,0 +1,44 @@
+#pragma once
+// The limits on input from outside the application (service answers, live frames, files) and
+// on what of it reaches the log. Every reader and logger takes its limit from here, so that a
+// limit is raised or lowered in one place. Each value is far above what a real input holds and
+// far below what would exhaust the stack or the memory of the process.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace velmor {
+
+// Deepest nesting of arrays and objects in JSON text: [[1]] nests 2 deep. Real documents (service
+// answers, presets, the preference file, live samples) nest under 10 levels. The JSON library
+// copies, writes and compares a value recursively, some hundred bytes of stack a level, so 100 KB
+// of brackets (50 000 levels) overflow a thread's stack of 8 MiB; 128 levels take a few tens of KB.
+inline constexpr int MAX_JSON_DEPTH = 128;
+
+// Largest body of a REST answer, refused from its Content-Length or as its bytes arrive. The
+// largest real answers (a page of 100 records with their expansions) are a few MiB; lap data,
+// the one large download, is read as a stream and not through this limit.
+inline constexpr std::int64_t MAX_REST_BODY_BYTES = 64LL * 1024 * 1024;
+
+// Largest WebSocket message and frame of the live streams (event bus and Socket.IO). A live
+// frame holds one sample of a car (a few KB); the largest, the list of streaming sessions, stays
+// under 1 MiB. A larger frame is refused before its payload is read, and the peer's connection is
+// closed with the WebSocket status "too much data" (1009); the stream then reconnects as after
+// any other drop.
+inline constexpr std::int64_t MAX_LIVE_FRAME_BYTES = 8LL * 1024 * 1024;
+inline constexpr std::int64_t MAX_LIVE_MESSAGE_BYTES = 8LL * 1024 * 1024;
+
+// Characters of an outside payload (a frame, an answer body, an alert) shown in one log line:
+// enough to recognise the message, not enough to flood the log (see log_payload in log.h).
+inline constexpr std::size_t MAX_LOGGED_PAYLOAD_CHARS = 300;
+
+// Longest log record kept or printed; a longer one is cut with a note of its length. Stack
+// traces and the longest error texts of our own fit several times over.
+inline constexpr std::size_t MAX_LOG_RECORD_BYTES = 16 * 1024;
+
+// Bytes of record text the log ring buffer keeps (besides its record count, 2000 by default):
+// 2000 ordinary lines take about 300 KB, so the count governs in normal use and this bound holds
+// against a flood of long lines.
+inline constexpr std::size_t MAX_LOG_BUFFER_BYTES = 4 * 1024 * 1024;
+
+}  // namespace velmor
