@@ -49,7 +49,7 @@ function(velmor_tests)
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Material"
-      TIMEOUT 120)
+      TIMEOUT ${VELMOR_TEST_TIMEOUT})
   endforeach()
 endfunction()
 
