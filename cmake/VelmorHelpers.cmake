@@ -59,7 +59,7 @@ function(velmor_tests)
     add_test(NAME ${name} COMMAND ${program} ${name})
     set_tests_properties(${name} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Material"
-      TIMEOUT 120)
+      TIMEOUT ${VELMOR_TEST_TIMEOUT})
   endforeach()
 endfunction()
 

@@ -19,14 +19,34 @@
 namespace velmor {
 
 namespace {
-std::mutex g_fsync_hook_mutex;
+std::mutex g_fileio_hook_mutex;
 BeforeRenameHook g_before_rename;
+SyncHook g_sync_hook;
 
-void sync_folder(const QString& folder) {
+// fsync of an open descriptor, reported to the test seam.
+bool fileio_sync_fd(int fd, const QString& path) {
+#ifdef Q_OS_UNIX
+    const bool ok = ::fsync(fd) == 0;
+#else
+    Q_UNUSED(fd);
+    const bool ok = true;
+#endif
+    SyncHook hook;
+    {
+        std::lock_guard lock(g_fileio_hook_mutex);
+        hook = g_sync_hook;
+    }
+    if (hook) hook(path, ok);
+    return ok;
+}
+
+// Makes the rename durable: the folder's entry is flushed too. Best effort: the new file is in
+// place already, so a failure here is no reason to report the write as failed.
+void fileio_sync_folder(const QString& folder) {
 #ifdef Q_OS_UNIX
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
     if (fd >= 0) {
-        ::fsync(fd);
+        fileio_sync_fd(fd, folder);
         ::close(fd);
     }
 #else
@@ -36,8 +56,13 @@ void sync_folder(const QString& folder) {
 }  // namespace
 
 void set_before_rename_hook(BeforeRenameHook hook) {
-    std::lock_guard lock(g_fsync_hook_mutex);
+    std::lock_guard lock(g_fileio_hook_mutex);
     g_before_rename = std::move(hook);
+}
+
+void set_sync_hook(SyncHook hook) {
+    std::lock_guard lock(g_fileio_hook_mutex);
+    g_sync_hook = std::move(hook);
 }
 
 QByteArray read_file(const QString& path) {
@@ -67,16 +92,14 @@ void write_file_atomic(const QString& path, const QByteArray& data) {
         QFile file(temp);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) fail(file.errorString().toStdString());
         if (file.write(data) != data.size() || !file.flush()) fail(file.errorString().toStdString());
-#ifdef Q_OS_UNIX
-        if (::fsync(file.handle()) != 0) fail("fsync failed");
-#endif
+        if (!fileio_sync_fd(file.handle(), temp)) fail("fsync failed");
         file.close();
         if (file.error() != QFileDevice::NoError) fail(file.errorString().toStdString());
     }
 
     BeforeRenameHook hook;
     {
-        std::lock_guard lock(g_fsync_hook_mutex);
+        std::lock_guard lock(g_fileio_hook_mutex);
         hook = g_before_rename;
     }
     try {
@@ -89,7 +112,7 @@ void write_file_atomic(const QString& path, const QByteArray& data) {
     std::filesystem::rename(std::filesystem::path(temp.toStdU16String()),
                             std::filesystem::path(info.absoluteFilePath().toStdU16String()), ec);
     if (ec) fail(ec.message());
-    sync_folder(folder);
+    fileio_sync_folder(folder);
 }
 
 QString move_aside(const QString& path, const QString& reason) {

@@ -26,4 +26,10 @@ QString move_aside(const QString& path, const QString& reason);
 using BeforeRenameHook = std::function<void(const QString& temp_path, const QString& target)>;
 void set_before_rename_hook(BeforeRenameHook hook);
 
+// For tests: called after every fsync that write_file_atomic makes (the temporary file before
+// the rename, then its folder after it) with the path synced and whether the call succeeded.
+// It only observes (it must not throw). Empty by default.
+using SyncHook = std::function<void(const QString& path, bool ok)>;
+void set_sync_hook(SyncHook hook);
+
 }  // namespace velmor

@@ -6,6 +6,7 @@
 #include "support/testkit.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include "support/test_main.h"
 
 using namespace velmor;
@@ -31,6 +32,39 @@ private slots:
         set_before_rename_hook({});
         QCOMPARE(read_file(path), QByteArray("old contents"));
         QVERIFY(!QFile::exists(path + ".tmp"));
+    }
+
+    // The rename itself fails (a folder stands where the file goes): IOError, the folder is
+    // untouched and no temporary file stays behind.
+    void real_rename_failure_raises_and_leaves_no_temporary() {
+        TempDir dir;
+        const QString path = dir.write("prefs.json/kept.txt", "kept").section('/', 0, -2);
+        QVERIFY_THROWS_EXCEPTION(IOError, write_file_atomic(path, "new contents"));
+        QVERIFY(QFileInfo(path).isDir());
+        QCOMPARE(read_file(path + "/kept.txt"), QByteArray("kept"));
+        QVERIFY(!QFile::exists(path + ".tmp"));
+    }
+
+    // The new bytes reach the disk before the rename makes them the file, and the rename itself
+    // is made durable by syncing the folder after it.
+    void contents_and_folder_are_synced_around_the_rename() {
+        TempDir dir;
+        const QString path = dir.write("prefs.json", "old contents");
+        QStringList steps;
+        set_sync_hook([&](const QString& synced, bool ok) {
+            steps << QStringLiteral("sync %1 %2 %3")
+                         .arg(QDir(dir.path()).relativeFilePath(synced), ok ? "ok" : "failed",
+                              QString::fromUtf8(read_file(path)));
+        });
+        set_before_rename_hook([&](const QString& temp, const QString&) {
+            steps << QStringLiteral("rename %1").arg(QDir(dir.path()).relativeFilePath(temp));
+        });
+        write_file_atomic(path, "new contents");
+        set_sync_hook({});
+        set_before_rename_hook({});
+        QCOMPARE(steps, QStringList({"sync prefs.json.tmp ok old contents", "rename prefs.json.tmp",
+                                     "sync . ok new contents"}));
+        QCOMPARE(read_file(path), QByteArray("new contents"));
     }
 
     void write_into_unwritable_place_fails_loudly() {

@@ -133,6 +133,7 @@ private slots:
         QFETCH(QList<double>, values);
         QFETCH(QString, warning);
 
+        VELMOR_SKIP_WITHOUT_FIXTURE(fixture(file));
         if (!warning.isEmpty()) QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
         QTest::failOnWarning(QRegularExpression("."));
         check_converted(convert_ok(fixture(file)), names, units, intervals, row, values);
@@ -190,6 +191,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, key);
         QFETCH(QString, text);
+        VELMOR_SKIP_WITHOUT_FIXTURE(fixture(file));
         const auto t = convert_ok(fixture(file));
         QVERIFY2(t.metadata.contains(key.toStdString()), qPrintable(key));
         QCOMPARE(QString::fromStdString(t.metadata[key.toStdString()].get<std::string>()), text);

@@ -201,7 +201,8 @@ private slots:
         QCOMPARE(steps.front().at("key"), Json("intro"));
         QCOMPARE(steps.back().at("key"), Json("finish"));
         for (const Json& step : steps) {
-            QVERIFY(setup_factory(QString::fromStdString(step.at("key").get<std::string>())) != nullptr);
+            const std::unique_ptr<InfoView> page(setup_factory(QString::fromStdString(step.at("key").get<std::string>())));
+            QVERIFY(page);
             QCOMPARE(step.at("complete"), Json(false));
         }
     }

@@ -461,7 +461,10 @@ void TestLivestream::registering_again_on_open_loses_no_device() {
         f.live.register_sensor_data(7);
         f.live.register_sensor_data(Json("8"));
     });
-    QTRY_COMPARE(f.server.connected_count(), 2);
+    // Both clients must have heard the acceptance before the server goes: the server counts a
+    // client as connected when it sends it, and closing then would end the attempt instead.
+    QTRY_COMPARE(f.count("started"), 2);
+    QCOMPARE(f.server.connected_count(), 2);
     QCOMPARE(f.live.registered_ids(), (std::vector<std::string>{"7", "8"}));
     const quint16 port = f.server.port();
     f.server.close();

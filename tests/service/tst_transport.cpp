@@ -343,20 +343,35 @@ private slots:
         QCOMPARE(out.result, answer);
     }
 
-    void throwing_success_handler_fails_once() {
+    // A success handler that throws ends the request once: as a failure with the answer body
+    // when it threw before delivering, as the success alone when it threw after.
+    void throwing_success_handler_ends_once_data() {
+        QTest::addColumn<bool>("delivers_first");
+        QTest::addColumn<int>("successes");
+        QTest::addColumn<std::vector<std::string>>("failures");
+        QTest::newRow("throws before delivering") << false << 0 << std::vector<std::string>{"failure"};
+        QTest::newRow("delivers, then throws") << true << 1 << std::vector<std::string>{};
+    }
+    void throwing_success_handler_ends_once() {
+        QFETCH(bool, delivers_first);
+        QFETCH(int, successes);
+        QFETCH(std::vector<std::string>, failures);
         Outcome out;
         RequestOptions options;
+        options.success_callback = out.success();
         options.failure_callback = out.failure();
         options.header = get_json_header_token(*token_);
         make_request_custom_success(
             url("/api/v1/account"),
-            [&](Request&, const Json& result, RequestData& data) {
+            [delivers_first](Request&, const Json& result, RequestData& data) {
+                if (delivers_first) data.deliver([&] { data.success_callback(result, data); });
                 const Json missing = result.at("no_such_key");  // a malformed answer
-                data.deliver([&] { ++out.successes; });
+                data.deliver([&] { data.success_callback(result, data); });
             },
             options);
         WAIT_FOR_ONE_OUTCOME(out);
-        QCOMPARE(out.failure_types, std::vector<std::string>{"failure"});
+        QCOMPARE(out.successes, successes);
+        QCOMPARE(out.failure_types, failures);
         QVERIFY(out.result.contains("account"));
     }
 

@@ -49,4 +49,9 @@ QString shared_fixture_path(const QString& relative) {
     return QDir(QStringLiteral(VELMOR_SOURCE_DIR "/../shared/fixtures")).filePath(relative);
 }
 
+QString missing_fixture_reason(const QString& path) {
+    if (QFileInfo(path).isFile()) return {};
+    return QStringLiteral("fixture missing: %1").arg(QDir::cleanPath(path));
+}
+
 }  // namespace velmor::testing

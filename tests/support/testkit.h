@@ -48,7 +48,8 @@ QString build_base_dir();
 QString fixture_path(const QString& relative);
 
 // A file of the shared fixtures of real logs and containers (../shared/fixtures/ beside the
-// project), by its path below that folder.
+// project), by its path below that folder. They live outside the checkout: a test reading one
+// starts with VELMOR_SKIP_WITHOUT_FIXTURE.
 QString shared_fixture_path(const QString& relative);
 
 // JSON text of depth nested lists around inner: nested_json(2, "1") is "[[1]]". 100 000 levels
@@ -57,4 +58,16 @@ inline QByteArray nested_json(int depth, const QByteArray& inner = {}) {
     return QByteArray(depth, '[') + inner + QByteArray(depth, ']');
 }
 
+// The reason to skip a case whose fixture file is missing ("fixture missing: <path>"), or
+// empty text when the file is there.
+QString missing_fixture_reason(const QString& path);
+
 }  // namespace velmor::testing
+
+// Skips the current test case (or data row) when the fixture file at path is missing, naming it,
+// instead of failing the whole program on the first read.
+#define VELMOR_SKIP_WITHOUT_FIXTURE(path)                                                    \
+    do {                                                                                     \
+        const QString velmor_skip_reason_ = velmor::testing::missing_fixture_reason(path);    \
+        if (!velmor_skip_reason_.isEmpty()) QSKIP(qPrintable(velmor_skip_reason_));           \
+    } while (0)

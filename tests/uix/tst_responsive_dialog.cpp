@@ -209,6 +209,29 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(velmor::ValueError, d->set_button_callback("A", nullptr));
     }
 
+    // A map that names a text twice is an ordered map: one button, where the text first
+    // stands, running the callback given last.
+    void text_twice_in_one_map_gives_one_button_with_the_last_callback() {
+        ManualAnimationDriver driver;
+        LookWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QStringList calls;
+        ResponsiveDialog* d = make(w, {.buttons = {{"OK", [&](QQuickItem*) { calls << "ok1"; }},
+                                                   {"CANCEL", [&](QQuickItem*) { calls << "cancel"; }},
+                                                   {"OK", [&](QQuickItem*) { calls << "ok2"; }}},
+                                       .open = true});
+        settle(driver);
+        velmor::testing::render_frame(w.get());
+        QCOMPARE(d->button_texts(), QStringList({"OK", "CANCEL"}));
+        QCOMPARE(d->buttons().size(), 2);
+        QQuickItem* ok = velmor::testing::find_button(w.get()->contentItem(), "OK");
+        QQuickItem* cancel = velmor::testing::find_button(w.get()->contentItem(), "CANCEL");
+        QVERIFY(ok && cancel);
+        QVERIFY(ok->mapToScene({0, 0}).x() < cancel->mapToScene({0, 0}).x());
+        QVERIFY(velmor::testing::click_button(w.get(), "OK"));
+        QCOMPARE(calls, QStringList({"ok2"}));
+    }
+
     void hidden_buttons_are_disabled() {
         ManualAnimationDriver driver;
         LookWindow w;

@@ -97,7 +97,8 @@ private slots:
         }
         tabs.switch_tab(d);  // already shown
         QCOMPARE(switched.count(), 1);
-        tabs.label_tapped(tab("X")->tab_label());  // a label of no panel of ours
+        const std::unique_ptr<FixedMDTabsBase> stranger(tab("X"));
+        tabs.label_tapped(stranger->tab_label());  // a label of no panel of ours
         QCOMPARE(switched.count(), 1);
     }
 

@@ -7,7 +7,7 @@
 namespace velmor::uix {
 
 WindowResizePatch::WindowResizePatch(QQuickWindow* window, QQuickItem* root)
-    : QObject(window), window_(window), root_(root) {
+    : QObject(window), watched_(window), window_(window), root_(root) {
     setObjectName(QStringLiteral("velmor_window_resize_patch"));
     trigger_ = Clock::instance().create_trigger(this, kSettleSeconds, [this] { settle(); });
     window->installEventFilter(this);
@@ -16,7 +16,7 @@ WindowResizePatch::WindowResizePatch(QQuickWindow* window, QQuickItem* root)
 }
 
 bool WindowResizePatch::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_ && event->type() == QEvent::Resize && root_) {
+    if (event->type() == QEvent::Resize && watched == watched_.data() && root_) {
         if (!shown_) {
             root_->setSize(static_cast<QResizeEvent*>(event)->size());
             return false;

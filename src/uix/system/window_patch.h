@@ -5,6 +5,7 @@
 //
 // The root item is sized by the patch (it must not be anchored to the window). Resize events
 // that come before the window's first frame (the window being shown) are applied at once.
+// The patch is a child of the window, so it and its filter go with the window.
 
 #include "core/clock.h"
 
@@ -35,6 +36,9 @@ protected:
 private:
     void settle();
 
+    // The filtered object, compared by identity only: events still reach the filter while the
+    // window's base destructors run, when the object is no QQuickWindow any more.
+    QPointer<QObject> watched_;
     QPointer<QQuickWindow> window_;
     QPointer<QQuickItem> root_;
     ClockEventPtr trigger_;
