@@ -50,6 +50,9 @@ function(velmor_tests)
   # GCC takes a class of a file compiled inside a unity source for a header's and warns of its
   # lambdas capturing file-local types; with one file per source it never did.
   target_compile_options(${program} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  # The test code itself is compiled without optimisation (the code under test keeps the build's
+  # level): it is a third of the compile of a test file, and no test measures speed.
+  target_compile_options(${program} PRIVATE -O0)
   add_dependencies(${program} velmor_assets)
   if(VELMOR_UNITY_BUILD)
     set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELMOR_TEST_BATCH})
