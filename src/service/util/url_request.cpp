@@ -2,6 +2,7 @@
 
 #include "core/text.h"
 #include "service/api/registration.h"
+#include "service/net/address_rules.h"
 #include "service/net/blocking_http.h"
 
 #include <QUrl>
@@ -35,12 +36,6 @@ Headers headers_without(const Json& headers, std::initializer_list<const char*> 
         if (!drop) out[name] = value;
     }
     return out;
-}
-
-bool same_origin(const QUrl& a, const QUrl& b) {
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
-           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
-           a.port(a.scheme() == QLatin1String("https") ? 443 : 80) == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
 bool is_redirect_status(int status) {
