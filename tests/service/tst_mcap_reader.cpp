@@ -146,6 +146,7 @@ class TestMcapReader : public QObject {
 private slots:
     void conformance_data() {
         QTest::addColumn<QString>("listing");
+        VELMOR_SKIP_WITHOUT_FIXTURE(conformance_dir());
         QDirIterator it(conformance_dir(), {"*.json"}, QDir::Files, QDirIterator::Subdirectories);
         QStringList files;
         while (it.hasNext()) files << it.next();
@@ -208,6 +209,7 @@ private slots:
 
     void conformance_messages_come_in_log_time_order() {
         const QString listing = conformance_dir() + "/TenMessages/TenMessages-ch-chx-mx-st-sum.json";
+        VELMOR_SKIP_WITHOUT_FIXTURE(listing);
         const std::string file = mw::conformance_bytes(parse_json(read_all(listing)));
         std::vector<std::pair<uint64_t, uint32_t>> order;
         McapReader(file).for_each_message([&order](const Message& m) { order.emplace_back(m.log_time, m.sequence); });

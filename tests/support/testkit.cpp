@@ -50,7 +50,8 @@ QString shared_fixture_path(const QString& relative) {
 }
 
 QString missing_fixture_reason(const QString& path) {
-    if (QFileInfo(path).isFile()) return {};
+    const QFileInfo fixture(path);
+    if (fixture.isFile() || fixture.isDir()) return {};
     return QStringLiteral("fixture missing: %1").arg(QDir::cleanPath(path));
 }
 

@@ -58,13 +58,13 @@ inline QByteArray nested_json(int depth, const QByteArray& inner = {}) {
     return QByteArray(depth, '[') + inner + QByteArray(depth, ']');
 }
 
-// The reason to skip a case whose fixture file is missing ("fixture missing: <path>"), or
+// The reason to skip a case whose fixture file or folder is missing ("fixture missing: <path>"), or
 // empty text when the file is there.
 QString missing_fixture_reason(const QString& path);
 
 }  // namespace velmor::testing
 
-// Skips the current test case (or data row) when the fixture file at path is missing, naming it,
+// Skips the current test case (or data row) when the fixture file or folder at path is missing, naming it,
 // instead of failing the whole program on the first read.
 #define VELMOR_SKIP_WITHOUT_FIXTURE(path)                                                    \
     do {                                                                                     \
