@@ -214,6 +214,8 @@ HttpReply DevService::Impl::answer(const HttpRequest& request) {
             return graphql_answer(request, ctx, graphql_tokens);
         if (auto reply = crash_envelopes.answer(request))
             return *reply;
+        if (auto reply = RestApi::media_answer(request, ctx))
+            return *reply;
         if (is_api_path(request.path)) {
             if (!bearer_matches(request.header("Authorization"), token))
                 return HttpReply::error(401, "Not authenticated");
@@ -311,6 +313,11 @@ void DevService::set_graphql_token_lifetime(int seconds) {
 void DevService::set_attestation_secret(const QString& secret) {
     QMutexLocker lock(&impl_->mutex);
     impl_->graphql_tokens.attestation_secret = secret;
+}
+
+bool DevService::advance_catalogues() {
+    QMutexLocker lock(&impl_->mutex);
+    return dev::advance_catalogues(impl_->store, QDateTime::currentDateTimeUtc());
 }
 
 void DevService::set_delay_ms(int ms) { impl_->delay_ms = std::max(0, ms); }

@@ -50,6 +50,9 @@ public:
 
     // Knobs for tests. All are thread-safe.
     void set_status_mode(StatusMode mode);
+    // Makes the next scripted change to the venues and the system presets (advance_catalogues
+    // of store.h); false when every change is made.
+    bool advance_catalogues();
     // Every answer waits this long before it is sent (time-out tests).
     void set_delay_ms(int ms);
     // The next request whose path starts with path_prefix is answered with this status and

@@ -17,6 +17,27 @@ Json user_avatar(const ApiContext& ctx, qint64 user_id) {
     return user ? media_url(ctx, "users", *user, "avatar_name") : Json(nullptr);
 }
 
+// The preview image every mapping of the demo shows (a 16 x 9 PNG).
+const QByteArray& mapping_preview_png() {
+    static const QByteArray png(
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x10\x00\x00\x00\x09"
+    "\x08\x02\x00\x00\x00\xb4\x48\x3b\x65\x00\x00\x01\x08\x49\x44\x41\x54\x78\xda\x0d\xcb\x21\x01\x04"
+    "\x21\x14\x40\xc1\x8b\x83\x44\x20\x10\x4f\x7c\x89\x40\x20\xbf\x44\x20\x90\x04\x20\x00\x01\x08\x40"
+    "\x00\x02\x10\x80\x00\x1b\x60\xc3\xdc\x8e\x9f\x9f\x31\x38\x83\x18\xa2\x41\x0d\xc5\xd0\x0c\xdd\x30"
+    "\x0c\xd3\xb0\x0c\xdb\x70\x0c\xd7\xf0\x18\x5e\xc3\xcf\x58\x9c\x45\x2c\xd1\xa2\x96\x62\x69\x96\x6e"
+    "\x19\x96\x69\x59\x96\x6d\x39\x96\x6b\x79\x2c\xaf\xfd\x82\xc7\x79\xc4\x13\x3d\xea\x29\x9e\xe6\xe9"
+    "\x9e\xe1\x99\x9e\xe5\xd9\x9e\xe3\xb9\x9e\xc7\xf3\xfa\x2f\x08\x4e\x10\x21\x0a\x2a\x14\xa1\x09\x5d"
+    "\x18\xc2\x14\x96\xb0\x85\x23\x5c\xe1\x11\x5e\xf9\x42\xc0\x05\x24\x10\x03\x1a\x28\x81\x16\xe8\x81"
+    "\x11\x98\x81\x15\xd8\x81\x13\xb8\x81\x27\xf0\x86\x2f\x24\x5c\x42\x12\x31\xa1\x89\x92\x68\x89\x9e"
+    "\x18\x89\x99\x58\x89\x9d\x38\x89\x9b\x78\x12\x6f\xfa\x82\xe2\x14\x51\xa2\xa2\x4a\x51\x9a\xd2\x95"
+    "\xa1\x4c\x65\x29\x5b\x39\xca\x55\x1e\xe5\xd5\x2f\x64\x5c\x46\x32\x31\xa3\x99\x92\x69\x99\x9e\x19"
+    "\x99\x99\x59\x99\x9d\x39\x99\x9b\x79\x32\x6f\xfe\x42\xc5\x55\xa4\x12\x2b\x5a\x29\x95\x56\xe9\x95"
+    "\x51\x99\x95\x55\xd9\x95\x53\xb9\x95\xa7\xf2\x56\xfe\xb3\xf2\x93\x61\xae\x5b\x64\xc4\x00\x00\x00"
+    "\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+        321);
+    return png;
+}
+
 bool event_live(const Json& event, const QDateTime& now) {
     const QDateTime start = time_of(event, "start_time");
     const QDateTime end = time_of(event, "end_time");
@@ -126,6 +147,19 @@ RestApi::RestApi() {
                                 "track_map_array", "start_finish", "finish", "sector_points", "length"})
             v[key] = value_or_null(row, key);
         return v;
+    };
+
+    // Mappings (the system presets): read only. A list without "expand" leaves out the payload.
+    mappings_.set_names("mappings", "mapping");
+    mappings_.path = [](const Json& row) { return path_of("mappings", row["id"]); };
+    mappings_.render = [](const Json& row, const ApiContext& ctx) {
+        Json m = Json::object();
+        m["id"] = row["id"];
+        m["URI"] = url_json(ctx, path_of("mappings", row["id"]));
+        for (const char* key : {"name", "notes", "created", "updated", "more_info_url"}) m[key] = value_or_null(row, key);
+        m["image_url"] = media_url(ctx, "mappings", row, "image_name");
+        for (const char* key : {"mapping", "mapping_type_id", "mapping_type"}) m[key] = value_or_null(row, key);
+        return m;
     };
 
     // Events: public ones for everybody, private ones for their creator.
@@ -293,6 +327,7 @@ RestApi::RestApi() {
     const auto& eventdevices = eventdevices_;
     const auto& devices = devices_;
     const auto& venues = venues_;
+    const auto& mappings = mappings_;
     Router& r = router_;
 
     r.add("GET", "/api/v1/account", [](const HttpRequest&, const QStringList&, ApiContext& ctx) {
@@ -402,7 +437,36 @@ RestApi::RestApi() {
                                 req, ctx);
           });
 
+    r.add("GET", "/api/v1/mappings", [&mappings](const HttpRequest& req, const QStringList&, ApiContext& ctx) {
+        const QString expand = req.query_value(QStringLiteral("expand")).value_or(QString());
+        const bool full = expand == QLatin1String("1") || expand.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        const QString type = req.query_value(QStringLiteral("type")).value_or(QString());
+        auto render = [&mappings, &ctx, full](const Json& row) {
+            Json m = mappings.render(row, ctx);
+            if (!full) m.erase("mapping");
+            return m;
+        };
+        return page_reply(mappings.payload,
+                          select_rows(mappings, ctx, [&](const Json& m) { return type.isEmpty() || text_of(m, "mapping_type") == type; }),
+                          render, req, ctx);
+    });
+    r.add("GET", "/api/v1/mappings/{}", [&mappings](const HttpRequest&, const QStringList& a, ApiContext& ctx) {
+        return get_reply(mappings, a[0], ctx);
+    });
+
     members_.add_routes(r);
+}
+
+std::optional<HttpReply> RestApi::media_answer(const HttpRequest& request, const ApiContext& ctx) {
+    if (!request.path.startsWith(QLatin1String("/media/mappings/"))) return std::nullopt;
+    const QStringList parts = request.path.split(QLatin1Char('/'), Qt::SkipEmptyParts);  // media mappings id name
+    const auto id = parts.size() == 4 ? parse_id(parts[2]) : std::nullopt;
+    const Json* row = id ? ctx.store.row("mappings", *id) : nullptr;
+    if (!row || text_of(*row, "image_name") != parts[3]) return not_found();
+    HttpReply reply;
+    reply.content_type = "image/png";
+    reply.body = mapping_preview_png();
+    return reply;
 }
 
 HttpReply RestApi::answer(const HttpRequest& request, ApiContext& ctx) const {

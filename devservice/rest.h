@@ -1,6 +1,7 @@
 #pragma once
 // The REST interface of the devservice below /api/v1/: account, users, events, event devices,
-// devices, venues and live streams, each a collection of the generic engine.
+// devices, venues, the system presets ("mappings") and live streams, each a collection of the
+// generic engine.
 
 #include "devservice/collections.h"
 #include "devservice/rest_members.h"
@@ -18,6 +19,9 @@ public:
 
     // The JSON form of the login's account.
     static Json account_json(const ApiContext& ctx);
+    // The preview images of the mappings, GET /media/mappings/{id}/{name} (no login needed, as
+    // for any image of the service); nothing for other paths.
+    static std::optional<HttpReply> media_answer(const HttpRequest& request, const ApiContext& ctx);
 
 private:
     Collection users_;
@@ -25,6 +29,7 @@ private:
     Collection eventdevices_;
     Collection devices_;
     Collection venues_;
+    Collection mappings_;
     MemberApi members_;
     Router router_;
 };

@@ -87,8 +87,54 @@ void add_login(Store& store) {
     store.table("users").insert(user(DEMO_ACCOUNT_ID, DEMO_USERNAME, "Demo Driver",
                                      "Club racer trying out the Velmor dashboard.", "avatar.png",
                                      "cover.jpg", Json::array({"https://garage.velmor.test/demo"})));
-    for (const char* name : {"events", "eventdevices", "devices", "venues"})
+    for (const char* name : {"events", "eventdevices", "devices", "venues", "mappings"})
         store.table(name);
+}
+
+Json mapping_row(const char* name, const char* notes, const char* type, qint64 type_id, Json payload,
+                 const char* created, const char* updated) {
+    return Json{{"name", name},       {"notes", notes},
+                {"created", created}, {"updated", updated},
+                {"more_info_url", nullptr}, {"image_name", "preview.png"},
+                {"mapping", std::move(payload)}, {"mapping_type_id", type_id},
+                {"mapping_type", type}};
+}
+
+Json freeform_gauge(const char* gauge, const char* channel, double cx, double cy, double w, double h) {
+    return Json{{"center_x", cx}, {"center_y", cy}, {"size_hint_x", w}, {"size_hint_y", h},
+                {"config", Json{{"Gauge Type", Json{{"gauge", gauge}}}, {"Channel", Json{{"channel", channel}}}}}};
+}
+
+// The system presets of the demo (the service's "mappings").
+void add_mappings(Store& store) {
+    auto& mappings = store.table("mappings");
+    mappings.insert(mapping_row(
+        "Endurance Stint", "Fuel, lap times and tyre temperatures for a long stint.", "velmor_dash", 10,
+        Json{{"locked", false}, {"dash_type", "freeform"}, {"dash_name", "Stint"}, {"snap_grid_percent", 5},
+             {"gauges", Json::array({freeform_gauge("Lap Time", "LapTime", 0.5, 0.8, 1.0, 0.3),
+                                     freeform_gauge("Digital Gauge", "Speed", 0.25, 0.35, 0.45, 0.5),
+                                     freeform_gauge("Analog Gauge", "RPM", 0.75, 0.35, 0.45, 0.5)})}},
+        "2023-02-14T10:00:00Z", "2024-03-01T09:30:00Z"));
+    mappings.insert(mapping_row("Classic Chrome", "A chrome-ringed dial with white markings.", "analog_gauge", 11,
+                                Json{{"face_color", Json::array({0.1, 0.1, 0.12, 1.0})},
+                                     {"needle_color", Json::array({1.0, 0.55, 0.0, 1.0})},
+                                     {"major_ticks", 8}},
+                                "2023-02-14T10:10:00Z", "2023-02-14T10:10:00Z"));
+    mappings.insert(mapping_row("Pit Board", "Yellow digits on black, as the pit wall shows them.", "digital_gauge",
+                                12, Json{{"text_color", Json::array({1.0, 0.85, 0.0, 1.0})}, {"font_size", 56}},
+                                "2023-05-02T08:00:00Z", "2023-11-20T16:45:00Z"));
+    mappings.insert(mapping_row("Throttle Strip", "A thin vertical bar for pedal traces.", "linear_gauge", 13,
+                                Json{{"orientation", "vertical"}, {"bar_color", Json::array({0.2, 0.8, 0.3, 1.0})}},
+                                "2023-05-02T08:05:00Z", "2023-05-02T08:05:00Z"));
+}
+
+// The venue row whose name and configuration are these, or null.
+Json* venue_named(Store& store, const char* name, const char* configuration) {
+    for (auto& [id, row] : store.table("venues").rows) {
+        if (text_of(row, "name") == QLatin1String(name) && text_of(row, "configuration") == QLatin1String(configuration))
+            return &row;
+    }
+    return nullptr;
 }
 
 void add_demo(Store& store, const QDateTime& now) {
@@ -172,6 +218,7 @@ void add_demo(Store& store, const QDateTime& now) {
     enter(karting, kart, "Kart #22", "22");
 
     seed_members(store, now);
+    add_mappings(store);
 }
 
 }  // namespace
@@ -190,6 +237,55 @@ Json standard_channels() {
         channel("Longitude", "deg", nullptr, nullptr, 6),
         channel("Interval", "ms", nullptr, nullptr, nullptr),
     });
+}
+
+bool advance_catalogues(Store& store, const QDateTime& now) {
+    Table& venues = store.table("venues");
+    Table& mappings = store.table("mappings");
+    if (mappings.rows.empty() && venues.rows.empty()) return false;
+    const std::string stamp = iso(now);
+    if (store.catalogue_revision == 0) {
+        // A chicane on the back straight: the outline gains two points.
+        if (Json* kestrel = venue_named(store, "Kestrel Ridge Raceway", "Full Course")) {
+            Json& outline = (*kestrel)["track_map_array"];
+            const size_t at = outline.size() / 2;
+            const double lat = outline[at][0].get<double>(), lon = outline[at][1].get<double>();
+            outline.insert(outline.begin() + static_cast<std::ptrdiff_t>(at) + 1, Json::array({round6(lat + 0.0004), round6(lon + 0.0003)}));
+            outline.insert(outline.begin() + static_cast<std::ptrdiff_t>(at) + 2, Json::array({round6(lat + 0.0001), round6(lon + 0.0007)}));
+            (*kestrel)["configuration"] = "Full Course (chicane)";
+            (*kestrel)["updated"] = stamp;
+        }
+        Json added = venue("Brackwater Kart Circuit", "NZ", "International", -43.5012, 172.4631,
+                           loop_outline(-43.5012, 172.4631, 0.0021, 0.74, 0.14, 26), 0.742, stamp.c_str(),
+                           stamp.c_str());
+        added["added_by_revision"] = 1;
+        venues.insert(std::move(added));
+        if (Json* first = mappings.find(mappings.rows.begin()->first)) {
+            (*first)["notes"] = "Fuel, lap times and tyre temperatures for a long stint; now with a bigger lap timer.";
+            (*first)["updated"] = stamp;
+        }
+        mappings.insert(mapping_row("Wet Race", "High-contrast digits for grey days.", "digital_gauge", 12,
+                                    Json{{"text_color", Json::array({0.3, 0.9, 1.0, 1.0})}, {"font_size", 60}},
+                                    stamp.c_str(), stamp.c_str()));
+        store.catalogue_revision = 1;
+        return true;
+    }
+    if (store.catalogue_revision == 1) {
+        for (auto it = venues.rows.begin(); it != venues.rows.end(); ++it) {
+            if (it->second.value("added_by_revision", 0) == 1) {
+                venues.rows.erase(it);
+                break;
+            }
+        }
+        if (mappings.rows.size() > 1) mappings.rows.erase(std::next(mappings.rows.begin()));
+        if (Json* lakeside = venue_named(store, "Lakeside Motorpark", "Club Circuit")) {
+            (*lakeside)["length"] = 2.452;
+            (*lakeside)["updated"] = stamp;
+        }
+        store.catalogue_revision = 2;
+        return true;
+    }
+    return false;
 }
 
 bool seed_store(Store& store, const QString& name, const QDateTime& now) {

@@ -30,6 +30,8 @@ struct Store {
     QString email;
     QString password;
     std::map<std::string, Table> tables;
+    // How many scripted changes advance_catalogues() has made to the venues and mappings.
+    int catalogue_revision = 0;
 
     Table& table(const std::string& name) { return tables[name]; }
     const Json* row(const std::string& table_name, qint64 id) const;
@@ -39,6 +41,14 @@ struct Store {
 // upcoming relative to now, devices and event devices) or "empty" (only the demo user and its
 // account). False for an unknown name; the store is then left unchanged.
 bool seed_store(Store& store, const QString& name, const QDateTime& now);
+
+// The catalogues change over time: each call makes the next scripted change to the tables
+// "venues" and "mappings" (the system presets: rows of "name", "notes", "created", "updated",
+// "more_info_url", "image_name", "mapping", "mapping_type_id", "mapping_type"), stamping what it
+// touches with now: 1: a venue's layout is changed, a venue and a mapping are added, a mapping's
+// notes change; 2: the venue added in 1 and a mapping are removed, another venue changes. False
+// (and nothing changed) once every change is made, and always on the "empty" seed.
+bool advance_catalogues(Store& store, const QDateTime& now);
 
 // The channel descriptions an event device starts with.
 Json standard_channels();

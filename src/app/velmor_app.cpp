@@ -6,8 +6,9 @@
 #include "core/system_settings.h"
 #include "screens/app_main_frame.h"
 #include "screens/seams/alert_rules.h"
-#include "screens/seams/catalogues.h"
 #include "service/api/registration.h"
+#include "service/presets/preset_manager.h"
+#include "service/tracks/track_manager.h"
 #include "uix/behaviors/hover_behavior.h"
 #include "uix/host/window_host.h"
 #include "uix/system/window_patch.h"
@@ -49,8 +50,8 @@ VelmorApp::VelmorApp(ConnectionParams params, AppOptions options, QObject* paren
     settings_->userPrefs->init_pref_section("setup");
     // 6. The catalogues.
     const QString data_dir = settings_->get_default_data_dir();
-    track_manager_ = std::make_unique<screens::EmptyTrackCatalogue>(data_dir, base_dir);
-    preset_manager_ = std::make_unique<screens::EmptyPresetCatalogue>(data_dir, base_dir);
+    track_manager_ = std::make_unique<TrackManager>(data_dir, base_dir);
+    preset_manager_ = std::make_unique<PresetManager>(data_dir, base_dir);
     services_ = std::make_unique<screens::ShellServices>();
 }
 

@@ -23,10 +23,10 @@ namespace velmor::uix {
 class HoverManager;
 }
 
-namespace velmor::screens {
-class PresetCatalogue;
-class TrackCatalogue;
-}  // namespace velmor::screens
+namespace velmor {
+class PresetManager;
+class TrackManager;
+}  // namespace velmor
 
 namespace velmor::app {
 
@@ -71,8 +71,8 @@ public:
     const QString base_dir;
     QString user_data_dir() const { return user_data_dir_; }
     SystemSettings* settings() const { return settings_.get(); }
-    screens::TrackCatalogue* track_manager() const { return track_manager_.get(); }
-    screens::PresetCatalogue* preset_manager() const { return preset_manager_.get(); }
+    TrackManager* track_manager() const { return track_manager_.get(); }
+    PresetManager* preset_manager() const { return preset_manager_.get(); }
     uix::HoverManager* hover_manager() const { return hover_manager_.get(); }
     screens::AppMainFrame* main_frame() const { return main_frame_; }
     QQuickWindow* window() const { return window_; }
@@ -94,8 +94,8 @@ private:
     QString user_data_dir_;
     std::unique_ptr<uix::HoverManager> hover_manager_;
     std::unique_ptr<SystemSettings> settings_;
-    std::unique_ptr<screens::TrackCatalogue> track_manager_;
-    std::unique_ptr<screens::PresetCatalogue> preset_manager_;
+    std::unique_ptr<TrackManager> track_manager_;
+    std::unique_ptr<PresetManager> preset_manager_;
     std::unique_ptr<screens::ShellServices> services_;
     QQmlApplicationEngine engine_;
     QPointer<QQuickWindow> window_;

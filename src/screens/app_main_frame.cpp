@@ -4,7 +4,6 @@
 #include "core/prefs.h"
 #include "core/system_settings.h"
 #include "screens/dashboard_screen_container.h"
-#include "screens/seams/catalogues.h"
 #include "screens/seams/help_texts.h"
 #include "screens/seams/login_flow.h"
 #include "screens/seams/screen_factory.h"

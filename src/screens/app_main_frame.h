@@ -22,9 +22,10 @@
 #include "screens/connection_params.h"
 #include "screens/login_state/velmor_connection.h"
 #include "screens/screen_behavior.h"
-#include "screens/seams/catalogues.h"
 #include "screens/seams/setup_view_base.h"
 #include "service/live/velmor_livestream.h"
+#include "service/presets/preset_manager.h"
+#include "service/tracks/track_manager.h"
 
 #include <QList>
 #include <QPointer>
@@ -58,8 +59,8 @@ struct FrameParams {
     ConnectionParams connection_params;
     QString user_data_dir;
     QString base_dir;
-    TrackCatalogue* track_manager = nullptr;
-    PresetCatalogue* preset_manager = nullptr;
+    TrackManager* track_manager = nullptr;
+    PresetManager* preset_manager = nullptr;
     SystemSettings* settings = nullptr;
 };
 
@@ -76,8 +77,8 @@ class AppMainFrame : public QQuickItem {
     QML_ELEMENT
     Q_PROPERTY(velmor::uix::FixedMDTabs* tab_panel READ tab_panel WRITE set_tab_panel NOTIFY tab_panelChanged)
     Q_PROPERTY(velmor::SystemSettings* settings READ settings CONSTANT)
-    Q_PROPERTY(velmor::screens::TrackCatalogue* track_manager READ track_manager CONSTANT)
-    Q_PROPERTY(velmor::screens::PresetCatalogue* preset_manager READ preset_manager CONSTANT)
+    Q_PROPERTY(velmor::TrackManager* track_manager READ track_manager CONSTANT)
+    Q_PROPERTY(velmor::PresetManager* preset_manager READ preset_manager CONSTANT)
     Q_PROPERTY(QString user_data_dir READ user_data_dir CONSTANT)
     Q_PROPERTY(QString base_dir READ base_dir CONSTANT)
     // Login state (set by the login flow; null before the first login and after logout).
@@ -143,8 +144,8 @@ public:
     uix::FixedMDTabs* tab_panel() const { return tabs_; }
     void set_tab_panel(uix::FixedMDTabs* tabs);
     SystemSettings* settings() const { return params_.settings; }
-    TrackCatalogue* track_manager() const { return params_.track_manager; }
-    PresetCatalogue* preset_manager() const { return params_.preset_manager; }
+    TrackManager* track_manager() const { return params_.track_manager; }
+    PresetManager* preset_manager() const { return params_.preset_manager; }
     const ConnectionParams& connection_params() const { return params_.connection_params; }
     QString user_data_dir() const { return params_.user_data_dir; }
     QString base_dir() const { return params_.base_dir; }

@@ -6,7 +6,7 @@
 #include "core/property.h"
 #include "screens/login_state/velmor_connection.h"
 #include "screens/screen_behavior.h"
-#include "screens/seams/catalogues.h"
+#include "service/tracks/track_manager.h"
 #include "service/live/velmor_livestream.h"
 
 #include <QPointer>
@@ -26,7 +26,7 @@ class PlaceholderScreen : public velmor::screens::ScreenBehavior {
     Q_PROPERTY(QString venue_uri READ venue_uri WRITE set_venue_uri NOTIFY venue_uriChanged)
     Q_PROPERTY(velmor::screens::VelmorConnection* velmor_connection MEMBER velmor_connection_ NOTIFY
                    velmor_connectionChanged)
-    Q_PROPERTY(velmor::screens::TrackCatalogue* track_manager MEMBER track_manager_ NOTIFY track_managerChanged)
+    Q_PROPERTY(velmor::TrackManager* track_manager MEMBER track_manager_ NOTIFY track_managerChanged)
     // The frame's untyped slot of the API client (see AppMainFrame::velmor).
     Q_PROPERTY(QObject* velmor MEMBER velmor_ NOTIFY velmorChanged)
     Q_PROPERTY(velmor::VelmorLivestream* velmor_livestream MEMBER velmor_livestream_ NOTIFY velmor_livestreamChanged)
@@ -76,7 +76,7 @@ private:
     QString event_uri_;
     QString venue_uri_;
     QPointer<VelmorConnection> velmor_connection_;
-    QPointer<TrackCatalogue> track_manager_;
+    QPointer<TrackManager> track_manager_;
     QPointer<QObject> velmor_;
     QPointer<VelmorLivestream> velmor_livestream_;
     QPointer<ScreenBehavior> user_home_screen_;

@@ -4,7 +4,8 @@
 #include "screens/app_main_frame.h"
 #include "screens/dashboard_screen_container.h"
 #include "screens/seams/alert_rules.h"
-#include "screens/seams/catalogues.h"
+#include "service/presets/preset_manager.h"
+#include "service/tracks/track_manager.h"
 #include "screens/seams/login_flow.h"
 #include "screens/seams/screen_factory.h"
 #include "screens/seams/setup_view_base.h"
@@ -111,8 +112,8 @@ struct MainFrameFixture {
             data.path(), velmor::testing::build_base_dir(),
             VelmorUserPrefs::factory(std::make_shared<RawAlertRuleCodec>()));
         if (wait_for_prefs) settings->user_prefs()->wait_loaded();
-        tracks = std::make_unique<EmptyTrackCatalogue>(data.path(), velmor::testing::build_base_dir());
-        presets = std::make_unique<EmptyPresetCatalogue>(data.path(), velmor::testing::build_base_dir());
+        tracks = std::make_unique<TrackManager>(data.path(), velmor::testing::build_base_dir());
+        presets = std::make_unique<PresetManager>(data.path(), velmor::testing::build_base_dir());
         frame.setSize({1200, 675});
         tabs = new uix::FixedMDTabs(&frame);
         tabs->setSize(frame.size());
@@ -147,8 +148,8 @@ struct MainFrameFixture {
     TempDir data;
     QStringList log;
     std::unique_ptr<SystemSettings> settings;
-    std::unique_ptr<EmptyTrackCatalogue> tracks;
-    std::unique_ptr<EmptyPresetCatalogue> presets;
+    std::unique_ptr<TrackManager> tracks;
+    std::unique_ptr<PresetManager> presets;
     AppMainFrame frame;
     uix::FixedMDTabs* tabs = nullptr;
 };

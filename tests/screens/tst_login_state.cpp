@@ -18,6 +18,7 @@
 #include "support/testkit.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include "support/test_main.h"
 #include <memory>
 #include <thread>
@@ -64,9 +65,16 @@ public:
     Headers headers;
 };
 
-class FakeTracks : public TrackCatalogue {
+// The folder the fake catalogues are built over (they never read or write it).
+QString login_state_catalogue_dir() {
+    static QTemporaryDir dir;
+    return dir.path();
+}
+
+class FakeTracks : public TrackManager {
     Q_OBJECT
 public:
+    FakeTracks() : TrackManager(login_state_catalogue_dir()) {}
     void init(CatalogueProgressCallback progress_, CatalogueDoneCallback success_,
               CatalogueFailureCallback failure_) override {
         ++inits;
@@ -74,29 +82,30 @@ public:
         success = std::move(success_);
         failure = std::move(failure_);
     }
-    void set_velmor_token(const std::optional<VelmorToken>& token) override { tokens.push_back(token); }
-    bool needs_graphql_full_download() const override { return full_download; }
+    void set_velmor_token(TokenHolderPtr token) override { tokens.push_back(std::move(token)); }
+    bool needs_graphql_full_download() override { return full_download; }
 
     bool full_download = false;
     int inits = 0;
     CatalogueProgressCallback progress;
     CatalogueDoneCallback success;
     CatalogueFailureCallback failure;
-    std::vector<std::optional<VelmorToken>> tokens;
+    std::vector<TokenHolderPtr> tokens;
 };
 
-class FakePresets : public PresetCatalogue {
+class FakePresets : public PresetManager {
     Q_OBJECT
 public:
+    FakePresets() : PresetManager(login_state_catalogue_dir()) {}
     void init(CatalogueProgressCallback progress, CatalogueDoneCallback success, CatalogueFailureCallback) override {
         ++inits;
         had_progress = bool(progress);
         if (success) success();
     }
-    void set_velmor_token(const std::optional<VelmorToken>& token) override { tokens.push_back(token); }
+    void set_velmor_token(TokenHolderPtr token) override { tokens.push_back(std::move(token)); }
     int inits = 0;
     bool had_progress = false;
-    std::vector<std::optional<VelmorToken>> tokens;
+    std::vector<TokenHolderPtr> tokens;
 };
 
 struct FakeDownloadView : TrackDownloadView {
@@ -582,8 +591,10 @@ private slots:
         QCOMPARE(connection->livestream_connection(), f.state->livestream());
         // The catalogues have the token.
         QCOMPARE(int(f.tracks.tokens.size()), 1);
-        QCOMPARE(f.tracks.tokens[0]->token, std::string(kToken));
-        QCOMPARE(f.presets.tokens[0]->token, std::string(kToken));
+        QCOMPARE(f.tracks.tokens[0]->get().token, std::string(kToken));
+        QCOMPARE(f.presets.tokens[0]->get().token, std::string(kToken));
+        // The catalogues share the login's holder, so a refresh they make reaches the login.
+        QCOMPARE(f.tracks.tokens[0], f.state->token_holder());
         // The live stream: the event bus on REST, no address on GraphQL; the login's headers.
         QCOMPARE(int(f.streams.size()), 1);
         QCOMPARE(f.streams[0]->opens, 1);

@@ -5,7 +5,8 @@
 #include "screens/app_main_frame.h"
 #include "screens/dashboard_screen_container.h"
 #include "screens/seams/alert_rules.h"
-#include "screens/seams/catalogues.h"
+#include "service/presets/preset_manager.h"
+#include "service/tracks/track_manager.h"
 #include "screens/seams/login_flow.h"
 #include "core/channels.h"
 #include "core/resources.h"
@@ -39,8 +40,8 @@ class TestShellScreenshots : public QObject {
         AppMainFrame* frame = nullptr;
         velmor::testing::TempDir data;
         std::unique_ptr<SystemSettings> settings;
-        std::unique_ptr<EmptyTrackCatalogue> tracks;
-        std::unique_ptr<EmptyPresetCatalogue> presets;
+        std::unique_ptr<TrackManager> tracks;
+        std::unique_ptr<PresetManager> presets;
     };
 
     std::unique_ptr<Shell> shell(QSize size, const QByteArray& prefs) {
@@ -53,8 +54,8 @@ class TestShellScreenshots : public QObject {
         s->settings = std::make_unique<SystemSettings>(s->data.path(), velmor::testing::build_base_dir(),
                                                       VelmorUserPrefs::factory(std::make_shared<RawAlertRuleCodec>()));
         s->settings->user_prefs()->wait_loaded();
-        s->tracks = std::make_unique<EmptyTrackCatalogue>(s->data.path(), "");
-        s->presets = std::make_unique<EmptyPresetCatalogue>(s->data.path(), "");
+        s->tracks = std::make_unique<TrackManager>(s->data.path(), "");
+        s->presets = std::make_unique<PresetManager>(s->data.path(), "");
         FrameParams p;
         p.settings = s->settings.get();
         p.track_manager = s->tracks.get();

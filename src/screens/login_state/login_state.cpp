@@ -90,7 +90,7 @@ void LoginState::toast(const QString& text) {
 
 void LoginState::_init_data() {
     QPointer<LoginState> self(this);
-    if (TrackCatalogue* tracks = services_.track_manager.data()) {
+    if (TrackManager* tracks = services_.track_manager.data()) {
         CatalogueProgressCallback progress;
         if (tracks->needs_graphql_full_download()) {
             track_view_ = services_.track_download_view();
@@ -119,7 +119,7 @@ void LoginState::_init_data() {
                 });
             });
     }
-    if (PresetCatalogue* presets = services_.preset_manager.data()) {
+    if (PresetManager* presets = services_.preset_manager.data()) {
         presets->init(
             {}, [] { log_info("AppMainFrame: PresetManager initialized"); },
             [](const QString& details) {
@@ -190,7 +190,7 @@ void LoginState::account_loaded(const VelmorAccount& account) {
     const VelmorToken token = token_->get();
     tokens().update_login(token);
     say_session_only();
-    give_catalogues_token(token);
+    give_catalogues_token(token_);
     set_livestream(_open_livestream());
     set_velmor_connection(new VelmorConnection(token_, velmor_, account, livestream_, this));
     _init_gauge_parameters();
@@ -314,15 +314,17 @@ void LoginState::_reset_user_data() {
     set_user_uri({});
     set_velmor_connection(nullptr);
     set_token(std::nullopt);
-    give_catalogues_token(std::nullopt);
+    give_catalogues_token(nullptr);
     _close_livestream();
     // The client of the forgotten login goes too: it still carries the token.
     set_velmor(nullptr);
 }
 
-void LoginState::give_catalogues_token(const std::optional<VelmorToken>& token) {
-    if (TrackCatalogue* tracks = services_.track_manager.data()) tracks->set_velmor_token(token);
-    if (PresetCatalogue* presets = services_.preset_manager.data()) presets->set_velmor_token(token);
+// The catalogues share the login's holder: a refresh made for a catalogue request reaches the
+// login (and is stored, see set_token).
+void LoginState::give_catalogues_token(const TokenHolderPtr& token) {
+    if (TrackManager* tracks = services_.track_manager.data()) tracks->set_velmor_token(token);
+    if (PresetManager* presets = services_.preset_manager.data()) presets->set_velmor_token(token);
 }
 
 // ---- Credential store --------------------------------------------------------------------------

@@ -153,7 +153,7 @@ private:
     void stop_unstable_notice();
     void schedule_follow_up(double delay_s, void (LoginState::*step)());
     void cancel_follow_up();
-    void give_catalogues_token(const std::optional<VelmorToken>& token);
+    void give_catalogues_token(const TokenHolderPtr& token);
 
     void track_download_progress(const CatalogueProgress& progress);
     void show_track_download_popup();

@@ -7,10 +7,11 @@
 
 #include "core/json.h"
 #include "screens/login/login_dialog.h"
-#include "screens/seams/catalogues.h"
 #include "service/api/api.h"
 #include "service/api/token_holder.h"
 #include "service/live/velmor_livestream.h"
+#include "service/presets/preset_manager.h"
+#include "service/tracks/track_manager.h"
 
 #include <QObject>
 #include <QPointer>
@@ -97,8 +98,8 @@ std::unique_ptr<TrackDownloadView> make_dialog_track_download_view(std::function
 
 struct LoginStateServices {
     // The application's catalogues (not owned; null: none).
-    QPointer<TrackCatalogue> track_manager;
-    QPointer<PresetCatalogue> preset_manager;
+    QPointer<TrackManager> track_manager;
+    QPointer<PresetManager> preset_manager;
     // The connection profile's event-bus address (the live stream's address on the REST form).
     std::string websocket_uri;
     // Host of the service's map tiles; empty: the host of the registered application's address.

@@ -2,7 +2,6 @@
 
 #include "core/log.h"
 #include "screens/app_main_frame.h"
-#include "screens/seams/catalogues.h"
 #include "uix/popup/dialogs.h"
 #include "uix/text/markup.h"
 #include "uix/toast/toast.h"
@@ -12,13 +11,13 @@
 namespace velmor::screens {
 
 void LoginFlow::init_data(AppMainFrame& frame) {
-    if (TrackCatalogue* tracks = frame.track_manager()) {
+    if (TrackManager* tracks = frame.track_manager()) {
         tracks->init({}, [] { log_info("AppMainFrame: TrackManger initialized"); },
-                     [](const QString& details) { log_error("AppMainFrame: TrackManager failed: {}", details); });
+                     [](const QString& details) { log_error("AppMainFrame: TrackManager failed: {}", details.toStdString()); });
     }
-    if (PresetCatalogue* presets = frame.preset_manager()) {
+    if (PresetManager* presets = frame.preset_manager()) {
         presets->init({}, [] { log_info("AppMainFrame: PresetManager initialized"); },
-                      [](const QString& details) { log_error("AppMainFrame: PresetManager failed: {}", details); });
+                      [](const QString& details) { log_error("AppMainFrame: PresetManager failed: {}", details.toStdString()); });
     }
 }
 
