@@ -399,6 +399,17 @@ private slots:
         QVERIFY(from_worker);
         QCOMPARE(*from_worker->track_id, std::string("4"));
         QCOMPARE(last_received()["query"].get<std::string>(), std::string("quiet=1&expand=True"));
+
+        // A document is never waited for on the GUI thread: the read fails at once, unsent.
+        service().clear_received();
+        bool refused = false;
+        try {
+            fetch_document_through_transport(url("/api/v1/venues/5"), Json::object(), 10);
+        } catch (const RuntimeError&) {
+            refused = true;
+        }
+        QVERIFY(refused);
+        QVERIFY(service().received().empty());
     }
 };
 
