@@ -107,6 +107,10 @@ void BetterMDDatePicker::select(const QDate& date) {
     emit selected_dateChanged();
 }
 
+QString BetterMDDatePicker::month_title() const {
+    return QLocale::c().toString(QDate(shown_year_, shown_month_, 1), QStringLiteral("MMMM yyyy"));
+}
+
 QString BetterMDDatePicker::header_text() const {
     return QLocale::c().toString(selected_, QStringLiteral("ddd, MMM d"));
 }

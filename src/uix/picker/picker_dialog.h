@@ -5,7 +5,9 @@
 
 #include "uix/behaviors/esc_key_handler.h"
 
+#include <QDate>
 #include <QQuickItem>
+#include <QTime>
 #include <QtQml/qqmlregistration.h>
 
 namespace velmor::uix {
@@ -46,6 +48,11 @@ class BetterMDDatePicker : public velmor::uix::PickerDialog {
     // The month the calendar shows.
     Q_PROPERTY(int shown_year READ shown_year NOTIFY shown_monthChanged)
     Q_PROPERTY(int shown_month READ shown_month NOTIFY shown_monthChanged)
+    // Of the month shown: its title ("December 2026"), its number of days, and the column of its
+    // first day in a week that starts on Sunday (0 to 6).
+    Q_PROPERTY(QString month_title READ month_title NOTIFY shown_monthChanged)
+    Q_PROPERTY(int days_in_month READ days_in_month NOTIFY shown_monthChanged)
+    Q_PROPERTY(int first_weekday READ first_weekday NOTIFY shown_monthChanged)
     // The selected day.
     Q_PROPERTY(QDate selected_date READ selected_date NOTIFY selected_dateChanged)
     Q_PROPERTY(int selected_year READ selected_year NOTIFY selected_dateChanged)
@@ -59,6 +66,9 @@ public:
 
     int shown_year() const { return shown_year_; }
     int shown_month() const { return shown_month_; }
+    QString month_title() const;
+    int days_in_month() const { return QDate(shown_year_, shown_month_, 1).daysInMonth(); }
+    int first_weekday() const { return QDate(shown_year_, shown_month_, 1).dayOfWeek() % 7; }
     QDate selected_date() const { return selected_; }
     int selected_year() const { return selected_.year(); }
     int selected_month() const { return selected_.month(); }

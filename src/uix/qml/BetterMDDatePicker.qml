@@ -74,7 +74,7 @@ T.BetterMDDatePicker {
                     objectName: "date_picker_month"
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
-                    text: grid.title
+                    text: picker.month_title
                     font.pixelSize: 16
                 }
                 ToolButton {
@@ -86,57 +86,66 @@ T.BetterMDDatePicker {
                 }
             }
 
-            DayOfWeekRow {
+            Row {
+                id: weekdays
                 Layout.fillWidth: true
                 Layout.leftMargin: 12
                 Layout.rightMargin: 12
-                delegate: Text {
-                    required property string narrowName
-                    text: narrowName
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    color: Qt.rgba(1, 1, 1, 0.6)
-                    font.pixelSize: 12
+                Repeater {
+                    model: ["S", "M", "T", "W", "T", "F", "S"]
+                    Text {
+                        required property string modelData
+                        width: weekdays.width / 7
+                        text: modelData
+                        horizontalAlignment: Text.AlignHCenter
+                        color: Qt.rgba(1, 1, 1, 0.6)
+                        font.pixelSize: 12
+                    }
                 }
             }
 
-            MonthGrid {
+            Grid {
                 id: grid
                 objectName: "date_picker_grid"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.leftMargin: 12
                 Layout.rightMargin: 12
-                year: picker.shown_year
-                month: picker.shown_month - 1
-                delegate: Item {
-                    id: cell
-                    required property var model
-                    readonly property bool in_month: cell.model.month === grid.month
-                    readonly property bool selected: cell.model.year === picker.selected_year
-                                                     && cell.model.month + 1 === picker.selected_month
-                                                     && cell.model.day === picker.selected_day
-                    objectName: cell.in_month ? "day_" + cell.model.day : ""
-                    implicitWidth: 36
-                    implicitHeight: 36
+                columns: 7
+                Repeater {
+                    model: 42
+                    Item {
+                        id: cell
+                        required property int index
+                        readonly property int day: cell.index - picker.first_weekday + 1
+                        readonly property bool in_month: cell.day >= 1 && cell.day <= picker.days_in_month
+                        readonly property bool selected: cell.in_month && picker.shown_year === picker.selected_year
+                                                         && picker.shown_month === picker.selected_month
+                                                         && cell.day === picker.selected_day
+                        objectName: cell.in_month ? "day_" + cell.day : ""
+                        width: grid.width / 7
+                        height: grid.height / 6
 
-                    Rectangle {
-                        anchors.centerIn: parent
-                        width: Math.min(cell.width, cell.height)
-                        height: width
-                        radius: width / 2
-                        color: cell.selected ? "#607d8b" : "transparent"
-                    }
-                    Text {
-                        anchors.centerIn: parent
-                        text: cell.model.day
-                        color: cell.in_month ? "white" : Qt.rgba(1, 1, 1, 0.25)
-                        font.pixelSize: 14
-                    }
-                    MouseArea {
-                        anchors.fill: parent
-                        enabled: cell.in_month
-                        onClicked: picker.select_day(cell.model.year, cell.model.month + 1, cell.model.day)
+                        Rectangle {
+                            anchors.centerIn: parent
+                            visible: cell.selected
+                            width: Math.min(cell.width, cell.height) - 2
+                            height: width
+                            radius: width / 2
+                            color: "#607d8b"
+                        }
+                        Text {
+                            anchors.centerIn: parent
+                            visible: cell.in_month
+                            text: cell.day
+                            color: "white"
+                            font.pixelSize: 14
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            enabled: cell.in_month
+                            onClicked: picker.select_day(picker.shown_year, picker.shown_month, cell.day)
+                        }
                     }
                 }
             }
