@@ -57,21 +57,25 @@ T.ColorPickerView {
 
             Repeater {
                 model: ["R:", "G:", "B:", "A:"]
-                RowLayout {
+                Item {
                     id: sliderRow
                     required property string modelData
                     required property int index
                     Layout.fillWidth: true
-                    spacing: 4
+                    implicitHeight: 36
 
+                    // Columns: the label takes what the slider (0.55) and the value (0.2) leave.
                     FieldLabel {
-                        Layout.fillWidth: true
+                        width: sliderRow.width * 0.25
+                        anchors.verticalCenter: parent.verticalCenter
                         font.pixelSize: 16
                         text: sliderRow.modelData
                     }
                     Slider {
                         objectName: "slider_" + sliderRow.index
-                        Layout.preferredWidth: sliderRow.width * 0.55
+                        x: sliderRow.width * 0.25
+                        width: sliderRow.width * 0.55
+                        anchors.verticalCenter: parent.verticalCenter
                         from: 0
                         to: 255
                         stepSize: 1
@@ -79,7 +83,9 @@ T.ColorPickerView {
                         onMoved: control.set_component(sliderRow.index, Math.round(value))
                     }
                     FieldLabel {
-                        Layout.preferredWidth: sliderRow.width * 0.2
+                        x: sliderRow.width * 0.8
+                        width: sliderRow.width * 0.2
+                        anchors.verticalCenter: parent.verticalCenter
                         font.pixelSize: 16
                         horizontalAlignment: Text.AlignRight
                         text: control.slider_values[sliderRow.index]
