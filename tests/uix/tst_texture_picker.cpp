@@ -134,6 +134,10 @@ private slots:
         QTest::mouseClick(w.get(), Qt::LeftButton, {}, QPoint(20 + 400 - 20, 222));  // on the swatch
         QVERIFY(s->dropdown()->in_window());
         settle(driver);
+        render_frame(w.get());
+        QQuickItem* swatch = find_named(s->dropdown(), "row_swatch");
+        QVERIFY(swatch);
+        QCOMPARE(swatch->property("texture").value<QImage>(), s->textures()[0]);  // the rows show their textures
 
         s->dropdown()->release_row(1);  // the glow
         QVERIFY(!s->dropdown()->in_window());  // the row's action closes the dropdown

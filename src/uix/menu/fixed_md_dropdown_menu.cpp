@@ -156,6 +156,16 @@ void FixedMDDropdownMenu::dismiss() {
     }, "FixedMDDropdownMenu");
 }
 
+QStringList FixedMDDropdownMenu::row_keys(int index) const {
+    if (index < 0 || index >= items_.size()) return {};
+    return items_[index].toMap().keys();
+}
+
+QVariant FixedMDDropdownMenu::row_value(int index, const QString& key) const {
+    if (index < 0 || index >= items_.size()) return {};
+    return items_[index].toMap().value(key);
+}
+
 void FixedMDDropdownMenu::release_row(int index) {
     guarded([&] {
         if (index < 0 || index >= items_.size()) return;

@@ -92,6 +92,10 @@ public:
     Q_INVOKABLE void open();
     // Closes it (Escape off, "closed", on_dismiss) and takes it out of the window.
     Q_INVOKABLE void dismiss();
+    // For the look: the keys of row index's record, and the value under one of them (as C++
+    // holds it: an image stays an image).
+    Q_INVOKABLE QStringList row_keys(int index) const;
+    Q_INVOKABLE QVariant row_value(int index, const QString& key) const;
     // The look's row at index was released: runs its action.
     Q_INVOKABLE void release_row(int index);
 

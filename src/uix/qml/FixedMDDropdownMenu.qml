@@ -50,10 +50,18 @@ T.FixedMDDropdownMenu {
                 height: row.modelData.height !== undefined ? row.modelData.height : 48
 
                 Component.onCompleted: {
+                    // The values come from the menu itself, so that what JavaScript cannot hold
+                    // (a texture) reaches the row unchanged.
                     const props = {}
-                    for (const key in row.modelData) {
+                    const keys = menu.row_keys(row.index)
+                    for (let i = 0; i < keys.length; ++i) {
+                        const key = keys[i]
                         if (key === "viewclass" || key === "on_release" || key === "height") continue
-                        const value = row.modelData[key]
+                        const value = menu.row_value(row.index, key)
+                        if (key === "disabled") {
+                            props.enabled = !value
+                            continue
+                        }
                         // A padding given per side (left, top, right, bottom) pads the row's sides.
                         props[key] = key === "padding" && Array.isArray(value) ? value[0] : value
                     }
