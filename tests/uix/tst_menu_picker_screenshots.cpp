@@ -170,6 +170,10 @@ private slots:
             anchor->setSize({40, 20});
             auto* bubble = qobject_cast<CenteredBubble*>(create_in_window(w, "HelpBubble"));
             bubble->setSize({260, 120});
+            QQuickItem* area = find_named(bubble, "content_area");
+            QQuickItem* text = create_in_window(w, "WarnLabel", area);
+            text->setProperty("text", "Kept inside the window");
+            text->setSize({260, 100});
             bubble->center_on(anchor);
         }
         shot(w, driver, "bubbles_at_edges-" + suffix);

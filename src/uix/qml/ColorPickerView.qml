@@ -62,7 +62,7 @@ T.ColorPickerView {
                     required property string modelData
                     required property int index
                     Layout.fillWidth: true
-                    implicitHeight: 36
+                    implicitHeight: 30
 
                     // Columns: the label takes what the slider (0.55) and the value (0.2) leave.
                     FieldLabel {
