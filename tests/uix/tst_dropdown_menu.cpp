@@ -223,6 +223,31 @@ private slots:
         QCOMPARE(f.menu->state(), "open");  // the action closes it, not the menu
     }
 
+    void a_menu_declared_in_qml_runs_its_row_functions() {
+        auto window = LookWindow::material({800, 600},
+                                           "    Item { id: root; objectName: 'root'; width: 100; height: 40; property int hits: 0\n"
+                                           "        FixedMDDropdownMenu { objectName: 'menu'; caller: root\n"
+                                           "            items: [{ viewclass: 'OneLineListItem', text: 'Hit', on_release: function() { root.hits++ } }]\n"
+                                           "        }\n"
+                                           "    }",
+                                           "import Velmor.Uix");
+        QVERIFY(window->get() && window->exposed());
+        auto* menu = qobject_cast<FixedMDDropdownMenu*>(find_named(window->content(), "menu"));
+        QVERIFY(menu);
+        QQuickItem* root = find_named(window->content(), "root");
+        ManualAnimationDriver driver;
+        menu->open();
+        settle(driver);
+        render_frame(window->get());
+        QQuickItem* row = find_named(window->content(), "dropdown_row_0");
+        QVERIFY(row);
+        QTest::mouseClick(window->get(), Qt::LeftButton, {}, centre_of(row));
+        settle(driver);
+        QCOMPARE(root->property("hits").toInt(), 1);
+        menu->dismiss();
+        QCOMPARE(menu->parentItem(), root);  // back where it was declared
+    }
+
     void rows_from_qml_call_their_function() {
         DropdownFixture f;
         QVERIFY(f.window.exposed());

@@ -177,6 +177,21 @@ private slots:
         QCOMPARE(f.beneath->presses, 1);
     }
 
+    void declared_in_qml_the_owner_widgets_go_in_order() {
+        auto window = LookWindow::material({800, 600},
+                                           "    FlyinPanel { objectName: 'panel'; x: 550; width: 250; height: 600\n"
+                                           "        Item { objectName: 'laps' }\n"
+                                           "        Item { objectName: 'grip'; width: 8; height: 40 }\n"
+                                           "    }",
+                                           "import Velmor.Uix");
+        QVERIFY(window->get());
+        auto* panel = qobject_cast<FlyinPanel*>(find_named(window->content(), "panel"));
+        QVERIFY(panel);
+        QCOMPARE(panel->content()->objectName(), "laps");
+        QCOMPARE(panel->handle()->objectName(), "grip");
+        QCOMPARE(panel->content()->size(), QSizeF(230, 600));
+    }
+
     void takes_one_content_and_one_handle() {
         FlyinFixture f;
         auto* handle = new QQuickItem;
