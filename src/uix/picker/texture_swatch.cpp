@@ -23,7 +23,7 @@ void TextureSwatch::paint(QPainter* painter) {
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->setClipPath(clip);
-    // A few pixels scaled up smoothly: the centres of the outer pixels at the circle's edges.
+    // A few pixels scaled up smoothly, so that they blend into a gradient.
     const QImage scaled = texture_.scaled(QSize(int(side), int(side)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     painter->drawImage(circle, scaled);
 }
