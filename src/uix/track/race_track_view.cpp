@@ -28,6 +28,8 @@ void RaceTrackView::loadTrack(const TrackRecord& record) {
         map_->set_finish_point(std::nullopt);
         return;
     }
+    // A stage's start and finish are apart: its outline is no loop.
+    map_->set_closed_outline(track->is_circuit_track());
     map_->setTrackPoints(track->map_points);
     map_->set_sector_points(track->sector_points);
     map_->set_start_point(track->start_finish_point);

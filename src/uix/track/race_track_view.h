@@ -17,8 +17,9 @@ namespace velmor::uix {
 class RaceTrackView : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
-    // Each assignment loads the track (hand-written setter).
-    Q_PROPERTY(velmor::uix::TrackRecord track READ track WRITE set_track NOTIFY trackChanged)
+    // A TrackRecord, or none (null, undefined: what a list gives a row without a track); each
+    // assignment loads it (hand-written setter). A variant, as QML cannot give a value type none.
+    Q_PROPERTY(QVariant track READ track_value WRITE set_track_value NOTIFY trackChanged)
     // Passed on to the map view (hand-written setters).
     Q_PROPERTY(QColor track_color READ track_color WRITE set_track_color NOTIFY track_colorChanged)
     Q_PROPERTY(bool simplified_view READ simplified_view WRITE set_simplified_view NOTIFY simplified_viewChanged)
@@ -30,6 +31,8 @@ public:
 
     TrackRecord track() const { return track_; }
     void set_track(const TrackRecord& track);
+    QVariant track_value() const { return track_.is_null() ? QVariant() : QVariant::fromValue(track_); }
+    void set_track_value(const QVariant& track) { set_track(TrackRecord::from_variant(track)); }
     // Loads the track (the same as assigning it).
     void loadTrack(const TrackRecord& track);
     QColor track_color() const { return map_->track_color(); }

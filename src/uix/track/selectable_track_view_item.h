@@ -22,8 +22,9 @@ namespace velmor::uix {
 class SelectableTrackViewItem : public velmor::uix::BetterButtonBehavior {
     Q_OBJECT
     QML_ELEMENT
-    // Each change refreshes the texts and the flag (hand-written setter).
-    Q_PROPERTY(velmor::uix::TrackRecord track READ track WRITE set_track NOTIFY trackChanged)
+    // A TrackRecord or none, as RaceTrackView's; each change refreshes the texts and the flag
+    // (hand-written setter).
+    Q_PROPERTY(QVariant track READ track_value WRITE set_track_value NOTIFY trackChanged)
     // Any object with the event on_track_selected(QString): the track browser, the tracks list,
     // the home feed; they share no type, so it is held as a QObject.
     Q_PROPERTY(QObject* parent_manager READ parent_manager WRITE set_parent_manager NOTIFY parent_managerChanged)
@@ -46,6 +47,8 @@ public:
 
     TrackRecord track() const { return track_; }
     void set_track(const TrackRecord& track);
+    QVariant track_value() const { return track_.is_null() ? QVariant() : QVariant::fromValue(track_); }
+    void set_track_value(const QVariant& track) { set_track(TrackRecord::from_variant(track)); }
     QObject* parent_manager() const { return parent_manager_; }
     void set_parent_manager(QObject* manager);
     bool interactive() const { return interactive_; }

@@ -416,7 +416,7 @@ void TrackMapModel::redraw() {
     d.outline.points = outline_pixels_;
     d.outline.color = track_color;
     d.outline.width = std::max(1.0, track_width_scale * h);
-    d.outline.closed = true;
+    d.outline.closed = closed_outline;
     drawing_ = std::move(d);
 
     for (auto& [key, state] : paths_) state.has_line = false;

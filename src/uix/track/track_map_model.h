@@ -159,6 +159,9 @@ public:
     std::vector<GeoPoint> sector_points;
     Rgba sector_point_color{1.0, 1.0, 0.0, 1.0};
     Rgba track_color{0.5, 0.5, 0.5, 1.0};
+    // The outline joins its last point to its first: true for a circuit, false for a stage,
+    // whose start and finish are apart.
+    bool closed_outline = true;
     double marker_scale = 1.0;
     double target_scale = 1.0;
 

@@ -164,6 +164,13 @@ void TrackMapView::set_target_scale(qreal s) {
     emit target_scaleChanged();
 }
 
+void TrackMapView::set_closed_outline(bool on) {
+    if (model_.closed_outline == on) return;
+    model_.closed_outline = on;
+    emit closed_outlineChanged();
+    redraw_track();
+}
+
 void TrackMapView::set_start_point(const std::optional<GeoPoint>& p) {
     model_.start_point = p;
     redraw_track();
@@ -343,7 +350,7 @@ void TrackMapView::build_lines() {
     outline_.reset(d.outline.width);
     outline_.reserve(static_cast<int>(d.outline.points.size()) + 1);
     for (const PixelPoint& p : d.outline.points) outline_.append(QPointF(p.x, p.y), d.outline.color);
-    outline_.close();
+    if (d.outline.closed) outline_.close();
 
     lines_.clear();
     plain_lines_.clear();

@@ -46,6 +46,8 @@ class TrackMapView : public QQuickItem {
     // Multiplier of the marker size (the drawn markers resize in place) and of the icon size.
     Q_PROPERTY(qreal marker_scale READ marker_scale WRITE set_marker_scale NOTIFY marker_scaleChanged)
     Q_PROPERTY(qreal target_scale READ target_scale WRITE set_target_scale NOTIFY target_scaleChanged)
+    // Whether the outline is a loop (a circuit, the default) or open (a stage); redraws.
+    Q_PROPERTY(bool closed_outline READ closed_outline WRITE set_closed_outline NOTIFY closed_outlineChanged)
 
 public:
     static constexpr double REDRAW_TRIGGER = 0.2;
@@ -74,6 +76,8 @@ public:
     void set_marker_scale(qreal s);
     qreal target_scale() const { return model_.target_scale; }
     void set_target_scale(qreal s);
+    bool closed_outline() const { return model_.closed_outline; }
+    void set_closed_outline(bool on);
 
     // Start/finish, separate finish and sector positions; each change redraws.
     const std::optional<GeoPoint>& start_point() const { return model_.start_point; }
@@ -135,6 +139,7 @@ signals:
     void colorsChanged();
     void marker_scaleChanged();
     void target_scaleChanged();
+    void closed_outlineChanged();
 
 protected:
     void geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) override;

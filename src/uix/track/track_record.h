@@ -4,8 +4,8 @@
 
 #include "racecalc/track/track_map.h"
 
-#include <QMetaType>
 #include <QString>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -25,6 +25,10 @@ public:
     TrackRecord() = default;
     explicit TrackRecord(std::shared_ptr<const TrackMap> track) : track_(std::move(track)) {}
     static TrackRecord of(TrackMap track) { return TrackRecord(std::make_shared<const TrackMap>(std::move(track))); }
+    // The record a variant holds; none for anything else (null, undefined).
+    static TrackRecord from_variant(const QVariant& v) {
+        return v.metaType() == QMetaType::fromType<TrackRecord>() ? v.value<TrackRecord>() : TrackRecord();
+    }
 
     bool is_null() const { return !track_; }
     const TrackMap* get() const { return track_.get(); }
@@ -43,5 +47,3 @@ private:
 };
 
 }  // namespace velmor::uix
-
-Q_DECLARE_METATYPE(velmor::uix::TrackRecord)
