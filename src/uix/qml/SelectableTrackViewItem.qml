@@ -59,7 +59,7 @@ T.SelectableTrackViewItem {
                 objectName: "flag"
                 width: 60
                 height: 45
-                visible: control.flag_source.toString().length > 0
+                visible: control.has_flag
                 source: control.flag_source
                 fillMode: Image.PreserveAspectFit
                 asynchronous: true

@@ -36,6 +36,7 @@ class SelectableTrackViewItem : public velmor::uix::BetterButtonBehavior {
     Q_PROPERTY(QString name_text READ name_text NOTIFY trackChanged)
     Q_PROPERTY(QString length_text READ length_text NOTIFY trackChanged)
     Q_PROPERTY(QUrl flag_source READ flag_source NOTIFY trackChanged)
+    Q_PROPERTY(bool has_flag READ has_flag NOTIFY trackChanged)
     // The material icon name ("check", "plus", "chevron-right" or "blank") and its width.
     Q_PROPERTY(QString icon_name READ icon_name NOTIFY iconChanged)
     Q_PROPERTY(qreal icon_width READ icon_width NOTIFY iconChanged)
@@ -60,6 +61,7 @@ public:
     QString name_text() const { return name_text_; }
     QString length_text() const { return length_text_; }
     QUrl flag_source() const { return flag_source_; }
+    bool has_flag() const { return !flag_source_.isEmpty(); }
     QString icon_name() const { return icon_for(selectable_, selected_, interactive_); }
     qreal icon_width() const { return selectable_ ? 30 : 20; }
 

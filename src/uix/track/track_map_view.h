@@ -120,7 +120,9 @@ public:
     const TrackMapModel& model() const { return model_; }
     // Whether the redraw trigger waits to fire.
     bool redraw_pending() const;
-    // The live line of a plain path as the scene graph gets it (null when it is not drawn).
+    // The outline's line and the live line of a plain path as the scene graph gets them (null
+    // when the path is not drawn as a plain line).
+    const StrokeLine& outline_line() const { return outline_; }
     const StrokeLine* path_line(const QString& key) const;
     // Vertex work of the scene graph: points written into live lines since the last redraw.
     long long live_points_written() const { return live_points_written_; }
