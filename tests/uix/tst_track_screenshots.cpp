@@ -68,10 +68,13 @@ class TestTrackScreenshots : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        if (velmor::testing::shots_dir().isEmpty()) QSKIP("VELMOR_SHOTS_DIR is not set");
+        velmor::testing::use_material_style();
+    }
+
     void tracks() {
         const QString dir = velmor::testing::shots_dir();
-        if (dir.isEmpty()) QSKIP("VELMOR_SHOTS_DIR is not set");
-        velmor::testing::use_material_style();
         velmor::testing::FakeClock clock;
         auto window = velmor::testing::LookWindow::material({1200, 500}, kTrackSheet,
                                                             "import Velmor.Uix as U\n");
@@ -102,6 +105,57 @@ private slots:
         QTRY_VERIFY(velmor::testing::find_named(w->contentItem(), "flag")->property("status").toInt() == 1);
         velmor::testing::render_frame(w);
         QVERIFY(velmor::testing::save_shot(w, dir, "tracks"));
+    }
+
+    // Two recorded laps and a live window drawn plainly with their cars, as the map gauge feeds
+    // them; on the stage the recalculation's GPS trace with its white dot and the green and red
+    // slider marks; the rows without a track draw nothing but their icon.
+    void laps() {
+        const QString dir = velmor::testing::shots_dir();
+        velmor::testing::FakeClock clock;
+        auto window = velmor::testing::LookWindow::material({1200, 500}, kTrackSheet, "import Velmor.Uix as U\n");
+        QQuickWindow* w = window->get();
+        QVERIFY(w && window->exposed());
+        const TrackRecord circuit = TrackRecord::of(velmor::testing::load_test_track("circuit.json"));
+        const TrackRecord stage = TrackRecord::of(velmor::testing::load_test_track("stage.json"));
+        auto* big = qobject_cast<RaceTrackView*>(velmor::testing::find_named(w->contentItem(), "circuit"));
+        auto* small = qobject_cast<RaceTrackView*>(velmor::testing::find_named(w->contentItem(), "stage"));
+        QVERIFY(big && small);
+        clock.advance(0.3);
+        big->setProperty("track", QVariant::fromValue(circuit));
+        small->setProperty("track", QVariant::fromValue(stage));
+        big->map_view()->set_marker_scale(0.7);
+        const velmor::Rgba blue{0x5a / 255.0, 0xb4 / 255.0, 0xf0 / 255.0, 1};
+        const velmor::Rgba orange{1, 0x8a / 255.0, 0x4c / 255.0, 1};
+        const velmor::Rgba live{0, 0xc0 / 255.0, 0, 1};
+        const auto lap1 = shots_driven_lap(*circuit.get(), 5, 0);
+        const auto lap2 = shots_driven_lap(*circuit.get(), 5, 3);
+        big->add_map_path("lap 1", lap1, blue);
+        big->add_map_path("lap 2", lap2, orange);
+        big->add_reference_mark("lap 1", blue);
+        big->update_reference_mark("lap 1", lap1[150]);
+        big->add_reference_mark("lap 2", orange);
+        big->update_reference_mark("lap 2", lap2[170]);
+        // The live lap: a window of 200 samples that has run a third of a lap on.
+        const auto drive = shots_driven_lap(*circuit.get(), 2, 1);
+        big->add_map_path("live", {}, live);
+        for (size_t i = 0; i < 400; ++i) {
+            big->map_view()->append_path("live", {drive[i]});
+            if (i >= 200) big->map_view()->remove_points_from_path("live", 1);
+        }
+        big->add_reference_mark("live", live);
+        big->update_reference_mark("live", drive[399]);
+
+        small->add_map_path("points", shots_driven_lap(*stage.get(), 3, 0), {1, 1, 1, 1});
+        small->add_reference_mark("start", {0, 1, 0, 1});
+        small->update_reference_mark("start", stage.get()->map_points[40]);
+        small->add_reference_mark("finish", {1, 0, 0, 1});
+        small->update_reference_mark("finish", stage.get()->map_points[400]);
+        small->add_reference_mark("dot", {1, 1, 1, 1});
+        small->update_reference_mark("dot", stage.get()->map_points[220]);
+        clock.advance(0.3);
+        velmor::testing::render_frame(w);
+        QVERIFY(velmor::testing::save_shot(w, dir, "tracks-laps"));
     }
 };
 
