@@ -75,6 +75,19 @@ private slots:
         QCOMPARE(path->path.size(), size_t(4));
     }
 
+    // A sample without a position (a null coordinate from a log) is passed over; the bounds
+    // and the other samples stay as they were.
+    void samples_without_a_position_are_passed_over() {
+        auto m = model_kit_square();
+        const auto extent = m->extent();
+        auto lap = points_east(45.005, -121.998, 3, model_kit_deg(1e-5));
+        lap.insert(lap.begin() + 1, GeoPoint(GeoPoint::NULL_COORDINATE, -121.997));
+        m->add_path("lap", lap, {1, 1, 1, 1});
+        QCOMPARE(m->get_path("lap")->sample_indexes, (std::vector<long long>{0, 2, 3}));
+        QCOMPARE(m->extent()->x, extent->x);
+        QCOMPARE(m->extent()->y, extent->y);
+    }
+
     void live_window_bookkeeping() {
         auto m = model_kit_square();
         const double far = model_kit_deg(1e-5);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace velmor::uix {
@@ -24,6 +25,10 @@ Point TrackMapModel::project(const GeoPoint& p) {
     const double lon = track_map_radians(p.longitude);
     const double t = std::tan(std::numbers::pi / 4 + lat / 2);
     Point out{lon, 0.0};
+    if (GeoPoint::is_null_coordinate(p.latitude) || GeoPoint::is_null_coordinate(p.longitude)) {
+        // No position: no number either way (the callers pass such a point over).
+        return {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+    }
     if (!(t > 0) || !std::isfinite(t)) {
         log_warning("TrackMapView: Failed to project point {} {}: {}", p.latitude, p.longitude,
                     "math domain error");
@@ -52,6 +57,7 @@ std::optional<Point> TrackMapModel::extent() const {
 }
 
 void TrackMapModel::widen(const Point& p) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
     if (!min_) {
         min_ = p;
         max_ = p;
@@ -70,8 +76,12 @@ void TrackMapModel::widen_by_outline() {
 PixelPoint TrackMapModel::to_pixel(const Point& projected) const {
     const double ox = min_ ? min_->x : 0.0;
     const double oy = min_ ? min_->y : 0.0;
-    return {static_cast<int>(std::trunc(margin_x_ + (projected.x - ox) * scale_)),
-            static_cast<int>(std::trunc(margin_y_ + (projected.y - oy) * scale_))};
+    auto pixel = [](double v) {
+        // A position that is no number (a sample without a fix) or beyond any screen.
+        if (!std::isfinite(v)) return 0;
+        return static_cast<int>(std::clamp(std::trunc(v), -1e9, 1e9));
+    };
+    return {pixel(margin_x_ + (projected.x - ox) * scale_), pixel(margin_y_ + (projected.y - oy) * scale_)};
 }
 
 void TrackMapModel::setTrackPoints(const std::vector<GeoPoint>& points) {
@@ -89,6 +99,8 @@ size_t TrackMapModel::thin_into(PathState& state, const std::vector<GeoPoint>& s
     size_t retained = 0;
     for (size_t i = 0; i < samples.size(); ++i) {
         const Point p = project(samples[i]);
+        // A sample without a position (a null coordinate) is passed over like a close one.
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
         if (last) {
             accumulated += track_map_distance(*last, p);
             if (accumulated < MIN_DISTANCE_BETWEEN_POINTS) continue;

@@ -7,6 +7,9 @@
 // Coordinates are the drawing's own: pixels from the lower-left corner with y up, truncated
 // towards zero. The item that shows the drawing flips them once (TrackMapView).
 //
+// A sample with a null coordinate has no position: the thinning passes over it and the bounds
+// ignore it.
+//
 // Path points are kept in projected coordinates as they are, not as offsets from the origin of
 // the time they were added: the origin moves when the outline is set or bounds widen, and every
 // pixel position is taken against the origin in force, so paths never drift from the outline.
