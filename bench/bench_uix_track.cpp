@@ -63,7 +63,7 @@ void BM_TrackMapLiveSample(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
     state.counters["window"] = static_cast<double>(b.view->get_path("live")->sample_count);
 }
-BENCHMARK(BM_TrackMapLiveSample)->ArgName("window")->Arg(1000)->Arg(6000)->Arg(24000);
+BENCHMARK(BM_TrackMapLiveSample)->ArgName("window")->Arg(1000)->Arg(6000)->Arg(24000)->Arg(96000);
 
 // What a sample would cost if every one redrew the whole window.
 void BM_TrackMapFullRedraw(benchmark::State& state) {
