@@ -18,6 +18,7 @@
 #include <QSGTransformNode>
 #include <QSGVertexColorMaterial>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmor::uix {
@@ -377,10 +378,14 @@ void TrackMapView::build_lines() {
     }
 }
 
-const QImage& TrackMapView::tinted(const QString& path, const Rgba& tint, QString& cache_key) {
+const QImage& TrackMapView::tinted(const QString& path, const Rgba& tint, QString& cache_key,
+                                   std::map<QString, QImage>& previous) {
     cache_key = QStringLiteral("%1|%2").arg(path, to_qcolor(tint).name(QColor::HexArgb));
     auto found = tint_cache_.find(cache_key);
     if (found != tint_cache_.end()) return found->second;
+    if (auto old = previous.find(cache_key); old != previous.end()) {
+        return tint_cache_.emplace(cache_key, std::move(old->second)).first->second;
+    }
     QImage image = track_view_image(path);
     const double a = std::clamp(tint[3], 0.0, 1.0);
     const double m[4] = {tint[0] * a, tint[1] * a, tint[2] * a, a};
@@ -397,12 +402,15 @@ const QImage& TrackMapView::tinted(const QString& path, const Rgba& tint, QStrin
 
 void TrackMapView::build_icons() {
     icons_.clear();
+    // Images are kept while drawn: a resize makes new sizes of the labels.
+    std::map<QString, QImage> previous;
+    previous.swap(tint_cache_);
     const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     for (const auto& icon : model_.drawing().icons) {
         const QString path = QString::fromLatin1(icon.kind == TrackMapModel::IconKind::Sector ? SECTOR_IMAGE
                                                                                              : START_FINISH_IMAGE);
         IconImage shown;
-        shown.image = tinted(path, icon.tint, shown.cache_key);
+        shown.image = tinted(path, icon.tint, shown.cache_key, previous);
         shown.rect = QRectF(icon.x, icon.y, icon.size, icon.size);
         if (!shown.image.isNull()) icons_.push_back(shown);
         if (icon.label.isEmpty() || icon.label_width <= 0 || icon.label_height <= 0) continue;
@@ -410,6 +418,11 @@ void TrackMapView::build_icons() {
         IconImage label;
         label.cache_key = QStringLiteral("label|%1|%2|%3").arg(icon.label).arg(icon.label_font_size).arg(dpr);
         auto found = tint_cache_.find(label.cache_key);
+        if (found == tint_cache_.end()) {
+            if (auto old = previous.find(label.cache_key); old != previous.end()) {
+                found = tint_cache_.emplace(label.cache_key, std::move(old->second)).first;
+            }
+        }
         if (found == tint_cache_.end()) {
             QImage text(static_cast<int>(std::ceil(icon.label_width * dpr)),
                         static_cast<int>(std::ceil(icon.label_height * dpr)), QImage::Format_ARGB32_Premultiplied);
@@ -472,6 +485,17 @@ QSGNode* TrackMapView::updatePaintNode(QSGNode* old_node, UpdatePaintNodeData*) 
                 node->setRect(icon.rect);
                 node->setTextureCoordinatesTransform(QSGImageNode::MirrorVertically);
                 root->icons.appendChildNode(node);
+            }
+        }
+        // Textures of sizes and tints no longer drawn go (their nodes went above).
+        for (auto it = root->textures.begin(); it != root->textures.end();) {
+            const bool used = std::any_of(icons_.begin(), icons_.end(),
+                                          [&](const IconImage& i) { return i.cache_key == it->first; });
+            if (used) {
+                ++it;
+            } else {
+                delete it->second;
+                it = root->textures.erase(it);
             }
         }
         rebuild_nodes_ = false;

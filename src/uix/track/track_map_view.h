@@ -164,7 +164,8 @@ private:
     void apply_live(const QString& key, const TrackMapModel::LiveChange& change);
     void build_lines();
     void build_icons();
-    const QImage& tinted(const QString& path, const Rgba& tint, QString& cache_key);
+    const QImage& tinted(const QString& path, const Rgba& tint, QString& cache_key,
+                         std::map<QString, QImage>& previous);
     LabelSize measure_label(const QString& text, double pixel_size) const;
 
     TrackMapModel model_;
