@@ -4,14 +4,19 @@
 #include "uix/track/stroke_line.h"
 #include "uix/track/track_map_view.h"
 
+#include "support/dialog_kit.h"
 #include "support/fake_clock.h"
+#include "support/look_window.h"
 #include "track_view_kit.h"
 
 #include <QQuickItem>
 #include <QRandomGenerator>
 #include <QSGGeometry>
+#include <QSGRendererInterface>
 #include "support/qtest_lean.h"
 #include "support/test_main.h"
+
+#include "uix/uix_plugins.h"
 
 #include <cstring>
 #include <memory>
@@ -144,6 +149,40 @@ private slots:
         const auto px = k.view->model().geo_to_pixel({45.0, -122.0});
         QCOMPARE(*at, QPointF(10 + px.x, 20 + 200 - px.y));
         QCOMPARE(px.y, 1);  // the lower edge of the outline, one pixel above the bottom
+    }
+
+    // Drawn in a window, north is up: a red marker on the outline's southern end shows in the
+    // lower half, the green start icon on its northern end in the upper half. Needs a scene
+    // graph that draws geometry (OpenGL): xvfb-run -a env QT_QPA_PLATFORM=xcb tests_uix
+    // tst_track_map_view; the offscreen platform's software scene graph draws none.
+    void drawing_is_upright() {
+        velmor::testing::FakeClock clock;
+        velmor::testing::LookWindow window({200, 200});
+        if (window.get()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
+            QSKIP("the software scene graph draws no geometry nodes");
+        auto* view = new TrackMapView(window.content());
+        view->setSize({200, 200});
+        clock.advance(TrackMapView::REDRAW_TRIGGER);
+        view->setTrackPoints({{45.0, -122.0}, {45.01, -122.0}, {45.01, -121.999}, {45.0, -121.999}});
+        view->set_start_point(GeoPoint(45.0095, -121.9995));
+        view->add_marker("car", {1, 0, 0, 1});
+        view->update_marker("car", GeoPoint(45.0005, -121.9995));
+        QVERIFY(window.exposed());
+        const QImage image = window.get()->grabWindow();
+        QVERIFY(!image.isNull());
+        auto rows_with = [&](auto is_colour) {
+            int top = 0, bottom = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (is_colour(image.pixelColor(x, y))) (y < image.height() / 2 ? top : bottom)++;
+            return std::pair(top, bottom);
+        };
+        const auto red = rows_with([](const QColor& c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; });
+        const auto green = rows_with([](const QColor& c) { return c.green() > 200 && c.red() < 60 && c.blue() < 60; });
+        QVERIFY2(red.second > 0 && red.first == 0, qPrintable(QString("red %1 above, %2 below").arg(red.first).arg(red.second)));
+        QVERIFY2(green.first > 0 && green.second == 0,
+                 qPrintable(QString("green %1 above, %2 below").arg(green.first).arg(green.second)));
+        delete view;
     }
 
     // Whatever the order of appends, drops and growth, the kept geometry matches the line after
