@@ -27,4 +27,12 @@ QColor QmlColors::button() const { return to_qcolor(get_color_from_hex(theme::de
 
 QColor QmlColors::foreground() const { return to_qcolor(get_color_from_hex(theme::default_foreground_color)); }
 
+QColor QmlColors::accent() const { return to_qcolor(get_color_from_hex(theme::default_accent_color)); }
+
+QColor QmlColors::items_hover() const {
+    return to_qcolor(adjust_brightness(get_color_from_hex(theme::default_items_bg_color), theme::items_hover_brightening));
+}
+
+QColor QmlColors::items_icon() const { return to_qcolor(get_color_from_hex(theme::default_items_icon_color)); }
+
 }  // namespace velmor::uix

@@ -21,6 +21,11 @@ class QmlColors : public QObject {
     Q_PROPERTY(QColor items_background READ items_background CONSTANT)
     Q_PROPERTY(QColor button READ button CONSTANT)
     Q_PROPERTY(QColor foreground READ foreground CONSTANT)
+    // The theme's accent (a selected row), the items colour under the pointer and the items'
+    // icon colour.
+    Q_PROPERTY(QColor accent READ accent CONSTANT)
+    Q_PROPERTY(QColor items_hover READ items_hover CONSTANT)
+    Q_PROPERTY(QColor items_icon READ items_icon CONSTANT)
 
 public:
     explicit QmlColors(QObject* parent = nullptr);
@@ -31,6 +36,9 @@ public:
     QColor items_background() const;
     QColor button() const;
     QColor foreground() const;
+    QColor accent() const;
+    QColor items_hover() const;
+    QColor items_icon() const;
 };
 
 }  // namespace velmor::uix
