@@ -67,7 +67,10 @@ struct UploadStepsWindow {
         file_step->setVisible(screen == QLatin1String("log_converter_screen"));
         review_step->setVisible(screen == QLatin1String("channel_normalization_preview_screen"));
     }
-    QQuickItem* named(const QString& name) const { return testing::find_named(window->content(), name); }
+    // An item of the step shown.
+    QQuickItem* named(const QString& name) const {
+        return testing::find_named(file_step->isVisible() ? static_cast<QQuickItem*>(file_step) : review_step, name);
+    }
     bool enabled(const QString& name) const {
         QQuickItem* item = named(name);
         return item && item->isEnabled();
@@ -199,6 +202,7 @@ private slots:
     void the_file_step_checks_the_extension() {
         UploadStepsWindow steps;
         QVERIFY(steps.file_step);
+        steps.file_step->setProperty("settings", QVariant::fromValue(settings_.get()));
         steps.file_step->select_provider("Quorvane CSV");
         steps.file_step->on_file_selected({testing::fixture_path("convert/aim_quoted.csv")});
         QVERIFY(manager_->src_logfile_path().isEmpty());

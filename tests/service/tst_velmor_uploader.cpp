@@ -128,6 +128,7 @@ private slots:
         QFETCH(qint64, size);
         QFETCH(QStringList, progress);
         const QString path = uploader_file(dir_, QStringLiteral("log.log"), size);
+        const size_t before = puts();
         UploadReportLog log;
         VelmorUploader::upload_logfile(*api_, 3, 1, "VBox", "1.0.0", path, log.callback());
         QVERIFY(wait_final(log));
@@ -135,8 +136,8 @@ private slots:
 
         // One tokenless PUT of exactly the file, then one registration naming its source.
         const Json uploads = service().received_uploads();
-        QCOMPARE(uploads.size(), size_t(1));
-        const Json& put = uploads[0];
+        QCOMPARE(uploads.size(), before + 1);
+        const Json& put = uploads.back();
         QCOMPARE(put["authorization"], Json(false));
         QCOMPARE(put["content_type"], Json("application/octet-stream"));
         QCOMPARE(put["content_length"], Json(size));
@@ -163,7 +164,7 @@ private slots:
         QTest::newRow("slot without connection") << "no service" << "failure: error" << 0 << 0;
         QTest::newRow("registration refused") << "register 422" << "failure: failure" << 1 << 1;
         QTest::newRow("registration answered 200 without a redirect") << "register 200" << "failure: failure" << 1 << 1;
-        QTest::newRow("PUT stalls") << "stall" << "failure: " << 1 << 0;
+        QTest::newRow("PUT stalls") << "stall" << "failure: The upload timed out: no data moved for 0.3 s" << 1 << 0;
     }
     void failures_end_once() {
         QFETCH(QString, scenario);

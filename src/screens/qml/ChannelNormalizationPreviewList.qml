@@ -17,36 +17,34 @@ ListView {
     flickableDirection: Flickable.VerticalFlick
     ScrollBar.vertical: ScrollBar { width: 8; policy: ScrollBar.AsNeeded }
 
-    delegate: Loader {
+    delegate: Item {
         id: slot
         required property var modelData
         required property int index
+        readonly property bool header: slot.modelData.viewclass === "ChannelNormalizationPreviewHeaderItem"
         width: list.width
         height: 48
-        sourceComponent: slot.modelData.viewclass === "ChannelNormalizationPreviewHeaderItem" ? headerRow : channelRow
 
-        Component {
-            id: channelRow
-            ChannelNormalizationPreviewItem {
-                index: slot.modelData.index
-                display_index: slot.index
-                original_text: slot.modelData.original_text
-                normalized_text: slot.modelData.normalized_text
-                include_selected: slot.modelData.include_selected
-                include_disabled: slot.modelData.include_disabled
-                onToggled: (display_index, selected) => list.row_toggled(display_index, selected)
-            }
+        ChannelNormalizationPreviewItem {
+            anchors.fill: parent
+            visible: !slot.header
+            index: slot.modelData.index
+            display_index: slot.index
+            original_text: slot.modelData.original_text
+            normalized_text: slot.modelData.normalized_text
+            include_selected: slot.modelData.include_selected
+            include_disabled: slot.modelData.include_disabled
+            onToggled: (display_index, selected) => list.row_toggled(display_index, selected)
         }
-        Component {
-            id: headerRow
-            ChannelNormalizationPreviewHeaderItem {
-                section_title: slot.modelData.section_title
-                include_selected: slot.modelData.include_selected
-                include_indeterminate: slot.modelData.include_indeterminate
-                include_disabled: slot.modelData.include_disabled
-                bulk_toggle_section: slot.modelData.bulk_toggle_section
-                onSection_toggled: selected => list.section_toggled(selected)
-            }
+        ChannelNormalizationPreviewHeaderItem {
+            anchors.fill: parent
+            visible: slot.header
+            section_title: slot.modelData.section_title
+            include_selected: slot.modelData.include_selected
+            include_indeterminate: slot.modelData.include_indeterminate
+            include_disabled: slot.modelData.include_disabled
+            bulk_toggle_section: slot.header ? slot.modelData.bulk_toggle_section : ""
+            onSection_toggled: selected => list.section_toggled(selected)
         }
     }
 }

@@ -213,8 +213,12 @@ void send_body(const UploadRunPtr& run, const VelmorLogfile& slot) {
     if (*body_cancelled || upload_cancelled()) throw UploadCancelledException();
     if (!result.answered()) {
         if (result.error == HttpError::Io) throw IOError(result.error_text);
-        log_error("VelmorUploader: Upload request failed with error: {}", result.error_text);
-        run->finish(VelmorUploadStatus::FAILURE, result.error_text);
+        // Qt words a time-out as "Operation canceled", which would read as the user's cancel.
+        const std::string text = result.error == HttpError::Timeout
+                                     ? format("The upload timed out: no data moved for {} s", spec.timeout_ms / 1000.0)
+                                     : result.error_text;
+        log_error("VelmorUploader: Upload request failed with error: {}", text);
+        run->finish(VelmorUploadStatus::FAILURE, text);
         return;
     }
     if (result.status != 200) {
