@@ -288,6 +288,13 @@ private slots:
         UploadStepsWindow steps;
         QVERIFY(steps.file_step);
         import_file(steps, "MoTEC", testing::fixture_path("convert/motec_export.csv"));
+        if (scenario == "timeout") {
+            // While the request runs: the spinner, no button to press.
+            QTRY_VERIFY(manager_->telemetry_normalization_in_progress());
+            QVERIFY(!steps.enabled("next_button") && !steps.enabled("back_button"));
+            QVERIFY(steps.named("spinner")->isVisible());
+            shot(steps, "upload_review_analyzing");
+        }
         QTRY_VERIFY(manager_->telemetry_normalization_failed());
         service().set_delay_ms(0);
         QVERIFY(!manager_->telemetry_normalization_in_progress());

@@ -46,7 +46,7 @@ T.ChannelNormalizationPreviewScreen {
                 text: "Original"
             }
             Label {
-                x: 10 + parent.inner * 0.4 + 12
+                x: 10 + parent.inner * 0.4
                 width: parent.inner * 0.4
                 height: parent.height
                 verticalAlignment: Text.AlignVCenter
@@ -79,7 +79,7 @@ T.ChannelNormalizationPreviewScreen {
             spacing: 15
             U.NewIconButton {
                 objectName: "back_button"
-                width: (parent.width - parent.spacing) / 2
+                width: Math.floor((parent.width - parent.spacing) / 2)
                 height: parent.height
                 icon: UI.Fonts.md("arrow-left")
                 label_text: "Back"
@@ -88,7 +88,7 @@ T.ChannelNormalizationPreviewScreen {
             }
             U.NewIconButton {
                 objectName: "next_button"
-                width: (parent.width - parent.spacing) / 2
+                width: Math.floor((parent.width - parent.spacing) / 2)
                 height: parent.height
                 icon: UI.Fonts.md("arrow-right")
                 label_text: "Next"
