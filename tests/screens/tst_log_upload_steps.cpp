@@ -281,8 +281,9 @@ private slots:
         if (scenario == "schema") service().script_normalizer(200, "application/json", R"({"mappings":[{"source":1}]})");
         if (scenario == "token") token_->set(VelmorToken{});
         if (scenario == "timeout") {
-            LogConverterScreen::set_telemetry_normalizer_timeout_ms(300);
-            service().set_delay_ms(2000);
+            // Long enough to look at the running state, short of the answer.
+            LogConverterScreen::set_telemetry_normalizer_timeout_ms(1500);
+            service().set_delay_ms(4000);
         }
         testing::LogCapture capture;
         UploadStepsWindow steps;

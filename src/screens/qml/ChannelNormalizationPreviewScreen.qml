@@ -12,7 +12,7 @@ T.ChannelNormalizationPreviewScreen {
     readonly property bool running: screen.manager.telemetry_normalization_in_progress
     readonly property bool failed: screen.manager.telemetry_normalization_failed
 
-    onScroll_to_top: Qt.callLater(list.scroll_to_top)
+    onScroll_to_top: list.scroll_to_top()
 
     Column {
         id: body

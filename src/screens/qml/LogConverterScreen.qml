@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -66,10 +67,11 @@ T.LogConverterScreen {
                     Repeater {
                         model: screen.provider_menu_texts
                         MenuItem {
+                            id: providerItem
                             required property string modelData
-                            text: modelData
+                            text: providerItem.modelData
                             font.pixelSize: 14
-                            onTriggered: screen.select_provider(modelData)
+                            onTriggered: screen.select_provider(providerItem.modelData)
                         }
                     }
                 }

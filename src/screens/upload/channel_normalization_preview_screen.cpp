@@ -1,5 +1,6 @@
 #include "screens/upload/channel_normalization_preview_screen.h"
 
+#include "core/clock.h"
 #include "core/threading.h"
 
 namespace velmor::screens {
@@ -8,7 +9,7 @@ ChannelNormalizationPreviewScreen::ChannelNormalizationPreviewScreen(QQuickItem*
     connect(manager(), &LogConverterManager::channel_normalization_preview_rowsChanged, this, [this] {
         channel_rows_ = manager()->channel_normalization_preview_rows();
         emit channel_rowsChanged();
-        emit scroll_to_top();
+        scroll_event_ = Clock::instance().next_frame(this, [this] { emit scroll_to_top(); });
     });
 }
 
@@ -44,7 +45,7 @@ void ChannelNormalizationPreviewScreen::next_pressed() {
 void ChannelNormalizationPreviewScreen::reset_view() {
     channel_rows_.clear();
     emit channel_rowsChanged();
-    emit scroll_to_top();
+    scroll_event_ = Clock::instance().next_frame(this, [this] { emit scroll_to_top(); });
 }
 
 }  // namespace velmor::screens

@@ -40,13 +40,14 @@ public:
 signals:
     void channel_rowsChanged();
     void converter_screenChanged();
-    // Asks the list to scroll to its top (on the next frame).
+    // Asks the list to scroll to its top: on the next frame after the rows changed.
     void scroll_to_top();
     void on_change_step(int action, const QString& screen, const QString& direction);
 
 private:
     QVariantList channel_rows_;
     LogConverterScreen* converter_screen_ = nullptr;
+    ClockEventPtr scroll_event_;
 };
 
 }  // namespace velmor::screens
