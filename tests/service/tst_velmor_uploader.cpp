@@ -217,6 +217,7 @@ private slots:
         QTest::newRow("before the slot answer: the worker ends at once") << "start" << 0 << 0;
         QTest::newRow("while the body is sent") << "body" << 1 << 0;
         QTest::newRow("while registering: registered, reported cancelled") << "registering" << 1 << 1;
+        QTest::newRow("while the host has stopped reading") << "stalled" << 1 << 0;
     }
     void cancels() {
         QFETCH(QString, when);
@@ -231,6 +232,12 @@ private slots:
         };
         VelmorUploader::upload_logfile(*api_, 3, 1, "VBox", "1.0.0", path, log.callback(hook));
         if (when == "start") VelmorUploader::cancel_velmor_upload();
+        if (when == "stalled") {
+            // No chunk is read while the host reads nothing; the cancel still ends the PUT.
+            service().stall_next_upload(1048576);
+            QTRY_VERIFY(puts() > puts_before && service().received_uploads().back()["stalled"] == Json(true));
+            VelmorUploader::cancel_velmor_upload();
+        }
         QVERIFY(wait_final(log));
         QCOMPARE(log.last(), QStringLiteral("canceled"));
         QCOMPARE(int(puts() - puts_before), expected_puts);

@@ -245,6 +245,16 @@ public:
             QObject::connect(reply, &QNetworkReply::metaDataChanged, watchdog, moved);
             watchdog->start(spec.connect_timeout_ms);
         }
+        auto aborted = std::make_shared<bool>(false);
+        if (spec.abort_requested) {
+            auto* poll = new QTimer(reply);
+            QObject::connect(poll, &QTimer::timeout, reply, [job, reply, aborted] {
+                if (*aborted || !job->spec.abort_requested()) return;
+                *aborted = true;
+                reply->abort();
+            });
+            poll->start(100);
+        }
         if (spec.upload_progress) {
             // Qt reports (0, 0) once more when the reply ends; progress only moves forward.
             auto last_sent = std::make_shared<qint64>(-1);
@@ -279,9 +289,11 @@ public:
                 reply->abort();
             });
         }
-        QObject::connect(reply, &QNetworkReply::finished, this, [this, job, reply, too_large, connect_timed_out] {
+        QObject::connect(reply, &QNetworkReply::finished, this, [this, job, reply, too_large, connect_timed_out, aborted] {
             pending_.erase(job);
-            if (*connect_timed_out)
+            if (*aborted)
+                job->finish(failure(HttpError::Other, "Operation canceled", int(QNetworkReply::OperationCanceledError)));
+            else if (*connect_timed_out)
                 job->finish(failure(HttpError::Timeout,
                                     format("No connection to {} within {} ms", origin_of(job->spec.url),
                                            job->spec.connect_timeout_ms),

@@ -96,6 +96,9 @@ struct HttpRequestSpec {
     // Time-out in milliseconds: the transfer ends with HttpError::Timeout when no byte moves
     // for that long (connection set-up included).
     int timeout_ms = 10000;
+    // Asked every 100 ms on the network thread while the transfer runs; true aborts it (the
+    // result is then HttpError::Other, "Operation canceled"). Keep it short and thread-safe.
+    std::function<bool()> abort_requested;
     // When above 0: the transfer ends with HttpError::Timeout when the connection has not taken
     // a byte of the request, nor given one of the answer, within this many milliseconds.
     int connect_timeout_ms = 0;

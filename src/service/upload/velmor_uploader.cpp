@@ -188,6 +188,8 @@ void send_body(const UploadRunPtr& run, const VelmorLogfile& slot) {
     spec.headers = Json{{"Content-Type", "application/octet-stream"}, {"Content-Length", std::to_string(size)}};
     spec.connect_timeout_ms = state.connect_timeout_ms.load();
     spec.timeout_ms = state.read_timeout_ms.load();
+    // A cancel also ends a transfer that has stopped moving (a stalled host reads no chunk).
+    spec.abort_requested = [] { return upload_cancelled(); };
     auto body_cancelled = std::make_shared<std::atomic<bool>>(false);
     spec.body_device = [run, body_cancelled]() -> QIODevice* {
         struct CancelWatch : UploadProgressFile {
