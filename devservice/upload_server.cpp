@@ -39,7 +39,11 @@ struct UploadServer::Connection {
 
 UploadServer::UploadServer(QObject* parent) : QObject(parent) {}
 
-UploadServer::~UploadServer() = default;
+UploadServer::~UploadServer() {
+    // The sockets go with the server; their last signals must not reach the connections.
+    for (auto& c : connections_) c->socket->disconnect(this);
+    delete server_;
+}
 
 bool UploadServer::listen(quint16 port) {
     delete server_;

@@ -95,6 +95,18 @@ LogConverterScreen::LogConverterScreen(QQuickItem* parent) : QQuickItem(parent) 
     connect(m, &LogConverterManager::src_logfile_pathChanged, this, &LogConverterScreen::statesChanged);
 }
 
+void LogConverterScreen::set_velmor_connection(VelmorConnection* c) {
+    if (velmor_connection_ == c) return;
+    velmor_connection_ = c;
+    emit velmor_connectionChanged();
+}
+
+void LogConverterScreen::set_settings(SystemSettings* s) {
+    if (settings_ == s) return;
+    settings_ = s;
+    emit settingsChanged();
+}
+
 QString LogConverterScreen::provider_text() const {
     const QString text = manager()->selected_provider_text();
     return text.isEmpty() ? QString::fromLatin1(BLANK_DATA_PROVIDER_NOTICE) : text;

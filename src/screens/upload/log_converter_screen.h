@@ -23,8 +23,9 @@ class LogConverterScreen : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString name READ name CONSTANT)
-    Q_PROPERTY(velmor::screens::VelmorConnection* velmor_connection MEMBER velmor_connection_ NOTIFY velmor_connectionChanged)
-    Q_PROPERTY(velmor::SystemSettings* settings MEMBER settings_ NOTIFY settingsChanged)
+    // Held weakly: the connection of a login goes at logout, the settings with the application.
+    Q_PROPERTY(velmor::screens::VelmorConnection* velmor_connection READ velmor_connection WRITE set_velmor_connection NOTIFY velmor_connectionChanged)
+    Q_PROPERTY(velmor::SystemSettings* settings READ settings WRITE set_settings NOTIFY settingsChanged)
     Q_PROPERTY(velmor::screens::LogConverterManager* manager READ manager CONSTANT)
     // What the provider field and the file label show.
     Q_PROPERTY(QString provider_text READ provider_text NOTIFY provider_textChanged)
@@ -44,6 +45,10 @@ public:
     explicit LogConverterScreen(QQuickItem* parent = nullptr);
 
     QString name() const { return QStringLiteral("log_converter_screen"); }
+    VelmorConnection* velmor_connection() const { return velmor_connection_; }
+    void set_velmor_connection(VelmorConnection* c);
+    SystemSettings* settings() const { return settings_; }
+    void set_settings(SystemSettings* s);
     LogConverterManager* manager() const { return LogConverterManager::instance(); }
     QString provider_text() const;
     QString file_text() const { return file_text_; }
@@ -91,8 +96,8 @@ private:
     void normalizer_failed(const QString& message);
     void set_file_text(const QString& text, bool error);
 
-    VelmorConnection* velmor_connection_ = nullptr;
-    SystemSettings* settings_ = nullptr;
+    QPointer<VelmorConnection> velmor_connection_;
+    QPointer<SystemSettings> settings_;
     QString file_text_ = QString::fromLatin1(NO_FILE_NOTICE);
     bool file_error_ = false;
     bool normalization_started_ = false;
