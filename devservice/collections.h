@@ -21,6 +21,7 @@ struct ApiContext {
     Store& store;
     QString base;  // "http://127.0.0.1:<port>"
     QDateTime now;
+    QString upload_base;  // the upload host's address ("http://127.0.0.1:<port>"); empty: base
 
     QString url(const QString& path) const { return base + path; }
 };

@@ -6,6 +6,8 @@
 #include "devservice/graphql_api.h"
 #include "devservice/http.h"
 #include "devservice/live_servers.h"
+#include "devservice/normalizer.h"
+#include "devservice/upload_server.h"
 #include "devservice/rest.h"
 #include "devservice/store.h"
 
@@ -111,12 +113,17 @@ struct DevService::Impl {
     CrashEnvelopes crash_envelopes;  // POST /api/<project>/envelope/
     QAbstractHttpServer* server = nullptr;
     LiveServers live;  // the Socket.IO endpoint and the event bus
+    UploadServer* uploads = nullptr;  // the upload host
+    std::optional<HttpReply> scripted_normalizer;  // the next answer of POST /normalize
 
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port.load()); }
 
     // Logs the request and answers it; runs on the server's thread, under the lock.
     HttpReply answer(const HttpRequest& request);
     HttpReply login(const HttpRequest& request, const ApiContext& ctx) const;
+    HttpReply normalize(const HttpRequest& request, const ApiContext& ctx);
+    // Whether an upload host path is the address of a slot handed out ("/uploads/<file key>").
+    bool upload_slot_exists(const QString& path);
 };
 
 namespace {
@@ -199,6 +206,8 @@ HttpReply DevService::Impl::answer(const HttpRequest& request) {
     }
 
     ApiContext ctx{store, base(), QDateTime::currentDateTimeUtc()};
+    if (uploads)
+        ctx.upload_base = uploads->base();
     try {
         if (request.path == QLatin1String("/status.json")) {
             if (request.method != QLatin1String("GET"))
@@ -212,6 +221,11 @@ HttpReply DevService::Impl::answer(const HttpRequest& request) {
         }
         if (request.path == QLatin1String("/graphql/") || request.path == QLatin1String("/graphql"))
             return graphql_answer(request, ctx, graphql_tokens);
+        if (request.path == QLatin1String("/normalize")) {
+            if (request.method != QLatin1String("POST"))
+                return HttpReply::error(405, "Method not allowed");
+            return normalize(request, ctx);
+        }
         if (auto reply = crash_envelopes.answer(request))
             return *reply;
         if (auto reply = RestApi::media_answer(request, ctx))
@@ -255,6 +269,35 @@ HttpReply DevService::Impl::login(const HttpRequest& request, const ApiContext& 
                                      {"created_at", ctx.now.toSecsSinceEpoch()}});
 }
 
+HttpReply DevService::Impl::normalize(const HttpRequest& request, const ApiContext& ctx) {
+    // The service's token in the form of the backend the client uses.
+    const QByteArray authorization = request.header("Authorization").trimmed();
+    const QByteArray form = request.header("X-Velmor-Auth").trimmed();
+    bool authorised = false;
+    if (form == "legacy")
+        authorised = bearer_matches(authorization, token);
+    else if (form == "graphql" && authorization.startsWith("JWT "))
+        authorised = graphql_tokens.live(QString::fromLatin1(authorization.mid(4).trimmed()),
+                                         ctx.now.toSecsSinceEpoch());
+    if (!authorised)
+        return HttpReply::error(401, "Not authenticated");
+    if (scripted_normalizer)
+        return *std::exchange(scripted_normalizer, std::nullopt);
+    return normalizer_answer(request);
+}
+
+bool DevService::Impl::upload_slot_exists(const QString& path) {
+    QMutexLocker lock(&mutex);
+    if (!path.startsWith(QLatin1String("/uploads/")))
+        return false;
+    const std::string file_key = path.mid(9).toStdString();
+    for (const auto& [id, slot] : store.table("uploadslots").rows) {
+        if (slot.value("file_key", std::string()) == file_key)
+            return true;
+    }
+    return false;
+}
+
 DevService::DevService(QObject* parent) : QObject(parent), impl_(std::make_unique<Impl>()) {
     impl_->graphql_tokens.permanent = impl_->token;
     seed(QStringLiteral("demo"));
@@ -273,6 +316,10 @@ bool DevService::listen(quint16 port) {
     impl_->server = server;
     impl_->port = bound;
     impl_->live.start(this, impl_->token);
+    impl_->uploads = new UploadServer(this);
+    if (!impl_->uploads->listen(0))
+        log_error("DevService: cannot listen for uploads on 127.0.0.1");
+    impl_->uploads->set_path_check([impl = impl_.get()](const QString& path) { return impl->upload_slot_exists(path); });
     if (impl_->live.socketio) {
         // The live stream of the GraphQL form presents the token of a GraphQL login.
         Impl* impl = impl_.get();
@@ -286,6 +333,8 @@ bool DevService::listen(quint16 port) {
 
 void DevService::close() {
     impl_->live.stop();
+    delete impl_->uploads;
+    impl_->uploads = nullptr;
     delete impl_->server;  // closes the listening socket and every connection, cancels delayed answers
     impl_->server = nullptr;
 }
@@ -325,6 +374,31 @@ void DevService::set_delay_ms(int ms) { impl_->delay_ms = std::max(0, ms); }
 void DevService::force_error(const QString& path_prefix, int status, const Json& body) {
     QMutexLocker lock(&impl_->mutex);
     impl_->forced.push_back({path_prefix, status, body});
+}
+
+void DevService::fail_next_upload(int status, const QByteArray& body) {
+    if (impl_->uploads)
+        impl_->uploads->fail_next(status, body);
+}
+
+void DevService::stall_next_upload(qint64 after_bytes) {
+    if (impl_->uploads)
+        impl_->uploads->stall_next(after_bytes);
+}
+
+Json DevService::received_uploads() const { return impl_->uploads ? impl_->uploads->received() : Json::array(); }
+
+QByteArray DevService::upload_body(qsizetype index) const {
+    return impl_->uploads ? impl_->uploads->body(index) : QByteArray();
+}
+
+void DevService::script_normalizer(int status, const QByteArray& content_type, const QByteArray& body) {
+    QMutexLocker lock(&impl_->mutex);
+    HttpReply reply;
+    reply.status = status;
+    reply.content_type = content_type;
+    reply.body = body;
+    impl_->scripted_normalizer = reply;
 }
 
 SocketIoServer* DevService::socketio() const { return impl_->live.socketio; }

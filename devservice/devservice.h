@@ -75,6 +75,17 @@ public:
     Json received_envelopes() const;
     void clear_received_envelopes();
 
+    // The upload host (devservice/upload_server.h), on a port of its own: the upload slots'
+    // addresses lead there. The next PUT is answered with status and body once its body arrived
+    // (once); or it stops being read after after_bytes bytes of its body and is never answered
+    // (once). The PUTs received, oldest first, and the first bytes of each body.
+    void fail_next_upload(int status, const QByteArray& body);
+    void stall_next_upload(qint64 after_bytes);
+    Json received_uploads() const;
+    QByteArray upload_body(qsizetype index) const;
+    // The next answer of POST /normalize (devservice/normalizer.h) is this one instead (once).
+    void script_normalizer(int status, const QByteArray& content_type, const QByteArray& body);
+
     // The live stream, each on a port of its own, started by listen() and stopped by close()
     // (null while not listening): the Socket.IO endpoint and the event bus
     // (devservice/socketio_server.h, devservice/eventbus.h). Use them on the service's thread.

@@ -173,7 +173,7 @@ HttpReply upload_slot(const HttpRequest& request, ApiContext& ctx) {
     slot["file_key"] = file_key.toStdString();
     slot["eventdevice_id"] = entry;
     slot["status"] = -1;
-    slot["upload_url"] = url_json(ctx, QStringLiteral("/uploads/") + file_key);
+    slot["upload_url"] = ((ctx.upload_base.isEmpty() ? ctx.base : ctx.upload_base) + QStringLiteral("/uploads/") + file_key).toStdString();
     return HttpReply::json(200, Json{{"logfile", slot}});
 }
 

@@ -367,7 +367,7 @@ private slots:
         BaseTelemetryConverter::set_cancellation_flag(false);
         const CancellationToken token = CancellationToken::current();
         if (before_start) BaseTelemetryConverter::set_cancellation_flag(true);
-        const ProgressCallback cancel_on_progress = [](double) { BaseTelemetryConverter::set_cancellation_flag(true); };
+        const ConvertProgressCallback cancel_on_progress = [](double) { BaseTelemetryConverter::set_cancellation_flag(true); };
         const auto t = reader(kind)->convert(fixture_path("convert/" + file), cancel_on_progress, UTC0, token);
         QVERIFY(!t.has_value());
         BaseTelemetryConverter::set_cancellation_flag(false);

@@ -271,7 +271,7 @@ private slots:
         BaseTelemetryConverter::set_cancellation_flag(false);
         const CancellationToken token = CancellationToken::current();
         if (before_start) BaseTelemetryConverter::set_cancellation_flag(true);
-        const ProgressCallback cancel_on_progress = [](double) { BaseTelemetryConverter::set_cancellation_flag(true); };
+        const ConvertProgressCallback cancel_on_progress = [](double) { BaseTelemetryConverter::set_cancellation_flag(true); };
         QVERIFY(!VBoxTelemetryConverter().convert(fixture("vbox_midnight.vbo"), cancel_on_progress, VBOX_UTC0, token));
         BaseTelemetryConverter::set_cancellation_flag(false);
     }

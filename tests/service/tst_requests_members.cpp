@@ -652,7 +652,10 @@ private slots:
         QCOMPARE(slot.status, Json(-1));
         QCOMPARE(slot.eventdevice_id, Json(6));  // the login's device 1 entered in event 3
         QVERIFY(slot.file_key && slot.file_key->ends_with(".csv"));
-        QCOMPARE(q(slot.upload_url), q(url("/uploads/") + *slot.file_key));
+        // The upload host is the service's own, on a port of its own.
+        QVERIFY(slot.upload_url && slot.upload_url->starts_with("http://127.0.0.1:"));
+        QVERIFY(slot.upload_url->ends_with("/uploads/" + *slot.file_key));
+        QVERIFY(!slot.upload_url->starts_with(base() + "/"));
 
         Probe registered;
         VelmorLogfilesAPI(token_).create(*slot.file_key, slot.eventdevice_id, "VBOX", "2.3.1", registered.create());

@@ -117,7 +117,7 @@ double sample_rate_of(const Json& metadata, const QString& path) {
 
 std::optional<IntermediateTelemetryObject> read_fixed_rate_csv_log(FixedRateCsvDialect dialect,
                                                                    const QString& input_file_path,
-                                                                   const ProgressCallback& progress_callback,
+                                                                   const ConvertProgressCallback& progress_callback,
                                                                    std::optional<int64_t> utc0_ms,
                                                                    const CancellationToken& cancel) {
     using Base = BaseTelemetryConverter;
@@ -231,7 +231,7 @@ std::optional<IntermediateTelemetryObject> read_fixed_rate_csv_log(FixedRateCsvD
 namespace velmor {
 
 std::optional<IntermediateTelemetryObject> FixedRateCsvConverter::convert(const QString& input_file_path,
-                                                                          const ProgressCallback& progress_callback,
+                                                                          const ConvertProgressCallback& progress_callback,
                                                                           std::optional<int64_t> utc0_ms,
                                                                           const CancellationToken& cancel) const {
     return detail::read_fixed_rate_csv_log(dialect_, input_file_path, progress_callback, utc0_ms, cancel);

@@ -25,7 +25,7 @@ enum class FixedRateCsvDialect { Aim, Motec };
 
 // The whole conversion of one file in the given dialect (see the converters' headers).
 std::optional<IntermediateTelemetryObject> read_fixed_rate_csv_log(
-    FixedRateCsvDialect dialect, const QString& input_file_path, const ProgressCallback& progress_callback,
+    FixedRateCsvDialect dialect, const QString& input_file_path, const ConvertProgressCallback& progress_callback,
     std::optional<int64_t> utc0_ms, const CancellationToken& cancel);
 
 }  // namespace velmor::detail
@@ -46,7 +46,7 @@ public:
     // a data line with more non-blank fields than channels.
     // Returns nullopt when the token is cancelled.
     std::optional<IntermediateTelemetryObject> convert(const QString& input_file_path,
-                                                       const ProgressCallback& progress_callback = no_callback,
+                                                       const ConvertProgressCallback& progress_callback = no_callback,
                                                        std::optional<int64_t> utc0_ms = std::nullopt,
                                                        const CancellationToken& cancel = CancellationToken::current()) const override;
 

@@ -85,7 +85,7 @@ bool BaseTelemetryConverter::is_cancellation_flag_set() { return g_cancel_flag.e
 std::string BaseTelemetryConverter::name() const { throw NotImplementedError("This function should be implemented"); }
 
 std::optional<BaseTelemetryConverter::IntermediateTelemetryObject> BaseTelemetryConverter::convert(
-    const QString&, const ProgressCallback&, std::optional<int64_t>, const CancellationToken&) const {
+    const QString&, const ConvertProgressCallback&, std::optional<int64_t>, const CancellationToken&) const {
     throw NotImplementedError("This function should be implemented");
 }
 

@@ -10,7 +10,7 @@
 //   public:
 //       std::string name() const override { return "Foo log file"; }
 //       std::optional<IntermediateTelemetryObject> convert(const QString& input_file_path,
-//           const ProgressCallback& progress_callback = no_callback,
+//           const ConvertProgressCallback& progress_callback = no_callback,
 //           std::optional<int64_t> utc0_ms = std::nullopt,
 //           const CancellationToken& cancel = CancellationToken::current()) const override;
 //   };
@@ -208,7 +208,7 @@ public:
     // throws (ValueError and friends, with the file and line). NotImplementedError
     // "This function should be implemented" here.
     virtual std::optional<IntermediateTelemetryObject> convert(const QString& input_file_path,
-                                                               const ProgressCallback& progress_callback = no_callback,
+                                                               const ConvertProgressCallback& progress_callback = no_callback,
                                                                std::optional<int64_t> utc0_ms = std::nullopt,
                                                                const CancellationToken& cancel = CancellationToken::current()) const;
 
@@ -284,7 +284,7 @@ public:
     // Resamples (when a rate is given), finalises the channels and writes the own CSV log of the
     // selected channels to the file, replacing it.
     static void haphazard_QVN_export(IntermediateTelemetryObject& table, const QString& output_filename,
-                                     const ProgressCallback& progress_callback = no_callback,
+                                     const ConvertProgressCallback& progress_callback = no_callback,
                                      std::optional<int> target_sample_rate_hz = std::nullopt);
 };
 

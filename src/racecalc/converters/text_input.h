@@ -220,7 +220,7 @@ char* write_number_text(char* out, double value);
 // Progress
 
 // A fraction from 0.0 to 1.0. An empty function reports nothing.
-using ProgressCallback = std::function<void(double fraction)>;
+using ConvertProgressCallback = std::function<void(double fraction)>;
 // Lap timing's progress: the fraction and the laps finished so far.
 using LapProgressCallback = std::function<void(double fraction, int lap_count)>;
 
@@ -230,7 +230,7 @@ inline void no_callback(double) {}
 // Reports index / total at every index that is a multiple of max(1, total / 100).
 class ProgressSteps {
 public:
-    ProgressSteps(const ProgressCallback& callback, int64_t total)
+    ProgressSteps(const ConvertProgressCallback& callback, int64_t total)
         : callback_(callback), total_(total), step_(total / 100 > 1 ? total / 100 : 1) {}
     void at(int64_t index) const {
         if (callback_ && index % step_ == 0) callback_(total_ > 0 ? double(index) / double(total_) : 0.0);
@@ -241,7 +241,7 @@ public:
     int64_t step() const { return step_; }
 
 private:
-    const ProgressCallback& callback_;
+    const ConvertProgressCallback& callback_;
     int64_t total_;
     int64_t step_;
 };

@@ -118,7 +118,7 @@ std::string VBoxTelemetryConverter::unit_for(std::string_view column, std::vecto
 }
 
 std::optional<IntermediateTelemetryObject> VBoxTelemetryConverter::convert(const QString& input_file_path,
-                                                                           const ProgressCallback& progress_callback,
+                                                                           const ConvertProgressCallback& progress_callback,
                                                                            std::optional<int64_t> utc0_ms,
                                                                            const CancellationToken& cancel) const {
     if (!QFileInfo::exists(input_file_path)) throw ValueError(format("Invalid input file {}", input_file_path));

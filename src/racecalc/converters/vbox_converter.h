@@ -79,7 +79,7 @@ public:
     // column; no latitude or longitude column; a data field that is not a number; every data line
     // shorter than the header. Returns nullopt when the token is cancelled.
     std::optional<IntermediateTelemetryObject> convert(const QString& input_file_path,
-                                                       const ProgressCallback& progress_callback = no_callback,
+                                                       const ConvertProgressCallback& progress_callback = no_callback,
                                                        std::optional<int64_t> utc0_ms = std::nullopt,
                                                        const CancellationToken& cancel = CancellationToken::current()) const override;
 };

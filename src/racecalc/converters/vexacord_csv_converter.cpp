@@ -138,7 +138,7 @@ BaseTelemetryConverter::IntermediateTelemetryObject& BaseTelemetryConverter::dow
 // Writer
 
 void BaseTelemetryConverter::haphazard_QVN_export(IntermediateTelemetryObject& table, const QString& output_filename,
-                                                  const ProgressCallback& progress_callback,
+                                                  const ConvertProgressCallback& progress_callback,
                                                   std::optional<int> target_sample_rate_hz) {
     downsample(table, target_sample_rate_hz);
     finalize_output_channels(table);
@@ -221,7 +221,7 @@ inline bool integer_literal(std::string_view text) {
 }  // namespace
 
 std::optional<BaseTelemetryConverter::IntermediateTelemetryObject> VexacordCsvConverter::convert(
-    const QString& input_file_path, const ProgressCallback& progress_callback, std::optional<int64_t> utc0_ms,
+    const QString& input_file_path, const ConvertProgressCallback& progress_callback, std::optional<int64_t> utc0_ms,
     const CancellationToken& cancel) const {
     const QFileInfo info(input_file_path);
     if (input_file_path.isEmpty() || !info.exists() || !info.isFile())

@@ -22,7 +22,7 @@ public:
     // not a number is logged and holds the previous value. Returns nullopt when the token is
     // cancelled.
     std::optional<IntermediateTelemetryObject> convert(const QString& input_file_path,
-                                                       const ProgressCallback& progress_callback = no_callback,
+                                                       const ConvertProgressCallback& progress_callback = no_callback,
                                                        std::optional<int64_t> utc0_ms = std::nullopt,
                                                        const CancellationToken& cancel = CancellationToken::current()) const override;
 };

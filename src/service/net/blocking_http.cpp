@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QTimer>
 #include <future>
 #include <set>
 
@@ -200,7 +201,15 @@ public:
         }
 
         QIODevice* device = nullptr;
-        if (!spec.body_file.isEmpty()) {
+        if (spec.body_device) {
+            device = spec.body_device();
+            if (!device) {
+                job->finish(failure(HttpError::Io, "No body to send"));
+                return;
+            }
+            if (!device->isSequential() && !header_value(spec.headers, "Content-Length"))
+                request.setHeader(QNetworkRequest::ContentLengthHeader, device->size());
+        } else if (!spec.body_file.isEmpty()) {
             auto* file = new QFile(spec.body_file);
             if (!file->open(QIODevice::ReadOnly)) {
                 const std::string text = format("Cannot read {}: {}", spec.body_file,
@@ -221,6 +230,31 @@ public:
         auto too_large = std::make_shared<bool>(false);
         limit_answer_size(reply, MAX_REST_BODY_BYTES, [too_large] { *too_large = true; });
 
+        auto connect_timed_out = std::make_shared<bool>(false);
+        if (spec.connect_timeout_ms > 0) {
+            // Stopped by the first byte that moves either way.
+            auto* watchdog = new QTimer(reply);
+            watchdog->setSingleShot(true);
+            QObject::connect(watchdog, &QTimer::timeout, reply, [reply, connect_timed_out] {
+                *connect_timed_out = true;
+                reply->abort();
+            });
+            auto moved = [watchdog] { watchdog->stop(); };
+            QObject::connect(reply, &QNetworkReply::uploadProgress, watchdog,
+                             [moved](qint64 sent, qint64) { if (sent > 0) moved(); });
+            QObject::connect(reply, &QNetworkReply::metaDataChanged, watchdog, moved);
+            watchdog->start(spec.connect_timeout_ms);
+        }
+        auto aborted = std::make_shared<bool>(false);
+        if (spec.abort_requested) {
+            auto* poll = new QTimer(reply);
+            QObject::connect(poll, &QTimer::timeout, reply, [job, reply, aborted] {
+                if (*aborted || !job->spec.abort_requested()) return;
+                *aborted = true;
+                reply->abort();
+            });
+            poll->start(100);
+        }
         if (spec.upload_progress) {
             // Qt reports (0, 0) once more when the reply ends; progress only moves forward.
             auto last_sent = std::make_shared<qint64>(-1);
@@ -255,11 +289,19 @@ public:
                 reply->abort();
             });
         }
-        QObject::connect(reply, &QNetworkReply::finished, this, [this, job, reply, too_large] {
+        QObject::connect(reply, &QNetworkReply::finished, this, [this, job, reply, too_large, connect_timed_out, aborted] {
             pending_.erase(job);
-            job->finish(*too_large ? failure(HttpError::TooLarge, answer_too_large_text(MAX_REST_BODY_BYTES),
-                                             int(QNetworkReply::OperationCanceledError))
-                                   : result_of(reply));
+            if (*aborted)
+                job->finish(failure(HttpError::Other, "Operation canceled", int(QNetworkReply::OperationCanceledError)));
+            else if (*connect_timed_out)
+                job->finish(failure(HttpError::Timeout,
+                                    format("No connection to {} within {} ms", origin_of(job->spec.url),
+                                           job->spec.connect_timeout_ms),
+                                    int(QNetworkReply::TimeoutError)));
+            else
+                job->finish(*too_large ? failure(HttpError::TooLarge, answer_too_large_text(MAX_REST_BODY_BYTES),
+                                                 int(QNetworkReply::OperationCanceledError))
+                                       : result_of(reply));
             reply->deleteLater();
         });
     }

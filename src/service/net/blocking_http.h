@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 
+class QIODevice;
 class QNetworkReply;
 
 namespace velmor {
@@ -87,9 +88,20 @@ struct HttpRequestSpec {
     // A file sent as the body, read from disk in pieces as the transfer goes (takes the place
     // of body when set).
     QString body_file;
+    // A device sent as the body (takes the place of body and body_file when set): made on the
+    // network thread, which reads it and deletes it when the transfer ends. A device that is
+    // not sequential is sent with its size as Content-Length and may be rewound (seek(0)) for a
+    // second attempt. A failed read (readData returns -1) ends the transfer.
+    std::function<QIODevice*()> body_device;
     // Time-out in milliseconds: the transfer ends with HttpError::Timeout when no byte moves
     // for that long (connection set-up included).
     int timeout_ms = 10000;
+    // Asked every 100 ms on the network thread while the transfer runs; true aborts it (the
+    // result is then HttpError::Other, "Operation canceled"). Keep it short and thread-safe.
+    std::function<bool()> abort_requested;
+    // When above 0: the transfer ends with HttpError::Timeout when the connection has not taken
+    // a byte of the request, nor given one of the answer, within this many milliseconds.
+    int connect_timeout_ms = 0;
     // Follow redirects, each to a secure address (is_secure_address) and, for a request that
     // carries an "Authorization" header, to the same origin only; another redirect ends the
     // transfer as Insecure or ForeignOrigin. Off: a 3xx is the answer.
