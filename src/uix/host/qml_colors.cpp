@@ -27,4 +27,14 @@ QColor QmlColors::button() const { return to_qcolor(get_color_from_hex(theme::de
 
 QColor QmlColors::foreground() const { return to_qcolor(get_color_from_hex(theme::default_foreground_color)); }
 
+QColor QmlColors::items_hover() const {
+    return to_qcolor(adjust_brightness(get_color_from_hex(theme::default_items_bg_color), theme::items_hover_brightening));
+}
+
+QColor QmlColors::dark_background() const { return to_qcolor(ColorScheme::get_dark_background()); }
+
+QColor QmlColors::medium_background() const { return to_qcolor(ColorScheme::get_medium_background()); }
+
+QColor QmlColors::dark_background_translucent() const { return to_qcolor(ColorScheme::get_dark_background_translucent()); }
+
 }  // namespace velmor::uix

@@ -21,6 +21,12 @@ class QmlColors : public QObject {
     Q_PROPERTY(QColor items_background READ items_background CONSTANT)
     Q_PROPERTY(QColor button READ button CONSTANT)
     Q_PROPERTY(QColor foreground READ foreground CONSTANT)
+    // The items background brightened for hover (rows under the pointer).
+    Q_PROPERTY(QColor items_hover READ items_hover CONSTANT)
+    // Palette backgrounds of tiles and sections.
+    Q_PROPERTY(QColor dark_background READ dark_background CONSTANT)
+    Q_PROPERTY(QColor medium_background READ medium_background CONSTANT)
+    Q_PROPERTY(QColor dark_background_translucent READ dark_background_translucent CONSTANT)
 
 public:
     explicit QmlColors(QObject* parent = nullptr);
@@ -31,6 +37,10 @@ public:
     QColor items_background() const;
     QColor button() const;
     QColor foreground() const;
+    QColor items_hover() const;
+    QColor dark_background() const;
+    QColor medium_background() const;
+    QColor dark_background_translucent() const;
 };
 
 }  // namespace velmor::uix
