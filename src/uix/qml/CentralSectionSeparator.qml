@@ -8,7 +8,7 @@ Text {
     property color separator_color: Qt.rgba(1, 1, 1, 0.2)
     readonly property real text_width: label.contentWidth
 
-    implicitWidth: 200
+    width: parent ? parent.width : 200
     height: implicitHeight
     font.pixelSize: 16
     color: "white"

@@ -30,7 +30,11 @@ Item {
             icon: T.Fonts.md("folder-open")
             label_text: control.text
             radius: [0, 0, 0, 0]
-            onOn_release: control.button_release_cb(control)
+            onOn_release: {
+                const callback = control.button_release_cb
+                if (typeof callback === "function")
+                    callback(control)
+            }
         }
         Text {
             objectName: "file_selector_name"

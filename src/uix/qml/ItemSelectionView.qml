@@ -40,7 +40,7 @@ AbstractButton {
             Layout.fillHeight: true
             source: tile.image_source
             fillMode: Image.PreserveAspectFit
-            visible: tile.image_source.toString().length > 0
+            visible: ("" + tile.image_source).length > 0
         }
     }
 }

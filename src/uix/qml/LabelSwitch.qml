@@ -7,7 +7,7 @@ Text {
 
     property bool active: false
 
-    implicitWidth: 300
+    width: parent ? parent.width : 300
     height: 40
     font.family: T.Fonts.light_family
     font.pixelSize: 16

@@ -14,7 +14,7 @@ T.MappedSpinner {
         objectName: "mapped_spinner_box"
         anchors.fill: parent
         model: control.options
-        currentIndex: control.options.indexOf(control.text)
+        currentIndex: control.current_index
         displayText: control.text
         onActivated: (i) => control.text = control.options[i]
     }

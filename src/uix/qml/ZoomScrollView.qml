@@ -6,7 +6,7 @@ import Velmor.Uix.Impl as T
 T.ZoomScrollView {
     id: control
 
-    default property alias content: flick.contentData
+    default property alias content: flick.flickableData
     property alias contentWidth: flick.contentWidth
     property alias contentHeight: flick.contentHeight
     property alias contentX: flick.contentX

@@ -27,7 +27,10 @@ bool mapped_less(const QVariant& a, const QVariant& b) {
 
 }  // namespace
 
-MappedSpinner::MappedSpinner(QQuickItem* parent) : QQuickItem(parent) {}
+MappedSpinner::MappedSpinner(QQuickItem* parent) : QQuickItem(parent) {
+    connect(this, &MappedSpinner::textChanged, this, &MappedSpinner::current_indexChanged);
+    connect(this, &MappedSpinner::optionsChanged, this, &MappedSpinner::current_indexChanged);
+}
 
 std::vector<MappedSpinner::Entry> MappedSpinner::entries_of(const QVariant& map) {
     std::vector<Entry> out;

@@ -25,6 +25,8 @@ class MappedSpinner : public QQuickItem {
     Q_PROPERTY(QString text READ text WRITE set_text NOTIFY textChanged)
     Q_PROPERTY(QStringList options READ options NOTIFY optionsChanged)
     Q_PROPERTY(QString default_text READ default_text NOTIFY optionsChanged)
+    // The option the text is, or -1.
+    Q_PROPERTY(int current_index READ current_index NOTIFY current_indexChanged)
     Q_PROPERTY(qreal minimum_width READ minimum_width NOTIFY minimum_widthChanged)
     // The selector's font size, at which the longest text is measured.
     Q_PROPERTY(qreal font_size MEMBER font_size_ NOTIFY font_sizeChanged)
@@ -43,6 +45,7 @@ public:
     QStringList options() const { return options_; }
     QString default_text() const { return default_text_; }
     qreal minimum_width() const { return minimum_width_; }
+    int current_index() const { return int(options_.indexOf(text_)); }
 
     // Sorts the values (by sort_key when given), takes their texts as the options (a text that
     // two values share maps back to the later one), shows the default text (the given one, else
@@ -59,6 +62,7 @@ signals:
     void textChanged();
     void optionsChanged();
     void minimum_widthChanged();
+    void current_indexChanged();
     void font_sizeChanged();
 
 private:
