@@ -6,11 +6,14 @@
 #include "support/log_capture.h"
 #include "support/look_window.h"
 
+#include "uix/behaviors/hover_behavior.h"
 #include "uix/list/dynamic_reload_recycle_view.h"
+#include "uix/list/zoom_scroll_view.h"
 #include "uix/list/recycle_row.h"
 #include "uix/list/refresh_damped_scroll_effect.h"
 #include "uix/list/view_class_registry.h"
 
+#include <QPointingDevice>
 #include <QQmlComponent>
 #include <QSignalSpy>
 #include "support/test_main.h"
@@ -329,6 +332,77 @@ private slots:
         w.list->set_records(list_test_records(100));
         w.layout();
         QCOMPARE(w.title_at(10), QString("Row 0"));
+    }
+
+    // Rows that scroll out of the list's box: the hover list gives them no hover, the plain list
+    // does (its rows are only clipped from sight).
+    void hover_only_inside_the_list_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("hover_outside");
+        QTest::newRow("hover list") << "HoverDynamicReloadRecycleView" << false;
+        QTest::newRow("plain list") << "DynamicReloadRecycleView" << true;
+    }
+    void hover_only_inside_the_list() {
+        QFETCH(QString, type);
+        QFETCH(bool, hover_outside);
+        ListTestWindow w(type);
+        QVERIFY(w.list && w.window.exposed());
+        velmor::uix::HoverManager manager;
+        manager.start(w.window.get());
+        w.list->setY(100);
+        w.list->setHeight(200);
+        w.list->set_default_row_height(50);
+        w.list->set_viewclass(QStringLiteral("ButtonBoxLayout"));
+        w.list->set_records(list_test_records(40));
+        w.layout();
+        w.scroll_to(500);
+        auto hovered_rows = [&] {
+            int n = 0;
+            for (RecycleRow* r : w.delegates()) n += r->row() && r->row()->property("hovered").toBool();
+            return n;
+        };
+        // Above the list, where a scrolled-out row still lies (kept by the cache).
+        manager.dispatch(velmor::uix::HoverEvent::Begin, 1, QPointF(150, 75));
+        QCOMPARE(hovered_rows(), hover_outside ? 1 : 0);
+        manager.dispatch(velmor::uix::HoverEvent::Update, 1, QPointF(150, 160));
+        QCOMPARE(hovered_rows(), 1);
+    }
+
+    void zoom_view_leaves_the_wheel_and_two_fingers() {
+        LookWindow w({300, 300});
+        auto* view = w.add<velmor::uix::ZoomScrollView>("Velmor.Uix", "ZoomScrollView");
+        QVERIFY(view && w.exposed());
+        view->setSize({300, 300});
+        view->setProperty("contentHeight", 2000);
+        QQuickItem* flick = view->flickable();
+        QWheelEvent wheel(QPointF(150, 150), QPointF(150, 150), {}, QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(w.get(), &wheel);
+        QCOMPARE(flick->property("contentY").toDouble(), 0.0);
+
+        static QPointingDevice* zoom_touch = QTest::createTouchDevice();
+        QTest::touchEvent(w.get(), zoom_touch).press(0, QPoint(100, 100));
+        QCOMPARE(view->touch_count(), 1);
+        QVERIFY(flick->property("interactive").toBool());
+        QTest::touchEvent(w.get(), zoom_touch).stationary(0).press(1, QPoint(200, 200));
+        QCOMPARE(view->touch_count(), 2);
+        QVERIFY(!flick->property("interactive").toBool());
+        QTest::touchEvent(w.get(), zoom_touch).move(0, QPoint(100, 40)).move(1, QPoint(200, 140));
+        QCOMPARE(flick->property("contentY").toDouble(), 0.0);
+        QTest::touchEvent(w.get(), zoom_touch).release(0, QPoint(100, 40)).release(1, QPoint(200, 140));
+        QCOMPARE(view->touch_count(), 0);
+        QVERIFY(flick->property("interactive").toBool());
+    }
+
+    void scroll_container_wheel_step() {
+        LookWindow w({300, 300});
+        QQuickItem* view = w.add("Velmor.Uix", "ScrollContainer");
+        QVERIFY(view && w.exposed());
+        view->setSize({300, 300});
+        view->setProperty("contentHeight", 2000);
+        QWheelEvent wheel(QPointF(150, 150), QPointF(150, 150), {}, QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(w.get(), &wheel);
+        QCOMPARE(view->property("contentY").toDouble(), 114.0);
+        QCOMPARE(view->property("bar_width").toDouble(), 20.0);
     }
 };
 

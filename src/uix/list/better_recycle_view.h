@@ -45,6 +45,7 @@ public:
     SelectionModel* layout_manager() const { return layout_; }
     void set_layout_manager(SelectionModel* layout);
     qreal default_row_height() const { return default_row_height_; }
+    void set_default_row_height(qreal height) { setProperty("default_row_height", height); }
     QQuickItem* flickable() const { return flickable_; }
     void set_flickable(QQuickItem* flickable);
 
