@@ -184,14 +184,16 @@ private slots:
         QTest::addColumn<int>("records");
         QTest::addColumn<int>("pull");
         QTest::addColumn<bool>("reloads");
-        QTest::newRow("long list, long pull") << 100 << 300 << true;
-        QTest::newRow("short list, long pull") << 2 << 300 << true;
-        QTest::newRow("long list, short pull") << 100 << 40 << false;
+        QTest::addColumn<double>("progress");  // the most the pull showed
+        QTest::newRow("long list, long pull") << 100 << 300 << true << 1.0;
+        QTest::newRow("short list, long pull") << 2 << 300 << true << 1.0;
+        QTest::newRow("pull of 60: the content follows the finger") << 100 << 60 << false << 0.6;
     }
     void real_pull_reloads_once_on_the_next_frame() {
         QFETCH(int, records);
         QFETCH(int, pull);
         QFETCH(bool, reloads);
+        QFETCH(double, progress);
         ListTestWindow w(QStringLiteral("ReloadRecycleView"));
         QVERIFY(w.list && w.window.exposed());
         w.list->set_records(list_test_records(records));
@@ -222,7 +224,7 @@ private slots:
         QCOMPARE(reload.count(), 0);  // not before the next frame
         w.clock.advance_frame();
         QCOMPARE(reload.count(), reloads ? 1 : 0);
-        QVERIFY(max_progress > 0);
+        QCOMPARE(max_progress, progress);
         // Back at the top, with nothing held.
         QCOMPARE(w.content_y(), w.flick->property("originY").toDouble());
     }

@@ -116,6 +116,19 @@ private slots:
         QCOMPARE(s->width(), s->minimum_width());
     }
 
+    // From a layout rule: a JavaScript object whose keys arrive as text.
+    void mapped_spinner_from_qml() {
+        LookWindow w({300, 100});
+        QQuickItem* s = selectors_build(w, "U.MappedSpinner { value_map: ({3: 'and up', 1: 'to', 2: 'up to'}) }");
+        auto* spinner = qobject_cast<MappedSpinner*>(s);
+        QVERIFY(spinner);
+        QCOMPARE(spinner->options(), QStringList({"to", "up to", "and up"}));
+        QCOMPARE(spinner->text(), QString("to"));
+        QCOMPARE(spinner->getValueFromKey("up to"), QVariant(2));
+        auto* box = velmor::testing::find_named(s, "mapped_spinner_box");
+        QCOMPARE(box->property("displayText").toString(), QString("to"));
+    }
+
     void round_half_even_data() {
         QTest::addColumn<double>("x");
         QTest::addColumn<int>("decimals");

@@ -3,6 +3,9 @@
 // shows an arrow that grows opaque with reload_trigger_progress and turns into the busy spinner
 // once the reload is armed; lifting the touch then dispatches on_reload on the next frame.
 // Emptied records bring the list back to its top.
+//
+// Beyond its top the content follows the finger one to one (the flickable's own drag eases
+// overshoot): the view watches the touch on its list and places the content itself.
 
 #include "core/clock.h"
 #include "uix/list/better_recycle_view.h"
@@ -32,12 +35,22 @@ signals:
     void min_refresh_distanceChanged();
 
 protected:
+    bool childMouseEventFilter(QQuickItem* item, QEvent* event) override;
     void before_refresh() override;
     void scroll_changed() override;
     void dragging_changed(bool dragging) override;
 
 private:
     void show_progress();
+    // The pull the finger asks for: the position the content would have if it followed the
+    // finger from the press; none without a touch.
+    std::optional<double> finger_position() const;
+    void finger_down(double scene_y);
+    void finger_moved(double scene_y);
+
+    std::optional<double> press_y_;
+    double press_position_ = 0;
+    double finger_y_ = 0;
 
     RefreshDampedScrollEffect effect_;
     qreal progress_ = 0;

@@ -23,7 +23,7 @@ T.BetterButtonBehavior {
     implicitHeight: box.implicitHeight + 2 * control.padding
 
     onOn_press: ripple.start()
-    onOn_release: ripple.fade()
+    onPressedChanged: if (!control.pressed) ripple.fade()
 
     T.HoverBehavior {
         id: hover

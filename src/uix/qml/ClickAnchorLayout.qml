@@ -10,7 +10,7 @@ T.BetterButtonBehavior {
     implicitHeight: 40
 
     onOn_press: ripple.start()
-    onOn_release: ripple.fade()
+    onPressedChanged: if (!control.pressed) ripple.fade()
 
     TouchRipple {
         id: ripple

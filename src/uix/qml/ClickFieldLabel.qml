@@ -18,7 +18,7 @@ T.BetterButtonBehavior {
     implicitHeight: label.implicitHeight
 
     onOn_press: ripple.start()
-    onOn_release: ripple.fade()
+    onPressedChanged: if (!control.pressed) ripple.fade()
 
     TouchRipple {
         id: ripple

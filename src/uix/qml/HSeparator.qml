@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 
-// A 50-high band in the theme's accent colour with its text centred at 20.
+// A 50-high band in the theme's accent colour (Red 500) with its text centred at 20.
 Rectangle {
     id: band
 
@@ -10,7 +10,7 @@ Rectangle {
 
     implicitWidth: 200
     implicitHeight: 50
-    color: Material.accent
+    color: Material.color(Material.Red)
 
     Label {
         objectName: "separator_text"

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 
-// A 30-high band in the theme's dark accent colour with its text centred at 16.
+// A 30-high band in the theme's dark accent colour (Red 700) with its text centred at 16.
 Rectangle {
     id: band
 

@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QJSEngine>
+#include <QJSValue>
 #include <algorithm>
 
 namespace velmor::uix {
@@ -32,8 +33,10 @@ MappedSpinner::MappedSpinner(QQuickItem* parent) : QQuickItem(parent) {
     connect(this, &MappedSpinner::optionsChanged, this, &MappedSpinner::current_indexChanged);
 }
 
-std::vector<MappedSpinner::Entry> MappedSpinner::entries_of(const QVariant& map) {
+std::vector<MappedSpinner::Entry> MappedSpinner::entries_of(const QVariant& given) {
     std::vector<Entry> out;
+    // A JavaScript object or array from QML arrives as a script value.
+    const QVariant map = given.metaType() == QMetaType::fromType<QJSValue>() ? given.value<QJSValue>().toVariant() : given;
     if (map.typeId() == QMetaType::QVariantMap) {
         const QVariantMap m = map.toMap();
         for (auto it = m.cbegin(); it != m.cend(); ++it) out.emplace_back(mapped_key(it.key()), it.value().toString());
