@@ -32,6 +32,18 @@ using velmor::uix::ReloadRecycleView;
 namespace {
 
 // A row class of the test: 50 high, showing its title; it logs once when it is made.
+// A row that takes sideways drags (a swipe to reveal actions).
+const char* kListSwipeRow = R"QML(
+import QtQuick
+Rectangle {
+    property string title
+    property alias swipe: swipe
+    height: 50
+    color: "#303030"
+    DragHandler { id: swipe; objectName: "swipe"; yAxis.enabled: false }
+}
+)QML";
+
 const char* kListTestRow = R"QML(
 import QtQuick
 Rectangle {
@@ -227,6 +239,35 @@ private slots:
         QCOMPARE(max_progress, progress);
         // Back at the top, with nothing held.
         QCOMPARE(w.content_y(), w.flick->property("originY").toDouble());
+    }
+
+    // A sideways drag on a row of the vertical list reaches the row at once; the list does not
+    // scroll.
+    void sideways_drag_goes_to_the_row() {
+        ListTestWindow w;
+        QVERIFY(w.list && w.window.exposed());
+        QQmlComponent swipe_row(&w.window.engine);
+        swipe_row.setData(kListSwipeRow, QUrl("qrc:/tests/ListSwipeRow.qml"));
+        velmor::uix::register_view_component(QStringLiteral("ListSwipeRow"), &swipe_row);
+        w.list->set_viewclass(QStringLiteral("ListSwipeRow"));
+        w.list->set_records(list_test_records(100));
+        w.layout();
+        QPoint at(100, 75);
+        QTest::mousePress(w.window.get(), Qt::LeftButton, {}, at);
+        for (int i = 0; i < 8; ++i) {
+            at.rx() += 12;
+            QTest::mouseMove(w.window.get(), at, 16);
+        }
+        QQuickItem* row = nullptr;
+        for (RecycleRow* r : w.delegates()) {
+            if (r->row() && r->row()->property("title").toString() == "Row 1") row = r->row();
+        }
+        QVERIFY(row);
+        QVERIFY(row->x() > 50);  // the handler moved the row sideways
+        QVERIFY(!w.flick->property("dragging").toBool());
+        QTest::mouseRelease(w.window.get(), Qt::LeftButton, {}, at, 16);
+        QCOMPARE(w.content_y(), w.flick->property("originY").toDouble());
+        velmor::uix::register_view_component(QStringLiteral("ListSwipeRow"), nullptr);
     }
 
     // The check on the fake clock: scrolled to a place, what the check does.

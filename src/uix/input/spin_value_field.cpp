@@ -1,5 +1,6 @@
 #include "uix/input/spin_value_field.h"
 
+#include "core/property.h"
 #include "core/text.h"
 #include "core/threading.h"
 #include "uix/popup/dialogs.h"
@@ -24,23 +25,11 @@ SpinValueField::SpinValueField(QQuickItem* parent) : QQuickItem(parent) {
     connect(this, &SpinValueField::value_formatChanged, this, &SpinValueField::display_textChanged);
 }
 
-void SpinValueField::set_value(double value) {
-    if (value == value_) return;
-    value_ = value;
-    emit valueChanged();
-}
+void SpinValueField::set_value(double value) { set_property(this, value_, value, &SpinValueField::valueChanged); }
 
-void SpinValueField::set_min_value(double v) {
-    if (v == min_) return;
-    min_ = v;
-    emit boundsChanged();
-}
+void SpinValueField::set_min_value(double v) { set_property(this, min_, v, &SpinValueField::boundsChanged); }
 
-void SpinValueField::set_max_value(double v) {
-    if (v == max_) return;
-    max_ = v;
-    emit boundsChanged();
-}
+void SpinValueField::set_max_value(double v) { set_property(this, max_, v, &SpinValueField::boundsChanged); }
 
 // Side effect: the display format follows the precision.
 void SpinValueField::set_precision(double precision) {
@@ -52,9 +41,7 @@ void SpinValueField::set_precision(double precision) {
 }
 
 void SpinValueField::set_value_format(const QString& format) {
-    if (format == value_format_) return;
-    value_format_ = format;
-    emit value_formatChanged();
+    set_property(this, value_format_, format, &SpinValueField::value_formatChanged);
 }
 
 QString SpinValueField::display_text() const { return format_fixed_point(value_format_, value_); }

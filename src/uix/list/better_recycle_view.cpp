@@ -1,11 +1,14 @@
 #include "uix/list/better_recycle_view.h"
 
+#include "core/property.h"
 #include "core/threading.h"
 
 namespace velmor::uix {
 
 BetterRecycleView::BetterRecycleView(QQuickItem* parent) : QQuickItem(parent), model_(new RowRecordModel(this)) {
     connect(model_, &RowRecordModel::viewclassChanged, this, &BetterRecycleView::viewclassChanged);
+    // A page appended to the model changes the records too.
+    connect(model_, &RowRecordModel::rowsInserted, this, &BetterRecycleView::recordsChanged);
 }
 
 BetterRecycleView::~BetterRecycleView() {
@@ -23,9 +26,7 @@ void BetterRecycleView::set_records(const QVariantList& records) {
 void BetterRecycleView::set_viewclass(const QString& viewclass) { model_->set_viewclass(viewclass); }
 
 void BetterRecycleView::set_layout_manager(SelectionModel* layout) {
-    if (layout_ == layout) return;
-    layout_ = layout;
-    emit layout_managerChanged();
+    set_property(this, layout_, layout, &BetterRecycleView::layout_managerChanged);
 }
 
 // Side effect: follows the new flickable's scroll state.

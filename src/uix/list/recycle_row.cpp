@@ -38,7 +38,15 @@ void RecycleRow::set_index(int index) {
 
 void RecycleRow::set_view(BetterRecycleView* view) {
     if (view_ == view) return;
+    disconnect(view_layout_);
     view_ = view;
+    // A selection layout given later reaches the rows already made.
+    if (view_) view_layout_ = connect(view_, &BetterRecycleView::layout_managerChanged, this, [this] {
+        guarded([this] {
+            follow_selection();
+            bind_record();
+        }, "RecycleRow");
+    });
     if (complete_) guarded([this] {
         follow_selection();
         bind_record();

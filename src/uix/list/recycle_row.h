@@ -66,6 +66,7 @@ private:
     SelectableRecycleDataViewBase* selectable_ = nullptr;
     QMetaObject::Connection row_height_;
     QMetaObject::Connection selection_;
+    QMetaObject::Connection view_layout_;
     bool complete_ = false;
 };
 

@@ -15,9 +15,7 @@ void apply_record(QObject* row, const QVariantMap& record) {
 SelectableRecycleDataViewBase::SelectableRecycleDataViewBase(QQuickItem* parent) : QQuickItem(parent) {}
 
 void SelectableRecycleDataViewBase::set_layout(SelectionModel* layout) {
-    if (layout_ == layout) return;
-    layout_ = layout;
-    emit layoutChanged();
+    set_property(this, layout_, layout, &SelectableRecycleDataViewBase::layoutChanged);
 }
 
 void SelectableRecycleDataViewBase::refresh_view_attrs(QObject*, int index, const QVariantMap& record) {
