@@ -6,6 +6,7 @@
 #include "support/log_capture.h"
 #include "support/look_window.h"
 
+#include "core/clock.h"
 #include "uix/behaviors/hover_behavior.h"
 #include "uix/list/dynamic_reload_recycle_view.h"
 #include "uix/list/zoom_scroll_view.h"
@@ -344,6 +345,55 @@ private slots:
         w.layout();
         w.clock.advance(0.2);
         QCOMPARE(counter.property("n").toInt(), 1);
+    }
+
+    // The whole road of a paged service list: pages of 100 arrive a frame after they are asked
+    // for, the user keeps scrolling to the bottom until 10 000 records are there (each page
+    // leaving the rows on screen in place), then pulls to reload and is back at page one.
+    void paged_demo_list() {
+        ListTestWindow w;
+        QVERIFY(w.list && w.window.exposed());
+        DynamicReloadRecycleView* list = w.paged();
+        int pages_asked = 0;
+        list->set_load_more_callback([&] {
+            ++pages_asked;
+            list->set_loading(true);
+            velmor::Clock::instance().next_frame(list, [&] {
+                const int have = list->model()->count();
+                list->model()->append_records(list_test_records(100, have));
+                list->set_more_content_to_load(list->model()->count() < 10000);
+                list->set_loading(false);
+            });
+        });
+        QObject::connect(list, &ReloadRecycleView::on_reload, list, [&] {
+            list->set_records(list_test_records(100));
+            list->set_more_content_to_load(true);
+        });
+        list->set_records(list_test_records(100));
+        list->set_more_content_to_load(true);
+        w.layout();
+        for (int guard = 0; guard < 200 && list->more_content_to_load(); ++guard) {
+            w.scroll_to(list->content_height() - list->view_height() - 100);
+            const QString top = w.title_at(10);
+            w.clock.advance(0.11);  // the check
+            w.clock.advance_frame();  // the page
+            w.layout();
+            QCOMPARE(w.title_at(10), top);
+        }
+        QCOMPARE(list->model()->count(), 10000);
+        QCOMPARE(pages_asked, 99);
+        w.scroll_to(0);
+        QPoint at(150, 60);
+        QTest::mousePress(w.window.get(), Qt::LeftButton, {}, at);
+        for (int i = 0; i < 15; ++i) {
+            at.ry() += 10;
+            QTest::mouseMove(w.window.get(), at, 16);
+        }
+        QTest::mouseRelease(w.window.get(), Qt::LeftButton, {}, at, 16);
+        w.clock.advance_frame();
+        w.layout();
+        QCOMPARE(list->model()->count(), 100);
+        QCOMPARE(w.title_at(10), QString("Row 0"));
     }
 
     void appended_page_keeps_the_visible_rows() {
