@@ -7,6 +7,7 @@
 #include "support/look_window.h"
 
 #include "uix/behaviors/hover_behavior.h"
+#include "uix/compound/file_selector.h"
 #include "uix/fonts/fonts.h"
 #include "uix/label/compact_label.h"
 #include "uix/selectors/item_selection_ref.h"
@@ -280,6 +281,12 @@ private slots:
         QCOMPARE(name->property("text").toString(), QString("run 2.csv"));
         QTest::mouseClick(w.get(), Qt::LeftButton, {}, velmor::testing::centre_of(velmor::testing::find_named(s, "file_selector_button")));
         QCOMPARE(s->property("released").value<QObject*>(), s);
+        // The same path again still notifies.
+        auto* selector = qobject_cast<FileSelector*>(s);
+        QVERIFY(selector);
+        QSignalSpy changed(selector, &FileSelector::file_pathChanged);
+        selector->set_file_path(selector->file_path());
+        QCOMPARE(changed.count(), 1);
     }
 
     void label_switch_follows_active() {

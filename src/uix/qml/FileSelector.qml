@@ -2,20 +2,9 @@ import QtQuick
 import QtQuick.Layouts
 import Velmor.Uix.Impl as T
 
-// A square folder button with its caption and, beside it, the base name of the chosen file
-// ("No file imported" while there is none). The button calls button_release_cb(selector).
-Item {
+// A square folder button with its caption and, beside it, the base name of the chosen file.
+T.FileSelector {
     id: control
-
-    property string text
-    property string file_path
-    property var button_release_cb: function (selector) {}
-    readonly property string shown_name: {
-        if (control.file_path.length === 0)
-            return "No file imported"
-        const parts = control.file_path.split(/[\\/]/)
-        return parts[parts.length - 1]
-    }
 
     implicitWidth: 360
     implicitHeight: 40
@@ -30,11 +19,7 @@ Item {
             icon: T.Fonts.md("folder-open")
             label_text: control.text
             radius: [0, 0, 0, 0]
-            onOn_release: {
-                const callback = control.button_release_cb
-                if (typeof callback === "function")
-                    callback(control)
-            }
+            onOn_release: control.button_released()
         }
         Text {
             objectName: "file_selector_name"
