@@ -47,7 +47,7 @@ const char* kControlSheet = R"QML(
                 Column { id: cellColumn; x: 10; y: caption.height + 14; width: parent.width - 20; spacing: 8 }
             }
             Card { title: "DynamicReloadRecycleView (row 2 selected), ReloadRecycleView (pulled 60 and armed in the pull shots)"; cardWidth: 740
-                Row { spacing: 10
+                Flow { width: parent.width; spacing: 10
                     U.DynamicReloadRecycleView { objectName: "list"; width: 230; height: 300; viewclass: "ShotListRow" }
                     U.ReloadRecycleView { objectName: "pulled"; width: 230; height: 300 }
                     U.ReloadRecycleView { objectName: "armed"; width: 230; height: 300 }
@@ -231,9 +231,12 @@ private slots:
         }
         // The pull indicator: a list held pulled down by 60, then one pulled past the reload
         // distance (armed: the spinner), each shot while the finger is down.
-        sheet->setProperty("contentY", 0);
         for (const auto& [name, pull] : {std::pair{"pulled", 60}, std::pair{"armed", 160}}) {
             auto* pulled = qobject_cast<velmor::uix::ReloadRecycleView*>(velmor::testing::find_named(sheet, name));
+            // The list near the top of the window.
+            auto* sheet_content = sheet->property("contentItem").value<QQuickItem*>();
+            sheet->setProperty("contentY", std::max(0.0, pulled->mapToItem(sheet_content, QPointF(0, 0)).y() - 40));
+            velmor::testing::render_frame(w);
             QPoint at = pulled->mapToScene(QPointF(115, 30)).toPoint();
             QTest::mousePress(w, Qt::LeftButton, {}, at);
             for (int moved = 0; moved < pull; moved += 10) {
