@@ -25,11 +25,6 @@ std::vector<NormalizerChannel> norm_sample_channels() {
             norm_channel(6, "Oil", "bar")};
 }
 
-Json norm_mapping(const std::string& source, const Json& canonical, const std::string& unit = "", const Json& cunit = nullptr) {
-    return Json{{"source", source}, {"canonical", canonical}, {"confidence", 0.5},
-                {"source_unit", unit}, {"canonical_unit", cunit}, {"unit_confidence", 0.5}};
-}
-
 Json norm_answer(Json mappings, Json channels = Json::array()) {
     return Json{{"mappings", std::move(mappings)}, {"model", "m"}, {"canonical_channels", std::move(channels)},
                 {"canonical_units", Json::array()}};

@@ -35,4 +35,10 @@ QColor QmlColors::items_hover() const {
 
 QColor QmlColors::items_icon() const { return to_qcolor(get_color_from_hex(theme::default_items_icon_color)); }
 
+QColor QmlColors::dark_background() const { return to_qcolor(ColorScheme::get_dark_background()); }
+
+QColor QmlColors::medium_background() const { return to_qcolor(ColorScheme::get_medium_background()); }
+
+QColor QmlColors::dark_background_translucent() const { return to_qcolor(ColorScheme::get_dark_background_translucent()); }
+
 }  // namespace velmor::uix

@@ -26,6 +26,10 @@ class QmlColors : public QObject {
     Q_PROPERTY(QColor accent READ accent CONSTANT)
     Q_PROPERTY(QColor items_hover READ items_hover CONSTANT)
     Q_PROPERTY(QColor items_icon READ items_icon CONSTANT)
+    // Palette backgrounds of tiles and sections.
+    Q_PROPERTY(QColor dark_background READ dark_background CONSTANT)
+    Q_PROPERTY(QColor medium_background READ medium_background CONSTANT)
+    Q_PROPERTY(QColor dark_background_translucent READ dark_background_translucent CONSTANT)
 
 public:
     explicit QmlColors(QObject* parent = nullptr);
@@ -39,6 +43,9 @@ public:
     QColor accent() const;
     QColor items_hover() const;
     QColor items_icon() const;
+    QColor dark_background() const;
+    QColor medium_background() const;
+    QColor dark_background_translucent() const;
 };
 
 }  // namespace velmor::uix

@@ -143,6 +143,7 @@ void ValueField::set_field_focus(bool focused) {
     if (!set_property(this, focus_, focused, &ValueField::field_focusChanged)) return;
     // The focus hooks run the field's handlers.
     guarded([&] { focused ? focus_gained() : focus_lost(); }, "ValueField");
+    if (!focused) emit focus_left();
 }
 
 void ValueField::dispatch_text_validate() {

@@ -84,6 +84,8 @@ public:
 
 signals:
     void on_text_validate();
+    // The focus left the field and the field has dealt with it (validated, reported).
+    void focus_left();
     void textChanged();
     void cursor_colChanged();
     void input_filterChanged();

@@ -1,0 +1,15 @@
+import QtQuick
+import Velmor.Uix.Impl as T
+
+T.BetterTextInput {
+    id: control
+
+    implicitWidth: 200
+    implicitHeight: 40
+
+    FieldEditor {
+        objectName: "field_editor"
+        anchors.fill: parent
+        control: control
+    }
+}

@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Controls
+
+// A scroll view moved by its bars and by dragging its content; a wheel notch scrolls 114. The
+// bars are 20 wide, and none on a phone or tablet.
+Flickable {
+    id: flick
+
+    readonly property bool mobile: Qt.platform.os === "android" || Qt.platform.os === "ios"
+    property real scroll_wheel_distance: 114
+    property real bar_width: flick.mobile ? 0 : 20
+
+    implicitWidth: 300
+    implicitHeight: 300
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+
+    ScrollBar.vertical: ScrollBar {
+        width: flick.bar_width
+        visible: flick.bar_width > 0
+        policy: flick.contentHeight > flick.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+    }
+    ScrollBar.horizontal: ScrollBar {
+        height: flick.bar_width
+        visible: flick.bar_width > 0
+        policy: flick.contentWidth > flick.width ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+    }
+
+    // Over the content, taking only the wheel.
+    MouseArea {
+        objectName: "scroll_wheel"
+        parent: flick
+        anchors.fill: parent
+        z: 1
+        acceptedButtons: Qt.NoButton
+        onWheel: (wheel) => {
+            const notches = wheel.angleDelta.y / 120
+            const sideways = wheel.angleDelta.x / 120
+            const top = flick.originY
+            const bottom = flick.originY + Math.max(0, flick.contentHeight - flick.height)
+            const left = flick.originX
+            const right = flick.originX + Math.max(0, flick.contentWidth - flick.width)
+            flick.contentY = Math.max(top, Math.min(bottom, flick.contentY - notches * flick.scroll_wheel_distance))
+            flick.contentX = Math.max(left, Math.min(right, flick.contentX - sideways * flick.scroll_wheel_distance))
+            wheel.accepted = true
+        }
+    }
+}

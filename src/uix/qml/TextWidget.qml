@@ -1,0 +1,4 @@
+import QtQuick.Controls
+
+// The material label, unchanged.
+Label { }
