@@ -9,6 +9,7 @@
 #include "service/api/requests_events.h"
 #include "service/api/requests_members.h"
 #include "service/api/uri.h"
+#include "service/graphql/compat_mappers.h"
 #include "service/graphql/compat_route.h"
 #include "service/graphql/graphql_compat_request.h"
 #include "devservice/devservice.h"
@@ -663,6 +664,200 @@ private slots:
         QCOMPARE(venue["venue"]["name"], Json("Col de Vaux Hillclimb"));
         QVERIFY_THROWS_EXCEPTION(ValueError, execute_compat_sync(make_uri("eventdevices", routes_uuid(1)), "PUT",
                                                                  Json{{"eventdevice[comp_number]", "4"}}));
+    }
+
+    // The variables a request becomes, by the value rules of the route table.
+    void route_variables_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QString>("body");    // JSON, null for none
+        QTest::addColumn<QString>("params");  // JSON, null for none
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("variables");  // the members that must be sent so
+        QTest::newRow("own presets: the page holding start") << "GET" << "velmor://users/me/presets" << "null"
+            << R"({"start": 40, "per_page": 20, "type": "velmor_dash"})" << "Presets"
+            << R"({"presetTypeKey": "velmor_dash", "search": null, "rowsPerPage": 20, "page": 3})";
+        QTest::newRow("own presets by the REST path") << "GET" << "https://h/api/v1/users/me/presets?type=can" << "null" << "null"
+            << "Presets" << R"({"presetTypeKey": "can", "rowsPerPage": 100, "page": 1})";
+        QTest::newRow("per_page 0 asks for 1, start as text") << "GET" << "velmor://venues?start=7" << "null" << R"({"per_page": 0})"
+            << "Venues" << R"({"rowsPerPage": 1, "page": 8})";
+        QTest::newRow("user by UUID") << "GET" << "velmor://users/0A1B2C3D-0000-4000-8000-00000000000F" << "null" << "null"
+            << "UserById" << R"({"id": "0A1B2C3D-0000-4000-8000-00000000000F"})";
+        QTest::newRow("user by slug") << "GET" << "velmor://users/kit" << "null" << "null" << "UserBySlug" << R"({"slug": "kit"})";
+        QTest::newRow("event change without private") << "PUT" << "velmor://events/e1" << R"({"event[title]": "T", "event[venue_id]": ""})"
+            << "null" << "UpdateEvent" << R"({"id": "e1", "name": "T", "notes": null, "isPrivate": null, "venueId": null})";
+        QTest::newRow("event change private 1") << "PUT" << "velmor://events/e1" << R"({"event[private]": "1", "event[venue_id]": "v"})"
+            << "null" << "UpdateEvent" << R"({"isPrivate": true, "venueId": "v", "name": null})";
+        QTest::newRow("event change private yes") << "PUT" << "velmor://events/e1" << R"({"event[private]": "yes"})" << "null"
+            << "UpdateEvent" << R"({"isPrivate": false})";
+        QTest::newRow("event created without notes") << "POST" << "https://h/api/v1/events"
+            << R"({"event[title]": "T", "event[start_time]": "a", "event[end_time]": "b"})" << "null" << "CreateEvent"
+            << R"({"name": "T", "notes": "", "isPrivate": false, "venueId": null})";
+        QTest::newRow("report 0 is a report") << "POST" << "https://h/api/v1/presets/p9/ratings" << R"({"rating[rating]": 0, "rating[report]": 0})"
+            << "null" << "ReportPreset" << R"({"presetId": "p9", "report": 0})";
+        QTest::newRow("rating, singular collection") << "POST" << "https://h/api/v1/preset/p9/ratings" << R"({"rating[rating]": "4"})"
+            << "null" << "RatePreset" << R"({"presetId": "p9", "rating": 4, "report": null})";
+        QTest::newRow("two links in order, the name split") << "PUT" << "velmor://users/me"
+            << R"([["user[name]", "  Jo  van Dam "], ["user[links][]", "a"], ["user[links][]", "b"]])" << "null" << "UpdateUserMe"
+            << R"({"firstName": "Jo", "lastName": "van Dam", "links": ["a", "b"], "avatar": null, "bio": null})";
+        QTest::newRow("one link, a list of one") << "PUT" << "velmor://users/me" << R"([["user[links][]", "a"]])" << "null"
+            << "UpdateUserMe" << R"({"links": ["a"], "firstName": null, "lastName": null})";
+        QTest::newRow("events: public and a time filter") << "GET" << "https://h/api/v1/events" << "null"
+            << R"({"public_events": "True", "time_filter": "past", "title": "x"})" << "Events"
+            << R"({"search": "x", "timeFilter": "PAST", "rowsPerPage": 100, "page": 1})";
+        QTest::newRow("events: unknown time filter") << "GET" << "velmor://venues/v1/events" << "null" << R"({"time_filter": "soon"})"
+            << "VenueEvents" << R"({"venueId": "v1", "timeFilter": null})";
+        QTest::newRow("upload slot without an event") << "GET" << "https://h/api/v1/logfiles/new?device_id=d1" << "null" << "null"
+            << "CreateTelemetryImport" << R"({"deviceId": "d1", "eventId": null, "fileName": "velmor-upload.log"})";
+        QTest::newRow("follow by slug") << "POST" << "https://h/api/v1/friendships" << R"({"friendship[user_id]": "kit"})" << "null"
+            << "FollowUser" << R"({"slug": "kit"})";
+        QTest::newRow("lap data by number") << "GET" << "velmor://eventdevices/ed/laps?lap_number=3&data=true" << "null" << "null"
+            << "Laps" << R"({"eventDeviceId": "ed"})";
+        QTest::newRow("live streams by any method") << "DELETE" << "velmor://livestreams" << "null" << "null"
+            << "ActiveEventDevices" << "{}";
+    }
+    void route_variables() {
+        QFETCH(QString, method);
+        QFETCH(QString, endpoint);
+        QFETCH(QString, body);
+        QFETCH(QString, params);
+        QFETCH(QString, operation);
+        QFETCH(QString, variables);
+        const auto found = route(endpoint.toStdString(), method.toStdString(), parse_json(body.toStdString()),
+                                 parse_json(params.toStdString()));
+        QVERIFY(found);
+        QVERIFY2(QString::fromStdString(found->query).contains(QRegularExpression("^(query|mutation) " + operation + "\\b")),
+                 found->query.c_str());
+        const Json wanted = parse_json(variables.toStdString());
+        for (const auto& [key, value] : wanted.items())
+            QVERIFY2(found->variables.contains(key) && found->variables[key] == value,
+                     (key + ": " + to_compact_json(found->variables.value(key, Json("<absent>")))).c_str());
+        QVERIFY(found->files.empty());
+    }
+
+    void route_uploads_and_refusals() {
+        // An image name without its data is no upload: a plain JSON request.
+        auto r = route("velmor://users/me", "PUT", Json{{"user[avatar_name]", "a.jpg"}, {"user[avatar_data]", ""}});
+        QVERIFY(r && r->files.empty());
+        // Both images: avatar first, whatever the name says the type is image/jpeg.
+        r = route("velmor://users/me", "PUT",
+                  Json{{"user[profile_image_name]", "p.png"}, {"user[profile_image_data]", "UA=="},
+                       {"user[avatar_name]", "a.jpg"}, {"user[avatar_data]", "QQ=="}});
+        QVERIFY(r);
+        QCOMPARE(r->files.size(), size_t(2));
+        QCOMPARE(r->files[0].first, std::string("avatar"));
+        QCOMPARE(r->files[0].second.bytes, QByteArray("A"));
+        QCOMPARE(r->files[1].first, std::string("profilePicture"));
+        QCOMPARE(r->files[1].second.content_type, std::string("image/jpeg"));
+        // A paging value that is no whole number fails the route at once.
+        QVERIFY_THROWS_EXCEPTION(ValueError, route("velmor://venues", "GET", nullptr, Json{{"start", "ten"}}));
+        QVERIFY_THROWS_EXCEPTION(ValueError, route("https://h/api/v1/presets/p/ratings", "POST", Json{{"rating[rating]", "4.5"}}));
+        // The login rule takes any host; a GET of it is no route.
+        QVERIFY(route("https://elsewhere.test/oauth/token", "post", Json{{"username", "u"}, {"password", "p"}}));
+    }
+
+    // The answer mappers on the shapes the GraphQL form sends.
+    void mapper_values() {
+        QCOMPARE(_legacy_point(parse_json(R"({"type": "Point", "coordinates": [8.5, 47.3, 400]})")), parse_json("[47.3, 8.5]"));
+        QCOMPARE(_legacy_point(parse_json("[47.3, 8.5]")), parse_json("[47.3, 8.5]"));
+        QCOMPARE(_legacy_point_list(parse_json(R"({"type": "Polygon", "coordinates": [[[1, 2], [3, 4]], [[9, 9]]]})")),
+                 parse_json("[[2, 1], [4, 3]]"));
+        QCOMPARE(_legacy_point_list(parse_json(R"({"type": "Polygon", "coordinates": []})")), Json::array());
+        QCOMPARE(_legacy_datetime("2024-05-01T13:02:03.456Z"), Json("2024-05-01T13:02:03Z"));
+        QCOMPARE(_legacy_datetime("2024-05-01T15:02:03+02:00"), Json("2024-05-01T13:02:03Z"));
+        QCOMPARE(_legacy_datetime("2024-05-01T13:02:03"), Json("2024-05-01T13:02:03Z"));
+        QCOMPARE(_legacy_datetime("next Tuesday"), Json("next Tuesday"));
+        QCOMPARE(_legacy_datetime(17), Json(17));
+        QVERIFY(_is_uuid("urn:uuid:{0A1B2C3D-0000-4000-8000-00000000000F}"));
+        QVERIFY(!_is_uuid("0A1B2C3D-0000-4000-8000-00000000000"));
+        QVERIFY(!_is_uuid("demo"));
+    }
+
+    void mapper_records() {
+        // An event device: the name of the device when the metadata is text, channels by either key.
+        Json ed = _eventdevice_to_legacy(parse_json(R"({"id": "e", "metadata": "x", "device": {"id": "d", "name": "Kart"}})"));
+        QCOMPARE(ed["name"], Json("Kart"));
+        QCOMPARE(ed["comp_number"], Json());
+        QCOMPARE(ed["channels"], Json::array());
+        QCOMPARE(ed["event_uri"], Json());
+        ed = _eventdevice_to_legacy(parse_json(
+            R"({"id": "e", "metadata": {"channels": [{"nm": "Latitude", "ut": "deg"}, {"units": "x"}, {"name": "Longitude"}]}})"));
+        QCOMPARE(ed["channels"].size(), size_t(3));
+        QCOMPARE(ed["channels"][0]["units"], Json("deg"));
+        QCOMPARE(ed["channels"][2]["name"], Json("Position"));
+        // A shared preset with isPrivate null and no ratings.
+        const Json preset = _preset_to_legacy(parse_json(R"({"id": 5, "isPrivate": null, "rating": null, "presetType": {"typeKey": "can"}})"));
+        QCOMPARE(preset["private"], Json(0));
+        QCOMPARE(preset["rating"], Json(0));
+        QCOMPARE(preset["type"], Json("can"));
+        QCOMPARE(preset["URI"], Json("velmor://presets/5"));
+        // A system preset whose data is text holding an object, or text that is none.
+        QCOMPARE(_preset_to_legacy_mapping(Json{{"id", "m"}, {"presetData", to_compact_json(Json{{"a", 1}})}})["mapping"], (Json{{"a", 1}}));
+        QCOMPARE(_preset_to_legacy_mapping(parse_json(R"({"id": "m", "presetData": "[1]", "notes": null})"))["mapping"], Json::object());
+        // A public user: addresses by slug; without one, by id.
+        QCOMPARE(_public_user_to_legacy(parse_json(R"({"id": "u", "slug": " jo "})"))["followers_uri"], Json("velmor://users/jo/followers"));
+        QCOMPARE(_public_user_to_legacy(parse_json(R"({"id": "u", "slug": ""})"))["URI"], Json("velmor://users/u"));
+    }
+
+    void mapper_pages_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<qlonglong>("start");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QString>("prev");
+        QTest::addColumn<qlonglong>("total");
+        const QString hundred = QStringLiteral("\"items\": [") + QStringLiteral("{\"id\": 1},").repeated(99) + QStringLiteral("{\"id\": 1}]");
+        QTest::newRow("venues, first of three") << "venues" << "{" + hundred + R"(, "metadata": {"totalCount": 250}})" << 0LL
+            << "velmor://venues?start=100&per_page=100&expand=1" << "" << 250LL;
+        QTest::newRow("venues, last") << "venues" << R"({"items": [{"id": 1}], "metadata": {"totalCount": 201}})" << 200LL
+            << "" << "velmor://venues?start=100&per_page=100&expand=1" << 201LL;
+        QTest::newRow("events, hasNextPage false wins") << "events" << R"({"items": [{"id": 1}], "metadata": {"totalCount": 9, "hasNextPage": false}})"
+            << 0LL << "" << "" << 9LL;
+        QTest::newRow("events, no items, no next") << "events" << R"({"items": [], "metadata": {"totalCount": 9}})" << 3LL << ""
+            << "velmor://events?start=0&per_page=100&expand=1" << 9LL;
+        QTest::newRow("events, flags missing") << "events" << R"({"items": [{"id": 1}], "metadata": {"totalCount": 0}})" << 0LL << ""
+            << "" << 1LL;
+        QTest::newRow("presets, total from the count") << "presets" << R"({"items": [{"id": 1}, {"id": 2}], "metadata": null})" << 0LL
+            << "" << "" << 2LL;
+        QTest::newRow("presets, more to come") << "presets" << R"({"items": [{"id": 1}], "metadata": {"totalCount": 3}})" << 1LL
+            << "velmor://events?start=2&per_page=100&expand=1" << "velmor://events?start=0&per_page=100&expand=1" << 3LL;
+        QTest::newRow("presets, null page") << "presets" << "null" << 0LL << "" << "" << 0LL;
+    }
+    void mapper_pages() {
+        QFETCH(QString, kind);
+        QFETCH(QString, root);
+        QFETCH(qlonglong, start);
+        QFETCH(QString, next);
+        QFETCH(QString, prev);
+        QFETCH(qlonglong, total);
+        CompatPaging paging;
+        paging.start = start;
+        paging.per_page = 100;
+        paging.list_address = kind == "venues" ? "velmor://venues" : "velmor://events";
+        paging.params = Json{{"expand", "1"}};
+        paging.expand = "1";
+        const Json data = parse_json(root.toStdString());
+        const Json page = kind == "venues" ? _legacy_venues_page(data, paging)
+                          : kind == "events" ? _legacy_events_page(data, paging)
+                                             : _legacy_presets_page(data, paging);
+        QCOMPARE(page["total"].get<long long>(), total);
+        QCOMPARE(QString::fromStdString(page["nextURI"].is_null() ? "" : page["nextURI"].get<std::string>()), next);
+        QCOMPARE(QString::fromStdString(page["prevURI"].is_null() ? "" : page["prevURI"].get<std::string>()), prev);
+        // The venue pages read the count as it stands: no metadata is an unreadable answer.
+        QVERIFY_THROWS_EXCEPTION(KeyError, _legacy_venues_page(parse_json(R"({"items": []})"), paging));
+    }
+
+    void laps_numbered_by_position() {
+        const Json data = parse_json(R"({"laps": [{"id": "c", "lapNumber": 9}, {"id": "b", "lapNumber": 9}, {"id": "a", "lapNumber": 1}]})");
+        const Json page = _laps_page_meta(data);
+        QCOMPARE(page["total"], Json(3));
+        QStringList order;
+        for (const Json& lap : page["laps"])
+            order << QString::fromStdString(lap["URI"].get<std::string>() + "=" + std::to_string(lap["lap_number"].get<long long>()));
+        QCOMPARE(order, (QStringList{"velmor://laps/a=1", "velmor://laps/b=2", "velmor://laps/c=3"}));
+        QCOMPARE(lap_id_by_number(data, "2.0"), std::string("b"));
+        QVERIFY_THROWS_EXCEPTION(ValueError, lap_id_by_number(data, 4));
+        QVERIFY_THROWS_EXCEPTION(KeyError, _laps_page_meta(parse_json(R"({"laps": [{"id": "x"}]})")));
     }
 
     // Requests the GraphQL form has no operation for, and addresses beyond a rule's shape.
