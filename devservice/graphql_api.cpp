@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/text.h"
+#include "devservice/rest_members.h"
 #include "devservice/store.h"
 
 #include <QMessageAuthenticationCode>
@@ -817,6 +818,79 @@ Json graphql_list(GraphqlCall& call, const char* table, const char* root, Json (
     return Json{{root, list}};
 }
 
+// ---- Lap data as MCAP ------------------------------------------------------------------------
+
+void graphql_le(std::string& out, uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+void graphql_mcap_text(std::string& out, const std::string& s) {
+    graphql_le(out, s.size(), 4);
+    out += s;
+}
+std::string graphql_mcap_record(uint8_t opcode, const std::string& content) {
+    std::string out(1, static_cast<char>(opcode));
+    graphql_le(out, content.size(), 8);
+    return out + content;
+}
+
+// The lap's samples (the REST form's JSON lines) as an MCAP file without chunks: one JSON
+// message per sample, {channel: value} in the line's order (its Position entry left out: the
+// client makes it from Latitude and Longitude), 100 ms apart.
+std::string graphql_lap_mcap(const QByteArray& lines) {
+    std::string out("\x89MCAP0\r\n", 8);
+    std::string header;
+    graphql_mcap_text(header, "");
+    graphql_mcap_text(header, "velmor-devservice");
+    out += graphql_mcap_record(0x01, header);
+    std::string schema;
+    graphql_le(schema, 1, 2);
+    graphql_mcap_text(schema, "velmor.Sample");
+    graphql_mcap_text(schema, "jsonschema");
+    graphql_mcap_text(schema, "");
+    out += graphql_mcap_record(0x03, schema);
+    std::string channel;
+    graphql_le(channel, 1, 2);
+    graphql_le(channel, 1, 2);
+    graphql_mcap_text(channel, "/telemetry");
+    graphql_mcap_text(channel, "json");
+    graphql_le(channel, 0, 4);
+    out += graphql_mcap_record(0x04, channel);
+    uint32_t sequence = 0;
+    for (const QByteArray& line : lines.split('\n')) {
+        if (line.trimmed().isEmpty()) continue;
+        Json sample = Json::object();
+        const Json parsed = parse_json(line.toStdString());
+        for (const Json& entry : parsed["values"])
+            if (entry.contains("value")) sample[entry["name"].get<std::string>()] = entry["value"];
+        std::string message;
+        graphql_le(message, 1, 2);
+        graphql_le(message, sequence, 4);
+        const uint64_t at = uint64_t(sequence) * 100000000ULL;
+        graphql_le(message, at, 8);
+        graphql_le(message, at, 8);
+        message += to_compact_json(sample);
+        out += graphql_mcap_record(0x05, message);
+        ++sequence;
+    }
+    std::string data_end;
+    graphql_le(data_end, 0, 4);
+    out += graphql_mcap_record(0x0F, data_end);
+    std::string footer;
+    graphql_le(footer, 0, 8);
+    graphql_le(footer, 0, 8);
+    graphql_le(footer, 0, 4);
+    out += graphql_mcap_record(0x02, footer);
+    return out + std::string("\x89MCAP0\r\n", 8);
+}
+
+Json graphql_lap_data(GraphqlCall& call) {
+    const Json* lap = graphql_find(call.ctx, "laps", graphql_var(call.variables, "id"));
+    if (!lap) return Json{{"lapById", nullptr}};
+    const HttpReply reply = lap_data_answer(*lap, call.ctx);
+    const QByteArray mcap = QByteArray::fromStdString(graphql_lap_mcap(reply.body));
+    return Json{{"lapById", Json{{"lapData", mcap.toBase64().toStdString()}}}};
+}
+
 struct GraphqlEntry {
     GraphqlOperation run;
     bool needs_login;
@@ -903,6 +977,7 @@ const std::map<QString, GraphqlEntry>& graphql_operations() {
          }, true}},
         {QStringLiteral("DeleteEventDevice"), {[](GraphqlCall& c) { return graphql_delete(c, "eventdevices", "deleteEventDevice", {{"laps", "eventdevice_id"}}); }, true}},
         {QStringLiteral("Laps"), {graphql_laps, true}},
+        {QStringLiteral("LapData"), {graphql_lap_data, true}},
         {QStringLiteral("LapById"), {[](GraphqlCall& c) { return graphql_record(c, "laps", "lapById", graphql_lap); }, true}},
         {QStringLiteral("Presets"), {graphql_presets_page, true}},
         {QStringLiteral("PresetMappings"), {graphql_presets_page, true}},

@@ -12,6 +12,7 @@
 #include "service/graphql/compat_mappers.h"
 #include "service/graphql/compat_route.h"
 #include "service/graphql/graphql_compat_request.h"
+#include "service/util/url_request.h"
 #include "devservice/devservice.h"
 #include "support/log_capture.h"
 #include "support/request_recorder.h"
@@ -858,6 +859,38 @@ private slots:
         QCOMPARE(lap_id_by_number(data, "2.0"), std::string("b"));
         QVERIFY_THROWS_EXCEPTION(ValueError, lap_id_by_number(data, 4));
         QVERIFY_THROWS_EXCEPTION(KeyError, _laps_page_meta(parse_json(R"({"laps": [{"id": "x"}]})")));
+    }
+
+    // A lap's samples through the blocking fetch: the REST form's JSON lines, and the same lines
+    // from the GraphQL form's MCAP, by the lap's data address and by its number.
+    void lap_data_lines_match() {
+        prepare_service();
+        const std::string bearer = "Bearer " + token_->get().token;
+        auto third_lap = [&](RoutesForm& f) {
+            const auto laps = f.wait_value<VelmorPagedResponse<VelmorLap>>([&](auto c) {
+                make_laps_get(f.token, f.at("eventdevices", 1, "laps"), {.per_page = 100}, std::move(c));
+            });
+            return laps->payload.at(2);
+        };
+        RoutesForm rest{false, base(), token_};
+        const VelmorLap rest_lap = third_lap(rest);
+        const auto rest_lines = std::get<JsonLines>(synchronous_url_request(*rest_lap.raw_data_uri, Json{{"Authorization", bearer}}));
+        QVERIFY(rest_lines.size() > 100);
+
+        register_velmor_application("app", "", base(), BACKEND_GRAPHQL, url("/graphql/"));
+        RoutesForm graphql{true, base(), token_};
+        const VelmorLap lap = third_lap(graphql);
+        const auto by_address = std::get<JsonLines>(synchronous_url_request(*lap.raw_data_uri, Json{{"Authorization", bearer}}));
+        QCOMPARE(by_address.size(), rest_lines.size());
+        QCOMPARE(QString::fromUtf8(by_address.front()), QString::fromUtf8(rest_lines.front()));
+        QVERIFY(by_address == rest_lines);
+        const auto by_number = std::get<JsonLines>(synchronous_url_request(
+            make_uri("eventdevices", routes_uuid(1), "laps") + "?lap_number=3&data=true", Json{{"Authorization", bearer}}));
+        QVERIFY(by_number == rest_lines);
+        // A lap that is not there is a failed fetch, not an empty lap.
+        QVERIFY_THROWS_EXCEPTION(FetchError, synchronous_url_request(make_uri("eventdevices", routes_uuid(1), "laps") +
+                                                                         "?lap_number=999&data=true",
+                                                                     Json{{"Authorization", bearer}}));
     }
 
     // Requests the GraphQL form has no operation for, and addresses beyond a rule's shape.
