@@ -62,7 +62,8 @@ Json graphql_own_user(const Json& row, const ApiContext& ctx) {
     const qsizetype space = name.indexOf(QLatin1Char(' '));
     Json u = Json::object();
     u["id"] = graphql_uuid(row["id"]);
-    u["email"] = ctx.store.email.toStdString();
+    // Only the login's own e-mail address is known here.
+    u["email"] = row.value("id", Json()) == Json(ctx.store.user_id) ? Json(ctx.store.email.toStdString()) : Json(nullptr);
     u["slug"] = value_or_null(row, "username");
     u["firstName"] = (space < 0 ? name : name.left(space)).toStdString();
     u["lastName"] = (space < 0 ? QString() : name.mid(space + 1).trimmed()).toStdString();
@@ -521,7 +522,7 @@ Json graphql_field_problem(const std::string& problem) {
     return graphql_refused(problem.substr(0, colon), problem.substr(colon + 2));
 }
 
-Json public_user_connections(GraphqlCall& call) {
+Json graphql_op_public_user_connections(GraphqlCall& call) {
     const bool following = call.query.find("publicUserFollowing") != std::string::npos;
     const char* root = following ? "publicUserFollowing" : "publicUserFollowers";
     const Json* user = graphql_user_by_slug(call.ctx, graphql_var(call.variables, "slug"));
@@ -529,14 +530,14 @@ Json public_user_connections(GraphqlCall& call) {
     return Json{{root, Json{{"items", graphql_follow_list(call.ctx, int_of(*user, "id"), !following)}}}};
 }
 
-Json own_connections(GraphqlCall& call, bool following) {
+Json graphql_op_own_connections(GraphqlCall& call, bool following) {
     Json list = Json::array();
     for (Json& user : graphql_follow_list(call.ctx, call.ctx.store.user_id, !following))
         list.push_back(Json{{following ? "followed" : "follower", user}});
     return Json{{following ? "following" : "followers", list}};
 }
 
-Json follow_change(GraphqlCall& call, bool follow) {
+Json graphql_op_follow_change(GraphqlCall& call, bool follow) {
     const char* root = follow ? "followUser" : "unfollowUser";
     const Json* user = graphql_user_by_slug(call.ctx, graphql_var(call.variables, "slug"));
     if (!user) return Json{{root, graphql_refused("slug", "does not exist")}};
@@ -574,7 +575,7 @@ Json graphql_delete(GraphqlCall& call, const char* table, const char* root, std:
     });
 }
 
-Json create_event(GraphqlCall& call) {
+Json graphql_op_create_event(GraphqlCall& call) {
     const auto row = graphql_event_fields(call, Json{{"user_id", call.ctx.store.user_id}, {"private", false}, {"venue_id", nullptr}});
     if (!row) return Json{{"createEvent", graphql_refused("venueId", "does not exist")}};
     if (const auto problem = graphql_event_problem(*row)) return Json{{"createEvent", graphql_field_problem(*problem)}};
@@ -584,7 +585,7 @@ Json create_event(GraphqlCall& call) {
     return Json{{"createEvent", payload}};
 }
 
-Json update_event(GraphqlCall& call) {
+Json graphql_op_update_event(GraphqlCall& call) {
     return graphql_owned_change(call, "events", "updateEvent", [&](Json& current) {
         const auto row = graphql_event_fields(call, current);
         if (!row) return graphql_refused("venueId", "does not exist");
@@ -602,7 +603,7 @@ void graphql_take_device_image(const Json& variables, Json& row) {
     if (file.is_object() && file.contains("filename")) row["avatar_name"] = file["filename"];
 }
 
-Json create_device(GraphqlCall& call) {
+Json graphql_op_create_device(GraphqlCall& call) {
     const Json& v = call.variables;
     if (graphql_text(graphql_var(v, "name")).trimmed().isEmpty())
         return Json{{"createDevice", Json{{"ok", false}, {"errors", Json::array({Json{{"message", "name: can't be blank"}}})}}}};
@@ -618,7 +619,7 @@ Json create_device(GraphqlCall& call) {
     return Json{{"createDevice", payload}};
 }
 
-Json update_device(GraphqlCall& call) {
+Json graphql_op_update_device(GraphqlCall& call) {
     return graphql_owned_change(call, "devices", "updateDevice", [&](Json& row) {
         const Json& v = call.variables;
         if (graphql_var(v, "name").is_string()) {
@@ -634,7 +635,7 @@ Json update_device(GraphqlCall& call) {
     });
 }
 
-Json create_event_device(GraphqlCall& call) {
+Json graphql_op_create_event_device(GraphqlCall& call) {
     const Json* event = graphql_find(call.ctx, "events", graphql_var(call.variables, "eventId"));
     if (!event) return Json{{"createEventDevice", graphql_refused("eventId", "does not exist")}};
     const auto device_id = graphql_row_id(graphql_var(call.variables, "deviceId"));
@@ -714,7 +715,7 @@ std::optional<std::string> graphql_preset_fields(GraphqlCall& call, Json& row, b
     return std::nullopt;
 }
 
-Json create_preset(GraphqlCall& call) {
+Json graphql_op_create_preset(GraphqlCall& call) {
     Json row = {{"private", false}};
     if (const auto problem = graphql_preset_fields(call, row, true)) return Json{{"createPreset", graphql_field_problem(*problem)}};
     const qint64 id = call.ctx.store.table("presets").insert(row);
@@ -723,7 +724,7 @@ Json create_preset(GraphqlCall& call) {
     return Json{{"createPreset", payload}};
 }
 
-Json update_preset(GraphqlCall& call) {
+Json graphql_op_update_preset(GraphqlCall& call) {
     return graphql_owned_change(call, "presets", "updatePreset", [&](Json& row) {
         if (const auto problem = graphql_preset_fields(call, row, false)) return graphql_field_problem(*problem);
         *call.ctx.store.table("presets").find(int_of(row, "id")) = row;
@@ -735,7 +736,7 @@ Json update_preset(GraphqlCall& call) {
 
 // A rating (report 0) or a report (report 1) of a preset; it replaces the login's earlier one
 // of the same kind.
-Json rate_preset(GraphqlCall& call, bool report_only) {
+Json graphql_op_rate_preset(GraphqlCall& call, bool report_only) {
     const char* root = report_only ? "reportPreset" : "ratePreset";
     const Json* preset = graphql_find(call.ctx, "presets", graphql_var(call.variables, "presetId"));
     if (!preset) return Json{{root, graphql_refused("presetId", "does not exist")}};
@@ -756,7 +757,7 @@ Json rate_preset(GraphqlCall& call, bool report_only) {
 }
 
 // An upload slot: the import record of a device in an event (or in the login's uploads event).
-Json create_telemetry_import(GraphqlCall& call) {
+Json graphql_op_create_telemetry_import(GraphqlCall& call) {
     Store& store = call.ctx.store;
     const auto device_id = graphql_row_id(graphql_var(call.variables, "deviceId"));
     const Json* device = device_id ? store.row("devices", *device_id) : nullptr;
@@ -912,11 +913,11 @@ const std::map<QString, GraphqlEntry>& graphql_operations() {
              const Json* u = id ? c.ctx.store.row("users", *id) : nullptr;
              return Json{{"userById", u ? graphql_own_user(*u, c.ctx) : Json(nullptr)}};
          }, true}},
-        {QStringLiteral("PublicUserConnections"), {public_user_connections, true}},
-        {QStringLiteral("Following"), {[](GraphqlCall& c) { return own_connections(c, true); }, true}},
-        {QStringLiteral("Followers"), {[](GraphqlCall& c) { return own_connections(c, false); }, true}},
-        {QStringLiteral("FollowUser"), {[](GraphqlCall& c) { return follow_change(c, true); }, true}},
-        {QStringLiteral("UnfollowUser"), {[](GraphqlCall& c) { return follow_change(c, false); }, true}},
+        {QStringLiteral("PublicUserConnections"), {graphql_op_public_user_connections, true}},
+        {QStringLiteral("Following"), {[](GraphqlCall& c) { return graphql_op_own_connections(c, true); }, true}},
+        {QStringLiteral("Followers"), {[](GraphqlCall& c) { return graphql_op_own_connections(c, false); }, true}},
+        {QStringLiteral("FollowUser"), {[](GraphqlCall& c) { return graphql_op_follow_change(c, true); }, true}},
+        {QStringLiteral("UnfollowUser"), {[](GraphqlCall& c) { return graphql_op_follow_change(c, false); }, true}},
         {QStringLiteral("MyEvents"), {[](GraphqlCall& c) { return Json{{"myEvents", graphql_events_page(c, true)}}; }, true}},
         {QStringLiteral("PublicUserEvents"), {[](GraphqlCall& c) {
              const Json* u = graphql_user_by_slug(c.ctx, graphql_var(c.variables, "slug"));
@@ -933,8 +934,8 @@ const std::map<QString, GraphqlEntry>& graphql_operations() {
              return Json{{all ? "events" : "myEvents", graphql_events_page(c, !all)}};
          }, true}},
         {QStringLiteral("EventById"), {[](GraphqlCall& c) { return graphql_record(c, "events", "eventById", graphql_event); }, true}},
-        {QStringLiteral("CreateEvent"), {create_event, true}},
-        {QStringLiteral("UpdateEvent"), {update_event, true}},
+        {QStringLiteral("CreateEvent"), {graphql_op_create_event, true}},
+        {QStringLiteral("UpdateEvent"), {graphql_op_update_event, true}},
         {QStringLiteral("DeleteEvent"), {[](GraphqlCall& c) { return graphql_delete(c, "events", "deleteEvent", {{"eventdevices", "event_id"}}); }, true}},
         {QStringLiteral("MyVenues"), {[](GraphqlCall& c) { return Json{{"myVenues", graphql_user_venues(c, c.ctx.store.user_id)}}; }, true}},
         {QStringLiteral("PublicUserVenues"), {[](GraphqlCall& c) {
@@ -951,8 +952,8 @@ const std::map<QString, GraphqlEntry>& graphql_operations() {
         {QStringLiteral("MyDevices"), {[](GraphqlCall& c) {
              return graphql_list(c, "devices", "myDevices", graphql_device, [&](const Json& d) { return graphql_mine(d, c.ctx); });
          }, true}},
-        {QStringLiteral("CreateDevice"), {create_device, true}},
-        {QStringLiteral("UpdateDevice"), {update_device, true}},
+        {QStringLiteral("CreateDevice"), {graphql_op_create_device, true}},
+        {QStringLiteral("UpdateDevice"), {graphql_op_update_device, true}},
         {QStringLiteral("DeleteDevice"), {[](GraphqlCall& c) { return graphql_delete(c, "devices", "deleteDevice", {{"eventdevices", "device_id"}}); }, true}},
         {QStringLiteral("EventDevices"), {[](GraphqlCall& c) {
              const Json* event = graphql_find(c.ctx, "events", graphql_var(c.variables, "eventId"));
@@ -967,7 +968,7 @@ const std::map<QString, GraphqlEntry>& graphql_operations() {
              });
          }, true}},
         {QStringLiteral("EventDeviceById"), {[](GraphqlCall& c) { return graphql_record(c, "eventdevices", "eventDeviceById", graphql_eventdevice); }, true}},
-        {QStringLiteral("CreateEventDevice"), {create_event_device, true}},
+        {QStringLiteral("CreateEventDevice"), {graphql_op_create_event_device, true}},
         {QStringLiteral("UpdateEventDevice"), {[](GraphqlCall& c) {
              return graphql_owned_change(c, "eventdevices", "updateEventDevice", [](Json& row) {
                  Json payload = graphql_ok();
@@ -982,12 +983,12 @@ const std::map<QString, GraphqlEntry>& graphql_operations() {
         {QStringLiteral("Presets"), {graphql_presets_page, true}},
         {QStringLiteral("PresetMappings"), {graphql_presets_page, true}},
         {QStringLiteral("PresetById"), {graphql_preset_by_id, true}},
-        {QStringLiteral("CreatePreset"), {create_preset, true}},
-        {QStringLiteral("UpdatePreset"), {update_preset, true}},
+        {QStringLiteral("CreatePreset"), {graphql_op_create_preset, true}},
+        {QStringLiteral("UpdatePreset"), {graphql_op_update_preset, true}},
         {QStringLiteral("DeletePreset"), {[](GraphqlCall& c) { return graphql_delete(c, "presets", "deletePreset", {{"ratings", "preset_id"}}); }, true}},
-        {QStringLiteral("RatePreset"), {[](GraphqlCall& c) { return rate_preset(c, false); }, true}},
-        {QStringLiteral("ReportPreset"), {[](GraphqlCall& c) { return rate_preset(c, true); }, true}},
-        {QStringLiteral("CreateTelemetryImport"), {create_telemetry_import, true}},
+        {QStringLiteral("RatePreset"), {[](GraphqlCall& c) { return graphql_op_rate_preset(c, false); }, true}},
+        {QStringLiteral("ReportPreset"), {[](GraphqlCall& c) { return graphql_op_rate_preset(c, true); }, true}},
+        {QStringLiteral("CreateTelemetryImport"), {graphql_op_create_telemetry_import, true}},
         {QStringLiteral("LogfileCreateCompat"), {[](GraphqlCall& c) { return Json{{"userMe", Json{{"id", graphql_uuid(c.ctx.store.user_id)}}}}; }, true}},
     };
     return table;
