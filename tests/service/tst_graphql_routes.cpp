@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <functional>
 #include <map>
+#include <set>
 #include "support/test_main.h"
 
 using namespace velmor;
@@ -265,10 +266,17 @@ struct RoutesForm {
 
 using RoutesScenario = std::function<Json(RoutesForm&)>;
 
-// The scenarios of the builder table, by name.
-const std::map<std::string, RoutesScenario>& routes_scenarios() {
-    static const std::map<std::string, RoutesScenario> table = [] {
-        std::map<std::string, RoutesScenario> s;
+// The scenarios of the builder table by name, and which of them only read (those run on both
+// forms against one seed: the seed places laps and events around the moment of seeding).
+struct RoutesTable {
+    std::map<std::string, RoutesScenario> scenarios;
+    std::set<std::string> reads;
+};
+
+const RoutesTable& routes_table() {
+    static const RoutesTable table = [] {
+        RoutesTable t;
+        std::map<std::string, RoutesScenario>& s = t.scenarios;
         auto event = [](RoutesForm& f, const std::string& uri) {
             return f.record<VelmorEvent>([&](auto c) { make_event_get(f.token, uri, {}, std::move(c)); });
         };
@@ -375,6 +383,8 @@ const std::map<std::string, RoutesScenario>& routes_scenarios() {
         };
         s["shared preset"] = [preset](RoutesForm& f) { return preset(f, f.at("presets", 3)); };
 
+        for (const auto& [name, run] : s) t.reads.insert(name);
+
         // Edits, read back through the records' own addresses.
         s["event created"] = [event](RoutesForm& f) {
             const auto r = f.wait_create([&](CreateCallbacks c) {
@@ -471,7 +481,8 @@ const std::map<std::string, RoutesScenario>& routes_scenarios() {
         s["profile changed"] = [user](RoutesForm& f) {
             const bool ok = f.wait_update([&](UpdateCallbacks c) {
                 make_user_update(f.token, f.graphql ? *user(f, f.user("me"))->uri : f.user("me"),
-                                 {.username = "demo2", .name = "Demo Racer Jr", .description = "Now on slicks", .links = std::vector<std::string>{"a", "b"}},
+                                 {.username = "demo2", .name = "Demo Racer Jr", .avatar_name = "me.jpg", .avatar_data = "/9j/4AAQ",
+                                  .description = "Now on slicks", .links = std::vector<std::string>{"a", "b"}},
                                  std::move(c));
             });
             return Json{{"updated", ok}, {"user", routes_json(*user(f, f.user("me")))}};
@@ -485,7 +496,7 @@ const std::map<std::string, RoutesScenario>& routes_scenarios() {
                         {"has_upload_url", slot->upload_url.has_value()},
                         {"type", r->object_type}};
         };
-        return s;
+        return t;
     }();
     return table;
 }
@@ -495,8 +506,8 @@ const std::map<std::string, RoutesScenario>& routes_scenarios() {
 class TestGraphqlRoutes : public QObject, public velmor::testing::ServiceTest {
     Q_OBJECT
 
-    Json run_on(bool graphql, const RoutesScenario& scenario) {
-        prepare_service();
+    Json run_on(bool graphql, const RoutesScenario& scenario, bool reseed = true) {
+        if (reseed) prepare_service();
         register_velmor_application("app", "", base(), graphql ? BACKEND_GRAPHQL : BACKEND_REST, url("/graphql/"));
         RoutesForm form{graphql, base(), token_};
         Json out = scenario(form);
@@ -509,13 +520,13 @@ private slots:
 
     void same_records_on_both_forms_data() {
         QTest::addColumn<QString>("scenario");
-        for (const auto& [name, run] : routes_scenarios()) QTest::newRow(name.c_str()) << QString::fromStdString(name);
+        for (const auto& [name, run] : routes_table().scenarios) QTest::newRow(name.c_str()) << QString::fromStdString(name);
     }
     void same_records_on_both_forms() {
         QFETCH(QString, scenario);
-        const RoutesScenario& run = routes_scenarios().at(scenario.toStdString());
+        const RoutesScenario& run = routes_table().scenarios.at(scenario.toStdString());
         const Json rest = routes_normal(run_on(false, run));
-        const Json graphql = routes_normal(run_on(true, run));
+        const Json graphql = routes_normal(run_on(true, run, !routes_table().reads.count(scenario.toStdString())));
         const std::string difference = routes_difference(rest, graphql);
         QVERIFY2(difference.empty(), (difference + "\nREST: " + to_compact_json(rest)).c_str());
         // Something was read: no scenario passes by failing alike on both forms, except reads
