@@ -19,6 +19,7 @@
 #include "support/service/service_test.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <functional>
 #include <map>
 #include <set>
@@ -902,6 +903,99 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(FetchError, synchronous_url_request(make_uri("eventdevices", routes_uuid(1), "laps") +
                                                                          "?lap_number=999&data=true",
                                                                      Json{{"Authorization", bearer}}));
+    }
+
+    // Every operation the table sends is well formed: braces and parentheses balance, every
+    // variable it uses is declared and every declared one used, and the route's variables are
+    // exactly those declared.
+    void operations_are_well_formed_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QString>("body");
+        const char* const rows[][3] = {
+            {"POST", "https://h/oauth/token", R"({"username": "u", "password": "p"})"},
+            {"GET", "https://h/api/v1/account", "null"},
+            {"GET", "velmor://users/me/presets", "null"},
+            {"GET", "velmor://users/kit/following", "null"},
+            {"GET", "velmor://users/kit/followers", "null"},
+            {"GET", "velmor://users/me/events", "null"},
+            {"GET", "velmor://users/kit/events", "null"},
+            {"GET", "velmor://users/me/venues", "null"},
+            {"GET", "velmor://users/kit/venues", "null"},
+            {"GET", "velmor://users/me", "null"},
+            {"GET", "velmor://users/kit", "null"},
+            {"GET", "velmor://users/0a1b2c3d-0000-4000-8000-00000000000f", "null"},
+            {"PUT", "velmor://users/me", R"({"user[avatar_name]": "a.jpg", "user[avatar_data]": "QQ=="})"},
+            {"GET", "velmor://accounts/a/following", "null"},
+            {"GET", "velmor://accounts/a/followers", "null"},
+            {"DELETE", "velmor://users/kit/following", "null"},
+            {"GET", "velmor://events/e", "null"},
+            {"GET", "velmor://events?public_events=True", "null"},
+            {"GET", "velmor://events", "null"},
+            {"POST", "https://h/api/v1/events", "null"},
+            {"PUT", "velmor://events/e", "null"},
+            {"DELETE", "velmor://events/e", "null"},
+            {"GET", "velmor://venues/v/events", "null"},
+            {"GET", "velmor://venues/v/events?public_events=1", "null"},
+            {"GET", "velmor://devices/d", "null"},
+            {"GET", "velmor://devices", "null"},
+            {"POST", "https://h/api/v1/devices", R"({"device[avatar_name]": "a.jpg", "device[avatar_data]": "QQ=="})"},
+            {"PUT", "velmor://devices/d", "null"},
+            {"DELETE", "velmor://devices/d", "null"},
+            {"GET", "velmor://events/e/devices", "null"},
+            {"POST", "velmor://events/e/devices", "null"},
+            {"GET", "velmor://livestreams", "null"},
+            {"GET", "velmor://eventdevices/ed/laps?lap_number=1&data=true", "null"},
+            {"GET", "velmor://eventdevices/ed/laps", "null"},
+            {"GET", "velmor://eventdevices/ed", "null"},
+            {"GET", "velmor://eventdevices?event_id=e", "null"},
+            {"PUT", "velmor://eventdevices/ed", "null"},
+            {"DELETE", "velmor://eventdevices/ed", "null"},
+            {"GET", "velmor://venues/v", "null"},
+            {"GET", "velmor://venues", "null"},
+            {"GET", "velmor://mappings/m", "null"},
+            {"GET", "velmor://mappings", "null"},
+            {"GET", "velmor://laps/l/data", "null"},
+            {"GET", "velmor://laps/l", "null"},
+            {"GET", "velmor://laps?eventdevice_id=ed", "null"},
+            {"GET", "velmor://presets/p", "null"},
+            {"GET", "velmor://presets", "null"},
+            {"DELETE", "velmor://presets/p", "null"},
+            {"POST", "https://h/api/v1/presets", "null"},
+            {"PUT", "velmor://presets/p", "null"},
+            {"GET", "https://h/api/v1/logfiles/new?device_id=d", "null"},
+            {"POST", "https://h/api/v1/logfiles", "null"},
+            {"POST", "https://h/api/v1/friendships", "null"},
+            {"POST", "https://h/api/v1/presets/p/ratings", R"({"rating[report]": 1})"},
+            {"POST", "https://h/api/v1/presets/p/ratings", R"({"rating[rating]": 3})"},
+        };
+        for (const auto& row : rows)
+            QTest::newRow((std::string(row[0]) + " " + row[1] + " " + row[2]).c_str()) << row[0] << row[1] << row[2];
+    }
+    void operations_are_well_formed() {
+        QFETCH(QString, method);
+        QFETCH(QString, endpoint);
+        QFETCH(QString, body);
+        const auto found = route(endpoint.toStdString(), method.toStdString(), parse_json(body.toStdString()));
+        QVERIFY(found);
+        const QString query = QString::fromStdString(found->query);
+        QCOMPARE(query.count('{'), query.count('}'));
+        QCOMPARE(query.count('('), query.count(')'));
+        QVERIFY(QRegularExpression("^(query|mutation) [A-Z]\\w* ?(\\(|\\{)").match(query).hasMatch());
+        // Declared: "$name: Type" inside the first parentheses when they come before the first brace.
+        QSet<QString> declared, used;
+        const qsizetype brace = query.indexOf('{');
+        const qsizetype paren = query.indexOf('(');
+        const QString head = paren >= 0 && paren < brace ? query.mid(paren, query.indexOf(')') - paren) : QString();
+        static const QRegularExpression declaration("\\$(\\w+)\\s*:\\s*\\[?\\w+!?\\]?!?");
+        for (const auto& m : declaration.globalMatch(head)) declared << m.captured(1);
+        static const QRegularExpression use("\\w+:\\s*\\$(\\w+)");
+        for (const auto& m : use.globalMatch(query.mid(brace))) used << m.captured(1);
+        QCOMPARE(used, declared);
+        QSet<QString> sent;
+        for (const auto& [name, value] : found->variables.items()) sent << QString::fromStdString(name);
+        QCOMPARE(sent, declared);
+        for (const auto& [name, file] : found->files) QVERIFY(declared.contains(QString::fromStdString(name)));
     }
 
     // Requests the GraphQL form has no operation for, and addresses beyond a rule's shape.
