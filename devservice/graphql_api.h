@@ -10,8 +10,12 @@
 // own token (DevService::valid_token) is accepted too and never expires. A request without a
 // live token is answered {"errors": [{"message": "Not authenticated"}]}.
 //
-// Built so far: TokenAuth, RefreshToken, AccountMe, UserMe, UpdateUserMe (with the avatar and
-// profile picture uploads).
+// Every operation of the client's route table is answered from the store that feeds the REST
+// form, with the REST form's visibility rules and list orders: ids are UUIDs whose last group
+// is the row id (system presets in a group of their own), points are GeoJSON, lists page by
+// rowsPerPage and page, and a lap's samples come as MCAP (base64) built from the REST form's
+// lines. System presets are read from the store's "mappings" table (name, notes, created,
+// updated, mapping or preset_data, mapping_type or type, mapping_type_id, image_name).
 
 #include "devservice/collections.h"
 #include "devservice/http.h"

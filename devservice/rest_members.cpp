@@ -842,4 +842,6 @@ void seed_members(Store& store, const QDateTime& now) {
     store.table("uploadslots");
 }
 
+HttpReply lap_data_answer(const Json& lap, const ApiContext& ctx) { return lap_data_reply(lap, ctx); }
+
 }  // namespace velmor::dev

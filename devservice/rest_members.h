@@ -63,4 +63,8 @@ private:
 // and pit messages to the demo user's car in the event that runs now.
 void seed_members(Store& store, const QDateTime& now);
 
+// The samples of a lap as the REST form answers GET /api/v1/laps/{id}/data (JSON lines); the
+// GraphQL form sends the same samples as MCAP.
+HttpReply lap_data_answer(const Json& lap, const ApiContext& ctx);
+
 }  // namespace velmor::dev

@@ -9,6 +9,7 @@
 #include "service/api/api.h"
 #include "service/api/registration.h"
 #include "service/api/requests_account.h"
+#include "service/api/requests_members.h"
 #include "service/graphql/compat_mappers.h"
 #include "service/graphql/compat_operations.h"
 #include "service/graphql/compat_route.h"
@@ -341,7 +342,7 @@ private slots:
         WAIT_FOR_ONE_FINAL(out);
         service().clear_received();
         VelmorAPI api(token_);
-        QVERIFY_THROWS_EXCEPTION(NotImplementedError, api.events.delete_("velmor://events/3", {}));
+        QVERIFY_THROWS_EXCEPTION(NotImplementedError, make_logfile_get(token_, "velmor://logfiles/3", {}, {}));
         velmor::testing::settle_queued();
         QVERIFY(service().received().empty());
     }

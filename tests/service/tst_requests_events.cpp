@@ -498,10 +498,10 @@ private slots:
         } else if (situation == "graphql") {
             register_velmor_application("app", "secret", std::string(), BACKEND_GRAPHQL);
             try {
-                make_events_get(token_, {.public_events = true, .time_filter = "upcoming"}, {});
+                make_events_get(token_, {.endpoint = "/api/v1/telemetry_exports", .public_events = true, .time_filter = "upcoming"}, {});
                 QFAIL("no error raised");
             } catch (const NotImplementedError& e) {
-                QCOMPARE(std::string(e.what()), std::string("No GraphQL compatibility route for GET /api/v1/events"));
+                QCOMPARE(std::string(e.what()), std::string("No GraphQL compatibility route for GET /api/v1/telemetry_exports"));
             }
         } else if (situation == "bad id") {
             QVERIFY_THROWS_EXCEPTION(ValueError, make_eventdevice_create(token_, Json::array(), 2, {}, {}));

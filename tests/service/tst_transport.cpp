@@ -548,7 +548,7 @@ private slots:
                      "No GraphQL compatibility route for GET " + url("/api/v1/telemetry_exports"));
         }
         options.method = "DELETE";
-        QVERIFY_THROWS_EXCEPTION(NotImplementedError, make_request_default("/api/v1/events/3", options));
+        QVERIFY_THROWS_EXCEPTION(NotImplementedError, make_request_default("/api/v1/logfiles/3", options));
         settle();
         QCOMPARE(out.finals(), 0);
         QVERIFY(service().received().empty());

@@ -265,6 +265,7 @@ private slots:
     void velmor_addresses_on_graphql() {
         register_velmor_application("app", "", std::nullopt, BACKEND_GRAPHQL);
         QVERIFY(use_graphql_backend());
+        set_compat_sync_executor({});
         QVERIFY(fetch_error("velmor://venues/1").contains("GraphQL layer is not available"));
 
         std::optional<std::string> token;

@@ -5,6 +5,7 @@
 #include "service/api/api_errors.h"
 #include "service/api/token_holder.h"
 #include "service/graphql/graphql_client.h"
+#include "service/graphql/graphql_compat_request.h"
 
 #include <QSslSocket>
 #include <mutex>
@@ -54,6 +55,8 @@ void register_velmor_application(const std::string& app_id, const std::string& a
         std::lock_guard lock(g_app_mutex);
         g_app = std::move(app);
     }
+    // On the GraphQL form blocking fetches of velmor:// addresses go to the GraphQL layer.
+    if (resolved == BACKEND_GRAPHQL) install_compat_sync_executor();
     log_info("VelmorAPI: backend selected: {} (requested={})", resolved, backend);
 }
 

@@ -5,18 +5,25 @@
 // turns the answer back into the REST form's JSON (compat_mappers.h).
 //
 // The rules are tried in their order (compat_rules()); the first that matches gives the route.
-// Each rule carries its number in the service's route table, so that a rule of the table joins
-// at its place and no rule depends on another being absent. Built so far: 1 (login), 2
-// (account), 7 (the signed-in user). Every other request has no route yet.
+// Each rule carries its number in the service's route table. A REST address with path segments
+// beyond the child (the alert messages below an event's device) matches no rule.
+//
+// Fields the operation cannot carry: some REST edits have fields that the GraphQL operation
+// has no argument for (an event device's name, competition number and device; a user's e-mail
+// address, time zone and permalink). A route lists those the request gave a value in
+// dropped_fields; the request is then not sent and ends as a failure naming them, so that no
+// edit is answered as a success with its data lost.
 
 #include "core/json.h"
 #include "service/api/uri.h"
+#include "service/lapdata/lap_data_stream.h"
 
 #include <QByteArray>
 #include <functional>
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace velmor {
@@ -28,6 +35,9 @@ struct CompatUpload {
     QByteArray bytes;
 };
 
+// What the blocking path returns: JSON, or the lines of a lap's data.
+using CompatSyncResult = std::variant<Json, JsonLines>;
+
 struct CompatRoute {
     std::string query;             // one named GraphQL operation
     Json variables = Json::object();  // absent values are null
@@ -38,9 +48,11 @@ struct CompatRoute {
     std::optional<std::string> redirect_object_type;
     // Used in place of mapper on the blocking path, with the access token (for a mapper that
     // makes a further exchange).
-    std::function<Json(const Json& data, const std::string& token)> sync_mapper;
+    std::function<CompatSyncResult(const Json& data, const std::string& token)> sync_mapper;
     // Upload variable name to file, in upload order (sent as a multipart request).
     std::vector<std::pair<std::string, CompatUpload>> files;
+    // The request's form fields with a value that the operation cannot carry, in form order.
+    std::vector<std::string> dropped_fields;
 };
 
 // A request as the rules read it.
@@ -50,11 +62,14 @@ struct CompatRequest {
     CompatURI uri;        // collection C, id I, child K of the address
     Json params = Json::object();  // the address's own query, the params laid over it
     Json body = Json::object();    // form fields; a repeated field collects a list
+    bool extra_segments = false;   // a REST address with segments beyond the child
 
     const std::string& collection() const { return uri.collection; }
     bool has_id() const { return uri.object_id.has_value(); }
     bool has_child() const { return uri.child_collection.has_value(); }
     bool id_is(std::string_view id) const { return uri.object_id && *uri.object_id == id; }
+    bool child_is(std::string_view child) const { return uri.child_collection && *uri.child_collection == child; }
+    std::string id() const { return uri.object_id.value_or(""); }
     // A body field or parameter, null when absent.
     const Json& field(const char* name) const;
     const Json& param(const char* name) const;
@@ -80,6 +95,21 @@ CompatRequest compat_request(const std::string& endpoint, const std::string& met
 // attestation token; nothing else does input or output.
 std::optional<CompatRoute> route(const std::string& endpoint, const std::string& method, const Json& body = nullptr,
                                  const Json& params = nullptr);
+
+// The value rules of the variables.
+// A whole number of a parameter or field (a number, or decimal text); ValueError otherwise.
+long long compat_whole_number(const Json& value, const char* name);
+// true for true, 1, "true", "True" and "1"; false for everything else, absence included.
+bool _bool_string(const Json& value);
+// "UPCOMING", "PAST" or "ALL" (a text upper-cased), else null.
+Json _event_time_filter(const Json& value);
+// {"firstName", "lastName"}: null for a name that is absent or blank; else the first word and
+// the rest (empty text when there is none).
+Json _split_legacy_name(const Json& name);
+// Absent: []; a list unchanged; any other value a list of that value.
+Json _list(const Json& value);
+// A file name and its base64 data, both non-empty, as an image/jpeg upload; else none.
+std::optional<CompatUpload> _legacy_upload_file(const Json& name, const Json& data);
 
 // "No GraphQL compatibility route for {method} {endpoint}".
 std::string no_route_text(const std::string& method, const std::string& endpoint);

@@ -3,7 +3,11 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/text.h"
+#include "core/threading.h"
 #include "service/graphql/graphql_client.h"
+#include "service/util/url_request.h"
+
+#include <QCoreApplication>
 
 #include <QUuid>
 
@@ -93,6 +97,14 @@ MultipartBody _multipart_graphql_body(const std::string& query, const Json& vari
 
 namespace {
 
+// The name of an operation text ("query Name ..." or "mutation Name ...").
+std::string compat_operation_name(const std::string& query) {
+    const auto space = query.find(' ');
+    if (space == std::string::npos) return query;
+    const auto end = query.find_first_of(" ({\n", space + 1);
+    return query.substr(space + 1, end == std::string::npos ? std::string::npos : end - space - 1);
+}
+
 std::string bare_authorization(const Headers& header) {
     const auto value = header_value(header, "Authorization");
     if (!value) return {};
@@ -117,7 +129,20 @@ void graphql_handle_success(Request& request, const Json& answer, RequestData& d
         if (handlers.on_failure) handlers.on_failure(request, Json{{"data", answer_data}, {"errors", *operation_errors}}, data);
         return;
     }
-    const Json mapped = compat.route().mapper ? compat.route().mapper(answer_data) : answer_data;
+    Json mapped;
+    try {
+        mapped = compat.route().mapper ? compat.route().mapper(answer_data) : answer_data;
+    } catch (const std::exception& e) {
+        // An answer without what the REST form needs: a failure of this request, never silence.
+        log_warning("VelmorGraphQL: the answer of {} to {} could not be mapped: {}", compat_operation_name(compat.route().query),
+                    compat.compat_endpoint(), e.what());
+        if (handlers.on_failure)
+            handlers.on_failure(request,
+                                Json{{"data", answer_data},
+                                     {"errors", Json::array({Json{{"message", format("The service's answer could not be read: {}", e.what())}}})}},
+                                data);
+        return;
+    }
     if (compat.route().redirect_object_type) {
         // The create's redirect handler reads the location from the response headers.
         request.set_response_headers(mapped);
@@ -150,9 +175,32 @@ RequestPtr make_graphql_request(const std::string& endpoint, const std::string& 
     if (const std::string authorization = bare_authorization(header); !authorization.empty())
         headers["Authorization"] = authorization;
 
+    const std::vector<std::string> dropped = found->dropped_fields;
     auto request = std::make_shared<GraphQLCompatRequest>(endpoint, std::move(*found), url, std::move(request_body),
                                                           std::move(headers));
     auto caller = std::make_shared<RequestHandlers>(std::move(handlers));
+    if (!dropped.empty()) {
+        // The operation has no place for these fields: nothing is sent, and the caller learns
+        // which of its changes cannot be made here.
+        Json errors = Json::array();
+        std::string names;
+        for (const std::string& field : dropped) {
+            errors.push_back(Json{{"field", field}, {"message", "cannot be changed on this service"}});
+            names += (names.empty() ? "" : ", ") + field;
+        }
+        log_warning("VelmorGraphQL: {} {} not sent: the operation {} cannot carry {}", method, endpoint,
+                    compat_operation_name(request->route().query), names);
+        if (!data) data = std::make_shared<RequestData>();
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) throw RuntimeError("VelmorAPI: no application object to run requests");
+        post_to_gui(app, [request, caller, data, answer = Json{{"errors", errors}}] {
+            if (request->is_finished()) return;
+            request->set_finished();
+            request->set_result(answer);
+            if (caller->on_failure) caller->on_failure(*request, answer, *data);
+        });
+        return request;
+    }
     RequestHandlers exchange;
     exchange.on_success = [caller](Request& r, const Json& answer, RequestData& d) {
         graphql_handle_success(r, answer, d, *caller);
@@ -180,17 +228,39 @@ RequestPtr make_graphql_request(const std::string& endpoint, const std::string& 
 // ---------------------------------------------------------------------------------------------
 // The blocking request
 
-Json execute_compat_sync(const std::string& endpoint, const std::string& method, const Json& body, const Json& params,
-                         const std::string& token) {
+CompatSyncResult execute_compat_sync_result(const std::string& endpoint, const std::string& method, const Json& body,
+                                            const Json& params, const std::string& token) {
     const std::optional<CompatRoute> found = route(endpoint, method, body, params);
     if (!found) throw ValueError(no_route_text(method, endpoint));
     std::string_view bare = token;
     if (bare.substr(0, 7) == "Bearer ") bare.remove_prefix(7);
     const std::string access = trimmed(bare);
+    if (!found->dropped_fields.empty()) {
+        std::string names;
+        for (const std::string& field : found->dropped_fields) names += (names.empty() ? "" : ", ") + field;
+        throw ValueError(format("The GraphQL form cannot carry {} of {} {}", names, method, endpoint));
+    }
     const Json data = execute_sync(found->query, found->variables, access);
     if (const auto operation_errors = _operation_errors(data)) throw GraphQLClientError(*operation_errors);
     if (found->sync_mapper) return found->sync_mapper(data, access);
     return found->mapper ? found->mapper(data) : data;
+}
+
+Json execute_compat_sync(const std::string& endpoint, const std::string& method, const Json& body, const Json& params,
+                         const std::string& token) {
+    CompatSyncResult result = execute_compat_sync_result(endpoint, method, body, params, token);
+    if (auto* json = std::get_if<Json>(&result)) return std::move(*json);
+    Json lines = Json::array();
+    for (std::string_view line : std::get<JsonLines>(result)) lines.push_back(std::string(line));
+    return lines;
+}
+
+void install_compat_sync_executor() {
+    set_compat_sync_executor([](const std::string& url, const std::optional<std::string>& token) -> UrlContent {
+        CompatSyncResult result = execute_compat_sync_result(url, "GET", nullptr, nullptr, token.value_or(""));
+        if (auto* json = std::get_if<Json>(&result)) return std::move(*json);
+        return std::move(std::get<JsonLines>(result));
+    });
 }
 
 }  // namespace velmor

@@ -12,6 +12,12 @@
 //
 // Blocking (execute_compat_sync): the same route answered on the calling thread through the
 // GraphQL client, without a token refresh; every failure is raised.
+//
+// A route with dropped fields (compat_route.h) is never sent: the asynchronous request ends
+// with one failure ("failure", {"errors": [{"field", "message"}, ...]}) naming each field, the
+// blocking one raises ValueError naming them. An answer the mapper cannot read ends as a
+// failure ({"data", "errors": [{"message"}]}) with a log line naming the operation and the
+// request.
 
 #include "core/json.h"
 #include "service/api/transport.h"
@@ -47,6 +53,15 @@ RequestPtr make_graphql_request(const std::string& endpoint, const std::string& 
 // without "Bearer "; it is not refreshed here.
 Json execute_compat_sync(const std::string& endpoint, const std::string& method = "GET", const Json& body = nullptr,
                          const Json& params = nullptr, const std::string& token = {});
+
+// The same, with a lap's data as its lines (not turned into JSON texts).
+CompatSyncResult execute_compat_sync_result(const std::string& endpoint, const std::string& method = "GET",
+                                            const Json& body = nullptr, const Json& params = nullptr,
+                                            const std::string& token = {});
+
+// Makes synchronous_url_request answer velmor:// addresses on the GraphQL backend through
+// execute_compat_sync_result (lap data as its lines). Registration installs it.
+void install_compat_sync_executor();
 
 // The operation errors of a data object: for its first member that is an object with "ok"
 // exactly false or a non-empty "errors" list, that list (or [{"message": "<member> failed"}]
