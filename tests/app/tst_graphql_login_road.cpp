@@ -71,6 +71,13 @@ QStringList operations_of(const Json& received) {
     return out;
 }
 
+// The operations of the login road, without the catalogues' reads that run beside it.
+QStringList login_operations_of(const Json& received) {
+    QStringList out = operations_of(received);
+    out.removeIf([](const QString& op) { return op.startsWith("Venue") || op.startsWith("Preset"); });
+    return out;
+}
+
 }  // namespace
 
 class TestGraphqlLoginRoad : public QObject {
@@ -129,7 +136,10 @@ private slots:
             dialog->do_login();
             QTRY_VERIFY_WITH_TIMEOUT(app.main_frame()->velmor_connection(), 15000);
             QTRY_VERIFY_WITH_TIMEOUT(!login_dialog(app), 5000);
-            QCOMPARE(operations_of(service.service().received()), (QStringList{"TokenAuth", "AccountMe", "UserMe"}));
+            QCOMPARE(login_operations_of(service.service().received()), (QStringList{"TokenAuth", "AccountMe", "UserMe"}));
+            // Signed in, the catalogues' deferred full downloads run on the GraphQL form.
+            QTRY_VERIFY_WITH_TIMEOUT(operations_of(service.service().received()).contains("Venues"), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(operations_of(service.service().received()).contains("PresetMappings"), 15000);
             QVERIFY(!keys.value(kService, "graphql_token").value_or("").empty());
             QVERIFY(!keys.value(kService, "graphql_refresh_token").value_or("").empty());
             QCOMPARE(app.main_frame()->user_uri(), QStringLiteral("velmor://users/me"));
@@ -149,7 +159,7 @@ private slots:
             app.on_start();
             QTRY_VERIFY_WITH_TIMEOUT(app.main_frame()->velmor_connection(), 15000);
             QVERIFY(!login_dialog(app));
-            QCOMPARE(operations_of(service.service().received()), (QStringList{"AccountMe", "UserMe"}));
+            QCOMPARE(login_operations_of(service.service().received()), (QStringList{"AccountMe", "UserMe"}));
             shot(app, "graphql_restarted_signed_in");
 
             // Logout: the token is forgotten and the dialog opens again a second later.
