@@ -319,6 +319,10 @@ QVariantList AnalogGauge::lap_colors() const {
     return out;
 }
 
+double AnalogGauge::dial_diameter() const {
+    return std::min(std::max(ANALOG_MIN_SIZE, width()), std::max(ANALOG_MIN_SIZE, height()));
+}
+
 QColor AnalogGauge::label_color() const { return analog_qcolor(style_.label_markers_color); }
 QColor AnalogGauge::value_color() const { return analog_qcolor(style_.central_markers_color[0]); }
 QColor AnalogGauge::name_color() const { return analog_qcolor(style_.central_markers_color[1]); }
@@ -363,7 +367,7 @@ void AnalogGauge::geometryChange(const QRectF& now, const QRectF& before) {
 void AnalogGauge::rebuild_layout() {
     const double w = std::max(ANALOG_MIN_SIZE, width());
     const double h = std::max(ANALOG_MIN_SIZE, height());
-    frame_.diameter = std::min(w, h);
+    frame_.diameter = dial_diameter();
     frame_.centre = QPointF(w / 2, h / 2);
     ticks_ = analog_ticks(style_, scale_);
     const double d = frame_.diameter;
@@ -449,13 +453,12 @@ void AnalogGauge::updatePolish() {
             if (a != l.angle) sweep_moved = true;
             l.angle = a;
         }
-        QString central;
-        QStringList values;
+        std::vector<std::string> texts;
         const ValueFormatter& f = value_formatter;
-        for (const Lap& l : laps_) values << QString::fromStdString(f ? f(l.value) : format_fixed(l.value, precision()));
-        if (laps_.empty()) central = QStringLiteral("No data");
-        else if (!style_.show_central_value_label) central.clear();
-        else if (laps_.size() == 1) central = values.front();
+        for (const Lap& l : laps_) texts.push_back(f ? f(l.value) : format_fixed(l.value, precision()));
+        QStringList values;
+        for (const std::string& t : texts) values << QString::fromStdString(t);
+        const QString central = QString::fromStdString(analog_central_text(texts, style_.show_central_value_label));
         if (central != central_text_ || values != value_texts_) {
             central_text_ = central;
             value_texts_ = values;

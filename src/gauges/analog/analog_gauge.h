@@ -101,14 +101,14 @@ public:
     int laps_count() const { return int(laps_.size()); }
     QStringList lap_names() const;
     QVariantList lap_colors() const;
-    double dial_diameter() const { return frame_.diameter; }
+    double dial_diameter() const;
     QPointF dial_centre() const { return frame_.centre; }
     QVariantList tick_labels() const { return tick_labels_; }
-    double label_px() const { return frame_.diameter * style_.label_markers_font_size_pct; }
+    double label_px() const { return dial_diameter() * style_.label_markers_font_size_pct; }
     QColor label_color() const;
     QString font_family() const { return font_family_; }
     bool show_value() const { return style_.show_central_value_label; }
-    double value_px() const { return frame_.diameter * style_.central_markers_font_size_pct[0]; }
+    double value_px() const { return dial_diameter() * style_.central_markers_font_size_pct[0]; }
     double lap_value_px() const;
     double lap_name_px() const;
     double value_line_height() const;
@@ -118,7 +118,7 @@ public:
     QStringList value_texts() const { return value_texts_; }
     QString name_text() const;
     QString multiplier_text() const;
-    double name_px() const { return frame_.diameter * style_.central_markers_font_size_pct[1]; }
+    double name_px() const { return dial_diameter() * style_.central_markers_font_size_pct[1]; }
     QColor name_color() const;
     QPointF name_offset() const;
 

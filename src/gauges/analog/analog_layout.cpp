@@ -3,10 +3,8 @@
 #include "core/text.h"
 #include "gauges/framework/gauge_overrides.h"
 
-#include <QPointF>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace velmor::gauges {
 
@@ -84,16 +82,10 @@ AnalogSweepArc analog_sweep_arc(const SweepLineProperties& p, int lap, int laps,
     return {diameter / 2, lw};
 }
 
-QPointF analog_text_centre(QPointF centre, double d, double w, double h, const Vec2& offset) {
-    // Offsets are y-up: 0.75 lies above the centre.
-    return {centre.x() - (d / 2 + w) * (0.5 - offset[0]), centre.y() + (d / 2 + h) * (0.5 - offset[1])};
-}
-
-std::string analog_hex_color(const Rgba& c) {
-    char buf[16];
-    const auto b = [](double v) { return unsigned(std::clamp(v, 0.0, 1.0) * 255); };
-    std::snprintf(buf, sizeof buf, "#%02x%02x%02x%02x", b(c[0]), b(c[1]), b(c[2]), b(c[3]));
-    return buf;
+std::string analog_central_text(const std::vector<std::string>& lap_values, bool show_value) {
+    if (lap_values.empty()) return "No data";
+    if (!show_value || lap_values.size() > 1) return {};
+    return lap_values.front();
 }
 
 }  // namespace velmor::gauges

@@ -5,7 +5,6 @@
 #include "core/color.h"
 #include "gauges/analog/analog_style.h"
 
-#include <QPointF>
 #include <string>
 #include <vector>
 
@@ -55,10 +54,8 @@ struct AnalogSweepArc {
 // Lap i of laps: where its sweep arc runs on a dial of diameter d (dp: item units per dp).
 AnalogSweepArc analog_sweep_arc(const SweepLineProperties& p, int lap, int laps, double d, double dp = 1);
 
-// The centre of a central text of size (w, h) at offset [x, y] on a dial (item coordinates).
-QPointF analog_text_centre(QPointF centre, double d, double w, double h, const Vec2& offset);
-
-// "#RRGGBBAA", each component times 255 with its fraction dropped.
-std::string analog_hex_color(const Rgba& c);
+// The central value text: "No data" without laps, empty when the value is hidden, the one lap's
+// value text for one lap; several laps show theirs one by one (empty here).
+std::string analog_central_text(const std::vector<std::string>& lap_values, bool show_value);
 
 }  // namespace velmor::gauges
