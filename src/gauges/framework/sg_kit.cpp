@@ -84,14 +84,24 @@ void build_arc(QSGGeometryNode* node, const DialFrame& dial, double r, double a0
     }
     const int segments = sg_segments(a0, a1);
     const int rings = int(profile.size());
-    QSGGeometry* g = sg_geometry(node, (segments + 1) * rings, segments * (rings - 1) * 6);
+    QSGGeometry* g = node->geometry();
+    const int vertices = (segments + 1) * rings, indices = segments * (rings - 1) * 6;
+    // The same counts keep the same triangles: only the vertices move (a sweep's end does so
+    // at every sample).
+    const bool same_triangles = g->vertexCount() == vertices && g->indexCount() == indices;
+    if (!same_triangles) g->allocate(vertices, indices);
     auto* v = g->vertexDataAsColoredPoint2D();
+    const QPointF c = dial.centre;
     for (int s = 0; s <= segments; ++s) {
-        const double a = a0 + (a1 - a0) * s / segments;
-        for (int k = 0; k < rings; ++k)
-            sg_set(v[s * rings + k], dial.at_radius(a, std::max(0.0, r + profile[size_t(k)].first)), color,
-                   profile[size_t(k)].second);
+        const double a = (a0 + (a1 - a0) * s / segments) * SG_DEG;
+        const double sn = std::sin(a), cs = std::cos(a);
+        for (int k = 0; k < rings; ++k) {
+            const double rr = std::max(0.0, r + profile[size_t(k)].first);
+            sg_set(v[s * rings + k], QPointF(c.x() + rr * sn, c.y() - rr * cs), color, profile[size_t(k)].second);
+        }
     }
+    node->markDirty(QSGNode::DirtyGeometry);
+    if (same_triangles) return;
     quint32* idx = g->indexDataAsUInt();
     for (int s = 0; s < segments; ++s)
         for (int k = 0; k + 1 < rings; ++k) {
@@ -99,7 +109,6 @@ void build_arc(QSGGeometryNode* node, const DialFrame& dial, double r, double a0
             *idx++ = a; *idx++ = b; *idx++ = c;
             *idx++ = b; *idx++ = d; *idx++ = c;
         }
-    node->markDirty(QSGNode::DirtyGeometry);
 }
 
 void build_radial_bars(QSGGeometryNode* node, const DialFrame& dial, const std::vector<double>& angles, double r_outer,

@@ -22,6 +22,7 @@ T.AnalogGauge {
             y: modelData.y - height / 2
             text: modelData.text
             textFormat: Text.PlainText
+            renderType: Text.NativeRendering
             color: gauge.label_color
             font.family: gauge.font_family
             font.pixelSize: Math.max(1, gauge.label_px)
@@ -35,6 +36,7 @@ T.AnalogGauge {
         y: gauge.textY(gauge.value_offset, height)
         text: gauge.central_text
         textFormat: Text.PlainText
+        renderType: Text.NativeRendering
         horizontalAlignment: Text.AlignHCenter
         lineHeight: gauge.value_line_height
         color: gauge.value_color
@@ -55,6 +57,7 @@ T.AnalogGauge {
                 Text {
                     text: gauge.value_texts[index] ?? ""
                     textFormat: Text.PlainText
+                    renderType: Text.NativeRendering
                     lineHeight: gauge.value_line_height
                     color: gauge.lap_colors[index] ?? "white"
                     font.bold: true
@@ -64,6 +67,7 @@ T.AnalogGauge {
                 Text {
                     text: gauge.lap_names[index] ?? ""
                     textFormat: Text.PlainText
+                    renderType: Text.NativeRendering
                     lineHeight: gauge.value_line_height
                     color: gauge.value_color
                     font.bold: true
@@ -82,6 +86,7 @@ T.AnalogGauge {
             anchors.horizontalCenter: parent.horizontalCenter
             text: gauge.name_text
             textFormat: Text.PlainText
+            renderType: Text.NativeRendering
             color: gauge.name_color
             font.family: gauge.font_family
             font.pixelSize: Math.max(1, gauge.name_px)
@@ -91,6 +96,7 @@ T.AnalogGauge {
             visible: text.length > 0
             text: gauge.multiplier_text
             textFormat: Text.PlainText
+            renderType: Text.NativeRendering
             color: gauge.name_color
             font.family: gauge.font_family
             font.pixelSize: Math.max(1, Math.floor(gauge.name_px / 2))
