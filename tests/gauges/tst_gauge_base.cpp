@@ -203,6 +203,38 @@ private slots:
         QCOMPARE(g.value_to_percent(), percent);
     }
 
+    void range_widening_data() {
+        QTest::addColumn<QList<double>>("mins");
+        QTest::addColumn<QList<double>>("maxes");
+        QTest::addColumn<double>("minval");
+        QTest::addColumn<double>("maxval");
+        QTest::newRow("inside the default range: unchanged") << QList<double>{10} << QList<double>{90} << 0.0 << 100.0;
+        QTest::newRow("wider channel widens") << QList<double>{-40} << QList<double>{9000} << -40.0 << 9000.0;
+        QTest::newRow("the widest of several") << QList<double>{5, -3} << QList<double>{120, 80} << -3.0 << 120.0;
+        QTest::newRow("no results") << QList<double>{} << QList<double>{} << 0.0 << 100.0;
+    }
+    void range_widening() {
+        QFETCH(QList<double>, mins);
+        QFETCH(QList<double>, maxes);
+        QFETCH(double, minval);
+        QFETCH(double, maxval);
+        CountingGauge g;
+        GaugeResults results;
+        for (qsizetype i = 0; i < mins.size(); ++i) {
+            auto d = std::make_shared<ChannelData>(base_channel());
+            d->min = mins[i];
+            d->max = maxes[i];
+            results.emplace_back("RPM", d);
+        }
+        g.widen_range(results);
+        QCOMPARE(g.minval(), minval);
+        QCOMPARE(g.maxval(), maxval);
+        // Widening never narrows again.
+        g.widen_range({{"RPM", std::make_shared<ChannelData>()}});
+        QCOMPARE(g.minval(), std::min(minval, 0.0));
+        QCOMPARE(g.maxval(), maxval);
+    }
+
     void value_to_percent_of_an_empty_span() {
         CountingGauge g;
         g.set_range(5, 5);

@@ -27,7 +27,7 @@ namespace velmor::gauges {
 
 class AnalogNeedleLayer;
 
-class AnalogGauge : public BaseGauge {
+class AnalogGauge : public velmor::gauges::BaseGauge {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool legacy_mode READ legacy_mode WRITE set_legacy_mode NOTIFY styleChanged)

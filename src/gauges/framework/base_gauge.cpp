@@ -114,6 +114,16 @@ void BaseGauge::set_range(double minval, double maxval) {
     }
 }
 
+void BaseGauge::widen_range(const GaugeResults& results) {
+    double lo = minval_, hi = maxval_;
+    for (const auto& [channel, data] : results) {
+        if (!data) continue;
+        lo = std::min(lo, data->min);
+        hi = std::max(hi, data->max);
+    }
+    set_range(lo, hi);
+}
+
 void BaseGauge::set_precision(int precision) {
     if (precision == precision_) return;
     precision_ = precision;

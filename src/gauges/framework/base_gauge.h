@@ -120,6 +120,9 @@ public:
     double minval() const { return minval_; }
     double maxval() const { return maxval_; }
     void set_range(double minval, double maxval);
+    // What the host does after each add_results: minval down to the smallest min of the
+    // results, maxval up to the largest max (a gauge's own scale is not this range).
+    void widen_range(const GaugeResults& results);
     int precision() const { return precision_; }
     void set_precision(int precision);
 

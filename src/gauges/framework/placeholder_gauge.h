@@ -8,7 +8,7 @@
 
 namespace velmor::gauges {
 
-class PlaceholderGauge : public BaseGauge {
+class PlaceholderGauge : public velmor::gauges::BaseGauge {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString type_key MEMBER type_key_ NOTIFY type_keyChanged)

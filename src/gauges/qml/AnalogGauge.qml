@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Velmor.Gauges.Impl as T
 
@@ -53,19 +54,20 @@ T.AnalogGauge {
         Repeater {
             model: gauge.laps_count > 1 ? gauge.laps_count : 0
             Column {
+                id: lapText
                 required property int index
                 Text {
-                    text: gauge.value_texts[index] ?? ""
+                    text: gauge.value_texts[lapText.index] ?? ""
                     textFormat: Text.PlainText
                     renderType: Text.NativeRendering
                     lineHeight: gauge.value_line_height
-                    color: gauge.lap_colors[index] ?? "white"
+                    color: gauge.lap_colors[lapText.index] ?? "white"
                     font.bold: true
                     font.family: gauge.font_family
                     font.pixelSize: Math.max(1, gauge.lap_value_px)
                 }
                 Text {
-                    text: gauge.lap_names[index] ?? ""
+                    text: gauge.lap_names[lapText.index] ?? ""
                     textFormat: Text.PlainText
                     renderType: Text.NativeRendering
                     lineHeight: gauge.value_line_height

@@ -1,5 +1,4 @@
 import QtQuick
-import Velmor.Uix
 import Velmor.Gauges.Impl as T
 
 // The stand-in of a gauge type that is not built yet: the type's name on a dashed frame.
