@@ -185,7 +185,11 @@ QImage decode_base64_image(std::string_view text, int max_side) {
     buffer.setData(bytes);
     QImageReader reader(&buffer);
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() > max_side || size.height() > max_side) {
+    if (!size.isValid()) {
+        log_warning("GaugeImage: image could not be read: {}", reader.errorString().toStdString());
+        return {};
+    }
+    if (size.width() > max_side || size.height() > max_side) {
         log_warning("GaugeImage: image refused ({}x{}, at most {} a side)", size.width(), size.height(), max_side);
         return {};
     }
