@@ -30,8 +30,6 @@ constexpr double ANALOG_SOFT_EDGE_DP = 2.5;
 
 QColor analog_qcolor(const Rgba& c) { return QColor::fromRgbF(float(c[0]), float(c[1]), float(c[2]), float(c[3])); }
 
-bool analog_is_live(const SourceRef& ref) { return ref.text().find("live") != std::string::npos; }
-
 // The dial's nodes, made once and refilled.
 class AnalogDialNode : public QSGNode {
 public:
@@ -161,7 +159,7 @@ void AnalogGauge::add_results(const std::vector<std::string>&, const GaugeResult
     std::optional<GaugeOverrides> last;
     for (const auto& [channel, data] : results) {
         if (!data) continue;
-        if (data->values.empty() && !analog_is_live(data->source)) continue;
+        if (data->values.empty() && !data->source.is_live()) continue;
         Lap* lap = find_lap(data->source);
         if (!lap && laps_.size() >= size_t(MAX_LAPS_COUNT)) {
             log_warning("AnalogGauge: Exceeded maximum number of needles. Lap {} is not shown", data->source.text());
