@@ -171,6 +171,10 @@ BENCHMARK(BM_LiveSampleToRedrawnPage)->UseManualTime()->Unit(benchmark::kMicrose
 int main(int argc, char** argv) {
     // The basic loop renders on this thread, so the frame signals bracket our polish and sync.
     qputenv("QSG_RENDER_LOOP", "basic");
+    // Without a display (scripts/bench outside xvfb) it still runs, on the offscreen platform,
+    // where Qt Quick's software renderer syncs the nodes but draws no custom geometry.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     velmor::set_base_dir(QCoreApplication::applicationDirPath());
     LivePage page;
