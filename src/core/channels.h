@@ -3,6 +3,7 @@
 // channel_meta/system_channels.json, and the sample series of one channel of one shown lap.
 
 #include "core/json.h"
+#include "core/sample_buffer.h"
 #include "core/sourceref.h"
 
 #include <QString>
@@ -169,14 +170,16 @@ public:
 // The samples of one channel of one shown lap, shared by the dashboard and every gauge.
 struct ChannelData {
     // Oldest first; the live lap appends at the back and drops at the front. NaN stands for a
-    // missing sample.
-    std::deque<double> values;
+    // missing sample. For "Position" the latitudes; the longitudes are in longitudes.
+    SampleBuffer<double> values;
     std::string channel;
     std::string units;
     double min = 0.0;
     double max = 0.0;
     int precision = 0;
     SourceRef source;
+    // "Position" only: the longitude of each sample, beside its latitude in values.
+    SampleBuffer<double> longitudes;
     // Display name of the lap.
     std::string name;
     // Hints about the lap set by the dashboard ("track_id", "track_length", "track_time", ...).

@@ -1,0 +1,86 @@
+// Lap data from a REST lap-data answer: the JSON lines of one lap turned into its channels'
+// columns (split into lines, each line read, sample and hold, the columns handed to the lap).
+//
+// Budget: at least 200 MB/s of answer on one core.
+#include "core/channels.h"
+#include "core/json.h"
+#include "dashboard/lapdata/lap_data.h"
+#include "service/lapdata/lap_data_stream.h"
+
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <string>
+
+using namespace velmor;
+using namespace velmor::dashboard;
+
+namespace {
+
+// An answer of about 100 MB in the devservice's form: nine values a line, the position as a
+// pair, numbers written as the service writes them.
+const QByteArray& lapdata_bench_body() {
+    static const QByteArray body = [] {
+        std::string out;
+        out.reserve(101'000'000);
+        const char* names[] = {"Interval", "Speed", "RPM", "Throttle", "Brake", "LateralAcc", "Latitude", "Longitude"};
+        for (size_t i = 0; out.size() < 100'000'000; ++i) {
+            Json values = Json::array();
+            for (size_t k = 0; k < 8; ++k)
+                values.push_back(Json{{"name", names[k]}, {"value", std::round(std::sin(double(i + k)) * 1e5) / 100.0}});
+            values.push_back(Json{{"name", "Position"}, {"latitude", 47.3 + double(i % 1000) * 1e-6}, {"longitude", 8.5}});
+            out += to_compact_json(Json{{"values", values}});
+            out += '\n';
+        }
+        return QByteArray::fromStdString(out);
+    }();
+    return body;
+}
+
+ChannelMetaMap lapdata_bench_meta() {
+    ChannelMetaMap meta;
+    for (const char* n : {"Speed", "RPM", "Throttle"}) meta.insert_or_assign(n, ChannelMeta{.name = n});
+    return meta;
+}
+
+void BM_JsonLinesToLapData(benchmark::State& state) {
+    const QByteArray& body = lapdata_bench_body();
+    const ChannelMetaMap meta = lapdata_bench_meta();
+    for (auto _ : state) {
+        const JsonLines lines = split_json_lines(body);
+        const auto lap = LapData::from_lines(meta, SourceRef(1, 1), lines, "Bench");
+        benchmark::DoNotOptimize(lap->channel("RPM")->values.size());
+    }
+    state.SetBytesProcessed(int64_t(body.size()) * int64_t(state.iterations()));
+}
+
+// The lines already split: the reading and the columns alone.
+void BM_LapDataFromLines(benchmark::State& state) {
+    const QByteArray& body = lapdata_bench_body();
+    const JsonLines lines = split_json_lines(body);
+    const ChannelMetaMap meta = lapdata_bench_meta();
+    for (auto _ : state) {
+        const auto lap = LapData::from_lines(meta, SourceRef(1, 1), lines, "Bench");
+        benchmark::DoNotOptimize(lap->channel("RPM")->values.size());
+    }
+    state.SetBytesProcessed(int64_t(body.size()) * int64_t(state.iterations()));
+}
+
+// One live message of nine values into a full live lap (the window slides).
+void BM_LiveAppendAtTheCap(benchmark::State& state) {
+    LapData live(lapdata_bench_meta(), SourceRef::live(1));
+    Json message = Json::array();
+    for (const char* n : {"Interval", "Speed", "RPM", "Throttle", "Brake", "LateralAcc", "Latitude", "Longitude"})
+        message.push_back(Json{{"name", n}, {"value", 1.5}});
+    message.push_back(Json{{"name", "Position"}, {"latitude", 47.3}, {"longitude", 8.5}});
+    for (size_t i = 0; i < MAX_DATA_SAMPLES; ++i) live.append_lapdata(message);
+    for (auto _ : state) benchmark::DoNotOptimize(live.append_lapdata(message));
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_JsonLinesToLapData)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LapDataFromLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveAppendAtTheCap)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

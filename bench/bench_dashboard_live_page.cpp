@@ -1,0 +1,187 @@
+// One live sample to a redrawn page: 12 analog gauges (six in the legacy sweep style, six with
+// ticks, labels and needles) showing 4 laps of 6000 samples each, the live lap full so that every
+// sample slides its window. A sample is appended once to the live lap, fanned out to every gauge
+// (the sample counts, then every lap's cursor to the newest index), and one frame is drawn.
+//
+// Budget: under 1 ms of CPU in our code: the append and fan-out, the polish (ours and the look's
+// texts) and the scene-graph sync (updatePaintNode), measured between the window's frame
+// signals on the basic (single-threaded) render loop; the GL driver's own rasterising after the
+// sync is not counted (frame_ms shows the whole frame for scale). Needs an OpenGL platform:
+//   xvfb-run -a env QT_QPA_PLATFORM=xcb build/bin/bench_dashboard_live_page
+#include "core/channels.h"
+#include "core/resources.h"
+#include "dashboard/dashboard_plugins.h"
+#include "dashboard/lapdata/lap_data.h"
+#include "gauges/analog/analog_style.h"
+#include "gauges/framework/dashboard_state.h"
+#include "gauges/framework/gauge_factory.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <memory>
+
+using namespace velmor;
+using namespace velmor::dashboard;
+using namespace velmor::gauges;
+
+namespace {
+
+constexpr int PAGE_GAUGES = 12;
+constexpr int PAGE_LAPS = 4;
+
+// CPU time of this thread: the page's work, whatever else the machine runs meanwhile.
+double page_cpu_s() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+double page_wall_s() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+Json page_message(size_t i) {
+    Json m = Json::array();
+    const double w = std::sin(double(i) * 0.05);
+    m.push_back({{"name", "RPM"}, {"value", 5200 + 1900 * w}});
+    m.push_back({{"name", "Speed"}, {"value", 120 + 40 * w}});
+    m.push_back({{"name", "Throttle"}, {"value", 55 + 40 * w}});
+    m.push_back({{"name", "Interval"}, {"value", double(i) * 100}});
+    m.push_back({{"name", "Position"}, {"latitude", 47.3}, {"longitude", 8.5}});
+    return m;
+}
+
+struct LivePage {
+    QQmlEngine engine;
+    QQuickWindow window;
+    DashboardState state;
+    DashboardColorSequence colors;
+    ChannelMetaMap meta;
+    std::vector<std::unique_ptr<LapData>> recorded;
+    std::unique_ptr<LapData> live;
+    std::vector<BaseGauge*> gauges;
+    size_t sample = 0;
+    // Frame signal times.
+    double animated = 0, synchronizing = 0, synchronized = 0;
+    bool swapped = false;
+
+    LivePage() {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        window.resize(1600, 1200);
+        meta.insert_or_assign("RPM", ChannelMeta{.name = "RPM", .units = "rpm", .min = 0, .max = 10000});
+        for (int k = 1; k < PAGE_LAPS; ++k) {
+            JsonLines lines;
+            std::vector<std::string> text;
+            for (size_t i = 0; i < MAX_DATA_SAMPLES; ++i) text.push_back(to_compact_json(Json{{"values", page_message(i + k * 77)}}));
+            for (const auto& t : text) lines.push_back(t);
+            recorded.push_back(LapData::from_lines(meta, SourceRef(k, 1), lines, "Bench car"));
+        }
+        live = std::make_unique<LapData>(meta, SourceRef::live(1));
+        for (size_t i = 0; i < MAX_DATA_SAMPLES; ++i) live->append_lapdata(page_message(i));
+        sample = MAX_DATA_SAMPLES;
+
+        AnalogStyle styled;
+        styled.major_ticks_value_interval = 1000;
+        styled.channel_value_multiplier = 1000;
+        for (int i = 0; i < PAGE_GAUGES; ++i) {
+            Json config{{"Gauge Type", {{"gauge", "Analog"}}}, {"Channel", {{"channel", "RPM"}}}};
+            if (i % 2) config["Settings"] = {{"visual_settings", styled.to_stored_json()}};
+            BaseGauge* g = gauge_factory_create("Analog", {&engine, window.contentItem()});
+            if (!g) qFatal("bench_dashboard_live_page: the analog gauge's look cannot be built");
+            g->setPosition({double(i % 4) * 400, double(i / 4) * 400});
+            g->setSize({390, 390});
+            g->set_gauge_config(make_gauge_config(config));
+            g->dashboard_state = &state;
+            g->color_sequence = &colors;
+            g->add_results({"RPM"}, {{"RPM", live->channel("RPM")}});
+            for (const auto& lap : recorded) g->add_results({"RPM"}, {{"RPM", lap->channel("RPM")}});
+            gauges.push_back(g);
+        }
+        QObject::connect(&window, &QQuickWindow::afterAnimating, &window, [this] { animated = page_cpu_s(); },
+                         Qt::DirectConnection);
+        QObject::connect(&window, &QQuickWindow::beforeSynchronizing, &window, [this] { synchronizing = page_cpu_s(); },
+                         Qt::DirectConnection);
+        QObject::connect(&window, &QQuickWindow::afterSynchronizing, &window, [this] { synchronized = page_cpu_s(); },
+                         Qt::DirectConnection);
+        QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [this] { swapped = true; }, Qt::DirectConnection);
+        window.show();
+        for (int i = 0; i < 30; ++i) frame();
+    }
+
+    void frame() {
+        swapped = false;
+        window.requestUpdate();
+        QElapsedTimer guard;
+        guard.start();
+        while (!swapped && guard.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    double fan_total = 0, polish_total = 0, sync_total = 0;
+
+    // One live sample through the page; returns the seconds of our code and of the frame.
+    std::pair<double, double> step() {
+        // The live client hands over the message parsed; our work starts with the append.
+        const Json message = page_message(sample++);
+        const double wall0 = page_wall_s();
+        const double t0 = page_cpu_s();
+        const LapData::Appended a = live->append_lapdata(message);
+        const long long newest = (long long)a.longest - 1;
+        for (BaseGauge* g : gauges) {
+            g->update_data(live->source_ref(), 1, a.dropped);
+            g->update_data_index(live->source_ref(), newest);
+            for (const auto& lap : recorded) g->update_data_index(lap->source_ref(), newest);
+        }
+        const double fanned = page_cpu_s() - t0;
+        frame();
+        const double ours = fanned + (synchronizing - animated) + (synchronized - synchronizing);
+        fan_total += fanned;
+        polish_total += synchronizing - animated;
+        sync_total += synchronized - synchronizing;
+        return {ours, page_wall_s() - wall0};
+    }
+};
+
+LivePage* g_page = nullptr;
+
+void BM_LiveSampleToRedrawnPage(benchmark::State& state) {
+    double worst = 0, frames = 0;
+    for (auto _ : state) {
+        const auto [ours, frame] = g_page->step();
+        state.SetIterationTime(ours);
+        worst = std::max(worst, ours);
+        frames += frame;
+    }
+    state.counters["worst_ms"] = worst * 1e3;
+    state.counters["fanout_us"] = benchmark::Counter(g_page->fan_total * 1e6, benchmark::Counter::kAvgIterations);
+    state.counters["polish_us"] = benchmark::Counter(g_page->polish_total * 1e6, benchmark::Counter::kAvgIterations);
+    state.counters["sync_us"] = benchmark::Counter(g_page->sync_total * 1e6, benchmark::Counter::kAvgIterations);
+    // The whole frame in wall time, the GL driver's rasterising included.
+    state.counters["frame_ms"] = benchmark::Counter(frames * 1e3, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_LiveSampleToRedrawnPage)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(600);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The basic loop renders on this thread, so the frame signals bracket our polish and sync.
+    qputenv("QSG_RENDER_LOOP", "basic");
+    // Without a display (scripts/bench outside xvfb) it still runs, on the offscreen platform,
+    // where Qt Quick's software renderer syncs the nodes but draws no custom geometry.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    velmor::set_base_dir(QCoreApplication::applicationDirPath());
+    LivePage page;
+    g_page = &page;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_page = nullptr;
+    return 0;
+}

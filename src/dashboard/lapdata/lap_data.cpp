@@ -1,0 +1,265 @@
+#include "dashboard/lapdata/lap_data.h"
+
+#include "core/errors.h"
+#include "core/log.h"
+#include "core/text.h"
+#include "dashboard/lapdata/lap_line_reader.h"
+#include "service/api/registration.h"
+#include "service/util/url_request.h"
+
+#include <QUrl>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+namespace velmor::dashboard {
+
+namespace {
+
+constexpr double LAPDATA_NAN = std::numeric_limits<double>::quiet_NaN();
+constexpr const char* LAPDATA_TIME_CHANNEL = "ElapsedTime";
+constexpr const char* LAPDATA_DISTANCE_CHANNEL = "Distance";
+
+void lapdata_append(ChannelData& d, double value, double longitude, bool position) {
+    d.values.push_back(value);
+    if (position) d.longitudes.push_back(longitude);
+}
+
+}  // namespace
+
+LapData::LapData(const ChannelMetaMap& channel_meta, SourceRef source_ref, std::string name,
+                 std::shared_ptr<const SystemChannels> catalogue, Json env_)
+    : env(env_.is_object() ? std::move(env_) : Json::object()),
+      source_ref_(std::move(source_ref)),
+      name_(std::move(name)),
+      catalogue_(std::move(catalogue)) {
+    for (const auto& [channel, meta] : channel_meta) add_channel(channel, meta);
+    compute_extremes();
+}
+
+std::unique_ptr<LapData> LapData::from_lines(const ChannelMetaMap& channel_meta, SourceRef source_ref,
+                                             const JsonLines& lines, std::string name,
+                                             std::shared_ptr<const SystemChannels> catalogue, Json env) {
+    auto lap = std::make_unique<LapData>(channel_meta, std::move(source_ref), std::move(name), std::move(catalogue),
+                                         std::move(env));
+    lap->extract(lines);
+    lap->compute_extremes();
+    return lap;
+}
+
+std::unique_ptr<LapData> LapData::fetch(const ChannelMetaMap& channel_meta, SourceRef source_ref,
+                                        const std::string& lap_data_uri, std::string name, const std::string& token,
+                                        std::shared_ptr<const SystemChannels> catalogue, Json env) {
+    Json headers = {{"User-Agent", "Velmor App"}, {"Accept", "application/json"}};
+    // The token is for the service alone: a lap record naming another host gets the request
+    // without it (and so, most likely, a refusal) rather than the user's login.
+    const QUrl url(QString::fromStdString(lap_data_uri));
+    if (url.scheme() == QLatin1String("velmor") || !refuse_credentials_to(url))
+        headers["Authorization"] = "Bearer " + token;
+    else
+        log_warning("LapData: lap data address {} is not the service's; fetched without the token", log_payload(lap_data_uri));
+    UrlContent content = synchronous_url_request(lap_data_uri, headers, DEFAULT_TIMEOUT);
+    const JsonLines* lines = std::get_if<JsonLines>(&content);
+    if (!lines) throw ValueError(format("LapData: the answer of {} holds no lap-data lines", log_payload(lap_data_uri)));
+    auto lap = from_lines(channel_meta, std::move(source_ref), *lines, std::move(name), std::move(catalogue), std::move(env));
+    lap->token = token;
+    return lap;
+}
+
+std::pair<std::string, LapValue> LapData::parse_lapdata(const Json& entry) {
+    if (!entry.is_object()) throw ValueError("LapData: an entry is not an object");
+    const auto name = entry.find("name");
+    if (name == entry.end() || !name->is_string()) throw ValueError("LapData: an entry has no text \"name\"");
+    std::string channel = name->get<std::string>();
+    LapValue v;
+    if (channel == "Position") {
+        const auto lat = entry.find("latitude");
+        const auto lon = entry.find("longitude");
+        if (lat == entry.end() || lon == entry.end() || !lat->is_number() || !lon->is_number())
+            throw ValueError("LapData: Position without latitude and longitude");
+        v.position = std::pair{lat->get<double>(), lon->get<double>()};
+        v.value = LAPDATA_NAN;
+    } else {
+        const auto value = entry.find("value");
+        v.value = (value != entry.end() && value->is_number()) ? value->get<double>() : LAPDATA_NAN;
+    }
+    return {std::move(channel), v};
+}
+
+ChannelDataPtr LapData::add_channel(const std::string& name, const ChannelMeta& meta) {
+    auto d = std::make_shared<ChannelData>();
+    d->channel = name;
+    d->units = meta.units;
+    d->min = meta.min;
+    d->max = meta.max;
+    d->precision = meta.precision;
+    d->source = source_ref_;
+    d->name = name_;
+    if (source_ref_.is_live()) {
+        d->values.reserve(MAX_DATA_SAMPLES);
+        if (name == "Position") d->longitudes.reserve(MAX_DATA_SAMPLES);
+    }
+    index_.emplace(name, channels_.size());
+    channels_.emplace_back(name, d);
+    return d;
+}
+
+ChannelDataPtr LapData::add_catalogue_channel(const std::string& name) {
+    ChannelMeta meta{.name = name};
+    if (catalogue_) meta = catalogue_->find_channel_meta(name);
+    return add_channel(name, meta);
+}
+
+ChannelDataPtr LapData::channel(std::string_view name) const {
+    const auto it = index_.find(name);
+    return it == index_.end() ? nullptr : channels_[it->second].second;
+}
+
+std::vector<std::string> LapData::get_channels() const {
+    std::vector<std::string> out;
+    out.reserve(channels_.size());
+    for (const auto& c : channels_) out.push_back(c.first);
+    return out;
+}
+
+void LapData::extract(const JsonLines& lines) {
+    const auto started = std::chrono::steady_clock::now();
+    struct Column {
+        std::string name;
+        std::vector<double> values, longitudes;
+        double current = LAPDATA_NAN;
+        double current_lon = LAPDATA_NAN;
+        bool position = false;
+    };
+    std::vector<Column> columns;
+    std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> column_index;
+    // The column of each entry position of the line before: lines of a lap name their channels
+    // in the same order, so one comparison finds most columns.
+    std::vector<size_t> guess;
+    LapLineReader reader;
+    std::vector<LapLineEntry> entries;
+    std::string error;
+    size_t bad = 0;
+    const size_t n = lines.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (!reader.read(lines[i], entries, error)) {
+            if (++bad <= LAPDATA_LOGGED_BAD_LINES)
+                log_warning("LapData: line {} of {} dropped ({}): {}", i + 1, n, error, log_payload(lines[i]));
+            continue;
+        }
+        for (size_t k = 0; k < entries.size(); ++k) {
+            const LapLineEntry& e = entries[k];
+            size_t c;
+            if (k < guess.size() && guess[k] < columns.size() && columns[guess[k]].name == e.name) {
+                c = guess[k];
+            } else {
+                const auto it = column_index.find(e.name);
+                if (it != column_index.end()) {
+                    c = it->second;
+                } else {
+                    c = columns.size();
+                    Column& col = columns.emplace_back();
+                    col.name = std::string(e.name);
+                    col.values.reserve(n - i);
+                    column_index.emplace(col.name, c);
+                }
+                if (k < guess.size()) guess[k] = c;
+                else guess.push_back(c);
+            }
+            Column& col = columns[c];
+            if (e.is_position) {
+                if (!col.position) {
+                    col.position = true;
+                    col.longitudes.assign(col.values.size(), LAPDATA_NAN);
+                }
+                col.current = e.latitude;
+                col.current_lon = e.longitude;
+            } else {
+                col.current = e.value;
+            }
+        }
+        for (Column& col : columns) {
+            col.values.push_back(col.current);
+            if (col.position) col.longitudes.push_back(col.current_lon);
+        }
+    }
+    for (Column& col : columns) {
+        ChannelDataPtr d = channel(col.name);
+        if (!d) {
+            log_warning("LapData: creating channel data for key {} without metadata", col.name);
+            d = add_catalogue_channel(col.name);
+        }
+        d->values.assign(std::move(col.values));
+        if (col.position) d->longitudes.assign(std::move(col.longitudes));
+    }
+    if (bad > 0) log_warning("LapData: {} of {} lines of lap {} could not be read and were dropped", bad, n, source_ref_.text());
+    const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    log_info("LapData: {} function took {} ms", "_extract", number_text(std::round(ms * 1000) / 1000));
+}
+
+LapData::Appended LapData::append_lapdata(const Json& values) {
+    Appended out;
+    if (!values.is_array()) {
+        log_warning("LapData: a live message's values are not a list: {}", log_json_payload(values));
+        return out;
+    }
+    for (const Json& entry : values) {
+        std::pair<std::string, LapValue> parsed;
+        try {
+            parsed = parse_lapdata(entry);
+        } catch (const ValueError& e) {
+            log_warning("{}: {}", e.what(), log_json_payload(entry));
+            continue;
+        }
+        const auto& [name, v] = parsed;
+        ChannelDataPtr d = channel(name);
+        if (!d) d = add_catalogue_channel(name);
+        const bool position = v.position.has_value();
+        if (d->values.size() >= MAX_DATA_SAMPLES) {
+            d->values.pop_front();
+            d->longitudes.pop_front();
+            out.dropped = 1;
+        }
+        if (position) {
+            // A channel that held plain values before its first pair gets missing longitudes.
+            while (d->longitudes.size() < d->values.size()) d->longitudes.push_back(LAPDATA_NAN);
+            lapdata_append(*d, v.position->first, v.position->second, true);
+        } else {
+            lapdata_append(*d, v.value, LAPDATA_NAN, !d->longitudes.empty());
+        }
+        out.longest = std::max(out.longest, d->values.size());
+    }
+    for (auto& [name, d] : channels_) {
+        if (d->values.empty()) continue;
+        const bool position = !d->longitudes.empty();
+        const double last = d->values.back();
+        const double last_lon = position ? d->longitudes.back() : LAPDATA_NAN;
+        while (d->values.size() < out.longest) lapdata_append(*d, last, last_lon, position);
+    }
+    return out;
+}
+
+void LapData::clear_lapdata() {
+    for (auto& [name, d] : channels_) {
+        d->values.clear();
+        d->longitudes.clear();
+    }
+    compute_extremes();
+}
+
+void LapData::compute_extremes() {
+    const auto first_last = [this](const char* name, std::optional<double>& lo, std::optional<double>& hi) {
+        const ChannelDataPtr d = channel(name);
+        if (!d) {
+            lo.reset();
+            hi.reset();
+            return;
+        }
+        lo = d->get_first_value();
+        hi = d->get_last_value();
+    };
+    first_last(LAPDATA_TIME_CHANNEL, min_time, max_time);
+    first_last(LAPDATA_DISTANCE_CHANNEL, min_distance, max_distance);
+}
+
+}  // namespace velmor::dashboard

@@ -1,0 +1,564 @@
+#include "gauges/analog/analog_gauge.h"
+
+#include "core/clock.h"
+#include "core/fonts_manager.h"
+#include "core/log.h"
+#include "core/system_settings.h"
+#include "gauges/framework/sg_kit.h"
+
+#include <QFontDatabase>
+#include <QQuickWindow>
+#include <QSGGeometryNode>
+#include <QSGSimpleTextureNode>
+#include <QSGTextureMaterial>
+#include <QSGTransformNode>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+
+namespace velmor::gauges {
+
+namespace {
+
+constexpr double ANALOG_MIN_SIZE = 50;
+// The sweep arcs' ends follow the needles at most this often (seconds).
+constexpr double ANALOG_SWEEP_INTERVAL = 1.0 / 30;
+// Pictures are rebuilt this long after the last size change (seconds).
+constexpr double ANALOG_RESIZE_DELAY = 0.5;
+constexpr double ANALOG_SOFT_EDGE_DP = 2.5;
+
+QColor analog_qcolor(const Rgba& c) { return QColor::fromRgbF(float(c[0]), float(c[1]), float(c[2]), float(c[3])); }
+
+// The dial's nodes, made once and refilled.
+class AnalogDialNode : public QSGNode {
+public:
+    AnalogDialNode() {
+        background = make_colored_node();
+        appendChildNode(background);
+        background_image = new QSGGeometryNode;
+        auto* g = new QSGGeometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 0);
+        g->setDrawingMode(QSGGeometry::DrawTriangles);
+        background_image->setGeometry(g);
+        background_image->setFlag(QSGNode::OwnsGeometry);
+        background_image->setMaterial(&background_material);
+        appendChildNode(background_image);
+        minor = make_colored_node();
+        appendChildNode(minor);
+        major = make_colored_node();
+        appendChildNode(major);
+        for (size_t i = 0; i < track.size(); ++i) {
+            track[i] = make_colored_node();
+            appendChildNode(track[i]);
+            active[i] = make_colored_node();
+            appendChildNode(active[i]);
+        }
+    }
+    ~AnalogDialNode() override { delete background_texture; }
+
+    QSGGeometryNode* background;
+    QSGGeometryNode* background_image;
+    QSGTextureMaterial background_material;
+    QSGTexture* background_texture = nullptr;
+    QSGGeometryNode* minor;
+    QSGGeometryNode* major;
+    std::array<QSGGeometryNode*, MAX_LAPS_COUNT> track{};
+    std::array<QSGGeometryNode*, MAX_LAPS_COUNT> active{};
+};
+
+}  // namespace
+
+// The needles, above the gauge's texts: one turning node per lap over its tinted picture.
+class AnalogNeedleLayer : public QQuickItem {
+public:
+    explicit AnalogNeedleLayer(AnalogGauge* gauge) : QQuickItem(gauge), gauge_(gauge) {
+        setFlag(ItemHasContents, true);
+        setZ(1000);
+    }
+
+protected:
+    struct NeedleNode : QSGNode {
+        std::array<QSGTransformNode*, MAX_LAPS_COUNT> turn{};
+        std::array<QSGSimpleTextureNode*, MAX_LAPS_COUNT> picture{};
+    };
+
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override {
+        auto* root = static_cast<NeedleNode*>(old);
+        if (!root) root = new NeedleNode;
+        AnalogGauge& g = *gauge_;
+        const bool shown = g.style_.show_needle;
+        const size_t laps = shown ? std::min<size_t>(g.laps_.size(), MAX_LAPS_COUNT) : 0;
+        const bool textures = g.needle_textures_dirty_;
+        g.needle_textures_dirty_ = false;
+        for (size_t i = 0; i < MAX_LAPS_COUNT; ++i) {
+            const bool wanted = i < laps && i < g.needle_texture_images_.size() && !g.needle_texture_images_[i].isNull();
+            if (!wanted) {
+                if (root->turn[i]) {
+                    root->removeChildNode(root->turn[i]);
+                    delete root->turn[i];
+                    root->turn[i] = nullptr;
+                    root->picture[i] = nullptr;
+                }
+                continue;
+            }
+            if (!root->turn[i]) {
+                root->turn[i] = new QSGTransformNode;
+                root->turn[i]->setFlag(QSGNode::OwnedByParent);
+                root->picture[i] = new QSGSimpleTextureNode;
+                root->picture[i]->setOwnsTexture(true);
+                root->turn[i]->appendChildNode(root->picture[i]);
+                root->appendChildNode(root->turn[i]);
+            }
+            if (textures || !root->picture[i]->texture()) {
+                root->picture[i]->setTexture(window()->createTextureFromImage(g.needle_texture_images_[i]));
+                root->picture[i]->setFiltering(QSGTexture::Linear);
+            }
+            if (root->picture[i]->rect() != g.needle_rect_) root->picture[i]->setRect(g.needle_rect_);
+            QMatrix4x4 m;
+            const QPointF c = g.frame_.centre;
+            m.translate(float(c.x()), float(c.y()));
+            m.rotate(float(g.laps_[i].angle), 0, 0, 1);
+            m.translate(float(-c.x()), float(-c.y()));
+            if (root->turn[i]->matrix() != m) root->turn[i]->setMatrix(m);
+        }
+        return root;
+    }
+
+private:
+    AnalogGauge* gauge_;
+};
+
+AnalogGauge::AnalogGauge(QQuickItem* parent) : BaseGauge(parent) {
+    needles_ = new AnalogNeedleLayer(this);
+    sweep_clock_.start();
+    sweep_timer_.setSingleShot(true);
+    connect(&sweep_timer_, &QTimer::timeout, this, [this] { polish(); });
+    style_ = AnalogStyle{};
+    needle_image_ = decode_base64_image(style_.needle_encoded_image);
+    mark(DirtyStyle | DirtyValues | DirtyTextures);
+}
+
+AnalogGauge::~AnalogGauge() {
+    if (resize_trigger_) resize_trigger_->cancel();
+}
+
+void AnalogGauge::mark(unsigned flags) {
+    dirty_ |= flags;
+    polish();
+}
+
+// ---- host hooks ----
+
+void AnalogGauge::on_gauge_config(const Json& config) {
+    const Json& vs = config_at(config, {"Settings", "visual_settings"});
+    if (!vs.is_object() || vs.empty()) set_legacy_mode(true);
+    else load_visual_settings(vs);
+}
+
+void AnalogGauge::add_results(const std::vector<std::string>&, const GaugeResults& results) {
+    std::optional<GaugeOverrides> last;
+    for (const auto& [channel, data] : results) {
+        if (!data) continue;
+        if (data->values.empty() && !data->source.is_live()) continue;
+        Lap* lap = find_lap(data->source);
+        if (!lap && laps_.size() >= size_t(MAX_LAPS_COUNT)) {
+            log_warning("AnalogGauge: Exceeded maximum number of needles. Lap {} is not shown", data->source.text());
+            continue;
+        }
+        channel_name_ = data->channel;
+        channel_unit_ = data->units;
+        const GaugeOverrides o = select_overrides(*data, "Channel");
+        value_formatter = get_value_formatter(channel_name_, o.precision);
+        if (!lap) {
+            laps_.push_back({});
+            lap = &laps_.back();
+            lap->ref = data->source;
+        }
+        lap->value = 0;
+        lap->color = color_sequence ? color_sequence->get_color(data->source) : WHITE_RGBA;
+        lap->name = data->source.lap + " : " + data->name;
+        lap->data = data;
+        last = o;
+    }
+    if (!last) return;
+    set_precision(last->precision);
+    scale_.min = last->minval;
+    scale_.max = last->maxval;
+    scale_.precision = last->precision;
+    if (legacy_mode_) apply_legacy();
+    emit lapsChanged();
+    mark(DirtyLaps | DirtyValues | DirtyTextures | DirtyStyle);
+}
+
+void AnalogGauge::update_data_index(const SourceRef& ref, long long index) {
+    refresh_alert_color();
+    Lap* lap = find_lap(ref);
+    if (!lap || !lap->data || lap->data->values.empty()) return;
+    if (index < 0 || size_t(index) >= lap->data->values.size()) return;
+    const double v = lap->data->values[size_t(index)];
+    if (v == lap->value) return;
+    lap->value = v;
+    mark(DirtyValues);
+}
+
+void AnalogGauge::remove_channel(const std::string&, const SourceRef& ref) {
+    const auto it = std::find_if(laps_.begin(), laps_.end(), [&](const Lap& l) { return l.ref == ref; });
+    if (it == laps_.end()) return;
+    laps_.erase(it);
+    if (legacy_mode_) apply_legacy();
+    emit lapsChanged();
+    mark(DirtyStyle | DirtyLaps | DirtyValues | DirtyTextures);
+}
+
+void AnalogGauge::destroy_gauge() {
+    BaseGauge::destroy_gauge();
+    sweep_timer_.stop();
+    if (resize_trigger_) resize_trigger_->cancel();
+}
+
+// ---- style ----
+
+void AnalogGauge::load_visual_settings(const Json& visual_settings) {
+    legacy_mode_ = false;
+    set_style(AnalogStyle::from_stored_json(visual_settings));
+}
+
+void AnalogGauge::set_style(const AnalogStyle& style) {
+    const bool needle_changed = style.needle_encoded_image != style_.needle_encoded_image;
+    const bool background_changed = style.background_encoded_image != style_.background_encoded_image;
+    const bool font_changed = style.value_markers_encoded_font != style_.value_markers_encoded_font ||
+                              style.assets_md5_hash != style_.assets_md5_hash;
+    style_ = style;
+    if (needle_changed) needle_image_ = decode_base64_image(style_.needle_encoded_image);
+    if (background_changed) background_image_ = decode_base64_image(style_.background_encoded_image);
+    if (font_changed) font_digest_.clear();
+    emit styleChanged();
+    mark(DirtyStyle | DirtyValues | DirtyTextures);
+}
+
+AnalogStyle AnalogGauge::legacy_mode_visual_settings() const {
+    return AnalogStyle::legacy(scale_.min, scale_.max, laps_count());
+}
+
+void AnalogGauge::set_legacy_mode(bool on) {
+    legacy_mode_ = on;
+    if (on) apply_legacy();
+    emit styleChanged();
+}
+
+void AnalogGauge::apply_legacy() {
+    const AnalogStyle legacy = legacy_mode_visual_settings();
+    if (!(legacy == style_)) set_style(legacy);
+}
+
+void AnalogGauge::set_scale(double min, double max) {
+    scale_.min = min;
+    scale_.max = max;
+    if (legacy_mode_) apply_legacy();
+    mark(DirtyStyle | DirtyValues);
+}
+
+void AnalogGauge::set_lap(const SourceRef& ref, double value, const std::string& name, const Rgba& color) {
+    Lap* lap = find_lap(ref);
+    if (!lap) {
+        if (laps_.size() >= size_t(MAX_LAPS_COUNT)) {
+            log_warning("AnalogGauge: Exceeded maximum number of needles. Lap {} is not shown", ref.text());
+            return;
+        }
+        laps_.push_back({});
+        lap = &laps_.back();
+        lap->ref = ref;
+        if (legacy_mode_) apply_legacy();
+    }
+    lap->value = value;
+    lap->name = name;
+    lap->color = color;
+    emit lapsChanged();
+    mark(DirtyStyle | DirtyLaps | DirtyValues | DirtyTextures);
+}
+
+AnalogGauge::Lap* AnalogGauge::find_lap(const SourceRef& ref) {
+    const auto it = std::find_if(laps_.begin(), laps_.end(), [&](const Lap& l) { return l.ref == ref; });
+    return it == laps_.end() ? nullptr : &*it;
+}
+
+void AnalogGauge::refresh_alert_color() {
+    std::optional<Rgba> now;
+    if (dashboard_state)
+        if (const auto action = dashboard_state->get_gauge_color(channel_name_)) now = action->color_rgba;
+    if (now == alert_color_) return;
+    alert_color_ = now;
+    mark(DirtyStyle | DirtyValues | DirtyTextures);
+}
+
+Rgba AnalogGauge::needle_color(size_t i) const {
+    if (style_.channel_alert_element == "needle" && alert_color_) return *alert_color_;
+    if (laps_.size() > 1 && i < laps_.size()) return laps_[i].color;
+    return style_.needle_color;
+}
+
+Rgba AnalogGauge::sweep_color(size_t i) const {
+    if (style_.channel_alert_element == "sweep" && alert_color_) return *alert_color_;
+    if (laps_.size() > 1 && i < laps_.size()) return laps_[i].color;
+    return style_.sweep_line_properties.active;
+}
+
+// ---- the look's values ----
+
+QStringList AnalogGauge::lap_names() const {
+    QStringList out;
+    for (const Lap& l : laps_) out << QString::fromStdString(l.name);
+    return out;
+}
+
+QVariantList AnalogGauge::lap_colors() const {
+    QVariantList out;
+    for (const Lap& l : laps_) out << analog_qcolor(l.color);
+    return out;
+}
+
+double AnalogGauge::dial_diameter() const {
+    return std::min(std::max(ANALOG_MIN_SIZE, width()), std::max(ANALOG_MIN_SIZE, height()));
+}
+
+QColor AnalogGauge::label_color() const { return analog_qcolor(style_.label_markers_color); }
+QColor AnalogGauge::value_color() const { return analog_qcolor(style_.central_markers_color[0]); }
+QColor AnalogGauge::name_color() const { return analog_qcolor(style_.central_markers_color[1]); }
+QPointF AnalogGauge::value_offset() const {
+    return {style_.central_markers_offsets_pct[0][0], style_.central_markers_offsets_pct[0][1]};
+}
+QPointF AnalogGauge::name_offset() const {
+    return {style_.central_markers_offsets_pct[1][0], style_.central_markers_offsets_pct[1][1]};
+}
+
+double AnalogGauge::lap_value_px() const { return std::trunc(value_px() / (laps_.size() <= 2 ? 1.5 : 1.75)); }
+double AnalogGauge::lap_name_px() const { return std::trunc(value_px() / (laps_.size() <= 2 ? 2.0 : 2.5)); }
+double AnalogGauge::value_line_height() const {
+    if (laps_.size() <= 1) return 0.8;
+    return laps_.size() == 2 ? 0.55 : 0.4;
+}
+
+QString AnalogGauge::name_text() const {
+    if (!style_.show_central_channel_name) return {};
+    std::string text = channel_name_;
+    if (style_.show_central_channel_unit && !channel_unit_.empty()) text += " (" + channel_unit_ + ")";
+    return QString::fromStdString(text);
+}
+
+QString AnalogGauge::multiplier_text() const {
+    if (!style_.show_central_channel_name || !(style_.channel_value_multiplier > 1)) return {};
+    return QStringLiteral("x") + QString::fromStdString(analog_label_text(style_.channel_value_multiplier, 1, 0));
+}
+
+// ---- frame work ----
+
+void AnalogGauge::geometryChange(const QRectF& now, const QRectF& before) {
+    BaseGauge::geometryChange(now, before);
+    if (now.size() == before.size()) return;
+    if (needles_) needles_->setSize(now.size());
+    mark(DirtyStyle | DirtyValues);
+    if (!resize_trigger_)
+        resize_trigger_ = Clock::instance().create_trigger(this, ANALOG_RESIZE_DELAY, [this] { mark(DirtyTextures); });
+    resize_trigger_->restart();
+}
+
+void AnalogGauge::rebuild_layout() {
+    const double w = std::max(ANALOG_MIN_SIZE, width());
+    const double h = std::max(ANALOG_MIN_SIZE, height());
+    frame_.diameter = dial_diameter();
+    frame_.centre = QPointF(w / 2, h / 2);
+    ticks_ = analog_ticks(style_, scale_);
+    const double d = frame_.diameter;
+    QVariantList labels;
+    if (style_.show_label_markers)
+        for (const AnalogTickLabel& l : ticks_.labels) {
+            const QPointF p = frame_.point(l.angle, -d * style_.label_markers_offset_pct);
+            labels.append(QVariantMap{{"text", QString::fromStdString(l.text)}, {"x", p.x()}, {"y", p.y()}});
+        }
+    tick_labels_ = labels;
+    // The needle stands upright on its foot, D/2 x offset above the centre.
+    const double nw = d * style_.needle_size_pct[0], nh = d * style_.needle_size_pct[1];
+    const double foot = frame_.centre.y() - d / 2 * style_.needle_offset_pct;
+    QRectF box(frame_.centre.x() - nw / 2, foot - nh, nw, nh);
+    if (!needle_image_.isNull() && nw > 0 && nh > 0) {
+        // The picture keeps its aspect inside the box, its foot on the box's bottom edge.
+        const QSizeF fitted = QSizeF(needle_image_.size()).scaled(box.size(), Qt::KeepAspectRatio);
+        box = QRectF(frame_.centre.x() - fitted.width() / 2, foot - fitted.height(), fitted.width(), fitted.height());
+    }
+    needle_rect_ = box;
+    resolve_font();
+}
+
+void AnalogGauge::resolve_font() {
+    const Json& digest = style_.assets_md5_hash.is_object() ? style_.assets_md5_hash.value("font", Json("")) : Json("");
+    const std::string md5 = digest.is_string() ? digest.get<std::string>() : std::string();
+    if (md5.empty() || style_.value_markers_encoded_font.empty() || !settings()) {
+        font_family_ = QStringLiteral("Roboto");
+        return;
+    }
+    if (md5 == font_digest_) return;
+    font_digest_ = md5;
+    static std::map<std::string, QString> families;  // digest -> family, fonts load once a run
+    if (const auto it = families.find(md5); it != families.end()) {
+        font_family_ = it->second;
+        return;
+    }
+    try {
+        FontsManager fonts(*settings());
+        const QString path = fonts.get_local_font_path(md5, style_.value_markers_encoded_font);
+        const int id = QFontDatabase::addApplicationFont(path);
+        const QStringList names = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+        if (names.isEmpty()) throw ValueError("the font file holds no font");
+        families[md5] = names.front();
+        font_family_ = names.front();
+    } catch (const std::exception& e) {
+        log_error("AnalogGauge: Error setting stored font: {}", e.what());
+        font_family_ = QStringLiteral("Roboto");
+    }
+}
+
+void AnalogGauge::rebuild_textures() {
+    const QSizeF size(std::max(ANALOG_MIN_SIZE, width()), std::max(ANALOG_MIN_SIZE, height()));
+    if (background_image_.isNull()) {
+        background_texture_image_ = QImage();
+    } else {
+        const Rgba tint = style_.channel_alert_element == "background" && alert_color_ ? *alert_color_ : style_.background_color;
+        background_texture_image_ = tinted(scaled_to_fit(background_image_, size), tint);
+    }
+    needle_texture_images_.clear();
+    const QImage needle = scaled_to_fit(needle_image_, needle_rect_.size());
+    std::map<std::array<double, 4>, QImage> by_color;
+    for (size_t i = 0; i < laps_.size(); ++i) {
+        const Rgba c = needle_color(i);
+        auto it = by_color.find(c);
+        if (it == by_color.end()) it = by_color.emplace(c, tinted(needle, c)).first;
+        needle_texture_images_.push_back(it->second);
+    }
+}
+
+void AnalogGauge::updatePolish() {
+    const unsigned dirty = dirty_;
+    dirty_ = 0;
+    if (dirty & (DirtyStyle | DirtyLaps)) {
+        rebuild_layout();
+        emit styleChanged();
+    }
+    if (dirty & DirtyLaps) emit lapsChanged();
+    bool sweep_moved = false;
+    if (dirty & (DirtyValues | DirtyStyle)) {
+        for (Lap& l : laps_) {
+            const double a = analog_needle_angle(style_, ticks_, scale_, l.value);
+            if (a != l.angle) sweep_moved = true;
+            l.angle = a;
+        }
+        std::vector<std::string> texts;
+        const ValueFormatter& f = value_formatter;
+        for (const Lap& l : laps_) texts.push_back(f ? f(l.value) : format_fixed(l.value, precision()));
+        QStringList values;
+        for (const std::string& t : texts) values << QString::fromStdString(t);
+        const QString central = QString::fromStdString(analog_central_text(texts, style_.show_central_value_label));
+        if (central != central_text_ || values != value_texts_) {
+            central_text_ = central;
+            value_texts_ = values;
+            emit valuesChanged();
+        }
+    }
+    if (dirty & (DirtyTextures | DirtyLaps | DirtyStyle)) {
+        if (dirty & DirtyTextures || needle_texture_images_.size() != laps_.size()) {
+            rebuild_textures();
+            sync_dirty_ |= DirtyTextures;
+            needle_textures_dirty_ = true;
+        }
+    }
+    sync_dirty_ |= dirty & (DirtyStyle | DirtyLaps);
+    if (sweep_moved || (dirty & DirtyStyle)) {
+        // A moving sweep end is redrawn at most ANALOG_SWEEP_INTERVAL apart; the needles turn at once.
+        const double since = sweep_clock_.elapsed() / 1000.0;
+        if ((dirty & DirtyStyle) || since >= ANALOG_SWEEP_INTERVAL) {
+            sync_dirty_ |= DirtyValues;
+            sweep_clock_.restart();
+        } else if (!sweep_timer_.isActive()) {
+            dirty_ |= DirtyValues;
+            sweep_timer_.start(int(std::ceil((ANALOG_SWEEP_INTERVAL - since) * 1000)));
+        }
+    }
+    update();
+    needles_->update();
+}
+
+QSGNode* AnalogGauge::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    auto* root = static_cast<AnalogDialNode*>(old);
+    if (!root) {
+        root = new AnalogDialNode;
+        sync_dirty_ |= DirtyStyle | DirtyValues | DirtyTextures;
+    }
+    const unsigned dirty = sync_dirty_;
+    const double d = frame_.diameter;
+    const double dp = 1.0;
+    const size_t laps = std::min<size_t>(laps_.size(), MAX_LAPS_COUNT);
+    const SweepLineProperties& sweep = style_.sweep_line_properties;
+
+    if (dirty & (DirtyStyle | DirtyTextures)) {
+        const double a0 = style_.angle_start - style_.extra_angle, a1 = style_.angle_end + style_.extra_angle;
+        const Rgba fill = style_.channel_alert_element == "background" && alert_color_ ? *alert_color_ : style_.background_color;
+        if (!background_texture_image_.isNull()) {
+            clear_geometry(root->background);
+            if (dirty & DirtyTextures) {
+                delete root->background_texture;
+                root->background_texture = window()->createTextureFromImage(background_texture_image_);
+                root->background_material.setTexture(root->background_texture);
+                root->background_material.setFiltering(QSGTexture::Linear);
+                root->background_image->markDirty(QSGNode::DirtyMaterial);
+            }
+            build_textured_sector(root->background_image, frame_, a0, a1);
+        } else {
+            root->background_image->geometry()->allocate(0);
+            root->background_image->markDirty(QSGNode::DirtyGeometry);
+            build_sector(root->background, frame_, a0, a1, fill);
+        }
+        // Ticks: width from the arc length per tick.
+        const int n = std::max(1, ticks_.count);
+        const double arc = 3.14159265359 * d * ticks_.span / 360;
+        if (style_.show_major_ticks) {
+            const double r0 = d / 2 - d * style_.major_ticks_offset_pct;
+            build_radial_bars(root->major, frame_, ticks_.major_angles, r0, r0 - d * style_.major_ticks_height_pct,
+                              (arc / n * style_.major_ticks_width_pct) / 2, style_.major_ticks_color);
+        } else {
+            clear_geometry(root->major);
+        }
+        if (style_.show_minor_ticks && style_.minor_ticks_count >= 1) {
+            const double r0 = d / 2 - d * style_.minor_ticks_offset_pct;
+            build_radial_bars(root->minor, frame_, ticks_.minor_angles, r0, r0 - d * style_.minor_ticks_height_pct,
+                              ((arc / n) / style_.minor_ticks_count * style_.minor_ticks_width_pct) / 2,
+                              style_.minor_ticks_color);
+        } else {
+            clear_geometry(root->minor);
+        }
+        for (size_t i = 0; i < MAX_LAPS_COUNT; ++i) {
+            if (!style_.show_sweep_line_drawing || i >= laps) {
+                clear_geometry(root->track[i]);
+                continue;
+            }
+            const AnalogSweepArc a = analog_sweep_arc(sweep, int(i), int(laps), d, dp);
+            build_arc(root->track[i], frame_, a.radius, style_.angle_start, style_.angle_end,
+                      soft_line_profile(a.half_width, ANALOG_SOFT_EDGE_DP * dp), sweep.track);
+        }
+    }
+    if (dirty & (DirtyStyle | DirtyValues | DirtyTextures)) {
+        for (size_t i = 0; i < MAX_LAPS_COUNT; ++i) {
+            if (!style_.show_sweep_line_drawing || i >= laps) {
+                clear_geometry(root->active[i]);
+                continue;
+            }
+            const AnalogSweepArc a = analog_sweep_arc(sweep, int(i), int(laps), d, dp);
+            const LineProfile profile = sweep.glow ? glow_line_profile(a.half_width, 0.075 * d)
+                                                   : soft_line_profile(a.half_width, ANALOG_SOFT_EDGE_DP * dp);
+            build_arc(root->active[i], frame_, a.radius, style_.angle_start, std::min(style_.angle_end, laps_[i].angle),
+                      profile, sweep_color(i));
+        }
+    }
+    sync_dirty_ = 0;
+    return root;
+}
+
+}  // namespace velmor::gauges

@@ -1,0 +1,61 @@
+#pragma once
+// The analog dial's arithmetic, apart from drawing: the major and minor tick angles, the tick
+// labels, where a value puts the needle, the sweep arcs' sizes and the central texts.
+
+#include "core/color.h"
+#include "gauges/analog/analog_style.h"
+
+#include <string>
+#include <vector>
+
+namespace velmor::gauges {
+
+inline constexpr int MAX_LAPS_COUNT = 4;
+inline constexpr int MAX_MAJOR_TICKS_COUNT = 20;
+
+struct AnalogScale {
+    double min = 0;
+    double max = 100;
+    int precision = 0;
+};
+
+struct AnalogTickLabel {
+    double angle = 0;
+    double value = 0;
+    std::string text;
+};
+
+struct AnalogTicks {
+    double span = 0;         // R: whole degrees of the scale
+    double interval = 0;     // the value step between major ticks actually used
+    int count = 0;           // N
+    std::vector<double> major_angles;
+    std::vector<double> minor_angles;
+    std::vector<AnalogTickLabel> labels;
+    double top = 0;          // the value at the end of the scale
+};
+
+// The ticks and labels of a scale. When the style's interval would give more than
+// MAX_MAJOR_TICKS_COUNT ticks, the interval widens to the next 1, 2 or 5 times a power of ten
+// (and a multiple of the style's interval) that fits, so the dial still spans the range.
+AnalogTicks analog_ticks(const AnalogStyle& style, const AnalogScale& scale);
+
+// The label text of a tick value: the value divided by the multiplier (above 1), "20" for 20.0,
+// fixed precision decimals for a value with a fraction.
+std::string analog_label_text(double value, double multiplier, int precision);
+
+// The needle angle of a value: clamped into [min, top], then spread over the span.
+double analog_needle_angle(const AnalogStyle& style, const AnalogTicks& ticks, const AnalogScale& scale, double value);
+
+struct AnalogSweepArc {
+    double radius = 0;       // of the line's centre
+    double half_width = 0;   // the drawn line's half width
+};
+// Lap i of laps: where its sweep arc runs on a dial of diameter d (dp: item units per dp).
+AnalogSweepArc analog_sweep_arc(const SweepLineProperties& p, int lap, int laps, double d, double dp = 1);
+
+// The central value text: "No data" without laps, empty when the value is hidden, the one lap's
+// value text for one lap; several laps show theirs one by one (empty here).
+std::string analog_central_text(const std::vector<std::string>& lap_values, bool show_value);
+
+}  // namespace velmor::gauges

@@ -1,0 +1,98 @@
+#include "gauges/framework/gauge_overrides.h"
+
+#include "core/viewutils.h"
+#include "uix/color/color_sequence.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace velmor::gauges {
+
+namespace {
+
+std::optional<double> override_number(const Json& entry, const char* key) {
+    if (!entry.is_object()) return std::nullopt;
+    const auto it = entry.find(key);
+    if (it == entry.end() || !it->is_number()) return std::nullopt;
+    const double v = it->get<double>();
+    return std::isfinite(v) ? std::optional(v) : std::nullopt;
+}
+
+std::optional<Rgba> override_color(const Json& entry) {
+    if (!entry.is_object()) return std::nullopt;
+    const auto it = entry.find("base_color");
+    if (it == entry.end() || !it->is_array() || it->size() < 3 || it->size() > 4) return std::nullopt;
+    Rgba c{1, 1, 1, 1};
+    for (size_t i = 0; i < it->size(); ++i) {
+        if (!(*it)[i].is_number()) return std::nullopt;
+        c[i] = std::clamp((*it)[i].get<double>(), 0.0, 1.0);
+    }
+    return c;
+}
+
+}  // namespace
+
+GaugeOverrides select_overrides(const Json& config, const ChannelData& data, const std::string& group_key,
+                                uix::ColorSequence* colors, bool allocate) {
+    const Json* entry = nullptr;
+    if (config.is_object()) {
+        const auto tab = config.find(group_key);
+        if (tab != config.end() && tab->is_object()) {
+            const auto overrides = tab->find("overrides");
+            if (overrides != tab->end() && overrides->is_object()) {
+                const auto e = overrides->find(data.channel);
+                if (e != overrides->end()) entry = &*e;
+            }
+        }
+    }
+    static const Json empty_entry = Json::object();
+    const Json& e = entry ? *entry : empty_entry;
+
+    GaugeOverrides o;
+    o.minval = override_number(e, "min_value").value_or(data.min);
+    o.maxval = override_number(e, "max_value").value_or(data.max);
+    const double precision = override_number(e, "precision").value_or(data.precision);
+    o.precision = int(std::clamp(std::trunc(precision), 0.0, 15.0));
+    o.autoselect_color = true;
+    if (e.is_object()) {
+        const auto a = e.find("autoselect_color");
+        if (a != e.end() && !a->is_null()) o.autoselect_color = a->is_boolean() && a->get<bool>();
+    }
+    if (!allocate) {
+        o.base_color = WHITE_RGBA;
+    } else if (o.autoselect_color) {
+        o.base_color = colors ? colors->get_color(data.channel) : WHITE_RGBA;
+    } else {
+        o.base_color = override_color(e).value_or(WHITE_RGBA);
+    }
+    return o;
+}
+
+std::string format_fixed(double value, int precision) {
+    if (!std::isfinite(value)) return "---";
+    precision = std::clamp(precision, 0, 15);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", precision, value);
+    std::string s(buf);
+    // "-0", "-0.00": a value that rounds to zero has no sign.
+    if (s[0] == '-' && s.find_first_not_of("0.", 1) == std::string::npos) s.erase(0, 1);
+    return s;
+}
+
+ValueFormatter get_value_formatter(const SystemChannels* catalogue, const std::string& channel, int precision) {
+    const int type = catalogue ? catalogue->find_channel_meta(channel).type : SystemChannels::CHANNEL_TYPE_UNKNOWN;
+    switch (type) {
+    case SystemChannels::CHANNEL_TYPE_TIME: return [](double v) { return format_laptime(v); };
+    case SystemChannels::CHANNEL_TYPE_UTC: return [](double v) { return format_utc_millis(v); };
+    case SystemChannels::CHANNEL_TYPE_GPS: return [](double) { return std::string("---"); };
+    default: return [precision](double v) { return format_fixed(v, precision); };
+    }
+}
+
+std::vector<ChannelDataPtr>& append_channel_data(std::vector<ChannelDataPtr>& list, const ChannelDataPtr& data) {
+    if (std::find(list.begin(), list.end(), data) == list.end()) list.push_back(data);
+    return list;
+}
+
+}  // namespace velmor::gauges

@@ -1,0 +1,248 @@
+// A lap's samples from lap-data lines (sample and hold, columns that start late, faulty lines
+// and entries lost alone) and the live lap (the 6000-sample window, padding, clearing).
+#include "core/channels.h"
+#include "core/errors.h"
+#include "dashboard/lapdata/lap_data.h"
+#include "dashboard/lapdata/lap_line_reader.h"
+#include "service/lapdata/lap_data_stream.h"
+
+#include "support/log_capture.h"
+#include "support/test_main.h"
+#include <cmath>
+#include <vector>
+
+using namespace velmor;
+using namespace velmor::dashboard;
+using velmor::testing::LogCapture;
+
+Q_DECLARE_METATYPE(std::vector<double>)
+
+namespace {
+
+ChannelMetaMap lapdata_meta(std::initializer_list<const char*> names) {
+    ChannelMetaMap m;
+    for (const char* n : names) m.insert_or_assign(n, ChannelMeta{.name = n, .units = "u", .min = 1, .max = 9, .precision = 2});
+    return m;
+}
+
+std::vector<double> lapdata_values(const LapData& lap, const char* channel) {
+    const ChannelDataPtr d = lap.channel(channel);
+    if (!d) return {};
+    return std::vector<double>(d->values.begin(), d->values.end());
+}
+
+std::string lapdata_line(std::initializer_list<std::pair<const char*, double>> entries) {
+    Json values = Json::array();
+    for (const auto& [n, v] : entries) values.push_back({{"name", n}, {"value", v}});
+    return to_compact_json(Json{{"values", values}});
+}
+
+Json lapdata_message(std::initializer_list<std::pair<const char*, double>> entries) {
+    Json values = Json::array();
+    for (const auto& [n, v] : entries) values.push_back({{"name", n}, {"value", v}});
+    return values;
+}
+
+}  // namespace
+
+class TestLapData : public QObject {
+    Q_OBJECT
+private slots:
+    void late_channels_have_shorter_columns() {
+        const std::vector<std::string> text{
+            lapdata_line({{"ElapsedTime", 0.1}, {"Distance", 0}, {"Speed", 50}}),
+            lapdata_line({{"ElapsedTime", 0.2}, {"Speed", 51}}),
+            lapdata_line({{"ElapsedTime", 0.3}, {"EngineTemp", 90}}),
+            lapdata_line({{"ElapsedTime", 0.4}, {"Distance", 12}}),
+            lapdata_line({{"ElapsedTime", 0.5}, {"EngineTemp", 91}}),
+        };
+        JsonLines lines;
+        for (const auto& l : text) lines.push_back(l);
+        const auto lap = LapData::from_lines(lapdata_meta({"Speed", "Unused"}), SourceRef(3, 12), lines, "Car 7");
+        QCOMPARE(lapdata_values(*lap, "ElapsedTime"), (std::vector<double>{0.1, 0.2, 0.3, 0.4, 0.5}));
+        QCOMPARE(lapdata_values(*lap, "Distance"), (std::vector<double>{0, 0, 0, 12, 12}));
+        QCOMPARE(lapdata_values(*lap, "Speed"), (std::vector<double>{50, 51, 51, 51, 51}));
+        QCOMPARE(lapdata_values(*lap, "EngineTemp"), (std::vector<double>{90, 90, 91}));
+        QVERIFY(lap->channel("Unused")->values.empty());
+        // Metadata channels first, in their order; then the others as first met.
+        QCOMPARE(lap->get_channels(), (std::vector<std::string>{"Speed", "Unused", "ElapsedTime", "Distance", "EngineTemp"}));
+        QCOMPARE(lap->channel("Speed")->precision, 2);
+        QCOMPARE(lap->channel("Speed")->source, SourceRef(3, 12));
+        QCOMPARE(lap->channel("Speed")->name, std::string("Car 7"));
+        QCOMPARE(lap->min_time, std::optional<double>(0.1));
+        QCOMPARE(lap->max_time, std::optional<double>(0.5));
+        QCOMPARE(lap->max_distance, std::optional<double>(12));
+    }
+
+    void extremes_data() {
+        QTest::addColumn<bool>("time_in_meta");
+        QTest::addColumn<bool>("has_min_time");
+        QTest::newRow("no lines, time among the metadata: 0") << true << true;
+        QTest::newRow("no lines, no time channel: none") << false << false;
+    }
+    void extremes() {
+        QFETCH(bool, time_in_meta);
+        QFETCH(bool, has_min_time);
+        const auto lap = LapData::from_lines(time_in_meta ? lapdata_meta({"ElapsedTime"}) : lapdata_meta({"Speed"}),
+                                             SourceRef(1, 1), JsonLines{});
+        QCOMPARE(lap->min_time.has_value(), has_min_time);
+        if (has_min_time) QCOMPARE(*lap->min_time, 0.0);
+        QVERIFY(!lap->min_distance);
+    }
+
+    void position_pairs() {
+        const JsonLines lines{
+            R"({"values": [{"name": "Position", "latitude": 44.1, "longitude": -93.2, "value": 7}]})",
+            R"({"values": [{"name": "Speed", "value": 3}]})",
+        };
+        const auto lap = LapData::from_lines({}, SourceRef(1, 1), lines);
+        const ChannelDataPtr p = lap->channel("Position");
+        QVERIFY(p);
+        QCOMPARE(lapdata_values(*lap, "Position"), (std::vector<double>{44.1, 44.1}));
+        QCOMPARE(std::vector<double>(p->longitudes.begin(), p->longitudes.end()), (std::vector<double>{-93.2, -93.2}));
+        const auto [name, v] = LapData::parse_lapdata(Json::parse(R"({"name": "Position", "latitude": 1, "longitude": 2})"));
+        QCOMPARE(name, std::string("Position"));
+        QCOMPARE(v.position, (std::optional<std::pair<double, double>>{{1.0, 2.0}}));
+    }
+
+    // A faulty line costs only itself; the lap keeps every other line.
+    void faulty_lines_are_dropped_alone_data() {
+        QTest::addColumn<QByteArray>("bad");
+        QTest::newRow("not JSON") << QByteArray("{\"values\": [{\"name\": \"Speed\", \"value\": 9}");
+        QTest::newRow("truncated") << QByteArray("{\"values\": [{\"name\": \"Sp");
+        QTest::newRow("no values") << QByteArray("{\"other\": []}");
+        QTest::newRow("values not a list") << QByteArray("{\"values\": 3}");
+        QTest::newRow("entry without name") << QByteArray("{\"values\": [{\"value\": 3}]}");
+        QTest::newRow("position without longitude") << QByteArray(R"({"values": [{"name": "Position", "latitude": 1}]})");
+        QTest::newRow("text after the object") << QByteArray("{\"values\": []} x");
+        QTest::newRow("a list") << QByteArray("[1, 2]");
+    }
+    void faulty_lines_are_dropped_alone() {
+        QFETCH(QByteArray, bad);
+        LogCapture log;
+        const std::string a = lapdata_line({{"Speed", 1}});
+        const std::string c = lapdata_line({{"Speed", 3}});
+        const JsonLines lines{a, std::string_view(bad.constData(), size_t(bad.size())), c};
+        const auto lap = LapData::from_lines(lapdata_meta({"Speed"}), SourceRef(1, 1), lines);
+        QCOMPARE(lapdata_values(*lap, "Speed"), (std::vector<double>{1, 3}));
+        QCOMPARE(LogCapture::matching("LapData: line 2 of 3 dropped").size(), 1);
+    }
+
+    void unknown_channel_is_created_with_a_warning() {
+        LogCapture log;
+        const JsonLines lines{lapdata_line({{"Mystery", 1}}), lapdata_line({{"Mystery", 2}})};
+        const auto lap = LapData::from_lines(lapdata_meta({"Speed"}), SourceRef(1, 1), lines);
+        QCOMPARE(lapdata_values(*lap, "Mystery"), (std::vector<double>{1, 2}));
+        QCOMPARE(LogCapture::matching("LapData: creating channel data for key Mystery without metadata").size(), 1);
+        QCOMPARE(lap->channel("Mystery")->max, 100.0);
+    }
+
+    // The scanner reads what a general JSON reader reads: members in any order, white space,
+    // escapes, values of other kinds.
+    void reader_accepts_any_valid_form_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("value");
+        QTest::newRow("plain") << QByteArray(R"({"values":[{"name":"Speed","value":12.5}]})") << "Speed" << 12.5;
+        QTest::newRow("value first, blanks") << QByteArray(" { \"values\" : [ { \"value\" : -3e2 , \"name\" : \"Speed\" } ] } ")
+                                              << "Speed" << -300.0;
+        QTest::newRow("escaped name") << QByteArray(R"({"values":[{"name":"Sp\u00e9ed\n","value":1}]})")
+                                      << QString::fromUtf8("Sp\u00e9ed\n") << 1.0;
+        QTest::newRow("other members skipped") << QByteArray(R"({"t":{"a":[1,{"b":null}]},"values":[{"name":"A","x":[true],"value":0}]})")
+                                               << "A" << 0.0;
+        QTest::newRow("integer") << QByteArray(R"({"values":[{"name":"A","value":7}]})") << "A" << 7.0;
+        QTest::newRow("null value is missing") << QByteArray(R"({"values":[{"name":"A","value":null}]})") << "A" << qQNaN();
+        QTest::newRow("text value is missing") << QByteArray(R"({"values":[{"name":"A","value":"7"}]})") << "A" << qQNaN();
+    }
+    void reader_accepts_any_valid_form() {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, name);
+        QFETCH(double, value);
+        LapLineReader reader;
+        std::vector<LapLineEntry> entries;
+        std::string error;
+        QVERIFY2(reader.read(std::string_view(line.constData(), size_t(line.size())), entries, error), error.c_str());
+        QCOMPARE(entries.size(), size_t(1));
+        QCOMPARE(QString::fromUtf8(entries[0].name.data(), qsizetype(entries[0].name.size())), name);
+        if (std::isnan(value)) QVERIFY(std::isnan(entries[0].value));
+        else QCOMPARE(entries[0].value, value);
+    }
+
+    void reader_refuses_broken_json_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("leading zero") << QByteArray(R"({"values":[{"name":"A","value":01}]})");
+        QTest::newRow("bare dot") << QByteArray(R"({"values":[{"name":"A","value":1.}]})");
+        QTest::newRow("raw control char") << QByteArray("{\"values\":[{\"name\":\"A\x01\",\"value\":1}]}");
+        QTest::newRow("lone surrogate") << QByteArray(R"({"values":[{"name":"\ud800","value":1}]})");
+        QTest::newRow("trailing comma") << QByteArray(R"({"values":[{"name":"A","value":1},]})");
+        QTest::newRow("name not text") << QByteArray(R"({"values":[{"name":5,"value":1}]})");
+        QTest::newRow("deep nesting") << QByteArray("{\"x\":" + QByteArray(100, '[') + QByteArray(100, ']') + ",\"values\":[]}");
+    }
+    void reader_refuses_broken_json() {
+        QFETCH(QByteArray, line);
+        LapLineReader reader;
+        std::vector<LapLineEntry> entries;
+        std::string error;
+        QVERIFY(!reader.read(std::string_view(line.constData(), size_t(line.size())), entries, error));
+        QVERIFY(!error.empty());
+        QVERIFY(entries.empty());
+    }
+
+    void live_window_slides_at_the_cap() {
+        LapData live(lapdata_meta({"Speed", "RPM"}), SourceRef::live(12));
+        for (size_t i = 0; i + 1 < MAX_DATA_SAMPLES; ++i)
+            QCOMPARE(live.append_lapdata(lapdata_message({{"Speed", double(i)}, {"RPM", 1}})),
+                     (LapData::Appended{i + 1, 0}));
+        QCOMPARE(live.append_lapdata(lapdata_message({{"Speed", 5999}, {"RPM", 1}})), (LapData::Appended{6000, 0}));
+        QCOMPARE(live.append_lapdata(lapdata_message({{"Speed", 6000}, {"RPM", 1}})), (LapData::Appended{6000, 1}));
+        const ChannelDataPtr speed = live.channel("Speed");
+        QCOMPARE(speed->values.size(), MAX_DATA_SAMPLES);
+        QCOMPARE(speed->values.front(), 1.0);
+        QCOMPARE(speed->values.back(), 6000.0);
+        // Full: a channel the message does not name neither moves nor is padded.
+        QCOMPARE(live.append_lapdata(lapdata_message({{"Speed", 6001}})), (LapData::Appended{6000, 1}));
+        QCOMPARE(live.channel("RPM")->values.size(), MAX_DATA_SAMPLES);
+        QCOMPARE(speed->values.front(), 2.0);
+    }
+
+    void live_pads_the_channels_a_message_omits() {
+        LapData live(lapdata_meta({"Speed", "EngineTemp", "Never"}), SourceRef::live(12));
+        live.append_lapdata(lapdata_message({{"Speed", 1}, {"EngineTemp", 90}}));
+        QCOMPARE(live.append_lapdata(lapdata_message({{"Speed", 2}})), (LapData::Appended{2, 0}));
+        QCOMPARE(lapdata_values(live, "EngineTemp"), (std::vector<double>{90, 90}));
+        // A channel met late starts with copies of its first value.
+        live.append_lapdata(lapdata_message({{"Speed", 3}, {"Gear", 4}}));
+        QCOMPARE(lapdata_values(live, "Gear"), (std::vector<double>{4, 4, 4}));
+        QVERIFY(live.channel("Never")->values.empty());
+        QCOMPARE(live.append_lapdata(Json::array()), (LapData::Appended{0, 0}));
+        // A bad entry is skipped, the rest of the message kept.
+        LogCapture log;
+        QCOMPARE(live.append_lapdata(Json::parse(R"([{"value": 1}, {"name": "Speed", "value": 9}])")),
+                 (LapData::Appended{4, 0}));
+        QCOMPARE(LogCapture::warnings().size(), 1);
+    }
+
+    void live_clear_keeps_the_channels() {
+        LapData live(lapdata_meta({"ElapsedTime"}), SourceRef::live(12));
+        live.append_lapdata(lapdata_message({{"ElapsedTime", 1}, {"Speed", 2}}));
+        const ChannelDataPtr speed = live.channel("Speed");
+        live.clear_lapdata();
+        QCOMPARE(live.channel("Speed"), speed);
+        QVERIFY(speed->values.empty());
+        QCOMPARE(live.min_time, std::optional<double>(0));
+        QCOMPARE(live.append_lapdata(lapdata_message({{"Speed", 5}})), (LapData::Appended{1, 0}));
+    }
+
+    void live_position_keeps_pairs_in_step() {
+        LapData live({}, SourceRef::live(1));
+        live.append_lapdata(Json::parse(R"([{"name": "Position", "latitude": 1, "longitude": 2}, {"name": "Speed", "value": 1}])"));
+        live.append_lapdata(Json::parse(R"([{"name": "Speed", "value": 2}])"));
+        const ChannelDataPtr p = live.channel("Position");
+        QCOMPARE(p->values.size(), size_t(2));
+        QCOMPARE(p->longitudes.size(), size_t(2));
+        QCOMPARE(p->longitudes.back(), 2.0);
+    }
+};
+
+VELMOR_TEST_GUILESS_MAIN(TestLapData)
+#include "tst_lap_store.moc"
