@@ -1,0 +1,12 @@
+import QtQuick
+import QtQuick.Controls
+
+// The search field: one line of text; Enter dispatches on_search.
+FieldInput {
+    id: input
+
+    signal on_search()
+
+    placeholderText: "Search"
+    onAccepted: input.on_search()
+}
