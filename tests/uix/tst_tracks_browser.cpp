@@ -6,7 +6,7 @@
 #include "uix/track/selectable_track_view_item.h"
 #include "uix/track/tracks_browser.h"
 
-#include "service/catalogue_kit.h"
+#include "tracks_browser_kit.h"
 #include "support/dialog_kit.h"
 #include "support/fake_clock.h"
 #include "support/look_window.h"
@@ -25,6 +25,7 @@
 
 #include "uix/uix_plugins.h"
 
+using velmor::testing::BrowserCatalogue;
 using velmor::GeoPoint;
 using velmor::Json;
 using velmor::TrackManager;
@@ -36,34 +37,6 @@ using velmor::uix::TracksBrowser;
 using velmor::uix::TracksUpdateStatusView;
 
 namespace {
-
-// The shipped catalogue in a folder of its own, answered by a stub service on the REST form.
-struct BrowserCatalogue {
-    QTemporaryDir dir;
-    velmor::testing::CatalogueStubService stub;
-    std::unique_ptr<TrackManager> tracks;
-
-    BrowserCatalogue() {
-        tracks = std::make_unique<TrackManager>(dir.path(), velmor::base_dir(), nullptr, stub.options(false));
-        tracks->load_regions();
-        tracks->prepare_local_cache();
-        tracks->load_tracks();
-    }
-    std::string id_named(const std::string& name) const {
-        for (const TrackPtr& t : tracks->tracks()) {
-            if (t->name == name) return *t->track_id;
-        }
-        return {};
-    }
-    QString uri_of(const std::string& name) const {
-        return TrackRecord(tracks->get_track_by_id(id_named(name))).uri();
-    }
-    QStringList ids_named(const std::vector<std::string>& names) const {
-        QStringList out;
-        for (const auto& n : names) out << QString::fromStdString(id_named(n));
-        return out;
-    }
-};
 
 const std::vector<std::string> kBrowserAllByName = {
     "Brackenfield Park", "Circuit de Mont-Aigu", "Col du Vergeron", "Glen Ardoch",
