@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 
 // The search field: one line of text; Enter dispatches on_search.
 FieldInput {

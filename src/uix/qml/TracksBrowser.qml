@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Velmor.Uix.Impl as T
 
 // The track browser: search field, magnifier and region dropdown over the list of track rows
@@ -54,7 +53,7 @@ T.TracksBrowser {
                 anchors.verticalCenter: parent.verticalCenter
                 enabled: control.controls_enabled
                 model: control.region_values
-                currentIndex: control.region_values.indexOf(control.region_text)
+                currentIndex: control.region_index
                 displayText: control.region_text
                 onActivated: control.region_text = regions.currentText
             }

@@ -114,6 +114,7 @@ void TracksBrowser::set_region_text(const QString& text) {
     if (region_text_ == text) return;
     region_text_ = text;
     emit region_textChanged();
+    emit region_indexChanged();
     if (!rebuilding_) refresh_track_list();
 }
 
@@ -130,6 +131,7 @@ void TracksBrowser::rebuild_view() {
     if (region_values_ != values) {
         region_values_ = values;
         emit region_valuesChanged();
+        emit region_indexChanged();
     }
     if (!values.isEmpty()) set_region_text(values.front());
     rebuilding_ = false;

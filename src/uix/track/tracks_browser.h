@@ -76,6 +76,8 @@ class TracksBrowser : public QQuickItem {
     Q_PROPERTY(QStringList region_values READ region_values NOTIFY region_valuesChanged)
     // The dropdown's text; a change refreshes the list (hand-written).
     Q_PROPERTY(QString region_text READ region_text WRITE set_region_text NOTIFY region_textChanged)
+    // The place of region_text among region_values (-1 when it is none of them).
+    Q_PROPERTY(int region_index READ region_index NOTIFY region_indexChanged)
     Q_PROPERTY(QString search_text MEMBER search_text_ NOTIFY search_textChanged)
     Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
     Q_PROPERTY(bool controls_enabled READ controls_enabled NOTIFY controls_enabledChanged)
@@ -105,6 +107,7 @@ public:
     QStringList region_values() const { return region_values_; }
     QString region_text() const { return region_text_; }
     void set_region_text(const QString& text);
+    int region_index() const { return int(region_values_.indexOf(region_text_)); }
     QString search_text() const { return search_text_; }
     void set_search_text(const QString& text) { setProperty("search_text", text); }
     QString notice() const { return notice_; }
@@ -148,6 +151,7 @@ signals:
     void recordsChanged();
     void region_valuesChanged();
     void region_textChanged();
+    void region_indexChanged();
     void search_textChanged();
     void noticeChanged();
     void controls_enabledChanged();
