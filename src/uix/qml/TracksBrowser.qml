@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Velmor.Uix.Impl as T
 
 // The track browser: search field, magnifier and region dropdown over the list of track rows
@@ -78,6 +79,21 @@ T.TracksBrowser {
                 target: list.flickable
                 property: "spacing"
                 value: 5
+            }
+            // The list scrolls by its bar as well as by its content.
+            ScrollBar {
+                objectName: "scroll_bar"
+                readonly property Flickable rows: list.flickable as Flickable
+                anchors.top: list.top
+                anchors.bottom: list.bottom
+                anchors.left: list.right
+                width: 10
+                orientation: Qt.Vertical
+                policy: ScrollBar.AsNeeded
+                visible: rows !== null && rows.contentHeight > rows.height
+                size: rows ? rows.visibleArea.heightRatio : 1
+                position: rows ? rows.visibleArea.yPosition : 0
+                onPositionChanged: if (pressed && rows) rows.contentY = position * rows.contentHeight
             }
             FieldLabel {
                 objectName: "notice"
