@@ -4,6 +4,7 @@
 #include "service/live/velmor_livestream.h"
 #include "uix/host/window_host.h"
 #include "uix/popup/dialog_factory.h"
+#include "uix/track/tracks_browser.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -36,14 +37,10 @@ public:
     ~DialogTrackDownloadView() override { dismiss_popup(); }
 
     void on_progress(const CatalogueProgress& progress) override {
-        QString text = progress.message;
-        if (progress.count) {
-            const QString counts = progress.total ? QStringLiteral("%1 / %2").arg(*progress.count).arg(*progress.total)
-                                                  : QString::number(*progress.count);
-            text = text.isEmpty() ? counts : text + QLatin1Char('\n') + counts;
-        }
-        text_ = text;
-        if (label_) label_->setProperty("text", text_);
+        if (progress.count) count_ = progress.count;
+        if (progress.total) total_ = progress.total;
+        if (!progress.message.isEmpty()) text_ = progress.message;
+        if (view_) view_->on_progress(progress);
     }
 
     bool popup_open() const override { return dialog_ && dialog_->is_open(); }
@@ -61,9 +58,11 @@ public:
         options.size = {400, 200};
         options.dismiss_on_esc = false;
         options.auto_delete = true;
-        label_ = uix::create_in_window(window, QStringLiteral("DialogMessage"));
-        if (label_) label_->setProperty("text", text_);
-        options.content = label_;
+        view_ = qobject_cast<uix::TracksUpdateStatusView*>(
+            uix::create_in_window(window, QStringLiteral("TracksUpdateStatusView")));
+        // A popup opened after the first reports starts from the latest of them.
+        if (view_) view_->on_progress(count_, total_, text_);
+        options.content = view_;
         dialog_ = uix::create_dialog(options, window);
         if (dialog_) dialog_->open();
     }
@@ -71,13 +70,15 @@ public:
     void dismiss_popup() override {
         if (dialog_) dialog_->dismiss();
         dialog_ = nullptr;
-        label_ = nullptr;
+        view_ = nullptr;
     }
 
 private:
     std::function<QQuickWindow*()> window_;
     QPointer<uix::ResponsiveDialog> dialog_;
-    QPointer<QQuickItem> label_;
+    QPointer<uix::TracksUpdateStatusView> view_;
+    std::optional<long long> count_;
+    std::optional<long long> total_;
     QString text_;
 };
 

@@ -93,7 +93,7 @@ public:
 };
 using TrackDownloadViewFactory = std::function<std::unique_ptr<TrackDownloadView>()>;
 
-// The default view: a toolkit dialog over window whose message shows the progress text.
+// The default view: a toolkit dialog over window showing a TracksUpdateStatusView.
 std::unique_ptr<TrackDownloadView> make_dialog_track_download_view(std::function<QQuickWindow*()> window);
 
 struct LoginStateServices {

@@ -78,6 +78,7 @@ void RecycleRow::make_row() {
     }
     row_ = nullptr;
     selectable_ = nullptr;
+    row_follows_selection_ = false;
     QQmlEngine* engine = qmlEngine(this);
     if (engine && !viewclass_.isEmpty()) {
         row_ = create_view_class(*engine, viewclass_, this);
@@ -86,6 +87,10 @@ void RecycleRow::make_row() {
             row_->setWidth(width());
             selectable_ = qobject_cast<SelectableRecycleDataViewBase*>(row_.data());
             row_height_ = connect(row_, &QQuickItem::heightChanged, this, [this] { follow_row_height(); });
+            if (!selectable_ && row_->metaObject()->indexOfSignal("on_toggle_selection(int,bool)") >= 0) {
+                row_follows_selection_ = true;
+                connect(row_, SIGNAL(on_toggle_selection(int,bool)), this, SLOT(row_toggled_selection(int,bool)));
+            }
         }
     }
     emit rowChanged();
@@ -99,12 +104,14 @@ void RecycleRow::bind_record() {
         bind_index();
     } else {
         apply_record(row_, record_);
+        show_row_selection();
     }
     if (row_->height() <= 0 && view_) row_->setHeight(view_->default_row_height());
     follow_row_height();
 }
 
 void RecycleRow::bind_index() {
+    show_row_selection();
     if (!selectable_) return;
     if (selectable_->index() != index_) selectable_->refresh_view_attrs(view_, index_, {});
     SelectionModel* layout = view_ ? view_->layout_manager() : nullptr;
@@ -121,7 +128,23 @@ void RecycleRow::follow_selection() {
     if (!layout) return;
     selection_ = connect(layout, &SelectionModel::node_selection_applied, this, [this](int index, bool selected) {
         if (index == index_ && selectable_) selectable_->apply_selection(view_, index, selected);
+        if (index == index_ && row_follows_selection_ && row_) row_->setProperty("selected", selected);
     });
+}
+
+void RecycleRow::show_row_selection() {
+    if (!row_follows_selection_ || !row_) return;
+    SelectionModel* layout = view_ ? view_->layout_manager() : nullptr;
+    if (layout) row_->setProperty("selected", layout->is_selected(index_));
+}
+
+void RecycleRow::row_toggled_selection(int index, bool select) {
+    guarded([&] {
+        SelectionModel* layout = view_ ? view_->layout_manager() : nullptr;
+        if (!layout) return;
+        if (select) layout->select_node(index);
+        else layout->deselect_node(index);
+    }, "RecycleRow");
 }
 
 }  // namespace velmor::uix

@@ -3,7 +3,9 @@
 // record. The list reuses delegates as it scrolls; a delegate keeps its row while the class
 // stays the same and only applies the next record's values, so scrolling makes no rows once the
 // screen is filled. A selectable row (SelectableRecycleDataViewBase) gets refresh_view_attrs
-// and apply_selection; any other row gets the record's values as its properties.
+// and apply_selection; any other row gets the record's values as its properties. A row of
+// another base that declares on_toggle_selection(int index, bool select) follows the selection
+// too: its `selected` shows the layout's, and the signal selects or deselects in the layout.
 
 #include "uix/list/better_recycle_view.h"
 
@@ -50,7 +52,12 @@ protected:
     void componentComplete() override;
     void geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) override;
 
+private slots:
+    void row_toggled_selection(int index, bool select);
+
 private:
+    // Shows the layout's selection on a row that follows it through on_toggle_selection.
+    void show_row_selection();
     void make_row();
     void bind_record();
     void bind_index();
@@ -68,6 +75,7 @@ private:
     QMetaObject::Connection selection_;
     QMetaObject::Connection view_layout_;
     bool complete_ = false;
+    bool row_follows_selection_ = false;
 };
 
 }  // namespace velmor::uix
