@@ -27,8 +27,8 @@ T.TrackSelectorView {
             height: 100
             track: row.modelData
             index: row.index
-            parent_manager: tab
             selected: row.modelData.track_id === tab.selected_track_id
+            onOn_toggle_selection: tab.select_track_id(row.modelData.track_id)
         }
     }
 }

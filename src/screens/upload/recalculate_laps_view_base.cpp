@@ -56,9 +56,8 @@ void TrackSelectorView::tracks_selected(const QStringList& ids) {
     }, "TrackSelectorView");
 }
 
-void TrackSelectorView::on_track_selected(const QString& uri) {
+void TrackSelectorView::select_track_id(const QString& id) {
     guarded([&] {
-        const QString id = uri.section(QLatin1Char('/'), -1);
         set_property(this, selected_track_id_, id, &TrackSelectorView::selected_track_idChanged);
         tracks_selected(id.isEmpty() ? QStringList() : QStringList{id});
     }, "TrackSelectorView");

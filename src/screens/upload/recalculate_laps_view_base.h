@@ -70,8 +70,8 @@ public:
     void on_enter() override;
     // The browser's selection changed (the selected track ids, any one of them is taken).
     Q_INVOKABLE void tracks_selected(const QStringList& ids);
-    // A row of the stand-in list was pressed (its track's address): single selection.
-    Q_INVOKABLE void on_track_selected(const QString& uri);
+    // A row of the stand-in list was pressed: single selection of its track.
+    Q_INVOKABLE void select_track_id(const QString& id);
 
 signals:
     void track_managerChanged();
