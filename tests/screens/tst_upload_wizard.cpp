@@ -21,6 +21,7 @@
 #include "support/shots.h"
 #include "support/testkit.h"
 #include "uix/fonts/fonts.h"
+#include "uix/help/help_info.h"
 #include "uix/host/window_host.h"
 #include "uix/toast/toast.h"
 
@@ -206,6 +207,10 @@ private slots:
         settings_ = std::make_unique<SystemSettings>(data_.path(), testing::build_base_dir());
         settings_->user_prefs()->wait_loaded();
         settings_->user_prefs()->init_pref_section("preferences");
+        // The review step's help bubble was seen: it would cover the later steps' pictures.
+        settings_->user_prefs()->init_pref_section("help");
+        settings_->user_prefs()->set_pref("help", "import_normalization_help", false);
+        uix::HelpInfo::set_prefs(settings_->user_prefs());
         tracks_ = std::make_unique<TrackManager>(data_.path(), testing::build_base_dir());
         tracks_->prepare_local_cache();
         tracks_->load_tracks();
@@ -224,6 +229,7 @@ private slots:
         QTRY_VERIFY2(temp_files().isEmpty(), qPrintable(temp_files().join(",")));
     }
     void cleanupTestCase() {
+        uix::HelpInfo::set_prefs(nullptr);
         qunsetenv("VELMOR_DEPLOYMENT_FILE");
         qputenv("TMPDIR", old_tmpdir_);
         stop_service();
