@@ -149,16 +149,27 @@ class TestUploadWizard : public QObject, public testing::ServiceTest {
         host.wizard->reset_to_initial_state();
     }
     // Step 1 and 2: the file imported and reviewed, then on to the laps step.
-    void import_and_review(WizardHostWindow& host, const QString& provider, const QString& path) {
+    // With back_once, "Back" from the review and the import done again.
+    void import_and_review(WizardHostWindow& host, const QString& provider, const QString& path, bool back_once = false) {
         LogConverterScreen* file_step = host.wizard->log_converter_screen();
         file_step->select_provider(provider);
         file_step->on_file_selected({path});
-        QVERIFY(host.enabled("next_button"));
-        file_step->next_pressed();
-        QTRY_COMPARE(host.wizard->current_screen(), QStringLiteral("channel_normalization_preview_screen"));
-        QCOMPARE(host.wizard->current_step(), 2);
-        QTRY_VERIFY(!manager_->telemetry_normalization_in_progress());
-        QVERIFY(!manager_->telemetry_normalization_failed());
+        for (int round = back_once ? 0 : 1; round < 2; ++round) {
+            QVERIFY(host.enabled("next_button"));
+            file_step->next_pressed();
+            QTRY_COMPARE(host.wizard->current_screen(), QStringLiteral("channel_normalization_preview_screen"));
+            QCOMPARE(host.wizard->current_step(), 2);
+            QCOMPARE(host.wizard->transition_direction(), QStringLiteral("left"));
+            QTRY_VERIFY(!manager_->telemetry_normalization_in_progress());
+            QVERIFY(!manager_->telemetry_normalization_failed());
+            if (round == 0) {
+                shot(host, "wizard_2_review");
+                host.wizard->channel_normalization_preview_screen()->back_pressed();
+                QCOMPARE(host.wizard->current_screen(), QStringLiteral("log_converter_screen"));
+                QCOMPARE(host.wizard->transition_direction(), QStringLiteral("right"));
+                QCOMPARE(host.wizard->current_step(), 1);
+            }
+        }
         host.wizard->channel_normalization_preview_screen()->next_pressed();
         QCOMPARE(host.wizard->current_screen(), QStringLiteral("lap_recalculation_screen"));
         QCOMPARE(host.wizard->step_title(), QStringLiteral("Recalculate Laps"));
@@ -245,7 +256,7 @@ private slots:
         open_wizard(host);
         QCOMPARE(host.wizard->step_title(), QStringLiteral("Select log file"));
         shot(host, "wizard_1_file_step");
-        import_and_review(host, "VBox", path);
+        import_and_review(host, "VBox", path, true);
         LapRecalculationScreen* laps = host.wizard->lap_recalculation_screen();
         QVERIFY2(laps->lap_analysis_info().contains("No laps detected!"), qPrintable(laps->lap_analysis_info()));
         QCOMPARE(laps->left_button_text(), QStringLiteral("Skip"));
