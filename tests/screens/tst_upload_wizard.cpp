@@ -366,6 +366,20 @@ private slots:
         custom->set_separate_finish(false);
         QVERIFY(!content->selected_track().get()->finish_point);
         QVERIFY(content->selected_track().get()->is_circuit_track());
+        custom->set_separate_finish(true);
+        custom->move_finish_slider(3);
+        QVERIFY(content->selected_track().get()->finish_point);
+        QVERIFY(testing::click_button(host.w(), "CANCEL"));
+        QTRY_VERIFY(!laps->dialog());
+
+        // The next dialog's custom tab has a record of its own: no finish carried over.
+        content = open_recalculation(host);
+        QVERIFY(content);
+        content->switch_to_tab(1);
+        custom = qobject_cast<CustomStartFinishView*>(content->tab(RecalculateLapsViewBase::CUSTOM_STARTFINISH));
+        QTRY_VERIFY(custom->initialized());
+        QVERIFY(!custom->separate_finish() && !custom->trackmap().finish_point);
+        QCOMPARE(content->selected_track().get()->start_finish_point->latitude, trace->front().latitude);
         QVERIFY(testing::click_button(host.w(), "CANCEL"));
         QTRY_VERIFY(!laps->dialog());
 
@@ -378,7 +392,17 @@ private slots:
         WizardHostWindow host;
         QVERIFY(host.wizard);
         open_wizard(host);
-        import_and_review(host, "AIM CSV", testing::fixture_path("convert/aim_quoted.csv"));
+        import_and_review(host, "MoTEC", testing::fixture_path("convert/motec_exponent_cells.csv"));
+        // A log without a trace: only the custom tab, which has nothing to offer.
+        QVERIFY(manager_->get_log_geopoints()->empty());
+        RecalculateLapsViewBase* content = open_recalculation(host);
+        QVERIFY(content);
+        QCOMPARE(content->tab_titles(), QList<QString>{"Custom Start/Finish"});
+        QTRY_COMPARE(host.toast(), QStringLiteral("Session has no data"));
+        QVERIFY(testing::click_button(host.w(), "RECALCULATE"));
+        QCOMPARE(host.toast(), QStringLiteral("No track selected or custom start/finish points"));
+        QVERIFY(testing::click_button(host.w(), "CANCEL"));
+        QTRY_VERIFY(!host.wizard->lap_recalculation_screen()->dialog());
         host.wizard->lap_recalculation_screen()->left_pressed();
         UploadScreen* upload = host.wizard->upload_screen();
 
@@ -408,7 +432,7 @@ private slots:
         QVERIFY(!upload->action_visible());
         QTRY_VERIFY(temp_files().isEmpty());
         QTRY_COMPARE(service().received_uploads().size(), puts + 1);
-        QCOMPARE(registrations("AIM_CSV"), 0);
+        QCOMPARE(registrations("MoTEC"), 0);
         shot(host, "wizard_4_upload_canceled");
     }
 

@@ -165,7 +165,9 @@ void UploadScreen::start_upload() {
     QPointer<UploadScreen> self(this);
     UploadProgressCallback callback = [self, generation, path](const UploadProgress& report) {
         if (upload_status_is_final(report.upload_status)) QFile::remove(path);
-        post_to_gui(self.data(), [self, generation, report] {
+        // Posted through the manager, which lives as long as the process: the step may go while
+        // the upload runs, and the guard is read on the GUI thread only.
+        post_to_gui(LogConverterManager::instance(), [self, generation, report] {
             if (self && self->upload_generation_ == generation) self->upload_report(report);
         });
     };
