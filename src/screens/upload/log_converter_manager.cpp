@@ -99,6 +99,10 @@ void LogConverterManager::set_laptiming(double progress, std::optional<int> laps
     set_property(this, detected_laps_count_, laps, &LogConverterManager::detected_laps_countChanged);
 }
 
+void LogConverterManager::set_laptiming_running(bool running) {
+    set_property(this, laptiming_running_, running, &LogConverterManager::laptiming_runningChanged);
+}
+
 void LogConverterManager::set_export_progress(double p) {
     set_property(this, export_progress_, p, &LogConverterManager::export_progressChanged);
 }
@@ -163,6 +167,7 @@ void LogConverterManager::apply_laptiming(std::shared_ptr<const TrackMap> track)
     const quint64 session = session_;
     std::shared_ptr<IntermediateTelemetryObject> log = std::exchange(log_, nullptr);
     log_busy_ = true;
+    set_laptiming_running(true);
     emit converted_logChanged();
     log_converter_worker().post([this, session, log, track] {
         std::optional<std::string> error;
@@ -176,6 +181,7 @@ void LogConverterManager::apply_laptiming(std::shared_ptr<const TrackMap> track)
         post_in_session(session, [this, log, error] {
             log_busy_ = false;
             set_log(log);
+            set_laptiming_running(false);
             if (error) {
                 uix::toast(QStringLiteral("Error applying lap timing"));
                 log_error("Error applying lap timing: {}", *error);
@@ -261,6 +267,7 @@ void LogConverterManager::reset_to_initial_state() {
     set_src_logfile_path(QString());
     set_converting_progress(-1);
     set_laptiming(0, std::nullopt);
+    set_laptiming_running(false);
     set_export_progress(0);
     set_conversion_failed(false);
     reset_telemetry_normalization_state();

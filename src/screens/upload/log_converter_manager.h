@@ -48,6 +48,9 @@ class LogConverterManager : public QObject {
     // once the converted log is in place.
     Q_PROPERTY(double converting_progress READ converting_progress WRITE set_converting_progress NOTIFY converting_progressChanged)
     Q_PROPERTY(double laptiming_progress READ laptiming_progress NOTIFY laptiming_progressChanged)
+    // From the start of a lap-timing run to its end, failed or not: the progress alone cannot tell
+    // (a run starts at 0, and a run that failed stops anywhere below 100).
+    Q_PROPERTY(bool laptiming_running READ laptiming_running NOTIFY laptiming_runningChanged)
     // A whole number, or undefined until lap timing runs.
     Q_PROPERTY(QVariant detected_laps_count READ detected_laps_count NOTIFY detected_laps_countChanged)
     Q_PROPERTY(double export_progress READ export_progress NOTIFY export_progressChanged)
@@ -73,6 +76,7 @@ public:
     double converting_progress() const { return converting_progress_; }
     void set_converting_progress(double p);
     double laptiming_progress() const { return laptiming_progress_; }
+    bool laptiming_running() const { return laptiming_running_; }
     QVariant detected_laps_count() const;
     double export_progress() const { return export_progress_; }
     bool conversion_failed() const { return conversion_failed_; }
@@ -143,6 +147,7 @@ signals:
     void src_logfile_pathChanged();
     void converting_progressChanged();
     void laptiming_progressChanged();
+    void laptiming_runningChanged();
     void detected_laps_countChanged();
     void export_progressChanged();
     void conversion_failedChanged();
@@ -159,6 +164,7 @@ private:
     explicit LogConverterManager(QObject* parent = nullptr);
     void set_log(std::shared_ptr<IntermediateTelemetryObject> log);
     void set_laptiming(double progress, std::optional<int> laps);
+    void set_laptiming_running(bool running);
     void set_export_progress(double p);
     // Runs fn on the GUI thread when the session is still the one given.
     template <typename F>
@@ -168,6 +174,7 @@ private:
     QString src_logfile_path_;
     double converting_progress_ = -1;
     double laptiming_progress_ = 0;
+    bool laptiming_running_ = false;
     std::optional<int> detected_laps_count_;
     double export_progress_ = 0;
     bool conversion_failed_ = false;
