@@ -7,6 +7,7 @@
 #include "screens/lists/manager_dispatch.h"
 #include "screens/lists/record_maps.h"
 #include "screens/lists/service_list_base.h"
+#include "screens/lists/tracks_list_view.h"
 #include "screens/lists/user_images.h"
 #include "core/errors.h"
 #include "support/fake_clock.h"
@@ -271,6 +272,25 @@ private slots:
         QVERIFY(!list.spinning());
         QVERIFY(list.show_empty_list_notice());
         QCOMPARE(list.notice_text(), QStringLiteral("No live events"));
+    }
+
+    void track_list_notice_by_account_data() {
+        QTest::addColumn<QVariant>("is_user_account");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("not said") << QVariant() << QString();
+        QTest::newRow("own") << QVariant(true)
+                             << "As you participate in race events, your list of tracks will appear here";
+        QTest::newRow("another racer") << QVariant(false) << "This racer has not participated at any race tracks";
+    }
+    void track_list_notice_by_account() {
+        QFETCH(QVariant, is_user_account);
+        QFETCH(QString, notice);
+        TracksListView list;
+        list.set_is_user_account(is_user_account);
+        QCOMPARE(list.empty_notice(), notice);
+        // No user: a reload does nothing, so nothing shows before the first load.
+        list.reload();
+        QVERIFY(!list.notice_visible());
     }
 
     void placeholders_data() {
