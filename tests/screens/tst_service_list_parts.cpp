@@ -4,6 +4,7 @@
 #include "screens/lists/editable_view_item_base.h"
 #include "screens/lists/event_editor.h"
 #include "screens/lists/event_list_view.h"
+#include "screens/lists/eventdevice_editor.h"
 #include "screens/lists/manager_dispatch.h"
 #include "screens/lists/record_maps.h"
 #include "screens/lists/service_list_base.h"
@@ -291,6 +292,59 @@ private slots:
         // No user: a reload does nothing, so nothing shows before the first load.
         list.reload();
         QVERIFY(!list.notice_visible());
+    }
+
+    void join_form_chooses_one_device_data() {
+        QTest::addColumn<int>("devices");
+        QTest::addColumn<int>("chosen");   // -1: none
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("one device") << 1 << 0 << QString();
+        QTest::newRow("two devices") << 2 << -1 << "No device selected";
+        QTest::newRow("none") << 0 << -1 << "No device selected";
+    }
+    void join_form_chooses_one_device() {
+        QFETCH(int, devices);
+        QFETCH(int, chosen);
+        QFETCH(QString, notice);
+        std::vector<VelmorDevice> list;
+        for (int i = 0; i < devices; ++i) {
+            VelmorDevice d;
+            d.uri = "velmor://devices/" + std::to_string(i);
+            d.name = "Logger " + std::to_string(i);
+            list.push_back(d);
+        }
+        EventdeviceEditor form;
+        form.set_user_devices_list(list);
+        QCOMPARE(form.selected_index(), chosen);
+        QCOMPARE(form.selection_notice(), notice);
+        if (devices == 2) {
+            form.select_device(1);
+            QCOMPARE(form.selected_index(), 1);
+            QVERIFY(form.device_rows().at(1).toMap().value("selected").toBool());
+            // Never deselects.
+            form.select_device(-1);
+            QCOMPARE(form.selected_index(), 1);
+        }
+    }
+
+    void join_form_competitor_number_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("digits") << "12" << false << "12";
+        QTest::newRow("letters and digits") << "12A" << false << "12A";
+        QTest::newRow("blank inside") << "12 A" << true << "";
+        QTest::newRow("empty") << "" << false << "";
+    }
+    void join_form_competitor_number() {
+        QFETCH(QString, text);
+        QFETCH(bool, error);
+        QFETCH(QString, kept);
+        EventdeviceEditor form;
+        form.comp_number_edited(text);
+        QCOMPARE(form.comp_number_error(), error);
+        QCOMPARE(form.comp_number_helper(), error ? EventdeviceEditor::HELPER_ERROR : EventdeviceEditor::HELPER);
+        QCOMPARE(form.eventdevice_comp_number(), kept);
     }
 
     void placeholders_data() {
