@@ -1,6 +1,7 @@
 // The pieces of the service lists without the service: the frame's loading, notice and error
 // states; the edit and delete buttons of editable rows on a fake clock; a row reaching its
 // manager; the ownership test; the live list's grouping; placeholders and the event form's dates.
+#include "screens/lists/device_list_views.h"
 #include "screens/lists/editable_view_item_base.h"
 #include "screens/lists/event_editor.h"
 #include "screens/lists/event_list_view.h"
@@ -14,6 +15,8 @@
 #include "support/fake_clock.h"
 #include "support/testkit.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 #include "support/test_main.h"
@@ -345,6 +348,46 @@ private slots:
         QCOMPARE(form.comp_number_error(), error);
         QCOMPARE(form.comp_number_helper(), error ? EventdeviceEditor::HELPER_ERROR : EventdeviceEditor::HELPER);
         QCOMPARE(form.eventdevice_comp_number(), kept);
+    }
+
+    void device_picture_pick_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");   // "png" (2000 x 1000), "junk", "big"
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("png") << "car.png" << "png" << true;
+        QTest::newRow("first dot decides") << "photo.final.jpg" << "png" << false;
+        QTest::newRow("upper-case extension") << "PHOTO.JPG" << "png" << false;
+        QTest::newRow("no dot") << "photo" << "png" << false;
+        QTest::newRow("over 25 MB") << "huge.png" << "big" << false;
+        QTest::newRow("not a picture") << "broken.png" << "junk" << false;
+    }
+    void device_picture_pick() {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(bool, taken);
+        testing::TempDir dir;
+        QByteArray bytes;
+        if (kind == "png") {
+            QImage image(2000, 1000, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(image.save(&buffer, "PNG"));
+        } else if (kind == "big") {
+            bytes = QByteArray(26 * 1048576, '\0');
+        } else {
+            bytes = "not an image at all";
+        }
+        const QString path = dir.write(name, bytes);
+        UserDeviceEditor form;
+        QCOMPARE(form.pick_image(path), taken);
+        // The name shown and the picture sent stay a pair.
+        QCOMPARE(form.avatar_name().isEmpty(), !taken);
+        QCOMPARE(form.avatar_image_encoded().has_value(), taken);
+        if (taken) {
+            const QImage sent = QImage::fromData(QByteArray::fromBase64(form.avatar_image_encoded()->toLatin1()), "JPEG");
+            QCOMPARE(sent.size(), QSize(500, 250));
+        }
     }
 
     void placeholders_data() {
