@@ -255,6 +255,23 @@ private slots:
         QVERIFY(!list.rows().isEmpty());
     }
 
+    // A failed live refresh ends: the error text shows and pulling the list refreshes again.
+    void live_refresh_failure_ends_loading() {
+        LiveEventListView list;
+        list.setProperty("velmor_connection", QVariant::fromValue(connection_.get()));
+        list.setProperty("track_manager", QVariant::fromValue(tracks_.get()));
+        force_error();
+        list.refresh_livestreams(true);
+        QVERIFY(settled(list));
+        QVERIFY(list.loading_error());
+        QCOMPARE(list.notice_text(), ServiceListBase::LOADING_ERROR_MESSAGE);
+        list.reload_requested();
+        QVERIFY(!list.loading_error());
+        QVERIFY(settled(list));
+        QVERIFY(!list.loading_error());
+        QCOMPARE(list.rows().isEmpty(), list.live_eventdevices_list().empty());
+    }
+
     void competitors_with_ownership() {
         std::optional<VelmorEvent> track_day;
         EventsListOptions options;
