@@ -1,0 +1,185 @@
+#include "screens/lists/event_editor.h"
+
+#include "core/threading.h"
+#include "core/timeutil.h"
+#include "screens/lists/record_maps.h"
+#include "screens/login/login_dialog.h"
+#include "uix/track/track_record.h"
+
+#include <QRegularExpression>
+
+namespace velmor::screens {
+
+namespace {
+std::function<void(const QString&)>& event_editor_upgrade_hook() {
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+}  // namespace
+
+EventEditor::EventEditor(QQuickItem* parent) : QQuickItem(parent) {
+    reset();
+}
+
+void EventEditor::set_upgrade_dialog_for_tests(std::function<void(const QString&)> show) {
+    event_editor_upgrade_hook() = std::move(show);
+}
+
+void EventEditor::reset() {
+    title_.clear();
+    set_private(false);
+    venue_id_.clear();
+    track_ = nullptr;
+    const QDateTime now = QDateTime::currentDateTime();
+    start_time_ = end_time_ = time_text(now.time());
+    start_date_ = date_text(now.date());
+    end_date_ = date_text(now.date().addDays(1));
+    emit titleChanged();
+    emit venue_idChanged();
+    emit trackChanged();
+    emit datesChanged();
+}
+
+// Every assignment is applied, also of the record already held.
+void EventEditor::set_event(const QVariantMap& event) {
+    event_ = event;
+    if (event.isEmpty()) {
+        reset();
+    } else {
+        title_ = event.value("title").toString();
+        set_private(event.value("private").toBool());
+        const QDateTime start = iso8601_to_local_datetime(event.value("start_time").toString().toStdString());
+        const QDateTime end = iso8601_to_local_datetime(event.value("end_time").toString().toStdString());
+        start_date_ = date_text(start.date());
+        start_time_ = time_text(start.time());
+        end_date_ = date_text(end.date());
+        end_time_ = time_text(end.time());
+        emit titleChanged();
+        emit datesChanged();
+        set_venue_id(event.value("venue_id").toString());
+        update_track();
+    }
+    emit eventChanged();
+}
+
+void EventEditor::set_title(const QString& t) {
+    if (t == title_) return;
+    title_ = t;
+    emit titleChanged();
+}
+
+void EventEditor::set_dates(const QString& start_date, const QString& start_time, const QString& end_date,
+                            const QString& end_time) {
+    start_date_ = start_date;
+    start_time_ = start_time;
+    end_date_ = end_date;
+    end_time_ = end_time;
+    emit datesChanged();
+}
+
+void EventEditor::set_private(bool on) {
+    if (on == private_) return;
+    private_ = on;
+    emit privateChanged();
+}
+
+void EventEditor::set_venue_id(const QString& id) {
+    if (id == venue_id_) return;
+    venue_id_ = id;
+    emit venue_idChanged();
+    update_track();
+}
+
+void EventEditor::set_track_manager(TrackManager* manager) {
+    if (manager == track_manager_) return;
+    track_manager_ = manager;
+    emit track_managerChanged();
+    update_track();
+}
+
+void EventEditor::update_track() {
+    TrackPtr track;
+    if (!venue_id_.isEmpty() && track_manager_) track = track_manager_->get_track_by_id(venue_id_.toStdString());
+    if (track == track_) return;
+    track_ = track;
+    emit trackChanged();
+}
+
+QVariant EventEditor::track() const {
+    return track_ ? QVariant::fromValue(uix::TrackRecord(track_)) : QVariant();
+}
+
+QString EventEditor::track_name() const {
+    return track_ ? QString::fromStdString(track_->name).trimmed() : QString();
+}
+
+QDate EventEditor::parse_date(const QString& text) {
+    static const QRegularExpression re(QStringLiteral("^\\s*(\\d{1,2})/(\\d{1,2})/(\\d{2}|\\d{4})\\s*$"));
+    const auto m = re.match(text);
+    if (!m.hasMatch()) return {};
+    int year = m.captured(3).toInt();
+    // A two-digit year (the "%x" form) lies in 2000 to 2099, as the C library reads it back.
+    if (m.captured(3).size() == 2) year += year < 69 ? 2000 : 1900;
+    return QDate(year, m.captured(1).toInt(), m.captured(2).toInt());
+}
+
+QTime EventEditor::parse_time(const QString& text) {
+    return QTime::fromString(text.trimmed().toUpper(), QStringLiteral("hh:mm AP"));
+}
+
+QString EventEditor::date_text(const QDate& date) {
+    return date.isValid() ? date.toString(QStringLiteral("MM/dd/yy")) : QString();
+}
+
+QString EventEditor::time_text(const QTime& time) {
+    return time.isValid() ? QTime(time.hour(), time.minute()).toString(QStringLiteral("hh:mm AP")) : QString();
+}
+
+namespace {
+QString editor_utc_text(const QString& date_text, const QString& time_text) {
+    const QDate date = EventEditor::parse_date(date_text);
+    const QTime time = EventEditor::parse_time(time_text);
+    if (!date.isValid() || !time.isValid()) return {};
+    return QString::fromStdString(local_datetime_to_utc_iso8601(QDateTime(date, time, Qt::LocalTime)));
+}
+}  // namespace
+
+QString EventEditor::start_datetime() const { return editor_utc_text(start_date_, start_time_); }
+QString EventEditor::end_datetime() const { return editor_utc_text(end_date_, end_time_); }
+
+bool EventEditor::request_private(bool on) {
+    if (!on) {
+        set_private(false);
+        return false;
+    }
+    if (velmor_connection_ && has_private_feature(velmor_connection_->account())) {
+        set_private(true);
+        return true;
+    }
+    guarded([] {
+        if (event_editor_upgrade_hook()) event_editor_upgrade_hook()(UPGRADE_MESSAGE);
+        else show_velmor_upgrade_dialog(UPGRADE_MESSAGE);
+    }, "EventEditor");
+    set_private(false);
+    return false;
+}
+
+void EventEditor::apply_track_selection(const QStringList& track_ids) {
+    if (track_ids.isEmpty()) {
+        remove_track();
+        return;
+    }
+    set_venue_id(track_ids.first());
+    update_track();
+}
+
+void EventEditor::remove_track() {
+    venue_id_.clear();
+    emit venue_idChanged();
+    if (track_) {
+        track_ = nullptr;
+        emit trackChanged();
+    }
+}
+
+}  // namespace velmor::screens

@@ -1,0 +1,468 @@
+#include "screens/lists/event_list_view.h"
+
+#include "core/log.h"
+#include "core/threading.h"
+#include "core/utils.h"
+#include "core/timeutil.h"
+#include "screens/lists/event_editor.h"
+#include "screens/lists/record_maps.h"
+#include "screens/lists/user_images.h"
+#include "service/api/api.h"
+#include "service/api/requests_events.h"
+#include "uix/popup/dialogs.h"
+#include "uix/host/window_host.h"
+#include "uix/toast/toast.h"
+#include "uix/track/track_record.h"
+
+#include <QQuickWindow>
+#include <map>
+
+namespace velmor::screens {
+
+namespace {
+
+ListViewSettings live_event_list_settings() {
+    return {QStringLiteral("LiveEventViewItem"), std::nullopt, QStringLiteral("No live events"), 0};
+}
+
+ListViewSettings event_list_settings() {
+    return {QStringLiteral("EventViewItem"), 90, QStringLiteral("No events"), 5};
+}
+
+std::string event_list_failure_text(const std::string& type, const Json& result) {
+    return type + " " + result.dump();
+}
+
+QDateTime event_start_utc(const VelmorEvent& event) {
+    if (!event.start_time) return {};
+    QDateTime start = QDateTime::fromString(QString::fromStdString(*event.start_time), Qt::ISODate);
+    return start.toUTC();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// LiveEventListView
+
+LiveEventListView::LiveEventListView(QQuickItem* parent) : ServiceListBase(live_event_list_settings(), parent) {
+    set_padding(is_mobile_platform() ? QList<qreal>{10, -5, 10, 10} : QList<qreal>{15, -5, 15, 10});
+    set_loading(true);
+}
+
+void LiveEventListView::refresh_livestreams(bool silent_refresh, bool has_streaming_devices) {
+    if (!silent_refresh) {
+        if (is_loading()) return;
+        set_loading(true);
+        clear_rows();
+    }
+    if (!velmor_connection_ || !track_manager_) return;
+    records_.clear();
+    const int generation = ++generation_;
+    if (!has_streaming_devices) {
+        clear_rows();
+        gathering_ = false;
+        set_loading(false);
+        update_notice();
+        return;
+    }
+    gathering_ = true;
+    fetch(std::nullopt, generation);
+}
+
+void LiveEventListView::fetch(const std::optional<std::string>& address, int generation) {
+    QPointer<LiveEventListView> self(this);
+    ListOptions options;
+    options.endpoint = address;
+    make_livestreams_get(
+        velmor_connection_->token_holder(), options,
+        {.success_callback =
+             [self, generation](const VelmorPagedResponse<VelmorEventDevice>& page) {
+                 if (!self || generation != self->generation_) return;
+                 self->records_.insert(self->records_.end(), page.payload.begin(), page.payload.end());
+                 if (page.next_uri && self->velmor_connection_) {
+                     self->fetch(page.next_uri, generation);
+                     return;
+                 }
+                 self->set_rows(build_rows(self->records_, self));
+                 self->end_refresh();
+             },
+         .failure_callback =
+             [self, generation](const std::string& type, const Json& result, RequestData&) {
+                 log_warning("LiveEventListView: livestreams failure {}", event_list_failure_text(type, result));
+                 if (!self || generation != self->generation_) return;
+                 // The refresh ends, so that pulling the list retries.
+                 self->set_loading_error(true);
+                 self->end_refresh();
+             }});
+}
+
+void LiveEventListView::end_refresh() {
+    gathering_ = false;
+    set_loading(false);
+    update_notice();
+}
+
+QVariantList LiveEventListView::build_rows(const std::vector<VelmorEventDevice>& records, QObject* manager) {
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<const VelmorEventDevice*>> groups;
+    for (const auto& record : records) {
+        const std::string key = record.event_uri.value_or("");
+        if (!groups.count(key)) order.push_back(key);
+        groups[key].push_back(&record);
+    }
+    QVariantList rows;
+    for (const auto& key : order) {
+        const auto& group = groups[key];
+        const VelmorEventDevice& first = *group.front();
+        rows.append(QVariantMap{
+            {"parent_manager", QVariant::fromValue(manager)},
+            {"is_event", true},
+            {"title", qtext(first.event_title)},
+            {"avatar_url", user_avatar_url(qtext(first.user_avatar_url))},
+            {"eventdevice", eventdevice_map(first)},
+            {"height", EVENT_VIEW_HEIGHT},
+            {"_last_eventdevice_in_list", false},
+        });
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            rows.append(QVariantMap{
+                {"parent_manager", QVariant::fromValue(manager)},
+                {"is_event", false},
+                {"title", qtext(group[i]->name)},
+                {"avatar_url", device_avatar_url(qtext(group[i]->avatar_url))},
+                {"eventdevice", eventdevice_map(*group[i])},
+                {"height", EVENTDEVICE_VIEW_HEIGHT},
+                {"_last_eventdevice_in_list", i + 1 == group.size()},
+            });
+        }
+    }
+    return rows;
+}
+
+// ---------------------------------------------------------------------------------------------
+// EventListView
+
+EventListView::EventListView(QQuickItem* parent) : ServiceListBase(event_list_settings(), parent) {
+    request_attr_ev();
+}
+
+EventListView::~EventListView() {
+    if (editor_dialog_) editor_dialog_->deleteLater();
+}
+
+void EventListView::set_events_uri(const QString& uri) {
+    if (uri == events_uri_) return;
+    events_uri_ = uri;
+    emit events_uriChanged();
+    if (initialized_) reload();
+}
+
+void EventListView::set_is_user_events(bool on) {
+    if (on == is_user_events_) return;
+    is_user_events_ = on;
+    emit is_user_eventsChanged();
+    emit create_buttonChanged();
+}
+
+void EventListView::request_attr_ev() {
+    if (poll_) poll_->cancel();
+    poll_ = Clock::instance().schedule_interval(this, 0.1, [this] {
+        if (initialized_) {
+            poll_->cancel();
+            return;
+        }
+        QObject* owner = widget_parent_ref_;
+        if (!owner) return;
+        auto* connection = qobject_cast<VelmorConnection*>(owner->property("velmor_connection").value<QObject*>());
+        auto* tracks = qobject_cast<TrackManager*>(owner->property("track_manager").value<QObject*>());
+        const QString uri = owner->property("events_uri").toString();
+        if (!connection || !tracks || uri.isEmpty()) return;
+        if (velmor_connection_ && track_manager_ && !events_uri_.isEmpty()) {
+            poll_->cancel();
+            return;
+        }
+        if (!velmor_connection_) {
+            velmor_connection_ = connection;
+            emit velmor_connectionChanged();
+        }
+        if (!track_manager_) {
+            track_manager_ = tracks;
+            emit track_managerChanged();
+        }
+        if (events_uri_.isEmpty()) {
+            events_uri_ = uri;
+            emit events_uriChanged();
+        }
+        if (is_user_events_) Clock::instance().next_frame(this, [this] { build_editor_dialog(); });
+        initialized_ = true;
+        poll_->cancel();
+        reload();
+    });
+}
+
+void EventListView::reload() {
+    set_loading(true);
+    clear_rows();
+    next_page_uri_.reset();
+    set_more_content_to_load(false);
+    load(std::nullopt);
+}
+
+void EventListView::_load_more() {
+    if (next_page_uri_) load(next_page_uri_);
+}
+
+void EventListView::load(const std::optional<std::string>& address) {
+    if (!velmor_connection_ || events_uri_.isEmpty() || !track_manager_) return;
+    if (!address) {
+        events_.clear();
+        clear_rows();
+    }
+    set_loading(true);
+    const int generation = ++generation_;
+    EventsListOptions options;
+    options.endpoint = address.value_or(events_uri_.toStdString());
+    options.per_page = PAGE_SIZE;
+    if (!title_filter_.isEmpty()) options.title = title_filter_.toStdString();
+    options.public_events = is_public_events_;
+    if (!time_filter_.isEmpty()) options.time_filter = time_filter_.toStdString();
+    QPointer<EventListView> self(this);
+    make_events_get(
+        velmor_connection_->token_holder(), options,
+        {.success_callback =
+             [self, generation](const VelmorPagedResponse<VelmorEvent>& page) {
+                 if (!self || generation != self->generation_) return;
+                 self->set_loading(false);
+                 self->add_page(page.payload);
+                 self->next_page_uri_ = page.next_uri;
+                 self->set_more_content_to_load(page.next_uri.has_value());
+                 self->update_notice();
+                 emit self->on_loaded();
+                 if (self->is_user_events_ && !self->create_button_added_) {
+                     self->create_button_added_ = true;
+                     emit self->create_buttonChanged();
+                 }
+             },
+         .failure_callback =
+             [self, generation](const std::string& type, const Json& result, RequestData&) {
+                 log_warning("EventListView: Events failure {}", event_list_failure_text(type, result));
+                 if (!self || generation != self->generation_) return;
+                 self->set_loading_error(true);
+                 self->set_loading(false);
+                 emit self->on_loaded();
+             }});
+}
+
+std::optional<VelmorUser> EventListView::owner_user() const {
+    if (user_) return user_;
+    if (widget_parent_ref_) {
+        const QVariant user = widget_parent_ref_->property("user");
+        if (user.canConvert<VelmorUser>()) return user.value<VelmorUser>();
+    }
+    return std::nullopt;
+}
+
+bool EventListView::owns(const VelmorEvent& event) const {
+    if (view_mode_ != QLatin1String("DEFAULT") || !is_user_events_) return false;
+    const auto user = owner_user();
+    if (!user) return false;
+    return user_owns(*user, event.user_uri);
+}
+
+void EventListView::add_page(const std::vector<VelmorEvent>& events) {
+    QVariantList rows;
+    for (const auto& event : events) {
+        const QDateTime start = event_start_utc(event);
+        if (filter_from_date_.isValid() && start.isValid() && start <= filter_from_date_.toUTC()) continue;
+        if (filter_to_date_.isValid() && start.isValid() && start >= filter_to_date_.toUTC()) continue;
+        TrackPtr track;
+        if (show_tracks_ && track_manager_ && !event.venue_id.is_null()) {
+            track = track_manager_->get_track_by_id(id_text(event.venue_id));
+        }
+        QString start_text, end_text;
+        guarded([&] {
+            start_text = QString::fromStdString(format_iso8601_to_local_date(event.start_time));
+            end_text = QString::fromStdString(format_iso8601_to_local_date(event.end_time));
+        }, "EventListView");
+        rows.append(QVariantMap{
+            {"view_mode", view_mode_},
+            {"parent_manager", QVariant::fromValue(static_cast<QObject*>(this))},
+            {"event", event_map(event)},
+            {"editable", owns(event)},
+            {"avatar_url", user_avatar_url(qtext(event.user_avatar_url))},
+            {"title", qtext(event.title)},
+            {"start_time", start_text},
+            {"end_time", end_text},
+            {"private", json_truthy(event.private_)},
+            {"track", track ? QVariant::fromValue(uix::TrackRecord(track)) : QVariant()},
+            {"venue_name", track ? QString::fromStdString(track->name).trimmed() : QString()},
+        });
+        events_.push_back(event);
+    }
+    append_rows(rows);
+}
+
+// ---- Create, edit and delete ----------------------------------------------------------------
+
+EventEditor* EventListView::editor() {
+    if (!editor_) {
+        QQuickWindow* win = window();
+        QQuickItem* made = win ? uix::create_in_window(win, QStringLiteral("EventEditor"), nullptr,
+                                                       QStringLiteral("Velmor.Screens"))
+                               : nullptr;
+        editor_ = qobject_cast<EventEditor*>(made);
+        if (!editor_) {
+            delete made;
+            editor_ = new EventEditor();
+        }
+        editor_->setParent(this);
+        editor_->setProperty("velmor_connection", QVariant::fromValue(velmor_connection_.data()));
+        editor_->set_track_manager(track_manager_);
+    }
+    return editor_;
+}
+
+void EventListView::build_editor_dialog() {
+    editor();
+    if (editor_dialog_ || !window()) return;
+    QPointer<EventListView> self(this);
+    uix::EditorOptions options;
+    options.size = {500, 600};
+    options.ok_label = QStringLiteral("SAVE");
+    options.auto_show = false;
+    editor_dialog_ = uix::editor_popup(QStringLiteral("Edit Event"), editor_, [self](uix::ResponsiveDialog*, bool ok) {
+        if (!self) return;
+        if (ok) self->save_editor();
+        else self->cancel_editor();
+    }, options, window());
+    if (editor_dialog_) editor_dialog_->setProperty("auto_delete", false);
+}
+
+void EventListView::show_editor(const QString& title) {
+    build_editor_dialog();
+    if (!editor_dialog_) return;
+    editor_dialog_->set_title(title);
+    editor_dialog_->open();
+}
+
+void EventListView::open_create_event_dialog() {
+    guarded([this] {
+        editing_uri_.reset();
+        editor()->set_event({});
+        editor()->set_title(suggested_event_name_);
+        show_editor(QStringLiteral("Create Event"));
+    }, "EventListView");
+}
+
+void EventListView::open_edit_event_dialog(const QVariantMap& event) {
+    guarded([&] {
+        editing_uri_ = event.value("uri").toString().toStdString();
+        editor()->set_event(event);
+        show_editor(QStringLiteral("Edit Event"));
+    }, "EventListView");
+}
+
+void EventListView::cancel_editor() {
+    if (editor_dialog_) editor_dialog_->dismiss();
+    QPointer<EventEditor> editor = editor_;
+    Clock::instance().schedule_once(this, 0.5, [editor] {
+        if (editor) editor->set_event({});
+    });
+}
+
+void EventListView::save_editor() {
+    guarded([this] {
+        if (!velmor_connection_) return;
+        EventEditor* form = editor();
+        const QString start = form->start_datetime();
+        const QString end = form->end_datetime();
+        const QDateTime start_at = QDateTime::fromString(start, Qt::ISODate);
+        const QDateTime end_at = QDateTime::fromString(end, Qt::ISODate);
+        if (!start_at.isValid() || !end_at.isValid() || end_at <= start_at) {
+            uix::toast(QStringLiteral("The end time must be greater than the start time"));
+            return;
+        }
+        const Json venue_id = form->venue_id().isEmpty() ? Json(nullptr) : Json(form->venue_id().toStdString());
+        QPointer<EventListView> self(this);
+        if (!editing_uri_) {
+            EventCreateOptions options;
+            options.venue_id = venue_id;
+            options.private_ = form->is_private();
+            make_event_create(
+                velmor_connection_->token_holder(), form->title().toStdString(), start.toStdString(),
+                end.toStdString(), options,
+                {.redirect_callback =
+                     [self](const VelmorRedirect& redirect) {
+                         if (!self) return;
+                         if (self->editor_dialog_) self->editor_dialog_->dismiss();
+                         self->reload();
+                         emit self->on_event_selected(QString::fromStdString(redirect.location), true);
+                     },
+                 .failure_callback =
+                     [](const std::string& type, const Json& result, RequestData&) {
+                         uix::toast(QStringLiteral("Error creating Event - ") +
+                                    QString::fromStdString(VelmorAPI::extract_api_error(result)));
+                         log_warning("EventListView: Events failure {}", event_list_failure_text(type, result));
+                     }});
+        } else {
+            EventUpdateOptions options;
+            options.title = form->title().toStdString();
+            options.start_time = start.toStdString();
+            options.end_time = end.toStdString();
+            options.venue_id = venue_id;
+            options.private_ = form->is_private();
+            make_event_update(
+                velmor_connection_->token_holder(), *editing_uri_, options,
+                {.success_callback =
+                     [self](const Json&, const std::string&) {
+                         if (!self) return;
+                         if (self->editor_dialog_) self->editor_dialog_->dismiss();
+                         self->reload();
+                     },
+                 .failure_callback =
+                     [](const std::string& type, const Json& result, RequestData&) {
+                         uix::toast(QStringLiteral("Error updating Event - ") +
+                                    QString::fromStdString(VelmorAPI::extract_api_error(result)));
+                         log_warning("EventListView: Events failure {}", event_list_failure_text(type, result));
+                     }});
+        }
+    }, "EventListView");
+}
+
+void EventListView::open_delete_event_dialog(const QVariantMap& event) {
+    guarded([&] {
+        const QString uri = event.value("uri").toString();
+        if (delete_dialog_) delete_dialog_->dismiss();
+        QPointer<EventListView> self(this);
+        uix::ConfirmOptions options;
+        // The title is the service's text: the label shows it as plain text.
+        delete_dialog_ = uix::confirm_popup(
+            QStringLiteral("Are you sure you want to delete?"), uix::DialogText(event.value("title").toString()),
+            [self, uri](uix::ResponsiveDialog* dialog, bool ok) {
+                if (!ok) {
+                    if (dialog) dialog->dismiss();
+                    return;
+                }
+                if (self) self->confirm_delete(uri);
+            },
+            options, window());
+    }, "EventListView");
+}
+
+void EventListView::confirm_delete(const QString& event_uri) {
+    if (!velmor_connection_) return;
+    QPointer<EventListView> self(this);
+    make_event_delete(velmor_connection_->token_holder(), event_uri.toStdString(),
+                      {.success_callback =
+                           [self](const std::string&) {
+                               if (!self) return;
+                               self->reload();
+                               if (self->delete_dialog_) self->delete_dialog_->dismiss();
+                           },
+                       .failure_callback =
+                           [](const std::string& type, const Json& result, RequestData&) {
+                               uix::toast(QStringLiteral("An error occurred while trying to delete the event!"));
+                               log_warning("EventListView: Events failure {}", event_list_failure_text(type, result));
+                           }});
+}
+
+}  // namespace velmor::screens

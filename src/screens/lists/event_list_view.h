@@ -1,0 +1,175 @@
+#pragma once
+// The service's events as lists. LiveEventListView: the event devices streaming now, each
+// under a header row of its event. EventListView: the events behind one events address, paged,
+// with optional start-time and title filters; on lists of the user's own events a create button,
+// and edit and delete on the rows the user owns.
+
+#include "screens/lists/service_list_base.h"
+#include "screens/login_state/velmor_connection.h"
+#include "service/api/types/records.h"
+#include "service/tracks/track_manager.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+#include <vector>
+
+namespace velmor::uix {
+class ResponsiveDialog;
+}
+
+namespace velmor::screens {
+
+class EventEditor;
+
+class LiveEventListView : public velmor::screens::ServiceListBase {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(velmor::screens::VelmorConnection* velmor_connection MEMBER velmor_connection_ NOTIFY velmor_connectionChanged)
+    Q_PROPERTY(velmor::TrackManager* track_manager MEMBER track_manager_ NOTIFY track_managerChanged)
+
+public:
+    static constexpr qreal EVENT_VIEW_HEIGHT = 85;
+    static constexpr qreal EVENTDEVICE_VIEW_HEIGHT = 55;
+
+    explicit LiveEventListView(QQuickItem* parent = nullptr);
+
+    Q_INVOKABLE void refresh_livestreams(bool silent_refresh = false, bool has_streaming_devices = true);
+    const std::vector<VelmorEventDevice>& live_eventdevices_list() const { return records_; }
+    // null, true while pages are gathered, false once a refresh ended.
+    QVariant gathering() const { return gathering_; }
+
+    // The rows of records: per event a header, then its devices, in order of first appearance.
+    static QVariantList build_rows(const std::vector<VelmorEventDevice>& records, QObject* manager);
+
+signals:
+    void velmor_connectionChanged();
+    void track_managerChanged();
+    void on_event_selected(const QString& event_uri);
+    void on_eventdevice_selected(const QVariantMap& eventdevice);
+    void on_user_selected(const QString& user_uri);
+
+protected:
+    void _reload() override { refresh_livestreams(); }
+    bool records_empty() const override { return records_.empty(); }
+
+private:
+    void fetch(const std::optional<std::string>& address, int generation);
+    void end_refresh();
+
+    QPointer<VelmorConnection> velmor_connection_;
+    QPointer<TrackManager> track_manager_;
+    std::vector<VelmorEventDevice> records_;
+    QVariant gathering_;
+    int generation_ = 0;
+};
+
+class EventListView : public velmor::screens::ServiceListBase {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString events_uri READ events_uri WRITE set_events_uri NOTIFY events_uriChanged)
+    Q_PROPERTY(velmor::screens::VelmorConnection* velmor_connection MEMBER velmor_connection_ NOTIFY velmor_connectionChanged)
+    Q_PROPERTY(velmor::TrackManager* track_manager MEMBER track_manager_ NOTIFY track_managerChanged)
+    // The owner: lends velmor_connection, track_manager and events_uri at start-up and its user
+    // (a property "user" holding a VelmorUser) to the ownership test.
+    Q_PROPERTY(QObject* widget_parent_ref MEMBER widget_parent_ref_ NOTIFY widget_parent_refChanged)
+    Q_PROPERTY(bool is_user_events READ is_user_events WRITE set_is_user_events NOTIFY is_user_eventsChanged)
+    Q_PROPERTY(bool is_public_events MEMBER is_public_events_ NOTIFY filtersChanged)
+    Q_PROPERTY(QString time_filter MEMBER time_filter_ NOTIFY filtersChanged)
+    Q_PROPERTY(QString title_filter MEMBER title_filter_ NOTIFY filtersChanged)
+    Q_PROPERTY(QDateTime filter_from_date MEMBER filter_from_date_ NOTIFY filtersChanged)
+    Q_PROPERTY(QDateTime filter_to_date MEMBER filter_to_date_ NOTIFY filtersChanged)
+    Q_PROPERTY(bool show_tracks MEMBER show_tracks_ NOTIFY filtersChanged)
+    Q_PROPERTY(QString view_mode MEMBER view_mode_ NOTIFY filtersChanged)
+    Q_PROPERTY(QString suggested_event_name MEMBER suggested_event_name_ NOTIFY filtersChanged)
+    Q_PROPERTY(bool create_button_shown READ create_button_shown NOTIFY create_buttonChanged)
+
+public:
+    static constexpr int PAGE_SIZE = 50;
+
+    explicit EventListView(QQuickItem* parent = nullptr);
+    ~EventListView() override;
+
+    QString events_uri() const { return events_uri_; }
+    void set_events_uri(const QString& uri);
+    bool is_user_events() const { return is_user_events_; }
+    void set_is_user_events(bool on);
+    bool create_button_shown() const { return create_button_added_ && is_user_events_; }
+    const std::vector<VelmorEvent>& event_list() const { return events_; }
+    std::optional<std::string> next_page_uri() const { return next_page_uri_; }
+    // The user of the ownership test (else the owner's "user").
+    void set_user(std::optional<VelmorUser> user) { user_ = std::move(user); }
+
+    Q_INVOKABLE void reload();
+    Q_INVOKABLE void request_attr_ev();
+    Q_INVOKABLE void open_create_event_dialog();
+    Q_INVOKABLE void open_edit_event_dialog(const QVariantMap& event);
+    Q_INVOKABLE void open_delete_event_dialog(const QVariantMap& event);
+
+    // The editor of the create and edit dialogs (made on first use).
+    EventEditor* editor();
+    // SAVE of the editor dialog; CANCEL.
+    Q_INVOKABLE void save_editor();
+    Q_INVOKABLE void cancel_editor();
+    // OK of the delete confirmation.
+    void confirm_delete(const QString& event_uri);
+    uix::ResponsiveDialog* editor_dialog() const { return editor_dialog_; }
+    uix::ResponsiveDialog* delete_dialog() const { return delete_dialog_; }
+
+    // Whether the row of an event is editable for this list.
+    bool owns(const VelmorEvent& event) const;
+
+signals:
+    void events_uriChanged();
+    void velmor_connectionChanged();
+    void track_managerChanged();
+    void widget_parent_refChanged();
+    void is_user_eventsChanged();
+    void filtersChanged();
+    void create_buttonChanged();
+    void on_event_selected(const QString& event_uri, bool from_creation = false);
+    void on_venue_selected(const QString& venue_uri);
+    void on_user_selected(const QString& user_uri);
+    void on_loaded();
+
+protected:
+    void _reload() override { reload(); }
+    void _load_more() override;
+    bool records_empty() const override { return events_.empty(); }
+
+private:
+    void load(const std::optional<std::string>& address);
+    void add_page(const std::vector<VelmorEvent>& events);
+    std::optional<VelmorUser> owner_user() const;
+    void build_editor_dialog();
+    void show_editor(const QString& title);
+
+    QString events_uri_;
+    QPointer<VelmorConnection> velmor_connection_;
+    QPointer<TrackManager> track_manager_;
+    QPointer<QObject> widget_parent_ref_;
+    bool is_user_events_ = false;
+    bool is_public_events_ = false;
+    QString time_filter_;
+    QString title_filter_;
+    QDateTime filter_from_date_;
+    QDateTime filter_to_date_;
+    bool show_tracks_ = true;
+    QString view_mode_ = QStringLiteral("DEFAULT");
+    QString suggested_event_name_;
+    std::vector<VelmorEvent> events_;
+    std::optional<std::string> next_page_uri_;
+    std::optional<VelmorUser> user_;
+    bool initialized_ = false;
+    bool create_button_added_ = false;
+    int generation_ = 0;
+    ClockEventPtr poll_;
+    EventEditor* editor_ = nullptr;
+    QPointer<uix::ResponsiveDialog> editor_dialog_;
+    QPointer<uix::ResponsiveDialog> delete_dialog_;
+    // What SAVE does: create (empty) or update this address.
+    std::optional<std::string> editing_uri_;
+};
+
+}  // namespace velmor::screens

@@ -1,0 +1,35 @@
+#pragma once
+// Pictures of service records: an empty address becomes the placeholder image shipped under the
+// base directory, so every row and header has something to show.
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+namespace velmor::screens {
+
+inline constexpr const char* BLANK_AVATAR_IMAGE = "resource/images/blank_avatar_image.jpg";
+inline constexpr const char* BLANK_PROFILE_IMAGE = "resource/images/blank_profile_image.jpg";
+
+// The address unchanged when it is not empty, else the placeholder's relative path.
+QString user_avatar_url(const QString& address);
+QString device_avatar_url(const QString& address);
+QString user_profile_image_url(const QString& address);
+
+// What an Image loads for such an address: a relative path under the base directory as a file
+// URL, anything else as it stands.
+QUrl image_source(const QString& address);
+
+// image_source for the looks.
+class Images : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+    Q_INVOKABLE QUrl source(const QString& address) const { return image_source(address); }
+};
+
+}  // namespace velmor::screens

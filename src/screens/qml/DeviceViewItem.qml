@@ -1,0 +1,110 @@
+import QtQuick
+import QtQuick.Layouts
+import Velmor.Uix
+import Velmor.Uix.Impl as U
+import Velmor.Screens.Impl as T
+
+// The row of a device or an event device: avatar, name, live dot and a trailing icon over the
+// hidden edit and delete buttons. The name is the service's text and shows as plain text.
+T.EditableViewItemBase {
+    id: row
+
+    property var eventdevice: null
+    property string avatar_url
+    property bool is_livestreaming: false
+    property bool interactive: true
+    property string view_mode: "DEFAULT"
+    property bool show_upload_button: false
+    readonly property string device_name: row.eventdevice && row.eventdevice.name ? row.eventdevice.name : ""
+
+    implicitWidth: 400
+    implicitHeight: 50
+    height: 50
+
+    function release_content() {
+        if (!row.interactive || row._is_interaction_blocked()) return
+        row.dispatch("on_eventdevice_selected", [row.eventdevice])
+    }
+
+    onEventdeviceChanged: row.refresh_view_layout()
+
+    U.HoverBehavior {
+        hover_mode: "all"
+        onOn_hover_enter: row.hover_enter()
+        onOn_hover_leave: row.hover_leave()
+    }
+
+    RowManageButtons {
+        objectName: "manage_buttons"
+        row: row
+        show_upload: row.show_upload_button
+        onUpload_pressed: row.dispatch("open_upload_logfile_dialog", [row.eventdevice])
+        onEdit_pressed: row.dispatch("open_edit_device_dialog", [row.eventdevice])
+        onDelete_pressed: row.dispatch("open_delete_device_dialog", [row.eventdevice])
+    }
+
+    ButtonBoxLayout {
+        id: content
+        objectName: "primary_display_layer"
+        width: row.width
+        height: row.height
+        spacing: 5
+        touch_behavior: !row.mobile && !row.interactive ? "grab" : "process"
+        onOn_release: row.release_content()
+
+        Item {
+            Layout.leftMargin: 10
+            Layout.topMargin: 6
+            Layout.bottomMargin: 6
+            Layout.fillHeight: true
+            Layout.preferredWidth: height
+            PulseButtonAsyncImage {
+                objectName: "avatar"
+                anchors.fill: parent
+                source: T.Images.source(row.avatar_url)
+                touch_behavior: "grab"
+            }
+        }
+        Text {
+            objectName: "name"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            leftPadding: 10
+            text: row.device_name
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            verticalAlignment: Text.AlignVCenter
+            font.pixelSize: 16
+            color: "#d4d4d4"
+        }
+        PulseLiveIndicatorIcon {
+            objectName: "live_icon"
+            visible: row.is_livestreaming
+            enabled: row.is_livestreaming
+        }
+        Text {
+            objectName: "trailing_icon"
+            Layout.preferredWidth: row.view_mode === "UPLOAD" ? 25 : 20
+            Layout.preferredHeight: 40
+            Layout.rightMargin: 10
+            visible: row.interactive
+            text: U.Fonts.md(row.view_mode === "UPLOAD" ? "cloud-upload-outline" : (row.interactive ? "chevron-right" : "blank"))
+            font.family: U.Fonts.material_family
+            font.pixelSize: row.view_mode === "UPLOAD" ? 25 : 30
+            verticalAlignment: Text.AlignVCenter
+            color: U.Colors.items_icon
+        }
+    }
+
+    PrivateBadge {
+        objectName: "private_badge"
+        x: content.x
+        y: 0
+        visible: row.private
+    }
+
+    RowContentMover {
+        row: row
+        content: content
+    }
+}

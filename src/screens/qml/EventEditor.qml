@@ -1,0 +1,154 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Velmor.Uix
+import Velmor.Uix.Impl as U
+import Velmor.Screens.Impl as T
+
+// The form of the event dialogs: title, private flag, start and end, and the track.
+T.EventEditor {
+    id: form
+
+    readonly property bool narrow: form.width < 328
+
+    implicitWidth: 500
+    implicitHeight: 540
+
+    ScrollView {
+        anchors.fill: parent
+        contentWidth: availableWidth
+        clip: true
+
+        ColumnLayout {
+            width: parent.width
+            spacing: 8
+
+            TextField {
+                objectName: "title_field"
+                Layout.fillWidth: true
+                Layout.margins: 10
+                placeholderText: "Event title"
+                text: form.title
+                onTextEdited: form.title = text
+            }
+            RowLayout {
+                Layout.leftMargin: 10
+                CheckBox {
+                    id: private_box
+                    objectName: "private_box"
+                    checked: form.private
+                    Material.accent: U.Colors.accent
+                    onToggled: private_box.checked = form.request_private(private_box.checked)
+                }
+                Label { text: "Private Event"; color: "#d4d4d4" }
+            }
+            component DateTimeRow: RowLayout {
+                id: pair
+                property string label
+                property string date_text
+                property string time_text
+                signal date_edited(string text)
+                signal time_edited(string text)
+                Layout.fillWidth: true
+                Layout.leftMargin: 10
+                Layout.rightMargin: 10
+                Layout.topMargin: 8
+                Layout.bottomMargin: 8
+                spacing: 10
+                Label { text: pair.label; color: "#d4d4d4"; Layout.preferredWidth: 50 }
+                TextField {
+                    objectName: "date_field"
+                    Layout.fillWidth: true
+                    horizontalAlignment: TextInput.AlignHCenter
+                    text: pair.date_text
+                    onEditingFinished: pair.date_edited(text)
+                }
+                TextField {
+                    objectName: "time_field"
+                    Layout.fillWidth: true
+                    horizontalAlignment: TextInput.AlignHCenter
+                    text: pair.time_text
+                    onEditingFinished: pair.time_edited(text)
+                }
+            }
+            DateTimeRow {
+                objectName: "start_row"
+                label: "Start:"
+                date_text: form.start_date
+                time_text: form.start_time
+                onDate_edited: (text) => form.start_date = text
+                onTime_edited: (text) => form.start_time = text
+            }
+            DateTimeRow {
+                objectName: "end_row"
+                label: "End:"
+                date_text: form.end_date
+                time_text: form.end_time
+                onDate_edited: (text) => form.end_date = text
+                onTime_edited: (text) => form.end_time = text
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 10
+                Layout.rightMargin: 10
+                Layout.topMargin: 8
+                Layout.bottomMargin: 8
+                spacing: 15
+                Label {
+                    objectName: "location_label"
+                    text: "Location: " + (form.narrow ? form.track_name : "")
+                    textFormat: Text.PlainText
+                    color: "#d4d4d4"
+                }
+                RowLayout {
+                    spacing: 8
+                    Rectangle {
+                        Layout.preferredWidth: 100
+                        Layout.preferredHeight: 100
+                        radius: 5
+                        color: "black"
+                        RaceTrackView {
+                            anchors.fill: parent
+                            visible: form.has_track
+                            track: form.track
+                        }
+                        Text {
+                            objectName: "no_track"
+                            anchors.centerIn: parent
+                            visible: !form.has_track
+                            horizontalAlignment: Text.AlignHCenter
+                            text: "No track\nselected"
+                            color: "#d4d4d4"
+                        }
+                    }
+                    Text {
+                        objectName: "track_name"
+                        visible: !form.narrow
+                        Layout.preferredWidth: Math.max(0, form.width - 228)
+                        Layout.preferredHeight: 100
+                        verticalAlignment: Text.AlignVCenter
+                        text: form.track_name
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        color: "#d4d4d4"
+                    }
+                    TouchRippleIconButton {
+                        objectName: "track_edit"
+                        Layout.preferredWidth: 40
+                        Layout.preferredHeight: 40
+                        icon: "square-edit-outline"
+                        onOn_release: form.open_track_selection()
+                    }
+                    TouchRippleIconButton {
+                        objectName: "track_delete"
+                        Layout.preferredWidth: 40
+                        Layout.preferredHeight: 40
+                        icon: "trash-can-outline"
+                        onOn_release: if (form.has_track) form.remove_track()
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,64 @@
+import QtQuick
+import Velmor.Uix
+import Velmor.Uix.Impl as U
+import Velmor.Screens.Impl as T
+
+// The look of every service list: the notice (empty list or error) behind the paged recycling
+// list, and the busy spinner in front.
+Item {
+    id: frame
+
+    property T.ServiceListBase list: null
+
+    anchors.fill: parent
+
+    Text {
+        objectName: "notice"
+        anchors.fill: parent
+        leftPadding: 20
+        rightPadding: 20
+        text: frame.list ? frame.list.notice_text : ""
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        lineHeight: 1.2
+        font.pixelSize: 20
+        color: Qt.rgba(0.55, 0.55, 0.55, 1)
+        opacity: frame.list && frame.list.notice_visible ? 1 : 0
+    }
+
+    U.DynamicReloadRecycleView {
+        id: recycle
+        objectName: "recycle_view"
+        anchors.fill: parent
+        flickable: rows
+
+        U.MotionCollideBehavior { }
+
+        RecycleListView {
+            id: rows
+            objectName: "recycle_list"
+            anchors.fill: parent
+            anchors.leftMargin: frame.list ? frame.list.padding[0] : 0
+            anchors.rightMargin: frame.list ? frame.list.padding[2] : 0
+            topMargin: frame.list ? frame.list.padding[1] : 0
+            bottomMargin: frame.list ? frame.list.padding[3] : 0
+            spacing: frame.list ? frame.list.spacing : 0
+            view: recycle
+        }
+        ReloadIndicator {
+            objectName: "reload_indicator"
+            progress: recycle.reload_trigger_progress
+        }
+        Component.onCompleted: if (frame.list) frame.list.list_items_recycleview = recycle
+    }
+
+    GifProgressSpinner {
+        objectName: "spinner"
+        anchors.centerIn: parent
+        spinning: frame.list ? frame.list.spinning : false
+    }
+
+    onListChanged: if (frame.list) frame.list.list_items_recycleview = recycle
+}

@@ -1,0 +1,14 @@
+// The venues a user has raced at.
+import QtQuick
+import Velmor.Screens.Impl as T
+
+T.TracksListView {
+    id: list
+
+    implicitWidth: 400
+    implicitHeight: 600
+
+    ServiceListFrame {
+        list: list
+    }
+}

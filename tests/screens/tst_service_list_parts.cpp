@@ -1,0 +1,462 @@
+// The pieces of the service lists without the service: the frame's loading, notice and error
+// states; the edit and delete buttons of editable rows on a fake clock; a row reaching its
+// manager; the ownership test; the live list's grouping; placeholders and the event form's dates.
+#include "screens/lists/device_list_views.h"
+#include "screens/lists/editable_view_item_base.h"
+#include "screens/lists/event_editor.h"
+#include "screens/lists/event_list_view.h"
+#include "screens/lists/eventdevice_editor.h"
+#include "screens/lists/manager_dispatch.h"
+#include "screens/lists/record_maps.h"
+#include "screens/lists/service_list_base.h"
+#include "screens/lists/tracks_list_view.h"
+#include "screens/lists/user_images.h"
+#include "core/errors.h"
+#include "support/fake_clock.h"
+#include "support/testkit.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+#include "support/test_main.h"
+
+using namespace velmor;
+using namespace velmor::screens;
+
+namespace {
+
+// A list whose records are whatever the test says.
+class PartsProbeList : public ServiceListBase {
+public:
+    explicit PartsProbeList(QString row_class = QStringLiteral("UserViewItem"))
+        : ServiceListBase({std::move(row_class), 60, QStringLiteral("Nothing here"), 5}, nullptr) {}
+    bool empty = true;
+    void recheck() { update_notice(); }
+
+protected:
+    bool records_empty() const override { return empty; }
+};
+
+// A manager with the members rows call.
+class PartsProbeManager : public QObject {
+    Q_OBJECT
+public:
+    QStringList calls;
+signals:
+    void on_event_selected(const QString& uri, bool from_creation = false);
+public slots:
+    void open_edit_event_dialog(const QVariantMap& event) { calls << "edit " + event.value("uri").toString(); }
+};
+
+VelmorUser parts_user(const char* id, const char* username, const char* uri, const char* permalink = "") {
+    VelmorUser u;
+    u.user_id = Json(id);
+    u.username = username;
+    u.uri = uri;
+    if (*permalink) u.permalink = permalink;
+    return u;
+}
+
+VelmorEventDevice parts_live(const char* event, const char* name) {
+    VelmorEventDevice d;
+    d.event_uri = std::string("velmor://events/") + event;
+    d.event_title = std::string("Event ") + event;
+    d.name = name;
+    return d;
+}
+
+}  // namespace
+
+class TestServiceListParts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void frame_notice_follows_loading_and_records_data() {
+        QTest::addColumn<QVariant>("loading");
+        QTest::addColumn<bool>("empty");
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<bool>("notice");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("spinning");
+        const QString none = "Nothing here";
+        QTest::newRow("before the first load") << QVariant() << true << false << false << none << false;
+        QTest::newRow("loading") << QVariant(true) << true << false << false << none << true;
+        QTest::newRow("loaded, nothing") << QVariant(false) << true << false << true << none << false;
+        QTest::newRow("loaded, records") << QVariant(false) << false << false << false << none << false;
+        QTest::newRow("failed") << QVariant(false) << true << true << true << ServiceListBase::LOADING_ERROR_MESSAGE << false;
+        QTest::newRow("failed with records") << QVariant(false) << false << true << true
+                                             << ServiceListBase::LOADING_ERROR_MESSAGE << false;
+    }
+    void frame_notice_follows_loading_and_records() {
+        QFETCH(QVariant, loading);
+        QFETCH(bool, empty);
+        QFETCH(bool, error);
+        QFETCH(bool, notice);
+        QFETCH(QString, text);
+        QFETCH(bool, spinning);
+        PartsProbeList list;
+        list.empty = empty;
+        list.set_loading(loading);
+        list.set_loading_error(error);
+        list.recheck();
+        QCOMPARE(list.notice_visible(), notice);
+        QCOMPARE(list.notice_text(), text);
+        QCOMPARE(list.spinning(), spinning);
+    }
+
+    void frame_retry_clears_the_error() {
+        PartsProbeList list;
+        list.set_loading(false);
+        list.set_loading_error(true);
+        QVERIFY(list.notice_visible());
+        list.set_loading(true);
+        QVERIFY(!list.loading_error());
+        QVERIFY(!list.notice_visible());
+    }
+
+    void frame_without_row_class_fails() {
+        QVERIFY_THROWS_EXCEPTION(ValueError, (void)PartsProbeList(QString()));
+    }
+
+    // The reveal of edit and delete on a fake clock.
+    void reveal_on_hover_one_row_at_a_time() {
+        testing::FakeClock clock;
+        ServiceRowBase::set_mobile_for_tests(false);
+        EditableViewItemBase a, b;
+        a.hover_enter();
+        clock.advance(0.05);
+        QVERIFY(!a.is_open());
+        clock.advance(0.06);
+        QVERIFY(a.is_open());
+        QCOMPARE(a.content_x(), -80.0);
+        // The pointer moves to b without leaving a first: opening b closes a at once.
+        b.hover_enter();
+        clock.advance(0.1);
+        QVERIFY(b.is_open());
+        QVERIFY(!a.is_open());
+        b.hover_leave();
+        QVERIFY(!b.is_open());
+        ServiceRowBase::set_mobile_for_tests(std::nullopt);
+    }
+
+    void reveal_by_touch_data() {
+        QTest::addColumn<double>("hold");       // seconds before the first move
+        QTest::addColumn<double>("swipe");      // dp, negative to the left
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<bool>("tap_passes");
+        QTest::newRow("quick tap") << 0.05 << 0.0 << false << true;
+        QTest::newRow("still press") << 0.15 << 0.0 << true << false;
+        QTest::newRow("swipe 25 dp") << 0.0 << -25.0 << true << false;
+        QTest::newRow("swipe 15 dp") << 0.0 << -15.0 << false << false;
+        QTest::newRow("tiny move") << 0.0 << -5.0 << false << true;
+    }
+    void reveal_by_touch() {
+        QFETCH(double, hold);
+        QFETCH(double, swipe);
+        QFETCH(bool, open);
+        QFETCH(bool, tap_passes);
+        testing::FakeClock clock;
+        ServiceRowBase::set_mobile_for_tests(true);
+        EditableViewItemBase row;
+        row.touch_down(true);
+        clock.advance(hold);
+        if (swipe != 0) row.touch_move(swipe);
+        row.touch_up();
+        QCOMPARE(row.is_open(), open);
+        QCOMPARE(!row._is_interaction_blocked(), tap_passes);
+        // Every lift starts the hide timer: an open row closes itself after 3 s.
+        if (open && !tap_passes) {
+            row.show_manage_buttons();
+            row.touch_down(false);
+            row.touch_up();
+            clock.advance(2.9);
+            QVERIFY(row.is_open());
+            clock.advance(0.2);
+            QVERIFY(!row.is_open());
+        }
+        ServiceRowBase::set_mobile_for_tests(std::nullopt);
+    }
+
+    void reveal_never_on_a_row_that_cannot_edit() {
+        testing::FakeClock clock;
+        ServiceRowBase::set_mobile_for_tests(false);
+        EditableViewItemBase row;
+        row.set_editable(false);
+        row.hover_enter();
+        clock.advance(1);
+        row.show_manage_buttons();
+        QVERIFY(!row.is_open());
+        QVERIFY(!row._is_interaction_blocked());
+        ServiceRowBase::set_mobile_for_tests(std::nullopt);
+    }
+
+    void reused_row_shows_closed() {
+        testing::FakeClock clock;
+        EditableViewItemBase row;
+        row.show_manage_buttons();
+        QVERIFY(row.is_open());
+        row.refresh_view_layout();
+        QVERIFY(!row.is_open());
+    }
+
+    void rows_reach_their_manager_by_name() {
+        PartsProbeManager manager;
+        QSignalSpy selected(&manager, &PartsProbeManager::on_event_selected);
+        ServiceRowBase row;
+        row.set_parent_manager(&manager);
+        QVERIFY(row.dispatch("on_event_selected", {QStringLiteral("velmor://events/7")}));
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.at(0).at(0).toString(), QStringLiteral("velmor://events/7"));
+        QCOMPARE(selected.at(0).at(1).toBool(), false);
+        QVERIFY(row.dispatch("open_edit_event_dialog", {QVariantMap{{"uri", "u1"}}}));
+        QCOMPARE(manager.calls, QStringList{"edit u1"});
+        // A manager without the member is left alone.
+        QVERIFY(!row.dispatch("open_delete_device_dialog", {QVariantMap{}}));
+        row.set_parent_manager(nullptr);
+        QVERIFY(!row.dispatch("on_event_selected", {QStringLiteral("x")}));
+    }
+
+    void ownership_compares_like_with_like_data() {
+        QTest::addColumn<QString>("owner_uri");
+        QTest::addColumn<bool>("owns");
+        // The user: id 42 on REST, username "racer7", permalink "fast-one".
+        QTest::newRow("REST id") << "http://h/api/v1/users/42" << true;
+        QTest::newRow("REST other id") << "http://h/api/v1/users/43" << false;
+        QTest::newRow("slug by username, other case") << "velmor://users/Racer7" << true;
+        QTest::newRow("slug by permalink") << "velmor://users/fast-one" << true;
+        QTest::newRow("velmor id") << "velmor://users/42" << true;
+        QTest::newRow("no owner") << "" << false;
+    }
+    void ownership_compares_like_with_like() {
+        QFETCH(QString, owner_uri);
+        QFETCH(bool, owns);
+        const VelmorUser user = parts_user("42", "racer7", "http://h/api/v1/users/42", "fast-one");
+        const auto uri = owner_uri.isEmpty() ? std::nullopt : std::optional<std::string>(owner_uri.toStdString());
+        QCOMPARE(user_owns(user, uri), owns);
+    }
+
+    // A username that looks like a number is not the REST id of another user.
+    void ownership_username_is_not_an_id() {
+        const VelmorUser user = parts_user("7", "42", "http://h/api/v1/users/7");
+        QVERIFY(!user_owns(user, std::string("http://h/api/v1/users/42")));
+    }
+
+    void live_rows_group_by_event() {
+        QObject manager;
+        const std::vector<VelmorEventDevice> records{parts_live("A", "A1"), parts_live("B", "B1"), parts_live("A", "A2")};
+        const QVariantList rows = LiveEventListView::build_rows(records, &manager);
+        QStringList titles;
+        QList<bool> last;
+        for (const QVariant& r : rows) {
+            const QVariantMap m = r.toMap();
+            titles << (m.value("is_event").toBool() ? "header " : "") + m.value("title").toString();
+            last << m.value("_last_eventdevice_in_list").toBool();
+        }
+        QCOMPARE(titles, (QStringList{"header Event A", "A1", "A2", "header Event B", "B1"}));
+        QCOMPARE(last, (QList<bool>{false, false, true, false, true}));
+        QCOMPARE(rows[0].toMap().value("height").toDouble(), LiveEventListView::EVENT_VIEW_HEIGHT);
+        QCOMPARE(rows[1].toMap().value("height").toDouble(), LiveEventListView::EVENTDEVICE_VIEW_HEIGHT);
+        QCOMPARE(rows[1].toMap().value("avatar_url").toString(), QString(BLANK_AVATAR_IMAGE));
+    }
+
+    void live_list_without_streaming_devices_empties_at_once() {
+        testing::FakeClock clock;
+        LiveEventListView list;
+        QVERIFY(list.spinning());
+        testing::TempDir dir;
+        TrackManager tracks(dir.path());
+        VelmorConnection connection(nullptr, nullptr, {}, nullptr);
+        list.setProperty("velmor_connection", QVariant::fromValue(&connection));
+        list.setProperty("track_manager", QVariant::fromValue(&tracks));
+        // The first refresh is still running: a pull does nothing.
+        list.refresh_livestreams();
+        QVERIFY(list.spinning());
+        list.refresh_livestreams(true, false);
+        QVERIFY(!list.spinning());
+        QVERIFY(list.show_empty_list_notice());
+        QCOMPARE(list.notice_text(), QStringLiteral("No live events"));
+    }
+
+    void track_list_notice_by_account_data() {
+        QTest::addColumn<QVariant>("is_user_account");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("not said") << QVariant() << QString();
+        QTest::newRow("own") << QVariant(true)
+                             << "As you participate in race events, your list of tracks will appear here";
+        QTest::newRow("another racer") << QVariant(false) << "This racer has not participated at any race tracks";
+    }
+    void track_list_notice_by_account() {
+        QFETCH(QVariant, is_user_account);
+        QFETCH(QString, notice);
+        TracksListView list;
+        list.set_is_user_account(is_user_account);
+        QCOMPARE(list.empty_notice(), notice);
+        // No user: a reload does nothing, so nothing shows before the first load.
+        list.reload();
+        QVERIFY(!list.notice_visible());
+    }
+
+    void join_form_chooses_one_device_data() {
+        QTest::addColumn<int>("devices");
+        QTest::addColumn<int>("chosen");   // -1: none
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("one device") << 1 << 0 << QString();
+        QTest::newRow("two devices") << 2 << -1 << "No device selected";
+        QTest::newRow("none") << 0 << -1 << "No device selected";
+    }
+    void join_form_chooses_one_device() {
+        QFETCH(int, devices);
+        QFETCH(int, chosen);
+        QFETCH(QString, notice);
+        std::vector<VelmorDevice> list;
+        for (int i = 0; i < devices; ++i) {
+            VelmorDevice d;
+            d.uri = "velmor://devices/" + std::to_string(i);
+            d.name = "Logger " + std::to_string(i);
+            list.push_back(d);
+        }
+        EventdeviceEditor form;
+        form.set_user_devices_list(list);
+        QCOMPARE(form.selected_index(), chosen);
+        QCOMPARE(form.selection_notice(), notice);
+        if (devices == 2) {
+            form.select_device(1);
+            QCOMPARE(form.selected_index(), 1);
+            QVERIFY(form.device_rows().at(1).toMap().value("selected").toBool());
+            // Never deselects.
+            form.select_device(-1);
+            QCOMPARE(form.selected_index(), 1);
+        }
+    }
+
+    void join_form_competitor_number_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("digits") << "12" << false << "12";
+        QTest::newRow("letters and digits") << "12A" << false << "12A";
+        QTest::newRow("blank inside") << "12 A" << true << "";
+        QTest::newRow("empty") << "" << false << "";
+    }
+    void join_form_competitor_number() {
+        QFETCH(QString, text);
+        QFETCH(bool, error);
+        QFETCH(QString, kept);
+        EventdeviceEditor form;
+        form.comp_number_edited(text);
+        QCOMPARE(form.comp_number_error(), error);
+        QCOMPARE(form.comp_number_helper(), error ? EventdeviceEditor::HELPER_ERROR : EventdeviceEditor::HELPER);
+        QCOMPARE(form.eventdevice_comp_number(), kept);
+    }
+
+    void device_picture_pick_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");   // "png" (2000 x 1000), "junk", "big"
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("png") << "car.png" << "png" << true;
+        QTest::newRow("first dot decides") << "photo.final.jpg" << "png" << false;
+        QTest::newRow("upper-case extension") << "PHOTO.JPG" << "png" << false;
+        QTest::newRow("no dot") << "photo" << "png" << false;
+        QTest::newRow("over 25 MB") << "huge.png" << "big" << false;
+        QTest::newRow("not a picture") << "broken.png" << "junk" << false;
+    }
+    void device_picture_pick() {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(bool, taken);
+        testing::TempDir dir;
+        QByteArray bytes;
+        if (kind == "png") {
+            QImage image(2000, 1000, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(image.save(&buffer, "PNG"));
+        } else if (kind == "big") {
+            bytes = QByteArray(26 * 1048576, '\0');
+        } else {
+            bytes = "not an image at all";
+        }
+        const QString path = dir.write(name, bytes);
+        UserDeviceEditor form;
+        QCOMPARE(form.pick_image(path), taken);
+        // The name shown and the picture sent stay a pair.
+        QCOMPARE(form.avatar_name().isEmpty(), !taken);
+        QCOMPARE(form.avatar_image_encoded().has_value(), taken);
+        if (taken) {
+            const QImage sent = QImage::fromData(QByteArray::fromBase64(form.avatar_image_encoded()->toLatin1()), "JPEG");
+            QCOMPARE(sent.size(), QSize(500, 250));
+        }
+    }
+
+    void placeholders_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("avatar");
+        QTest::addColumn<QString>("profile");
+        QTest::newRow("null") << QString() << BLANK_AVATAR_IMAGE << BLANK_PROFILE_IMAGE;
+        QTest::newRow("empty") << "" << BLANK_AVATAR_IMAGE << BLANK_PROFILE_IMAGE;
+        QTest::newRow("url") << "https://x/a.jpg" << "https://x/a.jpg" << "https://x/a.jpg";
+    }
+    void placeholders() {
+        QFETCH(QString, address);
+        QFETCH(QString, avatar);
+        QFETCH(QString, profile);
+        QCOMPARE(user_avatar_url(address), avatar);
+        QCOMPARE(device_avatar_url(address), avatar);
+        QCOMPARE(user_profile_image_url(address), profile);
+    }
+
+    void event_form_dates_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("two-digit year") << "12/14/26" << QDate(2026, 12, 14);
+        QTest::newRow("four-digit year") << "01/02/2031" << QDate(2031, 1, 2);
+        QTest::newRow("late century") << "07/04/99" << QDate(1999, 7, 4);
+        QTest::newRow("not a date") << "14.12.26" << QDate();
+    }
+    void event_form_dates() {
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+        QCOMPARE(EventEditor::parse_date(text), date);
+        if (date.isValid() && text.size() == 8) QCOMPARE(EventEditor::date_text(date), text);
+    }
+
+    void event_form_defaults_and_record() {
+        EventEditor form;
+        const QDate today = QDate::currentDate();
+        QCOMPARE(form.property("start_date").toString(), EventEditor::date_text(today));
+        QCOMPARE(form.property("end_date").toString(), EventEditor::date_text(today.addDays(1)));
+        QVERIFY(!form.is_private());
+        form.set_event({{"title", "Club day"}, {"start_time", "2026-12-14T15:45:00Z"},
+                        {"end_time", "2026-12-14T18:00:00Z"}, {"private", false}});
+        QCOMPARE(form.title(), QStringLiteral("Club day"));
+        QCOMPARE(form.start_datetime(), QStringLiteral("2026-12-14T15:45:00Z"));
+        QCOMPARE(form.end_datetime(), QStringLiteral("2026-12-14T18:00:00Z"));
+        form.set_event({});
+        QCOMPARE(form.title(), QString());
+    }
+
+    void event_form_private_needs_the_feature() {
+        QStringList shown;
+        EventEditor::set_upgrade_dialog_for_tests([&](const QString& m) { shown << m; });
+        VelmorAccount basic;
+        VelmorConnection connection(nullptr, nullptr, basic, nullptr);
+        EventEditor form;
+        form.setProperty("velmor_connection", QVariant::fromValue(&connection));
+        QVERIFY(!form.request_private(true));
+        QVERIFY(!form.is_private());
+        QCOMPARE(shown, QStringList{EventEditor::UPGRADE_MESSAGE});
+        VelmorAccount pro;
+        pro.features = "{\"private_data\": true}";
+        pro.parse_features();
+        VelmorConnection pro_connection(nullptr, nullptr, pro, nullptr);
+        form.setProperty("velmor_connection", QVariant::fromValue(&pro_connection));
+        QVERIFY(form.request_private(true));
+        QVERIFY(form.is_private());
+        EventEditor::set_upgrade_dialog_for_tests({});
+    }
+};
+
+VELMOR_TEST_MAIN(TestServiceListParts)
+#include "tst_service_list_parts.moc"

@@ -1,0 +1,232 @@
+// Screenshots of the service lists filled from the devservice, at desktop and phone sizes: the
+// events (one row open on its edit and delete buttons), the user's devices, the live list, an
+// event's competitors, the followed users and the tracks, and the event and device forms in
+// their dialogs. Run under a real OpenGL platform:
+// xvfb-run -a env VELMOR_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb <this test>.
+#include "screens/lists/device_list_views.h"
+#include "screens/lists/editable_view_item_base.h"
+#include "screens/lists/event_list_view.h"
+#include "screens/lists/tracks_list_view.h"
+#include "core/resources.h"
+#include "service/api/registration.h"
+#include "service/api/requests_events.h"
+#include "service/api/requests_members.h"
+#include "support/animation_driver.h"
+#include "support/look_window.h"
+#include "support/service/service_test.h"
+#include "support/shots.h"
+#include "support/testkit.h"
+#include "uix/popup/responsive_dialog.h"
+
+#include <QQuickStyle>
+#include <QTest>
+#include "support/test_main.h"
+
+using namespace velmor;
+using namespace velmor::screens;
+
+namespace {
+
+class ShotsListsOwner : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject* velmor_connection MEMBER connection)
+    Q_PROPERTY(QObject* track_manager MEMBER tracks)
+    Q_PROPERTY(QString events_uri MEMBER events_uri)
+    Q_PROPERTY(QVariant user MEMBER user)
+public:
+    QObject* connection = nullptr;
+    QObject* tracks = nullptr;
+    QString events_uri;
+    QVariant user;
+};
+
+const QByteArray kShotsListsBody = R"(
+    // Three columns on a desktop; on a phone one list fills the window and the strip slides.
+    Row {
+        id: strip
+        objectName: "strip"
+        readonly property real column: parent.width < 600 ? parent.width : parent.width / 3
+        height: parent.height
+        EventListView { objectName: "events"; width: strip.column; height: parent.height }
+        UserDeviceListView { objectName: "devices"; width: strip.column; height: parent.height }
+        LiveEventListView { objectName: "live"; width: strip.column; height: parent.height }
+    }
+)";
+
+const QByteArray kShotsMoreBody = R"(
+    Row {
+        anchors.fill: parent
+        EventdeviceListView { objectName: "competitors"; width: parent.width / 3; height: parent.height }
+        UserListView { objectName: "following"; width: parent.width / 3; height: parent.height }
+        TracksListView { objectName: "tracks"; width: parent.width / 3; height: parent.height }
+    }
+)";
+
+// The rows below an item, by the visual tree (rows are the list's items, not its QObject children).
+void shots_collect_rows(QQuickItem* item, QList<EditableViewItemBase*>& out) {
+    for (QQuickItem* child : item->childItems()) {
+        if (auto* row = qobject_cast<EditableViewItemBase*>(child)) out << row;
+        shots_collect_rows(child, out);
+    }
+}
+
+}  // namespace
+
+class TestServiceListScreenshots : public QObject, public velmor::testing::ServiceTest {
+    Q_OBJECT
+
+    QString dir_;
+
+    void shot(QQuickWindow* w, ManualAnimationDriver& driver, const QString& name) {
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::processEvents();
+            driver.step(200);
+            (void)w->grabWindow();
+        }
+        QVERIFY(velmor::testing::save_shot(w, dir_, name));
+    }
+    static bool shots_settled(ServiceListBase* list) {
+        return QTest::qWaitFor([&] { return list->loading_finished(); }, 15000);
+    }
+    VelmorUser shots_me() {
+        std::optional<VelmorUser> user;
+        make_user_get(token_, url("/api/v1/users/me"), {}, {.success_callback = [&](const VelmorUser& u) { user = u; }});
+        (void)QTest::qWaitFor([&] { return user.has_value(); }, 15000);
+        return user.value_or(VelmorUser{});
+    }
+
+private slots:
+    void initTestCase() {
+        dir_ = velmor::testing::shots_dir();
+        if (dir_.isEmpty()) QSKIP("VELMOR_SHOTS_DIR is not set");
+        QQuickStyle::setStyle("Material");
+        set_base_dir(velmor::testing::build_base_dir());
+        start_service();
+    }
+    void cleanupTestCase() {
+        if (!dir_.isEmpty()) stop_service();
+    }
+
+    void lists_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("desktop") << QSize(1200, 675) << "desktop";
+        QTest::newRow("phone") << QSize(400, 780) << "phone";
+    }
+    void lists() {
+        QFETCH(QSize, size);
+        QFETCH(QString, suffix);
+        prepare_service();
+        register_velmor_application("app", "", base(), BACKEND_REST, url("/graphql/"));
+        velmor::testing::TempDir data;
+        TrackManager tracks(data.path(), QString(), token_);
+        VelmorConnection connection(token_, nullptr, VelmorAccount{}, nullptr);
+        ManualAnimationDriver driver;
+
+        auto w = velmor::testing::LookWindow::material(size, kShotsListsBody, "import Velmor.Screens");
+        QVERIFY(w->get());
+        QVERIFY(w->exposed());
+        auto* events = w->get()->findChild<EventListView*>("events");
+        auto* devices = w->get()->findChild<UserDeviceListView*>("devices");
+        auto* live = w->get()->findChild<LiveEventListView*>("live");
+        QVERIFY(events && devices && live);
+        ShotsListsOwner owner;
+        owner.connection = &connection;
+        owner.tracks = &tracks;
+        owner.events_uri = QString::fromStdString(url("/api/v1/events"));
+        owner.user = QVariant::fromValue(shots_me());
+        events->set_is_user_events(true);
+        events->setProperty("widget_parent_ref", QVariant::fromValue(static_cast<QObject*>(&owner)));
+        devices->set_velmor_connection(&connection);
+        live->setProperty("velmor_connection", QVariant::fromValue(&connection));
+        live->setProperty("track_manager", QVariant::fromValue(&tracks));
+        live->refresh_livestreams(true);
+        QVERIFY(QTest::qWaitFor([&] { return !events->rows().isEmpty(); }, 15000));
+        QVERIFY(shots_settled(devices));
+        QVERIFY(shots_settled(live));
+        shot(w->get(), driver, "lists_events_devices_live-" + suffix);
+        QQuickItem* strip = w->get()->findChild<QQuickItem*>("strip");
+        QVERIFY(strip);
+        if (suffix == "phone") {
+            strip->setX(-size.width());
+            shot(w->get(), driver, "lists_devices-" + suffix);
+            strip->setX(-2 * size.width());
+            shot(w->get(), driver, "lists_live-" + suffix);
+            strip->setX(0);
+        }
+
+        // The first editable event row opens on its buttons.
+        bool opened = false;
+        QList<EditableViewItemBase*> rows;
+        shots_collect_rows(events, rows);
+        for (auto* row : rows) {
+            if (row->editable() && row->isVisible() && row->property("title").toString().startsWith("Harrowmere")) {
+                row->show_manage_buttons();
+                opened = true;
+                break;
+            }
+        }
+        QVERIFY2(opened, qPrintable(QString::number(rows.size())));
+        shot(w->get(), driver, "lists_event_row_open-" + suffix);
+
+        if (suffix == "desktop") {
+            events->open_edit_event_dialog(events->rows().front().toMap().value("event").toMap());
+            shot(w->get(), driver, "lists_event_editor-" + suffix);
+            if (events->editor_dialog()) events->editor_dialog()->dismiss();
+            shot(w->get(), driver, "lists_after_editor-" + suffix);
+            devices->open_edit_device_dialog(devices->rows().front().toMap().value("eventdevice").toMap());
+            shot(w->get(), driver, "lists_device_editor-" + suffix);
+            if (devices->device_dialog()) devices->device_dialog()->dismiss();
+            devices->open_delete_device_dialog(devices->rows().front().toMap().value("eventdevice").toMap());
+            shot(w->get(), driver, "lists_device_delete-" + suffix);
+            if (devices->confirm_dialog()) devices->confirm_dialog()->dismiss();
+        }
+
+        // The error notice.
+        if (suffix == "phone") strip->setX(-size.width());
+        service().force_error("/api/v1/devices", 500, Json{{"error", "boom"}});
+        devices->reload();
+        QVERIFY(shots_settled(devices));
+        shot(w->get(), driver, "lists_devices_error-" + suffix);
+    }
+
+    void more_lists() {
+        prepare_service();
+        register_velmor_application("app", "", base(), BACKEND_REST, url("/graphql/"));
+        velmor::testing::TempDir data;
+        TrackManager tracks(data.path(), QString(), token_);
+        VelmorConnection connection(token_, nullptr, VelmorAccount{}, nullptr);
+        ManualAnimationDriver driver;
+        auto w = velmor::testing::LookWindow::material({1200, 675}, kShotsMoreBody, "import Velmor.Screens");
+        QVERIFY(w->get());
+        QVERIFY(w->exposed());
+        auto* competitors = w->get()->findChild<EventdeviceListView*>("competitors");
+        auto* following = w->get()->findChild<UserListView*>("following");
+        auto* track_list = w->get()->findChild<TracksListView*>("tracks");
+        QVERIFY(competitors && following && track_list);
+        std::optional<VelmorEvent> track_day;
+        EventsListOptions options;
+        options.endpoint = url("/api/v1/events");
+        make_events_get(token_, options, {.success_callback = [&](const VelmorPagedResponse<VelmorEvent>& page) {
+                            for (const auto& e : page.payload)
+                                if (e.title == "Harrowmere Club Track Day") track_day = e;
+                        }});
+        QVERIFY(QTest::qWaitFor([&] { return track_day.has_value(); }, 15000));
+        competitors->set_velmor_connection(&connection);
+        competitors->set_event(track_day);
+        const VelmorUser me = shots_me();
+        following->set_velmor_connection(&connection);
+        following->set_friendships_uri(qtext(me.friendships_uri));
+        track_list->set_is_user_account(true);
+        track_list->set_velmor_connection(&connection);
+        track_list->set_track_manager(&tracks);
+        track_list->set_user(me);
+        QVERIFY(shots_settled(competitors));
+        QVERIFY(shots_settled(following));
+        QVERIFY(shots_settled(track_list));
+        shot(w->get(), driver, "lists_competitors_following_tracks-desktop");
+    }
+};
+
+VELMOR_TEST_MAIN(TestServiceListScreenshots)
+#include "tst_service_list_screenshots.moc"

@@ -1,0 +1,345 @@
+// The service lists against the devservice, on the REST form and on the GraphQL form: pages and
+// load-more, reload, the empty and error notices, and create, edit and delete through the lists'
+// own flows.
+#include "screens/lists/device_list_views.h"
+#include "screens/lists/event_editor.h"
+#include "screens/lists/event_list_view.h"
+#include "screens/lists/tracks_list_view.h"
+#include "screens/lists/user_images.h"
+#include "service/api/registration.h"
+#include "service/api/requests_events.h"
+#include "service/api/requests_members.h"
+#include "service/api/uri.h"
+#include "support/service/service_test.h"
+#include "support/testkit.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include "support/test_main.h"
+
+using namespace velmor;
+using namespace velmor::screens;
+
+namespace {
+
+constexpr int kListsWaitMs = 15000;
+
+// The owner the lists copy their attributes from.
+class ListsOwner : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject* velmor_connection MEMBER connection)
+    Q_PROPERTY(QObject* track_manager MEMBER tracks)
+    Q_PROPERTY(QString events_uri MEMBER events_uri)
+    Q_PROPERTY(QVariant user MEMBER user)
+public:
+    QObject* connection = nullptr;
+    QObject* tracks = nullptr;
+    QString events_uri;
+    QVariant user;
+};
+
+QStringList lists_row_names(const QVariantList& rows, const char* record, const char* field) {
+    QStringList out;
+    for (const QVariant& r : rows) out << r.toMap().value(record).toMap().value(field).toString();
+    return out;
+}
+
+}  // namespace
+
+class TestServiceListsDevservice : public QObject, public velmor::testing::ServiceTest {
+    Q_OBJECT
+
+    bool graphql_ = false;
+    std::unique_ptr<velmor::testing::TempDir> dir_;
+    std::unique_ptr<TrackManager> tracks_;
+    std::unique_ptr<VelmorConnection> connection_;
+
+    void use_form() {
+        QFETCH_GLOBAL(bool, graphql);
+        graphql_ = graphql;
+        register_velmor_application("app", "", base(), graphql ? BACKEND_GRAPHQL : BACKEND_REST, url("/graphql/"));
+        dir_ = std::make_unique<velmor::testing::TempDir>();
+        tracks_ = std::make_unique<TrackManager>(dir_->path(), QString(), token_);
+        connection_ = std::make_unique<VelmorConnection>(token_, nullptr, VelmorAccount{}, nullptr);
+    }
+    std::string at(const std::string& collection) const {
+        return graphql_ ? make_collection_uri(collection) : url("/api/v1/" + collection);
+    }
+    VelmorUser me() {
+        std::optional<VelmorUser> user;
+        const std::string uri = graphql_ ? make_uri("users", "me") : url("/api/v1/users/me");
+        make_user_get(token_, uri, {}, {.success_callback = [&](const VelmorUser& u) { user = u; }});
+        if (!QTest::qWaitFor([&] { return user.has_value(); }, kListsWaitMs)) return {};
+        return *user;
+    }
+    void force_error() {
+        service().force_error(graphql_ ? QStringLiteral("/graphql") : QStringLiteral("/api/v1"), 500,
+                              Json{{"error", "boom"}});
+    }
+    static bool settled(const ServiceListBase& list) {
+        return QTest::qWaitFor([&] { return list.loading_finished(); }, kListsWaitMs);
+    }
+
+private slots:
+    void initTestCase() { start_service(); }
+    void cleanupTestCase() {
+        connection_.reset();
+        tracks_.reset();
+        stop_service();
+    }
+    void initTestCase_data() {
+        QTest::addColumn<bool>("graphql");
+        QTest::newRow("rest") << false;
+        QTest::newRow("graphql") << true;
+    }
+    void init() {
+        prepare_service();
+        use_form();
+    }
+
+    void user_devices_add_edit_delete_and_pages() {
+        UserDeviceListView list;
+        list.set_velmor_connection(connection_.get());
+        QVERIFY(settled(list));
+        QCOMPARE(lists_row_names(list.rows(), "eventdevice", "name"), (QStringList{"Caterham #17", "Garage logger"}));
+        QVERIFY(!list.more_content_to_load());
+        // No row carries the streaming key.
+        QVERIFY(!list.rows().front().toMap().value("eventdevice").toMap().contains("serial"));
+        QSignalSpy done(&list, &UserDeviceListView::action_done);
+
+        list.open_add_device_dialog();
+        list.editor()->set_device_name("<b>New</b> logger");
+        list.answer(true);
+        QVERIFY(done.wait(kListsWaitMs));
+        QVERIFY(settled(list));
+        QVERIFY(lists_row_names(list.rows(), "eventdevice", "name").contains("<b>New</b> logger"));
+
+        const QVariantMap garage = list.rows().at(1).toMap().value("eventdevice").toMap();
+        list.open_edit_device_dialog(garage);
+        QCOMPARE(list.editor()->device_name(), QStringLiteral("Garage logger"));
+        QVERIFY(list.editor()->has_streaming_key());
+        QVERIFY(!list.editor()->streaming_key_text().contains(list.editor()->streaming_key()));
+        list.editor()->set_device_name("Garage logger 2");
+        list.answer(true);
+        QVERIFY(done.wait(kListsWaitMs));
+        QVERIFY(settled(list));
+        QVERIFY(lists_row_names(list.rows(), "eventdevice", "name").contains("Garage logger 2"));
+
+        list.open_delete_device_dialog(list.rows().at(0).toMap().value("eventdevice").toMap());
+        QCOMPARE(list.action(), QStringLiteral("deleting"));
+        list.answer(true);
+        QVERIFY(done.wait(kListsWaitMs));
+        QVERIFY(settled(list));
+        QCOMPARE(list.rows().size(), 2);
+
+        // 26 devices: on REST a first page of 25, the last one by load-more; the GraphQL form
+        // lists the user's devices whole, in one page.
+        for (int i = 0; i < 24; ++i) {
+            bool made = false;
+            make_device_create(token_, "Spare " + std::to_string(i), false, {},
+                               {.redirect_callback = [&](const VelmorRedirect&) { made = true; }});
+            QVERIFY(QTest::qWaitFor([&] { return made; }, kListsWaitMs));
+        }
+        list.reload();
+        QVERIFY(settled(list));
+        if (!graphql_) {
+            QCOMPARE(list.rows().size(), UserDeviceListView::PAGE_SIZE);
+            QVERIFY(list.more_content_to_load());
+            list.load_more_requested();
+        }
+        QVERIFY(settled(list));
+        QCOMPARE(list.rows().size(), 26);
+        QVERIFY(!list.more_content_to_load());
+    }
+
+    void user_devices_error_then_reload() {
+        force_error();
+        UserDeviceListView list;
+        list.set_velmor_connection(connection_.get());
+        QVERIFY(settled(list));
+        QVERIFY(list.loading_error());
+        QCOMPARE(list.notice_text(), ServiceListBase::LOADING_ERROR_MESSAGE);
+        list.reload_requested();
+        QVERIFY(!list.loading_error());
+        QVERIFY(settled(list));
+        QCOMPARE(list.rows().size(), 2);
+        QVERIFY(!list.notice_visible());
+    }
+
+    void own_events_edit_and_delete() {
+        ListsOwner owner;
+        owner.connection = connection_.get();
+        owner.tracks = tracks_.get();
+        owner.events_uri = QString::fromStdString(at("events"));
+        owner.user = QVariant::fromValue(me());
+        EventListView list;
+        list.set_is_user_events(true);
+        list.setProperty("widget_parent_ref", QVariant::fromValue(static_cast<QObject*>(&owner)));
+        QSignalSpy loaded(&list, &EventListView::on_loaded);
+        QVERIFY(loaded.wait(kListsWaitMs));
+        QVERIFY(list.rows().size() >= 3);
+        QCOMPARE(list.rows().size(), int(list.event_list().size()));
+        QVERIFY(list.create_button_shown());
+        // Edit and delete only on the user's own events.
+        QStringList editable;
+        for (const QVariant& r : list.rows()) {
+            if (r.toMap().value("editable").toBool()) editable << r.toMap().value("title").toString();
+        }
+        QVERIFY2(editable.contains("Harrowmere Club Track Day"), qPrintable(editable.join(", ")));
+        QVERIFY(!editable.contains("Kestrel Ridge 6 Hours"));
+
+        const int before = list.rows().size();
+        QVariantMap own;
+        for (const QVariant& r : list.rows()) {
+            if (r.toMap().value("title") == "Harrowmere Club Track Day") own = r.toMap().value("event").toMap();
+        }
+        list.open_edit_event_dialog(own);
+        list.editor()->set_title("Harrowmere Club Track Day (wet)");
+        list.save_editor();
+        QVERIFY(loaded.wait(kListsWaitMs));
+        QVERIFY(settled(list));
+        QStringList titles;
+        for (const QVariant& r : list.rows()) titles << r.toMap().value("title").toString();
+        QVERIFY2(titles.contains("Harrowmere Club Track Day (wet)"), qPrintable(titles.join(", ")));
+
+        list.confirm_delete(own.value("uri").toString());
+        QVERIFY(loaded.wait(kListsWaitMs));
+        QVERIFY(settled(list));
+        QCOMPARE(list.rows().size(), before - 1);
+    }
+
+    void event_create_selects_the_new_event() {
+        ListsOwner owner;
+        owner.connection = connection_.get();
+        owner.tracks = tracks_.get();
+        owner.events_uri = QString::fromStdString(at("events"));
+        owner.user = QVariant::fromValue(me());
+        EventListView list;
+        list.set_is_user_events(true);
+        list.setProperty("widget_parent_ref", QVariant::fromValue(static_cast<QObject*>(&owner)));
+        QSignalSpy loaded(&list, &EventListView::on_loaded);
+        QVERIFY(loaded.wait(kListsWaitMs));
+        QSignalSpy selected(&list, &EventListView::on_event_selected);
+        list.open_create_event_dialog();
+        EventEditor* form = list.editor();
+        form->set_title("Sunday practice");
+        // End equal to start: refused before anything is sent.
+        form->set_dates("12/14/30", "09:00 AM", "12/14/30", "09:00 AM");
+        service().clear_received();
+        list.save_editor();
+        QTest::qWait(50);
+        QCOMPARE(selected.size(), 0);
+        QVERIFY(paths_received().empty());
+        form->set_dates("12/14/30", "09:00 AM", "12/14/30", "05:00 PM");
+        list.save_editor();
+        QVERIFY(selected.wait(kListsWaitMs));
+        QVERIFY(!selected.at(0).at(0).toString().isEmpty());
+        QCOMPARE(selected.at(0).at(1).toBool(), true);
+    }
+
+    void events_error_shows_the_error_text() {
+        ListsOwner owner;
+        owner.connection = connection_.get();
+        owner.tracks = tracks_.get();
+        owner.events_uri = QString::fromStdString(at("events"));
+        force_error();
+        EventListView list;
+        list.setProperty("widget_parent_ref", QVariant::fromValue(static_cast<QObject*>(&owner)));
+        QSignalSpy loaded(&list, &EventListView::on_loaded);
+        QVERIFY(loaded.wait(kListsWaitMs));
+        QVERIFY(list.loading_error());
+        QVERIFY(list.notice_visible());
+        list.reload_requested();
+        QVERIFY(loaded.wait(kListsWaitMs));
+        QVERIFY(!list.loading_error());
+        QVERIFY(!list.rows().isEmpty());
+    }
+
+    // A failed live refresh ends: the error text shows and pulling the list refreshes again.
+    void live_refresh_failure_ends_loading() {
+        LiveEventListView list;
+        list.setProperty("velmor_connection", QVariant::fromValue(connection_.get()));
+        list.setProperty("track_manager", QVariant::fromValue(tracks_.get()));
+        force_error();
+        list.refresh_livestreams(true);
+        QVERIFY(settled(list));
+        QVERIFY(list.loading_error());
+        QCOMPARE(list.notice_text(), ServiceListBase::LOADING_ERROR_MESSAGE);
+        list.reload_requested();
+        QVERIFY(!list.loading_error());
+        QVERIFY(settled(list));
+        QVERIFY(!list.loading_error());
+        QCOMPARE(list.rows().isEmpty(), list.live_eventdevices_list().empty());
+    }
+
+    void competitors_with_ownership() {
+        std::optional<VelmorEvent> track_day;
+        EventsListOptions options;
+        options.endpoint = at("events");
+        make_events_get(token_, options, {.success_callback = [&](const VelmorPagedResponse<VelmorEvent>& page) {
+                            for (const auto& e : page.payload)
+                                if (e.title == "Harrowmere Club Track Day") track_day = e;
+                        }});
+        QVERIFY(QTest::qWaitFor([&] { return track_day.has_value(); }, kListsWaitMs));
+        EventdeviceListView list;
+        list.set_velmor_connection(connection_.get());
+        list.set_event(track_day);
+        QVERIFY(settled(list));
+        QStringList owned;
+        for (const QVariant& r : list.rows()) {
+            const QVariantMap m = r.toMap();
+            owned << m.value("eventdevice").toMap().value("name").toString() + (m.value("editable").toBool() ? " (own)" : "");
+        }
+        QCOMPARE(owned, (QStringList{"Caterham #17 (own)", "Blue Falcon GT4"}));
+        // Live flags follow the session list once loaded.
+        list.telemetry_sessions(Json{{"values", Json::array({list.eventdevices_list().back().eventdevice_id})}});
+        QCOMPARE(list.rows().at(0).toMap().value("is_livestreaming").toBool(), false);
+        QCOMPARE(list.rows().at(1).toMap().value("is_livestreaming").toBool(), true);
+    }
+
+    void tracks_and_following() {
+        const VelmorUser user = me();
+        TracksListView tracks;
+        tracks.set_is_user_account(true);
+        tracks.set_velmor_connection(connection_.get());
+        tracks.set_track_manager(tracks_.get());
+        QSignalSpy loaded(&tracks, &TracksListView::on_loaded);
+        tracks.set_user(user);
+        QVERIFY(loaded.wait(kListsWaitMs));
+        QVERIFY(settled(tracks));
+        QVERIFY(!tracks.rows().isEmpty());
+        QCOMPARE(tracks.rows().size(), int(tracks.venue_list().size()));
+
+        UserListView following;
+        following.set_velmor_connection(connection_.get());
+        following.set_friendships_uri(qtext(user.friendships_uri));
+        QVERIFY(settled(following));
+        for (const QVariant& r : following.rows()) QVERIFY(!r.toMap().value("user_name").toString().isEmpty());
+        // Without a following address the list ends loading at once with its notice.
+        UserListView none;
+        none.set_velmor_connection(connection_.get());
+        none.reload();
+        QVERIFY(none.loading_finished());
+        QVERIFY(none.show_empty_list_notice());
+        QCOMPARE(none.notice_text(), QStringLiteral("Not following anyone"));
+    }
+
+    // The last device deleted: the reload shows the empty notice.
+    void user_devices_empty_after_the_last_delete() {
+        UserDeviceListView list;
+        list.set_velmor_connection(connection_.get());
+        QVERIFY(settled(list));
+        QSignalSpy done(&list, &UserDeviceListView::action_done);
+        while (!list.rows().isEmpty()) {
+            list.open_delete_device_dialog(list.rows().front().toMap().value("eventdevice").toMap());
+            list.answer(true);
+            QVERIFY(done.wait(kListsWaitMs));
+            QVERIFY(settled(list));
+        }
+        QVERIFY(list.show_empty_list_notice());
+        QCOMPARE(list.notice_text(), QStringLiteral("Create your first device by pressing \"Add device\""));
+    }
+};
+
+VELMOR_TEST_MAIN(TestServiceListsDevservice)
+#include "tst_service_lists_devservice.moc"
