@@ -1,7 +1,10 @@
 // The alert bar on a fake clock: grow, minimise and hide, screens by key, width, answers and
 // acknowledgements sent back to the source, time-outs; the engine's popups reaching the bar; the
 // shape mesh and colours; and a screenshot of the look.
+#include "core/channels.h"
 #include "core/prefs.h"
+#include "gauges/analog/analog_gauge.h"
+#include "gauges/framework/gauge_factory.h"
 #include "dashboard/alerts/alertview.h"
 #include "dashboard/dashboard_plugins.h"
 
@@ -323,6 +326,56 @@ private slots:
         sample(20);
         sample(20);
         QCOMPARE(bar.keys(), QStringList{"Pit"});
+    }
+
+    // Rules stored in prefs.json recolour a live analog gauge: the newest started colour shows and
+    // the colour falls back through the stack as rules end.
+    void stored_rules_recolour_a_gauge() {
+        FakeClock clock;
+        TempDir dir;
+        const auto color_rule = [](double low, Json color) {
+            return Json{{"enabled", true}, {"range_type", ">="}, {"low_threshold", low}, {"high_threshold", nullptr},
+                        {"activate_sec", 0}, {"deactivate_sec", 0},
+                        {"alert_actions", Json::array({Json{{"color_alertaction", {{"color", color}}}}})}};
+        };
+        Json file = Json::object();
+        file["alerts"] = Json{{"RPM", Json{{"channel", "RPM"},
+                                           {"alert_rules", Json::array({color_rule(5000, Json::array({1, 1, 0, 1})),
+                                                                        color_rule(6000, Json::array({1, 0, 0, 1}))})}}}};
+        dir.write("prefs.json", QByteArray::fromStdString(to_canonical_json(file)));
+        auto prefs = VelmorUserPrefs::create_instance(dir.path(), QStringLiteral("/u"),
+                                                      std::make_shared<AlertRuleCollectionCodec>());
+        prefs->wait_loaded();
+
+        LookWindow w({300, 300});
+        gauges::DashboardState state;
+        AlertEngine engine(state);
+        gauges::BaseGauge* g = gauges::gauge_factory_create("Analog", {&w.engine, w.content()});
+        QVERIFY(g);
+        g->set_gauge_config(gauges::make_gauge_config({{"Gauge Type", {{"gauge", "Analog"}}}, {"Channel", {{"channel", "RPM"}}}}));
+        g->set_catalogue(SystemChannels::get_instance());
+        g->dashboard_state = &state;
+        auto live = std::make_shared<ChannelData>();
+        live->channel = "RPM";
+        live->max = 10000;
+        live->source = SourceRef::live(1);
+        g->add_results({"RPM"}, {{"RPM", live}});
+        auto* analog = qobject_cast<gauges::AnalogGauge*>(g);
+        QVERIFY(analog);
+
+        QStringList seen;
+        for (double v : {4000, 6500, 6500, 5500, 5500, 3000, 3000}) {
+            live->values.push_back(v);
+            auto* rules = dynamic_cast<AlertRuleCollection*>(prefs->get_alertrules("RPM").get());
+            QVERIFY(rules);
+            engine.process_rules(rules, "RPM", v);
+            clock.advance(0.1);
+            g->update_data_index(live->source, int(live->values.size()) - 1);
+            const auto c = analog->alert_color();
+            seen << (!c ? "-" : *c == Rgba{1, 0, 0, 1} ? "red" : *c == Rgba{1, 1, 0, 1} ? "yellow" : "?");
+        }
+        QCOMPARE(seen.join(' '), QStringLiteral("- - red red yellow yellow -"));
+        delete g;
     }
 
     void colours_data() {

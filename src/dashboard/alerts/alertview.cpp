@@ -172,9 +172,9 @@ void PopupAlertView::remove_alert(const QString& key) {
 
 std::vector<AlertScreen*> PopupAlertView::get_active_alerts() const { return shown_; }
 
-QList<QObject*> PopupAlertView::screen_stack_objects() const {
-    QList<QObject*> out;
-    for (AlertScreen* s : stack_) out.append(s);
+QVariantList PopupAlertView::screen_stack_objects() const {
+    QVariantList out;
+    for (AlertScreen* s : stack_) out.append(QVariant::fromValue(static_cast<QObject*>(s)));
     return out;
 }
 

@@ -11,7 +11,7 @@
 #include "gauges/framework/dashboard_state.h"
 
 #include <QColor>
-#include <QList>
+#include <QVariantList>
 #include <QPointF>
 #include <QQuickItem>
 #include <QString>
@@ -106,7 +106,7 @@ class PopupAlertView : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(velmor::dashboard::AlertScreen* current_screen READ current_screen NOTIFY screensChanged)
-    Q_PROPERTY(QList<QObject*> screen_stack READ screen_stack_objects NOTIFY screensChanged)
+    Q_PROPERTY(QVariantList screen_stack READ screen_stack_objects NOTIFY screensChanged)
 
 public:
     static constexpr double MIN_POPUP_WIDTH = 600;
@@ -149,7 +149,7 @@ signals:
     void screensChanged();
 
 private:
-    QList<QObject*> screen_stack_objects() const;
+    QVariantList screen_stack_objects() const;
     void apply_add(const QString& key, gauges::PopupAlertActionPtr action, AlertSource* source, bool high_priority,
                    int msg_id, std::optional<double> timeout);
     void apply_remove(const QString& key);
