@@ -5,7 +5,7 @@
 #include "core/resources.h"
 #include "core/system_settings.h"
 #include "screens/app_main_frame.h"
-#include "screens/seams/alert_rules.h"
+#include "dashboard/alerts/alertrules.h"
 #include "service/api/registration.h"
 #include "service/presets/preset_manager.h"
 #include "service/tracks/track_manager.h"
@@ -45,7 +45,7 @@ VelmorApp::VelmorApp(ConnectionParams params, AppOptions options, QObject* paren
     // 3. The palette was read by the window-less start (app::prepare) before anything else.
     // 5. The settings; the preference file starts loading on the store's worker.
     settings_ = std::make_unique<SystemSettings>(
-        user_data_dir_, base_dir, VelmorUserPrefs::factory(std::make_shared<screens::RawAlertRuleCodec>()));
+        user_data_dir_, base_dir, VelmorUserPrefs::factory(std::make_shared<dashboard::AlertRuleCollectionCodec>()));
     settings_->userPrefs->init_pref_section("user_prefs");
     settings_->userPrefs->init_pref_section("setup");
     // 6. The catalogues.

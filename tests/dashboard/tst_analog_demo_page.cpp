@@ -81,7 +81,7 @@ private slots:
         QVERIFY(w->get());
         DashboardColorSequence colors;
         DashboardState calm, alerting;
-        alerting.set_channel_color("RPM", std::make_shared<ColorAlertAction>(Rgba{0.95, 0.2, 0.15, 1}));
+        alerting.set_channel_color("RPM", std::make_shared<gauges::ColorAlertAction>(Rgba{0.95, 0.2, 0.15, 1}));
 
         std::vector<BaseGauge*> gauges;
         const double cell = 300;

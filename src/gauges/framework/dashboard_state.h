@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,11 @@ public:
 class PopupAlertAction : public AlertAction {
 public:
     std::string message;
+    // The warning shape drawn behind the message: null, "triangle", "octagon" or another text.
+    std::optional<std::string> shape;
+    Rgba color_rgba{1, 0, 0, 1};
+    // Set once the user has answered or dismissed the popup; cleared when it starts again.
+    bool is_squelched = false;
 };
 
 using ColorAlertActionPtr = std::shared_ptr<ColorAlertAction>;

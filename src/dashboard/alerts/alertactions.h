@@ -1,0 +1,80 @@
+#pragma once
+// What a started alert rule does: recolour the channel's value gauges or raise a popup in the
+// alert bar. The actions carry the run-time flags the alert engine and the bar keep on them
+// (is_active, is_squelched); those are never stored.
+
+#include "core/color.h"
+#include "core/json.h"
+#include "gauges/framework/dashboard_state.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velmor::dashboard {
+
+class BaseAlertAction {
+public:
+    static constexpr Rgba DEFAULT_COLOR{1.0, 0.0, 0.0, 1.0};
+
+    virtual ~BaseAlertAction() = default;
+    // The kind key, also the member name of the dictionary form.
+    virtual std::string name() const = 0;
+    virtual std::string title() const = 0;
+    // The picture file that illustrates the kind in the action chooser.
+    virtual std::string preview_image() const = 0;
+    // {kind: {fields}} with every field.
+    virtual Json to_dict() const = 0;
+    // The state the dashboard shares with its gauges (is_active lives there).
+    virtual gauges::AlertAction& state() = 0;
+    const gauges::AlertAction& state() const { return const_cast<BaseAlertAction*>(this)->state(); }
+};
+
+using AlertActionPtr = std::shared_ptr<BaseAlertAction>;
+
+class ColorAlertAction : public gauges::ColorAlertAction, public BaseAlertAction {
+public:
+    static constexpr const char* kind = "color_alertaction";
+
+    explicit ColorAlertAction(std::optional<Rgba> color = std::nullopt)
+        : gauges::ColorAlertAction(color.value_or(DEFAULT_COLOR)) {}
+
+    std::string name() const override { return kind; }
+    std::string title() const override { return "Set Gauge Color"; }
+    std::string preview_image() const override { return "color_alertaction_preview.jpg"; }
+    Json to_dict() const override;
+    gauges::AlertAction& state() override { return *this; }
+
+    // Null when d has no member of this kind; ValueError when its fields are of the wrong type.
+    static std::shared_ptr<ColorAlertAction> from_dict(const Json& d);
+};
+
+class PopupAlertAction : public gauges::PopupAlertAction, public BaseAlertAction {
+public:
+    static constexpr const char* kind = "popup_alertaction";
+
+    explicit PopupAlertAction(std::string message_text = {}, std::optional<std::string> shape_name = std::nullopt,
+                              std::optional<Rgba> color = std::nullopt);
+
+    std::string name() const override { return kind; }
+    // Popup: "message"
+    std::string title() const override;
+    std::string preview_image() const override { return "popup_alertaction_preview.jpg"; }
+    Json to_dict() const override;
+    gauges::AlertAction& state() override { return *this; }
+
+    static std::shared_ptr<PopupAlertAction> from_dict(const Json& d);
+};
+
+// New prototypes, a popup "Alert" then a colour, leaving out every kind that an action of
+// exclude_filter already has.
+std::vector<AlertActionPtr> get_alertaction_default_collection(const std::vector<AlertActionPtr>& exclude_filter = {});
+
+class AlertActionFactory {
+public:
+    // Builds an action of kind name from its dictionary form; KeyError for a kind it cannot read,
+    // ValueError when d holds no readable action of that kind.
+    static AlertActionPtr create_alertaction_from_dict(const std::string& name, const Json& d);
+};
+
+}  // namespace velmor::dashboard
