@@ -187,6 +187,27 @@ void FlowGaugeGridPanel::mouseUngrabEvent() {
     guarded([&] { end_gesture(); });
 }
 
+void FlowGaugeGridPanel::touchEvent(QTouchEvent* event) {
+    guarded([&] {
+        if (event->points().isEmpty()) return event->ignore();
+        const QPointF pos = event->points().first().scenePosition();
+        switch (event->type()) {
+        case QEvent::TouchBegin:
+            if (!begin_gesture(pos)) return event->ignore();
+            break;
+        case QEvent::TouchUpdate: move_gesture(pos); break;
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel: end_gesture(); break;
+        default: break;
+        }
+        event->accept();
+    });
+}
+
+void FlowGaugeGridPanel::touchUngrabEvent() {
+    guarded([&] { end_gesture(); });
+}
+
 void FlowGaugeGridPanel::geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) {
     QQuickItem::geometryChange(new_geometry, old_geometry);
     if (widget_) widget_->setSize(new_geometry.size());

@@ -221,6 +221,8 @@ void FreeScatter::touchEvent(QTouchEvent* event) {
     });
 }
 
+void FreeScatter::touchUngrabEvent() { guarded([&] { touch_up(); }); }
+
 void FreeScatter::hoverEnterEvent(QHoverEvent* event) {
     if (!locked_) handles_in();
     event->ignore();

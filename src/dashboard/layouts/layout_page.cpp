@@ -6,7 +6,10 @@
 #include "core/system_settings.h"
 #include "core/threading.h"
 #include "gauges/framework/gauge_config.h"
+#include "uix/qml_factory.h"
 #include "uix/toast/toast.h"
+
+#include <QQmlEngine>
 
 #include <QQuickWindow>
 
@@ -96,7 +99,13 @@ void LayoutPage::remove_analysis_widget(QQuickItem* widget, bool save) {
     });
 }
 
-QQuickItem* LayoutPage::create_analysis_widget() { return new GaugeCellStandIn(); }
+QQuickItem* LayoutPage::create_analysis_widget() {
+    if (QQmlEngine* engine = qmlEngine(this))
+        if (QQuickItem* cell = uix::create_qml_item(*engine, QStringLiteral("Velmor.Dashboard"),
+                                                    QStringLiteral("GaugeCellStandIn"), nullptr))
+            return cell;
+    return new GaugeCellStandIn();
+}
 
 void LayoutPage::set_widget_gauge_config(QQuickItem* widget, const Json& config) {
     if (auto* cell = qobject_cast<GaugeCellStandIn*>(widget)) cell->set_gauge_config(config);
