@@ -2,10 +2,12 @@
 // and by touch, pushed down out of the way, the phone layout below 600 dp, free-form frames
 // dragged onto the snap grid; screenshots at desktop and phone sizes when VELMOR_SHOTS_DIR is
 // set (run under xvfb-run with QT_QPA_PLATFORM=xcb to see them drawn).
+#include "dashboard/layouts/dashboard_page_settings.h"
 #include "dashboard/layouts/flow_gauge_view.h"
 #include "dashboard/layouts/freeform_view.h"
 
 #include "support/fake_clock.h"
+#include "support/log_capture.h"
 #include "support/look_window.h"
 #include "support/shots.h"
 #include "support/test_main.h"
@@ -213,6 +215,39 @@ private slots:
         QTRY_COMPARE(int(w.content()->width()), 1000);
         page->setVisible(false);
         layoutlooks_shot(w, "layout_free_empty");
+    }
+
+    // Every look of the layouts builds without a QML warning; the page settings and the
+    // corner buttons as the dashboard shows them.
+    void looks_build_cleanly() {
+        FakeClock clock;
+        velmor::testing::LogCapture log;
+        auto w = LookWindow::material({520, 300});
+        QVERIFY(w->get());
+        for (const char* type : {"FlowGaugeView", "FreeformView", "FlowGaugeGridPanel", "FreeScatter", "FlowGaugeScrollView",
+                                 "FlowGaugeResizeCorner", "DragCorner", "AddGaugeUserNote", "FreeformSnapGrid",
+                                 "GaugeCellStandIn", "DashboardIconButton", "DashboardLockButton",
+                                 "PreferencesLockComboButton"}) {
+            QQuickItem* item = w->add(QStringLiteral("Velmor.Dashboard"), QString::fromLatin1(type));
+            QVERIFY2(item, type);
+            item->setVisible(false);
+        }
+        auto* settings = w->add<DashboardPageSettings>(QStringLiteral("Velmor.Dashboard"), QStringLiteral("DashboardPageSettings"));
+        QVERIFY(settings);
+        settings->setSize({400, 200});
+        settings->set_dashboard_page_name("Practice, Saturday");
+        settings->set_dashboard_aspect_ratio("9:16");
+        QQuickItem* combo = w->add(QStringLiteral("Velmor.Dashboard"), QStringLiteral("PreferencesLockComboButton"));
+        combo->setPosition({450, 20});
+        combo->setProperty("locked", true);
+        QVERIFY(w->exposed());
+        QMetaObject::invokeMethod(combo, "brighten");
+        clock.advance(1.1);
+        QCOMPARE(combo->findChild<QQuickItem*>("preferences_lock")->property("current_alpha").toDouble(), 1.0);
+        auto* text = settings->findChild<QQuickItem*>("aspect_ratio_text");
+        QCOMPARE(text->property("text").toString(), QString("9:16 (vertical)"));
+        layoutlooks_shot(*w, "layout_page_settings");
+        QVERIFY2(velmor::testing::LogCapture::warnings().isEmpty(), qPrintable(velmor::testing::LogCapture::warnings().join('\n')));
     }
 };
 

@@ -2,14 +2,14 @@ import QtQuick
 import Velmor.Uix.Impl as T
 
 // The lock of the current page: the closed or open lock over a filled disc, red while locked
-// and green while unlocked, both at the button's fading alpha (0 until first brightened).
+// and green while unlocked (LOCKED_COLOR, UNLOCKED_COLOR), both at the button's fading alpha (0 until first brightened).
 T.FadeableWidget {
     id: control
 
     property bool locked: false
-    readonly property color LOCKED_COLOR: "#c0392b"
-    readonly property color UNLOCKED_COLOR: "#27ae60"
-    readonly property color disc_color: locked ? LOCKED_COLOR : UNLOCKED_COLOR
+    readonly property color locked_color: "#c0392b"
+    readonly property color unlocked_color: "#27ae60"
+    readonly property color disc_color: locked ? locked_color : unlocked_color
 
     implicitWidth: 25
     implicitHeight: 25

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Velmor.Dashboard.Impl as T
 
@@ -27,11 +28,12 @@ T.FlowGaugeGridPanel {
         Repeater {
             model: 2
             Rectangle {
+                id: gripLine
                 required property int index
                 width: panel.grip_length
                 height: 1.5
-                x: (panel.width - width) / 2
-                y: 10 - 2.5 + index * 5 - height / 2
+                x: (panel.width - gripLine.width) / 2
+                y: 10 - 2.5 + gripLine.index * 5 - gripLine.height / 2
                 color: Qt.rgba(0.02, 0.03, 0.035, panel.drag_handle_grip_alpha)
             }
         }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Velmor.Dashboard.Impl as T
 
@@ -19,13 +20,14 @@ T.FreeScatter {
     Repeater {
         model: ["tl", "tr", "bl", "br"]
         DragCorner {
+            id: handle
             required property string modelData
             z: 2
-            corner: modelData
+            corner: handle.modelData
             width: frame.corner_size
             height: frame.corner_size
-            x: at_left ? 0 : frame.width - width
-            y: at_top ? 0 : frame.height - height
+            x: handle.at_left ? 0 : frame.width - handle.width
+            y: handle.at_top ? 0 : frame.height - handle.height
             background_alpha: frame.shown_handle_alpha
         }
     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // The snap grid over the gauge area: lines every snap_percent of the width and of the height,
@@ -29,8 +30,9 @@ Item {
     Repeater {
         model: grid.visible ? grid.positions(grid.width, grid.step_x) : []
         Rectangle {
+            id: vline
             required property real modelData
-            x: grid.line_start(modelData, grid.width)
+            x: grid.line_start(vline.modelData, grid.width)
             width: grid.line_width
             height: grid.height
             color: grid.line_color
@@ -39,9 +41,10 @@ Item {
     Repeater {
         model: grid.visible ? grid.positions(grid.height, grid.step_y) : []
         Rectangle {
+            id: hline
             required property real modelData
             // Counted from the bottom.
-            y: grid.height - grid.line_width - grid.line_start(modelData, grid.height)
+            y: grid.height - grid.line_width - grid.line_start(hline.modelData, grid.height)
             width: grid.width
             height: grid.line_width
             color: grid.line_color
