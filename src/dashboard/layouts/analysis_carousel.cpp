@@ -1,0 +1,117 @@
+#include "dashboard/layouts/analysis_carousel.h"
+
+#include "core/threading.h"
+
+#include <algorithm>
+
+namespace velmor::dashboard {
+
+AnalysisCarousel::AnalysisCarousel(QQuickItem* parent) : QQuickItem(parent) { setClip(true); }
+
+void AnalysisCarousel::set_swipe_enabled(bool on) {
+    if (swipe_enabled_ == on) return;
+    swipe_enabled_ = on;
+    emit swipe_enabledChanged();
+}
+
+int AnalysisCarousel::position_of(const QQuickItem* slide) const {
+    for (size_t i = 0; i < slides_.size(); ++i)
+        if (slides_[i] == slide) return int(i);
+    return -1;
+}
+
+QQuickItem* AnalysisCarousel::current_slide() const {
+    if (slides_.empty()) return nullptr;
+    if (index_ < 0 || index_ >= int(slides_.size())) return slides_.front();
+    return slides_[size_t(index_)];
+}
+
+void AnalysisCarousel::set_index(int index) {
+    if (index_ == index) return;
+    index_ = index;
+    emit indexChanged();
+    emit on_slide_loaded(index);
+}
+
+void AnalysisCarousel::add_widget(QQuickItem* slide) {
+    if (!slide || position_of(slide) >= 0) return;
+    slide->setParentItem(this);
+    if (!slide->parent()) slide->setParent(this);
+    slides_.emplace_back(slide);
+    if (index_ < 0) set_index(0);
+    place_slides();
+}
+
+void AnalysisCarousel::remove_widget(QQuickItem* slide) {
+    const int pos = position_of(slide);
+    if (pos < 0) return;
+    finish_slide();
+    slides_.erase(slides_.begin() + pos);
+    slide->setParentItem(nullptr);
+    if (slides_.empty()) set_index(-1);
+    else if (pos < index_ || index_ >= int(slides_.size())) set_index(std::max(0, index_ - 1));
+    else emit indexChanged();
+    place_slides();
+}
+
+void AnalysisCarousel::load_slide(QQuickItem* slide, const QString& mode) {
+    guarded([&] {
+        finish_slide();
+        const int from = position_of(current_slide());
+        const int to = position_of(slide);
+        if (from < 0 || to < 0 || from == to) return;
+        target_ = to;
+        direction_ = mode == QLatin1String("next") ? 1 : -1;
+        progress_ = 0;
+        place_slides();
+        if (!animation_) {
+            animation_ = new QPropertyAnimation(this, "_progress", this);
+            animation_->setEasingCurve(QEasingCurve::OutCubic);
+            connect(animation_, &QPropertyAnimation::finished, this, [this] { finish_slide(); });
+        }
+        animation_->stop();
+        animation_->setDuration(kSlideMs);
+        animation_->setStartValue(0.0);
+        animation_->setEndValue(1.0);
+        animation_->start();
+    });
+}
+
+void AnalysisCarousel::finish_slide() {
+    if (target_ < 0) return;
+    const int to = target_;
+    target_ = -1;
+    if (animation_) animation_->stop();
+    progress_ = 0;
+    emit _progressChanged();
+    set_index(to);
+    place_slides();
+}
+
+void AnalysisCarousel::set_progress(double p) {
+    if (progress_ == p) return;
+    progress_ = p;
+    emit _progressChanged();
+    place_slides();
+}
+
+void AnalysisCarousel::place_slides() {
+    QQuickItem* current = current_slide();
+    QQuickItem* target = target_ >= 0 ? slides_[size_t(target_)].data() : nullptr;
+    for (const auto& s : slides_) {
+        if (!s) continue;
+        s->setSize(size());
+        const bool shown = s == current || s == target;
+        s->setVisible(shown);
+        if (s == current) s->setX(target ? -direction_ * progress_ * width() : 0);
+        else if (s == target) s->setX(direction_ * (1 - progress_) * width());
+        s->setY(0);
+    }
+}
+
+void AnalysisCarousel::geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) {
+    QQuickItem::geometryChange(new_geometry, old_geometry);
+    place_slides();
+}
+
+}  // namespace velmor::dashboard

@@ -1,0 +1,493 @@
+#include "dashboard/layouts/flow_gauge_view.h"
+
+#include "core/log.h"
+#include "core/property.h"
+#include "core/threading.h"
+#include "uix/qml_factory.h"
+
+#include <QMouseEvent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTouchEvent>
+#include <algorithm>
+
+namespace velmor::dashboard {
+
+// ---- FlowGaugeGridPanel ----------------------------------------------------------------
+
+FlowGaugeGridPanel::FlowGaugeGridPanel(QQuickItem* parent) : QQuickItem(parent) {
+    setAcceptedMouseButtons(Qt::LeftButton);
+    setAcceptTouchEvents(true);
+    setFiltersChildMouseEvents(true);
+}
+
+void FlowGaugeGridPanel::set_placement(const GridPlacement& p) {
+    if (placement_ == p) return;
+    placement_ = p;
+    emit grid_configChanged();
+}
+
+QVariantMap FlowGaugeGridPanel::grid_config() const {
+    return {{"x", placement_.x}, {"y", placement_.y}, {"w", placement_.w}, {"h", placement_.h}};
+}
+
+void FlowGaugeGridPanel::set_locked(bool locked) {
+    if (locked_ != locked) {
+        locked_ = locked;
+        emit lockedChanged();
+    }
+    if (widget_ && page_) page_->set_widget_locked(widget_, locked);
+    refresh_handle_alpha();
+}
+
+void FlowGaugeGridPanel::add_gauge_widget(QQuickItem* widget) {
+    if (!widget) return;
+    widget_ = widget;
+    widget->setParentItem(this);
+    widget->setParent(this);
+    widget->setZ(0);
+    widget->setPosition({0, 0});
+    widget->setSize(size());
+    if (page_) page_->set_widget_locked(widget, locked_);
+}
+
+FlowGaugeGrid* FlowGaugeGridPanel::grid() const { return qobject_cast<FlowGaugeGrid*>(parentItem()); }
+
+FlowEditMode FlowGaugeGridPanel::mode_at(QPointF pos) const {
+    if (locked_ || !QRectF(0, 0, width(), height()).contains(pos)) return FlowEditMode::None;
+    const FlowGaugeGrid* g = grid();
+    const bool phone = g && g->is_narrow_screen();
+    const double hs = handle_size_;
+    const QRectF bl(0, height() - hs, hs, hs);
+    const QRectF br(width() - hs, height() - hs, hs, hs);
+    if (phone && (bl.contains(pos) || br.contains(pos))) return FlowEditMode::PhoneResize;
+    if (bl.contains(pos)) return FlowEditMode::ResizeLeft;
+    if (br.contains(pos)) return FlowEditMode::ResizeRight;
+    if (!phone && pos.y() <= hs) return FlowEditMode::Drag;
+    return FlowEditMode::None;
+}
+
+void FlowGaugeGridPanel::refresh_handle_alpha() {
+    const FlowGaugeGrid* g = grid();
+    const bool phone = g && g->is_narrow_screen();
+    const FlowHandleAlphas a = handle_alphas(locked_, editing(), phone);
+    if (a == alphas_ && phone == phone_layout_) return;
+    alphas_ = a;
+    phone_layout_ = phone;
+    emit handlesChanged();
+}
+
+bool FlowGaugeGridPanel::begin_gesture(QPointF scene_pos) {
+    FlowGaugeGrid* g = grid();
+    if (!g || editing()) return false;
+    const FlowEditMode mode = mode_at(mapFromScene(scene_pos));
+    if (mode == FlowEditMode::None) return false;
+    mode_ = mode;
+    start_scene_ = last_scene_ = scene_pos;
+    start_placement_ = placement_;
+    start_rect_ = QRectF(x(), y(), width(), height());
+    baseline_.clear();
+    for (const auto& p : g->panels())
+        if (p) baseline_[p.data()] = p->placement();
+    column_delta_ = row_delta_ = 0;
+    setKeepMouseGrab(true);
+    setKeepTouchGrab(true);
+    set_ghost(1.0, start_rect_);
+    refresh_handle_alpha();
+    emit g->editingChanged();
+    return true;
+}
+
+void FlowGaugeGridPanel::move_gesture(QPointF scene_pos) {
+    FlowGaugeGrid* g = grid();
+    if (!g || !editing()) return;
+    last_scene_ = scene_pos;
+    const QPointF d = scene_pos - start_scene_;
+    const FlowGridMetrics m = g->metrics();
+    // Rows grow downwards here, so a finger moving down is a positive row delta.
+    column_delta_ = snap_delta(d.x() / m.column_step(), column_delta_);
+    row_delta_ = snap_delta(d.y() / m.row_step(), row_delta_);
+    const GridPlacement p = edited_placement(mode_, start_placement_, column_delta_, row_delta_, g->columns());
+    g->update_panel_grid(this, p, baseline_);
+    update_ghost();
+}
+
+void FlowGaugeGridPanel::end_gesture() {
+    if (!editing()) return;
+    FlowGaugeGrid* g = grid();
+    mode_ = FlowEditMode::None;
+    baseline_.clear();
+    setKeepMouseGrab(false);
+    setKeepTouchGrab(false);
+    if (keepMouseGrab() || (window() && window()->mouseGrabberItem() == this)) ungrabMouse();
+    set_ghost(0.0, ghost_rect_);
+    refresh_handle_alpha();
+    if (g) {
+        g->resolve_overlaps(this);
+        g->request_refresh();
+        emit g->editingChanged();
+    }
+    emit on_grid_updated();
+}
+
+void FlowGaugeGridPanel::update_ghost() {
+    if (!editing()) return;
+    const QPointF d = last_scene_ - start_scene_;
+    const QRectF current(x(), y(), width(), height());
+    const QRectF r = dashboard::ghost_rect(mode_, start_rect_, current, d.x(), d.y());
+    set_ghost(ghost_alpha_, r);
+}
+
+void FlowGaugeGridPanel::set_ghost(double alpha, const QRectF& grid_rect) {
+    // Kept in the panel's own coordinates, where the look draws it.
+    const QRectF r = grid_rect.translated(-x(), -y());
+    if (alpha == ghost_alpha_ && r == ghost_rect_) return;
+    ghost_alpha_ = alpha;
+    ghost_rect_ = r;
+    emit ghostChanged();
+}
+
+bool FlowGaugeGridPanel::childMouseEventFilter(QQuickItem* item, QEvent* event) {
+    Q_UNUSED(item);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (!begin_gesture(me->scenePosition())) return false;
+        grabMouse();
+        return true;
+    }
+    case QEvent::TouchBegin: {
+        auto* te = static_cast<QTouchEvent*>(event);
+        if (te->points().isEmpty() || !begin_gesture(te->points().first().scenePosition())) return false;
+        te->setExclusiveGrabber(te->points().first(), this);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+void FlowGaugeGridPanel::mousePressEvent(QMouseEvent* event) {
+    if (!begin_gesture(event->scenePosition())) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void FlowGaugeGridPanel::mouseMoveEvent(QMouseEvent* event) {
+    guarded([&] { move_gesture(event->scenePosition()); });
+}
+
+void FlowGaugeGridPanel::mouseReleaseEvent(QMouseEvent* event) {
+    Q_UNUSED(event);
+    guarded([&] { end_gesture(); });
+}
+
+void FlowGaugeGridPanel::mouseUngrabEvent() {
+    guarded([&] { end_gesture(); });
+}
+
+void FlowGaugeGridPanel::touchEvent(QTouchEvent* event) {
+    guarded([&] {
+        if (event->points().isEmpty()) return event->ignore();
+        const QPointF pos = event->points().first().scenePosition();
+        switch (event->type()) {
+        case QEvent::TouchBegin:
+            if (!begin_gesture(pos)) return event->ignore();
+            break;
+        case QEvent::TouchUpdate: move_gesture(pos); break;
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel: end_gesture(); break;
+        default: break;
+        }
+        event->accept();
+    });
+}
+
+void FlowGaugeGridPanel::touchUngrabEvent() {
+    guarded([&] { end_gesture(); });
+}
+
+void FlowGaugeGridPanel::geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) {
+    QQuickItem::geometryChange(new_geometry, old_geometry);
+    if (widget_) widget_->setSize(new_geometry.size());
+    if (editing()) update_ghost();
+}
+
+// ---- FlowGaugeGrid ------------------------------------------------------------------------
+
+FlowGaugeGrid::FlowGaugeGrid(QQuickItem* parent) : QQuickItem(parent) {}
+
+void FlowGaugeGrid::set_columns(int columns) {
+    columns = std::max(1, columns);
+    if (metrics_.columns == columns) return;
+    metrics_.columns = columns;
+    emit metricsChanged();
+    request_refresh();
+}
+
+void FlowGaugeGrid::set_row_height(double h) {
+    h = std::max(1.0, h);
+    if (metrics_.row_height == h) return;
+    metrics_.row_height = h;
+    emit metricsChanged();
+    request_refresh();
+}
+
+void FlowGaugeGrid::set_gap(double g) {
+    g = std::max(0.0, g);
+    if (metrics_.gap == g) return;
+    metrics_.gap = g;
+    emit metricsChanged();
+    request_refresh();
+}
+
+void FlowGaugeGrid::set_visible_height(double h) {
+    if (set_property(this, visible_height_, std::max(1.0, h), &FlowGaugeGrid::visible_heightChanged)) {
+        update_height();
+        request_refresh();
+    }
+}
+
+bool FlowGaugeGrid::editing() const {
+    return std::any_of(panels_.begin(), panels_.end(), [](const auto& p) { return p && p->editing(); });
+}
+
+FlowGridMetrics FlowGaugeGrid::metrics() const {
+    FlowGridMetrics m = metrics_;
+    m.width = width();
+    return m;
+}
+
+FlowGaugeGridPanel* FlowGaugeGrid::create_panel(const RawPlacement& placement) {
+    FlowGaugeGridPanel* panel = nullptr;
+    if (QQmlEngine* engine = qmlEngine(this))
+        panel = qobject_cast<FlowGaugeGridPanel*>(
+            uix::create_qml_item(*engine, QStringLiteral("Velmor.Dashboard"), QStringLiteral("FlowGaugeGridPanel"), this));
+    if (!panel) panel = new FlowGaugeGridPanel(this);
+    panel->set_placement(normalize_stored_grid_config(placement, columns()));
+    add_panel(panel);
+    return panel;
+}
+
+void FlowGaugeGrid::add_panel(FlowGaugeGridPanel* panel) {
+    if (!panel) return;
+    panel->setParentItem(this);
+    if (!panel->parent()) panel->setParent(this);
+    if (std::find(panels_.begin(), panels_.end(), panel) == panels_.end()) panels_.emplace_back(panel);
+    connect(panel, &FlowGaugeGridPanel::grid_configChanged, this, &FlowGaugeGrid::request_refresh, Qt::UniqueConnection);
+    panel->refresh_handle_alpha();
+    emit panelsChanged();
+    request_refresh();
+}
+
+void FlowGaugeGrid::remove_panel(FlowGaugeGridPanel* panel) {
+    auto it = std::find(panels_.begin(), panels_.end(), panel);
+    if (it == panels_.end()) return;
+    panels_.erase(it);
+    panel->setParentItem(nullptr);
+    emit panelsChanged();
+    request_refresh();
+}
+
+std::vector<FlowGaugeGridPanel*> FlowGaugeGrid::ordered_panels() const {
+    std::vector<FlowGaugeGridPanel*> live;
+    std::vector<GridPlacement> placements;
+    for (const auto& p : panels_)
+        if (p) {
+            live.push_back(p.data());
+            placements.push_back(p->placement());
+        }
+    std::vector<FlowGaugeGridPanel*> out;
+    for (size_t i : ordered_indexes(placements)) out.push_back(live[i]);
+    return out;
+}
+
+GridPlacement FlowGaugeGrid::next_grid_config() const {
+    std::vector<GridPlacement> placements;
+    for (const auto& p : panels_)
+        if (p) placements.push_back(p->placement());
+    return dashboard::next_grid_config(placements, columns());
+}
+
+GridPlacement FlowGaugeGrid::normalize_grid_config(const RawPlacement& raw) const {
+    return dashboard::normalize_grid_config(raw, columns());
+}
+
+void FlowGaugeGrid::update_panel_grid(FlowGaugeGridPanel* panel, const GridPlacement& placement,
+                                      const std::map<FlowGaugeGridPanel*, GridPlacement>& baseline) {
+    for (const auto& p : panels_) {
+        if (!p || p == panel) continue;
+        if (auto it = baseline.find(p.data()); it != baseline.end()) p->set_placement(it->second);
+    }
+    if (panel) panel->set_placement(normalize_grid_config(RawPlacement::of(placement)));
+    resolve_overlaps(panel);
+    request_refresh();
+}
+
+void FlowGaugeGrid::resolve_overlaps(FlowGaugeGridPanel* active) {
+    std::vector<FlowGaugeGridPanel*> live;
+    std::vector<GridPlacement> placements;
+    std::optional<size_t> active_index;
+    for (const auto& p : panels_)
+        if (p) {
+            if (p == active) active_index = live.size();
+            live.push_back(p.data());
+            placements.push_back(p->placement());
+        }
+    const auto resolved = dashboard::resolve_overlaps(placements, columns(), active_index);
+    for (size_t i = 0; i < live.size(); ++i) live[i]->set_placement(resolved[i]);
+}
+
+bool FlowGaugeGrid::is_narrow_screen() const {
+    const QQuickWindow* w = window();
+    return w && w->width() < FLOWGAUGE_COMPACT_MAX_WIDTH;
+}
+
+void FlowGaugeGrid::request_refresh() {
+    if (refresh_event_ && refresh_event_->is_active()) return;
+    refresh_event_ = Clock::instance().next_frame(this, [this] { refresh_layout(); });
+}
+
+void FlowGaugeGrid::refresh_layout() {
+    if (refresh_event_) refresh_event_->cancel();
+    std::vector<FlowGaugeGridPanel*> live;
+    std::vector<GridPlacement> placements;
+    for (const auto& p : panels_)
+        if (p) {
+            live.push_back(p.data());
+            placements.push_back(p->placement());
+        }
+    double content = 1;
+    if (!live.empty()) {
+        const FlowGridMetrics m = metrics();
+        const FlowGridLayout layout = is_narrow_screen() ? layout_phone(placements, m) : layout_wide(placements, m);
+        for (size_t i = 0; i < live.size(); ++i) {
+            live[i]->setPosition(layout.rects[i].topLeft());
+            live[i]->setSize(layout.rects[i].size());
+            live[i]->refresh_handle_alpha();
+        }
+        content = layout.content_height;
+    }
+    set_property(this, minimum_content_height_, content, &FlowGaugeGrid::minimum_content_heightChanged);
+    update_height();
+}
+
+void FlowGaugeGrid::update_height() {
+    setHeight(std::max({minimum_content_height_, visible_height_, 1.0}));
+}
+
+void FlowGaugeGrid::geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) {
+    QQuickItem::geometryChange(new_geometry, old_geometry);
+    if (new_geometry.width() != old_geometry.width()) request_refresh();
+}
+
+void FlowGaugeGrid::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange) {
+        disconnect(window_width_connection_);
+        if (value.window)
+            window_width_connection_ = connect(value.window, &QWindow::widthChanged, this, &FlowGaugeGrid::request_refresh);
+        request_refresh();
+    }
+}
+
+// ---- FlowGaugeView ------------------------------------------------------------------------
+
+FlowGaugeView::FlowGaugeView(QQuickItem* parent) : LayoutPage(parent) {}
+
+FlowGaugeGrid* FlowGaugeView::grid() {
+    if (!grid_) set_grid(new FlowGaugeGrid(this));  // a page without a look
+    return grid_;
+}
+
+void FlowGaugeView::set_grid(FlowGaugeGrid* grid) {
+    if (grid_ == grid) return;
+    grid_ = grid;
+    emit gridChanged();
+}
+
+FlowGaugeGridPanel* FlowGaugeView::add_widget_panel(QQuickItem* widget, const RawPlacement& placement) {
+    FlowGaugeGridPanel* panel = grid()->create_panel(placement);
+    panel->set_page(this);
+    panel->add_gauge_widget(widget);
+    panel->set_locked(locked());
+    connect(panel, &FlowGaugeGridPanel::on_grid_updated, this, &LayoutPage::schedule_save_config);
+    return panel;
+}
+
+void FlowGaugeView::clear_panels() {
+    FlowGaugeGrid* g = grid();
+    const auto panels = g->panels();
+    for (const auto& p : panels)
+        if (p) {
+            g->remove_panel(p);
+            p->deleteLater();
+        }
+}
+
+void FlowGaugeView::restore_from_config(const Json& config) {
+    clear_panels();
+    layout_config_ = normalize_layout(config.contains("layout") ? config["layout"] : Json());
+    const int columns = layout_config_["columns"].get<int>();
+    FlowGaugeGrid* g = grid();
+    g->set_columns(columns);
+    g->set_row_height(layout_config_["row_height"].get<double>());
+    g->set_gap(layout_config_["gap"].get<double>());
+
+    Json gauges = config.contains("gauges") ? config["gauges"] : Json::array();
+    if (is_legacy_gauges(gauges)) gauges = convert_legacy_gauges(gauges, columns);
+    if (!gauges.is_array()) gauges = Json::array();
+    for (const auto& entry : gauges) {
+        if (!entry.is_object() || !entry.contains("config") || !entry["config"].is_object()) {
+            log_warning("FlowGaugeView: skipping a gauge entry without a configuration in {}", page_key().toStdString());
+            continue;
+        }
+        QQuickItem* widget = create_analysis_widget();
+        if (!widget) continue;
+        set_widget_gauge_config(widget, entry["config"]);
+        add_widget_panel(widget, RawPlacement::from_json(entry.contains("grid") ? entry["grid"] : Json()));
+    }
+    const auto locked_it = config.find("locked");
+    setProperty("locked", locked_it != config.end() && locked_it->is_boolean() && locked_it->get<bool>());
+    locked_changed();
+}
+
+Json FlowGaugeView::get_page_config() const {
+    Json config = page_envelope();
+    config["layout"] = layout_config_;
+    Json gauges = Json::array();
+    if (grid_) {
+        for (FlowGaugeGridPanel* panel : grid_->ordered_panels()) {
+            Json gauge = widget_gauge_config(panel->get_gauge_widget());
+            if (gauge.is_object()) gauge.erase("Splitter height");
+            const GridPlacement p = normalize_stored_grid_config(RawPlacement::of(panel->placement()), grid_->columns());
+            gauges.push_back(Json{{"grid", p.to_json()}, {"config", std::move(gauge)}});
+        }
+    }
+    config["gauges"] = std::move(gauges);
+    return config;
+}
+
+void FlowGaugeView::place_new_widget(QQuickItem* widget) {
+    add_widget_panel(widget, RawPlacement::of(grid()->next_grid_config()));
+}
+
+void FlowGaugeView::remove_cell_of(QQuickItem* widget) {
+    FlowGaugeGrid* g = grid();
+    for (const auto& p : g->panels())
+        if (p && p->get_gauge_widget() == widget) {
+            FlowGaugeGridPanel* panel = p.data();
+            g->remove_panel(panel);
+            panel->deleteLater();
+            return;
+        }
+}
+
+void FlowGaugeView::locked_changed() {
+    if (!grid_) return;
+    for (const auto& p : grid_->panels())
+        if (p) p->set_locked(locked());
+}
+
+}  // namespace velmor::dashboard

@@ -1,0 +1,172 @@
+#pragma once
+// The free-form page: each gauge widget in a frame (FreeScatter) placed anywhere in the gauge
+// area by its centre and size as fractions of the area, so the layout follows the area's size;
+// frames overlap and their order is the drawing order. An unlocked frame is moved by dragging
+// it and resized by its four corners; an optional snap grid of 1, 2, 5 or 10 percent pulls the
+// edges onto grid lines and keeps the frame inside the area. The arithmetic is freeform_math.h.
+
+#include "dashboard/layouts/freeform_math.h"
+#include "dashboard/layouts/layout_page.h"
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+namespace velmor::dashboard {
+
+class FreeformView;
+
+class FreeScatter : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool locked READ locked WRITE set_locked NOTIFY lockedChanged)
+    // Targets; the look animates towards them in ALPHA_DURATION.
+    Q_PROPERTY(double background_alpha READ background_alpha NOTIFY background_alphaChanged)
+    Q_PROPERTY(double handle_alpha READ handle_alpha NOTIFY handle_alphaChanged)
+    Q_PROPERTY(double corner_size READ corner_size CONSTANT)
+    Q_PROPERTY(bool editing READ editing NOTIFY editingChanged)
+
+public:
+    static constexpr double ALPHA_DURATION = 0.5;
+    static constexpr double UNLOCKED_ALPHA = 0.7;
+    static constexpr double LOCKED_ALPHA = 0.0;
+    static constexpr double DRAG_MOVE_ALPHA = 1.0;
+    static constexpr double HANDLE_ACTIVE_ALPHA = 1.0;
+    static constexpr double HANDLE_INACTIVE_ALPHA = 0.0;
+    static constexpr double HANDLE_SHOW_DELAY = 0.1;
+    static constexpr double HANDLE_HIDE_DELAY = 2.0;
+
+    explicit FreeScatter(QQuickItem* parent = nullptr);
+
+    bool locked() const { return locked_; }
+    void set_locked(bool locked);
+    double background_alpha() const { return background_alpha_; }
+    double handle_alpha() const { return handle_alpha_; }
+    bool editing() const { return editing_; }
+    // DragCorner's size: 30 dp on a phone or a small screen, else 20 dp.
+    double corner_size() const;
+    double min_size() const { return std::max(50.0, 2 * corner_size()); }
+
+    void set_view_parent(FreeformView* view) { view_ = view; }
+    void add_gauge(QQuickItem* widget);
+    QQuickItem* get_gauge() const { return widget_; }
+
+    // Relative placement: the frame follows the area's size.
+    void set_placement(const FreePlacement& p);
+    const FreePlacement& placement() const { return placement_; }
+    bool is_relative() const { return relative_; }
+    // Makes the frame relative again from where it stands (centres clamped into the area).
+    void convert_to_scaled_position();
+    // The frame in area coordinates (y up), and placing it so (absolute until converted).
+    FreeRect area_rect() const;
+    void set_area_rect(const FreeRect& r);
+    // Lays a relative frame out in its area.
+    void relayout();
+
+signals:
+    void on_position_updated();
+    void lockedChanged();
+    void background_alphaChanged();
+    void handle_alphaChanged();
+    void editingChanged();
+
+protected:
+    bool childMouseEventFilter(QQuickItem* item, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseUngrabEvent() override;
+    void touchEvent(QTouchEvent* event) override;
+    void touchUngrabEvent() override;
+    void hoverEnterEvent(QHoverEvent* event) override;
+    void hoverLeaveEvent(QHoverEvent* event) override;
+    void geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) override;
+
+private:
+    QSizeF area_size() const;
+    // Touch down at a scene position: 1 grabbed for an edit, 0 passed on, -1 swallowed.
+    int touch_down(QPointF scene_pos);
+    void touch_move(QPointF scene_pos);
+    void touch_up();
+    void set_background_alpha(double a);
+    void set_handle_alpha(double a);
+    void handles_in();
+    void handles_out();
+
+    bool locked_ = true;
+    double background_alpha_ = 0;
+    double handle_alpha_ = 0;
+    FreePlacement placement_;
+    bool relative_ = true;
+    QPointer<QQuickItem> widget_;
+    QPointer<FreeformView> view_;
+    QPointer<QQuickItem> area_;
+    QMetaObject::Connection area_w_, area_h_;
+
+    bool editing_ = false;
+    FreeHandle handle_ = FreeHandle::None;
+    QPointF start_area_;  // touch down, area coordinates (y up)
+    QPointF offset_;      // from the frame's lower left corner
+    FreeRect start_rect_;
+    ClockEventPtr show_event_, hide_event_;
+};
+
+class FreeformView : public velmor::dashboard::LayoutPage {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool empty_gauges READ empty_gauges NOTIFY empty_gaugesChanged)
+    Q_PROPERTY(bool gauge_editing READ gauge_editing NOTIFY gauge_editingChanged)
+    Q_PROPERTY(int snap_grid_percent READ snap_grid_percent WRITE set_snap_grid_percent NOTIFY snap_grid_percentChanged)
+    Q_PROPERTY(QString snap_grid_label READ snap_grid_label NOTIFY snap_grid_percentChanged)
+    Q_PROPERTY(QVariantList snap_options READ snap_options CONSTANT)
+    // The area the frames sit in (the look's; a page without a look makes one).
+    Q_PROPERTY(QQuickItem* gauge_container READ gauge_container WRITE set_gauge_container NOTIFY gauge_containerChanged)
+
+public:
+    explicit FreeformView(QQuickItem* parent = nullptr);
+
+    QString dash_type() const override { return QStringLiteral("freeform"); }
+    bool empty_gauges() const { return empty_gauges_; }
+    bool gauge_editing() const { return gauge_editing_; }
+    void set_gauge_editing(bool on);
+    int snap_grid_percent() const { return snap_grid_percent_; }
+    void set_snap_grid_percent(int percent);
+    QString snap_grid_label() const { return QString::fromStdString(dashboard::snap_grid_label(snap_grid_percent_)); }
+    QVariantList snap_options() const;
+    QQuickItem* gauge_container();
+    void set_gauge_container(QQuickItem* area);
+
+    // Frames from the bottom-most to the top-most.
+    const std::vector<QPointer<FreeScatter>>& frames() const { return frames_; }
+    Json get_page_config() const override;
+    void save_config() override;
+    void restore_gauge_widgets(const Json& entries);
+    void snap_scatter_to_grid(FreeScatter* frame, FreeHandle handle);
+    // "RAISE", "LOWER", "RAISE TO TOP", "LOWER TO BOTTOM".
+    Q_INVOKABLE void update_z_index(QQuickItem* widget, const QString& mode);
+
+signals:
+    void empty_gaugesChanged();
+    void gauge_editingChanged();
+    void snap_grid_percentChanged();
+    void gauge_containerChanged();
+
+protected:
+    void restore_from_config(const Json& config) override;
+    void place_new_widget(QQuickItem* widget) override;
+    void remove_cell_of(QQuickItem* widget) override;
+    void locked_changed() override;
+    void geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) override;
+
+private:
+    FreeScatter* add_frame(QQuickItem* widget, const FreePlacement& placement);
+    void restack();
+
+    bool empty_gauges_ = false;
+    bool gauge_editing_ = false;
+    int snap_grid_percent_ = 0;
+    QPointer<QQuickItem> gauge_container_;
+    std::vector<QPointer<FreeScatter>> frames_;
+};
+
+}  // namespace velmor::dashboard

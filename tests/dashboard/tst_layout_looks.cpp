@@ -1,0 +1,255 @@
+// The two page layouts with their looks in a window: panels dragged and resized by the mouse
+// and by touch, pushed down out of the way, the phone layout below 600 dp, free-form frames
+// dragged onto the snap grid; screenshots at desktop and phone sizes when VELMOR_SHOTS_DIR is
+// set (run under xvfb-run with QT_QPA_PLATFORM=xcb to see them drawn).
+#include "dashboard/layouts/dashboard_page_settings.h"
+#include "dashboard/layouts/flow_gauge_view.h"
+#include "dashboard/layouts/freeform_view.h"
+
+#include "support/fake_clock.h"
+#include "support/log_capture.h"
+#include "support/look_window.h"
+#include "support/shots.h"
+#include "support/test_main.h"
+#include <QPointingDevice>
+
+using namespace velmor;
+using namespace velmor::dashboard;
+using velmor::testing::FakeClock;
+using velmor::testing::LookWindow;
+
+namespace {
+
+const char* kLayoutLooksGrid = R"({"dash_type":"flowgauge","locked":false,"gauges":[
+  {"grid":{"x":0,"y":0,"w":12,"h":2},"config":{"Gauge Type":{"gauge":"Analog"}}},
+  {"grid":{"x":12,"y":0,"w":12,"h":3},"config":{"Gauge Type":{"gauge":"Digital"}}},
+  {"grid":{"x":0,"y":2,"w":8,"h":2},"config":{"Gauge Type":{"gauge":"Line Chart"}}}]})";
+
+const char* kLayoutLooksFree = R"({"dash_type":"freeform","locked":false,"snap_grid_percent":10,"gauges":[
+  {"center_x":0.25,"center_y":0.7,"size_hint_x":0.3,"size_hint_y":0.4,"config":{"Gauge Type":{"gauge":"Analog"}}},
+  {"center_x":0.6,"center_y":0.35,"size_hint_x":0.25,"size_hint_y":0.3,"config":{"Gauge Type":{"gauge":"Digital"}}}]})";
+
+template <typename Page>
+Page* layoutlooks_page(LookWindow& w, const QString& type, const char* config) {
+    auto* page = w.add<Page>(QStringLiteral("Velmor.Dashboard"), type);
+    if (!page) return nullptr;
+    page->setSize(w.content()->size());
+    QObject::connect(w.content(), &QQuickItem::widthChanged, page, [page, &w] { page->setSize(w.content()->size()); });
+    QObject::connect(w.content(), &QQuickItem::heightChanged, page, [page, &w] { page->setSize(w.content()->size()); });
+    page->set_preset_config(parse_json(config));
+    page->init_view();
+    return page;
+}
+
+QPoint layoutlooks_scene(QQuickItem* item, QPointF local) { return item->mapToScene(local).toPoint(); }
+
+void layoutlooks_shot(LookWindow& w, const QString& name) {
+    const QString dir = velmor::testing::shots_dir();
+    if (!dir.isEmpty()) QVERIFY(velmor::testing::save_shot(w.get(), dir, name));
+}
+
+}  // namespace
+
+class TestLayoutLooks : public QObject {
+    Q_OBJECT
+private slots:
+    void grid_drag_by_mouse_pushes_down() {
+        FakeClock clock;
+        LookWindow w({1200, 700});
+        auto* page = layoutlooks_page<FlowGaugeView>(w, "FlowGaugeView", kLayoutLooksGrid);
+        QVERIFY(page);
+        QVERIFY(w.exposed());
+        clock.advance_frame();
+        const auto panels = page->grid()->panels();
+        QCOMPARE(panels.size(), size_t(3));
+        FlowGaugeGridPanel* first = panels[0];
+        QCOMPARE(first->drag_handle_alpha(), 0.35);
+        layoutlooks_shot(w, "layout_grid_desktop");
+
+        const double step = page->grid()->metrics().column_step();
+        const QPoint start = layoutlooks_scene(first, {100, 10});
+        QTest::mousePress(w.get(), Qt::LeftButton, {}, start);
+        QVERIFY(first->editing());
+        QCOMPARE(first->ghost_alpha(), 1.0);
+        QTest::mouseMove(w.get(), start + QPoint(int(step * 0.6), 0));
+        QCOMPARE(first->placement().x, 0);  // not yet past the hysteresis
+        QTest::mouseMove(w.get(), start + QPoint(int(step * 3.7), 0));
+        QCOMPARE(first->placement().x, 4);
+        // The panel at column 12 is in the way and goes down below the dragged one.
+        QCOMPARE(panels[1]->placement(), (GridPlacement{12, 2, 12, 3}));
+        clock.advance_frame();
+        layoutlooks_shot(w, "layout_grid_dragging");
+        QTest::mouseMove(w.get(), start + QPoint(int(step * 0.3), 0));
+        QCOMPARE(first->placement().x, 0);
+        QCOMPARE(panels[1]->placement(), (GridPlacement{12, 0, 12, 3}));  // back at its place
+        QTest::mouseMove(w.get(), start + QPoint(int(step * 12.3), 0));
+        QTest::mouseRelease(w.get(), Qt::LeftButton, {}, start + QPoint(int(step * 12.3), 0));
+        QVERIFY(!first->editing());
+        QCOMPARE(first->ghost_alpha(), 0.0);
+        clock.advance_frame();
+        QCOMPARE(first->placement(), (GridPlacement{12, 0, 12, 2}));
+        QCOMPARE(panels[1]->placement(), (GridPlacement{12, 2, 12, 3}));
+        QCOMPARE(first->x(), 12 * step);
+        const Json config = page->get_page_config();
+        QCOMPARE(config["gauges"][0]["grid"].dump(), first->placement().to_json().dump());  // y, then x
+    }
+
+    void grid_resize_by_touch_and_phone_mode() {
+        FakeClock clock;
+        LookWindow w({1200, 700});
+        auto* page = layoutlooks_page<FlowGaugeView>(w, "FlowGaugeView", kLayoutLooksGrid);
+        QVERIFY(page);
+        QVERIFY(w.exposed());
+        clock.advance_frame();
+        FlowGaugeGridPanel* third = page->grid()->panels()[2];
+        QPointingDevice* touch = QTest::createTouchDevice();
+        const double row = page->grid()->metrics().row_step();
+        const double col = page->grid()->metrics().column_step();
+        // The bottom right corner: two columns wider and one row higher.
+        const QPoint corner = layoutlooks_scene(third, {third->width() - 8, third->height() - 8});
+        QTest::touchEvent(w.get(), touch).press(0, corner);
+        QVERIFY(third->editing());
+        QCOMPARE(third->edit_mode(), FlowEditMode::ResizeRight);
+        QTest::touchEvent(w.get(), touch).move(0, corner + QPoint(int(col * 2.2), int(row * 1.3)));
+        QTest::touchEvent(w.get(), touch).release(0, corner + QPoint(int(col * 2.2), int(row * 1.3)));
+        clock.advance_frame();
+        QVERIFY(!third->editing());
+        QCOMPARE(third->placement(), (GridPlacement{0, 2, 10, 3}));
+        // A touch on the gauge itself, away from the handles, does not start an edit.
+        QTest::touchEvent(w.get(), touch).press(1, layoutlooks_scene(third, {third->width() / 2, third->height() / 2}));
+        QVERIFY(!third->editing());
+        QTest::touchEvent(w.get(), touch).release(1, layoutlooks_scene(third, {third->width() / 2, third->height() / 2}));
+
+        // Phone mode: one column at full width in y, x order, no drag bar, corners resize the height.
+        w.get()->resize(420, 800);
+        QTRY_COMPARE(int(w.content()->width()), 420);
+        clock.advance_frame();
+        QVERIFY(page->grid()->is_narrow_screen());
+        FlowGaugeGridPanel* first = page->grid()->panels()[0];
+        QCOMPARE(first->width(), 420.0);
+        QCOMPARE(first->drag_handle_alpha(), 0.0);
+        QVERIFY(first->phone_layout());
+        QCOMPARE(first->mode_at({100, 10}), FlowEditMode::None);
+        layoutlooks_shot(w, "layout_grid_phone");
+        const QPoint left_corner = layoutlooks_scene(first, {8, first->height() - 8});
+        QTest::touchEvent(w.get(), touch).press(2, left_corner);
+        QCOMPARE(first->edit_mode(), FlowEditMode::PhoneResize);
+        QTest::touchEvent(w.get(), touch).move(2, left_corner + QPoint(200, int(row * 1.8)));
+        QTest::touchEvent(w.get(), touch).release(2, left_corner + QPoint(200, int(row * 1.8)));
+        clock.advance_frame();
+        QCOMPARE(first->placement(), (GridPlacement{0, 0, 12, 4}));
+    }
+
+    void locked_grid_gives_touches_to_gauges() {
+        FakeClock clock;
+        LookWindow w({1200, 700});
+        auto* page = layoutlooks_page<FlowGaugeView>(w, "FlowGaugeView", kLayoutLooksGrid);
+        QVERIFY(page);
+        page->set_locked(true);
+        QVERIFY(w.exposed());
+        clock.advance_frame();
+        FlowGaugeGridPanel* first = page->grid()->panels()[0];
+        QCOMPARE(first->drag_handle_alpha(), 0.0);
+        QCOMPARE(first->resize_handle_alpha(), 0.0);
+        QTest::mousePress(w.get(), Qt::LeftButton, {}, layoutlooks_scene(first, {100, 10}));
+        QVERIFY(!first->editing());
+        QTest::mouseRelease(w.get(), Qt::LeftButton, {}, layoutlooks_scene(first, {100, 10}));
+        layoutlooks_shot(w, "layout_grid_locked");
+    }
+
+    void freeform_drag_onto_snap_grid() {
+        FakeClock clock;
+        LookWindow w({1000, 500});
+        auto* page = layoutlooks_page<FreeformView>(w, "FreeformView", kLayoutLooksFree);
+        QVERIFY(page);
+        QVERIFY(w.exposed());
+        clock.advance(0.1);
+        FreeScatter* second = page->frames()[1];
+        QCOMPARE(second->width(), 250.0);
+        layoutlooks_shot(w, "layout_free_desktop");
+        // Left edge from 475 to 730: flush at 750, nearer than the line at 700.
+        const QPoint start = layoutlooks_scene(second, {125, 75});
+        QTest::mousePress(w.get(), Qt::LeftButton, {}, start);
+        QVERIFY(page->gauge_editing());
+        QTest::mouseMove(w.get(), start + QPoint(255, 0));
+        QCOMPARE(second->x(), 750.0);
+        QTest::mouseRelease(w.get(), Qt::LeftButton, {}, start + QPoint(255, 0));
+        QVERIFY(!page->gauge_editing());
+        QCOMPARE(second->placement().center_x, 0.875);
+        // Touch on the top left corner: wider to the left, the right edge kept.
+        FreeScatter* first = page->frames()[0];
+        const double right = first->x() + first->width();
+        QPointingDevice* touch = QTest::createTouchDevice();
+        const QPoint corner = layoutlooks_scene(first, {4, 4});
+        QTest::touchEvent(w.get(), touch).press(0, corner);
+        QVERIFY(first->editing());
+        QTest::touchEvent(w.get(), touch).move(0, corner + QPoint(-80, 0));
+        QTest::touchEvent(w.get(), touch).release(0, corner + QPoint(-80, 0));
+        QVERIFY(!first->editing());
+        QCOMPARE(first->x() + first->width(), right);
+        QCOMPARE(first->x(), 0.0);  // snapped onto the line at 0
+        clock.advance(2.5);
+        layoutlooks_shot(w, "layout_free_after_edits");
+        page->set_locked(true);
+        clock.advance(2.5);
+        layoutlooks_shot(w, "layout_free_locked");
+        QTest::mousePress(w.get(), Qt::LeftButton, {}, layoutlooks_scene(first, {50, 50}));
+        QVERIFY(!first->editing());
+        QTest::mouseRelease(w.get(), Qt::LeftButton, {}, layoutlooks_scene(first, {50, 50}));
+    }
+
+    void freeform_phone_size_and_empty_note() {
+        FakeClock clock;
+        LookWindow w({400, 720});
+        auto* page = layoutlooks_page<FreeformView>(w, "FreeformView", kLayoutLooksFree);
+        QVERIFY(page);
+        QVERIFY(w.exposed());
+        clock.advance(0.1);
+        QCOMPARE(page->frames()[0]->width(), 0.3 * 400);
+        layoutlooks_shot(w, "layout_free_phone");
+        auto* empty = layoutlooks_page<FreeformView>(w, "FreeformView", R"({"dash_type":"freeform"})");
+        QVERIFY(empty);
+        clock.advance(0.1);
+        QVERIFY(empty->empty_gauges());
+        w.get()->resize(1000, 500);
+        QTRY_COMPARE(int(w.content()->width()), 1000);
+        page->setVisible(false);
+        layoutlooks_shot(w, "layout_free_empty");
+    }
+
+    // Every look of the layouts builds without a QML warning; the page settings and the
+    // corner buttons as the dashboard shows them.
+    void looks_build_cleanly() {
+        FakeClock clock;
+        velmor::testing::LogCapture log;
+        auto w = LookWindow::material({520, 300});
+        QVERIFY(w->get());
+        for (const char* type : {"FlowGaugeView", "FreeformView", "FlowGaugeGridPanel", "FreeScatter", "FlowGaugeScrollView",
+                                 "FlowGaugeResizeCorner", "DragCorner", "AddGaugeUserNote", "FreeformSnapGrid",
+                                 "GaugeCellStandIn", "DashboardIconButton", "DashboardLockButton",
+                                 "PreferencesLockComboButton"}) {
+            QQuickItem* item = w->add(QStringLiteral("Velmor.Dashboard"), QString::fromLatin1(type));
+            QVERIFY2(item, type);
+            item->setVisible(false);
+        }
+        auto* settings = w->add<DashboardPageSettings>(QStringLiteral("Velmor.Dashboard"), QStringLiteral("DashboardPageSettings"));
+        QVERIFY(settings);
+        settings->setSize({400, 200});
+        settings->set_dashboard_page_name("Practice, Saturday");
+        settings->set_dashboard_aspect_ratio("9:16");
+        QQuickItem* combo = w->add(QStringLiteral("Velmor.Dashboard"), QStringLiteral("PreferencesLockComboButton"));
+        combo->setPosition({450, 20});
+        combo->setProperty("locked", true);
+        QVERIFY(w->exposed());
+        QMetaObject::invokeMethod(combo, "brighten");
+        clock.advance(1.1);
+        QCOMPARE(combo->findChild<QQuickItem*>("preferences_lock")->property("current_alpha").toDouble(), 1.0);
+        auto* text = settings->findChild<QQuickItem*>("aspect_ratio_text");
+        QCOMPARE(text->property("text").toString(), QString("9:16 (vertical)"));
+        layoutlooks_shot(*w, "layout_page_settings");
+        QVERIFY2(velmor::testing::LogCapture::warnings().isEmpty(), qPrintable(velmor::testing::LogCapture::warnings().join('\n')));
+    }
+};
+
+VELMOR_TEST_MAIN(TestLayoutLooks)
+#include "tst_layout_looks.moc"

@@ -1,0 +1,273 @@
+// The two page layouts without their looks: a page's configuration read from prefs.json and
+// written back byte for byte, the legacy rows form, the storage rule at load, adding a gauge on
+// a locked and an unlocked page, the free-form load clamp, snap option and empty note, the
+// stacking order; the layout factory, the page settings and the carousel.
+#include "core/errors.h"
+#include "core/fileio.h"
+#include "core/prefs.h"
+#include "dashboard/layouts/analysis_carousel.h"
+#include "dashboard/layouts/analysis_view_factory.h"
+#include "dashboard/layouts/dashboard_page_settings.h"
+#include "dashboard/layouts/flow_gauge_view.h"
+#include "dashboard/layouts/freeform_view.h"
+
+#include "support/fake_clock.h"
+#include "support/test_main.h"
+#include "support/testkit.h"
+#include <QSignalSpy>
+
+using namespace velmor;
+using namespace velmor::dashboard;
+using velmor::testing::FakeClock;
+using velmor::testing::TempDir;
+
+namespace {
+
+const char* kLayoutPagesFlow = R"({
+  "locked": false, "dash_type": "flowgauge", "dash_name": "Grid page",
+  "layout": {"version": 2, "columns": 24, "row_height": 100, "gap": 6, "theme": {"keep": [1, 2.5]}},
+  "gauges": [
+    {"grid": {"x": 0, "y": 0, "w": 12, "h": 2}, "config": {"Gauge Type": {"gauge": "Digital"}, "Channel": {"channel": "Speed"}}},
+    {"grid": {"x": 12, "y": 0, "w": 12, "h": 3}, "config": {"Gauge Type": {"gauge": "Analog"}, "Settings": {"x": 0.1}}}
+  ]})";
+
+const char* kLayoutPagesFree = R"({
+  "locked": true, "dash_type": "freeform", "dash_name": "Free page", "dash_aspect_ratio": "16:9",
+  "snap_grid_percent": 5,
+  "gauges": [
+    {"center_x": 0.3, "center_y": 0.7, "size_hint_x": 0.2, "size_hint_y": 0.35, "config": {"Gauge Type": {"gauge": "Digital"}, "Splitter height": 0.3}},
+    {"center_x": 0.123456789, "center_y": 0.5, "size_hint_x": 0.1, "size_hint_y": 0.1, "config": {"Gauge Type": {"gauge": "Analog"}}}
+  ]})";
+
+struct LayoutPagesStore {
+    TempDir dir;
+    std::unique_ptr<UserPrefs> prefs;
+    void open() {
+        prefs = UserPrefs::create_instance(dir.path(), QStringLiteral("/u"));
+        prefs->wait_loaded();
+    }
+    QByteArray file() {
+        prefs->flush();
+        return read_file(prefs->prefs_file());
+    }
+};
+
+template <typename Page>
+std::unique_ptr<Page> layoutpages_page(UserPrefs* prefs, const char* key, std::optional<Json> preset = std::nullopt) {
+    auto page = std::make_unique<Page>();
+    page->setSize({1000, 500});
+    page->set_prefs(prefs);
+    page->set_prefs_section("analysis");
+    page->set_page_key(key);
+    page->set_preset_config(std::move(preset));
+    return page;
+}
+
+Json layoutpages_stored(UserPrefs& prefs, const char* key) { return prefs.get_pref_dict("analysis", key); }
+
+}  // namespace
+
+class TestLayoutPages : public QObject {
+    Q_OBJECT
+private slots:
+    // Both pages read from prefs.json, shown and saved again: the file is the same to the byte.
+    void round_trip_through_prefs_file() {
+        FakeClock clock;
+        QByteArray before;
+        {
+            LayoutPagesStore s;
+            s.open();
+            s.prefs->set_pref_dict("analysis", "dashboard_grid", parse_json(kLayoutPagesFlow));
+            s.prefs->set_pref_dict("analysis", "dashboard_free", parse_json(kLayoutPagesFree));
+            before = s.file();
+            LayoutPagesStore again;
+            again.dir.write("prefs.json", before);
+            again.open();
+            auto grid = layoutpages_page<FlowGaugeView>(again.prefs.get(), "dashboard_grid");
+            auto free = layoutpages_page<FreeformView>(again.prefs.get(), "dashboard_free");
+            grid->setProperty("dash_name", "Grid page");  // the dashboard sets the name
+            free->setProperty("dash_name", "Free page");
+            grid->init_view();
+            free->init_view();
+            QSignalSpy saved_grid(grid.get(), &LayoutPage::config_saved);
+            QSignalSpy saved_free(free.get(), &LayoutPage::config_saved);
+            clock.advance(0.1);
+            QCOMPARE(saved_grid.count(), 1);
+            QCOMPARE(saved_free.count(), 1);
+            QCOMPARE(grid->grid()->panels().size(), size_t(2));
+            QCOMPARE(free->frames().size(), size_t(2));
+            QVERIFY(free->locked());
+            QCOMPARE(free->dash_aspect_ratio(), QString("16:9"));
+            const QByteArray after = again.file();
+            QCOMPARE(QString::fromUtf8(after), QString::fromUtf8(before));
+        }
+    }
+
+    void legacy_rows_converted_at_load() {
+        FakeClock clock;
+        LayoutPagesStore s;
+        s.open();
+        Json row = Json::array();
+        for (int i = 0; i < 3; ++i) row.push_back({{"config", {{"Gauge Type", {{"gauge", "Digital"}}}, {"Splitter height", 0.5}}}});
+        Json config = {{"dash_type", "flowgauge"}, {"gauges", Json::array({row, Json::array({Json{{"nothing", 1}}})})}};
+        s.prefs->set_pref_dict("analysis", "p", config);
+        auto page = layoutpages_page<FlowGaugeView>(s.prefs.get(), "p");
+        page->init_view();
+        clock.advance(0.1);
+        const Json stored = layoutpages_stored(*s.prefs, "p");
+        QCOMPARE(stored["gauges"].size(), size_t(3));  // the entry without a configuration is skipped
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(stored["gauges"][i]["grid"].dump(), Json({{"x", 8 * i}, {"y", 0}, {"w", 8}, {"h", 2}}).dump());
+            QVERIFY(!stored["gauges"][i]["config"].contains("Splitter height"));
+        }
+        QCOMPARE(stored["layout"]["version"].get<int>(), 2);
+        QCOMPARE(stored["locked"].get<bool>(), false);
+        QVERIFY(!stored.contains("dash_aspect_ratio"));
+    }
+
+    // Loading applies the storage rule and leaves overlaps as they are.
+    void storage_rule_at_load() {
+        FakeClock clock;
+        const Json preset = parse_json(R"({"dash_type":"flowgauge","gauges":[
+            {"grid":{"x":30,"y":0,"w":8,"h":2},"config":{}},
+            {"grid":{"x":4,"y":1,"w":6},"config":{}}]})");
+        auto page = layoutpages_page<FlowGaugeView>(nullptr, "p", preset);
+        page->init_view();
+        const auto panels = page->grid()->panels();
+        QCOMPARE(panels[0]->placement(), (GridPlacement{0, 0, 8, 2}));
+        QCOMPARE(panels[1]->placement(), (GridPlacement{4, 1, 6, 2}));
+        QVERIFY(placements_overlap(panels[0]->placement(), panels[1]->placement()));
+    }
+
+    void add_gauge_locked_and_unlocked() {
+        FakeClock clock;
+        auto page = layoutpages_page<FlowGaugeView>(nullptr, "p", parse_json(kLayoutPagesFlow));
+        page->init_view();
+        QSignalSpy customize(page.get(), &LayoutPage::customize_requested);
+        page->set_locked(true);
+        page->add_new_gauge();
+        QCOMPARE(page->last_toast(), QString("Dashboard Locked"));
+        QCOMPARE(page->grid()->panels().size(), size_t(2));
+        page->set_locked(false);
+        page->add_new_gauge();
+        QCOMPARE(page->grid()->panels().size(), size_t(3));
+        QCOMPARE(page->grid()->panels().back()->placement(), (GridPlacement{0, 3, 24, 1}));
+        QCOMPARE(customize.count(), 0);
+        clock.advance_frame();
+        QCOMPARE(customize.count(), 1);
+        // Every panel has the page's lock.
+        page->set_locked(true);
+        for (const auto& p : page->grid()->panels()) QVERIFY(p->locked());
+        QVERIFY(qobject_cast<GaugeCellStandIn*>(page->grid()->panels().back()->get_gauge_widget())->locked());
+    }
+
+    void freeform_load_and_note() {
+        FakeClock clock;
+        LayoutPagesStore s;
+        s.open();
+        s.prefs->set_pref_dict("analysis", "f", parse_json(R"({"dash_type":"freeform","snap_grid_percent":3,"gauges":[
+            {"center_x":0.95,"center_y":0.5,"size_hint_x":0.2,"size_hint_y":0.2,"config":{}},
+            {"center_x":0.5,"size_hint_x":0.2,"size_hint_y":0.2,"config":{}}]})"));
+        auto page = layoutpages_page<FreeformView>(s.prefs.get(), "f");
+        page->init_view();
+        QCOMPARE(page->snap_grid_percent(), 0);
+        QCOMPARE(page->snap_grid_label(), QString("Snap: Off"));
+        QCOMPARE(page->frames().size(), size_t(1));  // the entry without center_y is skipped
+        QCOMPARE(page->frames()[0]->placement().center_x, 0.9);
+        QVERIFY(!page->locked());
+
+        auto empty = layoutpages_page<FreeformView>(s.prefs.get(), "e");
+        QVERIFY(!empty->empty_gauges());
+        empty->init_view();
+        clock.advance(0.1);
+        QVERIFY(empty->empty_gauges());  // after the first save
+        empty->add_new_gauge();
+        QVERIFY(empty->empty_gauges());
+        clock.advance(0.1);
+        QVERIFY(!empty->empty_gauges());
+        const Json stored = layoutpages_stored(*s.prefs, "e");
+        QCOMPARE(stored["gauges"][0]["center_x"].get<double>(), 0.5);
+        QCOMPARE(stored["gauges"][0]["size_hint_y"].get<double>(), 0.5);
+    }
+
+    void restacking() {
+        FakeClock clock;
+        auto page = layoutpages_page<FreeformView>(nullptr, "f", parse_json(kLayoutPagesFree));
+        page->init_view();
+        clock.advance(0.1);
+        QSignalSpy saved(page.get(), &LayoutPage::config_saved);
+        QQuickItem* bottom = page->frames()[0]->get_gauge();
+        QQuickItem* top = page->frames()[1]->get_gauge();
+        page->update_z_index(top, "RAISE");
+        page->update_z_index(bottom, "LOWER");
+        clock.advance(0.1);
+        QCOMPARE(saved.count(), 0);
+        page->update_z_index(bottom, "RAISE TO TOP");
+        QCOMPARE(page->frames()[1]->get_gauge(), bottom);
+        QVERIFY(page->frames()[1]->z() > page->frames()[0]->z());
+        clock.advance(0.1);
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(page->get_page_config()["gauges"][1]["center_x"].get<double>(), 0.3);
+    }
+
+    void factory() {
+        const auto titles = AnalysisViewFactory::get_types_titles();
+        QCOMPARE(titles.size(), size_t(2));
+        QCOMPARE(titles[0], (std::pair<QString, QString>{"flowgauge", "Grouped Layout"}));
+        QCOMPARE(titles[1], (std::pair<QString, QString>{"freeform", "Freeform Layout"}));
+        QVERIFY(!AnalysisViewFactory::create_view_for_type("grid"));
+        std::unique_ptr<LayoutPage> page(AnalysisViewFactory::create_view_for_type("freeform", Json{{"snap_grid_percent", 10}}));
+        QVERIFY(qobject_cast<FreeformView*>(page.get()));
+        QCOMPARE(page->dash_type(), QString("freeform"));
+        QCOMPARE((*page->preset_config())["snap_grid_percent"].get<int>(), 10);
+        std::unique_ptr<LayoutPage> grid(AnalysisViewFactory::create_view_for_type("flowgauge"));
+        QVERIFY(qobject_cast<FlowGaugeView*>(grid.get()));
+        QVERIFY(!grid->preset_config());
+    }
+
+    void page_settings() {
+        DashboardPageSettings s;
+        QCOMPARE(s.aspect_ratio_text(), QString("unconstrained"));
+        s.set_dashboard_page_name(QString(26, 'n'));
+        QCOMPARE(s.dashboard_page_name().size(), 25);
+        s.set_dashboard_aspect_ratio("9:16");
+        QCOMPARE(s.aspect_ratio_text(), QString("9:16 (vertical)"));
+        s.set_dashboard_aspect_ratio("16:9");
+        QCOMPARE(s.aspect_ratio_text(), QString("16:9 (horizontal)"));
+        QVERIFY_THROWS_EXCEPTION(ValueError, s.set_dashboard_aspect_ratio("21:9"));
+        QCOMPARE(s.dashboard_aspect_ratio(), QString("16:9"));
+        QCOMPARE(s.aspect_ratio_options().size(), 5);
+    }
+
+    void carousel() {
+        AnalysisCarousel c;
+        c.setSize({400, 300});
+        QQuickItem a, b, d, stranger;
+        c.add_widget(&a);
+        c.add_widget(&b);
+        c.add_widget(&d);
+        QCOMPARE(c.current_slide(), &a);
+        QSignalSpy loaded(&c, &AnalysisCarousel::on_slide_loaded);
+        c.load_slide(&a);
+        c.load_slide(&stranger);
+        QVERIFY(!c.animating());
+        c.load_slide(&d, "prev");  // the left arrow on the first page of a looping carousel
+        QVERIFY(c.animating());
+        c.set_progress(0.5);
+        QCOMPARE(a.x(), 200.0);   // moving out to the right: backwards
+        QCOMPARE(d.x(), -200.0);  // coming in from the left
+        c.finish_slide();
+        QCOMPARE(c.current_slide(), &d);
+        QCOMPARE(loaded.count(), 1);
+        QCOMPARE(loaded.at(0).at(0).toInt(), 2);
+        QVERIFY(!a.isVisible());
+        c.set_swipe_enabled(true);
+        QCOMPARE(c.swipe_distance(), 20.0);
+        QCOMPARE(c.swipe_timeout(), 200);
+        for (QQuickItem* s : {&a, &b, &d}) c.remove_widget(s);
+        QCOMPARE(c.current_slide(), nullptr);
+    }
+};
+
+VELMOR_TEST_MAIN(TestLayoutPages)
+#include "tst_layout_pages.moc"
