@@ -117,7 +117,7 @@ private slots:
         LinearStyle vertical = dark;
         vertical.orientation = "vertical";
         vertical.movement_direction = "bottom-to-top";
-        vertical.gauge_grouping_layout = {4, 1};
+        vertical.gauge_grouping_layout = {1, 4};
         LinearStyle reversed = dark;
         reversed.movement_direction = "right-to-left";
         reversed.sweep_line_properties.width = 0.1;

@@ -266,12 +266,7 @@ void LinearGauge::sync_style(LinearTile& t, const std::vector<QRectF>& rects, si
     t.mask_track = tinted_url(mask_fit_, style_.sweep_line_properties.track);
     t.mask_active = tinted_url(mask_fit_, active);
 
-    t.majors.clear();
-    t.minors.clear();
-    if (style_.show_major_ticks)
-        for (double p : ticks.majors) t.majors << p;
-    if (style_.show_minor_ticks && ticks.majors.size() >= 2)
-        for (double p : ticks.minors) t.minors << p;
+    // Ticks and labels as whole entries, so the look draws each from its own entry.
     const double tw = std::max(1.0, ticks.major_thickness), mw = std::max(1.0, ticks.minor_thickness);
     t.major_box = QRectF(tw, h - h * (style_.major_ticks_offset_pct + style_.major_ticks_length_pct), tw,
                          h * style_.major_ticks_length_pct);
@@ -279,12 +274,29 @@ void LinearGauge::sync_style(LinearTile& t, const std::vector<QRectF>& rects, si
                          h * style_.minor_ticks_length_pct);
     t.major_color = linear_qcolor(style_.major_ticks_color);
     t.minor_color = linear_qcolor(style_.minor_ticks_color);
-    t.labels.clear();
-    if (style_.show_label_markers)
-        for (const LinearLabel& l : ticks.labels) t.labels << QVariantMap{{"text", QString::fromStdString(l.text)}, {"pos", l.pos}};
+    const auto tick_entries = [](const std::vector<double>& at, const QRectF& box, const QColor& color) {
+        QVariantList out;
+        for (double p : at)
+            out << QVariantMap{{"x", p - box.x() / 2}, {"y", box.y()}, {"w", box.width()}, {"h", box.height()}, {"color", color}};
+        return out;
+    };
+    const QVariantList majors = style_.show_major_ticks ? tick_entries(ticks.majors, t.major_box, t.major_color) : QVariantList();
+    const QVariantList minors = style_.show_minor_ticks && ticks.majors.size() >= 2
+                                    ? tick_entries(ticks.minors, t.minor_box, t.minor_color)
+                                    : QVariantList();
     t.label_px = std::max(1.0, h * style_.label_markers_font_size_pct);
     t.label_lift = d * style_.label_markers_offset_pct;
     t.label_color = linear_qcolor(style_.label_markers_color);
+    QVariantList labels;
+    if (style_.show_label_markers)
+        for (const LinearLabel& l : ticks.labels)
+            labels << QVariantMap{{"text", QString::fromStdString(l.text)}, {"pos", l.pos},     {"px", t.label_px},
+                                  {"color", t.label_color},                {"lift", t.label_lift}, {"h", h},
+                                  {"turned", style_.vertical()},           {"font", font_family_}};
+    // A list replaced only when it differs: the look rebuilds its items for a new list.
+    if (majors != t.majors) t.majors = majors;
+    if (minors != t.minors) t.minors = minors;
+    if (labels != t.labels) t.labels = labels;
 
     t.needle_image = style_.show_needle ? tinted_url(needle_fit_, needle_color_of()) : QString();
     t.needle_size = QSizeF(h * style_.needle_size_pct[0], h * style_.needle_size_pct[1]);

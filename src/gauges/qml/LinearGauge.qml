@@ -13,15 +13,15 @@ T.LinearGauge {
 
     // A text's frame so that its upright box of (along, across) lands at (bx, by).
     component BarText: Text {
+        property bool turned: false
         property real bx: 0
         property real by: 0
-        readonly property real along: gauge.vertical ? height : width
-        readonly property real across: gauge.vertical ? width : height
+        readonly property real along: turned ? height : width
+        readonly property real across: turned ? width : height
         x: bx + along / 2 - width / 2
         y: by + across / 2 - height / 2
-        rotation: gauge.vertical ? 90 : 0
+        rotation: turned ? 90 : 0
         textFormat: Text.PlainText
-        font.family: gauge.font_family
     }
 
     Item {
@@ -109,34 +109,36 @@ T.LinearGauge {
                 Repeater {
                     model: tile.t.minors
                     Rectangle {
-                        required property real modelData
-                        x: modelData - width / 2
-                        y: tile.t.minor_box.y
-                        width: tile.t.minor_box.width
-                        height: tile.t.minor_box.height
-                        color: tile.t.minor_color
+                        required property var modelData
+                        x: modelData.x
+                        y: modelData.y
+                        width: modelData.w
+                        height: modelData.h
+                        color: modelData.color
                     }
                 }
                 Repeater {
                     model: tile.t.majors
                     Rectangle {
-                        required property real modelData
-                        x: modelData - width / 2
-                        y: tile.t.major_box.y
-                        width: tile.t.major_box.width
-                        height: tile.t.major_box.height
-                        color: tile.t.major_color
+                        required property var modelData
+                        x: modelData.x
+                        y: modelData.y
+                        width: modelData.w
+                        height: modelData.h
+                        color: modelData.color
                     }
                 }
                 Repeater {
                     model: tile.t.labels
                     BarText {
                         required property var modelData
+                        turned: modelData.turned
                         bx: modelData.pos - along / 2
-                        by: tile.height - Math.min(tile.height - across, Math.max(0, tile.t.label_lift)) - across
+                        by: modelData.h - Math.min(modelData.h - across, Math.max(0, modelData.lift)) - across
                         text: modelData.text
-                        color: tile.t.label_color
-                        font.pixelSize: tile.t.label_px
+                        color: modelData.color
+                        font.family: modelData.font
+                        font.pixelSize: modelData.px
                     }
                 }
 
@@ -154,6 +156,8 @@ T.LinearGauge {
 
                 BarText {
                     objectName: "value"
+                    turned: gauge.vertical
+                    font.family: gauge.font_family
                     bx: (tile.width - along) * tile.t.value_offset.x
                     by: (tile.height - across) * (1 - tile.t.value_offset.y)
                     text: tile.t.value_text
@@ -162,6 +166,8 @@ T.LinearGauge {
                 }
                 BarText {
                     objectName: "name"
+                    turned: gauge.vertical
+                    font.family: gauge.font_family
                     bx: (tile.width - along) * tile.t.name_offset.x
                     by: (tile.height - across) * (1 - tile.t.name_offset.y)
                     text: tile.t.name_text

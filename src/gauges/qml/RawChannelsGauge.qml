@@ -49,7 +49,7 @@ T.RawChannelsGauge {
                                     y: 2
                                     width: 95
                                     height: 26
-                                    text: item.modelData.title
+                                    text: item.modelData ? item.modelData.title : ""
                                     textFormat: Text.PlainText
                                     color: "#dedede"
                                     font.pixelSize: Math.max(1, height * 0.7)
@@ -68,7 +68,7 @@ T.RawChannelsGauge {
                                     Text {
                                         anchors.fill: parent
                                         anchors.leftMargin: 4
-                                        text: item.modelData.value
+                                        text: item.modelData ? item.modelData.value : ""
                                         textFormat: Text.PlainText
                                         color: Qt.rgba(0, 1, 0, 1)
                                         font.pixelSize: Math.max(1, height * 0.8)
