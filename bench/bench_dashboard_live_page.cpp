@@ -3,6 +3,9 @@
 // sample slides its window. A sample is appended once to the live lap, fanned out to every gauge
 // (the sample counts, then every lap's cursor to the newest index), and one frame is drawn.
 //
+// The mixed page is the same with three analog, three digital and three linear gauges and the
+// lap time, time delta and raw channel read-outs, fed the lap time channels too.
+//
 // Budget: under 1 ms of CPU in our code: the append and fan-out, the polish (ours and the look's
 // texts) and the scene-graph sync (updatePaintNode), measured between the window's frame
 // signals on the basic (single-threaded) render loop; the GL driver's own rasterising after the
@@ -13,6 +16,8 @@
 #include "dashboard/dashboard_plugins.h"
 #include "dashboard/lapdata/lap_data.h"
 #include "gauges/analog/analog_style.h"
+#include "gauges/digital/digital_style.h"
+#include "gauges/linear/linear_style.h"
 #include "gauges/framework/dashboard_state.h"
 #include "gauges/framework/gauge_factory.h"
 
@@ -57,6 +62,22 @@ Json page_message(size_t i) {
     return m;
 }
 
+// The analog page's channels and what the read-outs show.
+Json mixed_page_message(size_t i) {
+    Json m = page_message(i);
+    const double lap_min = double(i % 1500) / 1500 * 1.6;
+    m.push_back({{"name", "ElapsedTime"}, {"value", lap_min}});
+    m.push_back({{"name", "PredTime"}, {"value", 1.55 + 0.01 * std::sin(double(i) * 0.01)}});
+    m.push_back({{"name", "LapTime"}, {"value", 1.56}});
+    m.push_back({{"name", "CurrentLap"}, {"value", double(i / 1500 + 1)}});
+    m.push_back({{"name", "LapCount"}, {"value", double(i / 1500)}});
+    m.push_back({{"name", "LapDelta"}, {"value", 0.8 * std::sin(double(i) * 0.02)}});
+    return m;
+}
+
+const std::vector<std::string> MIXED_LAP_TIME_CHANNELS{"ElapsedTime", "PredTime", "LapTime", "CurrentLap", "LapCount"};
+const std::vector<std::string> MIXED_RAW_CHANNELS{"RPM", "Speed", "Throttle", "LapDelta"};
+
 struct LivePage {
     QQmlEngine engine;
     QQuickWindow window;
@@ -71,24 +92,30 @@ struct LivePage {
     double animated = 0, synchronizing = 0, synchronized = 0;
     bool swapped = false;
 
-    LivePage() {
+    bool mixed = false;
+    Json message(size_t i) const { return mixed ? mixed_page_message(i) : page_message(i); }
+
+    explicit LivePage(bool mixed_page = false) : mixed(mixed_page) {
         engine.addImportPath(QStringLiteral("qrc:/"));
         window.resize(1600, 1200);
         meta.insert_or_assign("RPM", ChannelMeta{.name = "RPM", .units = "rpm", .min = 0, .max = 10000});
         for (int k = 1; k < PAGE_LAPS; ++k) {
             JsonLines lines;
             std::vector<std::string> text;
-            for (size_t i = 0; i < MAX_DATA_SAMPLES; ++i) text.push_back(to_compact_json(Json{{"values", page_message(i + k * 77)}}));
+            for (size_t i = 0; i < MAX_DATA_SAMPLES; ++i) text.push_back(to_compact_json(Json{{"values", message(i + k * 77)}}));
             for (const auto& t : text) lines.push_back(t);
             recorded.push_back(LapData::from_lines(meta, SourceRef(k, 1), lines, "Bench car"));
         }
         live = std::make_unique<LapData>(meta, SourceRef::live(1));
-        for (size_t i = 0; i < MAX_DATA_SAMPLES; ++i) live->append_lapdata(page_message(i));
+        for (size_t i = 0; i < MAX_DATA_SAMPLES; ++i) live->append_lapdata(message(i));
         sample = MAX_DATA_SAMPLES;
 
         AnalogStyle styled;
         styled.major_ticks_value_interval = 1000;
         styled.channel_value_multiplier = 1000;
+        if (mixed) {
+            add_mixed_gauges();
+        } else
         for (int i = 0; i < PAGE_GAUGES; ++i) {
             Json config{{"Gauge Type", {{"gauge", "Analog"}}}, {"Channel", {{"channel", "RPM"}}}};
             if (i % 2) config["Settings"] = {{"visual_settings", styled.to_stored_json()}};
@@ -112,6 +139,52 @@ struct LivePage {
         QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [this] { swapped = true; }, Qt::DirectConnection);
         window.show();
         for (int i = 0; i < 30; ++i) frame();
+        // The read-outs build their elements on their refresh trigger.
+        QElapsedTimer settle;
+        settle.start();
+        while (mixed && settle.elapsed() < 600) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        for (int i = 0; i < 5; ++i) frame();
+    }
+
+    // Three each of analog, digital and linear (styled and legacy in turn) and the three read-outs.
+    void add_mixed_gauges() {
+        AnalogStyle analog;
+        analog.major_ticks_value_interval = 1000;
+        analog.channel_value_multiplier = 1000;
+        DigitalStyle digital;
+        LinearStyle linear;
+        linear.major_ticks_value_interval = 1000;
+        linear.channel_value_multiplier = 1000;
+        const char* readouts[] = {"Lap Time", "Time Delta", "Raw Channels"};
+        for (int i = 0; i < PAGE_GAUGES; ++i) {
+            const int kind = i % 4;
+            const std::string type = kind == 0 ? "Analog" : kind == 1 ? "Digital" : kind == 2 ? "Bargraph" : readouts[i / 4];
+            std::vector<std::string> channels{"RPM"};
+            if (type == "Lap Time") channels = MIXED_LAP_TIME_CHANNELS;
+            if (type == "Time Delta") channels = {"LapDelta"};
+            if (type == "Raw Channels") channels = MIXED_RAW_CHANNELS;
+            Json config{{"Gauge Type", {{"gauge", type}}}, {"Channel", {{"channel", "RPM"}}}};
+            if (i / 4 != 1) {
+                if (kind == 0) config["Settings"] = {{"visual_settings", analog.to_stored_json()}};
+                if (kind == 1) config["Settings"] = {{"visual_settings", digital.to_stored_json()}};
+                if (kind == 2) config["Settings"] = {{"visual_settings", linear.to_stored_json()}};
+            }
+            BaseGauge* g = gauge_factory_create(type, {&engine, window.contentItem()});
+            if (!g) qFatal("bench_dashboard_live_page: a gauge's look cannot be built");
+            g->setPosition({double(i % 4) * 400, double(i / 4) * 400});
+            g->setSize({390, 390});
+            g->set_gauge_config(make_gauge_config(config));
+            g->dashboard_state = &state;
+            g->color_sequence = &colors;
+            const auto feed = [&](LapData& lap) {
+                GaugeResults results;
+                for (const std::string& c : channels) results.emplace_back(c, lap.channel(c));
+                g->add_results(channels, results);
+            };
+            feed(*live);
+            for (const auto& lap : recorded) feed(*lap);
+            gauges.push_back(g);
+        }
     }
 
     void frame() {
@@ -127,10 +200,10 @@ struct LivePage {
     // One live sample through the page; returns the seconds of our code and of the frame.
     std::pair<double, double> step() {
         // The live client hands over the message parsed; our work starts with the append.
-        const Json message = page_message(sample++);
+        const Json next = message(sample++);
         const double wall0 = page_wall_s();
         const double t0 = page_cpu_s();
-        const LapData::Appended a = live->append_lapdata(message);
+        const LapData::Appended a = live->append_lapdata(next);
         const long long newest = (long long)a.longest - 1;
         for (BaseGauge* g : gauges) {
             g->update_data(live->source_ref(), 1, a.dropped);
@@ -148,23 +221,32 @@ struct LivePage {
 };
 
 LivePage* g_page = nullptr;
+LivePage* g_mixed_page = nullptr;
 
-void BM_LiveSampleToRedrawnPage(benchmark::State& state) {
+void live_page_run(benchmark::State& state, LivePage* page);
+
+void BM_LiveSampleToRedrawnPage(benchmark::State& state) { live_page_run(state, g_page); }
+BENCHMARK(BM_LiveSampleToRedrawnPage)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(600);
+
+void BM_LiveSampleToRedrawnMixedPage(benchmark::State& state) { live_page_run(state, g_mixed_page); }
+BENCHMARK(BM_LiveSampleToRedrawnMixedPage)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(600);
+
+void live_page_run(benchmark::State& state, LivePage* page) {
+    page->fan_total = page->polish_total = page->sync_total = 0;
     double worst = 0, frames = 0;
     for (auto _ : state) {
-        const auto [ours, frame] = g_page->step();
+        const auto [ours, frame] = page->step();
         state.SetIterationTime(ours);
         worst = std::max(worst, ours);
         frames += frame;
     }
     state.counters["worst_ms"] = worst * 1e3;
-    state.counters["fanout_us"] = benchmark::Counter(g_page->fan_total * 1e6, benchmark::Counter::kAvgIterations);
-    state.counters["polish_us"] = benchmark::Counter(g_page->polish_total * 1e6, benchmark::Counter::kAvgIterations);
-    state.counters["sync_us"] = benchmark::Counter(g_page->sync_total * 1e6, benchmark::Counter::kAvgIterations);
+    state.counters["fanout_us"] = benchmark::Counter(page->fan_total * 1e6, benchmark::Counter::kAvgIterations);
+    state.counters["polish_us"] = benchmark::Counter(page->polish_total * 1e6, benchmark::Counter::kAvgIterations);
+    state.counters["sync_us"] = benchmark::Counter(page->sync_total * 1e6, benchmark::Counter::kAvgIterations);
     // The whole frame in wall time, the GL driver's rasterising included.
     state.counters["frame_ms"] = benchmark::Counter(frames * 1e3, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_LiveSampleToRedrawnPage)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(600);
 
 }  // namespace
 
@@ -179,9 +261,12 @@ int main(int argc, char** argv) {
     velmor::set_base_dir(QCoreApplication::applicationDirPath());
     LivePage page;
     g_page = &page;
+    LivePage mixed_page(true);
+    g_mixed_page = &mixed_page;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     g_page = nullptr;
+    g_mixed_page = nullptr;
     return 0;
 }

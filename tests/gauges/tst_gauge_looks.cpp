@@ -29,7 +29,7 @@ private slots:
         for (const QString& look : looks) {
             LogCapture log;
             QQuickItem* item = w.add(QStringLiteral("Velmor.Gauges"), look);
-            QVERIFY2(item, qPrintable(look));
+            QVERIFY2(item, qPrintable(look + ": " + LogCapture::warnings().join(QChar(10))));
             item->setSize({300, 300});
             QCoreApplication::processEvents();
             QVERIFY2(LogCapture::warnings().isEmpty(), qPrintable(look + ": " + LogCapture::warnings().join('\n')));

@@ -77,6 +77,12 @@ std::map<std::string, GaugeRegistryEntry> get_gauge_map() {
     };
     placeholder("Line Chart", {multi_picker("Channel")}, GAUGE_TIME_DISTANCE, {"Channel"});
     placeholder("Time Gap", {}, GAUGE_TIME_DISTANCE, {});
+    // A built type keeps its table row (tabs and channels) and gets its own look.
+    const auto built_row = [&](const std::string& key, const QString& look) {
+        auto& e = m.at(key);
+        e.factory = [look](const GaugeCreateContext& context, const Json*) { return make_gauge_look(context, look); };
+        e.widget = look;
+    };
     placeholder("Heat Chart", {multi_picker("Channel", false)}, GAUGE_TIME_DISTANCE, {"Channel"});
     placeholder("Thermal Image", {settings_tab("Settings", "ThermalImageCustomizationView")}, {}, {"Settings"});
     {
@@ -93,11 +99,16 @@ std::map<std::string, GaugeRegistryEntry> get_gauge_map() {
                 {single_picker("Channel"), settings_tab("Text Values", "DigitalGaugeTextValues"),
                  settings_tab("Settings", "DigitalGaugeCustomizationView")},
                 {}, {"Channel"});
+    built_row("Digital", QStringLiteral("DigitalGauge"));
     placeholder("Lap Time", {}, {"ElapsedTime", "PredTime", "LapTime", "CurrentLap", "LapCount"}, {});
     placeholder("Time Delta", {}, {"LapDelta"}, {});
     placeholder("Raw Channels", {}, {"*"}, {});
+    built_row("Lap Time", QStringLiteral("LapTimeGauge"));
+    built_row("Time Delta", QStringLiteral("TimeDeltaGauge"));
+    built_row("Raw Channels", QStringLiteral("RawChannelsGauge"));
     placeholder("Bargraph", {single_picker("Channel"), settings_tab("Settings", "LinearGaugeCustomizationView")}, {},
                 {"Channel"});
+    built_row("Bargraph", QStringLiteral("LinearGauge"));
     placeholder("Scatter Plot", {single_picker("X Axis"), single_picker("Y Axis"), single_picker("Heat", false, true)},
                 {}, {"X Axis", "Y Axis", "Heat"});
     placeholder("Histogram", {single_picker("Channel")}, {}, {"Channel"});

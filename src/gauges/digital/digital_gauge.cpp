@@ -1,0 +1,284 @@
+#include "gauges/digital/digital_gauge.h"
+
+#include "core/clock.h"
+#include "core/log.h"
+#include "gauges/framework/sg_kit.h"
+
+#include <QBuffer>
+#include <algorithm>
+#include <cmath>
+
+namespace velmor::gauges {
+
+namespace {
+
+constexpr double DIGITAL_MIN_SIZE = 50;
+constexpr double DIGITAL_RESIZE_DELAY = 0.5;
+
+QColor digital_qcolor(const Rgba& c) { return QColor::fromRgbF(float(c[0]), float(c[1]), float(c[2]), float(c[3])); }
+
+// Black or white, whichever reads on the background.
+Rgba digital_contrast(const Rgba& background) {
+    const double luminance = 0.2126 * background[0] + 0.7152 * background[1] + 0.0722 * background[2];
+    return luminance < 0.5 ? Rgba{1, 1, 1, 1} : Rgba{0, 0, 0, 1};
+}
+
+QString digital_span(const std::string& text, const Rgba& color, int px) {
+    return QStringLiteral("<span style=\"color:%1; font-size:%2px\">%3</span>")
+        .arg(digital_qcolor(color).name(QColor::HexArgb), QString::number(std::max(1, px)),
+             QString::fromStdString(text).toHtmlEscaped());
+}
+
+QString digital_image_url(const QImage& image) {
+    if (image.isNull()) return {};
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+}
+
+}  // namespace
+
+GaugeIssueReporter& gauge_issue_reporter() {
+    static GaugeIssueReporter reporter;
+    return reporter;
+}
+
+DigitalGauge::DigitalGauge(QQuickItem* parent) : BaseGauge(parent) {
+    tiles_.push_back(new DigitalTile(this));
+    mark(DirtyStyle | DirtyValues | DirtyImage | DirtyTiles);
+}
+
+DigitalGauge::~DigitalGauge() {
+    if (resize_trigger_) resize_trigger_->cancel();
+    // The look's items go with the gauge; the tiles they read outlive them by one turn of the loop.
+    for (QObject* t : std::vector<QObject*>(tiles_.begin(), tiles_.end())) {
+        t->setParent(nullptr);
+        t->deleteLater();
+    }
+    spare_tile_->setParent(nullptr);
+    spare_tile_->deleteLater();
+}
+
+void DigitalGauge::mark(unsigned flags) {
+    dirty_ |= flags;
+    polish();
+}
+
+QVariantList DigitalGauge::tile_objects() const {
+    QVariantList out;
+    for (DigitalTile* t : tiles_) out << QVariant::fromValue<QObject*>(t);
+    return out;
+}
+
+// ---- host hooks ----
+
+void DigitalGauge::on_gauge_config(const Json& config) {
+    const Json& vs = config_at(config, {"Settings", "visual_settings"});
+    if (!vs.is_object() || vs.empty()) set_legacy_mode(true);
+    else load_visual_settings(vs);
+    comparison_rules_.clear();
+    const Json& rules = config_at(config, {"Text Values", "comparison_rules"});
+    if (rules.is_array())
+        for (const Json& r : rules) {
+            if (!r.is_object()) continue;
+            const auto k = r.find("key"), v = r.find("value");
+            if (k == r.end() || v == r.end() || !k->is_string() || !v->is_string()) continue;
+            comparison_rules_[k->get<std::string>()] = v->get<std::string>();  // a later rule wins
+        }
+    mark(DirtyStyle | DirtyValues);
+}
+
+void DigitalGauge::add_results(const std::vector<std::string>&, const GaugeResults& results) {
+    bool changed = false;
+    for (const auto& [channel, data] : results) {
+        if (!data) continue;
+        if (data->values.empty() && !data->source.is_live()) continue;
+        channel_name_ = data->channel;
+        channel_unit_ = data->units;
+        const GaugeOverrides o = select_overrides(*data, "Channel");
+        value_formatter = get_value_formatter(channel_name_, o.precision);
+        if (legacy_mode_ && o.base_color) style_.outline_color = *o.base_color;
+        changed = true;
+        const size_t before = grid_.size();
+        const int i = grid_.fill(data->source);
+        if (i < 0) {
+            report_tile_issue(data->source, "the grid holds " + std::to_string(TILE_GRID_MAX_TILES) + " tiles");
+            continue;
+        }
+        if (grid_.size() > before) tiles_.push_back(new DigitalTile(this));
+        DigitalTile* tile = tiles_[size_t(i)];
+        tile->channel_values = data;
+        tile->current_channel_value = 0;
+        tile->lap_color = color_sequence ? color_sequence->get_color(data->source) : WHITE_RGBA;
+    }
+    if (changed) mark(DirtyStyle | DirtyValues | DirtyTiles);
+}
+
+void DigitalGauge::report_tile_issue(const SourceRef& lap, const std::string& error) {
+    std::string dict = "{";
+    for (size_t i = 0; i < grid_.size(); ++i)
+        if (grid_.lap_of(i)) dict += (dict.size() > 1 ? ", " : "") + grid_.lap_of(i)->text() + ": tile " + std::to_string(i);
+    dict += "}";
+    const std::string text = "DigitalGauge: DigitalGaugeElement issue, dict: " + dict +
+                             ", widgets: " + std::to_string(grid_.size()) + " tiles" +
+                             ", live: " + (property("livestream_mode").toBool() ? "True" : "False") +
+                             ", error: " + error + " (lap " + lap.text() + ")";
+    log_critical("{}", text);
+    if (const auto& report = gauge_issue_reporter()) report(text);
+}
+
+void DigitalGauge::update_data_index(const SourceRef& lap, long long index) {
+    refresh_alert_color();
+    const int i = grid_.find(lap);
+    if (i < 0) return;
+    DigitalTile* tile = tiles_[size_t(i)];
+    if (!tile->channel_values || index < 0 || size_t(index) >= tile->channel_values->values.size()) return;
+    const double v = tile->channel_values->values[size_t(index)];
+    if (v == tile->current_channel_value) return;
+    tile->current_channel_value = v;
+    mark(DirtyValues);
+}
+
+void DigitalGauge::remove_channel(const std::string&, const SourceRef& lap) {
+    const size_t before = grid_.size();
+    const int i = grid_.remove(lap);
+    if (i < 0) return;
+    if (grid_.size() < before) {
+        tiles_[size_t(i)]->deleteLater();
+        tiles_.erase(tiles_.begin() + i);
+    } else {
+        DigitalTile* tile = tiles_[size_t(i)];
+        tile->channel_values.reset();
+        tile->current_channel_value = 0;
+    }
+    mark(DirtyStyle | DirtyValues | DirtyTiles);
+}
+
+// ---- style ----
+
+void DigitalGauge::load_visual_settings(const Json& visual_settings) {
+    legacy_mode_ = false;
+    set_style(DigitalStyle::from_stored_json(visual_settings));
+}
+
+void DigitalGauge::set_style(const DigitalStyle& style) {
+    const bool image_changed = style.background_encoded_image != style_.background_encoded_image;
+    style_ = style;
+    if (image_changed) {
+        background_image_ = decode_base64_image(style_.background_encoded_image);
+        mark(DirtyImage);
+    }
+    mark(DirtyStyle | DirtyValues);
+}
+
+void DigitalGauge::set_legacy_mode(bool on) {
+    legacy_mode_ = on;
+    if (on) set_style(DigitalStyle::legacy());
+    mark(DirtyStyle | DirtyValues);
+}
+
+void DigitalGauge::refresh_alert_color() {
+    std::optional<Rgba> now;
+    if (dashboard_state)
+        if (const auto action = dashboard_state->get_gauge_color(channel_name_)) now = action->color_rgba;
+    if (now == alert_color_) return;
+    alert_color_ = now;
+    mark(DirtyStyle | DirtyValues | DirtyImage);
+}
+
+// ---- what a tile shows ----
+
+std::string DigitalGauge::value_text_of(const DigitalTile& tile) const {
+    if (!value_formatter || !tile.channel_values || tile.channel_values->values.empty()) return "No data";
+    std::string text = value_formatter(tile.current_channel_value);
+    if (const auto it = comparison_rules_.find(text); it != comparison_rules_.end()) text = it->second;
+    return text;
+}
+
+Rgba DigitalGauge::value_color_of(const DigitalTile& tile) const {
+    if (style_.channel_alert_element == "channel_value" && alert_color_) return *alert_color_;
+    if (tiles_.size() <= 1) return legacy_mode_ ? digital_contrast(background_color_of()) : style_.channel_labels_colors[0];
+    return tile.lap_color;
+}
+
+std::string DigitalGauge::edge_text(const std::string& edge, double h) const {
+    std::string out;
+    const bool name_here = style_.channel_name_position == edge && style_.show_channel_name && !channel_name_.empty();
+    if (name_here)
+        out += digital_span(channel_name_, style_.channel_labels_colors[1], int(h * style_.channel_labels_font_size_pct[1]))
+                   .toStdString();
+    if (style_.channel_unit_position == edge && style_.show_channel_unit && !channel_unit_.empty())
+        out += digital_span((name_here ? " / " : "") + channel_unit_, style_.channel_labels_colors[2],
+                            int(h * style_.channel_labels_font_size_pct[2]))
+                   .toStdString();
+    return out;
+}
+
+Rgba DigitalGauge::background_color_of() const {
+    if (style_.channel_alert_element == "background" && alert_color_) return *alert_color_;
+    return legacy_mode_ ? LEGACY_BACKGROUND_COLOR : style_.background_color;
+}
+
+Rgba DigitalGauge::outline_color_of() const {
+    if (style_.channel_alert_element == "outline" && alert_color_) return *alert_color_;
+    return style_.outline_color;
+}
+
+// ---- frame work ----
+
+void DigitalGauge::geometryChange(const QRectF& now, const QRectF& before) {
+    BaseGauge::geometryChange(now, before);
+    if (now.size() == before.size()) return;
+    mark(DirtyStyle | DirtyValues);
+    if (!resize_trigger_)
+        resize_trigger_ = Clock::instance().create_trigger(this, DIGITAL_RESIZE_DELAY, [this] { mark(DirtyImage); });
+    resize_trigger_->restart();
+}
+
+void DigitalGauge::updatePolish() {
+    const unsigned dirty = dirty_;
+    dirty_ = 0;
+    const QSizeF size(std::max(DIGITAL_MIN_SIZE, width()), std::max(DIGITAL_MIN_SIZE, height()));
+    if (dirty & DirtyImage) {
+        background_texture_ = background_image_.isNull()
+                                  ? QString()
+                                  : digital_image_url(tinted(scaled_to_fit(background_image_, size), background_color_of()));
+    }
+    if (dirty & (DirtyStyle | DirtyTiles | DirtyImage)) {
+        const std::vector<QRectF> rects = grid_.rects(size, style_.gauge_grouping_layout);
+        for (size_t i = 0; i < tiles_.size(); ++i) {
+            DigitalTile& t = *tiles_[i];
+            const QRectF r = i < rects.size() ? rects[i] : QRectF();
+            if (r != t.rect) {
+                t.rect = r;
+                emit t.geometryChanged();
+            }
+            const double h = r.height(), d = std::min(r.width(), r.height());
+            t.thickness = std::max(1.0, d * style_.outline_thickness_pct / 3);
+            t.radius = std::max(t.thickness, std::min(d / 2, d * style_.corner_radius_pct / 2));
+            t.value_px = std::max(1, int(h * style_.channel_labels_font_size_pct[0]));
+            t.top_text = QString::fromStdString(edge_text("top", h));
+            t.bottom_text = QString::fromStdString(edge_text("bottom", h));
+            t.background_color = digital_qcolor(background_color_of());
+            t.background_image = background_texture_;
+            t.show_outline = style_.show_outline;
+            t.outline_color = digital_qcolor(outline_color_of());
+            emit t.styleChanged();
+        }
+    }
+    if (dirty & (DirtyValues | DirtyStyle | DirtyTiles)) {
+        for (DigitalTile* t : tiles_) {
+            const QString text = QString::fromStdString(value_text_of(*t));
+            const QColor color = digital_qcolor(value_color_of(*t));
+            if (text == t->value_text && color == t->value_color) continue;
+            t->value_text = text;
+            t->value_color = color;
+            emit t->valueChanged();
+        }
+    }
+    if (dirty & DirtyTiles) emit tilesChanged();
+}
+
+}  // namespace velmor::gauges

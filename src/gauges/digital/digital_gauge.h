@@ -1,0 +1,149 @@
+#pragma once
+// The digital read-out: one channel's value at each lap's cursor, one rounded tile per lap in a
+// small grid. A tile shows the value in its centre, the channel name and unit at its top or
+// bottom edge, and an optional outline broken behind those texts. "Text Values" rules replace a
+// formatted value by a text of the user's choosing. The look is a style dictionary ("Settings"
+// -> "visual_settings") or, without one, the legacy style.
+//
+// The tiles are DigitalTile objects the look (DigitalGauge.qml) draws; a cursor move changes one
+// tile's value text, style changes recompute every tile once in the next polish.
+
+#include "gauges/digital/digital_style.h"
+#include "gauges/framework/base_gauge.h"
+#include "gauges/tiles/tile_grid.h"
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QUrl>
+#include <map>
+#include <optional>
+
+namespace velmor::gauges {
+
+// Receives the text of a tile that could not be made (the crash-report service at start-up).
+using GaugeIssueReporter = std::function<void(const std::string&)>;
+GaugeIssueReporter& gauge_issue_reporter();
+
+class DigitalTile : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("tiles are made by their gauge")
+    Q_PROPERTY(QRectF rect MEMBER rect NOTIFY geometryChanged)
+    Q_PROPERTY(QString value_text MEMBER value_text NOTIFY valueChanged)
+    Q_PROPERTY(QColor value_color MEMBER value_color NOTIFY valueChanged)
+    Q_PROPERTY(double value_px MEMBER value_px NOTIFY styleChanged)
+    Q_PROPERTY(QString top_text MEMBER top_text NOTIFY styleChanged)
+    Q_PROPERTY(QString bottom_text MEMBER bottom_text NOTIFY styleChanged)
+    Q_PROPERTY(QColor background_color MEMBER background_color NOTIFY styleChanged)
+    Q_PROPERTY(QString background_image MEMBER background_image NOTIFY styleChanged)
+    Q_PROPERTY(double radius MEMBER radius NOTIFY styleChanged)
+    Q_PROPERTY(bool show_outline MEMBER show_outline NOTIFY styleChanged)
+    Q_PROPERTY(QColor outline_color MEMBER outline_color NOTIFY styleChanged)
+    Q_PROPERTY(double thickness MEMBER thickness NOTIFY styleChanged)
+
+public:
+    using QObject::QObject;
+
+    // What the look draws.
+    QRectF rect;
+    QString value_text = QStringLiteral("No data");
+    QColor value_color;
+    double value_px = 1;
+    QString top_text, bottom_text;
+    QColor background_color;
+    QString background_image;
+    double radius = 0;
+    bool show_outline = false;
+    QColor outline_color;
+    double thickness = 1;
+
+    // The lap shown.
+    ChannelDataPtr channel_values;
+    double current_channel_value = 0;
+    Rgba lap_color{1, 1, 1, 1};
+
+signals:
+    void geometryChanged();
+    void valueChanged();
+    void styleChanged();
+};
+
+class DigitalGauge : public velmor::gauges::BaseGauge {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QVariantList tiles READ tile_objects NOTIFY tilesChanged)
+    // What a tile's look reads while the tile list is being replaced.
+    Q_PROPERTY(velmor::gauges::DigitalTile* spare_tile READ spare_tile CONSTANT)
+
+public:
+    explicit DigitalGauge(QQuickItem* parent = nullptr);
+    ~DigitalGauge() override;
+
+    // ---- host hooks ----
+    void on_gauge_config(const Json& config) override;
+    void add_results(const std::vector<std::string>& channels, const GaugeResults& results) override;
+    void update_data_index(const SourceRef& lap, long long index) override;
+    void remove_channel(const std::string& channel, const SourceRef& lap) override;
+
+    // ---- for the style editor ----
+    void load_visual_settings(const Json& visual_settings);
+    const DigitalStyle& style() const { return style_; }
+    void set_style(const DigitalStyle& style);
+    static DigitalStyle legacy_mode_visual_settings() { return DigitalStyle::legacy(); }
+    bool legacy_mode() const { return legacy_mode_; }
+    void set_legacy_mode(bool on);
+
+    // ---- state ----
+    const TileGrid& grid() const { return grid_; }
+    const std::vector<DigitalTile*>& tile_list() const { return tiles_; }
+    QVariantList tile_objects() const;
+    DigitalTile* spare_tile() const { return spare_tile_; }
+    // Tile i, or the spare tile for an index that is no longer there.
+    Q_INVOKABLE velmor::gauges::DigitalTile* tile_at(int i) const {
+        return i >= 0 && size_t(i) < tiles_.size() ? tiles_[size_t(i)] : spare_tile_;
+    }
+    const std::string& channel_name() const { return channel_name_; }
+    const std::string& channel_unit() const { return channel_unit_; }
+    const std::map<std::string, std::string>& comparison_rules() const { return comparison_rules_; }
+    std::optional<Rgba> alert_color() const { return alert_color_; }
+    static constexpr Rgba LEGACY_BACKGROUND_COLOR{0.12, 0.12, 0.12, 1};
+
+    // A tile's texts and colours, from its lap and the gauge's style.
+    std::string value_text_of(const DigitalTile& tile) const;
+    Rgba value_color_of(const DigitalTile& tile) const;
+    // The rich text at an edge ("top" or "bottom") for a tile of height h.
+    std::string edge_text(const std::string& edge, double h) const;
+    Rgba background_color_of() const;
+    Rgba outline_color_of() const;
+
+signals:
+    void tilesChanged();
+
+protected:
+    void updatePolish() override;
+    void geometryChange(const QRectF& now, const QRectF& before) override;
+
+private:
+    enum Dirty : unsigned { DirtyStyle = 1, DirtyValues = 2, DirtyImage = 4, DirtyTiles = 8 };
+    void mark(unsigned flags);
+    void refresh_alert_color();
+    void sync_tiles();
+    void report_tile_issue(const SourceRef& lap, const std::string& error);
+
+    DigitalStyle style_;
+    bool legacy_mode_ = false;
+    std::string channel_name_, channel_unit_;
+    std::map<std::string, std::string> comparison_rules_;
+    std::optional<Rgba> alert_color_;
+    TileGrid grid_;
+    DigitalTile* spare_tile_ = new DigitalTile(this);
+    std::vector<DigitalTile*> tiles_;  // in grid order, owned by the gauge
+    QImage background_image_;
+    QString background_texture_;
+    std::shared_ptr<ClockEvent> resize_trigger_;
+    unsigned dirty_ = DirtyStyle | DirtyValues | DirtyImage | DirtyTiles;
+};
+
+}  // namespace velmor::gauges

@@ -1,0 +1,350 @@
+#include "gauges/linear/linear_gauge.h"
+
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/text.h"
+#include "gauges/framework/sg_kit.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFontDatabase>
+#include <algorithm>
+#include <cmath>
+
+namespace velmor::gauges {
+
+namespace {
+
+constexpr double LINEAR_MIN_SIZE = 50;
+constexpr double LINEAR_RESIZE_DELAY = 0.5;
+
+QColor linear_qcolor(const Rgba& c) { return QColor::fromRgbF(float(c[0]), float(c[1]), float(c[2]), float(c[3])); }
+
+QString linear_image_url(const QImage& image) {
+    if (image.isNull()) return {};
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+}
+
+}  // namespace
+
+LinearGauge::LinearGauge(QQuickItem* parent) : BaseGauge(parent) {
+    tiles_.push_back(new LinearTile(this));
+    needle_image_ = decode_base64_image(style_.needle_encoded_image);
+    mark(DirtyStyle | DirtyValues | DirtyImages | DirtyTiles);
+}
+
+LinearGauge::~LinearGauge() {
+    if (resize_trigger_) resize_trigger_->cancel();
+    // The look's items go with the gauge; the tiles they read outlive them by one turn of the loop.
+    for (QObject* t : std::vector<QObject*>(tiles_.begin(), tiles_.end())) {
+        t->setParent(nullptr);
+        t->deleteLater();
+    }
+    spare_tile_->setParent(nullptr);
+    spare_tile_->deleteLater();
+}
+
+void LinearGauge::mark(unsigned flags) {
+    dirty_ |= flags;
+    polish();
+}
+
+QVariantList LinearGauge::tile_objects() const {
+    QVariantList out;
+    for (LinearTile* t : tiles_) out << QVariant::fromValue<QObject*>(t);
+    return out;
+}
+
+// ---- host hooks ----
+
+void LinearGauge::on_gauge_config(const Json& config) {
+    const Json& vs = config_at(config, {"Settings", "visual_settings"});
+    if (!vs.is_object() || vs.empty()) set_legacy_mode(true);
+    else load_visual_settings(vs);
+}
+
+void LinearGauge::add_results(const std::vector<std::string>&, const GaugeResults& results) {
+    bool changed = false;
+    for (const auto& [channel, data] : results) {
+        if (!data) continue;
+        if (data->values.empty() && !data->source.is_live()) continue;
+        channel_name_ = data->channel;
+        channel_unit_ = data->units;
+        const GaugeOverrides o = select_overrides(*data, "Channel");
+        value_formatter = get_value_formatter(channel_name_, o.precision);
+        set_precision(o.precision);
+        scale_ = {o.minval, o.maxval, o.precision};
+        if (legacy_mode_ && o.base_color) style_.sweep_line_properties.active = *o.base_color;
+        changed = true;
+        const size_t before = grid_.size();
+        const int i = grid_.fill(data->source);
+        if (i < 0) {
+            log_warning("LinearGauge: every tile is taken; lap {} is not shown", data->source.text());
+            continue;
+        }
+        if (grid_.size() > before) tiles_.push_back(new LinearTile(this));
+        LinearTile* tile = tiles_[size_t(i)];
+        tile->channel_values = data;
+        tile->current_channel_value = 0;
+        tile->lap_color = color_sequence ? color_sequence->get_color(data->source) : WHITE_RGBA;
+    }
+    if (changed) {
+        emit styleChanged();
+        mark(DirtyStyle | DirtyValues | DirtyTiles | DirtyImages);
+    }
+}
+
+void LinearGauge::update_data_index(const SourceRef& lap, long long index) {
+    refresh_alert_color();
+    const int i = grid_.find(lap);
+    if (i < 0) return;
+    LinearTile* tile = tiles_[size_t(i)];
+    if (!tile->channel_values || index < 0 || size_t(index) >= tile->channel_values->values.size()) return;
+    const double v = tile->channel_values->values[size_t(index)];
+    if (v == tile->current_channel_value) return;
+    tile->current_channel_value = v;
+    mark(DirtyValues);
+}
+
+void LinearGauge::remove_channel(const std::string&, const SourceRef& lap) {
+    const size_t before = grid_.size();
+    const int i = grid_.remove(lap, true);
+    if (i < 0) return;
+    tiles_[size_t(i)]->deleteLater();
+    tiles_.erase(tiles_.begin() + i);
+    if (grid_.size() == before) tiles_.push_back(new LinearTile(this));  // the last lap left: a fresh empty tile
+    mark(DirtyStyle | DirtyValues | DirtyTiles);
+}
+
+// ---- style ----
+
+void LinearGauge::load_visual_settings(const Json& visual_settings) {
+    legacy_mode_ = false;
+    set_style(LinearStyle::from_stored_json(visual_settings));
+}
+
+void LinearGauge::set_style(const LinearStyle& style) {
+    const bool images = style.background_encoded_image != style_.background_encoded_image ||
+                        style.mask_encoded_image != style_.mask_encoded_image ||
+                        style.needle_encoded_image != style_.needle_encoded_image;
+    const bool fresh = style_.background_encoded_image != style.background_encoded_image;
+    const bool mask = style_.mask_encoded_image != style.mask_encoded_image;
+    const bool needle = style_.needle_encoded_image != style.needle_encoded_image;
+    style_ = style;
+    if (fresh) background_image_ = decode_base64_image(style_.background_encoded_image);
+    if (mask) mask_image_ = decode_base64_image(style_.mask_encoded_image);
+    if (needle) needle_image_ = decode_base64_image(style_.needle_encoded_image);
+    emit styleChanged();
+    mark(DirtyStyle | DirtyValues | (images ? DirtyImages : 0u));
+}
+
+void LinearGauge::set_legacy_mode(bool on) {
+    legacy_mode_ = on;
+    if (on) set_style(LinearStyle::legacy());
+    mark(DirtyStyle | DirtyValues);
+}
+
+void LinearGauge::set_show_needle(bool on) {
+    LinearStyle s = style_;
+    s.show_needle = on;
+    s.needle_encoded_image = on ? default_needle_base64() : std::string();
+    set_style(s);
+}
+
+void LinearGauge::set_scale(double min, double max) {
+    scale_.min = min;
+    scale_.max = max;
+    mark(DirtyStyle | DirtyValues);
+}
+
+void LinearGauge::refresh_alert_color() {
+    std::optional<Rgba> now;
+    if (dashboard_state)
+        if (const auto action = dashboard_state->get_gauge_color(channel_name_)) now = action->color_rgba;
+    if (now == alert_color_) return;
+    alert_color_ = now;
+    mark(DirtyStyle | DirtyValues);
+}
+
+// ---- what tiles show ----
+
+std::string LinearGauge::value_text_of(const LinearTile& tile) const {
+    if (!style_.show_central_value_label) return {};
+    if (!tile.channel_values || tile.channel_values->values.empty()) return "No data";
+    return value_formatter ? value_formatter(tile.current_channel_value) : format_fixed(tile.current_channel_value, precision());
+}
+
+std::string LinearGauge::name_text() const {
+    if (!style_.show_central_channel_name) return {};
+    std::string text = channel_name_;
+    if (style_.show_central_channel_unit && !channel_unit_.empty()) text += " (" + channel_unit_ + ")";
+    if (style_.channel_value_multiplier > 1) text += "\nx" + analog_label_text(style_.channel_value_multiplier, 1, 0);
+    return text;
+}
+
+Rgba LinearGauge::active_color_of(const LinearTile& tile) const {
+    if (style_.channel_alert_element == "sweep" && alert_color_) return *alert_color_;
+    return tiles_.size() <= 1 ? style_.sweep_line_properties.active : tile.lap_color;
+}
+
+Rgba LinearGauge::needle_color_of() const {
+    if (style_.channel_alert_element == "needle" && alert_color_) return *alert_color_;
+    return style_.needle_color;
+}
+
+Rgba LinearGauge::background_color_of() const {
+    if (style_.channel_alert_element == "background" && alert_color_) return *alert_color_;
+    return style_.background_color;
+}
+
+QSizeF LinearGauge::tile_bar_size(const LinearTile& tile) const { return tile.rect.size(); }
+
+QString LinearGauge::tinted_url(const QImage& image, const Rgba& color) {
+    if (image.isNull()) return {};
+    const double which = &image == &background_fit_ ? 0 : &image == &mask_fit_ ? 1 : 2;
+    const std::array<double, 5> key{which, color[0], color[1], color[2], color[3]};
+    if (const auto it = tinted_urls_.find(key); it != tinted_urls_.end()) return it->second;
+    const QString url = linear_image_url(tinted(image, color));
+    tinted_urls_.emplace(key, url);
+    return url;
+}
+
+void LinearGauge::resolve_font() {
+    if (style_.label_markers_font_name == font_name_) return;
+    font_name_ = style_.label_markers_font_name;
+    static std::map<std::string, QString> families;  // font file -> family, loaded once a run
+    if (const auto it = families.find(font_name_); it != families.end()) {
+        font_family_ = it->second;
+        return;
+    }
+    QString family = QStringLiteral("Roboto");
+    const QString path = QString::fromStdString(font_name_);
+    if (QFile::exists(path)) {
+        const int id = QFontDatabase::addApplicationFont(path);
+        const QStringList names = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+        if (!names.isEmpty()) family = names.front();
+    } else if (!path.contains('/') && !path.endsWith(QStringLiteral(".ttf")) && !path.isEmpty()) {
+        family = path;  // a font by name
+    } else {
+        log_info("LinearGauge: font {} not found; the regular font is used", log_payload(font_name_));
+    }
+    families[font_name_] = family;
+    font_family_ = family;
+}
+
+// ---- frame work ----
+
+void LinearGauge::geometryChange(const QRectF& now, const QRectF& before) {
+    BaseGauge::geometryChange(now, before);
+    if (now.size() == before.size()) return;
+    mark(DirtyStyle | DirtyValues);
+    if (!resize_trigger_)
+        resize_trigger_ = Clock::instance().create_trigger(this, LINEAR_RESIZE_DELAY, [this] { mark(DirtyImages); });
+    resize_trigger_->restart();
+}
+
+void LinearGauge::sync_style(LinearTile& t, const std::vector<QRectF>& rects, size_t i) {
+    t.rect = i < rects.size() ? rects[i] : QRectF();
+    const double w = t.rect.width(), h = t.rect.height(), d = std::min(w, h);
+    const LinearTicks ticks = linear_ticks(style_, scale_, w);
+    ticks_count_ = ticks.count;
+    t.background_color = linear_qcolor(background_color_of());
+    t.background_image = tinted_url(background_fit_, background_color_of());
+
+    const LinearSweep sweep = linear_sweep(style_, scale_, t.current_channel_value, w, h);
+    t.sweep_shown = sweep.shown;
+    t.sweep_y = h - sweep.centre - sweep.thickness / 2;
+    t.sweep_thickness = sweep.thickness;
+    t.sweep_glow = style_.sweep_line_properties.glow;
+    t.track_color = linear_qcolor(style_.sweep_line_properties.track);
+    const Rgba active = active_color_of(t);
+    t.active_color = linear_qcolor(active);
+    t.mask_track = tinted_url(mask_fit_, style_.sweep_line_properties.track);
+    t.mask_active = tinted_url(mask_fit_, active);
+
+    // Ticks and labels as whole entries, so the look draws each from its own entry.
+    const double tw = std::max(1.0, ticks.major_thickness), mw = std::max(1.0, ticks.minor_thickness);
+    t.major_box = QRectF(tw, h - h * (style_.major_ticks_offset_pct + style_.major_ticks_length_pct), tw,
+                         h * style_.major_ticks_length_pct);
+    t.minor_box = QRectF(mw, h - h * (style_.minor_ticks_offset_pct + style_.minor_ticks_length_pct), mw,
+                         h * style_.minor_ticks_length_pct);
+    t.major_color = linear_qcolor(style_.major_ticks_color);
+    t.minor_color = linear_qcolor(style_.minor_ticks_color);
+    const auto tick_entries = [](const std::vector<double>& at, const QRectF& box, const QColor& color) {
+        QVariantList out;
+        for (double p : at)
+            out << QVariantMap{{"x", p - box.x() / 2}, {"y", box.y()}, {"w", box.width()}, {"h", box.height()}, {"color", color}};
+        return out;
+    };
+    const QVariantList majors = style_.show_major_ticks ? tick_entries(ticks.majors, t.major_box, t.major_color) : QVariantList();
+    const QVariantList minors = style_.show_minor_ticks && ticks.majors.size() >= 2
+                                    ? tick_entries(ticks.minors, t.minor_box, t.minor_color)
+                                    : QVariantList();
+    t.label_px = std::max(1.0, h * style_.label_markers_font_size_pct);
+    t.label_lift = d * style_.label_markers_offset_pct;
+    t.label_color = linear_qcolor(style_.label_markers_color);
+    QVariantList labels;
+    if (style_.show_label_markers)
+        for (const LinearLabel& l : ticks.labels)
+            labels << QVariantMap{{"text", QString::fromStdString(l.text)}, {"pos", l.pos},     {"px", t.label_px},
+                                  {"color", t.label_color},                {"lift", t.label_lift}, {"h", h},
+                                  {"turned", style_.vertical()},           {"font", font_family_}};
+    // A list replaced only when it differs: the look rebuilds its items for a new list.
+    if (majors != t.majors) t.majors = majors;
+    if (minors != t.minors) t.minors = minors;
+    if (labels != t.labels) t.labels = labels;
+
+    t.needle_image = style_.show_needle ? tinted_url(needle_fit_, needle_color_of()) : QString();
+    t.needle_size = QSizeF(h * style_.needle_size_pct[0], h * style_.needle_size_pct[1]);
+    t.needle_foot = h - h * style_.needle_offset_pct;
+
+    t.value_px = std::max(1.0, d * style_.central_markers_font_size_pct[0]);
+    t.value_color = linear_qcolor(style_.central_markers_color[0]);
+    t.value_offset = {style_.central_markers_offsets_pct[0][0], style_.central_markers_offsets_pct[0][1]};
+    t.name_text = QString::fromStdString(name_text());
+    t.name_px = std::max(1.0, d * style_.central_markers_font_size_pct[1]);
+    t.name_color = linear_qcolor(style_.central_markers_color[1]);
+    t.name_offset = {style_.central_markers_offsets_pct[1][0], style_.central_markers_offsets_pct[1][1]};
+    emit t.styleChanged();
+}
+
+void LinearGauge::sync_value(LinearTile& t) {
+    const double w = t.rect.width(), h = t.rect.height();
+    const QString text = QString::fromStdString(value_text_of(t));
+    const double x = linear_value_fraction(style_, scale_, t.current_channel_value) * w;
+    const LinearSweep sweep = linear_sweep(style_, scale_, t.current_channel_value, w, h);
+    if (text == t.value_text && x == t.needle_x && sweep.from == t.active_from && sweep.to == t.active_to) return;
+    t.value_text = text;
+    t.needle_x = x;
+    t.active_from = sweep.from;
+    t.active_to = sweep.to;
+    emit t.valueChanged();
+}
+
+void LinearGauge::updatePolish() {
+    const unsigned dirty = dirty_;
+    dirty_ = 0;
+    QSizeF size(std::max(LINEAR_MIN_SIZE, width()), std::max(LINEAR_MIN_SIZE, height()));
+    if (style_.vertical()) size.transpose();
+    if (dirty & DirtyImages) {
+        tinted_urls_.clear();
+        background_fit_ = scaled_to_fit(background_image_, size);
+        mask_fit_ = scaled_to_fit(mask_image_, size);
+        needle_fit_ = scaled_to_fit(needle_image_, size);
+    }
+    if (dirty & (DirtyStyle | DirtyTiles | DirtyImages)) {
+        resolve_font();
+        const std::vector<QRectF> rects = grid_.rects(size, style_.gauge_grouping_layout);
+        for (size_t i = 0; i < tiles_.size(); ++i) sync_style(*tiles_[i], rects, i);
+        emit styleChanged();
+    }
+    if (dirty & (DirtyValues | DirtyStyle | DirtyTiles))
+        for (LinearTile* t : tiles_) sync_value(*t);
+    if (dirty & DirtyTiles) emit tilesChanged();
+}
+
+}  // namespace velmor::gauges

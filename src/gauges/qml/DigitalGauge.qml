@@ -1,0 +1,104 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Velmor.Gauges.Impl as T
+
+// The digital read-out's tiles: a rounded background (or the style's picture), the value in the
+// centre, the name and unit at the top or bottom edge, and the outline broken behind those texts.
+// The gauge computes every colour, size and text; the look only places them.
+T.DigitalGauge {
+    id: gauge
+
+    implicitWidth: 200
+    implicitHeight: 200
+
+    Repeater {
+        model: gauge.tiles
+        Item {
+            id: tile
+            required property int index
+            readonly property T.DigitalTile t: gauge.tile_at(index)
+            readonly property real gapPad: 6
+            x: t.rect.x
+            y: t.rect.y
+            width: t.rect.width
+            height: t.rect.height
+
+            Rectangle {
+                anchors.fill: parent
+                radius: tile.t.radius
+                color: tile.t.background_color
+                visible: tile.t.background_image.length === 0
+            }
+            Image {
+                anchors.fill: parent
+                visible: tile.t.background_image.length > 0
+                source: tile.t.background_image
+                fillMode: Image.PreserveAspectCrop
+                smooth: true
+            }
+
+            // The outline in four quarters that leave out the gaps behind the top and bottom texts.
+            Repeater {
+                model: tile.t.show_outline ? 4 : 0
+                Item {
+                    id: quarter
+                    required property int index
+                    readonly property bool upper: index < 2
+                    readonly property bool leftSide: index % 2 === 0
+                    readonly property Text label: upper ? topText : bottomText
+                    readonly property real gapHalf: label.text.length > 0 ? label.width * label.scale / 2 + tile.gapPad : 0
+                    x: leftSide ? 0 : tile.width / 2 + gapHalf
+                    y: upper ? 0 : tile.height / 2
+                    width: tile.width / 2 - gapHalf
+                    height: tile.height / 2
+                    clip: true
+                    // Read once here: a quarter outlives its tile's data while the tiles are replaced.
+                    readonly property real thick: tile.t ? tile.t.thickness : 1
+                    readonly property real corner: tile.t ? tile.t.radius : 0
+                    readonly property color stroke: tile.t ? tile.t.outline_color : "transparent"
+                    Rectangle {
+                        x: quarter.thick / 2 - quarter.x
+                        y: quarter.thick / 2 - quarter.y
+                        width: tile.width - quarter.thick
+                        height: tile.height - quarter.thick
+                        radius: Math.max(0, quarter.corner - quarter.thick)
+                        color: "transparent"
+                        border.width: quarter.thick
+                        border.color: quarter.stroke
+                        antialiasing: true
+                    }
+                }
+            }
+
+            Text {
+                objectName: "value"
+                anchors.centerIn: parent
+                text: tile.t.value_text
+                textFormat: Text.PlainText
+                color: tile.t.value_color
+                font.pixelSize: tile.t.value_px
+                scale: Math.min(1, Math.max(0, tile.width - 5 * tile.t.thickness) / Math.max(1, implicitWidth))
+            }
+            Text {
+                id: topText
+                objectName: "top"
+                anchors.top: parent.top
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: tile.t.top_text
+                textFormat: Text.RichText
+                transformOrigin: Item.Top
+                scale: Math.min(1, Math.max(0, tile.width - 5 * tile.t.thickness) / Math.max(1, implicitWidth))
+            }
+            Text {
+                id: bottomText
+                objectName: "bottom"
+                anchors.bottom: parent.bottom
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: tile.t.bottom_text
+                textFormat: Text.RichText
+                transformOrigin: Item.Bottom
+                scale: Math.min(1, Math.max(0, tile.width - 5 * tile.t.thickness) / Math.max(1, implicitWidth))
+            }
+        }
+    }
+}

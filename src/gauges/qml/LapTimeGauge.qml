@@ -1,0 +1,90 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Velmor.Uix
+import Velmor.Gauges.Impl as T
+
+// The lap time read-out: one rounded element per lap (value, and for several laps a title with
+// the lap number and the channel shown), the warning over them and the gauge's title below.
+T.LapTimeGauge {
+    id: gauge
+
+    implicitWidth: 300
+    implicitHeight: 200
+
+    Item {
+        id: upper
+        width: gauge.width
+        height: Math.max(0, gauge.height - 25)
+
+        Column {
+            anchors.fill: parent
+            spacing: 10
+            Repeater {
+                model: gauge.elements
+                Item {
+                    id: element
+                    required property T.LapTimeGaugeElement modelData
+                    readonly property T.LapTimeGaugeElement e: modelData
+                    width: upper.width
+                    height: (upper.height - 10 * (gauge.elements.length - 1)) / Math.max(1, gauge.elements.length)
+
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: Math.min(width, height) * 0.2
+                        color: element.e.active_color
+                    }
+                    Column {
+                        anchors.centerIn: parent
+                        width: Math.max(0, element.width - 40)
+                        height: element.height
+                        AutoShrinkFieldLabel {
+                            objectName: "value"
+                            width: parent.width - 10
+                            x: 5
+                            height: element.e.simple_view ? parent.height : parent.height * 0.7
+                            text: element.e.formatted_value
+                            color: element.e.label_color
+                            font.bold: true
+                            font.pixelSize: Math.max(1, height)
+                            horizontalAlignment: element.e.value_align === "center" ? Text.AlignHCenter : Text.AlignLeft
+                        }
+                        FieldLabel {
+                            objectName: "title"
+                            width: parent.width - 10
+                            x: 5
+                            height: element.e.simple_view ? 0 : parent.height * 0.3
+                            visible: height > 0
+                            text: element.e.simple_view ? "" : element.e.title
+                            font.pixelSize: Math.max(1, Math.min(20, 0.9 * height))
+                            horizontalAlignment: Text.AlignHCenter
+                        }
+                    }
+                }
+            }
+        }
+        Text {
+            objectName: "warning"
+            anchors.centerIn: parent
+            width: Math.max(0, gauge.width - 45)
+            visible: text.length > 0
+            text: gauge.warning_message
+            color: "#dedede"
+            font.pixelSize: Math.max(1, height / 2)
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            height: upper.height
+        }
+    }
+    Text {
+        objectName: "gaugeTitle"
+        y: upper.height
+        x: 20
+        width: Math.max(0, gauge.width - 40)
+        height: 25
+        text: gauge.title
+        color: "#dedede"
+        font.pixelSize: 20
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignTop
+    }
+}

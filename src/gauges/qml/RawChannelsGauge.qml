@@ -1,0 +1,111 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Velmor.Gauges.Impl as T
+
+// The raw channels read-out: per lap a scrolling flow of name / value tiles with the lap's title
+// strip below (hidden for a single lap).
+T.RawChannelsGauge {
+    id: gauge
+
+    implicitWidth: 420
+    implicitHeight: 300
+
+    Row {
+        anchors.fill: parent
+        spacing: 5
+        Repeater {
+            model: gauge.elements
+            Item {
+                id: element
+                required property T.RawChannelsElement modelData
+                readonly property T.RawChannelsElement e: modelData
+                readonly property real strip: e.simple_view ? 0 : 20
+                width: (gauge.width - 5 * (gauge.elements.length - 1)) / Math.max(1, gauge.elements.length)
+                height: gauge.height
+
+                Flickable {
+                    x: 1
+                    width: element.width - 2
+                    height: element.height - element.strip
+                    clip: true
+                    contentWidth: width
+                    contentHeight: flow.height + 20
+                    flickableDirection: Flickable.VerticalFlick
+                    Flow {
+                        id: flow
+                        x: 5
+                        y: 10
+                        width: parent.width - 10
+                        spacing: 0
+                        Repeater {
+                            model: element.e.raw_items
+                            Item {
+                                id: item
+                                required property T.RawChannelItem modelData
+                                width: 200
+                                height: 30
+                                Text {
+                                    x: 0
+                                    y: 2
+                                    width: 95
+                                    height: 26
+                                    text: item.modelData ? item.modelData.title : ""
+                                    textFormat: Text.PlainText
+                                    color: "#dedede"
+                                    font.pixelSize: Math.max(1, height * 0.7)
+                                    fontSizeMode: Text.HorizontalFit
+                                    minimumPixelSize: 6
+                                    horizontalAlignment: Text.AlignRight
+                                    verticalAlignment: Text.AlignVCenter
+                                }
+                                Rectangle {
+                                    x: 105
+                                    y: 2
+                                    width: 95
+                                    height: 26
+                                    radius: 10
+                                    color: Qt.rgba(0.1, 0.1, 0.1, 1)
+                                    Text {
+                                        anchors.fill: parent
+                                        anchors.leftMargin: 4
+                                        text: item.modelData ? item.modelData.value : ""
+                                        textFormat: Text.PlainText
+                                        color: Qt.rgba(0, 1, 0, 1)
+                                        font.pixelSize: Math.max(1, height * 0.8)
+                                        horizontalAlignment: Text.AlignLeft
+                                        verticalAlignment: Text.AlignVCenter
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+                Rectangle {
+                    y: element.height - element.strip
+                    width: element.width
+                    height: element.strip
+                    visible: height > 0
+                    color: "#424242"
+                    Text {
+                        anchors.fill: parent
+                        text: element.e.title
+                        textFormat: Text.PlainText
+                        color: "#dedede"
+                        font.pixelSize: Math.max(1, Math.min(20, 0.9 * height))
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                }
+            }
+        }
+    }
+    Text {
+        anchors.centerIn: parent
+        width: Math.max(0, gauge.width - 45)
+        visible: text.length > 0
+        text: gauge.warning_message
+        color: "#dedede"
+        font.pixelSize: 40
+        horizontalAlignment: Text.AlignHCenter
+    }
+}

@@ -1,0 +1,72 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Velmor.Gauges.Impl as T
+
+// The time delta read-out: per lap a band with a bar growing from the centre (green ahead,
+// orange behind) under the signed delta on a rounded label.
+T.TimeDeltaGauge {
+    id: gauge
+
+    implicitWidth: 300
+    implicitHeight: 120
+
+    Column {
+        id: column
+        y: gauge.height * 0.05
+        width: gauge.width
+        height: gauge.height * 0.89
+        spacing: 10
+        Repeater {
+            model: gauge.elements
+            Item {
+                id: element
+                required property T.TimeDeltaElement modelData
+                readonly property T.TimeDeltaElement e: modelData
+                readonly property rect bar: e.bar(width, label.width)
+                width: column.width
+                height: (column.height - 10 * (gauge.elements.length - 1)) / Math.max(1, gauge.elements.length)
+
+                Item {
+                    y: element.height * 0.2
+                    width: element.width
+                    height: element.height * 0.6
+                    clip: true
+                    Rectangle {
+                        objectName: "bar"
+                        x: element.bar.x
+                        width: element.bar.width
+                        height: parent.height
+                        color: element.e.color
+                    }
+                }
+                Rectangle {
+                    id: label
+                    anchors.centerIn: parent
+                    width: text.implicitWidth + height * 0.4
+                    height: element.height * 0.8
+                    radius: 0.2 * height
+                    color: element.e.color
+                    Text {
+                        id: text
+                        objectName: "delta"
+                        anchors.centerIn: parent
+                        text: element.e.formatted_delta
+                        textFormat: Text.PlainText
+                        font.bold: true
+                        font.pixelSize: Math.max(1, label.height * 0.8)
+                        color: "black"
+                    }
+                }
+            }
+        }
+    }
+    Text {
+        anchors.centerIn: parent
+        width: Math.max(0, gauge.width - 45)
+        visible: text.length > 0
+        text: gauge.warning_message
+        color: "#dedede"
+        font.pixelSize: 40
+        horizontalAlignment: Text.AlignHCenter
+    }
+}

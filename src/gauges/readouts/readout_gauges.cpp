@@ -1,0 +1,346 @@
+#include "gauges/readouts/readout_gauges.h"
+
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/viewutils.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmor::gauges {
+
+namespace {
+
+const std::vector<std::string>& lap_time_channels() {
+    static const std::vector<std::string> names{"ElapsedTime", "PredTime", "LapTime", "CurrentLap", "LapCount"};
+    return names;
+}
+
+// The sample at index, or none past the end (the cursor is then ignored).
+std::optional<double> readout_sample(const ChannelDataPtr& data, long long index) {
+    if (!data || index < 0 || size_t(index) >= data->values.size()) return std::nullopt;
+    return data->values[size_t(index)];
+}
+
+QString readout_laptime(double minutes) { return QString::fromStdString(format_laptime(minutes)); }
+
+}  // namespace
+
+// ---- shared ----
+
+void ReadoutGauge::add_results(const std::vector<std::string>& channels, const GaugeResults& results) {
+    for (const std::string& name : channels) {
+        auto list = std::find_if(data_.begin(), data_.end(), [&](const auto& e) { return e.first == name; });
+        if (list == data_.end()) {
+            data_.emplace_back(name, std::vector<ChannelDataPtr>{});
+            list = std::prev(data_.end());
+        }
+        const auto found = std::find_if(results.begin(), results.end(), [&](const auto& r) { return r.first == name && r.second; });
+        if (found == results.end()) {
+            set_warning(QStringLiteral("No Data"));
+            return;
+        }
+        if (std::find(list->second.begin(), list->second.end(), found->second) == list->second.end())
+            list->second.push_back(found->second);
+    }
+    set_warning({});
+    schedule_refresh_view();
+}
+
+void ReadoutGauge::remove_channel(const std::string& channel, const SourceRef& lap) {
+    const auto list = std::find_if(data_.begin(), data_.end(), [&](const auto& e) { return e.first == channel; });
+    if (list == data_.end()) return;
+    const auto entry = std::find_if(list->second.begin(), list->second.end(), [&](const ChannelDataPtr& d) { return d->source == lap; });
+    if (entry == list->second.end()) return;
+    list->second.erase(entry);
+    schedule_refresh_view();
+}
+
+void ReadoutGauge::update_data_index(const SourceRef& lap, long long index) {
+    if (QObject* e = element_of(lap)) element_update(e, index);
+}
+
+const std::vector<ChannelDataPtr>* ReadoutGauge::held(const std::string& channel) const {
+    const auto list = std::find_if(data_.begin(), data_.end(), [&](const auto& e) { return e.first == channel; });
+    return list == data_.end() ? nullptr : &list->second;
+}
+
+QObject* ReadoutGauge::element_of(const SourceRef& lap) const {
+    for (const auto& [ref, e] : elements_)
+        if (ref && *ref == lap) return e;
+    return nullptr;
+}
+
+QVariantList ReadoutGauge::element_objects() const {
+    QVariantList out;
+    for (const auto& e : elements_) out << QVariant::fromValue<QObject*>(e.second);
+    return out;
+}
+
+void ReadoutGauge::set_warning(const QString& text) {
+    if (text == warning_message_) return;
+    warning_message_ = text;
+    emit warning_messageChanged();
+}
+
+void ReadoutGauge::replace_elements(std::vector<std::pair<std::optional<SourceRef>, QObject*>> elements) {
+    for (auto& e : elements_) e.second->deleteLater();
+    elements_ = std::move(elements);
+    for (auto& e : elements_) e.second->setParent(this);
+    emit elementsChanged();
+}
+
+// ---- lap time ----
+
+LapTimeGaugeElement::LapTimeGaugeElement(QObject* parent) : QObject(parent) {}
+
+LapTimeGaugeElement::~LapTimeGaugeElement() {
+    if (flash_event_) flash_event_->cancel();
+}
+
+void LapTimeGaugeElement::set_simple_view(bool on) {
+    simple_view_ = on;
+    refresh_title();
+    emit changed();
+}
+
+void LapTimeGaugeElement::set_color(const QColor& c) {
+    active_color = c;
+    emit changed();
+}
+
+void LapTimeGaugeElement::refresh_title() {
+    if (!simple_view_) return;
+    if (*simple_view_) {
+        title.clear();
+        return;
+    }
+    const std::string lap = elapsedtime_channel_data ? elapsedtime_channel_data->source.lap : std::string();
+    title = QString::fromStdString(lap) + QStringLiteral(" : ") + active_channel;
+}
+
+void LapTimeGaugeElement::set_active(const QString& channel, const QString& text) {
+    const bool moved = channel != active_channel;
+    if (!moved && text == formatted_value) return;
+    active_channel = channel;
+    formatted_value = text;
+    if (moved) {
+        refresh_title();
+        if (on_active_channel) on_active_channel(channel);
+    }
+    emit changed();
+}
+
+void LapTimeGaugeElement::update_data_index(long long index) {
+    const auto elapsed = readout_sample(elapsedtime_channel_data, index);
+    const auto predicted = readout_sample(predtime_channel_data, index);
+    const auto lap_time = readout_sample(laptime_channel_data, index);
+    const auto current = readout_sample(currentlap_channel_data, index);
+    const auto count = readout_sample(lapcount_channel_data, index);
+    if (!elapsed || !predicted || !lap_time || !current || !count) return;
+    elapsed_ = *elapsed;
+    predicted_ = *predicted;
+    lap_time_ = *lap_time;
+    current_lap_ = *current;
+    if (*count > lap_count_ && current_lap_ > 0) {
+        const bool running = flashing_;
+        flashing_ = true;
+        flash_counter_ = 0;
+        if (!running) flash_step();
+    }
+    lap_count_ = *count;
+    if (flashing_) return;
+    if (lap_count_ == 0 && predicted_ == 0) set_active(QStringLiteral("ElapsedTime"), readout_laptime(elapsed_));
+    else if (predicted_ > 0) set_active(QStringLiteral("PredTime"), readout_laptime(predicted_));
+    else set_active(QStringLiteral("LapTime"), readout_laptime(lap_time_));
+}
+
+void LapTimeGaugeElement::flash_step() {
+    if (flash_counter_ >= FLASH_STEPS) {
+        flashing_ = false;
+        return;
+    }
+    set_active(QStringLiteral("LapTime"), flash_counter_ % 2 == 0 ? readout_laptime(lap_time_) : QString());
+    ++flash_counter_;
+    flash_event_ = Clock::instance().schedule_once(this, FLASH_INTERVAL, [this] { flash_step(); });
+}
+
+LapTimeGauge::LapTimeGauge(QQuickItem* parent) : ReadoutGauge(parent) { schedule_refresh_view(); }
+
+void LapTimeGauge::element_update(QObject* element, long long index) {
+    static_cast<LapTimeGaugeElement*>(element)->update_data_index(index);
+}
+
+void LapTimeGauge::refresh_view() {
+    std::vector<std::pair<std::optional<SourceRef>, QObject*>> made;
+    const auto empty = [&] {
+        made.emplace_back(std::nullopt, new LapTimeGaugeElement);
+        replace_elements(std::move(made));
+    };
+    std::vector<const std::vector<ChannelDataPtr>*> lists;
+    for (const std::string& name : lap_time_channels())
+        if (const auto* l = held(name)) lists.push_back(l);
+    if (lists.size() < lap_time_channels().size()) return empty();
+    const size_t n = lists[0]->size();
+    simple_view_ = n == 1;
+    if (n == 0) return empty();
+    for (size_t i = 0; i < n; ++i) {
+        auto* e = new LapTimeGaugeElement;
+        const auto at = [&](size_t k) { return i < lists[k]->size() ? (*lists[k])[i] : ChannelDataPtr(); };
+        e->elapsedtime_channel_data = at(0);
+        e->predtime_channel_data = at(1);
+        e->laptime_channel_data = at(2);
+        e->currentlap_channel_data = at(3);
+        e->lapcount_channel_data = at(4);
+        e->value_align = QStringLiteral("center");
+        e->on_active_channel = [this](const QString& channel) {
+            setProperty("title", simple_view_ ? channel : QString());
+        };
+        e->set_simple_view(simple_view_);
+        e->set_color(QColor::fromRgbF(0, 0, 0, 0));
+        made.emplace_back(e->elapsedtime_channel_data->source, e);
+    }
+    replace_elements(std::move(made));
+}
+
+// ---- time delta ----
+
+void TimeDeltaElement::set_value(double v) {
+    if (!std::isfinite(v)) v = 0;
+    if (v == value_) return;
+    value_ = v;
+    emit changed();
+}
+
+QColor TimeDeltaElement::color() const {
+    const Rgba& c = value_ < 0 ? ahead_color : behind_color;
+    return QColor::fromRgbF(float(c[0]), float(c[1]), float(c[2]), float(c[3]));
+}
+
+QString TimeDeltaElement::formatted_delta() const {
+    return QString::asprintf("%+.1f", value_) + QChar(0x2206);
+}
+
+TimeDeltaElement::Bar TimeDeltaElement::bar_geometry(double value, double w, double l) {
+    const double v = std::clamp(std::isfinite(value) ? value : 0.0, MINVAL, MAXVAL);
+    const double p = (v - MINVAL) / (MAXVAL - MINVAL);
+    Bar b;
+    b.width = std::abs(p - 0.5) * std::max(0.0, w - l);
+    const double offset = l / 2 - 5;
+    b.left = v > 0 ? w / 2 - b.width - offset : w / 2 + offset;
+    return b;
+}
+
+QRectF TimeDeltaElement::bar(double w, double l) const {
+    const Bar b = bar_geometry(value_, w, l);
+    return {b.left, 0, b.width, 0};
+}
+
+void TimeDeltaElement::update_data_index(long long index) {
+    if (const auto v = readout_sample(channel_data, index)) set_value(*v);
+}
+
+TimeDeltaGauge::TimeDeltaGauge(QQuickItem* parent) : ReadoutGauge(parent) { schedule_refresh_view(); }
+
+void TimeDeltaGauge::element_update(QObject* element, long long index) {
+    static_cast<TimeDeltaElement*>(element)->update_data_index(index);
+}
+
+void TimeDeltaGauge::refresh_view() {
+    std::vector<std::pair<std::optional<SourceRef>, QObject*>> made;
+    if (!gauge_data().empty())
+        for (const ChannelDataPtr& d : gauge_data().front().second) {
+            auto* e = new TimeDeltaElement;
+            e->channel_data = d;
+            made.emplace_back(d->source, e);
+        }
+    if (made.empty()) made.emplace_back(std::nullopt, new TimeDeltaElement);
+    replace_elements(std::move(made));
+}
+
+// ---- raw channels ----
+
+RawChannelsElement::RawChannelsElement(std::vector<RawChannelInfo> infos, bool simple, QString title_text, QObject* parent)
+    : QObject(parent), simple_view(simple), title(std::move(title_text)) {
+    set_channel_info_items(std::move(infos));
+}
+
+RawChannelsElement::~RawChannelsElement() {
+    if (rebuild_trigger_) rebuild_trigger_->cancel();
+}
+
+void RawChannelsElement::set_channel_info_items(std::vector<RawChannelInfo> infos) {
+    infos_ = std::move(infos);
+    if (!rebuild_trigger_)
+        rebuild_trigger_ = Clock::instance().create_trigger(this, BaseGauge::REFRESH_DELAY, [this] { rebuild_items(); });
+    rebuild_trigger_->restart();
+}
+
+void RawChannelsElement::rebuild_items() {
+    for (RawChannelItem* item : items_) item->deleteLater();
+    items_.clear();
+    for (const RawChannelInfo& info : infos_) {
+        auto* item = new RawChannelItem(this);
+        item->title = info.data ? QString::fromStdString(info.data->channel) : QString();
+        items_.push_back(item);
+    }
+    emit itemsChanged();
+    if (index_) update_data_index(*index_);
+}
+
+void RawChannelsElement::update_data_index(long long index) {
+    index_ = index;
+    for (size_t i = 0; i < items_.size() && i < infos_.size(); ++i) {
+        const RawChannelInfo& info = infos_[i];
+        QString text;
+        try {
+            const auto v = readout_sample(info.data, index);
+            text = !v ? QStringLiteral("No data")
+                      : QString::fromStdString(info.formatter ? info.formatter(*v) : format_fixed(*v, info.overrides.precision));
+        } catch (const std::exception& e) {
+            log_error("RawChannelsElement: cannot show {}: {}", info.data ? info.data->channel : std::string(), e.what());
+            continue;
+        }
+        if (text == items_[i]->value) continue;
+        items_[i]->value = text;
+        emit items_[i]->changed();
+    }
+}
+
+QVariantList RawChannelsElement::raw_item_objects() const {
+    QVariantList out;
+    for (RawChannelItem* i : items_) out << QVariant::fromValue<QObject*>(i);
+    return out;
+}
+
+void RawChannelsGauge::element_update(QObject* element, long long index) {
+    static_cast<RawChannelsElement*>(element)->update_data_index(index);
+}
+
+void RawChannelsGauge::refresh_view() {
+    std::vector<std::pair<std::optional<SourceRef>, QObject*>> made;
+    std::vector<std::pair<SourceRef, std::vector<ChannelDataPtr>>> laps;
+    for (const auto& [name, list] : gauge_data())
+        for (const ChannelDataPtr& d : list) {
+            auto lap = std::find_if(laps.begin(), laps.end(), [&](const auto& l) { return l.first == d->source; });
+            if (lap == laps.end()) {
+                laps.emplace_back(d->source, std::vector<ChannelDataPtr>{});
+                lap = std::prev(laps.end());
+            }
+            lap->second.push_back(d);
+        }
+    const bool simple = laps.size() == 1;
+    for (const auto& [lap, channels] : laps) {
+        std::vector<RawChannelInfo> infos;
+        for (const ChannelDataPtr& d : channels) {
+            const GaugeOverrides o = select_overrides(*d, "Channel", false);
+            infos.push_back({d, o, get_value_formatter(d->channel, o.precision)});
+        }
+        const QString title = QString::fromStdString(lap.lap + ":" + channels.back()->name);
+        made.emplace_back(lap, new RawChannelsElement(std::move(infos), simple, title));
+    }
+    if (made.empty()) made.emplace_back(std::nullopt, new RawChannelsElement({}, true, QString()));
+    replace_elements(std::move(made));
+}
+
+}  // namespace velmor::gauges

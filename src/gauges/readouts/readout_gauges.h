@@ -1,0 +1,250 @@
+#pragma once
+// The text read-outs of the dashboard, one element per shown lap at the shared cursor:
+// - LapTimeGauge: the running lap time (elapsed, predicted or last), flashing the completed
+//   lap's time when a new lap begins;
+// - TimeDeltaGauge: the lap's time delta as a signed number over a bar that grows from the
+//   centre, green when ahead and orange when behind;
+// - RawChannelsGauge: every channel of each lap with its value, as a flow of name/value tiles.
+// They have fixed channels and no editor tab. Each holds the channels it was given, channel by
+// channel in arrival order, and rebuilds its elements from scratch on a coalesced refresh.
+
+#include "gauges/framework/base_gauge.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace velmor::gauges {
+
+// What the three gauges share: the held channels and the warning shown over the elements.
+class ReadoutGauge : public velmor::gauges::BaseGauge {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a base of the read-out gauges")
+    Q_PROPERTY(QString warning_message READ warning_message NOTIFY warning_messageChanged)
+    Q_PROPERTY(QVariantList elements READ element_objects NOTIFY elementsChanged)
+
+public:
+    using BaseGauge::BaseGauge;
+
+    void add_results(const std::vector<std::string>& channels, const GaugeResults& results) override;
+    void remove_channel(const std::string& channel, const SourceRef& lap) override;
+    void update_data_index(const SourceRef& lap, long long index) override;
+
+    QString warning_message() const { return warning_message_; }
+    QVariantList element_objects() const;
+    // Held channels in arrival order, each with one entry per lap.
+    const std::vector<std::pair<std::string, std::vector<ChannelDataPtr>>>& gauge_data() const { return data_; }
+    const std::vector<ChannelDataPtr>* held(const std::string& channel) const;
+    // The element built for lap at the last refresh.
+    QObject* element_of(const SourceRef& lap) const;
+
+signals:
+    void warning_messageChanged();
+    void elementsChanged();
+
+protected:
+    // Called by the cursor for the element of a lap.
+    virtual void element_update(QObject* element, long long index) = 0;
+    void set_warning(const QString& text);
+    // Drops the old elements (deleted later) and shows these.
+    void replace_elements(std::vector<std::pair<std::optional<SourceRef>, QObject*>> elements);
+
+private:
+    std::vector<std::pair<std::string, std::vector<ChannelDataPtr>>> data_;
+    std::vector<std::pair<std::optional<SourceRef>, QObject*>> elements_;
+    QString warning_message_;
+};
+
+// ---- lap time ----
+
+class LapTimeGaugeElement : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the lap time gauge")
+    Q_PROPERTY(QString formatted_value MEMBER formatted_value NOTIFY changed)
+    Q_PROPERTY(QString value_align MEMBER value_align NOTIFY changed)
+    Q_PROPERTY(QColor active_color MEMBER active_color NOTIFY changed)
+    Q_PROPERTY(QColor label_color MEMBER label_color NOTIFY changed)
+    Q_PROPERTY(bool simple_view READ simple_view NOTIFY changed)
+    Q_PROPERTY(QString title MEMBER title NOTIFY changed)
+    Q_PROPERTY(QString active_channel MEMBER active_channel NOTIFY changed)
+
+public:
+    static constexpr double FLASH_INTERVAL = 0.25;
+    static constexpr int FLASH_STEPS = 20;  // 10 flashes
+
+    explicit LapTimeGaugeElement(QObject* parent = nullptr);
+    ~LapTimeGaugeElement() override;
+
+    ChannelDataPtr elapsedtime_channel_data, predtime_channel_data, laptime_channel_data, currentlap_channel_data,
+        lapcount_channel_data;
+    QString formatted_value = QStringLiteral("--:--.---");
+    QString value_align = QStringLiteral("left");
+    QColor active_color = QColor::fromRgbF(1, 1, 1, 0.2f);
+    QColor label_color = QColor::fromRgbF(1, 1, 1, 1);
+    QString title = QStringLiteral("LapTime");
+    QString active_channel;
+
+    bool simple_view() const { return simple_view_.value_or(true); }
+    void set_simple_view(bool on);
+    // Every change of the background colour is the rounded background's.
+    void set_color(const QColor& c);
+    void update_data_index(long long index);
+    bool flashing() const { return flashing_; }
+    // Called whenever the channel shown changes.
+    std::function<void(const QString&)> on_active_channel;
+
+signals:
+    void changed();
+
+private:
+    void set_active(const QString& channel, const QString& text);
+    void flash_step();
+    void refresh_title();
+
+    std::optional<bool> simple_view_;
+    double elapsed_ = 0, predicted_ = 0, lap_time_ = 0, current_lap_ = 0, lap_count_ = 0;
+    bool flashing_ = false;
+    int flash_counter_ = 0;
+    std::shared_ptr<ClockEvent> flash_event_;
+};
+
+class LapTimeGauge : public velmor::gauges::ReadoutGauge {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool simple_view READ simple_view NOTIFY elementsChanged)
+
+public:
+    explicit LapTimeGauge(QQuickItem* parent = nullptr);
+    void refresh_view() override;
+    bool simple_view() const { return simple_view_; }
+
+protected:
+    void element_update(QObject* element, long long index) override;
+
+private:
+    bool simple_view_ = true;
+};
+
+// ---- time delta ----
+
+class TimeDeltaElement : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the time delta gauge")
+    Q_PROPERTY(double value READ value NOTIFY changed)
+    Q_PROPERTY(QColor color READ color NOTIFY changed)
+    Q_PROPERTY(QString formatted_delta READ formatted_delta NOTIFY changed)
+
+public:
+    static constexpr double MINVAL = -3.0, MAXVAL = 3.0;
+    using QObject::QObject;
+
+    ChannelDataPtr channel_data;
+    Rgba ahead_color{0.0, 1.0, 0.0, 1.0};
+    Rgba behind_color{1.0, 0.65, 0.0, 1.0};
+
+    double value() const { return value_; }
+    void set_value(double v);
+    QColor color() const;
+    QString formatted_delta() const;
+    void update_data_index(long long index);
+
+    struct Bar {
+        double left = 0;
+        double width = 0;
+    };
+    // The bar inside an element of width w under a label of width l.
+    static Bar bar_geometry(double value, double w, double l);
+    Q_INVOKABLE QRectF bar(double w, double l) const;
+
+signals:
+    void changed();
+
+private:
+    double value_ = 0;
+};
+
+class TimeDeltaGauge : public velmor::gauges::ReadoutGauge {
+    Q_OBJECT
+    QML_ELEMENT
+public:
+    explicit TimeDeltaGauge(QQuickItem* parent = nullptr);
+    void refresh_view() override;
+
+protected:
+    void element_update(QObject* element, long long index) override;
+};
+
+// ---- raw channels ----
+
+class RawChannelItem : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the raw channels gauge")
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QString value MEMBER value NOTIFY changed)
+public:
+    using QObject::QObject;
+    QString title;
+    QString value;
+signals:
+    void changed();
+};
+
+struct RawChannelInfo {
+    ChannelDataPtr data;
+    GaugeOverrides overrides;
+    ValueFormatter formatter;
+};
+
+class RawChannelsElement : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the raw channels gauge")
+    Q_PROPERTY(QVariantList raw_items READ raw_item_objects NOTIFY itemsChanged)
+    Q_PROPERTY(bool simple_view MEMBER simple_view CONSTANT)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+
+public:
+    RawChannelsElement(std::vector<RawChannelInfo> infos, bool simple, QString title, QObject* parent = nullptr);
+    ~RawChannelsElement() override;
+
+    const std::vector<RawChannelInfo>& channel_info_items() const { return infos_; }
+    // The tiles are rebuilt 0.25 s after the triples change.
+    void set_channel_info_items(std::vector<RawChannelInfo> infos);
+    void update_data_index(long long index);
+    QVariantList raw_item_objects() const;
+    const std::vector<RawChannelItem*>& raw_items() const { return items_; }
+
+    bool simple_view = true;
+    QString title;
+
+signals:
+    void itemsChanged();
+
+private:
+    void rebuild_items();
+
+    std::vector<RawChannelInfo> infos_;
+    std::vector<RawChannelItem*> items_;
+    std::shared_ptr<ClockEvent> rebuild_trigger_;
+    std::optional<long long> index_;
+};
+
+class RawChannelsGauge : public velmor::gauges::ReadoutGauge {
+    Q_OBJECT
+    QML_ELEMENT
+public:
+    using ReadoutGauge::ReadoutGauge;
+    void refresh_view() override;
+
+protected:
+    void element_update(QObject* element, long long index) override;
+};
+
+}  // namespace velmor::gauges

@@ -1,0 +1,85 @@
+#pragma once
+// The tile grid of the digital and linear gauges: one tile per lap, up to four, laid out as
+// [columns, rows] cells 10 dp apart. The grid starts with one empty tile; the first lap takes it and
+// each further lap adds one; a lap delivered again keeps its tile, and the live lap on a full
+// grid takes the newest tile over. Also the readers the two gauges' style tables share.
+
+#include "core/color.h"
+#include "core/json.h"
+#include "core/sourceref.h"
+
+#include <QRectF>
+#include <QSizeF>
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmor::gauges {
+
+inline constexpr int TILE_GRID_MAX_TILES = 4;
+inline constexpr double TILE_GRID_SPACING_DP = 10;
+
+using GridLayout = std::array<int, 2>;  // columns, rows
+
+// The lap each tile shows, in grid order. A tile without a lap is empty ("No data").
+class TileGrid {
+public:
+    TileGrid() : tiles_(1) {}
+
+    size_t size() const { return tiles_.size(); }
+    const std::optional<SourceRef>& lap_of(size_t tile) const { return tiles_[tile]; }
+    // The tile that shows lap, or -1.
+    int find(const SourceRef& lap) const;
+    bool any_registered() const;
+    // The tile lap is filled into (added when the rules ask for one), or -1 when the grid is full.
+    int fill(const SourceRef& lap);
+    // The lap's tile forgotten: removed when more than one tile is left (or always, with
+    // remove_last), else emptied; an empty grid gets one empty tile again. The removed tile's
+    // index, or -1 for an unknown lap.
+    int remove(const SourceRef& lap, bool remove_last = false);
+
+    // Cell rectangles of the tiles inside size (the grid's own frame), spacing apart when there
+    // is more than one tile.
+    std::vector<QRectF> rects(QSizeF size, GridLayout layout, double spacing = TILE_GRID_SPACING_DP) const;
+
+private:
+    std::vector<std::optional<SourceRef>> tiles_;
+};
+
+// Readers of style values: true when j has the form and out took it.
+bool tile_style_read(const Json& j, double& out);
+bool tile_style_read(const Json& j, int& out);
+bool tile_style_read(const Json& j, bool& out);
+bool tile_style_read(const Json& j, std::string& out);
+bool tile_style_read(const Json& j, Rgba& out);
+bool tile_style_read(const Json& j, GridLayout& out);
+bool tile_style_read(const Json& j, std::array<double, 2>& out);
+bool tile_style_read(const Json& j, std::array<double, 3>& out);
+bool tile_style_read(const Json& j, std::array<Rgba, 2>& out);
+bool tile_style_read(const Json& j, std::array<Rgba, 3>& out);
+bool tile_style_read(const Json& j, std::array<std::array<double, 2>, 2>& out);
+// A digest map: only the keys out holds already, and only text values.
+bool tile_style_read(const Json& j, Json& out);
+
+Json tile_style_write(double v);
+Json tile_style_write(int v);
+Json tile_style_write(bool v);
+Json tile_style_write(const std::string& v);
+Json tile_style_write(const Json& v);
+Json tile_style_write(const Rgba& c);
+Json tile_style_write(const GridLayout& v);
+template <typename T, size_t N>
+Json tile_style_write(const std::array<T, N>& a) {
+    Json out = Json::array();
+    for (const T& v : a) out.push_back(tile_style_write(v));
+    return out;
+}
+
+// The grid layouts the editors offer; anything else falls back to the default.
+bool tile_layout_offered(const GridLayout& layout);
+
+std::string tile_base64_of(const std::string& text);
+std::string tile_unbase64_of(const std::string& text);
+
+}  // namespace velmor::gauges
