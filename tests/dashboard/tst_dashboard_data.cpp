@@ -1,24 +1,18 @@
 // The dashboard's data side against the devservice on both forms: laps listed and ticked in the
 // laps list, loaded one at a time on the lap-selection worker, a fourth tick refused, a failed
-// fetch unticked, the 100-lap cache, the live lap's 6000-sample window and its fan-out, the
+// fetch unticked, the live lap's 6000-sample window and its fan-out, the
 // channel list, shutting down during a load, and the live stream's server restarted mid-session.
-#include "core/channels.h"
 #include "core/resources.h"
 #include "dashboard/data/dashboard_screen.h"
-#include "dashboard/data/laps_list_view.h"
 #include "dashboard/placeholders/user_images.h"
 #include "devservice/eventbus.h"
 #include "devservice/socketio_server.h"
-#include "service/api/registration.h"
-#include "service/api/requests_events.h"
-#include "service/api/requests_members.h"
 #include "service/live/velmor_livestream.h"
 
-#include "support/service/service_test.h"
+#include "dashdata_kit.h"
 #include "support/test_main.h"
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMutex>
 #include <QRegularExpression>
 #include <QThread>
 #include <atomic>
@@ -26,48 +20,11 @@
 
 using namespace velmor;
 using namespace velmor::dashboard;
+using velmor::testing::dashdata_lap_requests;
 
 namespace {
 
-// Every call of the dashboard's fan-out, in order.
-struct DashdataPages : PageCollectionCalls {
-    Json calls = Json::array();
-    std::function<void(const SourceRef&)> on_add;
-    bool off_gui_thread = false;
-    void note(Json c) {
-        if (QThread::currentThread() != QCoreApplication::instance()->thread()) off_gui_thread = true;
-        calls.push_back(std::move(c));
-    }
-    void add_lap(const SourceRef& l) override {
-        note({"add", l.text()});
-        if (on_add) on_add(l);
-    }
-    void remove_lap(const SourceRef& l) override { note({"remove", l.text()}); }
-    void clear_data(const SourceRef& l) override { note({"clear", l.text()}); }
-    void update_data(const SourceRef& l, size_t a, size_t r) override { note({"data", l.text(), a, r}); }
-    void update_index_mark(const SourceRef& l, long long i) override { note({"mark", l.text(), i}); }
-    std::vector<Json> of(const char* kind) const {
-        std::vector<Json> out;
-        for (const Json& c : calls)
-            if (c[0] == kind) out.push_back(c);
-        return out;
-    }
-};
-
-struct DashdataPlayback : PlaybackBarCalls {
-    std::vector<std::pair<std::string, size_t>> elapsed;
-    std::vector<std::string> removed;
-    bool blocked = false;
-    void set_lap_elapsed_times(const SourceRef& l, std::vector<double> e) override {
-        QVERIFY(std::is_sorted(e.begin(), e.end()));
-        elapsed.emplace_back(l.text(), e.size());
-    }
-    void remove_lap_elapsed_times(const SourceRef& l) override { removed.push_back(l.text()); }
-    void set_blocked(bool b) override { blocked = b; }
-};
-
 // Which threads logged "DashboardScreen: Selecting lap".
-QMutex dashdata_log_mutex;
 std::atomic<int> dashdata_selecting_on_worker{0}, dashdata_selecting_on_gui{0};
 QtMessageHandler dashdata_previous_handler = nullptr;
 void dashdata_handler(QtMsgType type, const QMessageLogContext& ctx, const QString& text) {
@@ -82,93 +39,14 @@ Json dashdata_sample(double speed, double rpm) {
     return Json{{"eventDeviceId", 7}, {"values", Json::array({{{"name", "Speed"}, {"value", speed}}, {{"name", "RPM"}, {"value", rpm}}})}};
 }
 
-int dashdata_lap_requests(const Json& received) {
-    static const QRegularExpression lap_data_op(QStringLiteral("^\\s*query\\s+LapData\\b"));
-    int n = 0;
-    for (const Json& r : received) {
-        const std::string path = r["path"].get<std::string>();
-        if (path.ends_with("/data")) ++n;
-        if (path != "/graphql/" || !r["body"].is_string()) continue;
-        try {
-            const Json body = parse_json(r["body"].get<std::string>());
-            n += lap_data_op.match(QString::fromStdString(body["query"].get<std::string>())).hasMatch() ? 1 : 0;
-        } catch (const std::exception&) {
-        }
-    }
-    return n;
-}
-
 }  // namespace
 
 class TestDashboardData : public QObject, public velmor::testing::ServiceTest {
     Q_OBJECT
 
-    // The dashboard and its laps list, wired as the shell wires them.
-    struct Rig {
-        DashdataPages pages;
-        DashdataPlayback playback;
-        LapsListView list;
-        std::unique_ptr<DashboardScreen> dash = std::make_unique<DashboardScreen>();
-        QStringList toasts;
-        QStringList completions;
-        Rig(const TokenHolderPtr& token) {
-            QObject::connect(dash.get(), &DashboardScreen::selection_complete, &list,
-                             [this](const QString& t) { completions << t; });
-            dash->page_collection = &pages;
-            dash->playback = &playback;
-            dash->token = token;
-            dash->catalogue = SystemChannels::get_instance();
-            dash->show_toast = [this](const QString& t) { toasts << t; };
-            list.show_toast = [this](const QString& t) { toasts << t; };
-            dash->set_laps_list(&list);
-            list.set_connection(token);
-        }
-        std::vector<int> lap_rows() const {
-            std::vector<int> out;
-            for (size_t i = 0; i < list.rows().size(); ++i)
-                if (list.rows()[i].kind == LapsListViewType::LAP) out.push_back(int(i));
-            return out;
-        }
-    };
-
-    void use_form(const QString& form) {
-        if (form == "graphql") {
-            service().set_status_mode(dev::StatusMode::GraphqlLive);
-            register_velmor_application("app", "", base(), BACKEND_GRAPHQL, url("/graphql/"));
-            VelmorToken t = token_->get();
-            t.token_type = "JWT";
-            token_->set(t);
-        }
-    }
-
-    // The demo user's track day and its first car, as the service lists them.
-    bool track_day(VelmorEvent& event, VelmorEventDevice& ed) {
-        std::optional<VelmorEvent> found;
-        bool done = false;
-        PageCallbacks<VelmorEvent> cb;
-        cb.success_callback = [&](const VelmorPagedResponse<VelmorEvent>& page) {
-            for (const auto& e : page.payload)
-                if (e.title == "Harrowmere Club Track Day") found = e;
-            done = true;
-        };
-        cb.failure_callback = [&](const std::string&, const Json&, RequestData&) { done = true; };
-        make_events_get(token_, {.per_page = 100}, cb);
-        if (!QTest::qWaitFor([&] { return done; }, 10000) || !found) return false;
-        event = *found;
-        std::optional<VelmorEventDevice> device;
-        done = false;
-        PageCallbacks<VelmorEventDevice> dcb;
-        dcb.success_callback = [&](const VelmorPagedResponse<VelmorEventDevice>& page) {
-            for (const auto& d : page.payload)
-                if (d.name == "Caterham #17") device = d;
-            done = true;
-        };
-        dcb.failure_callback = [&](const std::string&, const Json&, RequestData&) { done = true; };
-        make_eventdevices_get(token_, {.endpoint = event.devices_uri}, dcb);
-        if (!QTest::qWaitFor([&] { return done; }, 10000) || !device) return false;
-        ed = *device;
-        return true;
-    }
+    using Rig = velmor::testing::DashdataRig;
+    void use_form(const QString& form) { velmor::testing::dashdata_use_form(service(), base(), token_, form); }
+    bool track_day(VelmorEvent& event, VelmorEventDevice& ed) { return velmor::testing::dashdata_track_day(token_, event, ed); }
 
 private slots:
     void initTestCase() {
@@ -253,6 +131,7 @@ private slots:
         QCOMPARE(int(dashdata_selecting_on_gui), 0);
         QVERIFY(!rig.pages.off_gui_thread);
         QTRY_COMPARE(int(rig.playback.elapsed.size()), 3);
+        QVERIFY(rig.playback.sorted);
         // On the GraphQL form the service's live streams are asked for: the demo car streams,
         // so its live lap is shown too and the playback bar is blocked.
         QCOMPARE(rig.playback.blocked, form == "graphql");
@@ -303,50 +182,6 @@ private slots:
         for (int i = 1; i <= 3; ++i) rig.list.set_lap_ticked(rows[size_t(i)], true);
         QCOMPARE(rig.list.selected_laps_count(), 3);
         QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("add").size()), 3, 10000);
-    }
-
-    void cache_evicts_by_insertion_at_100_data() {
-        QTest::addColumn<QString>("form");
-        QTest::newRow("REST") << "rest";
-        QTest::newRow("GraphQL") << "graphql";
-    }
-    void cache_evicts_by_insertion_at_100() {
-        QFETCH(QString, form);
-        use_form(form);
-        VelmorEvent event;
-        VelmorEventDevice ed;
-        QVERIFY(track_day(event, ed));
-        std::optional<VelmorLap> lap;
-        PageCallbacks<VelmorLap> cb;
-        cb.success_callback = [&](const VelmorPagedResponse<VelmorLap>& page) {
-            if (!page.payload.empty()) lap = page.payload.front();
-        };
-        make_laps_get(token_, *ed.laps_uri, {}, cb);
-        QTRY_VERIFY(lap.has_value());
-        Rig rig(token_);
-        // 101 distinct laps (the same samples under 101 lap numbers), each fetched once.
-        auto select = [&](long long n) {
-            VelmorLap l = *lap;
-            l.lap_number = n;
-            rig.dash->_on_lap_selected(LapSelection{event, ed, l, true});
-        };
-        service().clear_received();
-        for (long long n = 1; n <= 101; ++n) select(n);
-        QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("add").size()), 101, 60000);
-        QCOMPARE(dashdata_lap_requests(service().received()), 101);
-        const auto cached = rig.dash->cached_laps();
-        QCOMPARE(int(cached.size()), 100);
-        QCOMPARE(cached.front(), SourceRef(2, eventdevice_key(ed)));
-        QCOMPARE(cached.back(), SourceRef(101, eventdevice_key(ed)));
-        // A dropped lap still selected stays selected.
-        QCOMPARE(int(rig.dash->selected_laps().size()), 101);
-        const int done = int(rig.completions.size());
-        select(2);  // cached: no request
-        select(1);  // dropped: fetched again
-        QTRY_COMPARE_WITH_TIMEOUT(int(rig.completions.size()), done + 2, 10000);
-        QCOMPARE(dashdata_lap_requests(service().received()), 102);
-        QCOMPARE(rig.dash->cached_laps().back(), SourceRef(1, eventdevice_key(ed)));
-        QCOMPARE(rig.dash->cached_laps().front(), SourceRef(3, eventdevice_key(ed)));
     }
 
     void live_lap_window_and_fan_out() {
@@ -485,10 +320,13 @@ private slots:
         // The service lists the car as streaming: its row turns live and its live lap is shown.
         rig.dash->on_list_telemetry_sessions(Json{{"values", Json::array({1})}});
         const SourceRef key = SourceRef::live(1);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.dash->get_selected_lap_data(key) &&
-                                     !rig.dash->get_selected_lap_data(key)->channel("Speed")->values.empty(),
-                                 10000);
-        const size_t before = rig.dash->get_selected_lap_data(key)->channel("Speed")->values.size();
+        auto samples = [&]() -> int {
+            const LapDataPtr lap = rig.dash->get_selected_lap_data(key);
+            const ChannelDataPtr speed = lap ? lap->channel("Speed") : nullptr;
+            return speed ? int(speed->values.size()) : -1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(samples() > 0, 10000);
+        const int before = samples();
 
         quint16 port = 0;
         QMetaObject::invokeMethod(
@@ -505,15 +343,14 @@ private slots:
                 }
             },
             Qt::BlockingQueuedConnection);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.dash->get_selected_lap_data(key)->channel("Speed")->values.size() > before + 5, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(samples() > before + 5, 15000);
 
         // The same live lap, shown once, still registered once, and every sample counted once.
         QCOMPARE(rig.dash->selected_laps(), std::vector<SourceRef>{key});
         QCOMPARE(int(rig.pages.of("add").size()), 1);
         QVERIFY(rig.pages.of("remove").empty());
         QCOMPARE(rig.dash->live_streaming(), std::vector<std::string>{"1"});
-        QCOMPARE(int(rig.pages.of("data").size()),
-                 int(rig.dash->get_selected_lap_data(key)->channel("Speed")->values.size()));
+        QCOMPARE(int(rig.pages.of("data").size()), samples());
         if (socketio) {
             QCOMPARE(live.registered_ids(), std::vector<std::string>{"1"});
             int connects = 0;
