@@ -142,4 +142,46 @@ inline bool dashdata_track_day(const TokenHolderPtr& token, VelmorEvent& event, 
     return true;
 }
 
+// 101 distinct laps (the same samples under 101 lap numbers) selected on the given form: each
+// fetched once, the first-fetched dropped at 100, a cached one re-selected without a request and
+// the dropped one fetched again.
+inline void dashdata_cache_eviction(dev::DevService& service, const std::string& base, const TokenHolderPtr& token,
+                                const QString& form) {
+    dashdata_use_form(service, base, token, form);
+    VelmorEvent event;
+    VelmorEventDevice ed;
+    QVERIFY(dashdata_track_day(token, event, ed));
+    std::optional<VelmorLap> lap;
+    PageCallbacks<VelmorLap> cb;
+    cb.success_callback = [&](const VelmorPagedResponse<VelmorLap>& page) {
+        if (!page.payload.empty()) lap = page.payload.front();
+    };
+    make_laps_get(token, *ed.laps_uri, {}, cb);
+    QTRY_VERIFY(lap.has_value());
+    DashdataRig rig(token);
+    // 101 distinct laps (the same samples under 101 lap numbers), each fetched once.
+    auto select = [&](long long n) {
+        VelmorLap l = *lap;
+        l.lap_number = n;
+        rig.dash->_on_lap_selected(LapSelection{event, ed, l, true});
+    };
+    service.clear_received();
+    for (long long n = 1; n <= 101; ++n) select(n);
+    QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("add").size()), 101, 110000);
+    QCOMPARE(dashdata_lap_requests(service.received()), 101);
+    const auto cached = rig.dash->cached_laps();
+    QCOMPARE(int(cached.size()), 100);
+    QCOMPARE(cached.front(), SourceRef(2, eventdevice_key(ed)));
+    QCOMPARE(cached.back(), SourceRef(101, eventdevice_key(ed)));
+    // A dropped lap still selected stays selected.
+    QCOMPARE(int(rig.dash->selected_laps().size()), 101);
+    const int done = int(rig.completions.size());
+    select(2);  // cached: no request
+    select(1);  // dropped: fetched again
+    QTRY_COMPARE_WITH_TIMEOUT(int(rig.completions.size()), done + 2, 10000);
+    QCOMPARE(dashdata_lap_requests(service.received()), 102);
+    QCOMPARE(rig.dash->cached_laps().back(), SourceRef(1, eventdevice_key(ed)));
+    QCOMPARE(rig.dash->cached_laps().front(), SourceRef(3, eventdevice_key(ed)));
+}
+
 }  // namespace velmor::testing

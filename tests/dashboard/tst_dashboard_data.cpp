@@ -3,6 +3,7 @@
 // fetch unticked, the live lap's 6000-sample window and its fan-out, the
 // channel list, shutting down during a load, and the live stream's server restarted mid-session.
 #include "core/resources.h"
+#include "core/viewutils.h"
 #include "dashboard/data/dashboard_screen.h"
 #include "dashboard/placeholders/user_images.h"
 #include "devservice/eventbus.h"
@@ -182,6 +183,59 @@ private slots:
         for (int i = 1; i <= 3; ++i) rig.list.set_lap_ticked(rows[size_t(i)], true);
         QCOMPARE(rig.list.selected_laps_count(), 3);
         QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("add").size()), 3, 10000);
+    }
+
+    void laps_list_live_laps_and_the_one_live_rule() {
+        LapsListView list;
+        QStringList toasts;
+        list.show_toast = [&](const QString& t) { toasts << t; };
+        list.graphql_form = [] { return false; };
+        std::vector<std::string> reports, listed;
+        connect(&list, &LapsListView::on_lap_selected, this, [&](const LapSelection& s) {
+            reports.push_back(eventdevice_key(s.eventdevice) + ":" +
+                              (s.lap ? std::to_string(*s.lap->lap_number) : std::string("live")) + (s.selected ? "+" : "-"));
+        });
+        list.listed_eventdevices_callback = [&](const VelmorEventDevice& ed, const std::string& action) {
+            listed.push_back(eventdevice_key(ed) + " " + action);
+        };
+        VelmorEvent a, b;
+        a.event_id = 10;
+        a.title = "Day A";
+        b.event_id = 20;
+        b.title = "Day B";
+        VelmorEventDevice one, two;
+        one.eventdevice_id = 1;
+        one.device_id = 5;
+        one.name = "Car 1";
+        two.eventdevice_id = 2;
+        two.name = "Car 2";
+        list.add_eventdevice(a, one);
+        list.add_eventdevice(b, two);
+        QCOMPARE(listed, (std::vector<std::string>{"1 added", "2 added"}));
+
+        // Laps completed live go right below their device, the newest first.
+        const Json notice = Json::parse(R"({"eventDeviceId": 1, "newLap": {"duration": 1.5}, "timestamp": {"$date": "2024-05-01T10:00:00Z"}})");
+        list.append_new_lap_event("1", 1.5, notice);
+        list.append_new_lap_event("1", 0.0, notice);
+        QCOMPARE(list.rows()[2].title, std::string("2 :: --:--.---"));
+        QCOMPARE(list.rows()[3].title, std::string("1 :: ") + format_laptime(1.5));
+        QCOMPARE(list.rows()[3].lap->end_time, std::optional<std::string>("2024-05-01T10:00:00Z"));
+        QVERIFY(QString::fromStdString(*list.rows()[3].lap->raw_data_uri).endsWith("/event/10/device/5/lap/1"));
+        list.set_lap_ticked(2, true);
+        list.set_lap_ticked(3, true);
+
+        // A second device going live: the one listed higher leaves with its laps.
+        list.set_livestream_state("1", true);
+        list.set_livestream_state("2", true);
+        QCOMPARE(toasts, QStringList{"You can only watch one live stream at a time"});
+        QCOMPARE(reports, (std::vector<std::string>{"1:2+", "1:1+", "1:live+", "2:live+", "1:2-", "1:1-", "1:live-"}));
+        QCOMPARE(listed.back(), std::string("1 removed"));
+        QCOMPARE(int(list.rows().size()), 2);
+        QCOMPARE(list.rows()[0].title, std::string("Day B"));
+        QVERIFY(list.rows()[1].live);
+        QCOMPARE(list.selected_laps_count(), 0);
+        list.set_livestream_state("1", true);  // no longer listed: ignored
+        QCOMPARE(int(reports.size()), 7);
     }
 
     void live_lap_window_and_fan_out() {

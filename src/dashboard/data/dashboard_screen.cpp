@@ -351,10 +351,11 @@ void DashboardScreen::_update_listed_eventdevicess(const VelmorEventDevice& ed, 
     if (action == "added" && token && graphql_form && graphql_form()) {
         const std::string id = eventdevice_key(ed);
         PageCallbacks<VelmorEventDevice> callbacks;
-        callbacks.success_callback = [this, id](const VelmorPagedResponse<VelmorEventDevice>& page) {
+        QPointer<DashboardScreen> self(this);
+        callbacks.success_callback = [self, id](const VelmorPagedResponse<VelmorEventDevice>& page) {
             bool live = false;
             for (const auto& d : page.payload) live = live || eventdevice_key(d) == id;
-            if (laps_list_) laps_list_->set_livestream_state(id, live);
+            if (self && self->laps_list_) self->laps_list_->set_livestream_state(id, live);
         };
         callbacks.failure_callback = [](const std::string& type, const Json& result, RequestData&) {
             log_error("DashboardScreen: livestreams failure {} - {}", type, log_payload(to_compact_json(result)));

@@ -11,6 +11,7 @@
 #include "uix/toast/toast.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QUrl>
 #include <algorithm>
 #include <set>
@@ -109,19 +110,24 @@ void LapsListView::load_laps(const VelmorEvent& event, const VelmorEventDevice& 
     auto pending = std::make_shared<std::vector<LapsListRow>>();
     const quint64 generation = generation_;
     PageCallbacks<VelmorLap> callbacks;
-    callbacks.success_callback = [this, event, eventdevice, pending, generation](const VelmorPagedResponse<VelmorLap>& page) {
-        on_laps_page(event, eventdevice, page, pending, generation);
+    QPointer<LapsListView> self(this);
+    callbacks.success_callback = [self, event, eventdevice, pending, generation](const VelmorPagedResponse<VelmorLap>& page) {
+        if (self) self->on_laps_page(event, eventdevice, page, pending, generation);
     };
-    callbacks.failure_callback = [this](const std::string& type, const Json& result, RequestData&) {
-        log_error("LapsListView: Laps failure {} - {}", type, log_payload(to_compact_json(result)));
-        toast(LAPS_ERROR_TOAST);
-        set_laps_loading(false);
+    callbacks.failure_callback = [self](const std::string& type, const Json& result, RequestData&) {
+        if (self) self->on_laps_failure(type, result);
     };
     guarded(
         [&] {
             make_laps_get(token_, eventdevice.laps_uri.value_or(""), {.per_page = LAPS_PAGE_SIZE}, callbacks);
         },
         "LapsListView");
+}
+
+void LapsListView::on_laps_failure(const std::string& type, const Json& result) {
+    log_error("LapsListView: Laps failure {} - {}", type, log_payload(to_compact_json(result)));
+    toast(LAPS_ERROR_TOAST);
+    set_laps_loading(false);
 }
 
 void LapsListView::on_laps_page(const VelmorEvent& event, const VelmorEventDevice& eventdevice,
@@ -137,13 +143,12 @@ void LapsListView::on_laps_page(const VelmorEvent& event, const VelmorEventDevic
     }
     if (page.next_uri) {
         PageCallbacks<VelmorLap> callbacks;
-        callbacks.success_callback = [this, event, eventdevice, pending, generation](const VelmorPagedResponse<VelmorLap>& next) {
-            on_laps_page(event, eventdevice, next, pending, generation);
+        QPointer<LapsListView> self(this);
+        callbacks.success_callback = [self, event, eventdevice, pending, generation](const VelmorPagedResponse<VelmorLap>& next) {
+            if (self) self->on_laps_page(event, eventdevice, next, pending, generation);
         };
-        callbacks.failure_callback = [this](const std::string& type, const Json& result, RequestData&) {
-            log_error("LapsListView: Laps failure {} - {}", type, log_payload(to_compact_json(result)));
-            toast(LAPS_ERROR_TOAST);
-            set_laps_loading(false);
+        callbacks.failure_callback = [self](const std::string& type, const Json& result, RequestData&) {
+            if (self) self->on_laps_failure(type, result);
         };
         guarded([&] { make_laps_get(token_, *page.next_uri, {}, callbacks); }, "LapsListView");
         return;

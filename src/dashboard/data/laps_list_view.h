@@ -109,6 +109,7 @@ private:
     void on_laps_page(const VelmorEvent& event, const VelmorEventDevice& eventdevice,
                       const VelmorPagedResponse<VelmorLap>& page, std::shared_ptr<std::vector<LapsListRow>> pending,
                       quint64 generation);
+    void on_laps_failure(const std::string& type, const Json& result);
     void set_laps_loading(bool loading);
     void toast(const char* text) const;
     void refresh();
