@@ -1,0 +1,186 @@
+#pragma once
+// The data side of the dashboard: lap selections from the laps list become shown laps, applied
+// one at a time on the lap-selection worker (recorded laps fetched there, blocking, and kept in
+// a cache of MAX_CACHED_LAPS); the dashboard serves channel data to its pages' gauge hosts as
+// their data store; live telemetry is appended to the live lap and fanned out to the visible
+// page with cursor moves; the alert check runs after each live sample; and the dashboard follows
+// which listed event devices stream live.
+//
+// Threads: everything runs on the GUI thread except the worker's jobs. The worker owns the lap
+// cache alone; the selected laps, the listed event devices and the channel metadata map are
+// shared under one selection lock. Every change of shown state is posted to the GUI thread.
+// Destroying the dashboard stops the worker and waits for it: a fetch under way ends first
+// (within the blocking request's time-out), and nothing it posts reaches the dashboard.
+
+#include "core/channels.h"
+#include "core/serial_worker.h"
+#include "core/sourceref.h"
+#include "dashboard/data/lap_selection.h"
+#include "dashboard/data/laps_list_view.h"
+#include "dashboard/lapdata/lap_data.h"
+#include "gauges/framework/dashboard_state.h"
+#include "service/api/token_holder.h"
+#include "service/api/types/records.h"
+
+#include <QObject>
+#include <QPointer>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velmor {
+class TrackManager;
+class VelmorLivestream;
+}  // namespace velmor
+
+namespace velmor::dashboard {
+
+using LapDataPtr = std::shared_ptr<LapData>;
+using ChannelAnswer = std::vector<std::pair<std::string, ChannelDataPtr>>;
+
+// The page collection's calls the dashboard fans out through. add_lap, remove_lap and
+// clear_data reach every page; update_data and update_index_mark the visible pages only.
+class PageCollectionCalls {
+public:
+    virtual ~PageCollectionCalls() = default;
+    virtual void add_lap(const SourceRef& lap) = 0;
+    virtual void remove_lap(const SourceRef& lap) = 0;
+    virtual void clear_data(const SourceRef& lap) = 0;
+    virtual void update_data(const SourceRef& lap, size_t appended, size_t removed) = 0;
+    virtual void update_index_mark(const SourceRef& lap, long long index) = 0;
+};
+
+// What the dashboard tells its playback bar.
+class PlaybackBarCalls {
+public:
+    virtual ~PlaybackBarCalls() = default;
+    // A recorded lap's "ElapsedTime" values, sorted ascending (empty without the channel).
+    virtual void set_lap_elapsed_times(const SourceRef& lap, std::vector<double> elapsed) = 0;
+    virtual void remove_lap_elapsed_times(const SourceRef& lap) = 0;
+    // True exactly while a live lap is selected.
+    virtual void set_blocked(bool blocked) = 0;
+};
+
+// The alert check after each live sample: the live lap's newest number of every channel that
+// has one, in the lap's channel order.
+using AlertCheckHook = std::function<void(const std::vector<std::pair<std::string, double>>& newest)>;
+
+class DashboardScreen : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr size_t MAX_CACHED_LAPS = 100;
+    // How long the worker gives the GUI thread to apply a selection.
+    static constexpr double SELECTION_COMPLETE_WAIT = 1.0;
+    static constexpr const char* LAP_ERROR_TOAST = "Error selecting lap";
+
+    explicit DashboardScreen(QObject* parent = nullptr);
+    ~DashboardScreen() override;
+
+    // Collaborators, set on the GUI thread before use (the shell sets them from the root frame).
+    void set_laps_list(LapsListView* list);
+    PageCollectionCalls* page_collection = nullptr;
+    PlaybackBarCalls* playback = nullptr;
+    AlertCheckHook alert_check;
+    TrackManager* track_manager = nullptr;
+    // The login's token (sent with lap-data fetches) and the signed-in user's address.
+    TokenHolderPtr token;
+    std::optional<std::string> current_user_uri;
+    // The live-stream client; its events are bound here.
+    void set_livestream(VelmorLivestream* livestream);
+    std::shared_ptr<const SystemChannels> catalogue;
+    std::function<void(const QString&)> show_toast;
+    std::function<bool()> graphql_form;
+
+    gauges::DashboardState& dashboard_state() { return state_; }
+    gauges::DashboardColorSequence& color_sequence() { return colors_; }
+
+    // The laps list's on_lap_selected: queues the selection for the worker.
+    void _on_lap_selected(const LapSelection& selection);
+    // The laps list's listed callback: "added" or "removed".
+    void _update_listed_eventdevicess(const VelmorEventDevice& eventdevice, const std::string& action);
+
+    // The data store of the pages and hosts.
+    void get_channel_data(const SourceRef& lap, const std::vector<std::string>& channels,
+                          std::function<void(const ChannelAnswer&)> callback);
+    std::vector<ChannelMeta> get_channel_list(const std::optional<std::string>& eventdevice_id = std::nullopt) const;
+    bool is_open() const { return true; }
+    LapDataPtr get_selected_lap_data(const SourceRef& lap) const;
+
+    // Live-stream events (bound by set_livestream; callable directly).
+    void on_sensor_data(const Json& message);
+    void on_eventdevice(const Json& message);
+    void on_list_telemetry_sessions(const Json& message);
+    void on_telemetry_stream_started(const Json& eventdevice_id, const Json& device_id);
+    void on_telemetry_stream_ended(const Json& eventdevice_id, const Json& device_id);
+    void on_connection_open();
+    void on_connection_close();
+    void on_connection_error(const QString& details);
+
+    // State, for the shell and for tests.
+    std::vector<SourceRef> selected_laps() const;
+    std::vector<SourceRef> cached_laps() const;
+    std::vector<std::string> live_streaming() const { return live_streaming_; }
+    const std::vector<VelmorEventDevice>& listed_eventdevices_livestream() const { return listed_livestream_; }
+    std::vector<VelmorEventDevice> listed_eventdevices() const;
+    // Blocks until the worker has applied every selection queued so far (tests, shutdown).
+    void wait_worker_idle() { worker_.wait_idle(); }
+
+signals:
+    // One completion text per applied selection ("live lap selected", "existing lap selected 3_12", ...).
+    void selection_complete(const QString& text);
+    void listed_eventdevices_livestream_changed();
+
+private:
+    void process_selection(const LapSelection& selection);
+    void select_recorded_lap(const LapSelection& selection);
+    void apply_recorded_lap(const LapSelection& selection, const LapDataPtr& lap);
+    void fail_recorded_lap(const LapSelection& selection, const SourceRef& key);
+    void deselect_recorded_lap(const SourceRef& key);
+    void update_live_list(const VelmorEventDevice& eventdevice, bool selected);
+    void select_live(const LapSelection& selection);
+    void sync_playback();
+    void request_elapsed_times(const SourceRef& key);
+    void rebuild_channel_meta_locked();
+    Json get_env_metadata(const VelmorEvent& event, const VelmorEventDevice& eventdevice) const;
+    void register_streaming();
+    void put_completion(std::string text);
+    std::optional<std::string> take_completion(double timeout_s);
+    LapDataPtr selected_locked(const SourceRef& key) const;
+    void toast(const char* text) const;
+
+    // Shared under selection_lock_.
+    mutable std::mutex selection_lock_;
+    std::vector<std::pair<SourceRef, LapDataPtr>> selected_;
+    std::vector<VelmorEventDevice> listed_;
+    ChannelMetaMap channel_meta_;
+
+    // The worker's own.
+    std::deque<std::pair<SourceRef, LapDataPtr>> cache_;
+
+    // Completion hand-over (GUI thread and worker put, worker takes).
+    std::mutex completion_lock_;
+    std::condition_variable completion_ready_;
+    std::deque<std::string> completions_;
+    bool stopping_ = false;
+
+    // GUI thread only.
+    std::vector<std::string> live_streaming_;
+    std::vector<VelmorEventDevice> listed_livestream_;
+    bool playback_sync_pending_ = false;
+    quint64 connection_closes_ = 0;
+    QPointer<LapsListView> laps_list_;
+    QPointer<VelmorLivestream> livestream_;
+    gauges::DashboardState state_;
+    gauges::DashboardColorSequence colors_;
+
+    SerialWorker worker_{"LapSelection"};
+};
+
+}  // namespace velmor::dashboard

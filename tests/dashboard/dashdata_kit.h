@@ -1,0 +1,187 @@
+#pragma once
+// The dashboard's data side wired as the shell wires it, with recording stand-ins for the page
+// collection and the playback bar, for the tests that run it against the devservice.
+#include "core/channels.h"
+#include "dashboard/data/dashboard_screen.h"
+#include "dashboard/data/laps_list_view.h"
+#include "service/api/registration.h"
+#include "service/api/requests_events.h"
+#include "service/api/requests_members.h"
+
+#include "support/service/service_test.h"
+#include "support/qtest_lean.h"
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QThread>
+#include <algorithm>
+#include <memory>
+
+namespace velmor::testing {
+
+using namespace velmor::dashboard;
+
+// Every call of the dashboard's fan-out, in order.
+struct DashdataPages : PageCollectionCalls {
+    Json calls = Json::array();
+    std::function<void(const SourceRef&)> on_add;
+    bool off_gui_thread = false;
+    void note(Json c) {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread()) off_gui_thread = true;
+        calls.push_back(std::move(c));
+    }
+    void add_lap(const SourceRef& l) override {
+        note({"add", l.text()});
+        if (on_add) on_add(l);
+    }
+    void remove_lap(const SourceRef& l) override { note({"remove", l.text()}); }
+    void clear_data(const SourceRef& l) override { note({"clear", l.text()}); }
+    void update_data(const SourceRef& l, size_t a, size_t r) override { note({"data", l.text(), a, r}); }
+    void update_index_mark(const SourceRef& l, long long i) override { note({"mark", l.text(), i}); }
+    std::vector<Json> of(const char* kind) const {
+        std::vector<Json> out;
+        for (const Json& c : calls)
+            if (c[0] == kind) out.push_back(c);
+        return out;
+    }
+};
+
+struct DashdataPlayback : PlaybackBarCalls {
+    std::vector<std::pair<std::string, size_t>> elapsed;
+    std::vector<std::string> removed;
+    bool blocked = false;
+    bool sorted = true;
+    void set_lap_elapsed_times(const SourceRef& l, std::vector<double> e) override {
+        sorted = sorted && std::is_sorted(e.begin(), e.end());
+        elapsed.emplace_back(l.text(), e.size());
+    }
+    void remove_lap_elapsed_times(const SourceRef& l) override { removed.push_back(l.text()); }
+    void set_blocked(bool b) override { blocked = b; }
+};
+
+// The lap-data requests among the requests received (REST: GET .../data; GraphQL: LapData).
+inline int dashdata_lap_requests(const Json& received) {
+    static const QRegularExpression lap_data_op(QStringLiteral("^\\s*query\\s+LapData\\b"));
+    int n = 0;
+    for (const Json& r : received) {
+        const std::string path = r["path"].get<std::string>();
+        if (path.ends_with("/data")) ++n;
+        if (path != "/graphql/" || !r["body"].is_string()) continue;
+        try {
+            const Json body = parse_json(r["body"].get<std::string>());
+            n += lap_data_op.match(QString::fromStdString(body["query"].get<std::string>())).hasMatch() ? 1 : 0;
+        } catch (const std::exception&) {
+        }
+    }
+    return n;
+}
+// The dashboard and its laps list, wired as the shell wires them.
+struct DashdataRig {
+    DashdataPages pages;
+    DashdataPlayback playback;
+    LapsListView list;
+    std::unique_ptr<DashboardScreen> dash = std::make_unique<DashboardScreen>();
+    QStringList toasts;
+    QStringList completions;
+    DashdataRig(const TokenHolderPtr& token) {
+        QObject::connect(dash.get(), &DashboardScreen::selection_complete, &list,
+                         [this](const QString& t) { completions << t; });
+        dash->page_collection = &pages;
+        dash->playback = &playback;
+        dash->token = token;
+        dash->catalogue = SystemChannels::get_instance();
+        dash->show_toast = [this](const QString& t) { toasts << t; };
+        list.show_toast = [this](const QString& t) { toasts << t; };
+        dash->set_laps_list(&list);
+        list.set_connection(token);
+    }
+    std::vector<int> lap_rows() const {
+        std::vector<int> out;
+        for (size_t i = 0; i < list.rows().size(); ++i)
+            if (list.rows()[i].kind == LapsListViewType::LAP) out.push_back(int(i));
+        return out;
+    }
+};
+
+// The GraphQL form of the devservice for "graphql" (the REST form stays otherwise).
+inline void dashdata_use_form(dev::DevService& service, const std::string& base, const TokenHolderPtr& token,
+                              const QString& form) {
+    if (form != "graphql") return;
+    service.set_status_mode(dev::StatusMode::GraphqlLive);
+    register_velmor_application("app", "", base, BACKEND_GRAPHQL, base + "/graphql/");
+    VelmorToken t = token->get();
+    t.token_type = "JWT";
+    token->set(t);
+}
+
+// The demo user's track day and its first car, as the service lists them.
+inline bool dashdata_track_day(const TokenHolderPtr& token, VelmorEvent& event, VelmorEventDevice& ed) {
+    std::optional<VelmorEvent> found;
+    bool done = false;
+    PageCallbacks<VelmorEvent> cb;
+    cb.success_callback = [&](const VelmorPagedResponse<VelmorEvent>& page) {
+        for (const auto& e : page.payload)
+            if (e.title == "Harrowmere Club Track Day") found = e;
+        done = true;
+    };
+    cb.failure_callback = [&](const std::string&, const Json&, RequestData&) { done = true; };
+    make_events_get(token, {.per_page = 100}, cb);
+    if (!QTest::qWaitFor([&] { return done; }, 10000) || !found) return false;
+    event = *found;
+    std::optional<VelmorEventDevice> device;
+    done = false;
+    PageCallbacks<VelmorEventDevice> dcb;
+    dcb.success_callback = [&](const VelmorPagedResponse<VelmorEventDevice>& page) {
+        for (const auto& d : page.payload)
+            if (d.name == "Caterham #17") device = d;
+        done = true;
+    };
+    dcb.failure_callback = [&](const std::string&, const Json&, RequestData&) { done = true; };
+    make_eventdevices_get(token, {.endpoint = event.devices_uri}, dcb);
+    if (!QTest::qWaitFor([&] { return done; }, 10000) || !device) return false;
+    ed = *device;
+    return true;
+}
+
+// 101 distinct laps (the same samples under 101 lap numbers) selected on the given form: each
+// fetched once, the first-fetched dropped at 100, a cached one re-selected without a request and
+// the dropped one fetched again.
+inline void dashdata_cache_eviction(dev::DevService& service, const std::string& base, const TokenHolderPtr& token,
+                                const QString& form) {
+    dashdata_use_form(service, base, token, form);
+    VelmorEvent event;
+    VelmorEventDevice ed;
+    QVERIFY(dashdata_track_day(token, event, ed));
+    std::optional<VelmorLap> lap;
+    PageCallbacks<VelmorLap> cb;
+    cb.success_callback = [&](const VelmorPagedResponse<VelmorLap>& page) {
+        if (!page.payload.empty()) lap = page.payload.front();
+    };
+    make_laps_get(token, *ed.laps_uri, {}, cb);
+    QTRY_VERIFY(lap.has_value());
+    DashdataRig rig(token);
+    // 101 distinct laps (the same samples under 101 lap numbers), each fetched once.
+    auto select = [&](long long n) {
+        VelmorLap l = *lap;
+        l.lap_number = n;
+        rig.dash->_on_lap_selected(LapSelection{event, ed, l, true});
+    };
+    service.clear_received();
+    for (long long n = 1; n <= 101; ++n) select(n);
+    QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("add").size()), 101, 110000);
+    QCOMPARE(dashdata_lap_requests(service.received()), 101);
+    const auto cached = rig.dash->cached_laps();
+    QCOMPARE(int(cached.size()), 100);
+    QCOMPARE(cached.front(), SourceRef(2, eventdevice_key(ed)));
+    QCOMPARE(cached.back(), SourceRef(101, eventdevice_key(ed)));
+    // A dropped lap still selected stays selected.
+    QCOMPARE(int(rig.dash->selected_laps().size()), 101);
+    const int done = int(rig.completions.size());
+    select(2);  // cached: no request
+    select(1);  // dropped: fetched again
+    QTRY_COMPARE_WITH_TIMEOUT(int(rig.completions.size()), done + 2, 10000);
+    QCOMPARE(dashdata_lap_requests(service.received()), 102);
+    QCOMPARE(rig.dash->cached_laps().back(), SourceRef(1, eventdevice_key(ed)));
+    QCOMPARE(rig.dash->cached_laps().front(), SourceRef(3, eventdevice_key(ed)));
+}
+
+}  // namespace velmor::testing

@@ -1,0 +1,420 @@
+// The dashboard's data side against the devservice on both forms: laps listed and ticked in the
+// laps list, loaded one at a time on the lap-selection worker, a fourth tick refused, a failed
+// fetch unticked, the live lap's 6000-sample window and its fan-out, the
+// channel list, shutting down during a load, and the live stream's server restarted mid-session.
+#include "core/resources.h"
+#include "core/viewutils.h"
+#include "dashboard/data/dashboard_screen.h"
+#include "dashboard/placeholders/user_images.h"
+#include "devservice/eventbus.h"
+#include "devservice/socketio_server.h"
+#include "service/live/velmor_livestream.h"
+
+#include "dashdata_kit.h"
+#include "support/test_main.h"
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
+#include <atomic>
+#include <memory>
+
+using namespace velmor;
+using namespace velmor::dashboard;
+using velmor::testing::dashdata_lap_requests;
+
+namespace {
+
+// Which threads logged "DashboardScreen: Selecting lap".
+std::atomic<int> dashdata_selecting_on_worker{0}, dashdata_selecting_on_gui{0};
+QtMessageHandler dashdata_previous_handler = nullptr;
+void dashdata_handler(QtMsgType type, const QMessageLogContext& ctx, const QString& text) {
+    if (text.contains(QLatin1String("DashboardScreen: Selecting lap"))) {
+        const bool gui = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+        (gui ? dashdata_selecting_on_gui : dashdata_selecting_on_worker)++;
+    }
+    if (dashdata_previous_handler) dashdata_previous_handler(type, ctx, text);
+}
+
+Json dashdata_sample(double speed, double rpm) {
+    return Json{{"eventDeviceId", 7}, {"values", Json::array({{{"name", "Speed"}, {"value", speed}}, {{"name", "RPM"}, {"value", rpm}}})}};
+}
+
+}  // namespace
+
+class TestDashboardData : public QObject, public velmor::testing::ServiceTest {
+    Q_OBJECT
+
+    using Rig = velmor::testing::DashdataRig;
+    void use_form(const QString& form) { velmor::testing::dashdata_use_form(service(), base(), token_, form); }
+    bool track_day(VelmorEvent& event, VelmorEventDevice& ed) { return velmor::testing::dashdata_track_day(token_, event, ed); }
+
+private slots:
+    void initTestCase() {
+        start_service();
+        dashdata_previous_handler = qInstallMessageHandler(dashdata_handler);
+    }
+    void init() { prepare_service(); }
+    void cleanupTestCase() {
+        qInstallMessageHandler(dashdata_previous_handler);
+        stop_service();
+    }
+
+    void placeholder_images_data() {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("expected");
+        const QString avatar = BLANK_AVATAR_IMAGE, profile = BLANK_PROFILE_IMAGE;
+        QTest::newRow("user avatar: none") << 0 << "<none>" << avatar;
+        QTest::newRow("user avatar: empty") << 0 << "" << avatar;
+        QTest::newRow("user avatar: a URL stays") << 0 << "https://x.test/a.jpg" << "https://x.test/a.jpg";
+        QTest::newRow("device avatar: empty") << 1 << "" << avatar;
+        QTest::newRow("device avatar: a URL stays") << 1 << "https://x.test/d.png" << "https://x.test/d.png";
+        QTest::newRow("profile image: empty") << 2 << "" << profile;
+        QTest::newRow("profile image: none") << 2 << "<none>" << profile;
+    }
+    void placeholder_images() {
+        QFETCH(int, which);
+        QFETCH(QString, address);
+        QFETCH(QString, expected);
+        const std::optional<std::string> a = address == "<none>" ? std::nullopt : std::optional(address.toStdString());
+        const std::string got = which == 0 ? user_avatar_url(a) : which == 1 ? device_avatar_url(a) : user_profile_image_url(a);
+        QCOMPARE(QString::fromStdString(got), expected);
+        if (!expected.startsWith("http")) QVERIFY(QFileInfo::exists(base_dir() + "/" + expected));
+    }
+
+    void ticked_laps_load_one_at_a_time_on_the_worker_data() {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("REST") << "rest";
+        QTest::newRow("GraphQL") << "graphql";
+    }
+    void ticked_laps_load_one_at_a_time_on_the_worker() {
+        QFETCH(QString, form);
+        use_form(form);
+        VelmorEvent event;
+        VelmorEventDevice ed;
+        QVERIFY(track_day(event, ed));
+        Rig rig(token_);
+        rig.dash->current_user_uri = ed.user_uri;
+        std::vector<int> requests_at_add;
+        rig.pages.on_add = [&](const SourceRef& l) {
+            if (!l.is_live()) requests_at_add.push_back(dashdata_lap_requests(service().received()));
+        };
+        rig.list.add_eventdevice(event, ed);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.list.loaded() && rig.lap_rows().size() >= 4, 10000);
+        // The newest lap first.
+        const auto rows = rig.lap_rows();
+        QVERIFY(rig.list.rows()[size_t(rows[0])].lap->lap_number > rig.list.rows()[size_t(rows[1])].lap->lap_number);
+
+        service().clear_received();
+        dashdata_selecting_on_worker = 0;
+        dashdata_selecting_on_gui = 0;
+        std::vector<std::string> ticked;
+        for (int i = 0; i < 3; ++i) {
+            rig.list.set_lap_ticked(rows[size_t(i)], true);
+            const auto& r = rig.list.rows()[size_t(rows[size_t(i)])];
+            ticked.push_back(SourceRef(*r.lap->lap_number, eventdevice_key(ed)).text());
+        }
+        rig.list.set_lap_ticked(rows[3], true);  // a fourth: refused
+        QCOMPARE(rig.toasts, QStringList{"Max laps selected"});
+        QCOMPARE(rig.list.selected_laps_count(), 3);
+        QVERIFY(!rig.list.rows()[size_t(rows[3])].selected);
+
+        QTRY_COMPARE_WITH_TIMEOUT(int(requests_at_add.size()), 3, 10000);
+        std::vector<std::string> added;
+        for (const Json& c : rig.pages.of("add"))
+            if (!c[1].get<std::string>().starts_with("live_")) added.push_back(c[1]);
+        QVERIFY2(added == ticked, qPrintable(QString::fromStdString(to_compact_json(Json(added)) + " vs " + to_compact_json(Json(ticked)))));
+        // One at a time: each lap was shown before the next one was asked for.
+        QCOMPARE(requests_at_add, (std::vector<int>{1, 2, 3}));
+        QCOMPARE(dashdata_lap_requests(service().received()), 3);
+        QCOMPARE(int(dashdata_selecting_on_worker), 3);
+        QCOMPARE(int(dashdata_selecting_on_gui), 0);
+        QVERIFY(!rig.pages.off_gui_thread);
+        QTRY_COMPARE(int(rig.playback.elapsed.size()), 3);
+        QVERIFY(rig.playback.sorted);
+        // On the GraphQL form the service's live streams are asked for: the demo car streams,
+        // so its live lap is shown too and the playback bar is blocked.
+        QCOMPARE(rig.playback.blocked, form == "graphql");
+
+        // The data store answers on the next turn with the lap's own channel objects.
+        const SourceRef first(*rig.list.rows()[size_t(rows[0])].lap->lap_number, eventdevice_key(ed));
+        bool answered = false;
+        ChannelAnswer answer;
+        rig.dash->get_channel_data(first, {"Speed", "NoSuchChannel"}, [&](const ChannelAnswer& a) {
+            answer = a;
+            answered = true;
+        });
+        QVERIFY(!answered);
+        QTRY_VERIFY(answered);
+        QCOMPARE(int(answer.size()), 1);
+        QCOMPARE(answer[0].second.get(), rig.dash->get_selected_lap_data(first)->channel("Speed").get());
+        QVERIFY(!answer[0].second->values.empty());
+        QCOMPARE(answer[0].second->env["has_third_party_sensitive_data"], Json(false));
+
+        // Unticking shows the lap no more and frees its colour.
+        rig.dash->color_sequence().get_color(first);
+        rig.list.set_lap_ticked(rows[0], false);
+        QTRY_COMPARE(int(rig.pages.of("remove").size()), 1);
+        QCOMPARE(rig.pages.of("remove")[0][1], Json(first.text()));
+        QCOMPARE(rig.dash->color_sequence().color_index(first), -1);
+        QCOMPARE(rig.playback.removed, std::vector<std::string>{first.text()});
+    }
+
+    void failed_fetch_unticks_the_row_and_frees_its_colour() {
+        VelmorEvent event;
+        VelmorEventDevice ed;
+        QVERIFY(track_day(event, ed));
+        Rig rig(token_);
+        rig.list.add_eventdevice(event, ed);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.list.loaded() && rig.lap_rows().size() >= 4, 10000);
+        const auto rows = rig.lap_rows();
+        const auto& row = rig.list.rows()[size_t(rows[0])];
+        const SourceRef key(*row.lap->lap_number, eventdevice_key(ed));
+        service().force_error("/api/v1/laps/", 500, Json{{"error", "boom"}});
+        rig.list.set_lap_ticked(rows[0], true);
+        rig.dash->color_sequence().get_color(key);  // the row paints itself in the lap's colour
+        QTRY_COMPARE(rig.toasts, QStringList{"Error selecting lap"});
+        QCOMPARE(rig.list.selected_laps_count(), 0);
+        QCOMPARE(rig.dash->color_sequence().color_index(key), -1);
+        QVERIFY(rig.pages.of("add").empty());
+        QVERIFY(rig.dash->selected_laps().empty());
+        // All three ticks are free again.
+        for (int i = 1; i <= 3; ++i) rig.list.set_lap_ticked(rows[size_t(i)], true);
+        QCOMPARE(rig.list.selected_laps_count(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("add").size()), 3, 10000);
+    }
+
+    void laps_list_live_laps_and_the_one_live_rule() {
+        LapsListView list;
+        QStringList toasts;
+        list.show_toast = [&](const QString& t) { toasts << t; };
+        list.graphql_form = [] { return false; };
+        std::vector<std::string> reports, listed;
+        connect(&list, &LapsListView::on_lap_selected, this, [&](const LapSelection& s) {
+            reports.push_back(eventdevice_key(s.eventdevice) + ":" +
+                              (s.lap ? std::to_string(*s.lap->lap_number) : std::string("live")) + (s.selected ? "+" : "-"));
+        });
+        list.listed_eventdevices_callback = [&](const VelmorEventDevice& ed, const std::string& action) {
+            listed.push_back(eventdevice_key(ed) + " " + action);
+        };
+        VelmorEvent a, b;
+        a.event_id = 10;
+        a.title = "Day A";
+        b.event_id = 20;
+        b.title = "Day B";
+        VelmorEventDevice one, two;
+        one.eventdevice_id = 1;
+        one.device_id = 5;
+        one.name = "Car 1";
+        two.eventdevice_id = 2;
+        two.name = "Car 2";
+        list.add_eventdevice(a, one);
+        list.add_eventdevice(b, two);
+        QCOMPARE(listed, (std::vector<std::string>{"1 added", "2 added"}));
+
+        // Laps completed live go right below their device, the newest first.
+        const Json notice = Json::parse(R"({"eventDeviceId": 1, "newLap": {"duration": 1.5}, "timestamp": {"$date": "2024-05-01T10:00:00Z"}})");
+        list.append_new_lap_event("1", 1.5, notice);
+        list.append_new_lap_event("1", 0.0, notice);
+        QCOMPARE(list.rows()[2].title, std::string("2 :: --:--.---"));
+        QCOMPARE(list.rows()[3].title, std::string("1 :: ") + format_laptime(1.5));
+        QCOMPARE(list.rows()[3].lap->end_time, std::optional<std::string>("2024-05-01T10:00:00Z"));
+        QVERIFY(QString::fromStdString(*list.rows()[3].lap->raw_data_uri).endsWith("/event/10/device/5/lap/1"));
+        list.set_lap_ticked(2, true);
+        list.set_lap_ticked(3, true);
+
+        // A second device going live: the one listed higher leaves with its laps.
+        list.set_livestream_state("1", true);
+        list.set_livestream_state("2", true);
+        QCOMPARE(toasts, QStringList{"You can only watch one live stream at a time"});
+        QCOMPARE(reports, (std::vector<std::string>{"1:2+", "1:1+", "1:live+", "2:live+", "1:2-", "1:1-", "1:live-"}));
+        QCOMPARE(listed.back(), std::string("1 removed"));
+        QCOMPARE(int(list.rows().size()), 2);
+        QCOMPARE(list.rows()[0].title, std::string("Day B"));
+        QVERIFY(list.rows()[1].live);
+        QCOMPARE(list.selected_laps_count(), 0);
+        list.set_livestream_state("1", true);  // no longer listed: ignored
+        QCOMPARE(int(reports.size()), 7);
+    }
+
+    void live_lap_window_and_fan_out() {
+        Rig rig(token_);
+        VelmorEventDevice ed;
+        ed.eventdevice_id = 7;
+        ed.name = "Car 7";
+        VelmorLap recorded;
+        recorded.lap_number = 3;
+        recorded.raw_data_uri = url("/api/v1/laps/1/data");
+        rig.dash->_on_lap_selected(LapSelection{{}, ed, recorded, true});
+        rig.dash->_on_lap_selected(LapSelection{{}, ed, std::nullopt, true});
+        QTRY_COMPARE(int(rig.pages.of("add").size()), 2);
+        QVERIFY(rig.playback.blocked);
+        std::vector<std::vector<std::pair<std::string, double>>> checks;
+        rig.dash->alert_check = [&](const auto& newest) { checks.push_back(newest); };
+        const SourceRef live = SourceRef::live(7);
+
+        for (int i = 0; i < 6000; ++i) rig.dash->on_sensor_data(dashdata_sample(i, 1000 + i));
+        QCOMPARE(rig.pages.calls.back(), Json({"mark", "live_7", 5999}));
+        const auto data = rig.pages.of("data");
+        QCOMPARE(data.back(), Json({"data", "live_7", 1, 0}));
+        rig.pages.calls = Json::array();
+        rig.dash->on_sensor_data(dashdata_sample(6000, 7000));
+        // The 6001st: one appended, one dropped; every selected lap's cursor to the newest.
+        QCOMPARE(rig.pages.calls, Json::parse(R"([["data","live_7",1,1],["mark","3_7",5999],["mark","live_7",5999]])"));
+        const ChannelDataPtr speed = rig.dash->get_selected_lap_data(live)->channel("Speed");
+        QCOMPARE(int(speed->values.size()), 6000);
+        QCOMPARE(speed->values.front(), 1.0);
+        QCOMPARE(speed->values.back(), 6000.0);
+
+        // Nothing to append: no fan-out, no cursor at -1, no alert pass.
+        rig.pages.calls = Json::array();
+        const size_t passes = checks.size();
+        rig.dash->on_sensor_data(Json{{"eventDeviceId", 7}, {"values", Json::array()}});
+        rig.dash->on_sensor_data(Json{{"eventDeviceId", 7}});
+        QCOMPARE(rig.pages.calls, Json::array());
+        QCOMPARE(checks.size(), passes);
+        // A value that is not a number is left out of the alert check.
+        rig.dash->on_sensor_data(Json{{"eventDeviceId", 7}, {"values", Json::array({{{"name", "Speed"}, {"value", "fast"}}, {{"name", "RPM"}, {"value", 5}}})}});
+        QCOMPARE(checks.back(), (std::vector<std::pair<std::string, double>>{{"RPM", 5.0}}));
+
+        // A new lap empties the live lap on every page; the next sample moves cursors to 0.
+        rig.pages.calls = Json::array();
+        rig.dash->on_eventdevice(Json{{"eventDeviceId", 7}, {"newLap", {{"duration", 1.5}}}});
+        QCOMPARE(rig.pages.calls, Json::parse(R"([["clear","live_7"]])"));
+        rig.dash->on_sensor_data(dashdata_sample(1, 2));
+        QCOMPARE(rig.pages.calls.back(), Json({"mark", "live_7", 0}));
+    }
+
+    void live_list_adds_when_selected_and_removes_when_not() {
+        Rig rig(token_);
+        VelmorEventDevice ed;
+        ed.eventdevice_id = 9;
+        int changes = 0;
+        connect(rig.dash.get(), &DashboardScreen::listed_eventdevices_livestream_changed, this, [&] { ++changes; });
+        auto live = [&](bool on) {
+            const int done = int(rig.completions.size());
+            rig.dash->_on_lap_selected(LapSelection{{}, ed, std::nullopt, on});
+            QTRY_COMPARE(int(rig.completions.size()), done + 1);
+        };
+        live(true);
+        live(true);
+        QCOMPARE(int(rig.dash->listed_eventdevices_livestream().size()), 1);
+        live(false);
+        live(false);  // a second deselection must not bring the device back
+        QVERIFY(rig.dash->listed_eventdevices_livestream().empty());
+        QCOMPARE(changes, 2);
+        QTRY_VERIFY(!rig.playback.blocked);
+    }
+
+    void channel_list_takes_the_widest_range() {
+        DashboardScreen dash;
+        dash.catalogue = SystemChannels::get_instance();
+        VelmorEventDevice a, b;
+        a.eventdevice_id = 1;
+        a.channels = Json::parse(R"([{"name": "Oil", "units": "bar", "min": 0, "max": 100, "precision": 1},
+                                      {"name": "Speed", "units": "km/h", "min": null, "max": null, "precision": null}])");
+        b.eventdevice_id = 2;
+        b.channels = Json::parse(R"([{"name": "Oil", "units": "psi", "min": -10, "max": 80, "precision": 3}])");
+        dash._update_listed_eventdevicess(a, "added");
+        dash._update_listed_eventdevicess(b, "added");
+        dash._update_listed_eventdevicess(b, "added");
+        const auto list = dash.get_channel_list();
+        QCOMPARE(int(list.size()), 2);
+        QCOMPARE(list[0].name, std::string("Oil"));
+        QCOMPARE(list[0].min, -10.0);
+        QCOMPARE(list[0].max, 100.0);
+        QCOMPARE(list[0].units, std::string("bar"));
+        QCOMPARE(list[0].precision, 1);
+        const ChannelMeta speed = SystemChannels::get_instance()->find_channel_meta("Speed");
+        QCOMPARE(list[1].max, speed.max);
+        dash._update_listed_eventdevicess(a, "removed");
+        QCOMPARE(dash.get_channel_list()[0].units, std::string("psi"));
+    }
+
+    void shutting_down_during_a_load_joins_the_worker() {
+        auto rig = std::make_unique<Rig>(token_);
+        VelmorEventDevice ed;
+        ed.eventdevice_id = 1;
+        VelmorLap lap;
+        lap.lap_number = 1;
+        lap.raw_data_uri = url("/api/v1/laps/1/data");
+        service().set_delay_ms(1500);
+        service().clear_received();
+        rig->dash->_on_lap_selected(LapSelection{{}, ed, lap, true});
+        rig->dash->_on_lap_selected(LapSelection{{}, ed, lap, false});
+        QTRY_COMPARE(dashdata_lap_requests(service().received()), 1);
+        rig->dash.reset();  // waits for the fetch under way; the deselection never runs
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(rig->pages.calls.empty());
+        service().set_delay_ms(0);
+    }
+
+    void live_stream_resumes_after_its_server_restarts_data() {
+        QTest::addColumn<bool>("socketio");
+        QTest::newRow("Socket.IO") << true;
+        QTest::newRow("event bus") << false;
+    }
+    void live_stream_resumes_after_its_server_restarts() {
+        QFETCH(bool, socketio);
+        VelmorEvent event;
+        VelmorEventDevice ed;
+        QVERIFY(track_day(event, ed));
+        QCOMPARE(eventdevice_key(ed), std::string("1"));
+        Rig rig(token_);
+        VelmorLivestream live(token_);
+        live.set_backend_selector([socketio] { return socketio; });
+        live.set_socketio_environment(SocketIoEnvironment{});
+        rig.dash->set_livestream(&live);
+        rig.list.add_eventdevice(event, ed);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.list.loaded(), 10000);
+        QObject* server = socketio ? static_cast<QObject*>(service().socketio()) : static_cast<QObject*>(service().eventbus());
+        live.open_connection(socketio ? service().socketio()->url().toString() : service().eventbus()->url().toString());
+        // The service lists the car as streaming: its row turns live and its live lap is shown.
+        rig.dash->on_list_telemetry_sessions(Json{{"values", Json::array({1})}});
+        const SourceRef key = SourceRef::live(1);
+        auto samples = [&]() -> int {
+            const LapDataPtr lap = rig.dash->get_selected_lap_data(key);
+            const ChannelDataPtr speed = lap ? lap->channel("Speed") : nullptr;
+            return speed ? int(speed->values.size()) : -1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(samples() > 0, 10000);
+        const int before = samples();
+
+        quint16 port = 0;
+        QMetaObject::invokeMethod(
+            server,
+            [&] {
+                if (socketio) {
+                    port = service().socketio()->port();
+                    service().socketio()->close();
+                    service().socketio()->listen(port);
+                } else {
+                    port = service().eventbus()->port();
+                    service().eventbus()->close();
+                    service().eventbus()->listen(port);
+                }
+            },
+            Qt::BlockingQueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(samples() > before + 5, 15000);
+
+        // The same live lap, shown once, still registered once, and every sample counted once.
+        QCOMPARE(rig.dash->selected_laps(), std::vector<SourceRef>{key});
+        QCOMPARE(int(rig.pages.of("add").size()), 1);
+        QVERIFY(rig.pages.of("remove").empty());
+        QCOMPARE(rig.dash->live_streaming(), std::vector<std::string>{"1"});
+        QCOMPARE(int(rig.pages.of("data").size()), samples());
+        if (socketio) {
+            QCOMPARE(live.registered_ids(), std::vector<std::string>{"1"});
+            int connects = 0;
+            QMetaObject::invokeMethod(server, [&] { connects = service().socketio()->connected_count(); },
+                                      Qt::BlockingQueuedConnection);
+            QCOMPARE(connects, 1);
+        }
+        live.close_connection();
+    }
+};
+
+VELMOR_TEST_MAIN(TestDashboardData)
+#include "tst_dashboard_data.moc"
