@@ -149,6 +149,8 @@ ChannelAnalysisWidget* BaseConfigurableAnalysisPage::create_analysis_widget() {
     host->datastore_wrapper = datastore_wrapper;
     host->livestream_mode = livestream_mode;
     host->update_playback_state_cb = update_playback_state_cb;
+    host->gauge_maker = gauge_maker;
+    host->engine = engine;
     QPointer<BaseConfigurableAnalysisPage> self(this);
     host->data_index_callback = [self](gauges::BaseGauge* gauge, const std::vector<MarkerEvent>& markers) {
         if (self) self->on_gauge_data_index(gauge, markers);

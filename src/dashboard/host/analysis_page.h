@@ -137,6 +137,9 @@ public:
     uix::ColorSequence* color_sequence = nullptr;
     // Asks a yes/no question (title, question, answer); the toolkit's confirm dialog unless replaced.
     std::function<void(const QString&, const QString&, std::function<void(bool)>)> confirm;
+    // Handed to every host (see ChannelAnalysisWidget::gauge_maker).
+    ChannelAnalysisWidget::GaugeMaker gauge_maker;
+    QQmlEngine* engine = nullptr;
 
     // A new empty host bound to this page and given the page's laps; the caller places it.
     ChannelAnalysisWidget* create_analysis_widget();

@@ -56,7 +56,8 @@ bool ChannelAnalysisWidget::update_gauge(gauges::GaugeConfigRef config) {
     }
     const std::string type_key = type.get<std::string>();
     QQmlEngine* eng = engine ? engine : qmlEngine(this);
-    gauges::BaseGauge* g = gauges::gauge_factory_create(type_key, {eng, this}, &cfg);
+    gauges::BaseGauge* g = gauge_maker ? gauge_maker(type_key, {eng, this}, &cfg)
+                                       : gauges::gauge_factory_create(type_key, {eng, this}, &cfg);
     if (!g) {
         // Left as an empty cell that names the type, so that the rest of the page still loads.
         log_warning("ChannelAnalysisWidget: cannot build gauge type {}; the cell stays empty", log_payload(type_key));

@@ -15,6 +15,7 @@
 #include "core/sourceref.h"
 #include "gauges/framework/base_gauge.h"
 #include "gauges/framework/gauge_config.h"
+#include "gauges/framework/gauge_factory.h"
 #include "uix/popup/responsive_dialog.h"
 
 #include <QPointer>
@@ -95,6 +96,9 @@ public:
     gauges::BaseGauge::DataIndexCallback data_index_callback;
     // The engine that builds gauge looks; the host's own engine when not set.
     QQmlEngine* engine = nullptr;
+    // Makes the gauge of a type; the gauge registry unless replaced.
+    using GaugeMaker = std::function<gauges::BaseGauge*(const std::string&, const gauges::GaugeCreateContext&, const Json*)>;
+    GaugeMaker gauge_maker;
 
     // ---- events the page binds ----
     std::function<void(ChannelAnalysisWidget*, const std::vector<std::string>&, const SourceRef&, ChannelDataCallback)>
