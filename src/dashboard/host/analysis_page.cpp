@@ -4,6 +4,9 @@
 #include "core/log.h"
 #include "core/utils.h"
 #include "uix/popup/dialogs.h"
+#include "uix/qml_factory.h"
+
+#include <QQmlEngine>
 
 #include <algorithm>
 
@@ -138,7 +141,13 @@ std::vector<ChannelAnalysisWidget*> BaseConfigurableAnalysisPage::hosts() const 
 }
 
 ChannelAnalysisWidget* BaseConfigurableAnalysisPage::create_analysis_widget() {
-    auto* host = new ChannelAnalysisWidget();
+    // With its look when there is an engine to build it, else the C++ host alone.
+    QQmlEngine* eng = engine ? engine : qmlEngine(this);
+    ChannelAnalysisWidget* host = nullptr;
+    if (eng)
+        host = qobject_cast<ChannelAnalysisWidget*>(
+            uix::create_qml_item(*eng, QStringLiteral("Velmor.Dashboard"), QStringLiteral("ChannelAnalysisWidget"), nullptr));
+    if (!host) host = new ChannelAnalysisWidget();
     host->setParent(this);
     host->set_gauge_config(gauges::make_gauge_config());  // an empty host
     host->dashboard_state = dashboard_state;

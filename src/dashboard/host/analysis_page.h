@@ -119,7 +119,7 @@ private:
     ClockEventPtr init_retry_;
 };
 
-class BaseConfigurableAnalysisPage : public AnalysisPage {
+class BaseConfigurableAnalysisPage : public velmor::dashboard::AnalysisPage {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("pages are made by the dashboard's layout factory")

@@ -64,7 +64,7 @@ private:
     gauges::GaugeConfigRef gauge_config_ = gauges::make_gauge_config();
 };
 
-class ChannelAnalysisWidget : public AnalysisWidget {
+class ChannelAnalysisWidget : public velmor::dashboard::AnalysisWidget {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool locked READ locked WRITE set_locked NOTIFY lockedChanged)

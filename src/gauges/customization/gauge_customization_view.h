@@ -69,7 +69,7 @@ private:
     Json scratch_ = Json::object();
 };
 
-class BaseChannelGaugeCustomizationView : public BaseGaugeCustomizationView {
+class BaseChannelGaugeCustomizationView : public velmor::gauges::BaseGaugeCustomizationView {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("a picker is a single or a multi channel picker")
@@ -122,7 +122,7 @@ private:
     std::optional<std::vector<ChannelMeta>> available_channels_;
 };
 
-class SingleChannelSelectionView : public BaseChannelGaugeCustomizationView {
+class SingleChannelSelectionView : public velmor::gauges::BaseChannelGaugeCustomizationView {
     Q_OBJECT
     QML_ELEMENT
 
@@ -140,7 +140,7 @@ protected:
     bool is_chosen(const std::string& channel) override;
 };
 
-class MultiChannelSelectionView : public BaseChannelGaugeCustomizationView {
+class MultiChannelSelectionView : public velmor::gauges::BaseChannelGaugeCustomizationView {
     Q_OBJECT
     QML_ELEMENT
 

@@ -29,7 +29,7 @@ struct ScreenBuilderEntry {
 };
 
 // The "Gauge Type" tab: the registry's display names, sorted, less the hidden ones.
-class GaugeSelectionView : public BaseGaugeCustomizationView {
+class GaugeSelectionView : public velmor::gauges::BaseGaugeCustomizationView {
     Q_OBJECT
     QML_ELEMENT
     // The rows: {index, name, selected}.
