@@ -43,7 +43,12 @@ QSizeF fit_page_size(double width, double height, const std::string& ratio) {
 // ---- AnalysisPage ----
 
 AnalysisPage::AnalysisPage(QQuickItem* parent) : QQuickItem(parent) {
-    if (parent) adjust_size();
+    if (parent) {
+        watched_parent_ = parent;
+        connect(parent, &QQuickItem::widthChanged, this, &AnalysisPage::adjust_size);
+        connect(parent, &QQuickItem::heightChanged, this, &AnalysisPage::adjust_size);
+        adjust_size();
+    }
 }
 
 AnalysisPage::~AnalysisPage() {

@@ -103,7 +103,7 @@ BaseGaugeCustomizationView* TabScreenContainer::make_view() {
         delete made;
     }
     // A look of that name when the views' module has one, else the C++ view alone.
-    if (QQmlEngine* engine = qmlEngine(this)) {
+    if (engine) {
         const QUrl url = uix::qml_type_url(QStringLiteral("Velmor.Gauges"), QString::fromStdString(b.view));
         if (QFile::exists(QLatin1Char(':') + url.path())) {
             QQuickItem* item = uix::create_qml_item(*engine, QStringLiteral("Velmor.Gauges"), QString::fromStdString(b.view), nullptr);
@@ -196,6 +196,7 @@ void GaugeEditorView::set_screen_builders(std::vector<ScreenBuilderEntry> entrie
         tab->settings = settings;
         tab->track_manager = track_manager;
         tab->selected_gauge = selected_gauge;
+        tab->engine = qmlEngine(this);
         tab->get_channel_meta_fn = [self = QPointer<GaugeEditorView>(this)]() -> std::optional<ChannelMeta> {
             return self ? self->get_channel_meta() : std::nullopt;
         };

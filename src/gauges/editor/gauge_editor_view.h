@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+class QQmlEngine;
+
 namespace velmor::gauges {
 
 // One editor tab entry: the tab's name and the builder that makes its view. Entries are told
@@ -86,6 +88,8 @@ public:
     TrackManager* track_manager = nullptr;
     BaseGauge* selected_gauge = nullptr;
     ChannelMetaFn get_channel_meta_fn;
+    // Builds the views' looks; without one the views come without a look.
+    QQmlEngine* engine = nullptr;
 
     // Builds the content once.
     void build_content();
