@@ -8,15 +8,15 @@ import Velmor.Gauges.Impl as T
 ListView {
     id: list
 
-    required property T.BaseChannelGaugeCustomizationView picker
+    property T.BaseChannelGaugeCustomizationView picker: null
 
     objectName: "channel_list"
     clip: true
     topMargin: 15
-    model: list.picker.rows
+    model: list.picker ? list.picker.rows : []
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar { width: 15; policy: ScrollBar.AsNeeded }
-    onCountChanged: list.contentY = -list.topMargin + (1 - list.picker.scroll_position) * Math.max(0, list.contentHeight - list.height + list.topMargin)
+    onCountChanged: if (list.picker) list.contentY = -list.topMargin + (1 - list.picker.scroll_position) * Math.max(0, list.contentHeight - list.height + list.topMargin)
 
     delegate: SelectableChannelLabel {
         required property var modelData
