@@ -21,6 +21,7 @@ using velmor::testing::FakeClock;
 
 using HostRangeList = std::vector<std::pair<double, double>>;
 Q_DECLARE_METATYPE(HostRangeList)
+Q_DECLARE_METATYPE(std::vector<int>)
 
 namespace {
 
@@ -129,6 +130,44 @@ struct HostPageKit {
     static Json digital(const std::string& channel) {
         return {{"Gauge Type", {{"gauge", "Digital"}}}, {"Channel", {{"channel", channel}}}};
     }
+};
+
+}  // namespace
+
+// A free-form frame as the free-form layout makes them (the host looks for the class name).
+namespace hostpage_test {
+class FreeScatter : public QQuickItem {
+    Q_OBJECT
+};
+}  // namespace hostpage_test
+
+namespace {
+
+// A page that keeps its hosts in free-form frames inside one container, top-most last painted.
+class HostFreePage : public BaseConfigurableAnalysisPage {
+public:
+    HostFreePage() { container_ = new QQuickItem(this); }
+    int saves = 0;
+    void save_config() override { ++saves; }
+    void place_analysis_widget(ChannelAnalysisWidget* host) override {
+        auto* frame = new hostpage_test::FreeScatter();
+        frame->setParentItem(container_);
+        host->setParentItem(frame);
+    }
+    // Host order top-most first.
+    std::vector<ChannelAnalysisWidget*> stack() const {
+        std::vector<ChannelAnalysisWidget*> out;
+        const auto frames = container_->childItems();
+        for (auto it = frames.rbegin(); it != frames.rend(); ++it)
+            out.push_back(qobject_cast<ChannelAnalysisWidget*>((*it)->childItems().value(0)));
+        return out;
+    }
+
+protected:
+    QQuickItem* gauge_container() const override { return container_; }
+
+private:
+    QQuickItem* container_;
 };
 
 }  // namespace
@@ -437,6 +476,44 @@ private slots:
         page.set_dash_aspect_ratio(ratio);
         QCOMPARE(page.size(), size);
         QCOMPARE(page.position(), at);
+    }
+
+    void restacking_data() {
+        QTest::addColumn<int>("host");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<std::vector<int>>("order");  // the hosts top-most first
+        QTest::newRow("raise the middle") << 1 << "RAISE" << std::vector<int>{1, 0, 2};
+        QTest::newRow("lower the top") << 0 << "LOWER" << std::vector<int>{1, 0, 2};
+        QTest::newRow("bottom to top") << 2 << "RAISE TO TOP" << std::vector<int>{2, 0, 1};
+        QTest::newRow("top to bottom") << 0 << "LOWER TO BOTTOM" << std::vector<int>{1, 2, 0};
+        QTest::newRow("raise the top: nothing") << 0 << "RAISE" << std::vector<int>{0, 1, 2};
+        QTest::newRow("lower the bottom: nothing") << 2 << "LOWER" << std::vector<int>{0, 1, 2};
+    }
+    void restacking() {
+        QFETCH(int, host);
+        QFETCH(QString, mode);
+        QFETCH(std::vector<int>, order);
+        HostPageKit k;
+        HostFreePage page;
+        page.gauge_maker = k.page->gauge_maker;
+        page.finish_loading();
+        k.clock.advance(0.2);
+        const int saved = page.saves;
+        std::vector<ChannelAnalysisWidget*> hosts;
+        for (const char* ch : {"Gear", "RPM", "Speed"}) hosts.push_back(page.add_gauge_from_config(HostPageKit::digital(ch)));
+        std::reverse(hosts.begin(), hosts.end());  // the last added is on top
+        QCOMPARE(page.stack(), hosts);
+        k.clock.advance(0.2);
+        const int before = page.saves;
+        QVERIFY(before > saved);
+        // The menu of a host in a free-form frame has the stacking rows.
+        QCOMPARE(hosts[size_t(host)]->menu_rows().size(), 6);
+        hosts[size_t(host)]->choose_menu_row(mode);
+        std::vector<ChannelAnalysisWidget*> want;
+        for (int i : order) want.push_back(hosts[size_t(i)]);
+        QCOMPARE(page.stack(), want);
+        k.clock.advance(0.2);
+        QCOMPARE(page.saves, before + (order == std::vector<int>{0, 1, 2} ? 0 : 1));
     }
 
     void menu_rows_and_lock() {
