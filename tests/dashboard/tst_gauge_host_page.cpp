@@ -183,8 +183,8 @@ private slots:
         k.clock.advance(0.49);
         QCOMPARE(k.store.requests.size(), size_t(0));
         k.clock.advance(0.02);
-        // select_channels and the page's add_lap both ask; one request per lap and ask.
-        QVERIFY(!k.store.requests.empty());
+        // One request per lap, each for the gauge's one channel.
+        QCOMPARE(k.store.requests.size(), size_t(2));
         for (const auto& r : k.store.requests) QCOMPARE(r.channels, std::vector<std::string>{"Speed"});
         std::set<std::string> laps;
         for (const auto& r : k.store.requests) laps.insert(r.lap.text());
