@@ -1,0 +1,432 @@
+#include "dashboard/host/analysis_page.h"
+
+#include "core/errors.h"
+#include "core/log.h"
+#include "core/utils.h"
+#include "uix/popup/dialogs.h"
+#include "uix/qml_factory.h"
+
+#include <QQmlEngine>
+
+#include <algorithm>
+
+namespace velmor::dashboard {
+
+namespace {
+
+template <typename T>
+bool page_contains(const std::vector<T>& list, const T& value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+std::string page_laps_text(const std::vector<SourceRef>& laps) {
+    std::string text = "[";
+    for (size_t i = 0; i < laps.size(); ++i) text += (i ? ", " : "") + laps[i].text();
+    return text + "]";
+}
+
+}  // namespace
+
+QSizeF fit_page_size(double width, double height, const std::string& ratio) {
+    std::optional<std::pair<int, int>> parts;
+    try {
+        parts = AspectRatio::from_string(ratio).tuple();
+    } catch (const std::exception&) {
+        log_warning("AnalysisPage: unknown aspect ratio {}; the page fills its parent", log_payload(ratio));
+    }
+    if (!parts || parts->first <= 0 || parts->second <= 0) return {width, height};
+    const double w = parts->first, h = parts->second;
+    if (width / w < height / h) return {width, width * h / w};
+    return {height * w / h, height};
+}
+
+// ---- AnalysisPage ----
+
+AnalysisPage::AnalysisPage(QQuickItem* parent) : QQuickItem(parent) {
+    if (parent) {
+        watched_parent_ = parent;
+        connect(parent, &QQuickItem::widthChanged, this, &AnalysisPage::adjust_size);
+        connect(parent, &QQuickItem::heightChanged, this, &AnalysisPage::adjust_size);
+        adjust_size();
+    }
+}
+
+AnalysisPage::~AnalysisPage() {
+    if (init_retry_) init_retry_->cancel();
+}
+
+void AnalysisPage::set_locked(bool locked) {
+    if (locked == locked_) return;
+    locked_ = locked;
+    emit lockedChanged();
+}
+
+void AnalysisPage::set_dash_aspect_ratio(const QString& ratio) {
+    if (ratio == dash_aspect_ratio_) return;
+    dash_aspect_ratio_ = ratio;
+    adjust_size();
+    emit dash_aspect_ratioChanged();
+}
+
+void AnalysisPage::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickItem::itemChange(change, value);
+    if (change != ItemParentHasChanged) return;
+    if (watched_parent_) disconnect(watched_parent_, nullptr, this, nullptr);
+    watched_parent_ = value.item;
+    if (value.item) {
+        connect(value.item, &QQuickItem::widthChanged, this, &AnalysisPage::adjust_size);
+        connect(value.item, &QQuickItem::heightChanged, this, &AnalysisPage::adjust_size);
+    }
+    adjust_size();
+}
+
+void AnalysisPage::adjust_size() {
+    QQuickItem* p = parentItem();
+    if (!p) return;
+    const QSizeF s = fit_page_size(p->width(), p->height(), dash_aspect_ratio_.toStdString());
+    setSize(s);
+    setPosition({(p->width() - s.width()) / 2, (p->height() - s.height()) / 2});
+}
+
+void AnalysisPage::on_enter() {
+    if (!is_initialized_) initialize();
+    if (!is_visible_) {
+        is_visible_ = true;
+        emit is_visibleChanged();
+    }
+}
+
+void AnalysisPage::on_exit() {
+    if (!is_visible_) return;
+    is_visible_ = false;
+    emit is_visibleChanged();
+}
+
+void AnalysisPage::initialize() {
+    if (is_initialized_) return;
+    if (!datastore || !datastore->is_open()) {
+        if (!init_retry_ || !init_retry_->is_active())
+            init_retry_ = Clock::instance().schedule_once(this, 0.1, [this] { initialize(); });
+        return;
+    }
+    init_view();
+    is_initialized_ = true;
+}
+
+// ---- BaseConfigurableAnalysisPage ----
+
+BaseConfigurableAnalysisPage::BaseConfigurableAnalysisPage(QQuickItem* parent)
+    : AnalysisPage(parent), last_gauge_cursor_move_(Clock::instance().now()) {
+    cells_ = new QQuickItem(this);
+    cells_->setObjectName(QStringLiteral("page_cells"));
+    confirm = [this](const QString& title, const QString& question, std::function<void(bool)> answer) {
+        uix::confirm_popup(
+            title, question,
+            [answer](uix::ResponsiveDialog* dialog, bool yes) {
+                dialog->dismiss();
+                if (answer) answer(yes);
+            },
+            {}, window());
+    };
+}
+
+BaseConfigurableAnalysisPage::~BaseConfigurableAnalysisPage() {
+    if (pending_save_) pending_save_->cancel();
+}
+
+std::vector<ChannelAnalysisWidget*> BaseConfigurableAnalysisPage::hosts() const {
+    std::vector<ChannelAnalysisWidget*> out;
+    const auto add = [&out](const QPointer<ChannelAnalysisWidget>& h) {
+        if (h && !page_contains(out, h.data())) out.push_back(h.data());
+    };
+    for (const auto& h : created_) add(h);
+    for (const auto& [channel, list] : channel_widgets_)
+        for (const auto& h : list) add(h);
+    return out;
+}
+
+ChannelAnalysisWidget* BaseConfigurableAnalysisPage::create_analysis_widget() {
+    // With its look when there is an engine to build it, else the C++ host alone.
+    QQmlEngine* eng = engine ? engine : qmlEngine(this);
+    ChannelAnalysisWidget* host = nullptr;
+    if (eng)
+        host = qobject_cast<ChannelAnalysisWidget*>(
+            uix::create_qml_item(*eng, QStringLiteral("Velmor.Dashboard"), QStringLiteral("ChannelAnalysisWidget"), nullptr));
+    if (!host) host = new ChannelAnalysisWidget();
+    host->setParent(this);
+    host->set_gauge_config(gauges::make_gauge_config());  // an empty host
+    host->dashboard_state = dashboard_state;
+    host->settings = settings;
+    host->catalogue = catalogue;
+    host->track_manager = track_manager;
+    host->color_sequence = color_sequence;
+    host->datastore_wrapper = datastore_wrapper;
+    host->livestream_mode = livestream_mode;
+    host->update_playback_state_cb = update_playback_state_cb;
+    host->gauge_maker = gauge_maker;
+    host->engine = engine;
+    QPointer<BaseConfigurableAnalysisPage> self(this);
+    host->data_index_callback = [self](gauges::BaseGauge* gauge, const std::vector<MarkerEvent>& markers) {
+        if (self) self->on_gauge_data_index(gauge, markers);
+    };
+    host->on_request_data = [this](ChannelAnalysisWidget* h, const std::vector<std::string>& channels, const SourceRef& lap,
+                                   ChannelDataCallback cb) { on_request_data(h, channels, lap, std::move(cb)); };
+    host->on_request_available_channels = [this](ChannelAnalysisWidget* h, const std::vector<SourceRef>& laps,
+                                                 ChannelListCallback cb) { on_request_available_channels(h, laps, std::move(cb)); };
+    connect(host, &ChannelAnalysisWidget::on_remove, this, &BaseConfigurableAnalysisPage::on_remove_analysis_widget);
+    connect(host, &ChannelAnalysisWidget::on_gauge_updated, this, &BaseConfigurableAnalysisPage::on_gauge_updated);
+    connect(host, &ChannelAnalysisWidget::on_update_z_index, this, &BaseConfigurableAnalysisPage::update_z_index);
+    host->set_locked(locked());
+    created_.push_back(host);
+    for (const SourceRef& lap : laps_) host->add_lap(lap);
+    return host;
+}
+
+ChannelAnalysisWidget* BaseConfigurableAnalysisPage::add_gauge_from_config(const Json& config) {
+    ChannelAnalysisWidget* host = create_analysis_widget();
+    place_analysis_widget(host);
+    host->update_gauge(config);
+    return host;
+}
+
+void BaseConfigurableAnalysisPage::place_analysis_widget(ChannelAnalysisWidget* host) {
+    auto* cell = new QQuickItem(cells_);
+    cell->setObjectName(QStringLiteral("page_cell"));
+    host->setParentItem(cell);
+    layout_cells();
+}
+
+void BaseConfigurableAnalysisPage::layout_cells() {
+    cells_->setSize(size());
+    const auto cells = cells_->childItems();
+    if (cells.isEmpty()) return;
+    const double w = width() / cells.size();
+    for (int i = 0; i < cells.size(); ++i) {
+        cells[i]->setPosition({i * w, 0});
+        cells[i]->setSize({w, height()});
+        for (QQuickItem* child : cells[i]->childItems()) child->setSize(cells[i]->size());
+    }
+}
+
+void BaseConfigurableAnalysisPage::geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) {
+    AnalysisPage::geometryChange(new_geometry, old_geometry);
+    layout_cells();
+}
+
+void BaseConfigurableAnalysisPage::set_locked(bool locked) {
+    AnalysisPage::set_locked(locked);
+    for (ChannelAnalysisWidget* h : hosts()) h->set_locked(locked);
+}
+
+void BaseConfigurableAnalysisPage::finish_loading() {
+    set_is_loading(false);
+    schedule_save_config();
+}
+
+void BaseConfigurableAnalysisPage::schedule_save_config() {
+    if (is_loading()) return;
+    if (!pending_save_) pending_save_ = Clock::instance().create_trigger(this, UPDATE_CONFIG_DELAY, [this] { save_config(); });
+    pending_save_->restart();
+}
+
+void BaseConfigurableAnalysisPage::remove_all_gauges() {
+    for (ChannelAnalysisWidget* h : hosts()) remove_analysis_widget(h, false);
+}
+
+void BaseConfigurableAnalysisPage::update_data(const SourceRef& lap, size_t appended, size_t removed) {
+    for (ChannelAnalysisWidget* h : hosts()) h->update_data(lap, appended, removed);
+}
+
+void BaseConfigurableAnalysisPage::clear_data(const SourceRef& lap) {
+    for (ChannelAnalysisWidget* h : hosts()) h->clear_data(lap);
+}
+
+void BaseConfigurableAnalysisPage::update_index_mark(const SourceRef& lap, std::optional<long long> index,
+                                                     gauges::BaseGauge* source) {
+    if (!source && Clock::instance().now() - last_gauge_cursor_move_ < USER_INTERACTION_DELAY) return;
+    for (ChannelAnalysisWidget* h : hosts())
+        if (!source || h->gauge() != source) h->update_data_index(lap, index);
+}
+
+void BaseConfigurableAnalysisPage::on_gauge_data_index(gauges::BaseGauge* gauge, const std::vector<MarkerEvent>& markers) {
+    last_gauge_cursor_move_ = Clock::instance().now();
+    for (const MarkerEvent& m : markers) {
+        update_index_mark(m.sourceref, m.data_index, gauge);
+        if (m.data_index && update_playback_progress_cb) update_playback_progress_cb(m.sourceref, *m.data_index);
+    }
+}
+
+void BaseConfigurableAnalysisPage::session_updated() {
+    for (ChannelAnalysisWidget* h : hosts())
+        if (h->gauge()) h->gauge()->refresh_view();
+}
+
+void BaseConfigurableAnalysisPage::add_lap(const SourceRef& lap) {
+    if (page_contains(laps_, lap)) {
+        log_info("BaseConfigurableAnalysisPage: source ref {} already in {}; skipping", lap.text(), page_laps_text(laps_));
+        return;
+    }
+    laps_.push_back(lap);
+    for (ChannelAnalysisWidget* h : hosts()) h->add_lap(lap);
+}
+
+void BaseConfigurableAnalysisPage::remove_lap(const SourceRef& lap) {
+    laps_.erase(std::remove(laps_.begin(), laps_.end(), lap), laps_.end());
+    for (ChannelAnalysisWidget* h : hosts()) h->remove_lap(lap);
+}
+
+void BaseConfigurableAnalysisPage::on_request_data(ChannelAnalysisWidget*, const std::vector<std::string>& channels,
+                                                   const SourceRef& lap, ChannelDataCallback callback) {
+    if (datastore) datastore->get_channel_data(lap, channels, std::move(callback));
+}
+
+void BaseConfigurableAnalysisPage::on_request_available_channels(ChannelAnalysisWidget*, const std::vector<SourceRef>& laps,
+                                                                 ChannelListCallback callback) {
+    std::vector<ChannelMeta> list;
+    if (datastore) {
+        if (laps.empty()) {
+            list = datastore->get_channel_list();
+        } else {
+            for (const SourceRef& lap : laps)
+                for (ChannelMeta& meta : datastore->get_channel_list(lap.session)) {
+                    const auto it =
+                        std::find_if(list.begin(), list.end(), [&](const ChannelMeta& m) { return m.name == meta.name; });
+                    if (it != list.end())
+                        *it = std::move(meta);
+                    else
+                        list.push_back(std::move(meta));
+                }
+        }
+    }
+    if (callback) callback(list);
+}
+
+std::vector<std::string> BaseConfigurableAnalysisPage::get_available_channels() const {
+    std::vector<std::string> names;
+    if (datastore)
+        for (const ChannelMeta& m : datastore->get_channel_list()) names.push_back(m.name);
+    return names;
+}
+
+void BaseConfigurableAnalysisPage::on_gauge_updated(ChannelAnalysisWidget* host, const std::vector<std::string>& channels) {
+    for (const std::string& ch : channels) {
+        auto it = std::find_if(channel_widgets_.begin(), channel_widgets_.end(), [&](const auto& e) { return e.first == ch; });
+        if (it == channel_widgets_.end()) it = channel_widgets_.insert(channel_widgets_.end(), {ch, {}});
+        it->second.push_back(host);
+    }
+    host->select_channels(channels);
+    for (const SourceRef& lap : laps_) host->add_lap(lap);
+    schedule_save_config();
+}
+
+void BaseConfigurableAnalysisPage::on_remove_analysis_widget(ChannelAnalysisWidget* host) {
+    if (!host) return;
+    if (!host->has_current_gauge()) {
+        remove_analysis_widget(host);
+        return;
+    }
+    QPointer<ChannelAnalysisWidget> h(host);
+    QPointer<BaseConfigurableAnalysisPage> self(this);
+    confirm(QStringLiteral("Confirm"), QStringLiteral("Remove gauge?"), [self, h](bool yes) {
+        if (yes && self && h) self->remove_analysis_widget(h);
+    });
+}
+
+void BaseConfigurableAnalysisPage::remove_analysis_widget(ChannelAnalysisWidget* host, bool save) {
+    if (!host) return;
+    QQuickItem* cell = host->parentItem();
+    if (!cell || !cell->parentItem()) return;
+    host->remove_gauge();
+    for (auto& [channel, list] : channel_widgets_)
+        list.erase(std::remove(list.begin(), list.end(), QPointer<ChannelAnalysisWidget>(host)), list.end());
+    created_.erase(std::remove(created_.begin(), created_.end(), QPointer<ChannelAnalysisWidget>(host)), created_.end());
+    cell->setParentItem(nullptr);
+    cell->deleteLater();
+    host->setParentItem(nullptr);
+    host->deleteLater();
+    layout_cells();
+    if (save) schedule_save_config();
+}
+
+void BaseConfigurableAnalysisPage::update_z_index(ChannelAnalysisWidget* host, const QString& mode) {
+    QQuickItem* container = gauge_container();
+    if (!container || !host || !host->parentItem()) return;
+    // Top-most first: the reverse of the paint order.
+    QList<QQuickItem*> frames = container->childItems();
+    std::reverse(frames.begin(), frames.end());
+    const qsizetype i = frames.indexOf(host->parentItem());
+    if (i < 0) return;
+    qsizetype to = -1;
+    if (mode == QLatin1String("RAISE")) to = i - 1;
+    else if (mode == QLatin1String("LOWER")) to = i + 1;
+    else if (mode == QLatin1String("RAISE TO TOP")) to = 0;
+    else if (mode == QLatin1String("LOWER TO BOTTOM")) to = frames.size() - 1;
+    if (to < 0 || to >= frames.size() || to == i) return;
+    QQuickItem* frame = frames.takeAt(i);
+    frames.insert(to, frame);
+    // Back to paint order: each frame above the one before it.
+    for (qsizetype k = frames.size() - 1; k > 0; --k) frames[k - 1]->stackAfter(frames[k]);
+    schedule_save_config();
+}
+
+// ---- AnalysisPageCollection ----
+
+void AnalysisPageCollection::add_screen(AnalysisPage* page) {
+    if (page) screens_.push_back(page);
+}
+
+void AnalysisPageCollection::remove_screen(AnalysisPage* page) {
+    if (!page) return;
+    page->remove_all_gauges();
+    screens_.erase(std::remove(screens_.begin(), screens_.end(), page), screens_.end());
+}
+
+void AnalysisPageCollection::add_lap(const SourceRef& lap) {
+    for (AnalysisPage* p : screens_) p->add_lap(lap);
+}
+
+void AnalysisPageCollection::remove_lap(const SourceRef& lap) {
+    for (AnalysisPage* p : screens_) p->remove_lap(lap);
+}
+
+void AnalysisPageCollection::clear_data(const SourceRef& lap) {
+    for (AnalysisPage* p : screens_) p->clear_data(lap);
+}
+
+void AnalysisPageCollection::update_data(const SourceRef& lap, size_t appended, size_t removed) {
+    for (AnalysisPage* p : screens_)
+        if (p->is_visible()) p->update_data(lap, appended, removed);
+}
+
+void AnalysisPageCollection::update_index_mark(const SourceRef& lap, std::optional<long long> index) {
+    for (AnalysisPage* p : screens_)
+        if (p->is_visible()) p->update_index_mark(lap, index);
+}
+
+AnalysisPage* AnalysisPageCollection::get_next_screen(const AnalysisPage* page) const {
+    const auto it = std::find(screens_.begin(), screens_.end(), page);
+    if (it == screens_.end()) return nullptr;
+    return std::next(it) == screens_.end() ? screens_.front() : *std::next(it);
+}
+
+AnalysisPage* AnalysisPageCollection::get_previous_screen(const AnalysisPage* page) const {
+    const auto it = std::find(screens_.begin(), screens_.end(), page);
+    if (it == screens_.end()) return nullptr;
+    return it == screens_.begin() ? screens_.back() : *std::prev(it);
+}
+
+AnalysisPage* AnalysisPageCollection::get_screen_by_key(const std::string& key) const {
+    for (AnalysisPage* p : screens_)
+        if (p->page_key == key) return p;
+    return nullptr;
+}
+
+void AnalysisPageCollection::session_updated() {
+    for (AnalysisPage* p : screens_) p->session_updated();
+}
+
+void AnalysisPageCollection::set_datastore(AnalysisDataStore* store) {
+    for (AnalysisPage* p : screens_) p->datastore = store;
+}
+
+}  // namespace velmor::dashboard

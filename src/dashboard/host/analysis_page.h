@@ -1,0 +1,231 @@
+#pragma once
+// A dashboard page: a surface of gauge hosts, and the collection through which the dashboard
+// fans laps, live sample counts, clears and cursor moves out to its pages.
+//
+// AnalysisPage carries what every page shares (keys, lock, aspect ratio, entering and leaving);
+// BaseConfigurableAnalysisPage holds the hosts, the page's laps and the cursor synchronisation:
+// a cursor moved on one gauge moves every other gauge of the page and the playback bar, and for
+// USER_INTERACTION_DELAY afterwards the page ignores moves from outside (the newest live sample,
+// playback steps). The layouts derive from it and add their arrangement (place_analysis_widget),
+// their configuration (init_view, save_config, get_page_config) and their restacking container.
+
+#include "core/channels.h"
+#include "core/clock.h"
+#include "core/json.h"
+#include "core/sourceref.h"
+#include "dashboard/host/channel_analysis_widget.h"
+
+#include <QPointer>
+#include <QQuickItem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmor::dashboard {
+
+// What a page asks of the dashboard, acting as its data store.
+class AnalysisDataStore {
+public:
+    virtual ~AnalysisDataStore() = default;
+    // The lap's channels (["*"]: all of them), answered on a later frame with those it has.
+    virtual void get_channel_data(const SourceRef& lap, const std::vector<std::string>& channels,
+                                  ChannelDataCallback callback) = 0;
+    // The channel metadata of an event device, or of every selected lap with an empty session.
+    virtual std::vector<ChannelMeta> get_channel_list(const std::string& session = {}) = 0;
+    virtual bool is_open() const = 0;
+};
+
+// The fitted size of a page of the ratio text inside a parent of width x height (letterboxed);
+// the parent's size for "unconstrained" and for a text that is no ratio.
+QSizeF fit_page_size(double width, double height, const std::string& ratio);
+
+class AnalysisPage : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("pages are made by the dashboard's layout factory")
+    Q_PROPERTY(bool locked READ locked WRITE set_locked NOTIFY lockedChanged)
+    Q_PROPERTY(QString dash_aspect_ratio READ dash_aspect_ratio WRITE set_dash_aspect_ratio NOTIFY dash_aspect_ratioChanged)
+    Q_PROPERTY(QString dash_name MEMBER dash_name_ NOTIFY dash_nameChanged)
+    Q_PROPERTY(QString dash_type MEMBER dash_type_ NOTIFY dash_typeChanged)
+    Q_PROPERTY(bool is_visible READ is_visible NOTIFY is_visibleChanged)
+
+public:
+    explicit AnalysisPage(QQuickItem* parent = nullptr);
+    ~AnalysisPage() override;
+
+    // ---- collaborators and keys, set by the dashboard ----
+    AnalysisDataStore* datastore = nullptr;
+    gauges::DashboardState* dashboard_state = nullptr;
+    TrackManager* track_manager = nullptr;
+    QObject* datastore_wrapper = nullptr;
+    std::string page_key = "analysis_page";
+    std::string prefs_section = "dashboard";
+    std::optional<Json> preset_config;
+    bool livestream_mode = false;
+    std::function<void(const SourceRef&, long long)> update_playback_progress_cb = [](const SourceRef&, long long) {};
+    gauges::BaseGauge::PlaybackStateCallback update_playback_state_cb = [](const std::string&) {};
+
+    bool locked() const { return locked_; }
+    virtual void set_locked(bool locked);
+    QString dash_aspect_ratio() const { return dash_aspect_ratio_; }
+    void set_dash_aspect_ratio(const QString& ratio);
+    QString dash_name() const { return dash_name_; }
+    void set_dash_name(const QString& name) { setProperty("dash_name", name); }
+    QString dash_type() const { return dash_type_; }
+    bool is_visible() const { return is_visible_; }
+    bool is_initialized() const { return is_initialized_; }
+    bool is_loading() const { return is_loading_; }
+
+    // The page became the carousel's current page / stopped being it.
+    void on_enter();
+    void on_exit();
+
+    virtual void init_view() {}
+    virtual void session_updated() {}
+    virtual void update_data(const SourceRef&, size_t, size_t) {}
+    virtual void clear_data(const SourceRef&) {}
+    virtual void update_index_mark(const SourceRef&, std::optional<long long>, gauges::BaseGauge* = nullptr) {}
+    virtual void add_lap(const SourceRef&) {}
+    virtual void remove_lap(const SourceRef&) {}
+    virtual void remove_all_gauges() {}
+
+signals:
+    void lockedChanged();
+    void dash_aspect_ratioChanged();
+    void dash_nameChanged();
+    void dash_typeChanged();
+    void is_visibleChanged();
+
+protected:
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+    void set_is_loading(bool loading) { is_loading_ = loading; }
+    void set_dash_type(const QString& type) { setProperty("dash_type", type); }
+    // Lays the page out in its parent: filled, or letterboxed to its ratio and centred.
+    void adjust_size();
+
+private:
+    void initialize();
+
+    bool locked_ = false;
+    QString dash_aspect_ratio_ = QStringLiteral("unconstrained");
+    QString dash_name_;
+    QString dash_type_;
+    bool is_visible_ = false;
+    bool is_initialized_ = false;
+    bool is_loading_ = true;
+    QPointer<QQuickItem> watched_parent_;
+    ClockEventPtr init_retry_;
+};
+
+class BaseConfigurableAnalysisPage : public velmor::dashboard::AnalysisPage {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("pages are made by the dashboard's layout factory")
+
+public:
+    static inline const QString DASHBOARD_LOCKED_MSG = QStringLiteral("Dashboard Locked");
+    static constexpr double UPDATE_CONFIG_DELAY = 0.1;
+    static constexpr double USER_INTERACTION_DELAY = 1.0;
+
+    explicit BaseConfigurableAnalysisPage(QQuickItem* parent = nullptr);
+    ~BaseConfigurableAnalysisPage() override;
+
+    SystemSettings* settings = nullptr;
+    std::shared_ptr<const SystemChannels> catalogue;
+    uix::ColorSequence* color_sequence = nullptr;
+    // Asks a yes/no question (title, question, answer); the toolkit's confirm dialog unless replaced.
+    std::function<void(const QString&, const QString&, std::function<void(bool)>)> confirm;
+    // Handed to every host (see ChannelAnalysisWidget::gauge_maker).
+    ChannelAnalysisWidget::GaugeMaker gauge_maker;
+    QQmlEngine* engine = nullptr;
+
+    // A new empty host bound to this page and given the page's laps; the caller places it.
+    ChannelAnalysisWidget* create_analysis_widget();
+    // Builds a host from a stored gauge configuration and places it: a configuration the registry
+    // cannot build leaves an empty cell naming its type.
+    ChannelAnalysisWidget* add_gauge_from_config(const Json& config);
+    // Puts a host into the page's arrangement, inside a cell of its own. The base stacks the
+    // cells in one row of equal widths; the grouped-grid and free-form layouts replace it.
+    virtual void place_analysis_widget(ChannelAnalysisWidget* host);
+
+    // The layout's init_view built the page: saving starts, with one save now.
+    void finish_loading();
+    void schedule_save_config();
+    bool save_pending() const { return pending_save_ && pending_save_->is_active(); }
+    virtual void save_config() {}
+    virtual void restore_gauge_widgets() {}
+    virtual Json get_page_config() const { return Json::object(); }
+
+    void remove_all_gauges() override;
+    void update_data(const SourceRef& lap, size_t appended, size_t removed) override;
+    void clear_data(const SourceRef& lap) override;
+    void update_index_mark(const SourceRef& lap, std::optional<long long> index, gauges::BaseGauge* source = nullptr) override;
+    void session_updated() override;
+    void add_lap(const SourceRef& lap) override;
+    void remove_lap(const SourceRef& lap) override;
+    void set_locked(bool locked) override;
+
+    void on_gauge_data_index(gauges::BaseGauge* gauge, const std::vector<MarkerEvent>& markers);
+    void on_request_data(ChannelAnalysisWidget* host, const std::vector<std::string>& channels, const SourceRef& lap,
+                         ChannelDataCallback callback);
+    void on_request_available_channels(ChannelAnalysisWidget* host, const std::vector<SourceRef>& laps,
+                                       ChannelListCallback callback);
+    void on_gauge_updated(ChannelAnalysisWidget* host, const std::vector<std::string>& channels);
+    // Asks "Remove gauge?" for a host with a gauge, removes an empty one at once.
+    void on_remove_analysis_widget(ChannelAnalysisWidget* host);
+    void remove_analysis_widget(ChannelAnalysisWidget* host, bool save = true);
+    // Restacking inside the page's free-form container; nothing on other pages.
+    void update_z_index(ChannelAnalysisWidget* host, const QString& mode);
+    std::vector<std::string> get_available_channels() const;
+
+    const std::vector<SourceRef>& laps() const { return laps_; }
+    // The distinct hosts of the page, in the order they were first listed.
+    std::vector<ChannelAnalysisWidget*> hosts() const;
+    const std::vector<std::pair<std::string, std::vector<QPointer<ChannelAnalysisWidget>>>>& channel_widgets() const {
+        return channel_widgets_;
+    }
+
+protected:
+    // The container whose children are the free-form frames, or null (no restacking).
+    virtual QQuickItem* gauge_container() const { return nullptr; }
+    // The base arrangement's row of cells.
+    QQuickItem* cell_row() const { return cells_; }
+    void layout_cells();
+    void geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) override;
+
+private:
+    std::vector<SourceRef> laps_;
+    std::vector<std::pair<std::string, std::vector<QPointer<ChannelAnalysisWidget>>>> channel_widgets_;
+    // Hosts made by this page, so that a host with no channel still gets the page's fan-out.
+    std::vector<QPointer<ChannelAnalysisWidget>> created_;
+    double last_gauge_cursor_move_ = 0;
+    ClockEventPtr pending_save_;
+    QQuickItem* cells_ = nullptr;
+};
+
+// The dashboard's pages, in the order of the carousel.
+class AnalysisPageCollection {
+public:
+    const std::vector<AnalysisPage*>& screens() const { return screens_; }
+    void add_screen(AnalysisPage* page);
+    void remove_screen(AnalysisPage* page);
+    void add_lap(const SourceRef& lap);
+    void remove_lap(const SourceRef& lap);
+    void clear_data(const SourceRef& lap);
+    // Visible pages only.
+    void update_data(const SourceRef& lap, size_t appended, size_t removed);
+    void update_index_mark(const SourceRef& lap, std::optional<long long> index);
+    // Wrapping around; null for a page not in the collection.
+    AnalysisPage* get_next_screen(const AnalysisPage* page) const;
+    AnalysisPage* get_previous_screen(const AnalysisPage* page) const;
+    AnalysisPage* get_screen_by_key(const std::string& key) const;
+    void session_updated();
+    void set_datastore(AnalysisDataStore* store);
+
+private:
+    std::vector<AnalysisPage*> screens_;
+};
+
+}  // namespace velmor::dashboard

@@ -1,0 +1,397 @@
+#include "dashboard/host/channel_analysis_widget.h"
+
+#include "core/log.h"
+#include "gauges/editor/gauge_editor_view.h"
+#include "gauges/framework/gauge_factory.h"
+#include "uix/color/color_sequence.h"
+#include "uix/popup/dialogs.h"
+#include "uix/qml_factory.h"
+#include "uix/toast/toast.h"
+
+#include <QQmlEngine>
+#include <algorithm>
+
+namespace velmor::dashboard {
+
+namespace {
+
+bool host_contains(const std::vector<std::string>& list, const std::string& name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+}  // namespace
+
+AnalysisWidget::AnalysisWidget(QQuickItem* parent) : QQuickItem(parent) {}
+
+void AnalysisWidget::set_gauge_config(gauges::GaugeConfigRef config) {
+    gauge_config_ = config ? std::move(config) : gauges::make_gauge_config();
+    gauges::migrate_gauge_config(*gauge_config_);
+}
+
+ChannelAnalysisWidget::ChannelAnalysisWidget(QQuickItem* parent) : AnalysisWidget(parent) {
+    setFlag(ItemHasContents, false);
+    setAcceptedMouseButtons(Qt::NoButton);
+    // The panel starts hidden and takes the lock's state a second after the host appears.
+    pending_.push_back(Clock::instance().schedule_once(this, 1.0, [this] { locked_ ? fade() : brighten(); }));
+}
+
+ChannelAnalysisWidget::~ChannelAnalysisWidget() {
+    for (const auto& e : pending_)
+        if (e) e->cancel();
+    if (dialog_) dialog_->dismiss();
+}
+
+bool ChannelAnalysisWidget::update_gauge(gauges::GaugeConfigRef config) {
+    set_gauge_config(std::move(config));
+    remove_gauge();
+    const bool had_unknown = !unknown_type_.isEmpty();
+    unknown_type_.clear();
+
+    const Json& cfg = *gauge_config();
+    const Json& type = gauges::config_at(cfg, {"Gauge Type", "gauge"});
+    if (!type.is_string()) {
+        uix::toast(QStringLiteral("Please select a gauge type"));
+        if (had_unknown) emit gaugeChanged();
+        return false;
+    }
+    const std::string type_key = type.get<std::string>();
+    QQmlEngine* eng = engine ? engine : qmlEngine(this);
+    gauges::BaseGauge* g = gauge_maker ? gauge_maker(type_key, {eng, this}, &cfg)
+                                       : gauges::gauge_factory_create(type_key, {eng, this}, &cfg);
+    if (!g) {
+        // Left as an empty cell that names the type, so that the rest of the page still loads.
+        log_warning("ChannelAnalysisWidget: cannot build gauge type {}; the cell stays empty", log_payload(type_key));
+        unknown_type_ = QString::fromStdString(type_key);
+        emit gaugeChanged();
+        return false;
+    }
+    g->request_rebuild_cb = [self = QPointer<ChannelAnalysisWidget>(this)](const Json& rewritten) {
+        if (self) self->update_gauge(rewritten);
+    };
+    g->set_gauge_config(gauge_config());
+    g->set_settings(settings);
+    if (catalogue) g->set_catalogue(catalogue);
+    g->dashboard_state = dashboard_state;
+    g->color_sequence = color_sequence;
+    g->datastore_wrapper = datastore_wrapper;
+    g->setProperty("livestream_mode", livestream_mode);
+    g->update_playback_state_cb = update_playback_state_cb;
+    g->set_data_index_callback(data_index_callback);
+    add_gauge(g);
+
+    emit on_gauge_updated(this, gauges::gauge_channels(cfg));
+    return true;
+}
+
+void ChannelAnalysisWidget::add_gauge(gauges::BaseGauge* g) {
+    g->setProperty("livestream_mode", livestream_mode);
+    g->datastore_wrapper = datastore_wrapper;
+    g->update_playback_state_cb = update_playback_state_cb;
+    g->setParentItem(this);
+    g->setParent(this);
+    g->setPosition({0, 0});
+    g->setSize(size());
+    g->setZ(0);
+    g->setProperty("locked", locked_);
+    gauge_ = g;
+    ++gauge_generation_;
+    connect(g, &gauges::BaseGauge::on_reload_data, this, &ChannelAnalysisWidget::reload_data);
+    emit gaugeChanged();
+    const unsigned generation = gauge_generation_;
+    pending_.push_back(Clock::instance().next_frame(this, [this, generation] {
+        if (generation != gauge_generation_ || !gauge_) return;
+        rebuild_option_buttons();
+        pending_.push_back(Clock::instance().next_frame(this, [this] { fade(); }));
+    }));
+}
+
+void ChannelAnalysisWidget::remove_gauge() {
+    if (!gauge_) return;
+    gauges::BaseGauge* g = gauge_;
+    gauge_ = nullptr;
+    ++gauge_generation_;
+    disconnect(g, nullptr, this, nullptr);
+    g->destroy_gauge();
+    g->setParentItem(nullptr);
+    g->deleteLater();
+    if (!buttons_.empty()) {
+        buttons_.clear();
+        emit option_buttonsChanged();
+    }
+    emit gaugeChanged();
+}
+
+void ChannelAnalysisWidget::geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) {
+    QQuickItem::geometryChange(new_geometry, old_geometry);
+    if (gauge_) gauge_->setSize(new_geometry.size());
+}
+
+void ChannelAnalysisWidget::select_channels(const std::vector<std::string>& channels) {
+    std::vector<std::string> kept;
+    for (const std::string& ch : selected_channels_) {
+        if (host_contains(channels, ch)) {
+            kept.push_back(ch);
+            continue;
+        }
+        for (const SourceRef& lap : selected_laps_) remove_channel(ch, lap);
+        if (gauge_ && gauge_->color_sequence) gauge_->color_sequence->release_color(ch);
+    }
+    for (const std::string& ch : channels)
+        if (!host_contains(kept, ch)) kept.push_back(ch);
+    const bool had = channels_selected();
+    selected_channels_ = std::move(kept);
+    for (const SourceRef& lap : selected_laps_) request_channels(selected_channels_, lap);
+    if (had != channels_selected()) emit channels_selectedChanged();
+}
+
+void ChannelAnalysisWidget::add_lap(const SourceRef& lap) {
+    if (std::find(selected_laps_.begin(), selected_laps_.end(), lap) != selected_laps_.end()) return;
+    const bool had = laps_selected();
+    selected_laps_.push_back(lap);
+    if (!had) emit laps_selectedChanged();
+    if (!selected_channels_.empty()) request_channels(selected_channels_, lap);
+}
+
+void ChannelAnalysisWidget::remove_lap(const SourceRef& lap) {
+    for (const std::string& ch : selected_channels_) remove_channel(ch, lap);
+    const auto it = std::find(selected_laps_.begin(), selected_laps_.end(), lap);
+    if (it == selected_laps_.end()) return;
+    selected_laps_.erase(it);
+    if (selected_laps_.empty()) emit laps_selectedChanged();
+}
+
+void ChannelAnalysisWidget::clear_laps() {
+    const std::vector<SourceRef> laps = selected_laps_;
+    for (const SourceRef& lap : laps) remove_lap(lap);
+}
+
+void ChannelAnalysisWidget::remove_channel(const std::string& channel, const SourceRef& lap) {
+    for (auto it = channel_data_.begin(); it != channel_data_.end();) {
+        const auto& [key, data] = *it;
+        if (key.second == lap && (channel == "*" || key.first == channel)) {
+            if (gauge_) gauge_->remove_channel(key.first, lap);
+            it = channel_data_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void ChannelAnalysisWidget::request_channels(const std::vector<std::string>& channels, const SourceRef& lap) {
+    if (channels.empty()) return;
+    pending_.push_back(Clock::instance().schedule_once(this, ADD_LIVE_LAP_DELAY, [this, channels, lap] {
+        if (!on_request_data) return;
+        const unsigned generation = gauge_generation_;
+        QPointer<ChannelAnalysisWidget> self(this);
+        on_request_data(this, channels, lap, [self, generation, channels, lap](const ChannelDataAnswer& answer) {
+            if (!self || generation != self->gauge_generation_) return;  // the gauge it was for is gone
+            self->on_channel_data(channels, lap, answer);
+        });
+    }));
+    // Drop the finished events now and then so the list does not grow without end.
+    pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [](const ClockEventPtr& e) { return !e || !e->is_active(); }),
+                   pending_.end());
+}
+
+void ChannelAnalysisWidget::on_channel_data(const std::vector<std::string>& requested, const SourceRef& lap,
+                                            const ChannelDataAnswer& answer) {
+    if (!gauge_) return;
+    std::vector<std::string> channels;
+    if (requested.size() == 1 && requested.front() == "*") {
+        for (const auto& [name, data] : answer) channels.push_back(name);
+    } else {
+        channels = requested;
+    }
+    gauge_->add_results(channels, answer);
+    if (!gauge_) return;
+    for (const std::string& ch : channels) {
+        ChannelDataPtr data;
+        for (const auto& [name, d] : answer)
+            if (name == ch) data = d;
+        const auto key = std::make_pair(ch, lap);
+        const auto it = std::find_if(channel_data_.begin(), channel_data_.end(), [&](const auto& e) { return e.first == key; });
+        if (it != channel_data_.end())
+            it->second = data;
+        else
+            channel_data_.emplace_back(key, data);
+    }
+    gauge_->widen_range(answer);
+}
+
+void ChannelAnalysisWidget::reload_data() {
+    std::vector<std::string> channels;
+    for (const auto& [key, data] : channel_data_)
+        if (!host_contains(channels, key.first)) channels.push_back(key.first);
+    for (const SourceRef& lap : selected_laps_)
+        for (const std::string& ch : channels) remove_channel(ch, lap);
+    for (const SourceRef& lap : selected_laps_) request_channels(channels, lap);
+}
+
+void ChannelAnalysisWidget::update_data_index(const SourceRef& lap, std::optional<long long> index) {
+    if (!index || !gauge_) return;
+    gauge_->update_data_index(lap, *index);
+}
+
+void ChannelAnalysisWidget::update_data(const SourceRef& lap, size_t appended, size_t removed) {
+    if (gauge_) gauge_->update_data(lap, appended, removed);
+}
+
+void ChannelAnalysisWidget::clear_data(const SourceRef& lap) {
+    if (gauge_) gauge_->clear_data(lap);
+}
+
+// ---- the cog panel, the options bar and the menu ----
+
+void ChannelAnalysisWidget::set_locked(bool locked) {
+    if (locked == locked_) return;
+    locked_ = locked;
+    locked_ ? fade() : brighten();
+    if (gauge_) gauge_->setProperty("locked", locked_);
+    emit lockedChanged();
+}
+
+void ChannelAnalysisWidget::touch_down() {
+    if (!locked_) brighten();
+}
+
+void ChannelAnalysisWidget::brighten() { set_panel_visible(true); }
+void ChannelAnalysisWidget::fade() { set_panel_visible(false); }
+
+void ChannelAnalysisWidget::set_panel_visible(bool visible) {
+    if (visible == panel_visible_) return;
+    panel_visible_ = visible;
+    emit panel_visibleChanged();
+}
+
+void ChannelAnalysisWidget::rebuild_option_buttons() {
+    buttons_ = gauge_ ? gauge_->create_option_buttons() : std::vector<gauges::GaugeOptionButton>{};
+    emit option_buttonsChanged();
+}
+
+QVariantList ChannelAnalysisWidget::option_buttons() const {
+    QVariantList list;
+    for (const auto& b : buttons_) list.push_back(QVariantMap{{QStringLiteral("icon"), b.icon}});
+    return list;
+}
+
+void ChannelAnalysisWidget::press_option_button(int index) {
+    if (index < 0 || size_t(index) >= buttons_.size()) return;
+    const auto fn = buttons_[size_t(index)].on_press;
+    if (fn) fn();
+}
+
+bool ChannelAnalysisWidget::in_free_form_cell() const {
+    // The free-form layout's frames are FreeScatter items (of whatever namespace).
+    for (const QMetaObject* mo = parentItem() ? parentItem()->metaObject() : nullptr; mo; mo = mo->superClass()) {
+        const QByteArray name(mo->className());
+        if (name == "FreeScatter" || name.endsWith("::FreeScatter")) return true;
+    }
+    return false;
+}
+
+const ChannelAnalysisWidget::MenuRows& ChannelAnalysisWidget::customize_menu() {
+    if (!menu_) {
+        MenuRows rows{{QStringLiteral("EDIT"), QStringLiteral("square-edit-outline")},
+                      {QStringLiteral("DELETE"), QStringLiteral("trash-can-outline")}};
+        if (in_free_form_cell()) {
+            rows.push_back({QStringLiteral("RAISE"), QStringLiteral("arrow-up")});
+            rows.push_back({QStringLiteral("LOWER"), QStringLiteral("arrow-down")});
+            rows.push_back({QStringLiteral("RAISE TO TOP"), QStringLiteral("format-vertical-align-top")});
+            rows.push_back({QStringLiteral("LOWER TO BOTTOM"), QStringLiteral("format-vertical-align-bottom")});
+        }
+        menu_ = std::move(rows);
+    }
+    return *menu_;
+}
+
+QVariantList ChannelAnalysisWidget::menu_rows() {
+    QVariantList list;
+    if (locked_) return list;  // the cog does nothing while locked
+    for (const auto& [text, icon] : customize_menu())
+        list.push_back(QVariantMap{{QStringLiteral("text"), text}, {QStringLiteral("icon"), icon}});
+    return list;
+}
+
+void ChannelAnalysisWidget::choose_menu_row(const QString& text) {
+    if (text == QLatin1String("EDIT")) {
+        show_customize_dialog();
+        return;
+    }
+    if (locked_) return;
+    if (text == QLatin1String("DELETE")) {
+        emit on_remove(this);
+        return;
+    }
+    for (const auto& [row, icon] : customize_menu())
+        if (row == text && row != QLatin1String("EDIT")) emit on_update_z_index(this, text);
+}
+
+// ---- the editor dialog ----
+
+QString ChannelAnalysisWidget::customize_dialog_title() const {
+    return gauge_ ? QStringLiteral("Customize Gauge") : QStringLiteral("Add Gauge");
+}
+
+void ChannelAnalysisWidget::show_customize_dialog() {
+    if (dialog_) return;  // one editor per host at a time
+    editor_copy_ = gauges::make_gauge_config(*gauge_config());
+    std::vector<ChannelMeta> channels;
+    if (on_request_available_channels)
+        on_request_available_channels(this, selected_laps_, [&channels](const std::vector<ChannelMeta>& list) { channels = list; });
+
+    QQmlEngine* eng = engine ? engine : qmlEngine(this);
+    if (!eng || !window()) {
+        log_warning("ChannelAnalysisWidget: no window to open the gauge editor in");
+        return;
+    }
+    auto* editor = qobject_cast<gauges::GaugeEditorView*>(
+        uix::create_qml_item(*eng, QStringLiteral("Velmor.Gauges"), QStringLiteral("GaugeEditorView"), nullptr));
+    if (!editor) return;
+    editor->set_gauge_config(editor_copy_);
+    editor->settings = settings;
+    editor->track_manager = track_manager;
+    editor->available_channels = std::move(channels);
+    editor->selected_gauge = gauge_;
+
+    uix::EditorOptions options;
+    options.size = {500, 600};
+    options.ok_label = QStringLiteral("SAVE");
+    QPointer<ChannelAnalysisWidget> self(this);
+    const gauges::GaugeConfigRef copy = editor_copy_;
+    dialog_ = uix::editor_popup(
+        customize_dialog_title(), editor,
+        [self, copy](uix::ResponsiveDialog* dialog, bool save) {
+            if (!self) {
+                dialog->dismiss();
+                return;
+            }
+            if (save) {
+                if (self->editor_save(copy)) dialog->dismiss();
+            } else {
+                self->editor_cancel();
+                dialog->dismiss();
+            }
+        },
+        options, window());
+}
+
+bool ChannelAnalysisWidget::editor_save(gauges::GaugeConfigRef edited) {
+    if (!edited) return false;
+    // A type change without a style change starts from the new type's own style.
+    const Json& current = *gauge_config();
+    Json& copy = *edited;
+    if (gauges::config_gauge_type(copy) != gauges::config_gauge_type(current)) {
+        const Json& old_style = gauges::config_at(current, {"Settings", "visual_settings"});
+        const Json& new_style = gauges::config_at(copy, {"Settings", "visual_settings"});
+        const bool empty = new_style.is_null() || (new_style.is_structured() && new_style.empty());
+        if (!empty && new_style == old_style) copy["Settings"].erase("visual_settings");
+    }
+    return update_gauge(std::move(edited));
+}
+
+void ChannelAnalysisWidget::editor_cancel() {
+    // A new empty host goes; a stored cell of an unknown type stays as it was.
+    if (!gauge_ && unknown_type_.isEmpty()) emit on_remove(this);
+}
+
+}  // namespace velmor::dashboard

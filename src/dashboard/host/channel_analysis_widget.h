@@ -1,0 +1,198 @@
+#pragma once
+// The cell of a dashboard page that holds one gauge. The host builds its gauge from a gauge
+// configuration through the gauge registry, works out the channels the gauge needs, asks its page
+// for those channels of every lap it shows (half a second after a lap or channel arrives), widens
+// the gauge's range to the channels' ranges and passes cursor moves, live sample counts and
+// clears on. It also carries the gauge's options: the cog panel, the menu (edit, delete,
+// restack) and the editor dialog, which edits a deep copy of the configuration.
+//
+// A stored configuration whose type is unknown to the registry gives an empty host that names
+// the type it could not build (unknown_gauge_type); the rest of the page loads as usual.
+
+#include "core/channels.h"
+#include "core/clock.h"
+#include "core/json.h"
+#include "core/sourceref.h"
+#include "gauges/framework/base_gauge.h"
+#include "gauges/framework/gauge_config.h"
+#include "gauges/framework/gauge_factory.h"
+#include "uix/popup/responsive_dialog.h"
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QQmlEngine;
+
+namespace velmor {
+class SystemSettings;
+class TrackManager;
+}
+namespace velmor::uix {
+class ColorSequence;
+}
+
+namespace velmor::dashboard {
+
+// What the page answers a host's data request with: the lap's channels by name, in request
+// order, only those the lap has.
+using ChannelDataAnswer = gauges::GaugeResults;
+using ChannelDataCallback = std::function<void(const ChannelDataAnswer&)>;
+using ChannelListCallback = std::function<void(const std::vector<ChannelMeta>&)>;
+
+class AnalysisWidget : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a gauge host is made by its page")
+
+public:
+    // Seconds from a lap or channel arriving to its data request.
+    static constexpr double ADD_LIVE_LAP_DELAY = 0.5;
+
+    explicit AnalysisWidget(QQuickItem* parent = nullptr);
+
+    const gauges::GaugeConfigRef& gauge_config() const { return gauge_config_; }
+    // Stores the configuration, replacing an old type key of it in place.
+    void set_gauge_config(gauges::GaugeConfigRef config);
+
+private:
+    gauges::GaugeConfigRef gauge_config_ = gauges::make_gauge_config();
+};
+
+class ChannelAnalysisWidget : public velmor::dashboard::AnalysisWidget {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool locked READ locked WRITE set_locked NOTIFY lockedChanged)
+    Q_PROPERTY(bool laps_selected READ laps_selected NOTIFY laps_selectedChanged)
+    Q_PROPERTY(bool channels_selected READ channels_selected NOTIFY channels_selectedChanged)
+    Q_PROPERTY(QQuickItem* gauge READ gauge_item NOTIFY gaugeChanged)
+    // The type key of a stored configuration the registry could not build; empty otherwise.
+    Q_PROPERTY(QString unknown_gauge_type READ unknown_gauge_type NOTIFY gaugeChanged)
+    // The cog panel's state: brightened (true) or faded.
+    Q_PROPERTY(bool panel_visible READ panel_visible NOTIFY panel_visibleChanged)
+    // The gauge's own toolbar buttons: a list of {"icon": glyph}.
+    Q_PROPERTY(QVariantList option_buttons READ option_buttons NOTIFY option_buttonsChanged)
+
+public:
+    using MenuRows = std::vector<std::pair<QString, QString>>;  // text, icon
+
+    explicit ChannelAnalysisWidget(QQuickItem* parent = nullptr);
+    ~ChannelAnalysisWidget() override;
+
+    // ---- collaborators, handed on to the gauge ----
+    SystemSettings* settings = nullptr;
+    std::shared_ptr<const SystemChannels> catalogue;
+    TrackManager* track_manager = nullptr;
+    gauges::DashboardState* dashboard_state = nullptr;
+    uix::ColorSequence* color_sequence = nullptr;
+    QObject* datastore_wrapper = nullptr;
+    bool livestream_mode = false;
+    gauges::BaseGauge::PlaybackStateCallback update_playback_state_cb;
+    gauges::BaseGauge::DataIndexCallback data_index_callback;
+    // The engine that builds gauge looks; the host's own engine when not set.
+    QQmlEngine* engine = nullptr;
+    // Makes the gauge of a type; the gauge registry unless replaced.
+    using GaugeMaker = std::function<gauges::BaseGauge*(const std::string&, const gauges::GaugeCreateContext&, const Json*)>;
+    GaugeMaker gauge_maker;
+
+    // ---- events the page binds ----
+    std::function<void(ChannelAnalysisWidget*, const std::vector<std::string>&, const SourceRef&, ChannelDataCallback)>
+        on_request_data;
+    std::function<void(ChannelAnalysisWidget*, const std::vector<SourceRef>&, ChannelListCallback)>
+        on_request_available_channels;
+
+    // ---- called by the page ----
+    // (Re)builds the gauge from config; false when it has no type or an unknown one.
+    bool update_gauge(gauges::GaugeConfigRef config);
+    bool update_gauge(const Json& config) { return update_gauge(gauges::make_gauge_config(config)); }
+    void select_channels(const std::vector<std::string>& channels);
+    void add_lap(const SourceRef& lap);
+    void remove_lap(const SourceRef& lap);
+    void clear_laps();
+    void update_data_index(const SourceRef& lap, std::optional<long long> index);
+    void update_data(const SourceRef& lap, size_t appended, size_t removed);
+    void clear_data(const SourceRef& lap);
+    void remove_gauge();
+    bool has_current_gauge() const { return gauge_ != nullptr; }
+    Q_INVOKABLE void show_customize_dialog();
+
+    gauges::BaseGauge* gauge() const { return gauge_; }
+    QQuickItem* gauge_item() const { return gauge_; }
+    QString unknown_gauge_type() const { return unknown_type_; }
+    const std::vector<SourceRef>& selected_laps() const { return selected_laps_; }
+    const std::vector<std::string>& selected_channels() const { return selected_channels_; }
+    // The samples last delivered for (channel, lap); null when the lap lacks the channel.
+    using ChannelDataEntries = std::vector<std::pair<std::pair<std::string, SourceRef>, ChannelDataPtr>>;
+    const ChannelDataEntries& channel_data() const { return channel_data_; }
+
+    bool locked() const { return locked_; }
+    void set_locked(bool locked);
+    bool laps_selected() const { return !selected_laps_.empty(); }
+    bool channels_selected() const { return !selected_channels_.empty(); }
+    bool panel_visible() const { return panel_visible_; }
+    QVariantList option_buttons() const;
+    Q_INVOKABLE void press_option_button(int index);
+
+    // ---- the cog, its menu and the editor ----
+    // A touch landed on the host: brightens the cog panel unless locked.
+    Q_INVOKABLE void touch_down();
+    Q_INVOKABLE void brighten();
+    Q_INVOKABLE void fade();
+    // The menu rows, built on first use: EDIT and DELETE, and the four stacking rows when the
+    // host's cell is then a free-form frame.
+    const MenuRows& customize_menu();
+    Q_INVOKABLE QVariantList menu_rows();
+    Q_INVOKABLE void choose_menu_row(const QString& text);
+    // "Customize Gauge" with a gauge, else "Add Gauge".
+    QString customize_dialog_title() const;
+    // The editor's answers on the copy it edited: SAVE gives whether the dialog may close.
+    bool editor_save(gauges::GaugeConfigRef edited);
+    void editor_cancel();
+    uix::ResponsiveDialog* customize_dialog() const { return dialog_; }
+
+signals:
+    void on_remove(velmor::dashboard::ChannelAnalysisWidget* host);
+    void on_gauge_updated(velmor::dashboard::ChannelAnalysisWidget* host, const std::vector<std::string>& channels);
+    void on_update_z_index(velmor::dashboard::ChannelAnalysisWidget* host, const QString& mode);
+    void lockedChanged();
+    void laps_selectedChanged();
+    void channels_selectedChanged();
+    void gaugeChanged();
+    void panel_visibleChanged();
+    void option_buttonsChanged();
+
+protected:
+    void geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) override;
+
+private:
+    void add_gauge(gauges::BaseGauge* gauge);
+    void remove_channel(const std::string& channel, const SourceRef& lap);
+    void request_channels(const std::vector<std::string>& channels, const SourceRef& lap);
+    void on_channel_data(const std::vector<std::string>& channels, const SourceRef& lap, const ChannelDataAnswer& answer);
+    void reload_data();
+    void rebuild_option_buttons();
+    void set_panel_visible(bool visible);
+    bool in_free_form_cell() const;
+
+    gauges::BaseGauge* gauge_ = nullptr;
+    // Counts built gauges, so that an answer for a removed or replaced gauge is dropped.
+    unsigned gauge_generation_ = 0;
+    QString unknown_type_;
+    bool locked_ = false;
+    bool panel_visible_ = false;
+    std::vector<SourceRef> selected_laps_;
+    std::vector<std::string> selected_channels_;
+    ChannelDataEntries channel_data_;
+    std::vector<gauges::GaugeOptionButton> buttons_;
+    std::optional<MenuRows> menu_;
+    QPointer<uix::ResponsiveDialog> dialog_;
+    gauges::GaugeConfigRef editor_copy_;
+    std::vector<ClockEventPtr> pending_;
+};
+
+}  // namespace velmor::dashboard

@@ -1,0 +1,166 @@
+#pragma once
+// The tabs of the gauge editor. Each view edits one sub-dictionary of the gauge configuration
+// the editor works on (the value under the tab's name), read and written in place through the
+// shared configuration. The channel pickers list the channels the editor's host offers and store
+// the choice under "channel": one name (or null) for the single picker, a sorted list for the
+// multi picker. Every choice raises on_config_updated, which moves the editor to its next tab.
+
+#include "core/channels.h"
+#include "core/json.h"
+#include "gauges/framework/gauge_config.h"
+#include "gauges/framework/gauge_factory.h"
+
+#include <QQuickItem>
+#include <QVariantList>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmor {
+class SystemSettings;
+class TrackManager;
+}
+
+namespace velmor::gauges {
+
+class BaseGauge;
+
+using ChannelMetaListCallback = std::function<void(const std::vector<ChannelMeta>&)>;
+using ChannelMetaFn = std::function<std::optional<ChannelMeta>()>;
+
+class BaseGaugeCustomizationView : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool override_color MEMBER override_color NOTIFY override_colorChanged)
+    Q_PROPERTY(bool allow_deselect MEMBER allow_deselect NOTIFY allow_deselectChanged)
+
+public:
+    explicit BaseGaugeCustomizationView(QQuickItem* parent = nullptr);
+
+    // The tab's sub-dictionary: (*root)[tab], an object (made one when it is anything else).
+    void set_gauge_config(GaugeConfigRef root, const std::string& tab);
+    Json& gauge_config();
+    bool has_gauge_config() const { return root_ != nullptr; }
+
+    SystemSettings* settings = nullptr;
+    TrackManager* track_manager = nullptr;
+    BaseGauge* selected_gauge = nullptr;
+    ChannelMetaFn get_channel_meta_fn;
+    bool override_color = true;
+    bool allow_deselect = false;
+
+    virtual bool is_configuration_valid() const { return false; }
+    virtual std::vector<GaugeTabBuilder> extended_screen_builders() const { return {}; }
+
+signals:
+    void on_config_updated();
+    void on_request_available_channels(velmor::gauges::ChannelMetaListCallback callback);
+    void on_extended_screen_builders(const std::vector<velmor::gauges::GaugeTabBuilder>& builders);
+    void override_colorChanged();
+    void allow_deselectChanged();
+
+protected:
+    virtual void on_gauge_config_set() {}
+
+private:
+    GaugeConfigRef root_;
+    std::string tab_;
+    Json scratch_ = Json::object();
+};
+
+class BaseChannelGaugeCustomizationView : public velmor::gauges::BaseGaugeCustomizationView {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a picker is a single or a multi channel picker")
+    // The rows: {index, text, channel, selected}.
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    // The list's scroll position, 1 at the top.
+    Q_PROPERTY(double scroll_position READ scroll_position NOTIFY rowsChanged)
+
+public:
+    static constexpr double DEFAULT_MINVAL = -1000;
+    static constexpr double DEFAULT_MAXVAL = 1000;
+    static constexpr int DEFAULT_PRECISION = 2;
+
+    explicit BaseChannelGaugeCustomizationView(QQuickItem* parent = nullptr);
+
+    const std::optional<std::vector<ChannelMeta>>& available_channels() const { return available_channels_; }
+    // Fills the rows (the first time only).
+    void set_available_channels(std::vector<ChannelMeta> channels);
+    // The first record of that name, or none.
+    std::optional<ChannelMeta> find_channel_meta(const std::string& name) const;
+
+    QVariantList rows() const;
+    double scroll_position() const { return scroll_position_; }
+    int row_count() const { return int(rows_.size()); }
+    bool row_selected(int index) const { return index >= 0 && size_t(index) < rows_.size() && rows_[size_t(index)].selected; }
+
+    // Row actions.
+    Q_INVOKABLE virtual void channel_selected(int, bool) {}
+    Q_INVOKABLE virtual void channel_deselected(int, bool) {}
+    Q_INVOKABLE void channel_customize(int index);
+
+signals:
+    void rowsChanged();
+    // The cog of the selected row: the Customize Channel dialog for that channel.
+    void on_customize_channel(const QString& channel);
+
+protected:
+    struct Row {
+        std::string channel;
+        bool selected = false;
+    };
+    void componentComplete() override;
+    virtual bool is_chosen(const std::string&) { return false; }
+    void refresh() { emit rowsChanged(); }
+
+    std::vector<Row> rows_;
+    double scroll_position_ = 1.0;
+
+private:
+    std::optional<std::vector<ChannelMeta>> available_channels_;
+};
+
+class SingleChannelSelectionView : public velmor::gauges::BaseChannelGaugeCustomizationView {
+    Q_OBJECT
+    QML_ELEMENT
+
+public:
+    explicit SingleChannelSelectionView(QQuickItem* parent = nullptr);
+
+    // The stored choice; a stored list is replaced by its first name (null for an empty list).
+    std::optional<std::string> current_channel();
+    void set_current_channel(const std::optional<std::string>& channel);
+
+    void channel_selected(int index, bool selected) override;
+    void channel_deselected(int index, bool selected) override;
+
+protected:
+    bool is_chosen(const std::string& channel) override;
+};
+
+class MultiChannelSelectionView : public velmor::gauges::BaseChannelGaugeCustomizationView {
+    Q_OBJECT
+    QML_ELEMENT
+
+public:
+    explicit MultiChannelSelectionView(QQuickItem* parent = nullptr);
+
+    const std::vector<std::string>& current_channels() const { return current_channels_; }
+    void channel_selected(int index, bool selected) override;
+    void channel_deselected(int index, bool selected) override;
+
+protected:
+    void on_gauge_config_set() override;
+    bool is_chosen(const std::string& channel) override;
+
+private:
+    void store();
+    std::vector<std::string> current_channels_;
+};
+
+// A picker of the kind and options a tab row names (see GaugeTabBuilder).
+BaseChannelGaugeCustomizationView* create_channel_picker(const GaugeTabBuilder& builder, QQuickItem* parent = nullptr);
+
+}  // namespace velmor::gauges

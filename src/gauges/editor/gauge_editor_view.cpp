@@ -1,0 +1,281 @@
+#include "gauges/editor/gauge_editor_view.h"
+
+#include "core/clock.h"
+#include "core/log.h"
+#include "uix/qml_factory.h"
+
+#include <QFile>
+#include <QQmlEngine>
+#include <algorithm>
+
+namespace velmor::gauges {
+
+namespace {
+
+const std::string GAUGE_TYPE_TAB = "Gauge Type";
+
+}  // namespace
+
+// ---- GaugeSelectionView ----
+
+QStringList GaugeSelectionView::hidden_gauges;
+
+GaugeSelectionView::GaugeSelectionView(QQuickItem* parent) : BaseGaugeCustomizationView(parent) {}
+
+QString GaugeSelectionView::current_gauge() {
+    const Json& g = gauge_config().value("gauge", Json());
+    return g.is_string() ? QString::fromStdString(g.get<std::string>()) : QString();
+}
+
+void GaugeSelectionView::set_current_gauge(const QString& type_key) {
+    gauge_config()["gauge"] = type_key.toStdString();
+    chosen_ = true;
+    announce(type_key.toStdString());
+}
+
+void GaugeSelectionView::announce(const std::string& type_key) {
+    emit on_extended_screen_builders(gauge_factory_get_config_screen_builders(type_key));
+}
+
+void GaugeSelectionView::on_gauge_config_set() { refresh_rows(); }
+
+void GaugeSelectionView::refresh_rows() {
+    rows_.clear();
+    selected_.reset();
+    const Json info = get_gauges_info_from_factory();
+    std::vector<QString> names;
+    for (const auto& [key, entry] : info.items()) names.push_back(QString::fromStdString(entry.value("display_name", key)));
+    // Character-code order: "Line Chart" before "Linear".
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.toStdU16String() < b.toStdU16String(); });
+    const QString current = current_gauge();
+    chosen_ = !current.isEmpty();
+    for (const QString& name : names) {
+        if (hidden_gauges.contains(name)) continue;
+        const auto key = get_gauge_factory_name(name.toStdString());
+        Row row{name, key.value_or(std::string()), key && !current.isEmpty() && *key == current.toStdString()};
+        if (row.selected) {
+            selected_ = int(rows_.size());
+            announce(row.key);
+        }
+        rows_.push_back(std::move(row));
+    }
+    emit rowsChanged();
+}
+
+QVariantList GaugeSelectionView::rows() const {
+    QVariantList list;
+    for (size_t i = 0; i < rows_.size(); ++i)
+        list.push_back(QVariantMap{{QStringLiteral("index"), int(i)},
+                                   {QStringLiteral("name"), rows_[i].name},
+                                   {QStringLiteral("selected"), rows_[i].selected}});
+    return list;
+}
+
+QStringList GaugeSelectionView::row_names() const {
+    QStringList names;
+    for (const Row& r : rows_) names.push_back(r.name);
+    return names;
+}
+
+void GaugeSelectionView::gauge_selected(int index) {
+    if (index < 0 || size_t(index) >= rows_.size()) return;
+    Row& row = rows_[size_t(index)];
+    if (QString::fromStdString(row.key) != current_gauge()) {
+        if (selected_ && size_t(*selected_) < rows_.size()) rows_[size_t(*selected_)].selected = false;
+        row.selected = true;
+        selected_ = index;
+        set_current_gauge(QString::fromStdString(row.key));
+    }
+    emit on_config_updated();
+    emit rowsChanged();
+}
+
+// ---- TabScreenContainer ----
+
+TabScreenContainer::TabScreenContainer(ScreenBuilderEntry entry, GaugeConfigRef config, QQuickItem* parent)
+    : QQuickItem(parent), entry_(std::move(entry)), config_(std::move(config)) {}
+
+BaseGaugeCustomizationView* TabScreenContainer::make_view() {
+    const GaugeTabBuilder& b = entry_.builder;
+    if (b.build) {
+        QObject* made = b.build();
+        if (auto* v = qobject_cast<BaseGaugeCustomizationView*>(made)) return v;
+        delete made;
+    }
+    // A look of that name when the views' module has one, else the C++ view alone.
+    if (engine) {
+        const QUrl url = uix::qml_type_url(QStringLiteral("Velmor.Gauges"), QString::fromStdString(b.view));
+        if (QFile::exists(QLatin1Char(':') + url.path())) {
+            QQuickItem* item = uix::create_qml_item(*engine, QStringLiteral("Velmor.Gauges"), QString::fromStdString(b.view), nullptr);
+            if (auto* v = qobject_cast<BaseGaugeCustomizationView*>(item)) {
+                v->override_color = b.color_override;
+                v->allow_deselect = b.deselectable;
+                return v;
+            }
+            delete item;
+        }
+    }
+    if (b.view == "GaugeSelectionView") return new GaugeSelectionView();
+    if (BaseGaugeCustomizationView* picker = create_channel_picker(b)) return picker;
+    // A settings tab whose view is not built yet: an empty tab.
+    auto* v = new BaseGaugeCustomizationView();
+    v->setObjectName(QString::fromStdString(b.view));
+    return v;
+}
+
+void TabScreenContainer::build_content() {
+    if (content_) return;
+    BaseGaugeCustomizationView* v = make_view();
+    v->setParent(this);
+    v->settings = settings;
+    v->set_gauge_config(config_, entry_.builder.tab);
+    v->track_manager = track_manager;
+    v->selected_gauge = selected_gauge;
+    connect(v, &BaseGaugeCustomizationView::on_config_updated, this, &TabScreenContainer::on_config_updated);
+    connect(v, &BaseGaugeCustomizationView::on_extended_screen_builders, this, &TabScreenContainer::on_extended_screen_builders);
+    connect(v, &BaseGaugeCustomizationView::on_request_available_channels, this,
+            &TabScreenContainer::on_request_available_channels);
+    v->get_channel_meta_fn = get_channel_meta_fn;
+    v->setParentItem(this);
+    v->setSize(size());
+    content_ = v;
+}
+
+void TabScreenContainer::geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) {
+    QQuickItem::geometryChange(new_geometry, old_geometry);
+    if (content_) content_->setSize(new_geometry.size());
+}
+
+// ---- GaugeEditorView ----
+
+GaugeEditorView::GaugeEditorView(QQuickItem* parent) : QQuickItem(parent) {}
+
+std::vector<ScreenBuilderEntry> GaugeEditorView::base_entries() const {
+    if (static_gauge) return {};
+    return {ScreenBuilderEntry{0, GaugeTabBuilder{GAUGE_TYPE_TAB, "GaugeSelectionView", true, false, {}}}};
+}
+
+std::vector<ScreenBuilderEntry> GaugeEditorView::with_base(const std::vector<GaugeTabBuilder>& builders) {
+    std::vector<ScreenBuilderEntry> entries = base_entries();
+    for (const GaugeTabBuilder& b : builders) entries.push_back({next_id_++, b});
+    return entries;
+}
+
+void GaugeEditorView::set_gauge_config(GaugeConfigRef config) {
+    config_ = config ? std::move(config) : make_gauge_config();
+    set_screen_builders(base_entries());
+    if (config_->is_object() && config_->contains(GAUGE_TYPE_TAB)) {
+        Clock::instance().next_frame(this, [this] {
+            set_screen_builders(with_base(gauge_factory_get_config_screen_builders(config_gauge_type(*config_))));
+        });
+    }
+}
+
+void GaugeEditorView::set_screen_builders(std::vector<ScreenBuilderEntry> entries) {
+    screen_builders_ = std::move(entries);
+    reacting_ = false;
+    const auto base = base_entries();
+    const auto is_base = [&base](const TabScreenContainer* t) {
+        return std::any_of(base.begin(), base.end(), [t](const ScreenBuilderEntry& e) { return e.id == t->entry().id; });
+    };
+    for (auto it = tabs_.begin(); it != tabs_.end();) {
+        if (is_base(*it)) {
+            ++it;
+            continue;
+        }
+        (*it)->setParentItem(nullptr);
+        (*it)->deleteLater();
+        it = tabs_.erase(it);
+    }
+    for (const ScreenBuilderEntry& e : screen_builders_) {
+        const bool has_tab = std::any_of(tabs_.begin(), tabs_.end(), [&e](const TabScreenContainer* t) { return t->entry().id == e.id; });
+        if (has_tab) continue;
+        if (!config_->is_object()) *config_ = Json::object();
+        if (!config_->contains(e.builder.tab) || !(*config_)[e.builder.tab].is_object()) (*config_)[e.builder.tab] = Json::object();
+        auto* tab = new TabScreenContainer(e, config_, this);
+        tab->settings = settings;
+        tab->track_manager = track_manager;
+        tab->selected_gauge = selected_gauge;
+        tab->engine = qmlEngine(this);
+        tab->get_channel_meta_fn = [self = QPointer<GaugeEditorView>(this)]() -> std::optional<ChannelMeta> {
+            return self ? self->get_channel_meta() : std::nullopt;
+        };
+        connect(tab, &TabScreenContainer::on_config_updated, this, [this] {
+            if (current_index_ + 1 < int(tabs_.size())) set_current_index(current_index_ + 1);
+        });
+        connect(tab, &TabScreenContainer::on_extended_screen_builders, this,
+                [this](const std::vector<GaugeTabBuilder>& builders) { set_screen_builders(with_base(builders)); });
+        connect(tab, &TabScreenContainer::on_request_available_channels, this,
+                [this](const ChannelMetaListCallback& cb) { if (cb) cb(available_channels); });
+        tabs_.push_back(tab);
+    }
+    reacting_ = true;
+    current_index_ = std::clamp(current_index_, 0, std::max(0, int(tabs_.size()) - 1));
+    if (!tabs_.empty()) tabs_.front()->build_content();
+    emit tabsChanged();
+    show_tabs();
+    emit current_indexChanged();
+}
+
+TabScreenContainer* GaugeEditorView::current_tab() const {
+    return current_index_ >= 0 && size_t(current_index_) < tabs_.size() ? tabs_[size_t(current_index_)] : nullptr;
+}
+
+QStringList GaugeEditorView::tab_titles() const {
+    QStringList titles;
+    for (const TabScreenContainer* t : tabs_) titles.push_back(t->title());
+    return titles;
+}
+
+void GaugeEditorView::set_current_index(int index) {
+    if (index < 0 || size_t(index) >= tabs_.size()) return;
+    const bool changed = index != current_index_;
+    current_index_ = index;
+    if (reacting_) tabs_[size_t(index)]->build_content();
+    show_tabs();
+    if (changed) emit current_indexChanged();
+}
+
+void GaugeEditorView::set_content_area(QQuickItem* area) {
+    if (area == content_area_) return;
+    if (content_area_) disconnect(content_area_, nullptr, this, nullptr);
+    content_area_ = area;
+    if (area) {
+        connect(area, &QQuickItem::widthChanged, this, &GaugeEditorView::show_tabs);
+        connect(area, &QQuickItem::heightChanged, this, &GaugeEditorView::show_tabs);
+    }
+    show_tabs();
+    emit content_areaChanged();
+}
+
+void GaugeEditorView::show_tabs() {
+    for (size_t i = 0; i < tabs_.size(); ++i) {
+        TabScreenContainer* t = tabs_[i];
+        if (content_area_) {
+            t->setParentItem(content_area_);
+            t->setSize(content_area_->size());
+        }
+        t->setVisible(int(i) == current_index_);
+    }
+}
+
+std::optional<ChannelMeta> GaugeEditorView::get_channel_meta() const {
+    if (available_channels.empty() || !config_) return std::nullopt;
+    const Json& chosen = config_at(*config_, {"Channel", "channel"});
+    if (!chosen.is_string()) return std::nullopt;
+    const std::string name = chosen.get<std::string>();
+    std::optional<ChannelMeta> found;
+    for (const ChannelMeta& m : available_channels)
+        if (m.name == name) found = m;  // the last match wins
+    if (!found) return std::nullopt;
+    const Json& ov = config_at(*config_, {"Channel", "overrides"});
+    if (ov.is_object() && ov.contains(name) && ov[name].is_object()) {
+        const Json& o = ov[name];
+        if (o.contains("min_value") && o["min_value"].is_number()) found->min = o["min_value"].get<double>();
+        if (o.contains("max_value") && o["max_value"].is_number()) found->max = o["max_value"].get<double>();
+        if (o.contains("precision") && o["precision"].is_number()) found->precision = int(o["precision"].get<double>());
+    }
+    return found;
+}
+
+}  // namespace velmor::gauges

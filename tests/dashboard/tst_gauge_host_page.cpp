@@ -1,0 +1,537 @@
+// The gauge host and the analysis page: data requests half a second after a lap or channel
+// arrives, channel merges, range widening, answers for a gone gauge, the editor's SAVE and
+// CANCEL, cursor synchronisation with its suppression window, the page collection's fan-out and
+// wrap-around, letterboxing, removal with its question and an unknown stored type.
+#include "dashboard/host/analysis_page.h"
+#include "dashboard/host/channel_analysis_widget.h"
+#include "gauges/framework/base_gauge.h"
+#include "gauges/framework/dashboard_state.h"
+
+#include "support/fake_clock.h"
+#include "support/test_main.h"
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <map>
+#include <memory>
+#include <set>
+
+using namespace velmor;
+using namespace velmor::dashboard;
+using velmor::testing::FakeClock;
+
+using HostRangeList = std::vector<std::pair<double, double>>;
+Q_DECLARE_METATYPE(HostRangeList)
+Q_DECLARE_METATYPE(std::vector<int>)
+
+namespace {
+
+// A gauge that records what its host tells it.
+class HostProbeGauge : public gauges::BaseGauge {
+public:
+    std::vector<std::pair<std::string, std::string>> added;  // channel, lap text
+    std::vector<std::pair<std::string, long long>> cursor;   // lap text, index
+    std::vector<std::pair<std::string, std::string>> removed;
+    int destroyed = 0;
+
+    void add_results(const std::vector<std::string>& channels, const gauges::GaugeResults& results) override {
+        for (const auto& ch : channels)
+            for (const auto& [name, data] : results)
+                if (name == ch && data) added.emplace_back(ch, data->source.text());
+    }
+    void update_data_index(const SourceRef& lap, long long index) override { cursor.emplace_back(lap.text(), index); }
+    void remove_channel(const std::string& channel, const SourceRef& lap) override { removed.emplace_back(channel, lap.text()); }
+    void destroy_gauge() override { ++destroyed; }
+};
+
+ChannelDataPtr host_channel(const std::string& name, const SourceRef& lap, double min, double max) {
+    auto d = std::make_shared<ChannelData>();
+    d->channel = name;
+    d->source = lap;
+    d->min = min;
+    d->max = max;
+    return d;
+}
+
+// The dashboard as the page's data store: records the requests and answers them when told.
+class HostFakeStore : public AnalysisDataStore {
+public:
+    struct Request {
+        SourceRef lap;
+        std::vector<std::string> channels;
+        ChannelDataCallback callback;
+    };
+    std::vector<Request> requests;
+    // Channel name -> (min, max) of every lap; a lap's channels are those listed for its session.
+    std::map<std::string, std::vector<ChannelMeta>> sessions;
+    std::map<std::string, std::pair<double, double>> ranges;
+
+    void get_channel_data(const SourceRef& lap, const std::vector<std::string>& channels, ChannelDataCallback cb) override {
+        requests.push_back({lap, channels, std::move(cb)});
+    }
+    std::vector<ChannelMeta> get_channel_list(const std::string& session) override {
+        if (session.empty()) {
+            std::vector<ChannelMeta> all;
+            for (const auto& [s, list] : sessions) all.insert(all.end(), list.begin(), list.end());
+            return all;
+        }
+        return sessions[session];
+    }
+    bool is_open() const override { return true; }
+
+    void answer_all() {
+        auto pending = std::move(requests);
+        requests.clear();
+        for (auto& r : pending) {
+            gauges::GaugeResults out;
+            for (const auto& ch : r.channels) {
+                if (ch == "*") {
+                    for (const auto& [name, range] : ranges) out.emplace_back(name, host_channel(name, r.lap, range.first, range.second));
+                } else if (ranges.count(ch)) {
+                    out.emplace_back(ch, host_channel(ch, r.lap, ranges[ch].first, ranges[ch].second));
+                }
+            }
+            r.callback(out);
+        }
+    }
+};
+
+// A page of probe gauges over the fake store, its gauges' cursor reports and the questions asked.
+struct HostPageKit {
+    FakeClock clock;
+    HostFakeStore store;
+    gauges::DashboardColorSequence colors;
+    QQuickItem root;
+    std::unique_ptr<BaseConfigurableAnalysisPage> page;
+    std::vector<HostProbeGauge*> gauges;
+    std::vector<std::pair<std::string, long long>> playback;
+    std::vector<QString> questions;
+    std::function<void(bool)> pending_answer;
+
+    HostPageKit() {
+        root.setSize({1000, 400});
+        page = std::make_unique<BaseConfigurableAnalysisPage>();
+        page->setParentItem(&root);
+        page->datastore = &store;
+        page->color_sequence = &colors;
+        page->gauge_maker = [this](const std::string& key, const gauges::GaugeCreateContext& ctx, const Json*) -> gauges::BaseGauge* {
+            if (key == "Nope") return nullptr;
+            auto* g = new HostProbeGauge();
+            g->setParentItem(ctx.parent);
+            gauges.push_back(g);
+            return g;
+        };
+        page->update_playback_progress_cb = [this](const SourceRef& lap, long long i) { playback.emplace_back(lap.text(), i); };
+        page->confirm = [this](const QString& title, const QString& q, std::function<void(bool)> answer) {
+            questions.push_back(title + ": " + q);
+            pending_answer = std::move(answer);
+        };
+    }
+    ChannelAnalysisWidget* add(const Json& config) { return page->add_gauge_from_config(config); }
+    static Json digital(const std::string& channel) {
+        return {{"Gauge Type", {{"gauge", "Digital"}}}, {"Channel", {{"channel", channel}}}};
+    }
+};
+
+}  // namespace
+
+// A free-form frame as the free-form layout makes them (the host looks for the class name).
+namespace hostpage_test {
+class FreeScatter : public QQuickItem {
+    Q_OBJECT
+};
+}  // namespace hostpage_test
+
+namespace {
+
+// A page that keeps its hosts in free-form frames inside one container, top-most last painted.
+class HostFreePage : public BaseConfigurableAnalysisPage {
+public:
+    HostFreePage() { container_ = new QQuickItem(this); }
+    int saves = 0;
+    void save_config() override { ++saves; }
+    void place_analysis_widget(ChannelAnalysisWidget* host) override {
+        auto* frame = new hostpage_test::FreeScatter();
+        frame->setParentItem(container_);
+        host->setParentItem(frame);
+    }
+    // Host order top-most first.
+    std::vector<ChannelAnalysisWidget*> stack() const {
+        std::vector<ChannelAnalysisWidget*> out;
+        const auto frames = container_->childItems();
+        for (auto it = frames.rbegin(); it != frames.rend(); ++it)
+            out.push_back(qobject_cast<ChannelAnalysisWidget*>((*it)->childItems().value(0)));
+        return out;
+    }
+
+protected:
+    QQuickItem* gauge_container() const override { return container_; }
+
+private:
+    QQuickItem* container_;
+};
+
+}  // namespace
+
+class TestGaugeHostPage : public QObject {
+    Q_OBJECT
+private slots:
+    void requests_half_a_second_later() {
+        HostPageKit k;
+        k.page->add_lap(SourceRef(1, 7));
+        k.page->add_lap(SourceRef(2, 7));
+        k.add(HostPageKit::digital("Speed"));
+        k.clock.advance(0.49);
+        QCOMPARE(k.store.requests.size(), size_t(0));
+        k.clock.advance(0.02);
+        // One request per lap, each for the gauge's one channel.
+        QCOMPARE(k.store.requests.size(), size_t(2));
+        for (const auto& r : k.store.requests) QCOMPARE(r.channels, std::vector<std::string>{"Speed"});
+        std::set<std::string> laps;
+        for (const auto& r : k.store.requests) laps.insert(r.lap.text());
+        QCOMPARE(laps, (std::set<std::string>{"1_7", "2_7"}));
+    }
+
+    void channel_change_removes_releases_and_requests() {
+        HostPageKit k;
+        k.store.ranges = {{"Speed", {0, 300}}, {"EngineTemp", {0, 150}}};
+        k.page->add_lap(SourceRef(1, 7));
+        k.page->add_lap(SourceRef(2, 7));
+        ChannelAnalysisWidget* host = k.add(HostPageKit::digital("Speed"));
+        k.clock.advance(0.6);
+        k.store.answer_all();
+        const Rgba speed_colour = k.colors.get_color("Speed");
+        QCOMPARE(host->channel_data().size(), size_t(2));
+
+        QVERIFY(host->editor_save(gauges::make_gauge_config(HostPageKit::digital("EngineTemp"))));
+        QCOMPARE(k.gauges.size(), size_t(2));
+        QCOMPARE(k.gauges[0]->destroyed, 1);  // the old gauge went first
+        k.clock.advance(0.6);
+        std::set<std::string> asked;
+        for (const auto& r : k.store.requests) {
+            QCOMPARE(r.channels, std::vector<std::string>{"EngineTemp"});
+            asked.insert(r.lap.text());
+        }
+        QCOMPARE(asked, (std::set<std::string>{"1_7", "2_7"}));
+        QCOMPARE(host->selected_channels(), std::vector<std::string>{"EngineTemp"});
+        // Speed's colour went back to the pool: the next channel takes it.
+        k.colors.release_color("EngineTemp");
+        QCOMPARE(k.colors.get_color("Other"), speed_colour);
+    }
+
+    void range_widening_data() {
+        QTest::addColumn<HostRangeList>("answers");
+        QTest::addColumn<double>("lo");
+        QTest::addColumn<double>("hi");
+        QTest::newRow("wider below") << HostRangeList{{-20, 80}} << -20.0 << 100.0;
+        QTest::newRow("then narrower stays") << HostRangeList{{-20, 80}, {0, 50}} << -20.0 << 100.0;
+        QTest::newRow("wider above") << HostRangeList{{10, 250}} << 0.0 << 250.0;
+    }
+    void range_widening() {
+        QFETCH(HostRangeList, answers);
+        QFETCH(double, lo);
+        QFETCH(double, hi);
+        HostPageKit k;
+        ChannelAnalysisWidget* host = k.add(HostPageKit::digital("Speed"));
+        host->gauge()->set_range(0, 100);
+        int lap = 1;
+        for (const auto& [mn, mx] : answers) {
+            k.store.ranges["Speed"] = {mn, mx};
+            k.page->add_lap(SourceRef(lap++, 7));
+            k.clock.advance(0.6);
+            k.store.answer_all();
+        }
+        QCOMPARE(host->gauge()->minval(), lo);
+        QCOMPARE(host->gauge()->maxval(), hi);
+    }
+
+    void missing_channel_and_stale_answers() {
+        HostPageKit k;
+        k.store.ranges = {{"Speed", {0, 300}}};
+        ChannelAnalysisWidget* host = k.add({{"Gauge Type", {{"gauge", "Scatter Plot"}}},
+                                             {"X Axis", {{"channel", "Speed"}}},
+                                             {"Y Axis", {{"channel", "Gear"}}}});
+        k.page->add_lap(SourceRef(1, 7));
+        k.clock.advance(0.6);
+        k.store.answer_all();
+        // Gear is recorded as missing, and the gauge only got Speed.
+        bool gear_null = false;
+        for (const auto& [key, data] : host->channel_data())
+            if (key.first == "Gear") gear_null = !data;
+        QVERIFY(gear_null);
+        QCOMPARE(k.gauges[0]->added.size(), size_t(1));
+
+        // An answer that arrives after the gauge was rebuilt is dropped.
+        k.page->add_lap(SourceRef(2, 7));
+        k.clock.advance(0.6);
+        QVERIFY(!k.store.requests.empty());
+        host->update_gauge(HostPageKit::digital("Speed"));
+        const auto stale = k.store.requests;
+        k.store.requests.clear();
+        k.store.requests = stale;
+        k.store.answer_all();
+        QVERIFY(k.gauges[1]->added.empty());
+    }
+
+    void raw_channels_star() {
+        HostPageKit k;
+        k.store.ranges = {{"Speed", {0, 300}}, {"RPM", {0, 9000}}};
+        ChannelAnalysisWidget* host = k.add({{"Gauge Type", {{"gauge", "Raw Channels"}}}});
+        k.page->add_lap(SourceRef(1, 7));
+        k.clock.advance(0.6);
+        QCOMPARE(k.store.requests.front().channels, std::vector<std::string>{"*"});
+        k.store.answer_all();
+        QCOMPARE(host->channel_data().size(), size_t(2));
+        k.page->remove_lap(SourceRef(1, 7));
+        QCOMPARE(host->channel_data().size(), size_t(0));
+        QCOMPARE(k.gauges[0]->removed.size(), size_t(2));
+    }
+
+    void editor_save_and_cancel() {
+        HostPageKit k;
+        // No type: the toast, no gauge, the dialog stays open (false).
+        ChannelAnalysisWidget* empty = k.page->create_analysis_widget();
+        k.page->place_analysis_widget(empty);
+        QCOMPARE(empty->customize_dialog_title(), QStringLiteral("Add Gauge"));
+        QVERIFY(!empty->editor_save(gauges::make_gauge_config(Json{{"Gauge Type", Json::object()}})));
+        QVERIFY(!empty->has_current_gauge());
+        // CANCEL on an empty host removes it without a question.
+        QPointer<ChannelAnalysisWidget> gone(empty);
+        empty->editor_cancel();
+        QVERIFY(k.questions.empty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(gone.isNull());
+
+        // A type change with the style untouched drops the style; a changed style stays.
+        const Json style{{"needle_color", "#ff0000"}};
+        Json analog{{"Gauge Type", {{"gauge", "Analog"}}}, {"Channel", {{"channel", "RPM"}}}, {"Settings", {{"visual_settings", style}}}};
+        ChannelAnalysisWidget* host = k.add(analog);
+        QCOMPARE(host->customize_dialog_title(), QStringLiteral("Customize Gauge"));
+        Json to_digital = analog;
+        to_digital["Gauge Type"]["gauge"] = "Digital";
+        QVERIFY(host->editor_save(gauges::make_gauge_config(to_digital)));
+        QVERIFY(!host->gauge_config()->at("Settings").contains("visual_settings"));
+        Json restyled = *host->gauge_config();
+        restyled["Gauge Type"]["gauge"] = "Bargraph";
+        restyled["Settings"]["visual_settings"] = {{"bar_color", "#00ff00"}};
+        QVERIFY(host->editor_save(gauges::make_gauge_config(restyled)));
+        QCOMPARE(host->gauge_config()->at("Settings").at("visual_settings"), restyled["Settings"]["visual_settings"]);
+        // CANCEL on a host with a gauge only closes.
+        host->editor_cancel();
+        QVERIFY(host->has_current_gauge());
+        QVERIFY(k.questions.empty());
+    }
+
+    void rebuilt_host_keeps_its_place() {
+        HostPageKit k;
+        k.add(HostPageKit::digital("Speed"));
+        ChannelAnalysisWidget* middle = k.add(HostPageKit::digital("RPM"));
+        k.add(HostPageKit::digital("Gear"));
+        QQuickItem* cell = middle->parentItem();
+        const QPointF at = cell->position();
+        QVERIFY(middle->editor_save(gauges::make_gauge_config(HostPageKit::digital("Brake"))));
+        QCOMPARE(middle->parentItem(), cell);
+        QCOMPARE(cell->position(), at);
+        QCOMPARE(k.page->hosts()[1], middle);
+    }
+
+    void unknown_type_does_not_stop_the_page() {
+        HostPageKit k;
+        k.add(HostPageKit::digital("Speed"));
+        ChannelAnalysisWidget* odd = k.add({{"Gauge Type", {{"gauge", "Nope"}}}});
+        ChannelAnalysisWidget* after = k.add(HostPageKit::digital("RPM"));
+        QVERIFY(!odd->has_current_gauge());
+        QCOMPARE(odd->unknown_gauge_type(), QStringLiteral("Nope"));
+        QVERIFY(after->has_current_gauge());
+        // CANCEL in its editor keeps the stored cell.
+        odd->editor_cancel();
+        QCOMPARE(k.page->hosts().size(), size_t(3));
+    }
+
+    void cursor_sync_data() {
+        QTest::addColumn<double>("after_drag");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("0.4 s after a drag: ignored") << 0.4 << false;
+        QTest::newRow("1.2 s after a drag: applied") << 1.2 << true;
+    }
+    void cursor_sync() {
+        QFETCH(double, after_drag);
+        QFETCH(bool, moved);
+        HostPageKit k;
+        const SourceRef lap(1, 7);
+        k.page->add_lap(lap);
+        k.add(HostPageKit::digital("Speed"));
+        k.add(HostPageKit::digital("RPM"));
+        k.add(HostPageKit::digital("Gear"));
+        // The first second after creation ignores the dashboard's moves.
+        k.page->update_index_mark(lap, 5);
+        for (auto* g : k.gauges) QVERIFY(g->cursor.empty());
+        k.clock.advance(1.5);
+
+        // A drag on the second gauge moves the others and the playback bar, not itself.
+        k.gauges[1]->data_index_callback(k.gauges[1], {MarkerEvent{42, lap}});
+        QCOMPARE(k.gauges[0]->cursor, (std::vector<std::pair<std::string, long long>>{{"1_7", 42}}));
+        QCOMPARE(k.gauges[2]->cursor, (std::vector<std::pair<std::string, long long>>{{"1_7", 42}}));
+        QVERIFY(k.gauges[1]->cursor.empty());
+        QCOMPARE(k.playback, (std::vector<std::pair<std::string, long long>>{{"1_7", 42}}));
+
+        k.clock.advance(after_drag);
+        k.page->update_index_mark(lap, 50);
+        QCOMPARE(k.gauges[1]->cursor.size(), size_t(moved ? 1 : 0));
+        QCOMPARE(k.gauges[0]->cursor.size(), size_t(moved ? 2 : 1));
+    }
+
+    void removal_asks_for_a_gauge() {
+        HostPageKit k;
+        ChannelAnalysisWidget* host = k.add(HostPageKit::digital("Speed"));
+        k.page->on_remove_analysis_widget(host);
+        QCOMPARE(k.questions, std::vector<QString>{QStringLiteral("Confirm: Remove gauge?")});
+        QCOMPARE(k.page->hosts().size(), size_t(1));
+        k.pending_answer(false);
+        QCOMPARE(k.page->hosts().size(), size_t(1));
+        k.page->on_remove_analysis_widget(host);
+        k.pending_answer(true);
+        QCOMPARE(k.page->hosts().size(), size_t(0));
+        QCOMPARE(k.gauges[0]->destroyed, 1);
+    }
+
+    void saves_once_per_burst() {
+        struct CountingPage : BaseConfigurableAnalysisPage {
+            int saves = 0;
+            void save_config() override { ++saves; }
+            void init_view() override {
+                add_gauge_from_config(HostPageKit::digital("Speed"));
+                finish_loading();
+            }
+        };
+        HostPageKit k;
+        auto* page = new CountingPage();
+        page->setParentItem(&k.root);
+        page->datastore = &k.store;
+        page->gauge_maker = k.page->gauge_maker;
+        page->on_enter();
+        QVERIFY(page->is_initialized());
+        QVERIFY(page->is_visible());
+        page->schedule_save_config();
+        page->schedule_save_config();
+        k.clock.advance(0.05);
+        page->schedule_save_config();
+        QCOMPARE(page->saves, 0);
+        k.clock.advance(0.11);
+        QCOMPARE(page->saves, 1);
+        delete page;
+    }
+
+    void collection() {
+        HostPageKit k;
+        BaseConfigurableAnalysisPage a, b, c;
+        for (auto* p : {&a, &b, &c}) {
+            p->datastore = &k.store;
+            p->gauge_maker = k.page->gauge_maker;
+        }
+        AnalysisPageCollection pages;
+        pages.add_screen(&a);
+        QCOMPARE(pages.get_next_screen(&a), &a);
+        QCOMPARE(pages.get_previous_screen(&a), &a);
+        pages.add_screen(&b);
+        pages.add_screen(&c);
+        QCOMPARE(pages.get_next_screen(&c), &a);
+        QCOMPARE(pages.get_previous_screen(&a), &c);
+        QCOMPARE(pages.get_next_screen(&a), &b);
+        QCOMPARE(pages.get_next_screen(k.page.get()), nullptr);
+
+        // Laps reach every page, once; cursor moves only the visible one.
+        const SourceRef lap(1, 7);
+        pages.add_lap(lap);
+        pages.add_lap(lap);
+        for (auto* p : {&a, &b, &c}) QCOMPARE(p->laps().size(), size_t(1));
+        a.add_gauge_from_config(HostPageKit::digital("Speed"));
+        b.add_gauge_from_config(HostPageKit::digital("Speed"));
+        a.on_enter();
+        k.clock.advance(1.5);
+        pages.update_index_mark(lap, 9);
+        QCOMPARE(k.gauges[0]->cursor.size(), size_t(1));
+        QVERIFY(k.gauges[1]->cursor.empty());
+        pages.remove_screen(&b);
+        QCOMPARE(pages.screens().size(), size_t(2));
+        QCOMPARE(k.gauges[1]->destroyed, 1);
+    }
+
+    void letterbox_data() {
+        QTest::addColumn<QString>("ratio");
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<QPointF>("at");
+        QTest::newRow("16:9") << "16:9" << QSizeF(1000, 562.5) << QPointF(0, 218.75);
+        QTest::newRow("9:16") << "9:16" << QSizeF(562.5, 1000) << QPointF(218.75, 0);
+        QTest::newRow("unconstrained") << "unconstrained" << QSizeF(1000, 1000) << QPointF(0, 0);
+        QTest::newRow("no ratio: filled") << "5:1:2" << QSizeF(1000, 1000) << QPointF(0, 0);
+    }
+    void letterbox() {
+        QFETCH(QString, ratio);
+        QFETCH(QSizeF, size);
+        QFETCH(QPointF, at);
+        QQuickItem parent;
+        parent.setSize({1000, 1000});
+        BaseConfigurableAnalysisPage page;
+        page.setParentItem(&parent);
+        page.set_dash_aspect_ratio(ratio);
+        QCOMPARE(page.size(), size);
+        QCOMPARE(page.position(), at);
+    }
+
+    void restacking_data() {
+        QTest::addColumn<int>("host");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<std::vector<int>>("order");  // the hosts top-most first
+        QTest::newRow("raise the middle") << 1 << "RAISE" << std::vector<int>{1, 0, 2};
+        QTest::newRow("lower the top") << 0 << "LOWER" << std::vector<int>{1, 0, 2};
+        QTest::newRow("bottom to top") << 2 << "RAISE TO TOP" << std::vector<int>{2, 0, 1};
+        QTest::newRow("top to bottom") << 0 << "LOWER TO BOTTOM" << std::vector<int>{1, 2, 0};
+        QTest::newRow("raise the top: nothing") << 0 << "RAISE" << std::vector<int>{0, 1, 2};
+        QTest::newRow("lower the bottom: nothing") << 2 << "LOWER" << std::vector<int>{0, 1, 2};
+    }
+    void restacking() {
+        QFETCH(int, host);
+        QFETCH(QString, mode);
+        QFETCH(std::vector<int>, order);
+        HostPageKit k;
+        HostFreePage page;
+        page.gauge_maker = k.page->gauge_maker;
+        page.finish_loading();
+        k.clock.advance(0.2);
+        const int saved = page.saves;
+        std::vector<ChannelAnalysisWidget*> hosts;
+        for (const char* ch : {"Gear", "RPM", "Speed"}) hosts.push_back(page.add_gauge_from_config(HostPageKit::digital(ch)));
+        std::reverse(hosts.begin(), hosts.end());  // the last added is on top
+        QCOMPARE(page.stack(), hosts);
+        k.clock.advance(0.2);
+        const int before = page.saves;
+        QVERIFY(before > saved);
+        // The menu of a host in a free-form frame has the stacking rows.
+        QCOMPARE(hosts[size_t(host)]->menu_rows().size(), 6);
+        hosts[size_t(host)]->choose_menu_row(mode);
+        std::vector<ChannelAnalysisWidget*> want;
+        for (int i : order) want.push_back(hosts[size_t(i)]);
+        QCOMPARE(page.stack(), want);
+        k.clock.advance(0.2);
+        QCOMPARE(page.saves, before + (order == std::vector<int>{0, 1, 2} ? 0 : 1));
+    }
+
+    void menu_rows_and_lock() {
+        HostPageKit k;
+        ChannelAnalysisWidget* host = k.add(HostPageKit::digital("Speed"));
+        QCOMPARE(host->menu_rows().size(), 2);  // a row-of-cells page has no stacking rows
+        QSignalSpy removes(host, &ChannelAnalysisWidget::on_remove);
+        host->set_locked(true);
+        QVERIFY(host->menu_rows().isEmpty());
+        host->choose_menu_row(QStringLiteral("DELETE"));
+        QCOMPARE(removes.count(), 0);
+        host->touch_down();
+        QVERIFY(!host->panel_visible());
+        host->set_locked(false);
+        host->choose_menu_row(QStringLiteral("DELETE"));
+        QCOMPARE(removes.count(), 1);
+    }
+};
+
+VELMOR_TEST_MAIN(TestGaugeHostPage)
+#include "tst_gauge_host_page.moc"
