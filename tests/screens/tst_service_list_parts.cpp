@@ -10,7 +10,7 @@
 #include "screens/lists/record_maps.h"
 #include "screens/lists/service_list_base.h"
 #include "screens/lists/tracks_list_view.h"
-#include "screens/lists/user_images.h"
+#include "screens/lists/record_images.h"
 #include "core/errors.h"
 #include "support/fake_clock.h"
 #include "support/testkit.h"

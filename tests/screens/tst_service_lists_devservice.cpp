@@ -5,7 +5,7 @@
 #include "screens/lists/event_editor.h"
 #include "screens/lists/event_list_view.h"
 #include "screens/lists/tracks_list_view.h"
-#include "screens/lists/user_images.h"
+#include "screens/lists/record_images.h"
 #include "service/api/registration.h"
 #include "service/api/requests_events.h"
 #include "service/api/requests_members.h"

@@ -4,7 +4,7 @@
 #include "core/prefs.h"
 #include "core/threading.h"
 #include "screens/lists/event_editor.h"
-#include "screens/lists/user_images.h"
+#include "screens/lists/record_images.h"
 #include "screens/login/login_dialog.h"
 #include "service/api/api.h"
 #include "service/api/requests_events.h"

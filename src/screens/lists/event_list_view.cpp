@@ -6,7 +6,7 @@
 #include "core/timeutil.h"
 #include "screens/lists/event_editor.h"
 #include "screens/lists/record_maps.h"
-#include "screens/lists/user_images.h"
+#include "screens/lists/record_images.h"
 #include "service/api/api.h"
 #include "service/api/requests_events.h"
 #include "uix/popup/dialogs.h"

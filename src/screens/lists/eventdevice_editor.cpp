@@ -1,7 +1,7 @@
 #include "screens/lists/eventdevice_editor.h"
 
 #include "screens/lists/record_maps.h"
-#include "screens/lists/user_images.h"
+#include "screens/lists/record_images.h"
 
 #include <QRegularExpression>
 

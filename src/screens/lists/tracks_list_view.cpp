@@ -2,7 +2,7 @@
 
 #include "core/log.h"
 #include "core/threading.h"
-#include "screens/lists/user_images.h"
+#include "screens/lists/record_images.h"
 #include "service/api/requests_members.h"
 #include "uix/track/track_record.h"
 

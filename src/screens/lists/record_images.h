@@ -2,6 +2,8 @@
 // Pictures of service records: an empty address becomes the placeholder image shipped under the
 // base directory, so every row and header has something to show.
 
+#include "dashboard/placeholders/user_images.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -9,10 +11,11 @@
 
 namespace velmor::screens {
 
-inline constexpr const char* BLANK_AVATAR_IMAGE = "resource/images/blank_avatar_image.jpg";
-inline constexpr const char* BLANK_PROFILE_IMAGE = "resource/images/blank_profile_image.jpg";
+using dashboard::BLANK_AVATAR_IMAGE;
+using dashboard::BLANK_PROFILE_IMAGE;
 
-// The address unchanged when it is not empty, else the placeholder's relative path.
+// The dashboard's placeholder rules (dashboard/placeholders/user_images.h) for Qt text: the address
+// unchanged when it is not empty, else the placeholder's relative path.
 QString user_avatar_url(const QString& address);
 QString device_avatar_url(const QString& address);
 QString user_profile_image_url(const QString& address);

@@ -1,4 +1,4 @@
-#include "screens/lists/user_images.h"
+#include "screens/lists/record_images.h"
 
 #include "core/resources.h"
 
@@ -6,16 +6,25 @@
 
 namespace velmor::screens {
 
+namespace {
+
+std::optional<std::string> record_image_address(const QString& address) {
+    if (address.isEmpty()) return std::nullopt;
+    return address.toStdString();
+}
+
+}  // namespace
+
 QString user_avatar_url(const QString& address) {
-    return address.isEmpty() ? QString::fromLatin1(BLANK_AVATAR_IMAGE) : address;
+    return QString::fromStdString(dashboard::user_avatar_url(record_image_address(address)));
 }
 
 QString device_avatar_url(const QString& address) {
-    return address.isEmpty() ? QString::fromLatin1(BLANK_AVATAR_IMAGE) : address;
+    return QString::fromStdString(dashboard::device_avatar_url(record_image_address(address)));
 }
 
 QString user_profile_image_url(const QString& address) {
-    return address.isEmpty() ? QString::fromLatin1(BLANK_PROFILE_IMAGE) : address;
+    return QString::fromStdString(dashboard::user_profile_image_url(record_image_address(address)));
 }
 
 QUrl image_source(const QString& address) {
