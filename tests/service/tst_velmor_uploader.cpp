@@ -230,11 +230,12 @@ private slots:
             if ((when == "body" && p.pct == 12) || (when == "registering" && p.upload_status == VelmorUploadStatus::REGISTERING))
                 VelmorUploader::cancel_velmor_upload();
         };
+        // The host is told to stall before the upload starts, so the PUT cannot get ahead of it.
+        if (when == "stalled") service().stall_next_upload(1048576);
         VelmorUploader::upload_logfile(*api_, 3, 1, "VBox", "1.0.0", path, log.callback(hook));
         if (when == "start") VelmorUploader::cancel_velmor_upload();
         if (when == "stalled") {
             // No chunk is read while the host reads nothing; the cancel still ends the PUT.
-            service().stall_next_upload(1048576);
             QTRY_VERIFY(puts() > puts_before && service().received_uploads().back()["stalled"] == Json(true));
             VelmorUploader::cancel_velmor_upload();
         }
