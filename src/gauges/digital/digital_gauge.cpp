@@ -46,30 +46,16 @@ GaugeIssueReporter& gauge_issue_reporter() {
 }
 
 DigitalGauge::DigitalGauge(QQuickItem* parent) : BaseGauge(parent) {
-    tiles_.push_back(new DigitalTile(this));
     mark(DirtyStyle | DirtyValues | DirtyImage | DirtyTiles);
 }
 
 DigitalGauge::~DigitalGauge() {
     if (resize_trigger_) resize_trigger_->cancel();
-    // The look's items go with the gauge; the tiles they read outlive them by one turn of the loop.
-    for (QObject* t : std::vector<QObject*>(tiles_.begin(), tiles_.end())) {
-        t->setParent(nullptr);
-        t->deleteLater();
-    }
-    spare_tile_->setParent(nullptr);
-    spare_tile_->deleteLater();
 }
 
 void DigitalGauge::mark(unsigned flags) {
     dirty_ |= flags;
     polish();
-}
-
-QVariantList DigitalGauge::tile_objects() const {
-    QVariantList out;
-    for (DigitalTile* t : tiles_) out << QVariant::fromValue<QObject*>(t);
-    return out;
 }
 
 // ---- host hooks ----
@@ -101,28 +87,19 @@ void DigitalGauge::add_results(const std::vector<std::string>&, const GaugeResul
         value_formatter = get_value_formatter(channel_name_, o.precision);
         if (legacy_mode_ && o.base_color) style_.outline_color = *o.base_color;
         changed = true;
-        const size_t before = grid_.size();
-        const int i = grid_.fill(data->source);
-        if (i < 0) {
+        if (!tiles_.fill(data, color_sequence ? color_sequence->get_color(data->source) : WHITE_RGBA))
             report_tile_issue(data->source, "the grid holds " + std::to_string(TILE_GRID_MAX_TILES) + " tiles");
-            continue;
-        }
-        if (grid_.size() > before) tiles_.push_back(new DigitalTile(this));
-        DigitalTile* tile = tiles_[size_t(i)];
-        tile->channel_values = data;
-        tile->current_channel_value = 0;
-        tile->lap_color = color_sequence ? color_sequence->get_color(data->source) : WHITE_RGBA;
     }
     if (changed) mark(DirtyStyle | DirtyValues | DirtyTiles);
 }
 
 void DigitalGauge::report_tile_issue(const SourceRef& lap, const std::string& error) {
     std::string dict = "{";
-    for (size_t i = 0; i < grid_.size(); ++i)
-        if (grid_.lap_of(i)) dict += (dict.size() > 1 ? ", " : "") + grid_.lap_of(i)->text() + ": tile " + std::to_string(i);
+    for (size_t i = 0; i < tiles_.grid().size(); ++i)
+        if (tiles_.grid().lap_of(i)) dict += (dict.size() > 1 ? ", " : "") + tiles_.grid().lap_of(i)->text() + ": tile " + std::to_string(i);
     dict += "}";
     const std::string text = "DigitalGauge: DigitalGaugeElement issue, dict: " + dict +
-                             ", widgets: " + std::to_string(grid_.size()) + " tiles" +
+                             ", widgets: " + std::to_string(tiles_.grid().size()) + " tiles" +
                              ", live: " + (property("livestream_mode").toBool() ? "True" : "False") +
                              ", error: " + error + " (lap " + lap.text() + ")";
     log_critical("{}", text);
@@ -131,28 +108,11 @@ void DigitalGauge::report_tile_issue(const SourceRef& lap, const std::string& er
 
 void DigitalGauge::update_data_index(const SourceRef& lap, long long index) {
     refresh_alert_color();
-    const int i = grid_.find(lap);
-    if (i < 0) return;
-    DigitalTile* tile = tiles_[size_t(i)];
-    if (!tile->channel_values || index < 0 || size_t(index) >= tile->channel_values->values.size()) return;
-    const double v = tile->channel_values->values[size_t(index)];
-    if (v == tile->current_channel_value) return;
-    tile->current_channel_value = v;
-    mark(DirtyValues);
+    if (tiles_.show_index(lap, index)) mark(DirtyValues);
 }
 
 void DigitalGauge::remove_channel(const std::string&, const SourceRef& lap) {
-    const size_t before = grid_.size();
-    const int i = grid_.remove(lap);
-    if (i < 0) return;
-    if (grid_.size() < before) {
-        tiles_[size_t(i)]->deleteLater();
-        tiles_.erase(tiles_.begin() + i);
-    } else {
-        DigitalTile* tile = tiles_[size_t(i)];
-        tile->channel_values.reset();
-        tile->current_channel_value = 0;
-    }
+    if (!tiles_.remove(lap, TileSet<DigitalTile>::LastTile::Emptied)) return;
     mark(DirtyStyle | DirtyValues | DirtyTiles);
 }
 
@@ -247,9 +207,9 @@ void DigitalGauge::updatePolish() {
                                   : digital_image_url(tinted(scaled_to_fit(background_image_, size), background_color_of()));
     }
     if (dirty & (DirtyStyle | DirtyTiles | DirtyImage)) {
-        const std::vector<QRectF> rects = grid_.rects(size, style_.gauge_grouping_layout);
+        const std::vector<QRectF> rects = tiles_.grid().rects(size, style_.gauge_grouping_layout);
         for (size_t i = 0; i < tiles_.size(); ++i) {
-            DigitalTile& t = *tiles_[i];
+            DigitalTile& t = *tiles_.tiles()[i];
             const QRectF r = i < rects.size() ? rects[i] : QRectF();
             if (r != t.rect) {
                 t.rect = r;
@@ -269,7 +229,7 @@ void DigitalGauge::updatePolish() {
         }
     }
     if (dirty & (DirtyValues | DirtyStyle | DirtyTiles)) {
-        for (DigitalTile* t : tiles_) {
+        for (DigitalTile* t : tiles_.tiles()) {
             const QString text = QString::fromStdString(value_text_of(*t));
             const QColor color = digital_qcolor(value_color_of(*t));
             if (text == t->value_text && color == t->value_color) continue;

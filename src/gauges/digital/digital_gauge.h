@@ -11,6 +11,7 @@
 #include "gauges/digital/digital_style.h"
 #include "gauges/framework/base_gauge.h"
 #include "gauges/tiles/tile_grid.h"
+#include "gauges/tiles/tile_set.h"
 
 #include <QColor>
 #include <QImage>
@@ -96,14 +97,12 @@ public:
     void set_legacy_mode(bool on);
 
     // ---- state ----
-    const TileGrid& grid() const { return grid_; }
-    const std::vector<DigitalTile*>& tile_list() const { return tiles_; }
-    QVariantList tile_objects() const;
-    DigitalTile* spare_tile() const { return spare_tile_; }
+    const TileGrid& grid() const { return tiles_.grid(); }
+    const std::vector<DigitalTile*>& tile_list() const { return tiles_.tiles(); }
+    QVariantList tile_objects() const { return tiles_.objects(); }
+    DigitalTile* spare_tile() const { return tiles_.spare(); }
     // Tile i, or the spare tile for an index that is no longer there.
-    Q_INVOKABLE velmor::gauges::DigitalTile* tile_at(int i) const {
-        return i >= 0 && size_t(i) < tiles_.size() ? tiles_[size_t(i)] : spare_tile_;
-    }
+    Q_INVOKABLE velmor::gauges::DigitalTile* tile_at(int i) const { return tiles_.at_or_spare(i); }
     const std::string& channel_name() const { return channel_name_; }
     const std::string& channel_unit() const { return channel_unit_; }
     const std::map<std::string, std::string>& comparison_rules() const { return comparison_rules_; }
@@ -137,9 +136,7 @@ private:
     std::string channel_name_, channel_unit_;
     std::map<std::string, std::string> comparison_rules_;
     std::optional<Rgba> alert_color_;
-    TileGrid grid_;
-    DigitalTile* spare_tile_ = new DigitalTile(this);
-    std::vector<DigitalTile*> tiles_;  // in grid order, owned by the gauge
+    TileSet<DigitalTile> tiles_{this};
     QImage background_image_;
     QString background_texture_;
     std::shared_ptr<ClockEvent> resize_trigger_;

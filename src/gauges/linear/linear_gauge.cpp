@@ -32,31 +32,17 @@ QString linear_image_url(const QImage& image) {
 }  // namespace
 
 LinearGauge::LinearGauge(QQuickItem* parent) : BaseGauge(parent) {
-    tiles_.push_back(new LinearTile(this));
     needle_image_ = decode_base64_image(style_.needle_encoded_image);
     mark(DirtyStyle | DirtyValues | DirtyImages | DirtyTiles);
 }
 
 LinearGauge::~LinearGauge() {
     if (resize_trigger_) resize_trigger_->cancel();
-    // The look's items go with the gauge; the tiles they read outlive them by one turn of the loop.
-    for (QObject* t : std::vector<QObject*>(tiles_.begin(), tiles_.end())) {
-        t->setParent(nullptr);
-        t->deleteLater();
-    }
-    spare_tile_->setParent(nullptr);
-    spare_tile_->deleteLater();
 }
 
 void LinearGauge::mark(unsigned flags) {
     dirty_ |= flags;
     polish();
-}
-
-QVariantList LinearGauge::tile_objects() const {
-    QVariantList out;
-    for (LinearTile* t : tiles_) out << QVariant::fromValue<QObject*>(t);
-    return out;
 }
 
 // ---- host hooks ----
@@ -80,17 +66,8 @@ void LinearGauge::add_results(const std::vector<std::string>&, const GaugeResult
         scale_ = {o.minval, o.maxval, o.precision};
         if (legacy_mode_ && o.base_color) style_.sweep_line_properties.active = *o.base_color;
         changed = true;
-        const size_t before = grid_.size();
-        const int i = grid_.fill(data->source);
-        if (i < 0) {
+        if (!tiles_.fill(data, color_sequence ? color_sequence->get_color(data->source) : WHITE_RGBA))
             log_warning("LinearGauge: every tile is taken; lap {} is not shown", data->source.text());
-            continue;
-        }
-        if (grid_.size() > before) tiles_.push_back(new LinearTile(this));
-        LinearTile* tile = tiles_[size_t(i)];
-        tile->channel_values = data;
-        tile->current_channel_value = 0;
-        tile->lap_color = color_sequence ? color_sequence->get_color(data->source) : WHITE_RGBA;
     }
     if (changed) {
         emit styleChanged();
@@ -100,23 +77,12 @@ void LinearGauge::add_results(const std::vector<std::string>&, const GaugeResult
 
 void LinearGauge::update_data_index(const SourceRef& lap, long long index) {
     refresh_alert_color();
-    const int i = grid_.find(lap);
-    if (i < 0) return;
-    LinearTile* tile = tiles_[size_t(i)];
-    if (!tile->channel_values || index < 0 || size_t(index) >= tile->channel_values->values.size()) return;
-    const double v = tile->channel_values->values[size_t(index)];
-    if (v == tile->current_channel_value) return;
-    tile->current_channel_value = v;
-    mark(DirtyValues);
+    if (tiles_.show_index(lap, index)) mark(DirtyValues);
 }
 
 void LinearGauge::remove_channel(const std::string&, const SourceRef& lap) {
-    const size_t before = grid_.size();
-    const int i = grid_.remove(lap, true);
-    if (i < 0) return;
-    tiles_[size_t(i)]->deleteLater();
-    tiles_.erase(tiles_.begin() + i);
-    if (grid_.size() == before) tiles_.push_back(new LinearTile(this));  // the last lap left: a fresh empty tile
+    // The last lap leaving gives a fresh empty tile.
+    if (!tiles_.remove(lap, TileSet<LinearTile>::LastTile::Replaced)) return;
     mark(DirtyStyle | DirtyValues | DirtyTiles);
 }
 
@@ -338,12 +304,12 @@ void LinearGauge::updatePolish() {
     }
     if (dirty & (DirtyStyle | DirtyTiles | DirtyImages)) {
         resolve_font();
-        const std::vector<QRectF> rects = grid_.rects(size, style_.gauge_grouping_layout);
-        for (size_t i = 0; i < tiles_.size(); ++i) sync_style(*tiles_[i], rects, i);
+        const std::vector<QRectF> rects = tiles_.grid().rects(size, style_.gauge_grouping_layout);
+        for (size_t i = 0; i < tiles_.size(); ++i) sync_style(*tiles_.tiles()[i], rects, i);
         emit styleChanged();
     }
     if (dirty & (DirtyValues | DirtyStyle | DirtyTiles))
-        for (LinearTile* t : tiles_) sync_value(*t);
+        for (LinearTile* t : tiles_.tiles()) sync_value(*t);
     if (dirty & DirtyTiles) emit tilesChanged();
 }
 

@@ -13,6 +13,7 @@
 #include "gauges/linear/linear_layout.h"
 #include "gauges/linear/linear_style.h"
 #include "gauges/tiles/tile_grid.h"
+#include "gauges/tiles/tile_set.h"
 
 #include <QColor>
 #include <QImage>
@@ -135,14 +136,12 @@ public:
     void set_show_needle(bool on);
 
     // ---- state ----
-    const TileGrid& grid() const { return grid_; }
-    const std::vector<LinearTile*>& tile_list() const { return tiles_; }
-    QVariantList tile_objects() const;
-    LinearTile* spare_tile() const { return spare_tile_; }
+    const TileGrid& grid() const { return tiles_.grid(); }
+    const std::vector<LinearTile*>& tile_list() const { return tiles_.tiles(); }
+    QVariantList tile_objects() const { return tiles_.objects(); }
+    LinearTile* spare_tile() const { return tiles_.spare(); }
     // Tile i, or the spare tile for an index that is no longer there.
-    Q_INVOKABLE velmor::gauges::LinearTile* tile_at(int i) const {
-        return i >= 0 && size_t(i) < tiles_.size() ? tiles_[size_t(i)] : spare_tile_;
-    }
+    Q_INVOKABLE velmor::gauges::LinearTile* tile_at(int i) const { return tiles_.at_or_spare(i); }
     AnalogScale scale() const { return scale_; }
     void set_scale(double min, double max);
     int major_ticks_count() const { return ticks_count_; }
@@ -183,9 +182,7 @@ private:
     AnalogScale scale_{-3, 1, 0};
     int ticks_count_ = 0;
     std::optional<Rgba> alert_color_;
-    TileGrid grid_;
-    LinearTile* spare_tile_ = new LinearTile(this);
-    std::vector<LinearTile*> tiles_;
+    TileSet<LinearTile> tiles_{this};
     QImage background_image_, mask_image_, needle_image_;
     QImage background_fit_, mask_fit_, needle_fit_;
     std::map<std::array<double, 5>, QString> tinted_urls_;  // (which picture, colour) -> data address
