@@ -46,6 +46,7 @@ T.EventEditor {
             // Read-only fields: a touch opens the picker that writes into the field.
             component DateTimeRow: RowLayout {
                 id: pair
+                property T.EventEditor editor: null
                 property string label
                 property string date_key
                 property string time_key
@@ -61,26 +62,28 @@ T.EventEditor {
                     Layout.fillWidth: true
                     horizontalAlignment: TextInput.AlignHCenter
                     readOnly: true
-                    text: form[pair.date_key]
-                    TapHandler { onTapped: form.open_date_picker(pair.date_key) }
+                    text: pair.editor ? pair.editor[pair.date_key] : ""
+                    TapHandler { onTapped: pair.editor.open_date_picker(pair.date_key) }
                 }
                 TextField {
                     objectName: "time_field"
                     Layout.fillWidth: true
                     horizontalAlignment: TextInput.AlignHCenter
                     readOnly: true
-                    text: form[pair.time_key]
-                    TapHandler { onTapped: form.open_time_picker(pair.time_key) }
+                    text: pair.editor ? pair.editor[pair.time_key] : ""
+                    TapHandler { onTapped: pair.editor.open_time_picker(pair.time_key) }
                 }
             }
             DateTimeRow {
                 objectName: "start_row"
+                editor: form
                 label: "Start:"
                 date_key: "start_date"
                 time_key: "start_time"
             }
             DateTimeRow {
                 objectName: "end_row"
+                editor: form
                 label: "End:"
                 date_key: "end_date"
                 time_key: "end_time"
