@@ -24,6 +24,7 @@
 
 using namespace velmor;
 using namespace velmor::screens;
+using velmor::testing::ManualAnimationDriver;
 
 namespace {
 

@@ -24,6 +24,8 @@
 #include "uix/help/help_info.h"
 #include "uix/host/window_host.h"
 #include "uix/toast/toast.h"
+#include "uix/track/selectable_track_view_item.h"
+#include "uix/track/tracks_browser.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,6 +106,16 @@ QString wizard_vbox_laps(const QString& path, const TrackMap& track, int laps) {
     }
     f.write(out);
     return path;
+}
+
+// The visible row of a track in the browser, or nullptr.
+uix::SelectableTrackViewItem* wizard_track_row(QQuickItem* root, const QString& track_id) {
+    for (QQuickItem* child : root->childItems()) {
+        auto* row = qobject_cast<uix::SelectableTrackViewItem*>(child);
+        if (row && row->isVisible() && row->index() >= 0 && row->track().track_id() == track_id) return row;
+        if (auto* found = wizard_track_row(child, track_id)) return found;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -321,10 +333,15 @@ private slots:
         QVERIFY(testing::click_button(host.w(), "RECALCULATE"));
         QCOMPARE(host.toast(), QStringLiteral("No track selected or custom start/finish points"));
         QVERIFY(laps->dialog());
-        const QVariantList nearby = selector->nearby_tracks();
-        QVERIFY(!nearby.isEmpty());
-        QCOMPARE(nearby.first().value<uix::TrackRecord>().track_id(), QString::fromStdString(*track->track_id));
-        selector->select_track_id(QString::fromStdString(*track->track_id));
+        // The browser offers the tracks near the trace first, and a click on its row chooses it.
+        uix::TracksBrowser* browser = selector->browser();
+        QVERIFY(browser && !browser->multi_select());
+        QCOMPARE(browser->region_text(), QString::fromLatin1(uix::TracksBrowser::NEARBY));
+        QVERIFY(browser->listed_track_ids().contains(QString::fromStdString(*track->track_id)));
+        uix::SelectableTrackViewItem* row = nullptr;
+        QTRY_VERIFY((row = wizard_track_row(browser, QString::fromStdString(*track->track_id))) != nullptr);
+        QTest::mouseClick(host.w(), Qt::LeftButton, {}, testing::centre_of(row));
+        QTRY_COMPARE(browser->selected_tracks_ids(), QStringList{QString::fromStdString(*track->track_id)});
         QCOMPARE(content->selected_track().get(), track.get());
         shot(host, "wizard_3_dialog_select_track");
 

@@ -1,10 +1,16 @@
 #include "screens/lists/event_editor.h"
 
+#include "core/clock.h"
+#include "core/log.h"
 #include "core/threading.h"
 #include "core/timeutil.h"
 #include "screens/lists/record_maps.h"
 #include "screens/login/login_dialog.h"
+#include "uix/host/window_host.h"
+#include "uix/picker/picker_dialog.h"
 #include "uix/track/track_record.h"
+
+#include <QQuickWindow>
 
 #include <QRegularExpression>
 
@@ -180,6 +186,92 @@ void EventEditor::remove_track() {
         track_ = nullptr;
         emit trackChanged();
     }
+}
+
+// ---- Pickers ------------------------------------------------------------------------------------
+
+void EventEditor::build_pickers() {
+    Clock::instance().schedule_once(this, 0.5, [this] {
+        guarded([this] {
+            ensure_date_picker();
+            ensure_time_picker();
+        }, "EventEditor");
+    });
+}
+
+// The pickers open from inside the event dialog, whose popup lives on the window's overlay: they
+// are raised above it.
+static void event_editor_raise_picker(QQuickItem* picker) {
+    const QQuickItem* content = picker->window() ? picker->window()->contentItem() : nullptr;
+    if (!content) return;
+    qreal top = picker->z();
+    for (const QQuickItem* sibling : content->childItems())
+        if (sibling != picker) top = std::max(top, sibling->z() + 1);
+    picker->setZ(top);
+}
+
+void EventEditor::ensure_date_picker() {
+    if (date_picker_ || !window()) return;
+    date_picker_ = qobject_cast<uix::BetterMDDatePicker*>(uix::create_in_window(window(), QStringLiteral("BetterMDDatePicker")));
+    if (!date_picker_) return;
+    event_editor_raise_picker(date_picker_);
+    connect(date_picker_, &uix::BetterMDDatePicker::on_save, this, [this](uix::BetterMDDatePicker* picker, QDate date) {
+        picker->dismiss();
+        write_target(date_text(date));
+    });
+    connect(date_picker_, &uix::PickerDialog::on_cancel, date_picker_, &uix::PickerDialog::dismiss);
+}
+
+void EventEditor::ensure_time_picker() {
+    if (time_picker_ || !window()) return;
+    time_picker_ = qobject_cast<uix::BetterMDTimePicker*>(uix::create_in_window(window(), QStringLiteral("BetterMDTimePicker")));
+    if (!time_picker_) return;
+    event_editor_raise_picker(time_picker_);
+    connect(time_picker_, &uix::BetterMDTimePicker::on_save, this, [this](uix::BetterMDTimePicker* picker, QTime time) {
+        write_target(time_text(time));
+        picker->dismiss();
+    });
+    connect(time_picker_, &uix::PickerDialog::on_cancel, time_picker_, &uix::PickerDialog::dismiss);
+}
+
+void EventEditor::write_target(const QString& text) {
+    QString* field = picker_target_ == QLatin1String("start_date") ? &start_date_
+                     : picker_target_ == QLatin1String("end_date")  ? &end_date_
+                     : picker_target_ == QLatin1String("start_time") ? &start_time_
+                     : picker_target_ == QLatin1String("end_time")   ? &end_time_
+                                                                     : nullptr;
+    if (!field || *field == text) return;
+    *field = text;
+    emit datesChanged();
+}
+
+void EventEditor::open_date_picker(const QString& field) {
+    guarded([&] {
+        if (field != QLatin1String("start_date") && field != QLatin1String("end_date")) {
+            log_warning("EventEditor: {} is not a date field", field);
+            return;
+        }
+        ensure_date_picker();
+        if (!date_picker_) return;
+        picker_target_ = field;
+        const QDate date = parse_date(property(field.toLatin1().constData()).toString());
+        if (date.isValid()) date_picker_->set_date(date.day(), date.month(), date.year());
+        date_picker_->open();
+    }, "EventEditor");
+}
+
+void EventEditor::open_time_picker(const QString& field) {
+    guarded([&] {
+        if (field != QLatin1String("start_time") && field != QLatin1String("end_time")) {
+            log_warning("EventEditor: {} is not a time field", field);
+            return;
+        }
+        ensure_time_picker();
+        if (!time_picker_) return;
+        picker_target_ = field;
+        time_picker_->set_time(parse_time(property(field.toLatin1().constData()).toString()));
+        time_picker_->open();
+    }, "EventEditor");
 }
 
 }  // namespace velmor::screens

@@ -6,11 +6,17 @@
 // The track is chosen in a dialog of the track browser, which the form does not know: a press
 // of its edit button emits track_selection_requested with the current venue id; whoever shows
 // the browser answers with apply_track_selection (the chosen ids; none removes the track).
+//
+// The date and time fields are read-only: a touch opens the date or the time picker on that
+// field (open_date_picker, open_time_picker), and the picker's OK writes into it. The two
+// pickers are built once, in the editor's window, and kept.
 
 #include "screens/login_state/velmor_connection.h"
 #include "service/tracks/track_manager.h"
+#include "uix/picker/picker_dialog.h"
 
 #include <QDate>
+#include <QPointer>
 #include <QDateTime>
 #include <QPointer>
 #include <QQuickItem>
@@ -77,6 +83,17 @@ public:
     static QString date_text(const QDate& date);
     static QString time_text(const QTime& time);
 
+    // Half a second later, builds the date and the time picker unless they are built.
+    Q_INVOKABLE void build_pickers();
+    // A touch on a date field ("start_date" or "end_date") or a time field ("start_time" or
+    // "end_time"): the picker, built now if needed, opens on the field's value.
+    Q_INVOKABLE void open_date_picker(const QString& field);
+    Q_INVOKABLE void open_time_picker(const QString& field);
+    uix::BetterMDDatePicker* date_picker() const { return date_picker_; }
+    uix::BetterMDTimePicker* time_picker() const { return time_picker_; }
+    // The field the open picker writes into.
+    QString picker_target() const { return picker_target_; }
+
     Q_INVOKABLE void open_track_selection() { emit track_selection_requested(venue_id_); }
     Q_INVOKABLE void apply_track_selection(const QStringList& track_ids);
     Q_INVOKABLE void remove_track();
@@ -99,6 +116,9 @@ private:
     void reset();
     void update_track();
     void set_private(bool on);
+    void ensure_date_picker();
+    void ensure_time_picker();
+    void write_target(const QString& text);
 
     QPointer<VelmorConnection> velmor_connection_;
     QPointer<TrackManager> track_manager_;
@@ -108,6 +128,9 @@ private:
     QString venue_id_;
     TrackPtr track_;
     QString start_date_, end_date_, start_time_, end_time_;
+    QString picker_target_;
+    QPointer<uix::BetterMDDatePicker> date_picker_;
+    QPointer<uix::BetterMDTimePicker> time_picker_;
 };
 
 }  // namespace velmor::screens

@@ -13,6 +13,7 @@
 #include "uix/host/window_host.h"
 #include "uix/toast/toast.h"
 #include "uix/track/track_record.h"
+#include "uix/track/tracks_browser.h"
 
 #include <QQuickWindow>
 #include <map>
@@ -147,6 +148,7 @@ EventListView::EventListView(QQuickItem* parent) : ServiceListBase(event_list_se
 
 EventListView::~EventListView() {
     if (editor_dialog_) editor_dialog_->deleteLater();
+    if (track_dialog_) track_dialog_->deleteLater();
 }
 
 void EventListView::set_events_uri(const QString& uri) {
@@ -317,6 +319,8 @@ EventEditor* EventListView::editor() {
         editor_->setParent(this);
         editor_->setProperty("velmor_connection", QVariant::fromValue(velmor_connection_.data()));
         editor_->set_track_manager(track_manager_);
+        connect(editor_, &EventEditor::track_selection_requested, this,
+                [this] { guarded([this] { open_track_dialog(); }, "EventListView"); });
     }
     return editor_;
 }
@@ -337,9 +341,44 @@ void EventListView::build_editor_dialog() {
     if (editor_dialog_) editor_dialog_->setProperty("auto_delete", false);
 }
 
+void EventListView::build_track_dialog() {
+    if (track_dialog_ || !window()) return;
+    auto* browser = qobject_cast<uix::TracksBrowser*>(
+        uix::create_in_window(window(), QStringLiteral("TracksBrowser"), nullptr, QStringLiteral("Velmor.Uix")));
+    if (!browser) {
+        log_warning("EventListView: the track browser could not be built");
+        return;
+    }
+    track_browser_ = browser;
+    QPointer<EventListView> self(this);
+    uix::EditorOptions options;
+    options.size = {500, 600};
+    options.ok_label = QStringLiteral("SAVE");
+    options.auto_show = false;
+    track_dialog_ = uix::editor_popup(QStringLiteral("Select Track"), browser, [self](uix::ResponsiveDialog* dialog, bool ok) {
+        if (!self) return;
+        guarded([&] {
+            // The first selected id is the venue; none removes the track.
+            if (ok && self->track_browser_) self->editor()->apply_track_selection(self->track_browser_->selected_tracks_ids());
+            dialog->dismiss();
+        }, "EventListView");
+    }, options, window());
+    if (track_dialog_) track_dialog_->setProperty("auto_delete", false);
+}
+
+void EventListView::open_track_dialog() {
+    build_track_dialog();
+    if (!track_dialog_ || !track_browser_) return;
+    track_browser_->set_track_manager(track_manager_);
+    const QVariant track = editor()->track();
+    track_browser_->update_selected_tracks(track.isValid() && !track.isNull() ? QVariantList{track} : QVariantList{});
+    track_dialog_->open();
+}
+
 void EventListView::show_editor(const QString& title) {
     build_editor_dialog();
     if (!editor_dialog_) return;
+    build_track_dialog();
     editor_dialog_->set_title(title);
     editor_dialog_->open();
 }
@@ -349,6 +388,7 @@ void EventListView::open_create_event_dialog() {
         editing_uri_.reset();
         editor()->set_event({});
         editor()->set_title(suggested_event_name_);
+        editor()->build_pickers();
         show_editor(QStringLiteral("Create Event"));
     }, "EventListView");
 }
@@ -357,6 +397,7 @@ void EventListView::open_edit_event_dialog(const QVariantMap& event) {
     guarded([&] {
         editing_uri_ = event.value("uri").toString().toStdString();
         editor()->set_event(event);
+        editor()->build_pickers();
         show_editor(QStringLiteral("Edit Event"));
     }, "EventListView");
 }

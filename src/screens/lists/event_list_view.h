@@ -8,6 +8,7 @@
 #include "screens/login_state/velmor_connection.h"
 #include "service/api/types/records.h"
 #include "service/tracks/track_manager.h"
+#include "uix/track/tracks_browser.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -116,6 +117,9 @@ public:
     void confirm_delete(const QString& event_uri);
     uix::ResponsiveDialog* editor_dialog() const { return editor_dialog_; }
     uix::ResponsiveDialog* delete_dialog() const { return delete_dialog_; }
+    // The editor's "Select Track" dialog around a track browser (built with the editor dialog).
+    uix::ResponsiveDialog* track_dialog() const { return track_dialog_; }
+    uix::TracksBrowser* track_browser() const { return track_browser_; }
 
     // Whether the row of an event is editable for this list.
     bool owns(const VelmorEvent& event) const;
@@ -144,6 +148,10 @@ private:
     std::optional<VelmorUser> owner_user() const;
     void build_editor_dialog();
     void show_editor(const QString& title);
+    void build_track_dialog();
+    // The editor's edit button: the browser gets the catalogue and the editor's track as its
+    // selection, then the dialog opens.
+    void open_track_dialog();
 
     QString events_uri_;
     QPointer<VelmorConnection> velmor_connection_;
@@ -168,6 +176,8 @@ private:
     EventEditor* editor_ = nullptr;
     QPointer<uix::ResponsiveDialog> editor_dialog_;
     QPointer<uix::ResponsiveDialog> delete_dialog_;
+    QPointer<uix::ResponsiveDialog> track_dialog_;
+    QPointer<uix::TracksBrowser> track_browser_;
     // What SAVE does: create (empty) or update this address.
     std::optional<std::string> editing_uri_;
 };

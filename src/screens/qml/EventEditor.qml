@@ -43,13 +43,13 @@ T.EventEditor {
                 }
                 Label { text: "Private Event"; color: "#d4d4d4" }
             }
+            // Read-only fields: a touch opens the picker that writes into the field.
             component DateTimeRow: RowLayout {
                 id: pair
+                property T.EventEditor editor: null
                 property string label
-                property string date_text
-                property string time_text
-                signal date_edited(string text)
-                signal time_edited(string text)
+                property string date_key
+                property string time_key
                 Layout.fillWidth: true
                 Layout.leftMargin: 10
                 Layout.rightMargin: 10
@@ -61,32 +61,32 @@ T.EventEditor {
                     objectName: "date_field"
                     Layout.fillWidth: true
                     horizontalAlignment: TextInput.AlignHCenter
-                    text: pair.date_text
-                    onEditingFinished: pair.date_edited(text)
+                    readOnly: true
+                    text: pair.editor ? pair.editor[pair.date_key] : ""
+                    TapHandler { onTapped: pair.editor.open_date_picker(pair.date_key) }
                 }
                 TextField {
                     objectName: "time_field"
                     Layout.fillWidth: true
                     horizontalAlignment: TextInput.AlignHCenter
-                    text: pair.time_text
-                    onEditingFinished: pair.time_edited(text)
+                    readOnly: true
+                    text: pair.editor ? pair.editor[pair.time_key] : ""
+                    TapHandler { onTapped: pair.editor.open_time_picker(pair.time_key) }
                 }
             }
             DateTimeRow {
                 objectName: "start_row"
+                editor: form
                 label: "Start:"
-                date_text: form.start_date
-                time_text: form.start_time
-                onDate_edited: (text) => form.start_date = text
-                onTime_edited: (text) => form.start_time = text
+                date_key: "start_date"
+                time_key: "start_time"
             }
             DateTimeRow {
                 objectName: "end_row"
+                editor: form
                 label: "End:"
-                date_text: form.end_date
-                time_text: form.end_time
-                onDate_edited: (text) => form.end_date = text
-                onTime_edited: (text) => form.end_time = text
+                date_key: "end_date"
+                time_key: "end_time"
             }
             ColumnLayout {
                 Layout.fillWidth: true

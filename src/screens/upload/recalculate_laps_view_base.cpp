@@ -27,17 +27,16 @@ void TrackSelectorView::setup(TrackManager* manager, const GeoPoint& mid_point) 
     emit track_managerChanged();
 }
 
-QVariantList TrackSelectorView::nearby_tracks() const {
-    QVariantList out;
-    if (!browser_ready_ || !track_manager_) return out;
-    for (const TrackPtr& t : track_manager_->find_nearby_tracks(mid_point_))
-        out << QVariant::fromValue(uix::TrackRecord(t));
-    return out;
-}
+uix::TracksBrowser* TrackSelectorView::browser() const { return findChild<uix::TracksBrowser*>(); }
 
 void TrackSelectorView::on_enter() {
     if (browser_ready_) return;
     browser_ready_ = true;
+    // The catalogue type is unknown to the QML tools, so the browser gets it from here.
+    if (uix::TracksBrowser* tracks = browser()) {
+        tracks->set_current_location(mid_point_);
+        tracks->set_track_manager(track_manager_);
+    }
     emit browser_readyChanged();
 }
 
@@ -53,13 +52,6 @@ void TrackSelectorView::tracks_selected(const QStringList& ids) {
             return;
         }
         emit on_selected_track(uix::TrackRecord(track));
-    }, "TrackSelectorView");
-}
-
-void TrackSelectorView::select_track_id(const QString& id) {
-    guarded([&] {
-        set_property(this, selected_track_id_, id, &TrackSelectorView::selected_track_idChanged);
-        tracks_selected(id.isEmpty() ? QStringList() : QStringList{id});
     }, "TrackSelectorView");
 }
 

@@ -13,6 +13,7 @@
 #include "racecalc/geo/geo_point.h"
 #include "racecalc/track/track_map.h"
 #include "uix/track/race_track_view.h"
+#include "uix/track/tracks_browser.h"
 #include "uix/track/track_record.h"
 
 #include "service/tracks/track_manager.h"
@@ -50,10 +51,6 @@ class TrackSelectorView : public velmor::screens::RecalculateTab {
     Q_PROPERTY(QVariantList mid_point READ mid_point_value NOTIFY track_managerChanged)
     // True from the first entry on: the browser is handed the catalogue and the location then.
     Q_PROPERTY(bool browser_ready READ browser_ready NOTIFY browser_readyChanged)
-    // The tracks near the mid point (TrackRecord values), for the list that stands in for the
-    // track browser, and the id of the one chosen there.
-    Q_PROPERTY(QVariantList nearby_tracks READ nearby_tracks NOTIFY browser_readyChanged)
-    Q_PROPERTY(QString selected_track_id READ selected_track_id NOTIFY selected_track_idChanged)
 
 public:
     explicit TrackSelectorView(QQuickItem* parent = nullptr) : RecalculateTab(parent) {}
@@ -64,26 +61,22 @@ public:
     const GeoPoint& mid_point() const { return mid_point_; }
     QVariantList mid_point_value() const { return {mid_point_.latitude, mid_point_.longitude}; }
     bool browser_ready() const { return browser_ready_; }
-    QVariantList nearby_tracks() const;
-    QString selected_track_id() const { return selected_track_id_; }
+    // The track browser of the look (single selection), or nullptr without a look.
+    velmor::uix::TracksBrowser* browser() const;
 
     void on_enter() override;
     // The browser's selection changed (the selected track ids, any one of them is taken).
     Q_INVOKABLE void tracks_selected(const QStringList& ids);
-    // A row of the stand-in list was pressed: single selection of its track.
-    Q_INVOKABLE void select_track_id(const QString& id);
 
 signals:
     void track_managerChanged();
     void browser_readyChanged();
-    void selected_track_idChanged();
     void on_selected_track(const velmor::uix::TrackRecord& track);
 
 private:
     QPointer<TrackManager> track_manager_;
     GeoPoint mid_point_;
     bool browser_ready_ = false;
-    QString selected_track_id_;
 };
 
 // "Custom Start/Finish": the trace drawn, a start/finish point (or a start and a separate
