@@ -363,18 +363,21 @@ private slots:
         auto* analog = qobject_cast<gauges::AnalogGauge*>(g);
         QVERIFY(analog);
 
+        // The samples reach the rules through the dashboard's live check, as the live ingest calls it.
+        QVERIFY(dynamic_cast<AlertRuleCollection*>(prefs->get_alertrules("RPM").get()));
+        int bar_updates = 0;
+        const LiveAlertCheck check = live_alert_check(*prefs, engine, [&bar_updates] { ++bar_updates; });
         QStringList seen;
         for (double v : {4000, 6500, 6500, 5500, 5500, 3000, 3000}) {
             live->values.push_back(v);
-            auto* rules = dynamic_cast<AlertRuleCollection*>(prefs->get_alertrules("RPM").get());
-            QVERIFY(rules);
-            engine.process_rules(rules, "RPM", v);
+            check({{"RPM", v}, {"Speed", v}});
             clock.advance(0.1);
             g->update_data_index(live->source, int(live->values.size()) - 1);
             const auto c = analog->alert_color();
             seen << (!c ? "-" : *c == Rgba{1, 0, 0, 1} ? "red" : *c == Rgba{1, 1, 0, 1} ? "yellow" : "?");
         }
         QCOMPARE(seen.join(' '), QStringLiteral("- - red red yellow yellow -"));
+        QCOMPARE(bar_updates, 7);
         delete g;
     }
 

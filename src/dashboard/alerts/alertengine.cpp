@@ -28,4 +28,14 @@ void AlertEngine::process_rules(AlertRuleCollection* collection, const std::stri
     }
 }
 
+LiveAlertCheck live_alert_check(const VelmorUserPrefs& prefs, AlertEngine& engine, std::function<void()> after) {
+    return [&prefs, &engine, after = std::move(after)](const std::vector<std::pair<std::string, double>>& newest) {
+        for (const auto& [channel, value] : newest) {
+            const auto rules = prefs.get_alertrules(channel);
+            engine.process_rules(dynamic_cast<AlertRuleCollection*>(rules.get()), channel, value);
+        }
+        if (after) after();
+    };
+}
+
 }  // namespace velmor::dashboard

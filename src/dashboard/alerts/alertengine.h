@@ -4,9 +4,14 @@
 // per action kind. The dashboard owns one, built with its DashboardState, and calls
 // process_rules for every channel of the live lap after each live sample. GUI thread only.
 
+#include "core/prefs.h"
 #include "dashboard/alerts/alertcontrollers.h"
 #include "dashboard/alerts/alertrules.h"
 
+#include <utility>
+#include <vector>
+
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -38,5 +43,11 @@ private:
     BaseAlertActionController& controller_for(const BaseAlertAction& action);
     std::map<std::string, std::unique_ptr<BaseAlertActionController>> alert_controllers;
 };
+
+// The dashboard's live check: after each live sample, every channel's newest number is run
+// against that channel's rules from the preference section "alerts" (read afresh each time, so an
+// edited rule takes effect at the next sample); then `after` runs once (the alert bar's update).
+using LiveAlertCheck = std::function<void(const std::vector<std::pair<std::string, double>>& newest)>;
+LiveAlertCheck live_alert_check(const VelmorUserPrefs& prefs, AlertEngine& engine, std::function<void()> after = {});
 
 }  // namespace velmor::dashboard
