@@ -16,6 +16,7 @@
 #include "core/serial_worker.h"
 #include "core/sourceref.h"
 #include "dashboard/data/lap_selection.h"
+#include "dashboard/host/analysis_page.h"
 #include "dashboard/data/laps_list_view.h"
 #include "dashboard/lapdata/lap_data.h"
 #include "gauges/framework/dashboard_state.h"
@@ -44,18 +45,6 @@ namespace velmor::dashboard {
 using LapDataPtr = std::shared_ptr<LapData>;
 using ChannelAnswer = std::vector<std::pair<std::string, ChannelDataPtr>>;
 
-// The page collection's calls the dashboard fans out through. add_lap, remove_lap and
-// clear_data reach every page; update_data and update_index_mark the visible pages only.
-class PageCollectionCalls {
-public:
-    virtual ~PageCollectionCalls() = default;
-    virtual void add_lap(const SourceRef& lap) = 0;
-    virtual void remove_lap(const SourceRef& lap) = 0;
-    virtual void clear_data(const SourceRef& lap) = 0;
-    virtual void update_data(const SourceRef& lap, size_t appended, size_t removed) = 0;
-    virtual void update_index_mark(const SourceRef& lap, long long index) = 0;
-};
-
 // What the dashboard tells its playback bar.
 class PlaybackBarCalls {
 public:
@@ -71,7 +60,9 @@ public:
 // has one, in the lap's channel order.
 using AlertCheckHook = std::function<void(const std::vector<std::pair<std::string, double>>& newest)>;
 
-class DashboardScreen : public QObject {
+// The dashboard's data side; the pages and hosts read it as their AnalysisDataStore, and it fans
+// out to an AnalysisPageCollection (or any PageCollectionCalls).
+class DashboardScreen : public QObject, public AnalysisDataStore {
     Q_OBJECT
 
 public:
@@ -108,9 +99,12 @@ public:
 
     // The data store of the pages and hosts.
     void get_channel_data(const SourceRef& lap, const std::vector<std::string>& channels,
-                          std::function<void(const ChannelAnswer&)> callback);
+                          std::function<void(const ChannelAnswer&)> callback) override;
     std::vector<ChannelMeta> get_channel_list(const std::optional<std::string>& eventdevice_id = std::nullopt) const;
-    bool is_open() const { return true; }
+    std::vector<ChannelMeta> get_channel_list(const std::string& session) override {
+        return get_channel_list(session.empty() ? std::nullopt : std::optional<std::string>(session));
+    }
+    bool is_open() const override { return true; }
     LapDataPtr get_selected_lap_data(const SourceRef& lap) const;
 
     // Live-stream events (bound by set_livestream; callable directly).

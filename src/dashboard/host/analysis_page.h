@@ -205,18 +205,33 @@ private:
     QQuickItem* cells_ = nullptr;
 };
 
+// The page collection's calls the dashboard fans out through. add_lap, remove_lap and
+// clear_data reach every page; update_data and update_index_mark the visible pages only.
+class PageCollectionCalls {
+public:
+    virtual ~PageCollectionCalls() = default;
+    virtual void add_lap(const SourceRef& lap) = 0;
+    virtual void remove_lap(const SourceRef& lap) = 0;
+    virtual void clear_data(const SourceRef& lap) = 0;
+    virtual void update_data(const SourceRef& lap, size_t appended, size_t removed) = 0;
+    virtual void update_index_mark(const SourceRef& lap, long long index) = 0;
+};
+
 // The dashboard's pages, in the order of the carousel.
-class AnalysisPageCollection {
+class AnalysisPageCollection : public PageCollectionCalls {
 public:
     const std::vector<AnalysisPage*>& screens() const { return screens_; }
     void add_screen(AnalysisPage* page);
     void remove_screen(AnalysisPage* page);
-    void add_lap(const SourceRef& lap);
-    void remove_lap(const SourceRef& lap);
-    void clear_data(const SourceRef& lap);
+    void add_lap(const SourceRef& lap) override;
+    void remove_lap(const SourceRef& lap) override;
+    void clear_data(const SourceRef& lap) override;
     // Visible pages only.
-    void update_data(const SourceRef& lap, size_t appended, size_t removed);
+    void update_data(const SourceRef& lap, size_t appended, size_t removed) override;
     void update_index_mark(const SourceRef& lap, std::optional<long long> index);
+    void update_index_mark(const SourceRef& lap, long long index) override {
+        update_index_mark(lap, std::optional<long long>(index));
+    }
     // Wrapping around; null for a page not in the collection.
     AnalysisPage* get_next_screen(const AnalysisPage* page) const;
     AnalysisPage* get_previous_screen(const AnalysisPage* page) const;
