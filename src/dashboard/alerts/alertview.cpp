@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/prefs.h"
 #include "uix/toast/toast.h"
+#include "uix/color/qt_color.h"
 
 #include <QEasingCurve>
 #include <QPointer>
@@ -16,7 +17,6 @@ namespace velmor::dashboard {
 
 namespace {
 
-QColor alert_qcolor(const Rgba& c) { return QColor::fromRgbF(float(c[0]), float(c[1]), float(c[2]), float(c[3])); }
 
 constexpr double kAlertBarFrame = 1.0 / 60.0;
 
@@ -76,11 +76,11 @@ QString AlertScreen::shape() const {
 }
 
 QColor AlertScreen::background_color() const {
-    return popup_alertaction ? alert_qcolor(alert_screen_colors(*popup_alertaction).background) : QColor();
+    return popup_alertaction ? uix::to_qcolor(alert_screen_colors(*popup_alertaction).background) : QColor();
 }
 
 QColor AlertScreen::shape_color() const {
-    return popup_alertaction ? alert_qcolor(alert_screen_colors(*popup_alertaction).shape) : QColor();
+    return popup_alertaction ? uix::to_qcolor(alert_screen_colors(*popup_alertaction).shape) : QColor();
 }
 
 bool AlertScreen::is_question() const {

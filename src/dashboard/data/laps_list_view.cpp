@@ -9,6 +9,7 @@
 #include "service/api/registration.h"
 #include "service/api/requests_members.h"
 #include "uix/toast/toast.h"
+#include "uix/color/qt_color.h"
 
 #include <QColor>
 #include <QPointer>
@@ -326,7 +327,7 @@ QVariant LapsListView::data(const QModelIndex& idx, int role) const {
     case LapColorRole: {
         if (r.kind != LapsListViewType::LAP || !r.selected || !color_sequence || !r.lap) return QColor(Qt::transparent);
         const Rgba c = color_sequence->get_color(SourceRef(r.lap->lap_number.value_or(0), eventdevice_key(*r.eventdevice)));
-        return QColor::fromRgbF(float(c[0]), float(c[1]), float(c[2]), float(c[3]));
+        return uix::to_qcolor(c);
     }
     case AvatarRole:
         if (r.kind == LapsListViewType::EVENT) return QString::fromStdString(user_avatar_url(r.event.user_avatar_url));

@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "core/system_settings.h"
 #include "gauges/framework/sg_kit.h"
+#include "uix/color/qt_color.h"
 
 #include <QFontDatabase>
 #include <QQuickWindow>
@@ -28,7 +29,6 @@ constexpr double ANALOG_SWEEP_INTERVAL = 1.0 / 30;
 constexpr double ANALOG_RESIZE_DELAY = 0.5;
 constexpr double ANALOG_SOFT_EDGE_DP = 2.5;
 
-QColor analog_qcolor(const Rgba& c) { return QColor::fromRgbF(float(c[0]), float(c[1]), float(c[2]), float(c[3])); }
 
 // The dial's nodes, made once and refilled.
 class AnalogDialNode : public QSGNode {
@@ -313,7 +313,7 @@ QStringList AnalogGauge::lap_names() const {
 
 QVariantList AnalogGauge::lap_colors() const {
     QVariantList out;
-    for (const Lap& l : laps_) out << analog_qcolor(l.color);
+    for (const Lap& l : laps_) out << uix::to_qcolor(l.color);
     return out;
 }
 
@@ -321,9 +321,9 @@ double AnalogGauge::dial_diameter() const {
     return std::min(std::max(ANALOG_MIN_SIZE, width()), std::max(ANALOG_MIN_SIZE, height()));
 }
 
-QColor AnalogGauge::label_color() const { return analog_qcolor(style_.label_markers_color); }
-QColor AnalogGauge::value_color() const { return analog_qcolor(style_.central_markers_color[0]); }
-QColor AnalogGauge::name_color() const { return analog_qcolor(style_.central_markers_color[1]); }
+QColor AnalogGauge::label_color() const { return uix::to_qcolor(style_.label_markers_color); }
+QColor AnalogGauge::value_color() const { return uix::to_qcolor(style_.central_markers_color[0]); }
+QColor AnalogGauge::name_color() const { return uix::to_qcolor(style_.central_markers_color[1]); }
 QPointF AnalogGauge::value_offset() const {
     return {style_.central_markers_offsets_pct[0][0], style_.central_markers_offsets_pct[0][1]};
 }

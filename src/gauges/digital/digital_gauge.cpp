@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "gauges/framework/sg_kit.h"
+#include "uix/color/qt_color.h"
 
 #include <QBuffer>
 #include <algorithm>
@@ -15,7 +16,6 @@ namespace {
 constexpr double DIGITAL_MIN_SIZE = 50;
 constexpr double DIGITAL_RESIZE_DELAY = 0.5;
 
-QColor digital_qcolor(const Rgba& c) { return QColor::fromRgbF(float(c[0]), float(c[1]), float(c[2]), float(c[3])); }
 
 // Black or white, whichever reads on the background.
 Rgba digital_contrast(const Rgba& background) {
@@ -25,7 +25,7 @@ Rgba digital_contrast(const Rgba& background) {
 
 QString digital_span(const std::string& text, const Rgba& color, int px) {
     return QStringLiteral("<span style=\"color:%1; font-size:%2px\">%3</span>")
-        .arg(digital_qcolor(color).name(QColor::HexArgb), QString::number(std::max(1, px)),
+        .arg(uix::to_qcolor(color).name(QColor::HexArgb), QString::number(std::max(1, px)),
              QString::fromStdString(text).toHtmlEscaped());
 }
 
@@ -221,17 +221,17 @@ void DigitalGauge::updatePolish() {
             t.value_px = std::max(1, int(h * style_.channel_labels_font_size_pct[0]));
             t.top_text = QString::fromStdString(edge_text("top", h));
             t.bottom_text = QString::fromStdString(edge_text("bottom", h));
-            t.background_color = digital_qcolor(background_color_of());
+            t.background_color = uix::to_qcolor(background_color_of());
             t.background_image = background_texture_;
             t.show_outline = style_.show_outline;
-            t.outline_color = digital_qcolor(outline_color_of());
+            t.outline_color = uix::to_qcolor(outline_color_of());
             emit t.styleChanged();
         }
     }
     if (dirty & (DirtyValues | DirtyStyle | DirtyTiles)) {
         for (DigitalTile* t : tiles_.tiles()) {
             const QString text = QString::fromStdString(value_text_of(*t));
-            const QColor color = digital_qcolor(value_color_of(*t));
+            const QColor color = uix::to_qcolor(value_color_of(*t));
             if (text == t->value_text && color == t->value_color) continue;
             t->value_text = text;
             t->value_color = color;

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "gauges/framework/sg_kit.h"
+#include "uix/color/qt_color.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -18,7 +19,6 @@ namespace {
 constexpr double LINEAR_MIN_SIZE = 50;
 constexpr double LINEAR_RESIZE_DELAY = 0.5;
 
-QColor linear_qcolor(const Rgba& c) { return QColor::fromRgbF(float(c[0]), float(c[1]), float(c[2]), float(c[3])); }
 
 QString linear_image_url(const QImage& image) {
     if (image.isNull()) return {};
@@ -218,7 +218,7 @@ void LinearGauge::sync_style(LinearTile& t, const std::vector<QRectF>& rects, si
     const double w = t.rect.width(), h = t.rect.height(), d = std::min(w, h);
     const LinearTicks ticks = linear_ticks(style_, scale_, w);
     ticks_count_ = ticks.count;
-    t.background_color = linear_qcolor(background_color_of());
+    t.background_color = uix::to_qcolor(background_color_of());
     t.background_image = tinted_url(background_fit_, background_color_of());
 
     const LinearSweep sweep = linear_sweep(style_, scale_, t.current_channel_value, w, h);
@@ -226,9 +226,9 @@ void LinearGauge::sync_style(LinearTile& t, const std::vector<QRectF>& rects, si
     t.sweep_y = h - sweep.centre - sweep.thickness / 2;
     t.sweep_thickness = sweep.thickness;
     t.sweep_glow = style_.sweep_line_properties.glow;
-    t.track_color = linear_qcolor(style_.sweep_line_properties.track);
+    t.track_color = uix::to_qcolor(style_.sweep_line_properties.track);
     const Rgba active = active_color_of(t);
-    t.active_color = linear_qcolor(active);
+    t.active_color = uix::to_qcolor(active);
     t.mask_track = tinted_url(mask_fit_, style_.sweep_line_properties.track);
     t.mask_active = tinted_url(mask_fit_, active);
 
@@ -238,8 +238,8 @@ void LinearGauge::sync_style(LinearTile& t, const std::vector<QRectF>& rects, si
                          h * style_.major_ticks_length_pct);
     t.minor_box = QRectF(mw, h - h * (style_.minor_ticks_offset_pct + style_.minor_ticks_length_pct), mw,
                          h * style_.minor_ticks_length_pct);
-    t.major_color = linear_qcolor(style_.major_ticks_color);
-    t.minor_color = linear_qcolor(style_.minor_ticks_color);
+    t.major_color = uix::to_qcolor(style_.major_ticks_color);
+    t.minor_color = uix::to_qcolor(style_.minor_ticks_color);
     const auto tick_entries = [](const std::vector<double>& at, const QRectF& box, const QColor& color) {
         QVariantList out;
         for (double p : at)
@@ -252,7 +252,7 @@ void LinearGauge::sync_style(LinearTile& t, const std::vector<QRectF>& rects, si
                                     : QVariantList();
     t.label_px = std::max(1.0, h * style_.label_markers_font_size_pct);
     t.label_lift = d * style_.label_markers_offset_pct;
-    t.label_color = linear_qcolor(style_.label_markers_color);
+    t.label_color = uix::to_qcolor(style_.label_markers_color);
     QVariantList labels;
     if (style_.show_label_markers)
         for (const LinearLabel& l : ticks.labels)
@@ -269,11 +269,11 @@ void LinearGauge::sync_style(LinearTile& t, const std::vector<QRectF>& rects, si
     t.needle_foot = h - h * style_.needle_offset_pct;
 
     t.value_px = std::max(1.0, d * style_.central_markers_font_size_pct[0]);
-    t.value_color = linear_qcolor(style_.central_markers_color[0]);
+    t.value_color = uix::to_qcolor(style_.central_markers_color[0]);
     t.value_offset = {style_.central_markers_offsets_pct[0][0], style_.central_markers_offsets_pct[0][1]};
     t.name_text = QString::fromStdString(name_text());
     t.name_px = std::max(1.0, d * style_.central_markers_font_size_pct[1]);
-    t.name_color = linear_qcolor(style_.central_markers_color[1]);
+    t.name_color = uix::to_qcolor(style_.central_markers_color[1]);
     t.name_offset = {style_.central_markers_offsets_pct[1][0], style_.central_markers_offsets_pct[1][1]};
     emit t.styleChanged();
 }

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/viewutils.h"
+#include "uix/color/qt_color.h"
 
 #include <algorithm>
 #include <cmath>
@@ -214,7 +215,7 @@ void TimeDeltaElement::set_value(double v) {
 
 QColor TimeDeltaElement::color() const {
     const Rgba& c = value_ < 0 ? ahead_color : behind_color;
-    return QColor::fromRgbF(float(c[0]), float(c[1]), float(c[2]), float(c[3]));
+    return uix::to_qcolor(c);
 }
 
 QString TimeDeltaElement::formatted_delta() const {
