@@ -144,13 +144,9 @@ void PresetManager::refresh(CatalogueProgressCallback progress_cb, CatalogueDone
                             CatalogueFailureCallback fail_cb, bool force_full_download) {
     if (requires_login_for_update()) throw PresetAuthenticationRequired();
     report_preset_progress(progress_cb, std::nullopt, std::nullopt, "Fetching list of Presets...");
-    if (success_cb && fail_cb) {
-        run_threaded([this, progress_cb, force_full_download] { refresh_now(progress_cb, force_full_download, true); },
-                     std::move(success_cb), std::move(fail_cb));
-        return;
-    }
-    std::lock_guard lock(update_lock_);
-    refresh_now(progress_cb, force_full_download, false);
+    run_threaded_or_here([this, progress_cb, force_full_download] { refresh_now(progress_cb, force_full_download, true); },
+                         [&] { refresh_now(progress_cb, force_full_download, false); }, std::move(success_cb),
+                         std::move(fail_cb));
 }
 
 void PresetManager::refresh_now(const CatalogueProgressCallback& progress_cb, bool force_full_download,
@@ -240,12 +236,8 @@ PresetPtr PresetManager::install(Preset preset) {
 
 void PresetManager::_load_presets(CatalogueProgressCallback progress_cb, CatalogueDoneCallback success_cb,
                                   CatalogueFailureCallback fail_cb) {
-    if (success_cb && fail_cb) {
-        run_threaded([this, progress_cb] { load_now(progress_cb); }, std::move(success_cb), std::move(fail_cb));
-        return;
-    }
-    std::lock_guard lock(update_lock_);
-    load_now(progress_cb);
+    run_threaded_or_here([this, progress_cb] { load_now(progress_cb); }, [&] { load_now(progress_cb); },
+                         std::move(success_cb), std::move(fail_cb));
 }
 
 void PresetManager::load_now(const CatalogueProgressCallback& progress_cb) {

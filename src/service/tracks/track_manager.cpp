@@ -154,13 +154,9 @@ void TrackManager::request_full_download(const Callbacks& callbacks) {
 void TrackManager::refresh(CatalogueProgressCallback progress_cb, CatalogueDoneCallback success_cb,
                            CatalogueFailureCallback fail_cb, bool force_full_download) {
     report_track_progress(progress_cb, std::nullopt, std::nullopt, "Fetching list of Tracks...");
-    if (success_cb && fail_cb) {
-        run_threaded([this, progress_cb, force_full_download] { refresh_now(progress_cb, force_full_download, true); },
-                     std::move(success_cb), std::move(fail_cb));
-        return;
-    }
-    std::lock_guard lock(update_lock_);
-    refresh_now(progress_cb, force_full_download, false);
+    run_threaded_or_here([this, progress_cb, force_full_download] { refresh_now(progress_cb, force_full_download, true); },
+                         [&] { refresh_now(progress_cb, force_full_download, false); }, std::move(success_cb),
+                         std::move(fail_cb));
 }
 
 void TrackManager::refresh_now(const CatalogueProgressCallback& progress_cb, bool force_full_download,
@@ -293,12 +289,8 @@ void TrackManager::prepare_local_cache() { prepare_cache_once(); }
 
 void TrackManager::load_tracks(CatalogueProgressCallback progress_cb, CatalogueDoneCallback success_cb,
                                CatalogueFailureCallback fail_cb) {
-    if (success_cb && fail_cb) {
-        run_threaded([this, progress_cb] { load_now(progress_cb); }, std::move(success_cb), std::move(fail_cb));
-        return;
-    }
-    std::lock_guard lock(update_lock_);
-    load_now(progress_cb);
+    run_threaded_or_here([this, progress_cb] { load_now(progress_cb); }, [&] { load_now(progress_cb); },
+                         std::move(success_cb), std::move(fail_cb));
 }
 
 void TrackManager::load_now(const CatalogueProgressCallback& progress_cb) {

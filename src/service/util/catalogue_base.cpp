@@ -289,6 +289,16 @@ std::vector<Json> CatalogueBase::fetch_list(const std::string& list_url, const s
     return entries;
 }
 
+void CatalogueBase::run_threaded_or_here(std::function<void()> threaded, const std::function<void()>& here,
+                                        CatalogueDoneCallback success, CatalogueFailureCallback failure) {
+    if (success && failure) {
+        run_threaded(std::move(threaded), std::move(success), std::move(failure));
+        return;
+    }
+    std::lock_guard lock(update_lock_);
+    here();
+}
+
 void CatalogueBase::run_threaded(std::function<void()> job, CatalogueDoneCallback success,
                                  CatalogueFailureCallback failure) {
     const std::string name = class_name_;

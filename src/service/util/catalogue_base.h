@@ -194,6 +194,10 @@ protected:
     // Runs job on the worker under the update lock, then success, or the failure's text to
     // failure (logged with its kind); both are called on the worker.
     void run_threaded(std::function<void()> job, CatalogueDoneCallback success, CatalogueFailureCallback failure);
+    // With both callbacks, threaded runs as run_threaded does; without them, here runs on the
+    // calling thread under the update lock.
+    void run_threaded_or_here(std::function<void()> threaded, const std::function<void()>& here,
+                              CatalogueDoneCallback success, CatalogueFailureCallback failure);
     // Runs job on the worker without a callback (logged when it fails).
     void post_job(std::function<void()> job);
     bool on_worker() const { return worker_.is_current(); }
