@@ -231,7 +231,7 @@ private slots:
         s.background_encoded_image = "PNGDATA";
         s.gauge_grouping_layout = {4, 1};
         const Json stored = s.to_stored_json();
-        QCOMPARE(stored.at("background_encoded_image").get<std::string>(), tile_base64_of("PNGDATA"));
+        QCOMPARE(stored.at("background_encoded_image").get<std::string>(), style_base64_of("PNGDATA"));
         QCOMPARE(DigitalStyle::from_stored_json(stored), s);
         LogCapture log;
         const DigitalStyle odd = DigitalStyle::from_json(

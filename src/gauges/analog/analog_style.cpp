@@ -1,6 +1,7 @@
 #include "gauges/analog/analog_style.h"
 
 #include "core/log.h"
+#include "gauges/framework/style_values.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -10,71 +11,7 @@
 
 namespace velmor::gauges {
 
-namespace {
-
-// The style editor's ranges, which a style read from elsewhere is brought into.
-constexpr double ANALOG_MAX_MINOR_TICKS = 20;
-constexpr double ANALOG_MIN_INTERVAL = 1e-6;
-
-bool style_read(const Json& j, double& out) {
-    if (!j.is_number()) return false;
-    const double v = j.get<double>();
-    if (!std::isfinite(v)) return false;
-    out = v;
-    return true;
-}
-bool style_read(const Json& j, int& out) {
-    double d = 0;
-    if (!style_read(j, d)) return false;
-    out = int(std::clamp(std::trunc(d), -1e6, 1e6));
-    return true;
-}
-bool style_read(const Json& j, bool& out) {
-    if (j.is_boolean()) out = j.get<bool>();
-    else if (j.is_number_integer() && (j.get<long long>() == 0 || j.get<long long>() == 1)) out = j.get<long long>() == 1;
-    else return false;
-    return true;
-}
-bool style_read(const Json& j, std::string& out) {
-    if (!j.is_string()) return false;
-    out = j.get<std::string>();
-    return true;
-}
-bool style_read(const Json& j, Json& out) {
-    if (!j.is_object()) return false;
-    Json hashes = out;
-    for (const auto& [k, v] : j.items())
-        if (hashes.contains(k) && v.is_string()) hashes[k] = v;
-    out = hashes;
-    return true;
-}
-bool style_read(const Json& j, Rgba& out) {
-    if (!j.is_array() || j.size() < 3 || j.size() > 4) return false;
-    Rgba c{1, 1, 1, 1};
-    for (size_t i = 0; i < j.size(); ++i) {
-        if (!style_read(j[i], c[i])) return false;
-        c[i] = std::clamp(c[i], 0.0, 1.0);
-    }
-    out = c;
-    return true;
-}
-bool style_read(const Json& j, Vec2& out) {
-    if (!j.is_array() || j.size() != 2) return false;
-    Vec2 v{};
-    for (size_t i = 0; i < 2; ++i)
-        if (!style_read(j[i], v[i])) return false;
-    out = v;
-    return true;
-}
-template <typename T>
-bool style_read(const Json& j, std::array<T, 2>& out) requires(!std::is_same_v<T, double>) {
-    if (!j.is_array() || j.size() != 2) return false;
-    std::array<T, 2> v = out;
-    for (size_t i = 0; i < 2; ++i)
-        if (!style_read(j[i], v[i])) return false;
-    out = v;
-    return true;
-}
+// The analog sweep line beside the shared style values, so one overload set reads them all.
 bool style_read(const Json& j, SweepLineProperties& out) {
     if (!j.is_array() || j.size() != 5) return false;
     SweepLineProperties p;
@@ -85,20 +22,15 @@ bool style_read(const Json& j, SweepLineProperties& out) {
     return true;
 }
 
-Json style_write(double v) { return v; }
-Json style_write(int v) { return v; }
-Json style_write(bool v) { return v; }
-Json style_write(const std::string& v) { return v; }
-Json style_write(const Json& v) { return v; }
-Json style_write(const Rgba& c) { return Json::array({c[0], c[1], c[2], c[3]}); }
-Json style_write(const Vec2& v) { return Json::array({v[0], v[1]}); }
-template <typename T>
-Json style_write(const std::array<T, 2>& a) requires(!std::is_same_v<T, double>) {
-    return Json::array({style_write(a[0]), style_write(a[1])});
-}
 Json style_write(const SweepLineProperties& p) {
     return Json::array({style_write(p.track), style_write(p.active), p.glow, p.width, p.inset});
 }
+
+namespace {
+
+// The style editor's ranges, which a style read from elsewhere is brought into.
+constexpr double ANALOG_MAX_MINOR_TICKS = 20;
+constexpr double ANALOG_MIN_INTERVAL = 1e-6;
 
 double style_fraction(double v, double lo = 0, double hi = 1) { return std::clamp(v, lo, hi); }
 
@@ -127,13 +59,6 @@ void clamp_style(AnalogStyle& s) {
     if (s.channel_alert_element != "background" && s.channel_alert_element != "needle" &&
         s.channel_alert_element != "sweep")
         s.channel_alert_element = "background";
-}
-
-std::string base64_of(const std::string& text) {
-    return QByteArray(text.data(), qsizetype(text.size())).toBase64().toStdString();
-}
-std::string unbase64_of(const std::string& text) {
-    return QByteArray::fromBase64(QByteArray(text.data(), qsizetype(text.size()))).toStdString();
 }
 
 }  // namespace
@@ -175,7 +100,7 @@ AnalogStyle AnalogStyle::from_stored_json(const Json& visual_settings) {
     Json single = visual_settings.is_object() ? visual_settings : Json::object();
     for (const char* key : {"background_encoded_image", "needle_encoded_image", "value_markers_encoded_font"}) {
         const auto it = single.find(key);
-        if (it != single.end() && it->is_string()) *it = unbase64_of(it->get<std::string>());
+        if (it != single.end() && it->is_string()) *it = style_unbase64_of(it->get<std::string>());
     }
     return from_json(single);
 }
@@ -191,7 +116,7 @@ Json AnalogStyle::to_json() const {
 Json AnalogStyle::to_stored_json() const {
     Json out = to_json();
     for (const char* key : {"background_encoded_image", "needle_encoded_image", "value_markers_encoded_font"})
-        out[key] = base64_of(out[key].get<std::string>());
+        out[key] = style_base64_of(out[key].get<std::string>());
     return out;
 }
 

@@ -38,7 +38,7 @@ DigitalStyle DigitalStyle::from_json(const Json& settings) {
     DigitalStyle s;
     if (!settings.is_object()) return s;
 #define VELMOR_DIGITAL_STYLE_READ(key, type, def)                                                   \
-    if (const auto it = settings.find(#key); it != settings.end() && !tile_style_read(*it, s.key)) \
+    if (const auto it = settings.find(#key); it != settings.end() && !style_read(*it, s.key)) \
         log_warning("DigitalGauge: style key {} has a value of the wrong form; default kept", #key);
     VELMOR_DIGITAL_STYLE_KEYS(VELMOR_DIGITAL_STYLE_READ)
 #undef VELMOR_DIGITAL_STYLE_READ
@@ -49,13 +49,13 @@ DigitalStyle DigitalStyle::from_json(const Json& settings) {
 DigitalStyle DigitalStyle::from_stored_json(const Json& visual_settings) {
     Json single = visual_settings.is_object() ? visual_settings : Json::object();
     if (const auto it = single.find("background_encoded_image"); it != single.end() && it->is_string())
-        *it = tile_unbase64_of(it->get<std::string>());
+        *it = style_unbase64_of(it->get<std::string>());
     return from_json(single);
 }
 
 Json DigitalStyle::to_json() const {
     Json out = Json::object();
-#define VELMOR_DIGITAL_STYLE_WRITE(key, type, def) out[#key] = tile_style_write(key);
+#define VELMOR_DIGITAL_STYLE_WRITE(key, type, def) out[#key] = style_write(key);
     VELMOR_DIGITAL_STYLE_KEYS(VELMOR_DIGITAL_STYLE_WRITE)
 #undef VELMOR_DIGITAL_STYLE_WRITE
     return out;
@@ -63,7 +63,7 @@ Json DigitalStyle::to_json() const {
 
 Json DigitalStyle::to_stored_json() const {
     Json out = to_json();
-    out["background_encoded_image"] = tile_base64_of(background_encoded_image);
+    out["background_encoded_image"] = style_base64_of(background_encoded_image);
     return out;
 }
 

@@ -13,22 +13,22 @@ constexpr const char* LINEAR_IMAGE_KEYS[] = {"needle_encoded_image", "background
 bool linear_read(const Json& j, SweepLineProperties& out) {
     if (!j.is_array() || j.size() != 5) return false;
     SweepLineProperties p;
-    if (!tile_style_read(j[0], p.track) || !tile_style_read(j[1], p.active) || !tile_style_read(j[2], p.glow) ||
-        !tile_style_read(j[3], p.width) || !tile_style_read(j[4], p.inset))
+    if (!style_read(j[0], p.track) || !style_read(j[1], p.active) || !style_read(j[2], p.glow) ||
+        !style_read(j[3], p.width) || !style_read(j[4], p.inset))
         return false;
     out = p;
     return true;
 }
 template <typename V>
 bool linear_read(const Json& j, V& out) {
-    return tile_style_read(j, out);
+    return style_read(j, out);
 }
 Json linear_write(const SweepLineProperties& p) {
-    return Json::array({tile_style_write(p.track), tile_style_write(p.active), p.glow, p.width, p.inset});
+    return Json::array({style_write(p.track), style_write(p.active), p.glow, p.width, p.inset});
 }
 template <typename V>
 Json linear_write(const V& v) {
-    return tile_style_write(v);
+    return style_write(v);
 }
 
 void clamp_linear_style(LinearStyle& s) {
@@ -84,7 +84,7 @@ LinearStyle LinearStyle::from_stored_json(const Json& visual_settings) {
     Json single = visual_settings.is_object() ? visual_settings : Json::object();
     for (const char* key : LINEAR_IMAGE_KEYS)
         if (const auto it = single.find(key); it != single.end() && it->is_string())
-            *it = tile_unbase64_of(it->get<std::string>());
+            *it = style_unbase64_of(it->get<std::string>());
     return from_json(single);
 }
 
@@ -98,7 +98,7 @@ Json LinearStyle::to_json() const {
 
 Json LinearStyle::to_stored_json() const {
     Json out = to_json();
-    for (const char* key : LINEAR_IMAGE_KEYS) out[key] = tile_base64_of(out[key].get<std::string>());
+    for (const char* key : LINEAR_IMAGE_KEYS) out[key] = style_base64_of(out[key].get<std::string>());
     return out;
 }
 

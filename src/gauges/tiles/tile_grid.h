@@ -2,11 +2,12 @@
 // The tile grid of the digital and linear gauges: one tile per lap, up to four, laid out as
 // [columns, rows] cells 10 dp apart. The grid starts with one empty tile; the first lap takes it and
 // each further lap adds one; a lap delivered again keeps its tile, and the live lap on a full
-// grid takes the newest tile over. Also the readers the two gauges' style tables share.
+// grid takes the newest tile over.
 
 #include "core/color.h"
 #include "core/json.h"
 #include "core/sourceref.h"
+#include "gauges/framework/style_values.h"
 
 #include <QRectF>
 #include <QSizeF>
@@ -47,39 +48,8 @@ private:
     std::vector<std::optional<SourceRef>> tiles_;
 };
 
-// Readers of style values: true when j has the form and out took it.
-bool tile_style_read(const Json& j, double& out);
-bool tile_style_read(const Json& j, int& out);
-bool tile_style_read(const Json& j, bool& out);
-bool tile_style_read(const Json& j, std::string& out);
-bool tile_style_read(const Json& j, Rgba& out);
-bool tile_style_read(const Json& j, GridLayout& out);
-bool tile_style_read(const Json& j, std::array<double, 2>& out);
-bool tile_style_read(const Json& j, std::array<double, 3>& out);
-bool tile_style_read(const Json& j, std::array<Rgba, 2>& out);
-bool tile_style_read(const Json& j, std::array<Rgba, 3>& out);
-bool tile_style_read(const Json& j, std::array<std::array<double, 2>, 2>& out);
-// A digest map: only the keys out holds already, and only text values.
-bool tile_style_read(const Json& j, Json& out);
-
-Json tile_style_write(double v);
-Json tile_style_write(int v);
-Json tile_style_write(bool v);
-Json tile_style_write(const std::string& v);
-Json tile_style_write(const Json& v);
-Json tile_style_write(const Rgba& c);
-Json tile_style_write(const GridLayout& v);
-template <typename T, size_t N>
-Json tile_style_write(const std::array<T, N>& a) {
-    Json out = Json::array();
-    for (const T& v : a) out.push_back(tile_style_write(v));
-    return out;
-}
-
 // The grid layouts the editors offer; anything else falls back to the default.
 bool tile_layout_offered(const GridLayout& layout);
 
-std::string tile_base64_of(const std::string& text);
-std::string tile_unbase64_of(const std::string& text);
 
 }  // namespace velmor::gauges
