@@ -11,6 +11,7 @@
 #include "core/resources.h"
 #include "core/threading.h"
 #include "screens/app_main_frame.h"
+#include "screens/app_screen_factory.h"
 #include "screens/login_state/login_state_flow.h"
 #include "screens/setup/setup_view.h"
 #include "service/api/types/records.h"
@@ -94,6 +95,7 @@ int run(int argc, char* argv[]) {
     screens::ShellServices services;
     services.login = std::make_shared<screens::LoginStateFlow>();
     services.setup = std::make_shared<screens::SetupWizardFactory>();
+    services.screens = std::make_shared<screens::AppScreenFactory>();
     velmor_app.set_shell_services(services);
     const int code = velmor_app.run();
     if (const auto& shutdown = crash_reporting().shutdown) shutdown();

@@ -1,0 +1,30 @@
+#include "screens/app_screen_factory.h"
+
+#include "screens/app_main_frame.h"
+
+namespace velmor::screens {
+
+namespace {
+
+using ScreenMaker = ScreenBehavior* (*)(AppMainFrame& frame, QQuickItem* parent);
+
+struct ScreenRow {
+    const char* key;
+    ScreenMaker make;
+};
+
+// One row per built screen: its key and the function that builds it.
+constexpr ScreenRow kBuiltScreens[] = {
+    {"", nullptr},
+};
+
+}  // namespace
+
+ScreenBehavior* AppScreenFactory::create(const QString& key, AppMainFrame& frame, QQuickItem* parent) {
+    for (const ScreenRow& row : kBuiltScreens) {
+        if (row.make && key == QLatin1String(row.key)) return row.make(frame, parent);
+    }
+    return placeholders_.create(key, frame, parent);
+}
+
+}  // namespace velmor::screens
