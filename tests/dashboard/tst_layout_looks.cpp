@@ -27,32 +27,32 @@ namespace {
 
 const char* kLayoutLooksGrid = R"({"dash_type":"flowgauge","locked":false,"gauges":[
   {"grid":{"x":0,"y":0,"w":12,"h":2},"config":{"Gauge Type":{"gauge":"Analog"},"Channel":{"channel":"RPM"}}},
-  {"grid":{"x":12,"y":0,"w":12,"h":3},"config":{"Gauge Type":{"gauge":"Digital"},"Channel":{"channel":"Speed"}}},
+  {"grid":{"x":12,"y":0,"w":12,"h":3},"config":{"Gauge Type":{"gauge":"Digital"},"Channel":{"channel":"EngineTemp"}}},
   {"grid":{"x":0,"y":2,"w":8,"h":2},"config":{"Gauge Type":{"gauge":"Line Chart"}}}]})";
 
 const char* kLayoutLooksFree = R"({"dash_type":"freeform","locked":false,"snap_grid_percent":10,"gauges":[
   {"center_x":0.25,"center_y":0.7,"size_hint_x":0.3,"size_hint_y":0.4,"config":{"Gauge Type":{"gauge":"Analog"},"Channel":{"channel":"RPM"}}},
-  {"center_x":0.6,"center_y":0.35,"size_hint_x":0.25,"size_hint_y":0.3,"config":{"Gauge Type":{"gauge":"Digital"},"Channel":{"channel":"Speed"}}}]})";
+  {"center_x":0.6,"center_y":0.35,"size_hint_x":0.25,"size_hint_y":0.3,"config":{"Gauge Type":{"gauge":"Digital"},"Channel":{"channel":"EngineTemp"}}}]})";
 
-// One recorded lap of RPM and Speed, answered at once.
+// One recorded lap of RPM and EngineTemp, answered at once.
 class LayoutLooksStore : public AnalysisDataStore {
 public:
     void get_channel_data(const SourceRef& lap, const std::vector<std::string>& channels, ChannelDataCallback cb) override {
         gauges::GaugeResults out;
         for (const std::string& ch : channels) {
-            if (ch != "RPM" && ch != "Speed") continue;
+            if (ch != "RPM" && ch != "EngineTemp") continue;
             auto d = std::make_shared<ChannelData>();
             d->channel = ch;
             d->source = lap;
             d->min = 0;
-            d->max = ch == "RPM" ? 9000 : 300;
+            d->max = ch == "RPM" ? 9000 : 150;
             for (int i = 0; i < 200; ++i) d->values.push_back(d->max * (0.5 + 0.4 * std::sin(i / 20.0)));
             out.emplace_back(ch, d);
         }
         cb(out);
     }
     std::vector<ChannelMeta> get_channel_list(const std::string&) override {
-        return {ChannelMeta{.name = "RPM"}, ChannelMeta{.name = "Speed"}};
+        return {ChannelMeta{.name = "RPM"}, ChannelMeta{.name = "EngineTemp"}};
     }
     bool is_open() const override { return true; }
 };
