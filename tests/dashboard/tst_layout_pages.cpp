@@ -276,8 +276,8 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // Laps added to the pages of a collection reach every host, which asks the data store for
-    // its gauge's channels half a second later.
+    // Pages of a collection built when first entered; laps added to the collection reach every
+    // host, which asks the data store for its gauge's channels half a second later.
     void laps_reach_the_hosts() {
         FakeClock clock;
         LayoutPagesDataStore store;
@@ -287,9 +287,13 @@ private slots:
         for (BaseConfigurableAnalysisPage* p : {static_cast<BaseConfigurableAnalysisPage*>(grid.get()),
                                                 static_cast<BaseConfigurableAnalysisPage*>(free.get())}) {
             pages.add_screen(p);
-            p->init_view();
         }
         pages.set_datastore(&store);
+        // Entered the first time, as the dashboard does: the page reads its configuration.
+        grid->on_enter();
+        free->on_enter();
+        QVERIFY(grid->is_initialized() && free->is_initialized());
+        QCOMPARE(grid->hosts().size() + free->hosts().size(), size_t(4));
         pages.add_lap(SourceRef(3, 9));
         clock.advance(0.6);
         std::vector<std::pair<std::string, std::vector<std::string>>> want{{"3_9", {"Speed"}}};
