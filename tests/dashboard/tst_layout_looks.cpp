@@ -1,10 +1,14 @@
-// The two page layouts with their looks in a window: panels dragged and resized by the mouse
-// and by touch, pushed down out of the way, the phone layout below 600 dp, free-form frames
-// dragged onto the snap grid; screenshots at desktop and phone sizes when VELMOR_SHOTS_DIR is
-// set (run under xvfb-run with QT_QPA_PLATFORM=xcb to see them drawn).
+// The two page layouts with their looks in a window, their cells gauge hosts with real gauges
+// fed by a small data store: panels dragged and resized by the mouse and by touch, pushed down
+// out of the way, the phone layout below 600 dp, free-form frames dragged onto the snap grid, a
+// new gauge's editor opened on the next frame; screenshots at desktop and phone sizes when
+// VELMOR_SHOTS_DIR is set (run under xvfb-run with QT_QPA_PLATFORM=xcb to see them drawn).
+#include "core/channels.h"
+#include "dashboard/host/analysis_page.h"
 #include "dashboard/layouts/dashboard_page_settings.h"
 #include "dashboard/layouts/flow_gauge_view.h"
 #include "dashboard/layouts/freeform_view.h"
+#include "gauges/framework/dashboard_state.h"
 
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
@@ -12,6 +16,7 @@
 #include "support/shots.h"
 #include "support/test_main.h"
 #include <QPointingDevice>
+#include <cmath>
 
 using namespace velmor;
 using namespace velmor::dashboard;
@@ -21,24 +26,73 @@ using velmor::testing::LookWindow;
 namespace {
 
 const char* kLayoutLooksGrid = R"({"dash_type":"flowgauge","locked":false,"gauges":[
-  {"grid":{"x":0,"y":0,"w":12,"h":2},"config":{"Gauge Type":{"gauge":"Analog"}}},
-  {"grid":{"x":12,"y":0,"w":12,"h":3},"config":{"Gauge Type":{"gauge":"Digital"}}},
+  {"grid":{"x":0,"y":0,"w":12,"h":2},"config":{"Gauge Type":{"gauge":"Analog"},"Channel":{"channel":"RPM"}}},
+  {"grid":{"x":12,"y":0,"w":12,"h":3},"config":{"Gauge Type":{"gauge":"Digital"},"Channel":{"channel":"EngineTemp"}}},
   {"grid":{"x":0,"y":2,"w":8,"h":2},"config":{"Gauge Type":{"gauge":"Line Chart"}}}]})";
 
 const char* kLayoutLooksFree = R"({"dash_type":"freeform","locked":false,"snap_grid_percent":10,"gauges":[
-  {"center_x":0.25,"center_y":0.7,"size_hint_x":0.3,"size_hint_y":0.4,"config":{"Gauge Type":{"gauge":"Analog"}}},
-  {"center_x":0.6,"center_y":0.35,"size_hint_x":0.25,"size_hint_y":0.3,"config":{"Gauge Type":{"gauge":"Digital"}}}]})";
+  {"center_x":0.25,"center_y":0.7,"size_hint_x":0.3,"size_hint_y":0.4,"config":{"Gauge Type":{"gauge":"Analog"},"Channel":{"channel":"RPM"}}},
+  {"center_x":0.6,"center_y":0.35,"size_hint_x":0.25,"size_hint_y":0.3,"config":{"Gauge Type":{"gauge":"Digital"},"Channel":{"channel":"EngineTemp"}}}]})";
+
+// One recorded lap of RPM and EngineTemp, answered at once.
+class LayoutLooksStore : public AnalysisDataStore {
+public:
+    void get_channel_data(const SourceRef& lap, const std::vector<std::string>& channels, ChannelDataCallback cb) override {
+        gauges::GaugeResults out;
+        for (const std::string& ch : channels) {
+            if (ch != "RPM" && ch != "EngineTemp") continue;
+            auto d = std::make_shared<ChannelData>();
+            d->channel = ch;
+            d->source = lap;
+            d->min = 0;
+            d->max = ch == "RPM" ? 9000 : 150;
+            for (int i = 0; i < 200; ++i) d->values.push_back(d->max * (0.5 + 0.4 * std::sin(i / 20.0)));
+            out.emplace_back(ch, d);
+        }
+        cb(out);
+    }
+    std::vector<ChannelMeta> get_channel_list(const std::string&) override {
+        return {ChannelMeta{.name = "RPM"}, ChannelMeta{.name = "EngineTemp"}};
+    }
+    bool is_open() const override { return true; }
+};
+
+// The dashboard's part: the data store and the colours, shared by the pages of a test.
+struct LayoutLooksDash {
+    LayoutLooksStore store;
+    gauges::DashboardColorSequence colors;
+    gauges::DashboardState state;
+};
+
+LayoutLooksDash& layoutlooks_dash() {
+    static LayoutLooksDash dash;
+    return dash;
+}
 
 template <typename Page>
 Page* layoutlooks_page(LookWindow& w, const QString& type, const char* config) {
     auto* page = w.add<Page>(QStringLiteral("Velmor.Dashboard"), type);
     if (!page) return nullptr;
+    LayoutLooksDash& dash = layoutlooks_dash();
+    page->datastore = &dash.store;
+    page->color_sequence = &dash.colors;
+    page->dashboard_state = &dash.state;
+    page->catalogue = SystemChannels::get_instance();
+    page->add_lap(SourceRef(1, 7));
     page->setSize(w.content()->size());
     QObject::connect(w.content(), &QQuickItem::widthChanged, page, [page, &w] { page->setSize(w.content()->size()); });
     QObject::connect(w.content(), &QQuickItem::heightChanged, page, [page, &w] { page->setSize(w.content()->size()); });
-    page->set_preset_config(parse_json(config));
+    page->preset_config = parse_json(config);
     page->init_view();
     return page;
+}
+
+// The hosts' data arrives (0.5 s after the lap) and the cursor stands at a sample.
+void layoutlooks_feed(FakeClock& clock, BaseConfigurableAnalysisPage* page) {
+    clock.advance(0.6);
+    clock.advance(1.0);
+    page->update_index_mark(SourceRef(1, 7), 40);
+    clock.advance_frame();
 }
 
 QPoint layoutlooks_scene(QQuickItem* item, QPointF local) { return item->mapToScene(local).toPoint(); }
@@ -60,10 +114,13 @@ private slots:
         QVERIFY(page);
         QVERIFY(w.exposed());
         clock.advance_frame();
+        layoutlooks_feed(clock, page);
         const auto panels = page->grid()->panels();
         QCOMPARE(panels.size(), size_t(3));
         FlowGaugeGridPanel* first = panels[0];
         QCOMPARE(first->drag_handle_alpha(), 0.35);
+        QVERIFY(first->get_gauge_widget()->has_current_gauge());
+        QVERIFY(!first->get_gauge_widget()->channel_data().empty());  // the analog gauge got its lap
         layoutlooks_shot(w, "layout_grid_desktop");
 
         const double step = page->grid()->metrics().column_step();
@@ -101,6 +158,7 @@ private slots:
         QVERIFY(page);
         QVERIFY(w.exposed());
         clock.advance_frame();
+        layoutlooks_feed(clock, page);
         FlowGaugeGridPanel* third = page->grid()->panels()[2];
         QPointingDevice* touch = QTest::createTouchDevice();
         const double row = page->grid()->metrics().row_step();
@@ -154,7 +212,16 @@ private slots:
         QTest::mousePress(w.get(), Qt::LeftButton, {}, layoutlooks_scene(first, {100, 10}));
         QVERIFY(!first->editing());
         QTest::mouseRelease(w.get(), Qt::LeftButton, {}, layoutlooks_scene(first, {100, 10}));
+        layoutlooks_feed(clock, page);
         layoutlooks_shot(w, "layout_grid_locked");
+        // A gauge added on the unlocked page opens its editor on the next frame.
+        page->set_locked(false);
+        page->add_new_gauge();
+        ChannelAnalysisWidget* added = page->grid()->panels().back()->get_gauge_widget();
+        QVERIFY(!added->customize_dialog());
+        clock.advance_frame();
+        QVERIFY(added->customize_dialog());
+        added->customize_dialog()->dismiss();
     }
 
     void freeform_drag_onto_snap_grid() {
@@ -164,6 +231,7 @@ private slots:
         QVERIFY(page);
         QVERIFY(w.exposed());
         clock.advance(0.1);
+        layoutlooks_feed(clock, page);
         FreeScatter* second = page->frames()[1];
         QCOMPARE(second->width(), 250.0);
         layoutlooks_shot(w, "layout_free_desktop");
@@ -205,6 +273,7 @@ private slots:
         QVERIFY(page);
         QVERIFY(w.exposed());
         clock.advance(0.1);
+        layoutlooks_feed(clock, page);
         QCOMPARE(page->frames()[0]->width(), 0.3 * 400);
         layoutlooks_shot(w, "layout_free_phone");
         auto* empty = layoutlooks_page<FreeformView>(w, "FreeformView", R"({"dash_type":"freeform"})");
@@ -226,7 +295,7 @@ private slots:
         QVERIFY(w->get());
         for (const char* type : {"FlowGaugeView", "FreeformView", "FlowGaugeGridPanel", "FreeScatter", "FlowGaugeScrollView",
                                  "FlowGaugeResizeCorner", "DragCorner", "AddGaugeUserNote", "FreeformSnapGrid",
-                                 "GaugeCellStandIn", "DashboardIconButton", "DashboardLockButton",
+                                 "DashboardIconButton", "DashboardLockButton",
                                  "PreferencesLockComboButton"}) {
             QQuickItem* item = w->add(QStringLiteral("Velmor.Dashboard"), QString::fromLatin1(type));
             QVERIFY2(item, type);

@@ -1,10 +1,13 @@
-// The two page layouts without their looks: a page's configuration read from prefs.json and
-// written back byte for byte, the legacy rows form, the storage rule at load, adding a gauge on
-// a locked and an unlocked page, the free-form load clamp, snap option and empty note, the
-// stacking order; the layout factory, the page settings and the carousel.
+// The two page layouts without a window, their cells real gauge hosts with real gauges: a
+// page's configuration read from prefs.json and written back byte for byte, the legacy rows
+// form, the storage rule at load, adding a gauge on a locked and an unlocked page, removal and
+// restacking through a host's menu, the free-form load clamp, snap option and empty note, the
+// stacking order, the page's laps reaching its hosts; the layout factory, the page settings and
+// the carousel with a letterboxed page.
 #include "core/errors.h"
 #include "core/fileio.h"
 #include "core/prefs.h"
+#include "dashboard/host/analysis_page.h"
 #include "dashboard/layouts/analysis_carousel.h"
 #include "dashboard/layouts/analysis_view_factory.h"
 #include "dashboard/layouts/dashboard_page_settings.h"
@@ -14,6 +17,7 @@
 #include "support/fake_clock.h"
 #include "support/test_main.h"
 #include "support/testkit.h"
+#include <QQmlEngine>
 #include <QSignalSpy>
 
 using namespace velmor;
@@ -52,15 +56,49 @@ struct LayoutPagesStore {
     }
 };
 
+// The engine that builds the hosts' and gauges' looks (no window needed).
+QQmlEngine& layoutpages_engine() {
+    static QQmlEngine* engine = [] {
+        auto* e = new QQmlEngine();
+        e->addImportPath(QStringLiteral("qrc:/"));
+        return e;
+    }();
+    return *engine;
+}
+
+// The dashboard as the pages' data store: records what the hosts ask for.
+class LayoutPagesDataStore : public AnalysisDataStore {
+public:
+    std::vector<std::pair<std::string, std::vector<std::string>>> asked;  // lap text, channels
+    void get_channel_data(const SourceRef& lap, const std::vector<std::string>& channels, ChannelDataCallback) override {
+        asked.emplace_back(lap.text(), channels);
+    }
+    std::vector<ChannelMeta> get_channel_list(const std::string&) override { return {}; }
+    bool is_open() const override { return true; }
+};
+
 template <typename Page>
 std::unique_ptr<Page> layoutpages_page(UserPrefs* prefs, const char* key, std::optional<Json> preset = std::nullopt) {
     auto page = std::make_unique<Page>();
     page->setSize({1000, 500});
+    page->engine = &layoutpages_engine();
     page->set_prefs(prefs);
-    page->set_prefs_section("analysis");
-    page->set_page_key(key);
-    page->set_preset_config(std::move(preset));
+    page->prefs_section = "analysis";
+    page->page_key = key;
+    page->preset_config = std::move(preset);
     return page;
+}
+
+// The hosts of a page in its order: grid panels as stored, free-form frames bottom-most first.
+std::vector<ChannelAnalysisWidget*> layoutpages_hosts(FlowGaugeView& page) {
+    std::vector<ChannelAnalysisWidget*> out;
+    for (const auto& p : page.grid()->panels()) out.push_back(p->get_gauge_widget());
+    return out;
+}
+std::vector<ChannelAnalysisWidget*> layoutpages_hosts(FreeformView& page) {
+    std::vector<ChannelAnalysisWidget*> out;
+    for (const auto& f : page.frames()) out.push_back(f->get_gauge());
+    return out;
 }
 
 Json layoutpages_stored(UserPrefs& prefs, const char* key) { return prefs.get_pref_dict("analysis", key); }
@@ -89,13 +127,22 @@ private slots:
             free->setProperty("dash_name", "Free page");
             grid->init_view();
             free->init_view();
-            QSignalSpy saved_grid(grid.get(), &LayoutPage::config_saved);
-            QSignalSpy saved_free(free.get(), &LayoutPage::config_saved);
+            QSignalSpy saved_grid(grid.get(), &BaseConfigurableAnalysisPage::config_saved);
+            QSignalSpy saved_free(free.get(), &BaseConfigurableAnalysisPage::config_saved);
             clock.advance(0.1);
             QCOMPARE(saved_grid.count(), 1);
             QCOMPARE(saved_free.count(), 1);
             QCOMPARE(grid->grid()->panels().size(), size_t(2));
             QCOMPARE(free->frames().size(), size_t(2));
+            // Every cell holds a host with its gauge built.
+            for (ChannelAnalysisWidget* host : layoutpages_hosts(*grid)) QVERIFY(host->has_current_gauge());
+            for (ChannelAnalysisWidget* host : layoutpages_hosts(*free)) QVERIFY(host->has_current_gauge());
+            QVERIFY(QByteArray(layoutpages_hosts(*grid)[1]->gauge()->metaObject()->className()).startsWith("AnalogGauge"));
+            // Shown a while (the gauges' own timers and first frames) and saved again.
+            clock.advance(1.5);
+            grid->schedule_save_config();
+            free->schedule_save_config();
+            clock.advance(0.1);
             QVERIFY(free->locked());
             QCOMPARE(free->dash_aspect_ratio(), QString("16:9"));
             const QByteArray after = again.file();
@@ -143,22 +190,119 @@ private slots:
         FakeClock clock;
         auto page = layoutpages_page<FlowGaugeView>(nullptr, "p", parse_json(kLayoutPagesFlow));
         page->init_view();
-        QSignalSpy customize(page.get(), &LayoutPage::customize_requested);
         page->set_locked(true);
         page->add_new_gauge();
         QCOMPARE(page->last_toast(), QString("Dashboard Locked"));
         QCOMPARE(page->grid()->panels().size(), size_t(2));
+        QCOMPARE(page->hosts().size(), size_t(2));
         page->set_locked(false);
         page->add_new_gauge();
         QCOMPARE(page->grid()->panels().size(), size_t(3));
         QCOMPARE(page->grid()->panels().back()->placement(), (GridPlacement{0, 3, 24, 1}));
-        QCOMPARE(customize.count(), 0);
-        clock.advance_frame();
-        QCOMPARE(customize.count(), 1);
-        // Every panel has the page's lock.
+        ChannelAnalysisWidget* added = page->grid()->panels().back()->get_gauge_widget();
+        QVERIFY(added && !added->has_current_gauge());
+        QCOMPARE(page->hosts().size(), size_t(3));
+        // Every panel and its host have the page's lock.
         page->set_locked(true);
-        for (const auto& p : page->grid()->panels()) QVERIFY(p->locked());
-        QVERIFY(qobject_cast<GaugeCellStandIn*>(page->grid()->panels().back()->get_gauge_widget())->locked());
+        for (const auto& p : page->grid()->panels()) {
+            QVERIFY(p->locked());
+            QVERIFY(p->get_gauge_widget()->locked());
+        }
+        // The free-form page puts a new gauge in a top-most frame at the centre, half the size.
+        auto free = layoutpages_page<FreeformView>(nullptr, "f", parse_json(kLayoutPagesFree));
+        free->init_view();
+        free->add_new_gauge();
+        QCOMPARE(free->last_toast(), QString("Dashboard Locked"));
+        free->set_locked(false);
+        free->add_new_gauge();
+        QCOMPARE(free->frames().size(), size_t(3));
+        QCOMPARE(free->frames().back()->placement(), (FreePlacement{0.5, 0.5, 0.5, 0.5}));
+        QVERIFY(free->frames().back()->z() > free->frames()[1]->z());
+    }
+
+    // DELETE in a host's menu asks for a host with a gauge and takes its cell out of the layout;
+    // the others keep their places and the page is saved without it.
+    void removal_through_the_host_data() {
+        QTest::addColumn<bool>("freeform");
+        QTest::newRow("grouped grid") << false;
+        QTest::newRow("free form") << true;
+    }
+    void removal_through_the_host() {
+        QFETCH(bool, freeform);
+        FakeClock clock;
+        LayoutPagesStore s;
+        s.open();
+        std::unique_ptr<BaseConfigurableAnalysisPage> page;
+        FlowGaugeView* grid = nullptr;
+        FreeformView* free = nullptr;
+        if (freeform) {
+            auto p = layoutpages_page<FreeformView>(s.prefs.get(), "r", parse_json(kLayoutPagesFree));
+            free = p.get();
+            page = std::move(p);
+        } else {
+            auto p = layoutpages_page<FlowGaugeView>(s.prefs.get(), "r", parse_json(kLayoutPagesFlow));
+            grid = p.get();
+            page = std::move(p);
+        }
+        std::vector<QString> asked;
+        page->confirm = [&asked](const QString&, const QString& q, std::function<void(bool)> answer) {
+            asked.push_back(q);
+            answer(true);
+        };
+        page->init_view();
+        page->set_locked(false);
+        clock.advance(0.1);
+        const auto hosts = grid ? layoutpages_hosts(*grid) : layoutpages_hosts(*free);
+        QCOMPARE(hosts.size(), size_t(2));
+        const QPointF kept_at = hosts[1]->parentItem()->position();
+        hosts[0]->choose_menu_row(QStringLiteral("DELETE"));
+        QCOMPARE(asked, std::vector<QString>{QStringLiteral("Remove gauge?")});
+        QCOMPARE(page->hosts(), std::vector<ChannelAnalysisWidget*>{hosts[1]});
+        const auto left = grid ? layoutpages_hosts(*grid) : layoutpages_hosts(*free);
+        QCOMPARE(left, std::vector<ChannelAnalysisWidget*>{hosts[1]});
+        clock.advance_frame();
+        QCOMPARE(hosts[1]->parentItem()->position(), kept_at);
+        clock.advance(0.1);
+        const Json stored = layoutpages_stored(*s.prefs, "r");
+        QCOMPARE(stored["gauges"].size(), size_t(1));
+        QCOMPARE(stored["gauges"][0]["config"]["Gauge Type"]["gauge"].get<std::string>(), std::string("Analog"));
+        // A new empty host cancelled in its editor goes without a question.
+        page->add_new_gauge();
+        QCOMPARE(page->hosts().size(), size_t(2));
+        page->hosts().back()->editor_cancel();
+        QCOMPARE(asked.size(), size_t(1));
+        QCOMPARE(page->hosts().size(), size_t(1));
+        QCOMPARE(grid ? grid->grid()->panels().size() : free->frames().size(), size_t(1));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Pages of a collection built when first entered; laps added to the collection reach every
+    // host, which asks the data store for its gauge's channels half a second later.
+    void laps_reach_the_hosts() {
+        FakeClock clock;
+        LayoutPagesDataStore store;
+        auto grid = layoutpages_page<FlowGaugeView>(nullptr, "g", parse_json(kLayoutPagesFlow));
+        auto free = layoutpages_page<FreeformView>(nullptr, "f", parse_json(kLayoutPagesFree));
+        AnalysisPageCollection pages;
+        for (BaseConfigurableAnalysisPage* p : {static_cast<BaseConfigurableAnalysisPage*>(grid.get()),
+                                                static_cast<BaseConfigurableAnalysisPage*>(free.get())}) {
+            pages.add_screen(p);
+        }
+        pages.set_datastore(&store);
+        // Entered the first time, as the dashboard does: the page reads its configuration.
+        grid->on_enter();
+        free->on_enter();
+        QVERIFY(grid->is_initialized() && free->is_initialized());
+        QCOMPARE(grid->hosts().size() + free->hosts().size(), size_t(4));
+        pages.add_lap(SourceRef(3, 9));
+        clock.advance(0.6);
+        std::vector<std::pair<std::string, std::vector<std::string>>> want{{"3_9", {"Speed"}}};
+        QCOMPARE(store.asked.size(), size_t(1));  // the one gauge with a channel
+        QCOMPARE(store.asked, want);
+        pages.remove_screen(grid.get());
+        QCOMPARE(grid->hosts().size(), size_t(0));
+        QCOMPARE(grid->grid()->panels().size(), size_t(0));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void freeform_load_and_note() {
@@ -195,14 +339,18 @@ private slots:
         auto page = layoutpages_page<FreeformView>(nullptr, "f", parse_json(kLayoutPagesFree));
         page->init_view();
         clock.advance(0.1);
-        QSignalSpy saved(page.get(), &LayoutPage::config_saved);
-        QQuickItem* bottom = page->frames()[0]->get_gauge();
-        QQuickItem* top = page->frames()[1]->get_gauge();
-        page->update_z_index(top, "RAISE");
-        page->update_z_index(bottom, "LOWER");
+        page->set_locked(false);
+        clock.advance(0.1);
+        QSignalSpy saved(page.get(), &BaseConfigurableAnalysisPage::config_saved);
+        ChannelAnalysisWidget* bottom = page->frames()[0]->get_gauge();
+        ChannelAnalysisWidget* top = page->frames()[1]->get_gauge();
+        // The hosts' menus carry the four stacking rows on this layout only.
+        QCOMPARE(top->menu_rows().size(), 6);
+        top->choose_menu_row("RAISE");
+        bottom->choose_menu_row("LOWER");
         clock.advance(0.1);
         QCOMPARE(saved.count(), 0);
-        page->update_z_index(bottom, "RAISE TO TOP");
+        bottom->choose_menu_row("RAISE TO TOP");
         QCOMPARE(page->frames()[1]->get_gauge(), bottom);
         QVERIFY(page->frames()[1]->z() > page->frames()[0]->z());
         clock.advance(0.1);
@@ -216,13 +364,24 @@ private slots:
         QCOMPARE(titles[0], (std::pair<QString, QString>{"flowgauge", "Grouped Layout"}));
         QCOMPARE(titles[1], (std::pair<QString, QString>{"freeform", "Freeform Layout"}));
         QVERIFY(!AnalysisViewFactory::create_view_for_type("grid"));
-        std::unique_ptr<LayoutPage> page(AnalysisViewFactory::create_view_for_type("freeform", Json{{"snap_grid_percent", 10}}));
+        std::unique_ptr<BaseConfigurableAnalysisPage> page(
+            AnalysisViewFactory::create_view_for_type("freeform", Json{{"snap_grid_percent", 10}}));
         QVERIFY(qobject_cast<FreeformView*>(page.get()));
         QCOMPARE(page->dash_type(), QString("freeform"));
-        QCOMPARE((*page->preset_config())["snap_grid_percent"].get<int>(), 10);
-        std::unique_ptr<LayoutPage> grid(AnalysisViewFactory::create_view_for_type("flowgauge"));
+        QCOMPARE((*page->preset_config)["snap_grid_percent"].get<int>(), 10);
+        std::unique_ptr<BaseConfigurableAnalysisPage> grid(AnalysisViewFactory::create_view_for_type("flowgauge"));
         QVERIFY(qobject_cast<FlowGaugeView*>(grid.get()));
-        QVERIFY(!grid->preset_config());
+        QCOMPARE(grid->dash_type(), QString("flowgauge"));
+        QVERIFY(!grid->preset_config);
+        // With an engine: the page's look, whose hosts are built with theirs.
+        std::unique_ptr<BaseConfigurableAnalysisPage> looked(
+            AnalysisViewFactory::create_view_for_type("flowgauge", parse_json(kLayoutPagesFlow), &layoutpages_engine()));
+        QVERIFY(looked);
+        QVERIFY(QByteArray(looked->metaObject()->className()).startsWith("FlowGaugeView_QML"));
+        FakeClock clock;
+        looked->init_view();
+        QCOMPARE(looked->hosts().size(), size_t(2));
+        QVERIFY(QByteArray(looked->hosts()[0]->metaObject()->className()).startsWith("ChannelAnalysisWidget_QML"));
     }
 
     void page_settings() {
@@ -266,6 +425,23 @@ private slots:
         QCOMPARE(c.swipe_timeout(), 200);
         for (QQuickItem* s : {&a, &b, &d}) c.remove_widget(s);
         QCOMPARE(c.current_slide(), nullptr);
+
+        // A page of a fixed ratio is letterboxed in its slide's place, also while sliding in.
+        FreeformView wide, plain;
+        wide.set_dash_aspect_ratio("16:9");
+        c.add_widget(&plain);
+        c.add_widget(&wide);
+        QCOMPARE(plain.size(), QSizeF(400, 300));
+        c.load_slide(&wide);
+        c.set_progress(0.5);
+        QCOMPARE(wide.size(), QSizeF(400, 225));
+        QCOMPARE(wide.position(), QPointF(200, 37.5));
+        c.finish_slide();
+        QCOMPARE(wide.position(), QPointF(0, 37.5));
+        c.setSize({300, 400});
+        QCOMPARE(wide.size(), QSizeF(300, 168.75));
+        QCOMPARE(wide.position(), QPointF(0, 115.625));
+        for (QQuickItem* s : {static_cast<QQuickItem*>(&plain), static_cast<QQuickItem*>(&wide)}) c.remove_widget(s);
     }
 };
 

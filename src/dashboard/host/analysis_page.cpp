@@ -2,9 +2,13 @@
 
 #include "core/errors.h"
 #include "core/log.h"
+#include "core/prefs.h"
+#include "core/system_settings.h"
+#include "core/threading.h"
 #include "core/utils.h"
 #include "uix/popup/dialogs.h"
 #include "uix/qml_factory.h"
+#include "uix/toast/toast.h"
 
 #include <QQmlEngine>
 
@@ -117,8 +121,6 @@ void AnalysisPage::initialize() {
 
 BaseConfigurableAnalysisPage::BaseConfigurableAnalysisPage(QQuickItem* parent)
     : AnalysisPage(parent), last_gauge_cursor_move_(Clock::instance().now()) {
-    cells_ = new QQuickItem(this);
-    cells_->setObjectName(QStringLiteral("page_cells"));
     confirm = [this](const QString& title, const QString& question, std::function<void(bool)> answer) {
         uix::confirm_popup(
             title, question,
@@ -190,6 +192,10 @@ ChannelAnalysisWidget* BaseConfigurableAnalysisPage::add_gauge_from_config(const
 }
 
 void BaseConfigurableAnalysisPage::place_analysis_widget(ChannelAnalysisWidget* host) {
+    if (!cells_) {
+        cells_ = new QQuickItem(this);
+        cells_->setObjectName(QStringLiteral("page_cells"));
+    }
     auto* cell = new QQuickItem(cells_);
     cell->setObjectName(QStringLiteral("page_cell"));
     host->setParentItem(cell);
@@ -197,6 +203,7 @@ void BaseConfigurableAnalysisPage::place_analysis_widget(ChannelAnalysisWidget* 
 }
 
 void BaseConfigurableAnalysisPage::layout_cells() {
+    if (!cells_) return;
     cells_->setSize(size());
     const auto cells = cells_->childItems();
     if (cells.isEmpty()) return;
@@ -214,8 +221,65 @@ void BaseConfigurableAnalysisPage::geometryChange(const QRectF& new_geometry, co
 }
 
 void BaseConfigurableAnalysisPage::set_locked(bool locked) {
+    if (locked == this->locked()) return;
     AnalysisPage::set_locked(locked);
-    for (ChannelAnalysisWidget* h : hosts()) h->set_locked(locked);
+    locked_changed();
+    schedule_save_config();
+}
+
+void BaseConfigurableAnalysisPage::locked_changed() {
+    for (ChannelAnalysisWidget* h : hosts()) h->set_locked(locked());
+}
+
+UserPrefs* BaseConfigurableAnalysisPage::prefs() const {
+    if (prefs_) return prefs_;
+    return settings ? settings->user_prefs() : nullptr;
+}
+
+Json BaseConfigurableAnalysisPage::read_page_config() {
+    set_is_loading(true);
+    Json config = Json::object();
+    if (preset_config) config = *preset_config;
+    else if (UserPrefs* p = prefs()) config = p->get_pref_dict(prefs_section, page_key);
+    if (!config.is_object()) config = Json::object();
+    if (auto it = config.find("dash_aspect_ratio"); it != config.end() && it->is_string())
+        set_dash_aspect_ratio(QString::fromStdString(it->get<std::string>()));
+    return config;
+}
+
+void BaseConfigurableAnalysisPage::store_page_config() {
+    if (UserPrefs* p = prefs()) p->set_pref_dict(prefs_section, page_key, get_page_config());
+    emit config_saved();
+}
+
+Json BaseConfigurableAnalysisPage::page_envelope() const {
+    Json config = Json::object();
+    config["locked"] = locked();
+    config["dash_type"] = dash_type().toStdString();
+    config["dash_name"] = dash_name().toStdString();
+    if (dash_aspect_ratio() != QLatin1String("unconstrained")) config["dash_aspect_ratio"] = dash_aspect_ratio().toStdString();
+    return config;
+}
+
+void BaseConfigurableAnalysisPage::show_toast(const QString& text) {
+    last_toast_ = text;
+    if (window()) uix::toast(text, uix::Toast::kDefaultDuration, window());
+}
+
+void BaseConfigurableAnalysisPage::add_new_gauge() {
+    guarded([&] {
+        if (locked()) {
+            show_toast(DASHBOARD_LOCKED_MSG);
+            return;
+        }
+        ChannelAnalysisWidget* host = create_analysis_widget();
+        place_analysis_widget(host);
+        schedule_save_config();
+        QPointer<ChannelAnalysisWidget> h(host);
+        Clock::instance().next_frame(this, [h] {
+            if (h) h->show_customize_dialog();
+        });
+    });
 }
 
 void BaseConfigurableAnalysisPage::finish_loading() {
@@ -336,16 +400,21 @@ void BaseConfigurableAnalysisPage::remove_analysis_widget(ChannelAnalysisWidget*
     if (!host) return;
     QQuickItem* cell = host->parentItem();
     if (!cell || !cell->parentItem()) return;
+    remove_cell_of(host);
     host->remove_gauge();
     for (auto& [channel, list] : channel_widgets_)
         list.erase(std::remove(list.begin(), list.end(), QPointer<ChannelAnalysisWidget>(host)), list.end());
     created_.erase(std::remove(created_.begin(), created_.end(), QPointer<ChannelAnalysisWidget>(host)), created_.end());
-    cell->setParentItem(nullptr);
-    cell->deleteLater();
     host->setParentItem(nullptr);
     host->deleteLater();
-    layout_cells();
     if (save) schedule_save_config();
+}
+
+void BaseConfigurableAnalysisPage::remove_cell_of(ChannelAnalysisWidget* host) {
+    QQuickItem* cell = host->parentItem();
+    cell->setParentItem(nullptr);
+    cell->deleteLater();
+    layout_cells();
 }
 
 void BaseConfigurableAnalysisPage::update_z_index(ChannelAnalysisWidget* host, const QString& mode) {

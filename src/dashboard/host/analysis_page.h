@@ -6,8 +6,13 @@
 // BaseConfigurableAnalysisPage holds the hosts, the page's laps and the cursor synchronisation:
 // a cursor moved on one gauge moves every other gauge of the page and the playback bar, and for
 // USER_INTERACTION_DELAY afterwards the page ignores moves from outside (the newest live sample,
-// playback steps). The layouts derive from it and add their arrangement (place_analysis_widget),
-// their configuration (init_view, save_config, get_page_config) and their restacking container.
+// playback steps). It also carries what the layouts share: the stored or preset configuration
+// read and written under the page key, the debounced save, adding a gauge (refused on a locked
+// page) and removing one. The layouts (layouts/: the grouped grid and the free-form page) derive
+// from it and add their arrangement (place_analysis_widget, remove_cell_of, locked_changed),
+// their configuration (init_view, save_config, get_page_config) and, free form only, their
+// restacking (gauge_container, update_z_index). The base's own arrangement, one row of cells,
+// serves pages without a layout.
 
 #include "core/channels.h"
 #include "core/clock.h"
@@ -17,11 +22,16 @@
 
 #include <QPointer>
 #include <QQuickItem>
+#include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace velmor {
+class UserPrefs;
+}
 
 namespace velmor::dashboard {
 
@@ -147,16 +157,27 @@ public:
     // cannot build leaves an empty cell naming its type.
     ChannelAnalysisWidget* add_gauge_from_config(const Json& config);
     // Puts a host into the page's arrangement, inside a cell of its own. The base stacks the
-    // cells in one row of equal widths; the grouped-grid and free-form layouts replace it.
+    // cells in one row of equal widths; the grouped-grid and free-form layouts replace it with
+    // the place a new gauge takes (the grid's next placement, the free-form centre).
     virtual void place_analysis_widget(ChannelAnalysisWidget* host);
+    // A new empty host placed, and its editor opened on the next frame; refused with the toast
+    // DASHBOARD_LOCKED_MSG on a locked page.
+    Q_INVOKABLE void add_new_gauge();
 
     // The layout's init_view built the page: saving starts, with one save now.
     void finish_loading();
     void schedule_save_config();
     bool save_pending() const { return pending_save_ && pending_save_->is_active(); }
     virtual void save_config() {}
-    virtual void restore_gauge_widgets() {}
+    virtual void restore_gauge_widgets(const Json& entries) { Q_UNUSED(entries); }
     virtual Json get_page_config() const { return Json::object(); }
+
+    // The preference store the configuration lives in: the one set here, else the settings
+    // root's.
+    UserPrefs* prefs() const;
+    void set_prefs(UserPrefs* prefs) { prefs_ = prefs; }
+    // The toast shown last (tests read it).
+    const QString& last_toast() const { return last_toast_; }
 
     void remove_all_gauges() override;
     void update_data(const SourceRef& lap, size_t appended, size_t removed) override;
@@ -165,6 +186,7 @@ public:
     void session_updated() override;
     void add_lap(const SourceRef& lap) override;
     void remove_lap(const SourceRef& lap) override;
+    // A changed lock is passed on (locked_changed) and the page saved.
     void set_locked(bool locked) override;
 
     void on_gauge_data_index(gauges::BaseGauge* gauge, const std::vector<MarkerEvent>& markers);
@@ -175,9 +197,11 @@ public:
     void on_gauge_updated(ChannelAnalysisWidget* host, const std::vector<std::string>& channels);
     // Asks "Remove gauge?" for a host with a gauge, removes an empty one at once.
     void on_remove_analysis_widget(ChannelAnalysisWidget* host);
+    // Takes the host's cell out of the arrangement (remove_cell_of) and the host off the page.
     void remove_analysis_widget(ChannelAnalysisWidget* host, bool save = true);
-    // Restacking inside the page's free-form container; nothing on other pages.
-    void update_z_index(ChannelAnalysisWidget* host, const QString& mode);
+    // Restacking inside the page's free-form container, top-most first in its children (the
+    // free-form layout keeps its own order); nothing on other pages.
+    virtual void update_z_index(ChannelAnalysisWidget* host, const QString& mode);
     std::vector<std::string> get_available_channels() const;
 
     const std::vector<SourceRef>& laps() const { return laps_; }
@@ -187,10 +211,28 @@ public:
         return channel_widgets_;
     }
 
+signals:
+    // The page stored its configuration.
+    void config_saved();
+
 protected:
     // The container whose children are the free-form frames, or null (no restacking).
     virtual QQuickItem* gauge_container() const { return nullptr; }
-    // The base arrangement's row of cells.
+    // Takes the cell holding the host out of the arrangement (the host goes with it).
+    virtual void remove_cell_of(ChannelAnalysisWidget* host);
+    // The lock changed: passed on to the cells (the base: to every host).
+    virtual void locked_changed();
+    // The start of a layout's init_view: the page is loading; the preset configuration, else
+    // the stored one of the page key (an object, empty when there is none), its
+    // "dash_aspect_ratio" taken.
+    Json read_page_config();
+    // Stores get_page_config() under the page key.
+    void store_page_config();
+    // The envelope every layout writes: locked, dash_type, dash_name and dash_aspect_ratio
+    // (left out while "unconstrained").
+    Json page_envelope() const;
+    void show_toast(const QString& text);
+    // The base arrangement's row of cells (null until a host is placed in it).
     QQuickItem* cell_row() const { return cells_; }
     void layout_cells();
     void geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) override;
@@ -203,6 +245,8 @@ private:
     double last_gauge_cursor_move_ = 0;
     ClockEventPtr pending_save_;
     QQuickItem* cells_ = nullptr;
+    UserPrefs* prefs_ = nullptr;
+    QString last_toast_;
 };
 
 // The page collection's calls the dashboard fans out through. add_lap, remove_lap and

@@ -1,6 +1,7 @@
 #include "dashboard/layouts/analysis_carousel.h"
 
 #include "core/threading.h"
+#include "dashboard/host/analysis_page.h"
 
 #include <algorithm>
 
@@ -100,12 +101,17 @@ void AnalysisCarousel::place_slides() {
     QQuickItem* target = target_ >= 0 ? slides_[size_t(target_)].data() : nullptr;
     for (const auto& s : slides_) {
         if (!s) continue;
-        s->setSize(size());
+        // A page of a fixed aspect ratio is letterboxed and centred in its slot.
+        const auto* page = qobject_cast<const AnalysisPage*>(s.data());
+        const QSizeF fitted = page ? fit_page_size(width(), height(), page->dash_aspect_ratio().toStdString()) : size();
+        s->setSize(fitted);
         const bool shown = s == current || s == target;
         s->setVisible(shown);
-        if (s == current) s->setX(target ? -direction_ * progress_ * width() : 0);
-        else if (s == target) s->setX(direction_ * (1 - progress_) * width());
-        s->setY(0);
+        double slot = 0;
+        if (s == current) slot = target ? -direction_ * progress_ * width() : 0;
+        else if (s == target) slot = direction_ * (1 - progress_) * width();
+        if (shown) s->setX(slot + (width() - fitted.width()) / 2);
+        s->setY((height() - fitted.height()) / 2);
     }
 }
 

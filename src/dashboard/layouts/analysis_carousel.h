@@ -2,7 +2,8 @@
 // The carousel that holds the dashboard's pages as slides. Pages change only through
 // load_slide(), which slides the given page in beside the current one, forwards ("next") or
 // backwards; swiping is off while swipe_enabled is false (the dashboard keeps it so), and the
-// carousel never takes a touch for itself: touches go to the shown page.
+// carousel never takes a touch for itself: touches go to the shown page. A page of a fixed
+// aspect ratio is letterboxed in its slide's place.
 
 #include <QPointer>
 #include <QPropertyAnimation>

@@ -22,14 +22,14 @@ std::vector<std::pair<QString, QString>> AnalysisViewFactory::get_types_titles()
     return out;
 }
 
-LayoutPage* AnalysisViewFactory::create_view_for_type(const QString& view_type, std::optional<Json> preset_config,
+BaseConfigurableAnalysisPage* AnalysisViewFactory::create_view_for_type(const QString& view_type, std::optional<Json> preset_config,
                                                       QQmlEngine* engine, QQuickItem* parent) {
     const auto& mapping = get_view_mapping();
     const auto it = mapping.find(view_type);
     if (it == mapping.end()) return nullptr;
-    LayoutPage* page = nullptr;
+    BaseConfigurableAnalysisPage* page = nullptr;
     if (engine)
-        page = qobject_cast<LayoutPage*>(
+        page = qobject_cast<BaseConfigurableAnalysisPage*>(
             uix::create_qml_item(*engine, QStringLiteral("Velmor.Dashboard"), it->second.view_class, parent));
     if (!page) {
         page = it->second.builder();
@@ -38,7 +38,8 @@ LayoutPage* AnalysisViewFactory::create_view_for_type(const QString& view_type, 
             page->setParent(parent);
         }
     }
-    page->set_preset_config(std::move(preset_config));
+    page->preset_config = std::move(preset_config);
+    page->engine = engine;
     return page;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The page types and the factory that builds a page of a type ("flowgauge": the grouped grid,
-// "freeform": the free-form layout), with its look when an engine is given.
+// "freeform": the free-form layout), with its look when an engine is given. Every page is a
+// BaseConfigurableAnalysisPage, ready for the dashboard's collection and carousel.
 
 #include "core/json.h"
-#include "dashboard/layouts/layout_page.h"
+#include "dashboard/host/analysis_page.h"
 
 #include <QString>
 #include <functional>
@@ -20,16 +21,17 @@ public:
         // The page's class name (its look's name).
         QString view_class;
         QString title;
-        std::function<LayoutPage*()> builder;  // the page without a look
+        std::function<BaseConfigurableAnalysisPage*()> builder;  // the page without a look
     };
 
     // Type to its class, title and builder.
     static const std::map<QString, ViewType>& get_view_mapping();
     // Type to title, in sorted type order.
     static std::vector<std::pair<QString, QString>> get_types_titles();
-    // A new page of the type with preset_config as its preset configuration, its look built
-    // through engine when one is given; nullptr for a type not in the table.
-    static LayoutPage* create_view_for_type(const QString& view_type, std::optional<Json> preset_config = std::nullopt,
+    // A new page of the type with preset_config as its preset configuration, its look (and its
+    // hosts' and gauges' looks) built through engine when one is given; nullptr for a type not
+    // in the table.
+    static BaseConfigurableAnalysisPage* create_view_for_type(const QString& view_type, std::optional<Json> preset_config = std::nullopt,
                                             QQmlEngine* engine = nullptr, QQuickItem* parent = nullptr);
 };
 

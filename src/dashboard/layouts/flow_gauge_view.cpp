@@ -36,11 +36,11 @@ void FlowGaugeGridPanel::set_locked(bool locked) {
         locked_ = locked;
         emit lockedChanged();
     }
-    if (widget_ && page_) page_->set_widget_locked(widget_, locked);
+    if (widget_) widget_->set_locked(locked);
     refresh_handle_alpha();
 }
 
-void FlowGaugeGridPanel::add_gauge_widget(QQuickItem* widget) {
+void FlowGaugeGridPanel::add_gauge_widget(ChannelAnalysisWidget* widget) {
     if (!widget) return;
     widget_ = widget;
     widget->setParentItem(this);
@@ -48,7 +48,7 @@ void FlowGaugeGridPanel::add_gauge_widget(QQuickItem* widget) {
     widget->setZ(0);
     widget->setPosition({0, 0});
     widget->setSize(size());
-    if (page_) page_->set_widget_locked(widget, locked_);
+    widget->set_locked(locked_);
 }
 
 FlowGaugeGrid* FlowGaugeGridPanel::grid() const { return qobject_cast<FlowGaugeGrid*>(parentItem()); }
@@ -394,7 +394,9 @@ void FlowGaugeGrid::itemChange(ItemChange change, const ItemChangeData& value) {
 
 // ---- FlowGaugeView ------------------------------------------------------------------------
 
-FlowGaugeView::FlowGaugeView(QQuickItem* parent) : LayoutPage(parent) {}
+FlowGaugeView::FlowGaugeView(QQuickItem* parent) : BaseConfigurableAnalysisPage(parent) {
+    set_dash_type(QStringLiteral("flowgauge"));
+}
 
 FlowGaugeGrid* FlowGaugeView::grid() {
     if (!grid_) set_grid(new FlowGaugeGrid(this));  // a page without a look
@@ -407,50 +409,53 @@ void FlowGaugeView::set_grid(FlowGaugeGrid* grid) {
     emit gridChanged();
 }
 
-FlowGaugeGridPanel* FlowGaugeView::add_widget_panel(QQuickItem* widget, const RawPlacement& placement) {
+FlowGaugeGridPanel* FlowGaugeView::add_widget_panel(ChannelAnalysisWidget* host, const RawPlacement& placement) {
     FlowGaugeGridPanel* panel = grid()->create_panel(placement);
-    panel->set_page(this);
-    panel->add_gauge_widget(widget);
+    panel->add_gauge_widget(host);
     panel->set_locked(locked());
-    connect(panel, &FlowGaugeGridPanel::on_grid_updated, this, &LayoutPage::schedule_save_config);
+    connect(panel, &FlowGaugeGridPanel::on_grid_updated, this, &BaseConfigurableAnalysisPage::schedule_save_config);
     return panel;
 }
 
 void FlowGaugeView::clear_panels() {
     FlowGaugeGrid* g = grid();
-    const auto panels = g->panels();
-    for (const auto& p : panels)
+    for (const auto& p : std::vector<QPointer<FlowGaugeGridPanel>>(g->panels()))
+        if (p && p->get_gauge_widget()) remove_analysis_widget(p->get_gauge_widget(), false);
+    for (const auto& p : std::vector<QPointer<FlowGaugeGridPanel>>(g->panels()))
         if (p) {
             g->remove_panel(p);
             p->deleteLater();
         }
 }
 
-void FlowGaugeView::restore_from_config(const Json& config) {
-    clear_panels();
-    layout_config_ = normalize_layout(config.contains("layout") ? config["layout"] : Json());
-    const int columns = layout_config_["columns"].get<int>();
-    FlowGaugeGrid* g = grid();
-    g->set_columns(columns);
-    g->set_row_height(layout_config_["row_height"].get<double>());
-    g->set_gap(layout_config_["gap"].get<double>());
+void FlowGaugeView::init_view() {
+    guarded([&] {
+        const Json config = read_page_config();
+        clear_panels();
+        layout_config_ = normalize_layout(config.contains("layout") ? config["layout"] : Json());
+        const int columns = layout_config_["columns"].get<int>();
+        FlowGaugeGrid* g = grid();
+        g->set_columns(columns);
+        g->set_row_height(layout_config_["row_height"].get<double>());
+        g->set_gap(layout_config_["gap"].get<double>());
 
-    Json gauges = config.contains("gauges") ? config["gauges"] : Json::array();
-    if (is_legacy_gauges(gauges)) gauges = convert_legacy_gauges(gauges, columns);
-    if (!gauges.is_array()) gauges = Json::array();
-    for (const auto& entry : gauges) {
-        if (!entry.is_object() || !entry.contains("config") || !entry["config"].is_object()) {
-            log_warning("FlowGaugeView: skipping a gauge entry without a configuration in {}", page_key().toStdString());
-            continue;
+        Json gauges = config.contains("gauges") ? config["gauges"] : Json::array();
+        if (is_legacy_gauges(gauges)) gauges = convert_legacy_gauges(gauges, columns);
+        if (!gauges.is_array()) gauges = Json::array();
+        for (const auto& entry : gauges) {
+            if (!entry.is_object() || !entry.contains("config") || !entry["config"].is_object()) {
+                log_warning("FlowGaugeView: skipping a gauge entry without a configuration in {}", page_key);
+                continue;
+            }
+            ChannelAnalysisWidget* host = create_analysis_widget();
+            add_widget_panel(host, RawPlacement::from_json(entry.contains("grid") ? entry["grid"] : Json()));
+            host->update_gauge(entry["config"]);
         }
-        QQuickItem* widget = create_analysis_widget();
-        if (!widget) continue;
-        set_widget_gauge_config(widget, entry["config"]);
-        add_widget_panel(widget, RawPlacement::from_json(entry.contains("grid") ? entry["grid"] : Json()));
-    }
-    const auto locked_it = config.find("locked");
-    setProperty("locked", locked_it != config.end() && locked_it->is_boolean() && locked_it->get<bool>());
-    locked_changed();
+        const auto locked_it = config.find("locked");
+        setProperty("locked", locked_it != config.end() && locked_it->is_boolean() && locked_it->get<bool>());
+        locked_changed();
+        finish_loading();
+    });
 }
 
 Json FlowGaugeView::get_page_config() const {
@@ -459,7 +464,8 @@ Json FlowGaugeView::get_page_config() const {
     Json gauges = Json::array();
     if (grid_) {
         for (FlowGaugeGridPanel* panel : grid_->ordered_panels()) {
-            Json gauge = widget_gauge_config(panel->get_gauge_widget());
+            const ChannelAnalysisWidget* host = panel->get_gauge_widget();
+            Json gauge = host ? *host->gauge_config() : Json::object();
             if (gauge.is_object()) gauge.erase("Splitter height");
             const GridPlacement p = normalize_stored_grid_config(RawPlacement::of(panel->placement()), grid_->columns());
             gauges.push_back(Json{{"grid", p.to_json()}, {"config", std::move(gauge)}});
@@ -469,14 +475,18 @@ Json FlowGaugeView::get_page_config() const {
     return config;
 }
 
-void FlowGaugeView::place_new_widget(QQuickItem* widget) {
-    add_widget_panel(widget, RawPlacement::of(grid()->next_grid_config()));
+void FlowGaugeView::save_config() {
+    guarded([&] { store_page_config(); });
 }
 
-void FlowGaugeView::remove_cell_of(QQuickItem* widget) {
+void FlowGaugeView::place_analysis_widget(ChannelAnalysisWidget* host) {
+    add_widget_panel(host, RawPlacement::of(grid()->next_grid_config()));
+}
+
+void FlowGaugeView::remove_cell_of(ChannelAnalysisWidget* host) {
     FlowGaugeGrid* g = grid();
     for (const auto& p : g->panels())
-        if (p && p->get_gauge_widget() == widget) {
+        if (p && p->get_gauge_widget() == host) {
             FlowGaugeGridPanel* panel = p.data();
             g->remove_panel(panel);
             panel->deleteLater();

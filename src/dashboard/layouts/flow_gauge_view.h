@@ -1,13 +1,13 @@
 #pragma once
 // The grouped grid page: panels on a grid of columns and rows of fixed height, each holding
-// one gauge widget. An unlocked panel is dragged by the bar along its top and resized by the
+// one gauge host. An unlocked panel is dragged by the bar along its top and resized by the
 // triangles in its bottom corners; placements snap to whole cells with hysteresis, the edited
 // panel keeps its place and the others are pushed down out of its way. Below 600 dp of window
 // width (phone mode) the panels stack in one column and only their heights change. The
 // arithmetic is flow_grid_math.h; these items hold the state, the touches and the layout.
 
 #include "dashboard/layouts/flow_grid_math.h"
-#include "dashboard/layouts/layout_page.h"
+#include "dashboard/host/analysis_page.h"
 
 #include <QPointer>
 #include <QQuickItem>
@@ -53,11 +53,9 @@ public:
     bool editing() const { return mode_ != FlowEditMode::None; }
     FlowEditMode edit_mode() const { return mode_; }
 
-    // Stretches the widget over the panel, under the handles, and gives it the panel's lock.
-    void add_gauge_widget(QQuickItem* widget);
-    QQuickItem* get_gauge_widget() const { return widget_; }
-    // The page that passes locks to its widgets (set by the page).
-    void set_page(LayoutPage* page) { page_ = page; }
+    // Stretches the host over the panel, under the handles, and gives it the panel's lock.
+    void add_gauge_widget(ChannelAnalysisWidget* widget);
+    ChannelAnalysisWidget* get_gauge_widget() const { return widget_; }
 
     // The mode a touch down at pos (panel coordinates) starts; None passes the touch on.
     FlowEditMode mode_at(QPointF pos) const;
@@ -96,8 +94,7 @@ private:
     FlowHandleAlphas alphas_;
     double ghost_alpha_ = 0;
     QRectF ghost_rect_;
-    QPointer<QQuickItem> widget_;
-    QPointer<LayoutPage> page_;
+    QPointer<ChannelAnalysisWidget> widget_;
 
     // The gesture.
     FlowEditMode mode_ = FlowEditMode::None;
@@ -180,7 +177,7 @@ private:
     QMetaObject::Connection window_width_connection_;
 };
 
-class FlowGaugeView : public velmor::dashboard::LayoutPage {
+class FlowGaugeView : public velmor::dashboard::BaseConfigurableAnalysisPage {
     Q_OBJECT
     QML_ELEMENT
     // The grid the look holds.
@@ -195,24 +192,26 @@ public:
 
     explicit FlowGaugeView(QQuickItem* parent = nullptr);
 
-    QString dash_type() const override { return QStringLiteral("flowgauge"); }
     FlowGaugeGrid* grid();
     void set_grid(FlowGaugeGrid* grid);
     const Json& layout_config() const { return layout_config_; }
 
+    // Builds the page from its preset or stored configuration (legacy rows converted).
+    void init_view() override;
     Json get_page_config() const override;
+    void save_config() override;
+    // A new gauge: a panel at the grid's next placement (full width, one row, below the rest).
+    void place_analysis_widget(ChannelAnalysisWidget* host) override;
 
 signals:
     void gridChanged();
 
 protected:
-    void restore_from_config(const Json& config) override;
-    void place_new_widget(QQuickItem* widget) override;
-    void remove_cell_of(QQuickItem* widget) override;
+    void remove_cell_of(ChannelAnalysisWidget* host) override;
     void locked_changed() override;
 
 private:
-    FlowGaugeGridPanel* add_widget_panel(QQuickItem* widget, const RawPlacement& placement);
+    FlowGaugeGridPanel* add_widget_panel(ChannelAnalysisWidget* host, const RawPlacement& placement);
     void clear_panels();
 
     QPointer<FlowGaugeGrid> grid_;

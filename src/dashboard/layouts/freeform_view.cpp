@@ -34,13 +34,13 @@ void FreeScatter::set_locked(bool locked) {
     if (locked && !locked_ && !relative_) convert_to_scaled_position();
     const bool changed = locked_ != locked;
     locked_ = locked;
-    if (widget_ && view_) view_->set_widget_locked(widget_, locked);
+    if (widget_) widget_->set_locked(locked);
     set_background_alpha(locked ? LOCKED_ALPHA : UNLOCKED_ALPHA);
     handles_out();
     if (changed) emit lockedChanged();
 }
 
-void FreeScatter::add_gauge(QQuickItem* widget) {
+void FreeScatter::add_gauge(ChannelAnalysisWidget* widget) {
     if (!widget) return;
     widget_ = widget;
     widget->setParentItem(this);
@@ -240,7 +240,9 @@ void FreeScatter::geometryChange(const QRectF& new_geometry, const QRectF& old_g
 
 // ---- FreeformView -------------------------------------------------------------------------
 
-FreeformView::FreeformView(QQuickItem* parent) : LayoutPage(parent) {}
+FreeformView::FreeformView(QQuickItem* parent) : BaseConfigurableAnalysisPage(parent) {
+    set_dash_type(QStringLiteral("freeform"));
+}
 
 void FreeformView::set_gauge_editing(bool on) {
     set_property(this, gauge_editing_, on, &FreeformView::gauge_editingChanged);
@@ -260,7 +262,7 @@ QVariantList FreeformView::snap_options() const {
     return out;
 }
 
-QQuickItem* FreeformView::gauge_container() {
+QQuickItem* FreeformView::area() {
     if (!gauge_container_) {
         auto* area = new QQuickItem(this);  // a page without a look
         area->setSize(size());
@@ -276,13 +278,13 @@ void FreeformView::set_gauge_container(QQuickItem* area) {
 }
 
 void FreeformView::geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) {
-    LayoutPage::geometryChange(new_geometry, old_geometry);
+    BaseConfigurableAnalysisPage::geometryChange(new_geometry, old_geometry);
     if (gauge_container_ && gauge_container_->parentItem() == this && !qmlEngine(this))
         gauge_container_->setSize(new_geometry.size());
 }
 
-FreeScatter* FreeformView::add_frame(QQuickItem* widget, const FreePlacement& placement) {
-    QQuickItem* area = gauge_container();
+FreeScatter* FreeformView::add_frame(ChannelAnalysisWidget* host, const FreePlacement& placement) {
+    QQuickItem* area = this->area();
     FreeScatter* frame = nullptr;
     if (QQmlEngine* engine = qmlEngine(this))
         frame = qobject_cast<FreeScatter*>(
@@ -290,10 +292,10 @@ FreeScatter* FreeformView::add_frame(QQuickItem* widget, const FreePlacement& pl
     if (!frame) frame = new FreeScatter(area);
     frame->setParentItem(area);
     frame->set_view_parent(this);
-    frame->add_gauge(widget);
+    frame->add_gauge(host);
     frame->set_placement(placement);
     frame->set_locked(locked());
-    connect(frame, &FreeScatter::on_position_updated, this, &LayoutPage::schedule_save_config);
+    connect(frame, &FreeScatter::on_position_updated, this, &BaseConfigurableAnalysisPage::schedule_save_config);
     frames_.emplace_back(frame);
     restack();
     return frame;
@@ -305,6 +307,8 @@ void FreeformView::restack() {
 }
 
 void FreeformView::restore_gauge_widgets(const Json& entries) {
+    for (const auto& f : std::vector<QPointer<FreeScatter>>(frames_))
+        if (f && f->get_gauge()) remove_analysis_widget(f->get_gauge(), false);
     for (auto& f : frames_)
         if (f) {
             f->setParentItem(nullptr);
@@ -315,23 +319,25 @@ void FreeformView::restore_gauge_widgets(const Json& entries) {
     for (const auto& entry : entries) {
         const auto placement = placement_from_entry(entry);
         if (!placement || !entry.contains("config") || !entry["config"].is_object()) {
-            log_warning("FreeformView: skipping a gauge entry without a placement or a configuration in {}",
-                        page_key().toStdString());
+            log_warning("FreeformView: skipping a gauge entry without a placement or a configuration in {}", page_key);
             continue;
         }
-        QQuickItem* widget = create_analysis_widget();
-        if (!widget) continue;
-        set_widget_gauge_config(widget, entry["config"]);
-        add_frame(widget, *placement);
+        ChannelAnalysisWidget* host = create_analysis_widget();
+        add_frame(host, *placement);
+        host->update_gauge(entry["config"]);
     }
 }
 
-void FreeformView::restore_from_config(const Json& config) {
-    snap_grid_percent_ = normalize_snap_percent(config.contains("snap_grid_percent") ? config["snap_grid_percent"] : Json());
-    emit snap_grid_percentChanged();
-    const auto locked_it = config.find("locked");
-    setProperty("locked", locked_it != config.end() && locked_it->is_boolean() && locked_it->get<bool>());
-    restore_gauge_widgets(config.contains("gauges") ? config["gauges"] : Json::array());
+void FreeformView::init_view() {
+    guarded([&] {
+        const Json config = read_page_config();
+        snap_grid_percent_ = normalize_snap_percent(config.contains("snap_grid_percent") ? config["snap_grid_percent"] : Json());
+        emit snap_grid_percentChanged();
+        const auto locked_it = config.find("locked");
+        setProperty("locked", locked_it != config.end() && locked_it->is_boolean() && locked_it->get<bool>());
+        restore_gauge_widgets(config.contains("gauges") ? config["gauges"] : Json::array());
+        finish_loading();
+    });
 }
 
 Json FreeformView::get_page_config() const {
@@ -348,23 +354,25 @@ Json FreeformView::get_page_config() const {
                               {"center_y", p.center_y},
                               {"size_hint_x", p.size_hint_x},
                               {"size_hint_y", p.size_hint_y},
-                              {"config", widget_gauge_config(f->get_gauge())}});
+                              {"config", f->get_gauge() ? *f->get_gauge()->gauge_config() : Json::object()}});
     }
     config["gauges"] = std::move(gauges);
     return config;
 }
 
 void FreeformView::save_config() {
-    LayoutPage::save_config();
+    guarded([&] { store_page_config(); });
     restack();
     set_property(this, empty_gauges_, frames_.empty(), &FreeformView::empty_gaugesChanged);
 }
 
-void FreeformView::place_new_widget(QQuickItem* widget) { add_frame(widget, FreePlacement{0.5, 0.5, 0.5, 0.5}); }
+void FreeformView::place_analysis_widget(ChannelAnalysisWidget* host) {
+    add_frame(host, FreePlacement{0.5, 0.5, 0.5, 0.5});
+}
 
-void FreeformView::remove_cell_of(QQuickItem* widget) {
+void FreeformView::remove_cell_of(ChannelAnalysisWidget* host) {
     for (auto it = frames_.begin(); it != frames_.end(); ++it)
-        if (*it && (*it)->get_gauge() == widget) {
+        if (*it && (*it)->get_gauge() == host) {
             FreeScatter* frame = it->data();
             frames_.erase(it);
             frame->setParentItem(nullptr);
@@ -374,13 +382,13 @@ void FreeformView::remove_cell_of(QQuickItem* widget) {
         }
 }
 
-void FreeformView::update_z_index(QQuickItem* widget, const QString& mode) {
+void FreeformView::update_z_index(ChannelAnalysisWidget* host, const QString& mode) {
     guarded([&] {
         restack();
         const long n = long(frames_.size());
         long j = -1;
         for (long i = 0; i < n; ++i)
-            if (frames_[size_t(i)]->get_gauge() == widget || frames_[size_t(i)] == widget) j = i;
+            if (frames_[size_t(i)]->get_gauge() == host) j = i;
         if (j < 0) return;
         // Bottom-most first here: raising moves towards the end.
         long to = j;
@@ -399,7 +407,7 @@ void FreeformView::update_z_index(QQuickItem* widget, const QString& mode) {
 
 void FreeformView::snap_scatter_to_grid(FreeScatter* frame, FreeHandle handle) {
     if (!frame || snap_grid_percent_ <= 0) return;
-    const QSizeF a = gauge_container()->size();
+    const QSizeF a = area()->size();
     frame->set_area_rect(snap_frame(frame->area_rect(), handle, snap_grid_percent_, a.width(), a.height(), frame->min_size()));
 }
 

@@ -1,12 +1,12 @@
 #pragma once
-// The free-form page: each gauge widget in a frame (FreeScatter) placed anywhere in the gauge
+// The free-form page: each gauge host in a frame (FreeScatter) placed anywhere in the gauge
 // area by its centre and size as fractions of the area, so the layout follows the area's size;
 // frames overlap and their order is the drawing order. An unlocked frame is moved by dragging
 // it and resized by its four corners; an optional snap grid of 1, 2, 5 or 10 percent pulls the
 // edges onto grid lines and keeps the frame inside the area. The arithmetic is freeform_math.h.
 
 #include "dashboard/layouts/freeform_math.h"
-#include "dashboard/layouts/layout_page.h"
+#include "dashboard/host/analysis_page.h"
 
 #include <QPointer>
 #include <QQuickItem>
@@ -48,8 +48,9 @@ public:
     double min_size() const { return std::max(50.0, 2 * corner_size()); }
 
     void set_view_parent(FreeformView* view) { view_ = view; }
-    void add_gauge(QQuickItem* widget);
-    QQuickItem* get_gauge() const { return widget_; }
+    // Stretches the host over the frame, under the corner handles.
+    void add_gauge(ChannelAnalysisWidget* widget);
+    ChannelAnalysisWidget* get_gauge() const { return widget_; }
 
     // Relative placement: the frame follows the area's size.
     void set_placement(const FreePlacement& p);
@@ -98,7 +99,7 @@ private:
     double handle_alpha_ = 0;
     FreePlacement placement_;
     bool relative_ = true;
-    QPointer<QQuickItem> widget_;
+    QPointer<ChannelAnalysisWidget> widget_;
     QPointer<FreeformView> view_;
     QPointer<QQuickItem> area_;
     QMetaObject::Connection area_w_, area_h_;
@@ -111,7 +112,7 @@ private:
     ClockEventPtr show_event_, hide_event_;
 };
 
-class FreeformView : public velmor::dashboard::LayoutPage {
+class FreeformView : public velmor::dashboard::BaseConfigurableAnalysisPage {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool empty_gauges READ empty_gauges NOTIFY empty_gaugesChanged)
@@ -125,7 +126,6 @@ class FreeformView : public velmor::dashboard::LayoutPage {
 public:
     explicit FreeformView(QQuickItem* parent = nullptr);
 
-    QString dash_type() const override { return QStringLiteral("freeform"); }
     bool empty_gauges() const { return empty_gauges_; }
     bool gauge_editing() const { return gauge_editing_; }
     void set_gauge_editing(bool on);
@@ -133,17 +133,21 @@ public:
     void set_snap_grid_percent(int percent);
     QString snap_grid_label() const { return QString::fromStdString(dashboard::snap_grid_label(snap_grid_percent_)); }
     QVariantList snap_options() const;
-    QQuickItem* gauge_container();
+    QQuickItem* gauge_container() const override { return gauge_container_; }
     void set_gauge_container(QQuickItem* area);
 
     // Frames from the bottom-most to the top-most.
     const std::vector<QPointer<FreeScatter>>& frames() const { return frames_; }
+    // Builds the page from its preset or stored configuration.
+    void init_view() override;
     Json get_page_config() const override;
     void save_config() override;
-    void restore_gauge_widgets(const Json& entries);
+    void restore_gauge_widgets(const Json& entries) override;
+    // A new gauge: a new top-most frame centred on the area at half its width and height.
+    void place_analysis_widget(ChannelAnalysisWidget* host) override;
     void snap_scatter_to_grid(FreeScatter* frame, FreeHandle handle);
     // "RAISE", "LOWER", "RAISE TO TOP", "LOWER TO BOTTOM".
-    Q_INVOKABLE void update_z_index(QQuickItem* widget, const QString& mode);
+    void update_z_index(ChannelAnalysisWidget* host, const QString& mode) override;
 
 signals:
     void empty_gaugesChanged();
@@ -152,14 +156,14 @@ signals:
     void gauge_containerChanged();
 
 protected:
-    void restore_from_config(const Json& config) override;
-    void place_new_widget(QQuickItem* widget) override;
-    void remove_cell_of(QQuickItem* widget) override;
+    void remove_cell_of(ChannelAnalysisWidget* host) override;
     void locked_changed() override;
     void geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) override;
 
 private:
-    FreeScatter* add_frame(QQuickItem* widget, const FreePlacement& placement);
+    // The look's area, or one of the page's own for a page without a look.
+    QQuickItem* area();
+    FreeScatter* add_frame(ChannelAnalysisWidget* host, const FreePlacement& placement);
     void restack();
 
     bool empty_gauges_ = false;
