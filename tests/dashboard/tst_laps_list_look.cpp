@@ -18,6 +18,7 @@
 #include "support/test_main.h"
 #include <QColor>
 #include <QQuickItem>
+#include <QWheelEvent>
 
 using namespace velmor;
 using namespace velmor::dashboard;
@@ -261,6 +262,31 @@ private slots:
         look.click_part(row, part.toLatin1().constData());
         QCOMPARE(seen, opened.isEmpty() ? QStringList() : QStringList{opened});
         QCOMPARE(int(list.rows().size()), rows_left);
+    }
+
+    // A wheel notch scrolls the list by 114, and no further than its end.
+    void wheel_notch_scrolls_114() {
+        LapsListView list;
+        laps_look_offline_rows(list);
+        for (int n = 0; n < 40; ++n) list.append_new_lap_event("1", 90.0 + n, Json::object());
+        LapsLookWindow look(&list, {400, 800});
+        QVERIFY(look.ready());
+        QQuickItem* flick = find_named(look.view, QStringLiteral("laps_list"));
+        const QPointF at = look.view->mapToScene(QPointF(100, 400));
+        auto notch = [&](int delta) {
+            QWheelEvent wheel(at, at, {}, QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(look.window->get(), &wheel);
+        };
+        const qreal top = flick->property("contentY").toReal();
+        notch(-120);
+        QCOMPARE(flick->property("contentY").toReal(), top + 114);
+        notch(120);
+        QCOMPARE(flick->property("contentY").toReal(), top);
+        notch(120);  // already at the top
+        QCOMPARE(flick->property("contentY").toReal(), top);
+        for (int i = 0; i < 30; ++i) notch(-120);
+        const qreal bottom = flick->property("originY").toReal() + flick->property("contentHeight").toReal() - flick->height();
+        QCOMPARE(flick->property("contentY").toReal(), bottom);
     }
 
     void pictures_of_the_list_data() {
