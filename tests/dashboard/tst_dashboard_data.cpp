@@ -240,6 +240,35 @@ private slots:
         QCOMPARE(rig.toasts.size(), 1);
     }
 
+    // Two devices listed one right after the other: each one's laps arrive under its own row.
+    void devices_listed_at_once_get_their_own_laps() {
+        VelmorEvent event;
+        VelmorEventDevice caterham;
+        QVERIFY(track_day(event, caterham));
+        const auto falcon = velmor::testing::dashdata_device_named(velmor::testing::dashdata_event_devices(token_, event),
+                                                                   "Blue Falcon GT4");
+        QVERIFY(falcon);
+        Rig rig(token_);
+        rig.list.add_eventdevice(event, caterham);
+        rig.list.add_eventdevice(event, *falcon);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.list.loaded(), 10000);
+        const auto& rows = rig.list.rows();
+        QCOMPARE(rows[0].kind, LapsListViewType::EVENT);
+        std::string under;
+        int device_rows = 0;
+        for (size_t i = 1; i < rows.size(); ++i) {
+            const std::string id = eventdevice_key(*rows[i].eventdevice);
+            if (rows[i].kind == LapsListViewType::EVENTDEVICE) {
+                under = id;
+                ++device_rows;
+                QVERIFY(i + 1 < rows.size() && rows[i + 1].kind != LapsListViewType::EVENTDEVICE);
+            } else {
+                QCOMPARE(id, under);
+            }
+        }
+        QCOMPARE(device_rows, 2);
+    }
+
     void laps_list_live_laps_and_the_one_live_rule() {
         LapsListView list;
         QStringList toasts;
