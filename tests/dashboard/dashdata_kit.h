@@ -142,6 +142,29 @@ inline bool dashdata_track_day(const TokenHolderPtr& token, VelmorEvent& event, 
     return true;
 }
 
+// The event devices of an event, as the service lists them (empty when the request fails).
+inline std::vector<VelmorEventDevice> dashdata_event_devices(const TokenHolderPtr& token, const VelmorEvent& event) {
+    std::vector<VelmorEventDevice> out;
+    bool done = false;
+    PageCallbacks<VelmorEventDevice> cb;
+    cb.success_callback = [&](const VelmorPagedResponse<VelmorEventDevice>& page) {
+        out = page.payload;
+        done = true;
+    };
+    cb.failure_callback = [&](const std::string&, const Json&, RequestData&) { done = true; };
+    make_eventdevices_get(token, {.endpoint = event.devices_uri}, cb);
+    if (!QTest::qWaitFor([&] { return done; }, 10000)) return {};
+    return out;
+}
+
+// The device of that name among devices (none when missing).
+inline std::optional<VelmorEventDevice> dashdata_device_named(const std::vector<VelmorEventDevice>& devices,
+                                                              const std::string& name) {
+    for (const auto& d : devices)
+        if (d.name == name) return d;
+    return std::nullopt;
+}
+
 // 101 distinct laps (the same samples under 101 lap numbers) selected on the given form: each
 // fetched once, the first-fetched dropped at 100, a cached one re-selected without a request and
 // the dropped one fetched again.

@@ -1,7 +1,8 @@
 // The dashboard's data side against the devservice on both forms: laps listed and ticked in the
 // laps list, loaded one at a time on the lap-selection worker, a fourth tick refused, a failed
-// fetch unticked, the live lap's 6000-sample window and its fan-out, the
-// channel list, shutting down during a load, and the live stream's server restarted mid-session.
+// fetch unticked, a failed laps load that leaves later ticks working, the live lap's
+// 6000-sample window and its fan-out, the channel list, shutting down during a load, and the
+// live stream's server restarted mid-session.
 #include "core/resources.h"
 #include "core/viewutils.h"
 #include "dashboard/data/dashboard_screen.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
+#include <QUrl>
 #include <atomic>
 #include <memory>
 
@@ -183,6 +185,88 @@ private slots:
         for (int i = 1; i <= 3; ++i) rig.list.set_lap_ticked(rows[size_t(i)], true);
         QCOMPARE(rig.list.selected_laps_count(), 3);
         QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("add").size()), 3, 10000);
+    }
+
+    // A device whose laps fail to load keeps its row without laps; ticks made later are still
+    // reported, choices made while a load runs are reported when it ends, and listing the device
+    // again loads its laps under its own row.
+    void failed_laps_load_leaves_the_list_working() {
+        VelmorEvent event;
+        VelmorEventDevice caterham;
+        QVERIFY(track_day(event, caterham));
+        const auto falcon = velmor::testing::dashdata_device_named(velmor::testing::dashdata_event_devices(token_, event),
+                                                                   "Blue Falcon GT4");
+        QVERIFY(falcon && falcon->laps_uri);
+        Rig rig(token_);
+        rig.list.add_eventdevice(event, caterham);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.list.loaded() && rig.lap_rows().size() >= 2, 10000);
+        const auto caterham_laps = rig.lap_rows();
+
+        service().force_error(QUrl(QString::fromStdString(*falcon->laps_uri)).path(), 500, Json{{"error", "boom"}});
+        rig.list.add_eventdevice(event, *falcon);
+        QVERIFY(rig.list.laps_loading());
+        // Ticked while the load runs: the box is ticked, the dashboard hears of it when the load ends.
+        rig.list.set_lap_ticked(caterham_laps[0], true);
+        QCOMPARE(rig.list.selected_laps_count(), 1);
+        QTRY_COMPARE(rig.toasts, QStringList{"Error loading laps for selected Event"});
+        QVERIFY(!rig.list.laps_loading());
+        QVERIFY(rig.list.loaded());
+        QCOMPARE(rig.list.rows().back().kind, LapsListViewType::EVENTDEVICE);
+        QCOMPARE(rig.list.rows().back().title, std::string("Blue Falcon GT4"));
+        QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("add").size()), 1, 10000);
+
+        // A later tick is reported at once.
+        rig.list.set_lap_ticked(caterham_laps[1], true);
+        QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("add").size()), 2, 10000);
+
+        // Listed again: its laps come under its one row.
+        rig.list.add_eventdevice(event, *falcon);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.list.loaded() && rig.list.rows().back().kind != LapsListViewType::EVENTDEVICE, 10000);
+        const std::string falcon_id = eventdevice_key(*falcon);
+        int falcon_rows = 0, first_below = -1;
+        for (size_t i = 0; i < rig.list.rows().size(); ++i) {
+            const auto& r = rig.list.rows()[i];
+            if (r.kind == LapsListViewType::EVENTDEVICE && eventdevice_key(*r.eventdevice) == falcon_id) {
+                ++falcon_rows;
+                first_below = int(i) + 1;
+            }
+        }
+        QCOMPARE(falcon_rows, 1);
+        for (size_t i = size_t(first_below); i < rig.list.rows().size(); ++i) {
+            const auto& r = rig.list.rows()[i];
+            QVERIFY(r.kind == LapsListViewType::LAP || r.kind == LapsListViewType::NOTE);
+            QCOMPARE(eventdevice_key(*r.eventdevice), falcon_id);
+        }
+        QCOMPARE(rig.toasts.size(), 1);
+    }
+
+    // Two devices listed one right after the other: each one's laps arrive under its own row.
+    void devices_listed_at_once_get_their_own_laps() {
+        VelmorEvent event;
+        VelmorEventDevice caterham;
+        QVERIFY(track_day(event, caterham));
+        const auto falcon = velmor::testing::dashdata_device_named(velmor::testing::dashdata_event_devices(token_, event),
+                                                                   "Blue Falcon GT4");
+        QVERIFY(falcon);
+        Rig rig(token_);
+        rig.list.add_eventdevice(event, caterham);
+        rig.list.add_eventdevice(event, *falcon);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.list.loaded(), 10000);
+        const auto& rows = rig.list.rows();
+        QCOMPARE(rows[0].kind, LapsListViewType::EVENT);
+        std::string under;
+        int device_rows = 0;
+        for (size_t i = 1; i < rows.size(); ++i) {
+            const std::string id = eventdevice_key(*rows[i].eventdevice);
+            if (rows[i].kind == LapsListViewType::EVENTDEVICE) {
+                under = id;
+                ++device_rows;
+                QVERIFY(i + 1 < rows.size() && rows[i + 1].kind != LapsListViewType::EVENTDEVICE);
+            } else {
+                QCOMPARE(id, under);
+            }
+        }
+        QCOMPARE(device_rows, 2);
     }
 
     void laps_list_live_laps_and_the_one_live_rule() {

@@ -1,6 +1,7 @@
 #include "dashboard/data/laps_list_view.h"
 
 #include "core/log.h"
+#include "core/resources.h"
 #include "core/text.h"
 #include "core/threading.h"
 #include "core/viewutils.h"
@@ -12,10 +13,12 @@
 #include "uix/color/qt_color.h"
 
 #include <QColor>
+#include <QDir>
 #include <QPointer>
 #include <QUrl>
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace velmor::dashboard {
 
@@ -31,6 +34,16 @@ bool same_device(const LapsListRow& row, const std::string& eventdevice_id) {
     return row.eventdevice && eventdevice_key(*row.eventdevice) == eventdevice_id;
 }
 
+// What a row's picture loads: an address with a scheme as it stands, a placeholder's path under
+// the base directory as a file.
+QUrl laps_list_image_source(const std::string& address) {
+    const QString text = QString::fromStdString(address);
+    if (text.isEmpty()) return {};
+    const QUrl url(text);
+    if (url.scheme().size() > 1) return url;
+    return QUrl::fromLocalFile(QDir::isAbsolutePath(text) ? text : QDir(base_dir()).filePath(text));
+}
+
 }  // namespace
 
 LapsListView::LapsListView(QObject* parent) : QAbstractListModel(parent) {
@@ -40,10 +53,16 @@ LapsListView::LapsListView(QObject* parent) : QAbstractListModel(parent) {
 
 void LapsListView::set_connection(TokenHolderPtr token) {
     token_ = std::move(token);
-    ++generation_;
+    ++generation_;  // loads under way are forgotten
+    loads_running_ = 0;
+    held_.clear();
+    for (auto& e : events_)
+        for (auto& d : e.devices) d.load = 0;
     beginResetModel();
     rows_.clear();
     endResetModel();
+    loaded_ = true;
+    set_laps_loading(false);
     emit selection_changed();
 }
 
@@ -83,15 +102,26 @@ void LapsListView::add_eventdevice(const VelmorEvent& event, const VelmorEventDe
         }
     }
     DeviceLaps* d = find_device(ev_id, ed_id);
-    if (!d || d->laps.empty()) {
+    if (!d || (d->laps.empty() && d->load == 0)) {
         if (!d) e->devices.push_back({ed_id, {}});
-        beginInsertRows({}, int(rows_.size()), int(rows_.size()));
-        rows_.push_back({LapsListViewType::EVENTDEVICE, event, eventdevice, eventdevice.name.value_or(""), false,
-                         std::nullopt, false});
-        endInsertRows();
+        // A device listed before whose laps never came keeps its row and loads them again.
+        if (device_row(ev_id, ed_id) < 0) {
+            beginInsertRows({}, int(rows_.size()), int(rows_.size()));
+            rows_.push_back({LapsListViewType::EVENTDEVICE, event, eventdevice, eventdevice.name.value_or(""), false,
+                             std::nullopt, false});
+            endInsertRows();
+        }
         load_laps(event, eventdevice);
     }
     if (listed_eventdevices_callback) listed_eventdevices_callback(eventdevice, "added");
+}
+
+int LapsListView::device_row(const std::string& event_id, const std::string& eventdevice_id) const {
+    for (size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i].kind == LapsListViewType::EVENTDEVICE && event_key(rows_[i].event) == event_id &&
+            same_device(rows_[i], eventdevice_id))
+            return int(i);
+    return -1;
 }
 
 void LapsListView::set_laps_loading(bool loading) {
@@ -106,67 +136,103 @@ void LapsListView::toast(const char* text) const {
 
 void LapsListView::load_laps(const VelmorEvent& event, const VelmorEventDevice& eventdevice) {
     if (!token_) return;
+    DeviceLaps* d = find_device(event_key(event), eventdevice_key(eventdevice));
+    if (!d) return;
+    d->load = ++last_load_;
+    ++loads_running_;
     loaded_ = false;
     set_laps_loading(true);
-    auto pending = std::make_shared<std::vector<LapsListRow>>();
-    const quint64 generation = generation_;
+    auto load = std::make_shared<LapsLoad>(LapsLoad{event, eventdevice, {}, generation_, d->load});
+    request_laps_page(load, eventdevice.laps_uri.value_or(""), true);
+}
+
+void LapsListView::request_laps_page(const LapsLoadPtr& load, const std::string& address, bool first) {
     PageCallbacks<VelmorLap> callbacks;
     QPointer<LapsListView> self(this);
-    callbacks.success_callback = [self, event, eventdevice, pending, generation](const VelmorPagedResponse<VelmorLap>& page) {
-        if (self) self->on_laps_page(event, eventdevice, page, pending, generation);
+    callbacks.success_callback = [self, load](const VelmorPagedResponse<VelmorLap>& page) {
+        if (self) self->on_laps_page(load, page);
     };
-    callbacks.failure_callback = [self](const std::string& type, const Json& result, RequestData&) {
-        if (self) self->on_laps_failure(type, result);
+    callbacks.failure_callback = [self, load](const std::string& type, const Json& result, RequestData&) {
+        if (self) self->on_laps_failure(load, type, result);
     };
+    bool sent = false;
     guarded(
         [&] {
-            make_laps_get(token_, eventdevice.laps_uri.value_or(""), {.per_page = LAPS_PAGE_SIZE}, callbacks);
+            if (first) make_laps_get(token_, address, {.per_page = LAPS_PAGE_SIZE}, callbacks);
+            else make_laps_get(token_, address, {}, callbacks);
+            sent = true;
         },
         "LapsListView");
+    if (!sent) on_laps_failure(load, "exception", Json());
 }
 
-void LapsListView::on_laps_failure(const std::string& type, const Json& result) {
+void LapsListView::on_laps_failure(const LapsLoadPtr& load, const std::string& type, const Json& result) {
     log_error("LapsListView: Laps failure {} - {}", type, log_payload(to_compact_json(result)));
+    if (load->generation != generation_) return;
     toast(LAPS_ERROR_TOAST);
-    set_laps_loading(false);
+    // The device keeps its row, without laps: listing it again loads them again.
+    end_load(*load);
 }
 
-void LapsListView::on_laps_page(const VelmorEvent& event, const VelmorEventDevice& eventdevice,
-                                const VelmorPagedResponse<VelmorLap>& page,
-                                std::shared_ptr<std::vector<LapsListRow>> pending, quint64 generation) {
-    DeviceLaps* d = find_device(event_key(event), eventdevice_key(eventdevice));
-    if (!d) return;  // removed meanwhile
-    log_debug("LapsListView: {} laps for {}", page.payload.size(), eventdevice_key(eventdevice));
-    for (const VelmorLap& lap : page.payload) {
-        d->laps.push_back(lap);
-        pending->push_back({LapsListViewType::LAP, event, eventdevice, lap_title(lap.lap_number, lap.lap_time), false,
-                            lap, false});
-    }
-    if (page.next_uri) {
-        PageCallbacks<VelmorLap> callbacks;
-        QPointer<LapsListView> self(this);
-        callbacks.success_callback = [self, event, eventdevice, pending, generation](const VelmorPagedResponse<VelmorLap>& next) {
-            if (self) self->on_laps_page(event, eventdevice, next, pending, generation);
-        };
-        callbacks.failure_callback = [self](const std::string& type, const Json& result, RequestData&) {
-            if (self) self->on_laps_failure(type, result);
-        };
-        guarded([&] { make_laps_get(token_, *page.next_uri, {}, callbacks); }, "LapsListView");
+void LapsListView::on_laps_page(const LapsLoadPtr& load, const VelmorPagedResponse<VelmorLap>& page) {
+    if (load->generation != generation_) return;
+    DeviceLaps* d = device_of(*load);
+    if (!d) {  // removed meanwhile
+        end_load(*load);
         return;
     }
-    if (generation == generation_) {
-        std::vector<LapsListRow> add;
-        if (d->laps.empty())
-            add.push_back({LapsListViewType::NOTE, event, eventdevice, "No Laps", false, std::nullopt, false});
-        add.insert(add.end(), pending->rbegin(), pending->rend());
-        if (!add.empty()) {
-            beginInsertRows({}, int(rows_.size()), int(rows_.size() + add.size()) - 1);
-            rows_.insert(rows_.end(), add.begin(), add.end());
-            endInsertRows();
-        }
+    log_debug("LapsListView: {} laps for {}", page.payload.size(), eventdevice_key(load->eventdevice));
+    load->laps.insert(load->laps.end(), page.payload.begin(), page.payload.end());
+    if (page.next_uri) {
+        request_laps_page(load, *page.next_uri, false);
+        return;
     }
+    show_loaded_laps(*load, *d);
+    end_load(*load);
+}
+
+void LapsListView::show_loaded_laps(const LapsLoad& load, DeviceLaps& device) {
+    const std::string ev_id = event_key(load.event), ed_id = device.eventdevice_id;
+    device.laps.insert(device.laps.begin(), load.laps.begin(), load.laps.end());
+    // An earlier "No Laps" of the device goes; the new rows follow the device's own rows.
+    for (size_t i = rows_.size(); i-- > 0;) {
+        if (rows_[i].kind != LapsListViewType::NOTE || event_key(rows_[i].event) != ev_id || !same_device(rows_[i], ed_id))
+            continue;
+        beginRemoveRows({}, int(i), int(i));
+        rows_.erase(rows_.begin() + std::ptrdiff_t(i));
+        endRemoveRows();
+    }
+    int at = device_row(ev_id, ed_id);
+    if (at < 0) return;
+    ++at;
+    while (at < int(rows_.size()) && rows_[size_t(at)].kind == LapsListViewType::LAP && same_device(rows_[size_t(at)], ed_id))
+        ++at;
+    std::vector<LapsListRow> add;
+    if (device.laps.empty())
+        add.push_back({LapsListViewType::NOTE, load.event, load.eventdevice, "No Laps", false, std::nullopt, false});
+    for (auto lap = load.laps.rbegin(); lap != load.laps.rend(); ++lap)
+        add.push_back({LapsListViewType::LAP, load.event, load.eventdevice, lap_title(lap->lap_number, lap->lap_time),
+                       false, *lap, false});
+    if (add.empty()) return;
+    beginInsertRows({}, at, at + int(add.size()) - 1);
+    rows_.insert(rows_.begin() + at, add.begin(), add.end());
+    endInsertRows();
+}
+
+LapsListView::DeviceLaps* LapsListView::device_of(const LapsLoad& load) {
+    DeviceLaps* d = find_device(event_key(load.event), eventdevice_key(load.eventdevice));
+    return d && d->load == load.id ? d : nullptr;
+}
+
+void LapsListView::end_load(const LapsLoad& load) {
+    if (DeviceLaps* d = device_of(load)) d->load = 0;
+    if (loads_running_ > 0) --loads_running_;
+    if (loads_running_ > 0) return;
     loaded_ = true;
     set_laps_loading(false);
+    // What was chosen meanwhile, in the order it was chosen.
+    const std::vector<LapSelection> held = std::exchange(held_, {});
+    for (const LapSelection& s : held) emit on_lap_selected(s);
 }
 
 void LapsListView::set_lap_ticked(int row, bool ticked) {
@@ -186,8 +252,9 @@ void LapsListView::set_lap_ticked(int row, bool ticked) {
 
 void LapsListView::lap_selected(const VelmorEvent& event, const VelmorEventDevice& eventdevice,
                                 const std::optional<VelmorLap>& lap, bool selected) {
-    if (!loaded_) return;
-    emit on_lap_selected(LapSelection{event, eventdevice, lap, selected});
+    LapSelection selection{event, eventdevice, lap, selected};
+    if (!loaded_) held_.push_back(std::move(selection));
+    else emit on_lap_selected(selection);
 }
 
 void LapsListView::lap_load_failed(const std::string& eventdevice_id, long long lap_number) {
@@ -275,6 +342,15 @@ void LapsListView::laps_list_delete(int row) {
     else if (r.kind == LapsListViewType::EVENTDEVICE) remove_eventdevice(r.event, *r.eventdevice);
 }
 
+void LapsListView::row_released(int row) {
+    if (row < 0 || row >= int(rows_.size())) return;
+    const LapsListRow& r = rows_[size_t(row)];
+    if (r.kind == LapsListViewType::EVENT)
+        emit on_event_selected(QString::fromStdString(r.event.uri.value_or("")));
+    else if (r.kind == LapsListViewType::EVENTDEVICE && r.eventdevice)
+        emit on_eventdevice_selected(QString::fromStdString(r.eventdevice->user_uri.value_or("")));
+}
+
 void LapsListView::remove_event(const VelmorEvent& event) {
     const std::string ev_id = event_key(event);
     std::vector<VelmorEventDevice> devices;
@@ -290,6 +366,9 @@ void LapsListView::remove_eventdevice(const VelmorEvent& event, const VelmorEven
     const std::string ev_id = event_key(event), ed_id = eventdevice_key(eventdevice);
     if (EventLaps* e = find_event(ev_id))
         std::erase_if(e->devices, [&](const DeviceLaps& d) { return d.eventdevice_id == ed_id; });
+    std::erase_if(held_, [&](const LapSelection& held) {
+        return event_key(held.event) == ev_id && eventdevice_key(held.eventdevice) == ed_id;
+    });
     std::vector<VelmorLap> deselected;
     for (size_t i = rows_.size(); i-- > 0;) {
         const LapsListRow& r = rows_[i];
@@ -314,13 +393,23 @@ void LapsListView::remove_eventdevice(const VelmorEvent& event, const VelmorEven
     if (listed_eventdevices_callback) listed_eventdevices_callback(eventdevice, "removed");
 }
 
+QString LapsListView::kind_name(LapsListViewType kind) {
+    switch (kind) {
+    case LapsListViewType::LAP: return QStringLiteral("LAP");
+    case LapsListViewType::EVENT: return QStringLiteral("EVENT");
+    case LapsListViewType::EVENTDEVICE: return QStringLiteral("EVENTDEVICE");
+    case LapsListViewType::NOTE: break;
+    }
+    return QStringLiteral("NOTE");
+}
+
 int LapsListView::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
 
 QVariant LapsListView::data(const QModelIndex& idx, int role) const {
     if (!idx.isValid() || idx.row() >= int(rows_.size())) return {};
     const LapsListRow& r = rows_[size_t(idx.row())];
     switch (role) {
-    case KindRole: return int(r.kind);
+    case KindRole: return kind_name(r.kind);
     case TitleRole: return QString::fromStdString(r.title);
     case LiveRole: return r.live;
     case SelectedRole: return r.selected;
@@ -330,10 +419,10 @@ QVariant LapsListView::data(const QModelIndex& idx, int role) const {
         return uix::to_qcolor(c);
     }
     case AvatarRole:
-        if (r.kind == LapsListViewType::EVENT) return QString::fromStdString(user_avatar_url(r.event.user_avatar_url));
+        if (r.kind == LapsListViewType::EVENT) return laps_list_image_source(user_avatar_url(r.event.user_avatar_url));
         if (r.kind == LapsListViewType::EVENTDEVICE && r.eventdevice)
-            return QString::fromStdString(device_avatar_url(r.eventdevice->avatar_url));
-        return QString();
+            return laps_list_image_source(device_avatar_url(r.eventdevice->avatar_url));
+        return QUrl();
     default: return {};
     }
 }

@@ -2,8 +2,12 @@
 // The dashboard's laps list: per event, the event devices the user opened and the laps of each,
 // where the user ticks up to MAX_SELECTED_LAPS recorded laps; a device's live stream is
 // selected while the device streams, one live stream at a time. Every tick, untick and live
-// change is reported as on_lap_selected. The rows are a list model for the look; the row
-// widget SelectableLapLabel draws one row. GUI thread only.
+// change is reported as on_lap_selected. The rows are a list model for the look
+// (qml/LapsListView.qml, whose rows are qml/SelectableLapLabel.qml). GUI thread only.
+//
+// While laps load, choices are held back and reported, in order, once no load is running any
+// more; a failed load ends like any other, so later ticks are reported, and listing the device
+// again loads its laps again under its row.
 
 #include "dashboard/data/lap_selection.h"
 #include "gauges/framework/dashboard_state.h"
@@ -13,6 +17,7 @@
 
 #include <QAbstractListModel>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,6 +39,8 @@ struct LapsListRow {
 
 class LapsListView : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The dashboard makes the laps list")
     Q_PROPERTY(bool laps_loading READ laps_loading NOTIFY laps_loading_changed)
     Q_PROPERTY(int selected_laps_count READ selected_laps_count NOTIFY selection_changed)
 
@@ -44,6 +51,8 @@ public:
     static constexpr const char* ONE_LIVE_TOAST = "You can only watch one live stream at a time";
     static constexpr const char* LAPS_ERROR_TOAST = "Error loading laps for selected Event";
 
+    // kind: "LAP", "EVENT", "EVENTDEVICE" or "NOTE"; lap_color: the ticked lap's colour, else
+    // transparent; avatar: what the row's picture loads (EVENT and EVENTDEVICE rows only).
     enum Role { KindRole = Qt::UserRole + 1, TitleRole, LiveRole, SelectedRole, LapColorRole, AvatarRole };
     Q_ENUM(Role)
 
@@ -66,10 +75,14 @@ public:
     int selected_laps_count() const;
     const std::vector<LapsListRow>& rows() const { return rows_; }
 
+    // Lists the device under its event and loads its laps. A device already listed without laps
+    // (its load failed) loads them again under its own row.
     void add_eventdevice(const VelmorEvent& event, const VelmorEventDevice& eventdevice);
-    // The tick box of a LAP row changed to ticked (refused beyond MAX_SELECTED_LAPS).
+    // The tick box of a LAP row changed to ticked (refused beyond MAX_SELECTED_LAPS: the box
+    // goes back and the toast says why).
     Q_INVOKABLE void set_lap_ticked(int row, bool ticked);
-    // Dispatches on_lap_selected while the list is loaded.
+    // Dispatches on_lap_selected; while laps load the choice is held and dispatched, in order,
+    // when the last load has ended.
     void lap_selected(const VelmorEvent& event, const VelmorEventDevice& eventdevice,
                       const std::optional<VelmorLap>& lap, bool selected);
     // The dashboard could not load a ticked lap: the row is unticked without a report.
@@ -77,11 +90,16 @@ public:
     void set_livestream_state(const std::string& eventdevice_id, bool active);
     void append_new_lap_event(const std::string& eventdevice_id, std::optional<double> lap_time, const Json& message);
     Q_INVOKABLE void laps_list_delete(int row);
+    // A touch released on a row, outside its delete button: an EVENT row opens its event
+    // (on_event_selected with the event's address), an EVENTDEVICE row its driver
+    // (on_eventdevice_selected with the device's user address); other rows do nothing.
+    Q_INVOKABLE void row_released(int row);
     void remove_event(const VelmorEvent& event);
     void remove_eventdevice(const VelmorEvent& event, const VelmorEventDevice& eventdevice);
 
     // "12 :: 1:23.45"
     static std::string lap_title(std::optional<long long> lap_number, std::optional<double> lap_time);
+    static QString kind_name(LapsListViewType kind);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -98,7 +116,17 @@ private:
     struct DeviceLaps {
         std::string eventdevice_id;
         std::vector<VelmorLap> laps;
+        quint64 load = 0;  // the load under way (0: none)
     };
+    // One device's laps on their way: nothing is shown or kept before the last page.
+    struct LapsLoad {
+        VelmorEvent event;
+        VelmorEventDevice eventdevice;
+        std::vector<VelmorLap> laps;
+        quint64 generation = 0;
+        quint64 id = 0;
+    };
+    using LapsLoadPtr = std::shared_ptr<LapsLoad>;
     struct EventLaps {
         std::string event_id;
         std::vector<DeviceLaps> devices;
@@ -106,10 +134,14 @@ private:
     EventLaps* find_event(const std::string& event_id);
     DeviceLaps* find_device(const std::string& event_id, const std::string& eventdevice_id);
     void load_laps(const VelmorEvent& event, const VelmorEventDevice& eventdevice);
-    void on_laps_page(const VelmorEvent& event, const VelmorEventDevice& eventdevice,
-                      const VelmorPagedResponse<VelmorLap>& page, std::shared_ptr<std::vector<LapsListRow>> pending,
-                      quint64 generation);
-    void on_laps_failure(const std::string& type, const Json& result);
+    void request_laps_page(const LapsLoadPtr& load, const std::string& address, bool first);
+    void on_laps_page(const LapsLoadPtr& load, const VelmorPagedResponse<VelmorLap>& page);
+    void on_laps_failure(const LapsLoadPtr& load, const std::string& type, const Json& result);
+    void show_loaded_laps(const LapsLoad& load, DeviceLaps& device);
+    void end_load(const LapsLoad& load);
+    // The device of a load, while that load is still its own.
+    DeviceLaps* device_of(const LapsLoad& load);
+    int device_row(const std::string& event_id, const std::string& eventdevice_id) const;
     void set_laps_loading(bool loading);
     void toast(const char* text) const;
     void refresh();
@@ -117,10 +149,12 @@ private:
     TokenHolderPtr token_;
     std::vector<LapsListRow> rows_;
     std::vector<EventLaps> events_;
-    bool loaded_ = true;
+    bool loaded_ = true;  // no load is running
     bool laps_loading_ = false;
     int loads_running_ = 0;
     quint64 generation_ = 0;  // a new connection makes older answers stale
+    quint64 last_load_ = 0;
+    std::vector<LapSelection> held_;  // choices made while laps load
 };
 
 }  // namespace velmor::dashboard

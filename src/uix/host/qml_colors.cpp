@@ -41,4 +41,8 @@ QColor QmlColors::medium_background() const { return to_qcolor(ColorScheme::get_
 
 QColor QmlColors::dark_background_translucent() const { return to_qcolor(ColorScheme::get_dark_background_translucent()); }
 
+QColor QmlColors::happy() const { return to_qcolor(ColorScheme::get_happy()); }
+
+QColor QmlColors::error() const { return to_qcolor(ColorScheme::get_error()); }
+
 }  // namespace velmor::uix

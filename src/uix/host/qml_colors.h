@@ -30,6 +30,9 @@ class QmlColors : public QObject {
     Q_PROPERTY(QColor dark_background READ dark_background CONSTANT)
     Q_PROPERTY(QColor medium_background READ medium_background CONSTANT)
     Q_PROPERTY(QColor dark_background_translucent READ dark_background_translucent CONSTANT)
+    // The palette's happy colour (what streams live) and its error colour.
+    Q_PROPERTY(QColor happy READ happy CONSTANT)
+    Q_PROPERTY(QColor error READ error CONSTANT)
 
 public:
     explicit QmlColors(QObject* parent = nullptr);
@@ -46,6 +49,8 @@ public:
     QColor dark_background() const;
     QColor medium_background() const;
     QColor dark_background_translucent() const;
+    QColor happy() const;
+    QColor error() const;
 };
 
 }  // namespace velmor::uix
