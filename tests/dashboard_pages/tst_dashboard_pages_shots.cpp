@@ -3,6 +3,7 @@
 // (written only when VELMOR_SHOTS_DIR is set; run under xvfb-run with QT_QPA_PLATFORM=xcb).
 #include "core/resources.h"
 #include "dashboard/dashboard_plugins.h"
+#include "dashboard/pages/dashboard_buttons_panel.h"
 #include "uix/menu/fixed_md_dropdown_menu.h"
 #include "uix/popup/responsive_dialog.h"
 
@@ -58,7 +59,10 @@ private slots:
         pages->customize_dashboard();
         velmor::testing::settle(driver);
         QVERIFY(velmor::testing::save_shot(w, dir, "dashpages_" + tag + "_menu_locked"));
-        pages->lock_dashboard(false);
+        // Unlocked from inside the menu, as the panel's lock does.
+        auto* panel = qobject_cast<DashboardButtonsPanel*>(velmor::testing::find_named(w->contentItem(), "dropdown_row_0"));
+        QVERIFY(panel);
+        panel->toggle_locked();
         velmor::testing::settle(driver);
         QVERIFY(velmor::testing::save_shot(w, dir, "dashpages_" + tag + "_menu_unlocked"));
         pages->edit_dashboard();

@@ -7,6 +7,9 @@ import Velmor.Dashboard.Impl as T
 T.DashboardButtonsPanel {
     id: buttonsPanel
 
+    // Wide enough for the captions under the icons.
+    readonly property real button_width: 44
+
     implicitWidth: 300
     implicitHeight: column.implicitHeight
 
@@ -21,11 +24,11 @@ T.DashboardButtonsPanel {
     Column {
         id: column
         width: buttonsPanel.width
-        spacing: 15
-
+        // The menu's heights (85 locked, 170 unlocked) hold the rows with their captions:
+        // 10 above the icons, 5 below the captions.
         Item {
             width: parent.width
-            implicitHeight: 10 + topRow.height + 15
+            implicitHeight: 10 + topRow.height + 5
 
             Row {
                 id: topRow
@@ -39,24 +42,28 @@ T.DashboardButtonsPanel {
                     objectName: "dashboard_menu_add"
                     icon: "card-plus-outline"
                     label_text: "Add"
+                    width: buttonsPanel.button_width
                     onOn_release: buttonsPanel.add_dashboard()
                 }
                 VerticalIconButton {
                     objectName: "dashboard_menu_save"
                     icon: "monitor-share"
                     label_text: "Save"
+                    width: buttonsPanel.button_width
                     onOn_release: buttonsPanel.save_dashboard()
                 }
                 VerticalIconButton {
                     objectName: "dashboard_menu_manage"
                     icon: "playlist-edit"
                     label_text: "Manage"
+                    width: buttonsPanel.button_width
                     onOn_release: buttonsPanel.manage_presets()
                 }
                 VerticalIconButton {
                     objectName: "dashboard_menu_lock"
                     icon: buttonsPanel.dashboard_locked ? "lock" : "lock-open-variant"
                     label_text: buttonsPanel.dashboard_locked ? "Locked" : "Unlocked"
+                    width: buttonsPanel.button_width + 8
                     onOn_release: buttonsPanel.toggle_locked()
                 }
             }
@@ -67,9 +74,10 @@ T.DashboardButtonsPanel {
             width: parent.width
             active: !buttonsPanel.dashboard_locked
             visible: active
-            sourceComponent: EditRemoveDashboardSubpanel {
-                panel: buttonsPanel
-            }
+            sourceComponent: EditRemoveDashboardSubpanel {}
+            // The menu builds this row outside the panel's own context: the sub-panel is
+            // handed its panel once made.
+            onLoaded: (item as EditRemoveDashboardSubpanel).panel = buttonsPanel
         }
     }
 }

@@ -6,7 +6,7 @@ import Velmor.Dashboard.Impl as T
 Column {
     id: subpanel
 
-    required property T.DashboardButtonsPanel panel
+    property T.DashboardButtonsPanel panel: null
 
     objectName: "dashboard_menu_subpanel"
     width: parent ? parent.width : 300
@@ -27,19 +27,22 @@ Column {
                 objectName: "dashboard_menu_add_gauge"
                 icon: "shape-circle-plus"
                 label_text: "Add gauge"
-                onOn_release: subpanel.panel.add_gauge()
+                width: 60
+                onOn_release: if (subpanel.panel) subpanel.panel.add_gauge()
             }
             VerticalIconButton {
                 objectName: "dashboard_menu_settings"
                 icon: "lead-pencil"
                 label_text: "Settings"
-                onOn_release: subpanel.panel.edit_dashboard()
+                width: 60
+                onOn_release: if (subpanel.panel) subpanel.panel.edit_dashboard()
             }
             VerticalIconButton {
                 objectName: "dashboard_menu_remove"
                 icon: "card-remove-outline"
                 label_text: "Remove"
-                onOn_release: subpanel.panel.remove_dashboard()
+                width: 60
+                onOn_release: if (subpanel.panel) subpanel.panel.remove_dashboard()
             }
         }
     }
