@@ -320,6 +320,33 @@ private slots:
         menu->dismiss();
     }
 
+    // "Add gauge" of the menu: a gauge on an unlocked page, the layout's toast on a locked one;
+    // the menu closes either way.
+    void add_gauge_from_menu_data() {
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("unlocked") << false;
+        QTest::newRow("locked") << true;
+    }
+    void add_gauge_from_menu() {
+        QFETCH(bool, locked);
+        FakeClock clock;
+        DashPagesRig rig;
+        QVERIFY(rig.window->exposed());
+        rig.open_prefs();
+        rig.prefs->set_pref_dict("analysis", "free", parse_json(kDashPagesFree));
+        auto* pages = rig.make();
+        QVERIFY(pages->init_view());
+        auto* page = qobject_cast<FreeformView*>(dashpages_enter(pages->current_page()));
+        QVERIFY(page);
+        page->set_locked(locked);
+        const size_t before = page->frames().size();
+        pages->customize_dashboard();
+        pages->add_gauge();
+        QVERIFY(!pages->menu()->in_window());
+        QCOMPARE(page->frames().size(), before + (locked ? 0 : 1));
+        QCOMPARE(page->last_toast(), locked ? LayoutPage::DASHBOARD_LOCKED_MSG : QString());
+    }
+
     // The preset buttons of the menu say they are not there yet, and close the menu.
     void preset_buttons_not_available() {
         FakeClock clock;
