@@ -1,0 +1,56 @@
+#pragma once
+// The few calls the dashboard's page storage makes on a page the layout factory built, in one
+// place: the page type, the fields the dashboard sets on a new page, and how a page joins the
+// page collection.
+
+#include "core/json.h"
+#include "core/sourceref.h"
+#include "dashboard/layouts/layout_page.h"
+
+#include <QString>
+#include <functional>
+
+class QQmlEngine;
+
+namespace velmor {
+class SystemSettings;
+class UserPrefs;
+class TrackManager;
+namespace uix {
+class ColorSequence;
+}
+namespace gauges {
+class DashboardState;
+}
+}  // namespace velmor
+
+namespace velmor::dashboard {
+
+class AnalysisPage;
+class AnalysisDataStore;
+
+// The page the layout factory builds.
+using DashPage = LayoutPage;
+
+// What the dashboard hands every page it builds.
+struct DashPageFields {
+    SystemSettings* settings = nullptr;
+    // The preference store when there is no settings root (tests).
+    UserPrefs* prefs = nullptr;
+    TrackManager* track_manager = nullptr;
+    AnalysisDataStore* datastore = nullptr;
+    gauges::DashboardState* dashboard_state = nullptr;
+    uix::ColorSequence* color_sequence = nullptr;
+    std::function<void(const SourceRef&, long long)> update_playback_progress_cb;
+};
+
+// Sets the collaborators, the page key and the section "analysis" on the page.
+void set_dash_page_fields(DashPage* page, const DashPageFields& fields, const QString& page_key);
+// The page as the page collection holds it; null for a page that is no analysis page.
+AnalysisPage* dash_page_as_analysis_page(DashPage* page);
+// The page's key in the section.
+QString dash_page_key(const DashPage* page);
+// The page's configuration as it would be stored now.
+Json dash_page_config(const DashPage* page);
+
+}  // namespace velmor::dashboard
