@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(page_keys, keys);
         QCOMPARE(rig.prefs->get_pref_section("analysis").size(), size_t(keys.size()));
         QCOMPARE(pages->current_page(), pages->pages().front().data());
-        for (const auto& p : pages->pages()) QCOMPARE(p->prefs_section(), QString("analysis"));
+        for (const auto& p : pages->pages()) QCOMPARE(QString::fromStdString(p->prefs_section), QString("analysis"));
         // A page without "locked" shows locked until its layout reads it.
         if (phone) QVERIFY(pages->pages().front()->locked());
         // A second entry builds nothing more.
@@ -344,7 +344,7 @@ private slots:
         pages->add_gauge();
         QVERIFY(!pages->menu()->in_window());
         QCOMPARE(page->frames().size(), before + (locked ? 0 : 1));
-        QCOMPARE(page->last_toast(), locked ? LayoutPage::DASHBOARD_LOCKED_MSG : QString());
+        QCOMPARE(page->last_toast(), locked ? BaseConfigurableAnalysisPage::DASHBOARD_LOCKED_MSG : QString());
     }
 
     // The preset buttons of the menu say they are not there yet, and close the menu.

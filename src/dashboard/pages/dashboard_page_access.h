@@ -5,7 +5,6 @@
 
 #include "core/json.h"
 #include "core/sourceref.h"
-#include "dashboard/layouts/layout_page.h"
 
 #include <QString>
 #include <functional>
@@ -28,9 +27,10 @@ namespace velmor::dashboard {
 
 class AnalysisPage;
 class AnalysisDataStore;
+class BaseConfigurableAnalysisPage;
 
 // The page the layout factory builds.
-using DashPage = LayoutPage;
+using DashPage = BaseConfigurableAnalysisPage;
 
 // What the dashboard hands every page it builds.
 struct DashPageFields {
