@@ -372,6 +372,12 @@ private slots:
         QVERIFY(home_wait([&] { return next_following->loading_finished(); }));
         QCOMPARE(next_following->rows().size(), 1);
         QCOMPARE(next_following->rows().front().toMap().value("user_name").toString(), QStringLiteral("Demo Driver"));
+
+        // A logout by another road (the login state drops the connection) empties the screen too.
+        screen.set_velmor_connection(nullptr);
+        QCOMPARE(logout.count(), 1);
+        QVERIFY(screen.username().isEmpty() && !screen.friendship_list());
+        QVERIFY(!screen.tab_content(HomeScreen::FOLLOWING));
     }
 
     void profile_failure_toasts_and_logs() {

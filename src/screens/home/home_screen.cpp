@@ -97,6 +97,12 @@ void HomeScreen::set_upload_supported(bool on) {
 
 void HomeScreen::set_velmor_connection(VelmorConnection* connection) {
     if (connection == velmor_connection_) return;
+    // A login that ends by any road (the menu, a refused token, the login state) takes its data
+    // and its lists along: otherwise the next login would show them with the old connection.
+    if (!connection) {
+        reset_home_data();
+        return;
+    }
     velmor_connection_ = connection;
     emit velmor_connectionChanged();
     emit upload_supportedChanged();
