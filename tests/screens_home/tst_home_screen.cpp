@@ -380,6 +380,35 @@ private slots:
         QVERIFY(!screen.tab_content(HomeScreen::FOLLOWING));
     }
 
+    // The start-time filters of the feed's events read the service's times (both forms).
+    void feed_events_filter_by_start_data() {
+        QTest::addColumn<bool>("graphql");
+        QTest::newRow("rest") << false;
+        QTest::newRow("graphql") << true;
+    }
+    void feed_events_filter_by_start() {
+        QFETCH(bool, graphql);
+        prepare_service();
+        use_form(graphql);
+        VelmorConnection connection(token_, nullptr, VelmorAccount{}, nullptr);
+        HomeScreen screen;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        screen.setProperty("filter_to_date", now);
+        screen.set_track_manager(tracks_.get());
+        screen.set_velmor_connection(&connection);
+        screen.set_user_uri(user_address("me"));
+        QVERIFY(home_wait([&] { return screen.events_list().has_value(); }));
+        QStringList titles;
+        for (const auto& event : *screen.events_list()) {
+            titles << QString::fromStdString(event.title.value_or(""));
+            const QDateTime start = QDateTime::fromString(QString::fromStdString(event.start_time.value_or("")), Qt::ISODate);
+            QVERIFY2(start.isValid() && start < now, event.start_time.value_or("").c_str());
+        }
+        // The demo user's events: two have begun, the Summer Trophy is still to come.
+        titles.sort();
+        QCOMPARE(titles, (QStringList{"Harrowmere Club Track Day", "Harrowmere Private Test"}));
+    }
+
     void profile_failure_toasts_and_logs() {
         prepare_service();
         use_form(false);
