@@ -1,6 +1,7 @@
 #include "screens/app_screen_factory.h"
 
 #include "screens/app_main_frame.h"
+#include "screens/home/home_screen.h"
 
 namespace velmor::screens {
 
@@ -16,6 +17,7 @@ struct ScreenRow {
 // One row per built screen: its key and the function that builds it.
 constexpr ScreenRow kBuiltScreens[] = {
     {"", nullptr},
+    {"HOME", make_home_screen},
 };
 
 }  // namespace

@@ -1,0 +1,113 @@
+// Screenshots of the home screen filled from the devservice, at a desktop and a phone size: the
+// profile header over the feed, the user menu, the header collapsed while the feed is scrolled,
+// and the four bottom entries. Run under a real OpenGL platform:
+// xvfb-run -a env VELMOR_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb <this test>.
+#include "screens/home/home_screen.h"
+#include "screens/lists/device_list_views.h"
+#include "screens/lists/event_list_view.h"
+#include "screens/lists/tracks_list_view.h"
+#include "core/resources.h"
+#include "service/api/registration.h"
+#include "service/api/requests_members.h"
+#include "support/animation_driver.h"
+#include "support/look_window.h"
+#include "support/service/service_test.h"
+#include "support/shots.h"
+#include "support/testkit.h"
+
+#include <QQuickStyle>
+#include <QTest>
+#include "support/test_main.h"
+
+using namespace velmor;
+using namespace velmor::screens;
+using velmor::testing::ManualAnimationDriver;
+
+class TestHomeScreenshots : public QObject, public velmor::testing::ServiceTest {
+    Q_OBJECT
+
+    QString dir_;
+
+    void shot(QQuickWindow* w, ManualAnimationDriver& driver, const QString& name) {
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::processEvents();
+            driver.step(200);
+            (void)w->grabWindow();
+        }
+        QVERIFY(velmor::testing::save_shot(w, dir_, name));
+    }
+    static bool shots_wait(const std::function<bool()>& done) { return QTest::qWaitFor(done, 15000); }
+
+private slots:
+    void initTestCase() {
+        dir_ = velmor::testing::shots_dir();
+        if (dir_.isEmpty()) QSKIP("VELMOR_SHOTS_DIR is not set");
+        QQuickStyle::setStyle("Material");
+        set_base_dir(velmor::testing::build_base_dir());
+        start_service();
+    }
+    void cleanupTestCase() {
+        if (!dir_.isEmpty()) stop_service();
+    }
+
+    void home_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("desktop") << QSize(1280, 800) << "desktop";
+        QTest::newRow("phone") << QSize(400, 800) << "phone";
+    }
+    void home() {
+        QFETCH(QSize, size);
+        QFETCH(QString, suffix);
+        prepare_service();
+        register_velmor_application("app", "", base(), BACKEND_REST, url("/graphql/"));
+        velmor::testing::TempDir data;
+        TrackManager tracks(data.path(), QString(), token_);
+        VelmorConnection connection(token_, nullptr, VelmorAccount{}, nullptr);
+        ManualAnimationDriver driver;
+
+        auto w = velmor::testing::LookWindow::material(
+            size, "HomeScreen { objectName: 'home'; anchors.fill: parent }", "import Velmor.Screens");
+        QVERIFY(w->get());
+        QVERIFY(w->exposed());
+        auto* screen = w->get()->findChild<HomeScreen*>("home");
+        QVERIFY(screen);
+        screen->set_track_manager(&tracks);
+        screen->set_velmor_connection(&connection);
+        screen->set_user_uri(QString::fromStdString(url("/api/v1/users/me")));
+        HomeFeedListView* feed = screen->feed()->list();
+        QVERIFY(shots_wait([&] { return screen->username() == QLatin1String("Demo Driver"); }));
+        QVERIFY(shots_wait([&] { return !feed->rows().isEmpty() && screen->tracks_list() && screen->events_list(); }));
+        shot(w->get(), driver, "home_feed-" + suffix);
+
+        screen->open_user_menu();
+        shot(w->get(), driver, "home_user_menu-" + suffix);
+        auto* menu = w->get()->findChild<QQuickItem*>("user_menu");
+        QVERIFY(menu);
+        QVERIFY(QMetaObject::invokeMethod(menu, "dismiss"));
+
+        // The feed scrolled down: the header collapses.
+        auto* rows = w->get()->findChild<QQuickItem*>("recycle_list");
+        QVERIFY(rows);
+        rows->setProperty("contentY", rows->property("contentHeight").toReal());
+        QVERIFY(screen->header_collapsed());
+        shot(w->get(), driver, "home_feed_scrolled-" + suffix);
+        rows->setProperty("contentY", 0);
+
+        struct Entry {
+            QString name;
+            QString file;
+        };
+        for (const Entry& entry : {Entry{HomeScreen::FOLLOWING, "following"}, Entry{HomeScreen::MY_EVENTS, "my_events"},
+                                   Entry{HomeScreen::MY_TRACKS, "my_tracks"}, Entry{HomeScreen::MY_DEVICES, "my_devices"}}) {
+            screen->enter_entry(entry.name);
+            auto* list = qobject_cast<ServiceListBase*>(screen->tab_content(entry.name));
+            QVERIFY2(list, qPrintable(entry.name));
+            QVERIFY(shots_wait([&] { return list->loading_finished() && !list->rows().isEmpty(); }));
+            shot(w->get(), driver, "home_" + entry.file + "-" + suffix);
+        }
+    }
+};
+
+VELMOR_TEST_MAIN(TestHomeScreenshots)
+#include "tst_home_screenshots.moc"
