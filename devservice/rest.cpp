@@ -38,6 +38,54 @@ const QByteArray& mapping_preview_png() {
     return png;
 }
 
+// A PNG of the given RGB rows (8-bit, no filter), compressed with zlib.
+QByteArray encode_rgb_png(int width, int height, const QByteArray& rgb) {
+    auto crc32 = [](const QByteArray& data) {
+        quint32 crc = 0xffffffffu;
+        for (const char c : data) {
+            crc ^= quint8(c);
+            for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+        return crc ^ 0xffffffffu;
+    };
+    auto be32 = [](quint32 v) {
+        QByteArray b(4, '\0');
+        for (int i = 0; i < 4; ++i) b[i] = char((v >> (24 - 8 * i)) & 0xff);
+        return b;
+    };
+    auto chunk = [&](const char* type, const QByteArray& data) {
+        const QByteArray body = QByteArray(type, 4) + data;
+        return be32(quint32(data.size())) + body + be32(crc32(body));
+    };
+    QByteArray raw;
+    raw.reserve(height * (1 + width * 3));
+    for (int y = 0; y < height; ++y) raw += '\0' + rgb.mid(y * width * 3, width * 3);
+    const QByteArray header = be32(quint32(width)) + be32(quint32(height)) + QByteArray("\x08\x02\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", qCompress(raw).mid(4)) +
+           chunk("IEND", {});
+}
+
+// The picture of an uploaded user or device image: a disc on a diagonal gradient, its colours
+// taken from the image's address, so that each image of the demo looks different.
+QByteArray member_picture_png(const QString& seed, int size) {
+    const uint h = qHash(seed);
+    const int r0 = 60 + int(h % 150), g0 = 60 + int((h >> 8) % 150), b0 = 60 + int((h >> 16) % 150);
+    QByteArray rgb(size * size * 3, '\0');
+    const double c = (size - 1) / 2.0;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const double t = double(x + y) / (2.0 * size);
+            const bool disc = (x - c) * (x - c) + (y - c * 0.8) * (y - c * 0.8) < c * c * 0.28;
+            const double k = disc ? 1.35 : 0.55 + 0.5 * t;
+            char* px = rgb.data() + (y * size + x) * 3;
+            px[0] = char(qBound(0, int(r0 * k), 255));
+            px[1] = char(qBound(0, int(g0 * k), 255));
+            px[2] = char(qBound(0, int(b0 * k), 255));
+        }
+    }
+    return encode_rgb_png(size, size, rgb);
+}
+
 bool event_live(const Json& event, const QDateTime& now) {
     const QDateTime start = time_of(event, "start_time");
     const QDateTime end = time_of(event, "end_time");
@@ -458,8 +506,21 @@ RestApi::RestApi() {
 }
 
 std::optional<HttpReply> RestApi::media_answer(const HttpRequest& request, const ApiContext& ctx) {
+    const QStringList parts = request.path.split(QLatin1Char('/'), Qt::SkipEmptyParts);  // media collection id name
+    if (parts.size() == 4 && parts[0] == QLatin1String("media") &&
+        (parts[1] == QLatin1String("users") || parts[1] == QLatin1String("devices"))) {
+        // Avatars, profile pictures and device pictures: a picture made from the address.
+        const auto id = parse_id(parts[2]);
+        const Json* row = id ? ctx.store.row(parts[1].toStdString(), *id) : nullptr;
+        const QString name = QUrl::fromPercentEncoding(parts[3].toUtf8());
+        if (!row || (text_of(*row, "avatar_name") != name && text_of(*row, "profile_image_name") != name))
+            return not_found();
+        HttpReply reply;
+        reply.content_type = "image/png";
+        reply.body = member_picture_png(request.path, text_of(*row, "profile_image_name") == name ? 160 : 96);
+        return reply;
+    }
     if (!request.path.startsWith(QLatin1String("/media/mappings/"))) return std::nullopt;
-    const QStringList parts = request.path.split(QLatin1Char('/'), Qt::SkipEmptyParts);  // media mappings id name
     const auto id = parts.size() == 4 ? parse_id(parts[2]) : std::nullopt;
     const Json* row = id ? ctx.store.row("mappings", *id) : nullptr;
     if (!row || text_of(*row, "image_name") != parts[3]) return not_found();
