@@ -39,6 +39,12 @@ QColor QmlColors::dark_background() const { return to_qcolor(ColorScheme::get_da
 
 QColor QmlColors::medium_background() const { return to_qcolor(ColorScheme::get_medium_background()); }
 
+QColor QmlColors::palette_accent() const { return to_qcolor(ColorScheme::get_accent()); }
+
+QColor QmlColors::dark_accent() const { return to_qcolor(ColorScheme::get_dark_accent()); }
+
+QColor QmlColors::happy() const { return to_qcolor(ColorScheme::get_happy()); }
+
 QColor QmlColors::dark_background_translucent() const { return to_qcolor(ColorScheme::get_dark_background_translucent()); }
 
 }  // namespace velmor::uix

@@ -30,6 +30,10 @@ class QmlColors : public QObject {
     Q_PROPERTY(QColor dark_background READ dark_background CONSTANT)
     Q_PROPERTY(QColor medium_background READ medium_background CONSTANT)
     Q_PROPERTY(QColor dark_background_translucent READ dark_background_translucent CONSTANT)
+    // The palette's accent, its dark accent and its happy colour (ColorScheme).
+    Q_PROPERTY(QColor palette_accent READ palette_accent CONSTANT)
+    Q_PROPERTY(QColor dark_accent READ dark_accent CONSTANT)
+    Q_PROPERTY(QColor happy READ happy CONSTANT)
 
 public:
     explicit QmlColors(QObject* parent = nullptr);
@@ -46,6 +50,9 @@ public:
     QColor dark_background() const;
     QColor medium_background() const;
     QColor dark_background_translucent() const;
+    QColor palette_accent() const;
+    QColor dark_accent() const;
+    QColor happy() const;
 };
 
 }  // namespace velmor::uix
