@@ -186,6 +186,13 @@ private slots:
             editor->check_link(1, "http://");
             shot(w->get(), driver, "profile_editor-" + suffix);
             if (size.width() < 600) {
+                // The links at the end of the form.
+                auto* scroll = w->get()->findChild<QQuickItem*>("profile_scroll");
+                QVERIFY(scroll);
+                auto* flick = scroll->property("contentItem").value<QQuickItem*>();
+                QVERIFY(flick);
+                flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
+                shot(w->get(), driver, "profile_editor_links-" + suffix);
                 auto info = velmor::testing::LookWindow::material(size, "VelmorAppInfo { anchors.fill: parent }",
                                                                   "import Velmor.Screens");
                 QVERIFY(info->get());

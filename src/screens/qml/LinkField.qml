@@ -31,7 +31,6 @@ Item {
             text: field.text
             placeholderText: field.error ? "Invalid url" : ""
             color: field.error ? "#ef5350" : Material.foreground
-            Material.accent: field.error ? "#ef5350" : Material.accent
             inputMethodHints: Qt.ImhUrlCharactersOnly
             onTextEdited: field.check()
             onActiveFocusChanged: field.check()

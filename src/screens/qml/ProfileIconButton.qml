@@ -9,8 +9,7 @@ Button {
 
     property string glyph
 
-    highlighted: true
-    Material.roundedScale: Material.NotRounded
+    Material.background: U.Colors.button
     contentItem: Row {
         spacing: 6
         Text {

@@ -16,6 +16,7 @@ T.UserProfileEditor {
 
     ScrollView {
         id: scroll
+        objectName: "profile_scroll"
         anchors.fill: parent
         contentWidth: availableWidth
         clip: true
@@ -40,11 +41,15 @@ T.UserProfileEditor {
                 Image {
                     id: avatar
                     objectName: "avatar"
+                    property url wanted: T.Images.source(form.avatar_image_url)
+                    property bool failed: false
+                    onWantedChanged: failed = false
+                    onStatusChanged: if (status === Image.Error) failed = true
                     y: 30
                     width: 150
                     height: 150
                     anchors.horizontalCenter: parent.horizontalCenter
-                    source: T.Images.source(form.avatar_image_url)
+                    source: failed ? T.Images.source("resource/images/blank_avatar_image.jpg") : wanted
                     fillMode: Image.PreserveAspectCrop
                     asynchronous: true
                 }
@@ -85,11 +90,15 @@ T.UserProfileEditor {
                 Image {
                     id: cover
                     objectName: "profile_image"
+                    property url wanted: T.Images.source(form.profile_image_url)
+                    property bool failed: false
+                    onWantedChanged: failed = false
+                    onStatusChanged: if (status === Image.Error) failed = true
                     y: 40
                     width: Math.min(300, parent.width)
                     height: 150
                     anchors.horizontalCenter: parent.horizontalCenter
-                    source: T.Images.source(form.profile_image_url)
+                    source: failed ? T.Images.source("resource/images/blank_profile_image.jpg") : wanted
                     fillMode: Image.PreserveAspectCrop
                     asynchronous: true
                 }

@@ -31,8 +31,12 @@ T.UserScreen {
                 anchors.horizontalCenter: parent.horizontalCenter
                 Image {
                     objectName: "profile_image"
+                    property url wanted: T.Images.source(screen.profile_image_url)
+                    property bool failed: false
+                    onWantedChanged: failed = false
+                    onStatusChanged: if (status === Image.Error) failed = true
                     anchors.fill: parent
-                    source: T.Images.source(screen.profile_image_url)
+                    source: failed ? T.Images.source("resource/images/blank_profile_image.jpg") : wanted
                     fillMode: Image.PreserveAspectFit
                     asynchronous: true
                 }
@@ -65,10 +69,14 @@ T.UserScreen {
                     anchors.bottomMargin: 10
                     Image {
                         objectName: "avatar"
+                        property url wanted: T.Images.source(screen.avatar_url)
+                        property bool failed: false
+                        onWantedChanged: failed = false
+                        onStatusChanged: if (status === Image.Error) failed = true
                         width: 90
                         height: 90
                         anchors.centerIn: parent
-                        source: T.Images.source(screen.avatar_url)
+                        source: failed ? T.Images.source("resource/images/blank_avatar_image.jpg") : wanted
                         fillMode: Image.PreserveAspectFit
                         asynchronous: true
                     }
