@@ -19,7 +19,10 @@ Item {
     implicitHeight: 50
     implicitWidth: 400
 
-    function check() { field.error = !field.save_link_cb(field.index, input.text) }
+    function check() {
+        const save = field.save_link_cb
+        field.error = !save(field.index, input.text)
+    }
 
     RowLayout {
         anchors.fill: parent
@@ -40,7 +43,10 @@ Item {
             Layout.preferredWidth: 24
             Layout.preferredHeight: 24
             icon: "close"
-            onOn_release: field.remove_text_field_cb(field.index)
+            onOn_release: {
+                const remove = field.remove_text_field_cb
+                remove(field.index)
+            }
         }
     }
     Label {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Velmor.Uix as UI
 import Velmor.Uix.Impl as U

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Velmor.Screens.Impl as T
 
 // The user screen's about page: the description, then the users this user follows.
 Item {
@@ -9,7 +8,6 @@ Item {
 
     property var user
     property string user_description
-    property var velmor_connection
     property string friendships_uri
     property alias following_list: following
     signal on_user_selected(string user_uri)

@@ -1,9 +1,9 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Velmor.Uix
-import Velmor.Uix.Impl as U
 import Velmor.Screens.Impl as T
 
 // The "Edit public profile" form: avatar, profile picture, username, name, description, the

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -137,7 +138,6 @@ T.UserScreen {
                 objectName: "about_page"
                 user: screen.user
                 user_description: screen.user_description
-                velmor_connection: screen.velmor_connection
                 friendships_uri: screen.friendships_uri
             }
             EventListView {
