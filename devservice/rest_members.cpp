@@ -250,6 +250,15 @@ MemberApi::MemberApi() {
     friendships_.complete = [](Json& row, const FormFields&, bool creating, const ApiContext& ctx, Json& errors) {
         if (creating)
             row["user_id"] = ctx.store.user_id;
+        // The followed user may be named by its account id (what the client's follow list keys
+        // users by) as well as by its user id.
+        for (const auto& [id, other] : ctx.store.tables["users"].rows) {
+            if (other.contains("account_id") && other["account_id"].is_number() &&
+                int_of(other, "account_id") == int_of(row, "friend_id")) {
+                row["friend_id"] = id;
+                break;
+            }
+        }
         const qint64 followed = int_of(row, "friend_id");
         if (!ctx.store.row("users", followed))
             errors["user_id"] = Json::array({"does not exist"});

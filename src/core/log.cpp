@@ -132,7 +132,7 @@ namespace {
 // Words that make a key secret. The short ones only as a word of their own ("db_pass", "pwd",
 // "user[pass]"), so that "passenger" or "compass" stay readable.
 const char* const kSecretWords =
-    "password|passwd|secret|token|authorization|api_?key|stream_?key|sentry_?key|credential|"
+    "password|passwd|secret|token|authorization|api_?key|stream(?:ing)?_?key|sentry_?key|credential|"
     "(?<![a-z])(?:pass|pwd)(?![a-z])";
 
 // A key as free text writes it: quoted (also with escaped quotes, as in JSON inside a JSON text),

@@ -2,6 +2,7 @@
 
 #include "screens/app_main_frame.h"
 #include "screens/home/home_screen.h"
+#include "screens/user/user_screens_factory.h"
 
 namespace velmor::screens {
 
@@ -18,6 +19,8 @@ struct ScreenRow {
 constexpr ScreenRow kBuiltScreens[] = {
     {"", nullptr},
     {"HOME", make_home_screen},
+    {"USER", make_user_screen},
+    {"TRACKS", make_tracks_screen},
 };
 
 }  // namespace

@@ -109,6 +109,7 @@ private slots:
         QTest::newRow("jwt") << "Authorization=JWT eyJhbGciOi" << "eyJhbGciOi";
         QTest::newRow("client secret") << "client_secret=s3cr3t" << "s3cr3t";
         QTest::newRow("streaming key") << "stream_key: live_123" << "live_123";
+        QTest::newRow("streaming key, long form") << "device streaming_key=SK-1234 streamingKey: SK-5678" << "SK-1234|SK-5678";
         QTest::newRow("basic id and secret") << "sent Basic app-id:app-s3cret to the service" << "app-s3cret|app-id";
         QTest::newRow("bearer with punctuation") << "Bearer ab!c$d%e*f(g)h:i,j and more" << "c$d%e|h:i,j";
         QTest::newRow("percent-encoded name") << "body user%5Bpassword%5D=pw-in-form&x=1" << "pw-in-form";

@@ -715,6 +715,9 @@ private slots:
             << R"({"firstName": "Jo", "lastName": "van Dam", "links": ["a", "b"], "avatar": null, "bio": null})";
         QTest::newRow("one link, a list of one") << "PUT" << "velmor://users/me" << R"([["user[links][]", "a"]])" << "null"
             << "UpdateUserMe" << R"({"links": ["a"], "firstName": null, "lastName": null})";
+        QTest::newRow("cleared name, description and links") << "PUT" << "velmor://users/me"
+            << R"([["user[name]", ""], ["user[description]", ""], ["user[links]", ""]])" << "null" << "UpdateUserMe"
+            << R"({"firstName": "", "lastName": "", "bio": "", "links": []})";
         QTest::newRow("events: public and a time filter") << "GET" << "https://h/api/v1/events" << "null"
             << R"({"public_events": "True", "time_filter": "past", "title": "x"})" << "Events"
             << R"({"search": "x", "timeFilter": "PAST", "rowsPerPage": 100, "page": 1})";

@@ -112,6 +112,15 @@ std::vector<MemberWireCase> wire_cases(const std::string& base) {
                      },
                      "PUT", "/api/v1/users/1", {},
                      {"user[name]=Demo Racer", "user[links][]=https://a.test/x?y=1", "user[links][]=https://b.test"}});
+    cases.push_back({"user update: cleared name, description and links sent when asked",
+                     [at](const TokenHolderPtr& t, Probe& p) {
+                         make_user_update(t, at("/api/v1/users/1"),
+                                          {.username = "demo", .name = "", .description = "",
+                                           .links = std::vector<std::string>{}, .send_cleared = true},
+                                          p.update());
+                     },
+                     "PUT", "/api/v1/users/1", {},
+                     {"user[username]=demo", "user[name]=", "user[description]=", "user[links]="}});
     cases.push_back({"user update: every field in its order, half an avatar pair left out",
                      [at](const TokenHolderPtr& t, Probe& p) {
                          make_user_update(t, at("/api/v1/users/1"),

@@ -45,14 +45,19 @@ Json user_update_body(const UserUpdateOptions& options) {
     add_text(pairs, "user[current_password]", options.current_password);
     add_text(pairs, "user[time_zone]", options.time_zone);
     add_text(pairs, "user[username]", options.username);
-    add_text(pairs, "user[name]", options.name);
+    const auto add_clearable = [&pairs, &options](const char* name, const std::optional<std::string>& value) {
+        if (options.send_cleared && value && value->empty()) pairs.push_back(Json::array({name, ""}));
+        else add_text(pairs, name, value);
+    };
+    add_clearable("user[name]", options.name);
     add_image(pairs, "user[avatar_name]", "user[avatar_data]", options.avatar_name, options.avatar_data);
     add_image(pairs, "user[profile_image_name]", "user[profile_image_data]", options.profile_image_name,
               options.profile_image_data);
-    add_text(pairs, "user[description]", options.description);
+    add_clearable("user[description]", options.description);
     add_text(pairs, "user[permalink]", options.permalink);
     if (options.links) {
         for (const std::string& link : *options.links) pairs.push_back(Json::array({"user[links][]", link}));
+        if (options.links->empty() && options.send_cleared) pairs.push_back(Json::array({"user[links]", ""}));
     }
     return pairs;
 }

@@ -71,6 +71,10 @@ struct UserUpdateOptions {
     std::optional<std::string> description;
     std::optional<std::string> permalink;
     std::optional<std::vector<std::string>> links;  // "user[links][]" once per link, in order
+    // With send_cleared, a name or description given as the empty text is sent as it is, and
+    // links given as an empty list are sent as "user[links]" with the empty text, so that the
+    // service clears them (without it such values are left out and the service keeps its own).
+    bool send_cleared = false;
 };
 // The form body of a user update: [name, value] pairs in the order email, password, current
 // password, time zone, user name, name, avatar pair, profile-image pair, description,

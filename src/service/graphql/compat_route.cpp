@@ -326,7 +326,11 @@ std::vector<CompatRule> route_user_rules() {
                      }});
     rules.push_back({"8", [](const CompatRequest& r) { return route_is(r, "PUT", "users"); },
                      [](const CompatRequest& r) {
-                         const Json names = _split_legacy_name(r.field("user[name]"));
+                         Json names = _split_legacy_name(r.field("user[name]"));
+                         // A name sent as the empty text clears both halves.
+                         const Json& name = r.field("user[name]");
+                         if (name.is_string() && trimmed(name.get<std::string>()).empty())
+                             names = Json{{"firstName", ""}, {"lastName", ""}};
                          CompatRoute route = route_of(
                              compat_ops::update_user_me(),
                              Json{{"firstName", names["firstName"]},

@@ -39,9 +39,13 @@ QColor QmlColors::dark_background() const { return to_qcolor(ColorScheme::get_da
 
 QColor QmlColors::medium_background() const { return to_qcolor(ColorScheme::get_medium_background()); }
 
-QColor QmlColors::dark_background_translucent() const { return to_qcolor(ColorScheme::get_dark_background_translucent()); }
+QColor QmlColors::palette_accent() const { return to_qcolor(ColorScheme::get_accent()); }
+
+QColor QmlColors::dark_accent() const { return to_qcolor(ColorScheme::get_dark_accent()); }
 
 QColor QmlColors::happy() const { return to_qcolor(ColorScheme::get_happy()); }
+
+QColor QmlColors::dark_background_translucent() const { return to_qcolor(ColorScheme::get_dark_background_translucent()); }
 
 QColor QmlColors::error() const { return to_qcolor(ColorScheme::get_error()); }
 

@@ -30,7 +30,8 @@ class QmlColors : public QObject {
     Q_PROPERTY(QColor dark_background READ dark_background CONSTANT)
     Q_PROPERTY(QColor medium_background READ medium_background CONSTANT)
     Q_PROPERTY(QColor dark_background_translucent READ dark_background_translucent CONSTANT)
-    // The palette's happy colour (what streams live) and its error colour.
+    Q_PROPERTY(QColor palette_accent READ palette_accent CONSTANT)
+    Q_PROPERTY(QColor dark_accent READ dark_accent CONSTANT)
     Q_PROPERTY(QColor happy READ happy CONSTANT)
     Q_PROPERTY(QColor error READ error CONSTANT)
 
@@ -49,6 +50,8 @@ public:
     QColor dark_background() const;
     QColor medium_background() const;
     QColor dark_background_translucent() const;
+    QColor palette_accent() const;
+    QColor dark_accent() const;
     QColor happy() const;
     QColor error() const;
 };

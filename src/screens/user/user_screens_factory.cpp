@@ -1,0 +1,40 @@
+#include "screens/user/user_screens_factory.h"
+
+#include "screens/app_main_frame.h"
+#include "screens/user/tracks_screen.h"
+#include "screens/user/user_screen.h"
+#include "uix/qml_factory.h"
+
+#include <QQmlEngine>
+
+namespace velmor::screens {
+
+namespace {
+
+template <typename Screen>
+Screen* user_screens_create(AppMainFrame& frame, QQuickItem* parent, const char* type) {
+    Screen* screen = nullptr;
+    if (QQmlEngine* engine = qmlEngine(&frame)) {
+        screen = qobject_cast<Screen*>(
+            uix::create_qml_item(*engine, QStringLiteral("Velmor.Screens"), QLatin1String(type), parent));
+    }
+    if (!screen) screen = new Screen(parent);
+    screen->setParent(parent);
+    screen->setObjectName(QLatin1String(type));
+    return screen;
+}
+
+}  // namespace
+
+ScreenBehavior* make_user_screen(AppMainFrame& frame, QQuickItem* parent) {
+    auto* screen = user_screens_create<UserScreen>(frame, parent, "UserScreen");
+    // The screen copies the connection and the catalogue from the frame once they are there.
+    screen->setProperty("main_screen_reference", QVariant::fromValue(static_cast<QObject*>(&frame)));
+    return screen;
+}
+
+ScreenBehavior* make_tracks_screen(AppMainFrame& frame, QQuickItem* parent) {
+    return user_screens_create<TracksScreen>(frame, parent, "TracksScreen");
+}
+
+}  // namespace velmor::screens
