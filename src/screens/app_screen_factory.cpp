@@ -1,6 +1,7 @@
 #include "screens/app_screen_factory.h"
 
 #include "screens/app_main_frame.h"
+#include "screens/events/event_screens_factory.h"
 
 namespace velmor::screens {
 
@@ -16,6 +17,8 @@ struct ScreenRow {
 // One row per built screen: its key and the function that builds it.
 constexpr ScreenRow kBuiltScreens[] = {
     {"", nullptr},
+    {"EVENTS", &make_events_screen},
+    {"EVENT", &make_event_screen},
 };
 
 }  // namespace
