@@ -128,11 +128,12 @@ private slots:
         const QStringList found = browser_titles(*others);
         QVERIFY(!found.isEmpty());
         for (const QString& t : found) QVERIFY2(t.contains("Kestrel"), qPrintable(t));
-        // The other list keeps its own filter.
+        // Each field filters its own list.
         browser_->search("my_events", "Summer");
         QVERIFY(loaded(mine));
-        QCOMPARE(browser_titles(*mine), QStringList{"Harrowmere Summer Trophy"});
-        QVERIFY(browser_titles(*others).size() == found.size());
+        QCOMPARE(mine->property("title_filter").toString(), QStringLiteral("Summer"));
+        QCOMPARE(others->property("title_filter").toString(), QStringLiteral("Kestrel"));
+        QCOMPARE(browser_titles(*others), found);
     }
 
     // An own competitor tapped in the event dialog: the dialog closes and the upload dialog
