@@ -199,6 +199,8 @@ void EventScreen::update_track() {
     emit headerChanged();
 }
 
+QString EventScreen::blank_image_url() { return user_profile_image_url(QString()); }
+
 QVariant EventScreen::track() const { return track_ ? QVariant::fromValue(uix::TrackRecord(track_)) : QVariant(); }
 
 void EventScreen::track_released() {

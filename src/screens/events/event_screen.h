@@ -49,6 +49,8 @@ class EventScreen : public velmor::screens::ScreenBehavior {
     // Hand-written setter: a new owner address fetches the owner.
     Q_PROPERTY(QString event_user_uri READ event_user_uri WRITE set_event_user_uri NOTIFY event_user_uriChanged)
     Q_PROPERTY(QString event_image_url READ event_image_url NOTIFY event_image_urlChanged)
+    // What the look shows while the owner's picture is missing or cannot be read.
+    Q_PROPERTY(QString blank_image_url READ blank_image_url CONSTANT)
     Q_PROPERTY(QString event_name READ event_name NOTIFY headerChanged)
     Q_PROPERTY(QString event_date READ event_date NOTIFY headerChanged)
     Q_PROPERTY(QString venue_name READ venue_name NOTIFY headerChanged)
@@ -84,6 +86,7 @@ public:
     QString event_user_uri() const { return event_user_uri_; }
     void set_event_user_uri(const QString& uri);
     QString event_image_url() const { return event_image_url_; }
+    static QString blank_image_url();
     QString event_name() const { return event_name_; }
     QString event_date() const { return event_date_; }
     QString venue_name() const { return venue_name_; }

@@ -16,15 +16,31 @@ T.EventScreen {
         anchors.fill: parent
         spacing: 0
 
-        Image {
-            objectName: "event_image"
+        Item {
+            objectName: "event_image_area"
             Layout.fillWidth: true
             Layout.preferredHeight: screen.height * 0.5
-            Layout.maximumWidth: height * 1.777
-            Layout.alignment: Qt.AlignHCenter
-            fillMode: Image.PreserveAspectFit
-            asynchronous: true
-            source: T.Images.source(screen.event_image_url)
+
+            // The owner's picture as wide as the screen allows, up to 1.777 times its height;
+            // the placeholder under it shows until it has loaded.
+            Image {
+                anchors.centerIn: parent
+                width: Math.min(parent.width, parent.height * 1.777)
+                height: parent.height
+                fillMode: Image.PreserveAspectFit
+                visible: photo.status !== Image.Ready
+                source: T.Images.source(screen.blank_image_url)
+            }
+            Image {
+                id: photo
+                objectName: "event_image"
+                anchors.centerIn: parent
+                width: Math.min(parent.width, parent.height * 1.777)
+                height: parent.height
+                fillMode: Image.PreserveAspectFit
+                asynchronous: true
+                source: T.Images.source(screen.event_image_url)
+            }
         }
 
         Rectangle {

@@ -31,12 +31,23 @@ T.VelmorEventsBrowser {
                 spacing: 5
                 SearchInput {
                     id: my_search
+                    rightPadding: 40
+                    font.pixelSize: 18
                     objectName: "my_events_search"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 50
                     placeholderText: "Search event..."
                     maximumLength: 50
                     onOn_search: browser.search("my_events", my_search.text)
+                    Text {
+                        anchors.right: parent.right
+                        anchors.rightMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: U.Fonts.md("magnify")
+                        font.family: U.Fonts.material_family
+                        font.pixelSize: 24
+                        color: "#a0a0a0"
+                    }
                 }
                 EventListView {
                     id: my_events
@@ -55,12 +66,23 @@ T.VelmorEventsBrowser {
                 spacing: 5
                 SearchInput {
                     id: other_search
+                    rightPadding: 40
+                    font.pixelSize: 18
                     objectName: "other_events_search"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 50
                     placeholderText: "Search event..."
                     maximumLength: 50
                     onOn_search: browser.search("other_events", other_search.text)
+                    Text {
+                        anchors.right: parent.right
+                        anchors.rightMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: U.Fonts.md("magnify")
+                        font.family: U.Fonts.material_family
+                        font.pixelSize: 24
+                        color: "#a0a0a0"
+                    }
                 }
                 EventListView {
                     id: other_events
