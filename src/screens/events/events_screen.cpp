@@ -14,13 +14,6 @@ namespace velmor::screens {
 
 namespace {
 
-// The service's public events collection; empty before the application is registered.
-QString events_screen_public_events_uri() {
-    QString uri;
-    guarded([&] { uri = QString::fromStdString(service_url("/api/v1/events")); }, "EventsScreen");
-    return uri;
-}
-
 QStringList events_screen_session_ids(const Json& payload) {
     QStringList ids;
     if (payload.is_object() && payload.contains("values") && payload["values"].is_array()) {
@@ -31,8 +24,15 @@ QStringList events_screen_session_ids(const Json& payload) {
 
 }  // namespace
 
+QString public_events_uri() {
+    if (!VELMOR_APP()) return {};
+    QString uri;
+    guarded([&] { uri = QString::fromStdString(service_url("/api/v1/events")); }, "EventsScreen");
+    return uri;
+}
+
 EventsScreen::EventsScreen(QQuickItem* parent)
-    : ScreenBehavior(parent), events_uri_(events_screen_public_events_uri()),
+    : ScreenBehavior(parent), events_uri_(public_events_uri()),
       built_at_(QDateTime::currentDateTimeUtc()) {}
 
 QColor EventsScreen::happy_color() { return uix::to_qcolor(ColorScheme::get_happy()); }
@@ -57,7 +57,7 @@ void EventsScreen::poll_owner() {
     auto* tracks = qobject_cast<TrackManager*>(owner->property("track_manager").value<QObject*>());
     if (!connection || !tracks) return;
     if (events_uri_.isEmpty()) {
-        events_uri_ = events_screen_public_events_uri();
+        events_uri_ = public_events_uri();
         emit events_uriChanged();
     }
     set_track_manager(tracks);

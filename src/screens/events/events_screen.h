@@ -27,6 +27,10 @@
 
 namespace velmor::screens {
 
+// The service's public events collection (the REST base followed by "/api/v1/events"); empty
+// before an application is registered.
+QString public_events_uri();
+
 class EventsScreen : public velmor::screens::ScreenBehavior {
     Q_OBJECT
     QML_ELEMENT

@@ -3,8 +3,8 @@
 #include "core/log.h"
 #include "core/threading.h"
 #include "screens/events/event_screen.h"
+#include "screens/events/events_screen.h"
 #include "screens/login_state/view_mode.h"
-#include "service/api/builders.h"
 #include "uix/host/window_host.h"
 #include "uix/popup/dialog_factory.h"
 #include "uix/popup/responsive_dialog.h"
@@ -14,8 +14,7 @@
 namespace velmor::screens {
 
 VelmorEventsBrowser::VelmorEventsBrowser(QQuickItem* parent) : QQuickItem(parent) {
-    guarded([this] { other_events_uri_ = QString::fromStdString(service_url("/api/v1/events")); },
-            "VelmorEventsBrowser");
+    other_events_uri_ = public_events_uri();
 }
 
 VelmorEventsBrowser::~VelmorEventsBrowser() {
@@ -39,8 +38,7 @@ void VelmorEventsBrowser::set_settings(SystemSettings* settings) {
 
 void VelmorEventsBrowser::update_user_data() {
     if (other_events_uri_.isEmpty()) {
-        guarded([this] { other_events_uri_ = QString::fromStdString(service_url("/api/v1/events")); },
-                "VelmorEventsBrowser");
+        other_events_uri_ = public_events_uri();
         if (other_events_) other_events_->set_events_uri(other_events_uri_);
         emit other_events_uriChanged();
     }
