@@ -2,7 +2,15 @@
 // join, edit and upload dialogs, and the events browser with its event dialog, filled from the
 // devservice at a desktop and a phone size. Run under a real OpenGL platform:
 // xvfb-run -a env VELMOR_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb <this test> tst_event_screens_shots.
+#include "core/channels.h"
+#include "core/prefs.h"
 #include "core/resources.h"
+#include "core/system_settings.h"
+#include "screens/app_main_frame.h"
+#include "screens/app_screen_factory.h"
+#include "screens/seams/alert_rules.h"
+#include "screens/seams/login_flow.h"
+#include "service/presets/preset_manager.h"
 #include "screens/events/event_screen.h"
 #include "screens/events/events_screen.h"
 #include "screens/events/velmor_events_browser.h"
@@ -28,6 +36,16 @@
 using namespace velmor;
 using namespace velmor::screens;
 using velmor::testing::ManualAnimationDriver;
+
+namespace {
+
+class ShotsQuietLogin : public LoginFlow {
+public:
+    void check_login(AppMainFrame&) override {}
+    void logout(AppMainFrame&) override {}
+};
+
+}  // namespace
 
 class TestEventScreensShots : public QObject, public velmor::testing::ServiceTest {
     Q_OBJECT
@@ -159,6 +177,52 @@ private slots:
         shot(w->get(), driver, "events_browser_event_dialog-" + suffix);
         browser->event_dialog()->dismiss();
         delete browser;
+    }
+
+    // The two screens as the application builds them, inside the root frame.
+    void in_the_frame_data() { screens_data(); }
+    void in_the_frame() {
+        QFETCH(QSize, size);
+        QFETCH(QString, suffix);
+        SystemChannels::reset_instance();
+        ManualAnimationDriver driver;
+        auto w = velmor::testing::LookWindow::material(
+            size, "    AppMainFrame { objectName: 'main_frame'; anchors.fill: parent }", "import Velmor.Screens");
+        QVERIFY(w->get());
+        auto* frame = w->get()->findChild<AppMainFrame*>("main_frame");
+        QVERIFY(frame);
+        velmor::testing::TempDir data;
+        data.write("prefs.json", R"({"general_prefs": {"setup": {"setup_enabled": "False"}}})");
+        SystemSettings settings(data.path(), velmor::testing::build_base_dir(),
+                                VelmorUserPrefs::factory(std::make_shared<RawAlertRuleCodec>()));
+        settings.user_prefs()->wait_loaded();
+        TrackManager tracks(data.path(), velmor::testing::build_base_dir(), token_);
+        PresetManager presets(data.path(), velmor::testing::build_base_dir());
+        FrameParams p;
+        p.settings = &settings;
+        p.track_manager = &tracks;
+        p.preset_manager = &presets;
+        ShellServices services;
+        services.screens = std::make_shared<AppScreenFactory>();
+        services.login = std::make_shared<ShotsQuietLogin>();
+        frame->init(p, services);
+        QVERIFY(w->exposed());
+        VelmorConnection connection(token_, nullptr, VelmorAccount{}, nullptr);
+        frame->set_velmor_connection(&connection);
+
+        frame->_view_events("recent");
+        auto* events = qobject_cast<EventsScreen*>(frame->built_screen("EVENTS"));
+        QVERIFY(events);
+        QVERIFY(events->recent_list());
+        QVERIFY(shots_wait([&] { return !events->recent_list()->rows().isEmpty(); }));
+        shot(w->get(), driver, "frame_events_recent-" + suffix);
+
+        frame->_event_selected(track_day_uri());
+        auto* event = qobject_cast<EventScreen*>(frame->built_screen("EVENT"));
+        QVERIFY(event);
+        QVERIFY(event->eventdevice_list());
+        QVERIFY(shots_wait([&] { return !event->eventdevice_list()->rows().isEmpty(); }));
+        shot(w->get(), driver, "frame_event-" + suffix);
     }
 };
 
