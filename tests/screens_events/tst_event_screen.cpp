@@ -6,6 +6,7 @@
 #include "screens/lists/eventdevice_editor.h"
 #include "screens/login_state/velmor_connection.h"
 #include "screens/upload/log_uploader.h"
+#include "racecalc/track/track_map.h"
 #include "service/api/registration.h"
 #include "service/api/requests_events.h"
 #include "service/api/uri.h"
@@ -142,6 +143,20 @@ private slots:
         QSignalSpy venues(screen, &ScreenBehavior::on_venue_selected);
         screen->track_released();
         QCOMPARE(venues.size(), 0);
+        // With the venue in the catalogue: its name and outline; a tap on the outline opens it.
+        TrackMap venue;
+        venue.track_id = screen->event_record().value("venue_id").toString().toStdString();
+        venue.URI = "https://tracks.example/venues/" + *venue.track_id;
+        venue.name = "Harrowmere GP";
+        venue.map_points = {{52.0, -1.0}, {52.001, -1.0}, {52.001, -1.001}, {52.0, -1.0}};
+        tracks_->add_track(venue);
+        screen->set_event(*screen->event());
+        QVERIFY(competitors_reloaded(screen, 2));
+        QVERIFY(screen->has_track());
+        QCOMPARE(screen->venue_name(), QStringLiteral("Harrowmere GP"));
+        screen->track_released();
+        QCOMPARE(venues.size(), 1);
+        QCOMPARE(venues.at(0).at(0).toString(), QString::fromStdString(*venue.URI));
         // A competitor row's choice goes on to the root frame.
         QSignalSpy chosen(screen, &ScreenBehavior::on_eventdevice_selected);
         emit screen->eventdevice_list()->on_eventdevice_selected(event_screen_competitor(*screen, "Blue Falcon GT4"));

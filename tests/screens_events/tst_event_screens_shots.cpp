@@ -6,6 +6,7 @@
 #include "core/prefs.h"
 #include "core/resources.h"
 #include "core/system_settings.h"
+#include "racecalc/track/track_map.h"
 #include "screens/app_main_frame.h"
 #include "screens/app_screen_factory.h"
 #include "screens/seams/alert_rules.h"
@@ -28,6 +29,7 @@
 #include "uix/tabs/tab_layout.h"
 
 #include <QQuickStyle>
+#include <cmath>
 #include <QTest>
 #include "support/test_main.h"
 
@@ -139,6 +141,18 @@ private slots:
             return screen->eventdevice_list()->loading_finished() && screen->eventdevice_list()->rows().size() == 2 &&
                    screen->user_devices().size() == 2;
         }));
+        // The event's venue as a small oval in the catalogue, so that the header shows its outline.
+        TrackMap venue;
+        venue.track_id = screen->event_record().value("venue_id").toString().toStdString();
+        venue.URI = url("/api/v1/venues/" + *venue.track_id);
+        venue.name = "Harrowmere GP";
+        for (int i = 0; i <= 72; ++i) {
+            const double a = i * 3.14159265358979 / 36;
+            venue.map_points.emplace_back(52.0 + 0.004 * std::sin(a), -1.0 + 0.009 * std::cos(a) * (1 + 0.3 * std::sin(2 * a)));
+        }
+        tracks.add_track(venue);
+        screen->set_event(*screen->event());
+        QVERIFY(shots_wait([&] { return screen->eventdevice_list()->loading_finished() && screen->eventdevice_list()->rows().size() == 2; }));
         shot(w->get(), driver, "event_screen-" + suffix);
         screen->open_add_device_dialog();
         screen->join_editor()->select_device(1);

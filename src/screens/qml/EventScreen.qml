@@ -86,6 +86,8 @@ T.EventScreen {
                 anchors.bottom: parent.bottom
                 anchors.margins: 10
                 simplified_view: true
+                // On the header's primary colour the outline is drawn light.
+                track_color: "#eceff1"
                 track: screen.track
                 onOn_release: screen.track_released()
             }
