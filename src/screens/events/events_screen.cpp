@@ -99,9 +99,8 @@ void EventsScreen::give_attributes(EventListView* list) {
 }
 
 void EventsScreen::telemetry_sessions(const Json& payload) {
-    if (!live_list_) return;
     if (use_graphql_backend()) {
-        live_list_->refresh_livestreams(true, true);
+        if (live_list_) live_list_->refresh_livestreams(true, true);
         return;
     }
     QStringList ids = events_screen_session_ids(payload);
@@ -109,7 +108,7 @@ void EventsScreen::telemetry_sessions(const Json& payload) {
     QStringList sorted_old = live_ids_;
     std::sort(sorted_new.begin(), sorted_new.end());
     std::sort(sorted_old.begin(), sorted_old.end());
-    if (sorted_new != sorted_old || ids.isEmpty()) live_list_->refresh_livestreams(true, !ids.isEmpty());
+    if (live_list_ && (sorted_new != sorted_old || ids.isEmpty())) live_list_->refresh_livestreams(true, !ids.isEmpty());
     if (ids != live_ids_) {
         live_ids_ = ids;
         emit live_eventdevices_listChanged();
