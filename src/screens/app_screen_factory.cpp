@@ -1,6 +1,7 @@
 #include "screens/app_screen_factory.h"
 
 #include "screens/app_main_frame.h"
+#include "screens/events/event_screens_factory.h"
 #include "screens/home/home_screen.h"
 #include "screens/user/user_screens_factory.h"
 
@@ -17,10 +18,11 @@ struct ScreenRow {
 
 // One row per built screen: its key and the function that builds it.
 constexpr ScreenRow kBuiltScreens[] = {
-    {"", nullptr},
     {"HOME", make_home_screen},
     {"USER", make_user_screen},
     {"TRACKS", make_tracks_screen},
+    {"EVENTS", make_events_screen},
+    {"EVENT", make_event_screen},
 };
 
 }  // namespace

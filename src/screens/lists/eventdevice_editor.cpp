@@ -55,7 +55,19 @@ void EventdeviceEditor::rebuild_rows() {
     emit rowsChanged();
 }
 
+void EventdeviceEditor::reset_form(const QString& eventdevice_uri, const QString& comp_number,
+                                   std::optional<VelmorDevice> selected) {
+    eventdevice_uri_ = eventdevice_uri;
+    comp_number_ = comp_number;
+    comp_text_ = comp_number;
+    comp_error_ = false;
+    selected_ = std::move(selected);
+    emit formChanged();
+    rebuild_rows();
+}
+
 void EventdeviceEditor::comp_number_edited(const QString& text) {
+    comp_text_ = text;
     static const QRegularExpression alphanumeric(QStringLiteral("^[A-Za-z0-9]*$"));
     if (!alphanumeric.match(text).hasMatch()) {
         comp_error_ = true;

@@ -48,6 +48,10 @@ public:
     Q_INVOKABLE void select_device(int index);
     // Every edit of the number field.
     Q_INVOKABLE void comp_number_edited(const QString& text);
+    // The number field's text as typed (also when refused).
+    QString comp_number_text() const { return comp_text_; }
+    // The form as its dialog opens: the event device's address, its number and the chosen device.
+    void reset_form(const QString& eventdevice_uri, const QString& comp_number, std::optional<VelmorDevice> selected);
 
 signals:
     void formChanged();
@@ -58,6 +62,7 @@ private:
 
     QString eventdevice_uri_;
     QString comp_number_;
+    QString comp_text_;
     bool allow_selection_ = true;
     bool comp_error_ = false;
     std::vector<VelmorDevice> devices_;

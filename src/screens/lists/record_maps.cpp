@@ -53,6 +53,7 @@ QVariantMap eventdevice_map(const VelmorEventDevice& record) {
         {"event_title", qtext(record.event_title)},
         {"device_id", qid(record.device_id)},
         {"event_id", qid(record.event_id)},
+        {"comp_number", record.comp_number.is_string() || record.comp_number.is_number() ? qid(record.comp_number) : QString()},
     };
 }
 

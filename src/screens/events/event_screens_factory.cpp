@@ -1,0 +1,39 @@
+#include "screens/events/event_screens_factory.h"
+
+#include "screens/app_main_frame.h"
+#include "screens/events/event_screen.h"
+#include "screens/events/events_screen.h"
+#include "uix/qml_factory.h"
+
+#include <QQmlEngine>
+
+namespace velmor::screens {
+
+namespace {
+
+template <typename Screen>
+Screen* event_screens_build(AppMainFrame& frame, QQuickItem* parent, const char* type) {
+    Screen* screen = nullptr;
+    if (QQmlEngine* engine = qmlEngine(&frame)) {
+        QQuickItem* made = uix::create_qml_item(*engine, QStringLiteral("Velmor.Screens"), QLatin1String(type), parent);
+        screen = qobject_cast<Screen*>(made);
+        if (!screen) delete made;
+    }
+    if (!screen) screen = new Screen(parent);
+    screen->setParent(parent);
+    screen->setObjectName(QLatin1String(type));
+    screen->setProperty("main_screen_reference", QVariant::fromValue(static_cast<QObject*>(&frame)));
+    return screen;
+}
+
+}  // namespace
+
+ScreenBehavior* make_events_screen(AppMainFrame& frame, QQuickItem* parent) {
+    return event_screens_build<EventsScreen>(frame, parent, "EventsScreen");
+}
+
+ScreenBehavior* make_event_screen(AppMainFrame& frame, QQuickItem* parent) {
+    return event_screens_build<EventScreen>(frame, parent, "EventScreen");
+}
+
+}  // namespace velmor::screens

@@ -1,0 +1,249 @@
+// The Events tab against the devservice on both forms: the start-up poll from the root frame,
+// the Recent and Upcoming lists split at the moment the screen was built, the pages by name,
+// the Live list driven by the session lists of the current connection's stream only.
+#include "screens/events/events_screen.h"
+#include "screens/login_state/login_state_services.h"
+#include "screens/login_state/velmor_connection.h"
+#include "service/api/registration.h"
+#include "service/api/requests_events.h"
+#include "support/log_capture.h"
+#include "support/look_window.h"
+#include "support/service/service_test.h"
+#include "support/testkit.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include "support/test_main.h"
+
+#include "screens/screens_plugins.h"
+
+using namespace velmor;
+using namespace velmor::screens;
+
+namespace {
+
+constexpr int kEventsScreenWaitMs = 15000;
+
+// The root frame as the screen sees it.
+class EventsScreenFrameStub : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject* velmor_connection MEMBER connection)
+    Q_PROPERTY(QObject* track_manager MEMBER tracks)
+public:
+    QObject* connection = nullptr;
+    QObject* tracks = nullptr;
+};
+
+QStringList events_screen_titles(const EventListView& list) {
+    QStringList out;
+    for (const QVariant& r : list.rows()) out << r.toMap().value("title").toString();
+    return out;
+}
+
+Json events_screen_sessions(std::initializer_list<int> ids) {
+    Json values = Json::array();
+    for (int id : ids) values.push_back(id);
+    return Json{{"values", values}};
+}
+
+}  // namespace
+
+class TestEventsScreen : public QObject, public velmor::testing::ServiceTest {
+    Q_OBJECT
+
+    bool graphql_ = false;
+    std::unique_ptr<velmor::testing::TempDir> dir_;
+    std::unique_ptr<TrackManager> tracks_;
+
+    struct Login {
+        std::unique_ptr<VelmorLivestreamConnection> stream;
+        std::unique_ptr<VelmorConnection> connection;
+        void sessions(const Json& payload) const { emit stream->velmor_livestream()->on_list_telemetry_sessions(payload); }
+    };
+    Login login() const {
+        Login l;
+        l.stream = std::make_unique<VelmorLivestreamConnection>(token_);
+        l.connection = std::make_unique<VelmorConnection>(token_, nullptr, VelmorAccount{}, l.stream.get());
+        return l;
+    }
+    static bool live_settled(const LiveEventListView& live) {
+        return QTest::qWaitFor([&] { return live.gathering().isValid() && !live.gathering().toBool(); },
+                               kEventsScreenWaitMs);
+    }
+    static bool refreshing(const LiveEventListView& live) { return live.gathering().toBool(); }
+
+private slots:
+    void initTestCase() {
+        start_service();
+    }
+    void cleanupTestCase() {
+        tracks_.reset();
+        stop_service();
+    }
+    void initTestCase_data() {
+        QTest::addColumn<bool>("graphql");
+        QTest::newRow("rest") << false;
+        QTest::newRow("graphql") << true;
+    }
+    void init() {
+        QFETCH_GLOBAL(bool, graphql);
+        graphql_ = graphql;
+        prepare_service();
+        register_velmor_application("app", "", base(), graphql ? BACKEND_GRAPHQL : BACKEND_REST, url("/graphql/"));
+        dir_ = std::make_unique<velmor::testing::TempDir>();
+        tracks_ = std::make_unique<TrackManager>(dir_->path(), QString(), token_);
+    }
+
+    // The lists wait for the root frame's connection and catalogue; Recent and Upcoming split
+    // the public events at the moment the screen was built, so an event starting one second
+    // later is upcoming only (REST, where the list alone splits them).
+    void startup_poll_and_time_split() {
+        velmor::testing::LookWindow window({800, 600});
+        auto* screen = window.add<EventsScreen>("Velmor.Screens", "EventsScreen");
+        QVERIFY(screen);
+        QVERIFY(screen->recent_list() && screen->upcoming_list() && screen->live_list());
+        // The GraphQL form also filters by time on the service, at the time of the request: there
+        // the event starts an hour later, so that it is still to come when the list asks.
+        const QDateTime start = screen->built_at().addSecs(graphql_ ? 3600 : 1);
+        bool made = false;
+        make_event_create(token_, "One second later", start.toString(Qt::ISODate).toStdString(),
+                          start.addSecs(3600).toString(Qt::ISODate).toStdString(), {},
+                          {.redirect_callback = [&](const VelmorRedirect&) { made = true; }});
+        QVERIFY(QTest::qWaitFor([&] { return made; }, kEventsScreenWaitMs));
+
+        Login l = login();
+        EventsScreenFrameStub frame;
+        screen->setProperty("main_screen_reference", QVariant::fromValue(static_cast<QObject*>(&frame)));
+        screen->enter();
+        QVERIFY(screen->startup_poll_active());
+        QVERIFY(!screen->velmor_connection());
+        frame.tracks = tracks_.get();
+        frame.connection = l.connection.get();
+        QTRY_VERIFY_WITH_TIMEOUT(screen->velmor_connection() == l.connection.get(), kEventsScreenWaitMs);
+        QCOMPARE(screen->track_manager(), tracks_.get());
+        QVERIFY(!screen->startup_poll_active());
+        QCOMPARE(screen->live_list()->property("velmor_connection").value<QObject*>(), l.connection.get());
+
+        EventListView& recent = *screen->recent_list();
+        EventListView& upcoming = *screen->upcoming_list();
+        QTRY_VERIFY_WITH_TIMEOUT(recent.loading_finished() && !recent.rows().isEmpty(), kEventsScreenWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(upcoming.loading_finished() && !upcoming.rows().isEmpty(), kEventsScreenWaitMs);
+        const QStringList past = events_screen_titles(recent);
+        const QStringList coming = events_screen_titles(upcoming);
+        QVERIFY2(coming.contains("One second later"), qPrintable(coming.join(", ")));
+        QVERIFY2(!past.contains("One second later"), qPrintable(past.join(", ")));
+        QVERIFY(past.contains("Valdemora Spring Sprint Round 2"));
+        QVERIFY(coming.contains("Harrowmere Summer Trophy"));
+        for (const QString& t : past) QVERIFY2(!coming.contains(t), qPrintable(t));
+    }
+
+    void pages_by_name_data() {
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("recent") << QStringList{"recent"} << "recent" << false;
+        QTest::newRow("upcoming then live") << QStringList{"upcoming", "live"} << "live" << false;
+        QTest::newRow("unknown kept out") << QStringList{"upcoming", "past"} << "upcoming" << true;
+    }
+    void pages_by_name() {
+        QFETCH(QStringList, asked);
+        QFETCH(QString, shown);
+        QFETCH(bool, logged);
+        velmor::testing::LogCapture log;
+        EventsScreen screen;
+        QCOMPARE(screen.current_screen(), QStringLiteral("live"));
+        for (const QString& a : asked) screen.switch_to(a);
+        QCOMPARE(screen.current_screen(), shown);
+        bool found = false;
+        for (const QString& line : log.captured()) found |= line.contains("EventsScreen: unknown events type past");
+        QCOMPARE(found, logged);
+    }
+
+    // REST refreshes the Live list only when the streaming ids change or none are left, and
+    // lights the Live button while any stream; GraphQL refreshes on every list, never lit.
+    void session_lists_drive_the_live_list() {
+        velmor::testing::LookWindow window({800, 600});
+        auto* screen = window.add<EventsScreen>("Velmor.Screens", "EventsScreen");
+        QVERIFY(screen);
+        screen->set_track_manager(tracks_.get());
+        Login l = login();
+        screen->set_velmor_connection(l.connection.get());
+        LiveEventListView& live = *screen->live_list();
+        if (graphql_) QVERIFY(refreshing(live));
+        if (live.gathering().isValid()) QVERIFY(live_settled(live));
+
+        struct Step {
+            Json sessions;
+            bool rest_refresh;
+            bool rest_lit;
+        };
+        const Step steps[] = {
+            {events_screen_sessions({3, 1}), true, true},
+            {events_screen_sessions({1, 3}), false, true},
+            {events_screen_sessions({}), true, false},
+        };
+        for (const Step& step : steps) {
+            const QString what = QString::fromStdString(step.sessions.dump());
+            l.sessions(step.sessions);
+            const bool expect_fetch = graphql_ || (step.rest_refresh && !step.sessions["values"].empty());
+            QVERIFY2(refreshing(live) == expect_fetch, qPrintable(what));
+            QVERIFY2(live_settled(live), qPrintable(what));
+            QVERIFY2(screen->live() == (!graphql_ && step.rest_lit), qPrintable(what));
+        }
+        if (!graphql_) {
+            // The empty list emptied the Live list and shows its notice.
+            QVERIFY(live.rows().isEmpty());
+            QVERIFY(live.show_empty_list_notice());
+            QCOMPARE(live.notice_text(), QStringLiteral("No live events"));
+        }
+    }
+
+    // After a new connection the old connection's stream no longer drives the Live list.
+    void a_new_connection_releases_the_old_stream() {
+        velmor::testing::LookWindow window({800, 600});
+        auto* screen = window.add<EventsScreen>("Velmor.Screens", "EventsScreen");
+        QVERIFY(screen);
+        screen->set_track_manager(tracks_.get());
+        Login first = login();
+        Login second = login();
+        screen->set_velmor_connection(first.connection.get());
+        LiveEventListView& live = *screen->live_list();
+        if (live.gathering().isValid()) QVERIFY(live_settled(live));
+        screen->set_velmor_connection(second.connection.get());
+        if (live.gathering().isValid()) QVERIFY(live_settled(live));
+
+        first.sessions(events_screen_sessions({5}));
+        QVERIFY(!refreshing(live));
+        QVERIFY(screen->live_eventdevices_list().isEmpty());
+
+        second.sessions(events_screen_sessions({5}));
+        QVERIFY(refreshing(live));
+        QCOMPARE(screen->live_eventdevices_list(), graphql_ ? QStringList{} : QStringList{"5"});
+        QVERIFY(live_settled(live));
+    }
+
+    // The lists' choices reach the root frame with the event's address alone.
+    void list_events_are_passed_on() {
+        EventsScreen screen;
+        EventListView recent;
+        LiveEventListView live;
+        screen.set_recent_list(&recent);
+        screen.set_live_list(&live);
+        QCOMPARE(recent.property("time_filter").toString(), QStringLiteral("PAST"));
+        QCOMPARE(recent.property("filter_to_date").toDateTime(), screen.built_at());
+        QVERIFY(recent.property("is_public_events").toBool());
+        QSignalSpy events(&screen, &ScreenBehavior::on_event_selected);
+        QSignalSpy devices(&screen, &ScreenBehavior::on_eventdevice_selected);
+        QSignalSpy venues(&screen, &ScreenBehavior::on_venue_selected);
+        emit recent.on_event_selected("e/1", true);
+        emit recent.on_venue_selected("v/2");
+        emit live.on_eventdevice_selected(QVariantMap{{"uri", "ed/3"}});
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.at(0).at(0).toString(), QStringLiteral("e/1"));
+        QCOMPARE(venues.at(0).at(0).toString(), QStringLiteral("v/2"));
+        QCOMPARE(devices.at(0).at(0).toMap().value("uri").toString(), QStringLiteral("ed/3"));
+    }
+};
+
+VELMOR_TEST_MAIN(TestEventsScreen)
+#include "tst_events_screen.moc"
