@@ -794,7 +794,9 @@ Json graphql_op_create_telemetry_import(GraphqlCall& call) {
                                                                {"user_id", store.user_id}, {"registered", false}});
     const Json* event = store.row("events", event_id);
     Json payload = graphql_ok();
-    payload["presignedUrl"] = url_json(call.ctx, QStringLiteral("/uploads/") + file_key);
+    // The slot's address is on the upload host, as on the REST form.
+    payload["presignedUrl"] = ((call.ctx.upload_base.isEmpty() ? call.ctx.base : call.ctx.upload_base) +
+                               QStringLiteral("/uploads/") + file_key).toStdString();
     payload["telemetryImport"] =
         Json{{"id", graphql_uuid(slot)},
              {"status", "PENDING"},

@@ -19,12 +19,23 @@
 #include "screens/login_state/login_state_flow.h"
 #include "screens/login_state/login_token_store.h"
 #include "screens/screen_behavior.h"
+#include "screens/events/event_screen.h"
+#include "screens/events/events_screen.h"
+#include "screens/lists/eventdevice_editor.h"
 #include "screens/setup/setup_view.h"
+#include "screens/upload/channel_normalization_preview_screen.h"
+#include "screens/upload/lap_recalculation_screen.h"
+#include "screens/upload/log_converter_screen.h"
+#include "screens/upload/log_uploader.h"
+#include "screens/upload/upload_screen.h"
+#include "screens/user/user_screen.h"
+#include "uix/popup/responsive_dialog.h"
 #include "service/api/registration.h"
 #include "support/shots.h"
 #include "support/testkit.h"
 
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include "support/test_main.h"
@@ -111,11 +122,15 @@ private slots:
         const std::string id(64, 'a');
         const std::string profile_text = "{\"app_id\": \"" + id + "\", \"site_url\": \"" + site + "\", \"telemetry_url\": \"" +
                                          ws + "\", \"graphql_url\": \"" + site + "graphql/\"}";
-        const ConnectionParams profile =
-            profiles_from_deployment("{\"production\": " + profile_text + ", \"development\": " + profile_text + "}").PRODUCTION;
+        const std::string deployment = "{\"production\": " + profile_text + ", \"development\": " + profile_text +
+                                       ", \"telemetry_normalizer_url\": \"" + site + "normalize\"}";
+        const ConnectionParams profile = profiles_from_deployment(deployment).PRODUCTION;
         FakeKeyStore keys;
         ScopedKeyStore scoped_keys(keys);
         velmor::testing::TempDir data;
+        // The deployment file, which the upload wizard reads for the normaliser's address.
+        data.write("deployment.json", QByteArray::fromStdString(deployment));
+        qputenv("VELMOR_DEPLOYMENT_FILE", QDir(data.path()).filePath("deployment.json").toUtf8());
         data.write("prefs.json", "{\"general_prefs\": {\"setup\": {\"setup_enabled\": \"False\"}}}");
         {
             screens::LoginTokenStore tokens;
@@ -141,19 +156,92 @@ private slots:
             shot(app, "02_home");
             frame->_view_events(QStringLiteral("live"));
             QTRY_VERIFY_WITH_TIMEOUT(frame->built_screen(QStringLiteral("EVENTS")), 5000);
-            shot(app, "03_events");
+            auto* events = qobject_cast<screens::EventsScreen*>(frame->built_screen(QStringLiteral("EVENTS")));
+            QVERIFY(events);
+            shot(app, "03_events_live");
+            events->switch_to(QStringLiteral("recent"));
+            shot(app, "03_events_recent", false);
+            events->switch_to(QStringLiteral("upcoming"));
+            shot(app, "03_events_upcoming", false);
             frame->_view_tracks();
             QTRY_VERIFY_WITH_TIMEOUT(frame->built_screen(QStringLiteral("TRACKS")), 5000);
             shot(app, "04_tracks");
 
             // An event, a user, and the dashboard of a car in the event.
-            frame->_event_selected(QStringLiteral("velmor://events/1"));
+            // Addresses of the demo data's rows: the service's own on REST, velmor:// with UUIDs
+            // ending in the row id on GraphQL.
+            const QString rest_api = service.base_url().toString() + QStringLiteral("/api/v1/");
+            auto demo_uri = [&](const char* collection, int id) {
+                return graphql ? QStringLiteral("velmor://%1/00000000-0000-4000-8000-%2")
+                                     .arg(QLatin1String(collection))
+                                     .arg(id, 12, 10, QLatin1Char('0'))
+                               : rest_api + QLatin1String(collection) + QLatin1Char('/') + QString::number(id);
+            };
+            frame->_event_selected(demo_uri("events", 1));
             QTRY_VERIFY_WITH_TIMEOUT(frame->built_screen(QStringLiteral("EVENT")), 5000);
+            QObject* event_screen = frame->built_screen(QStringLiteral("EVENT"));
+            QTRY_VERIFY_WITH_TIMEOUT(!event_screen->property("event_name").toString().isEmpty(), 10000);
+            QCOMPARE(event_screen->property("event_name").toString(), QStringLiteral("Harrowmere Club Track Day"));
             shot(app, "05_event");
-            frame->_user_selected(QStringLiteral("velmor://users/102"));
+
+            // Join the event with the demo's garage logger, then upload a log for it.
+            auto* event = qobject_cast<screens::EventScreen*>(event_screen);
+            QVERIFY(event);
+            QTRY_VERIFY_WITH_TIMEOUT(!event->user_devices().empty(), 10000);
+            event->open_add_device_dialog();
+            int garage = -1;
+            for (std::size_t i = 0; i < event->user_devices().size(); ++i)
+                if (event->user_devices()[i].name == "Garage logger") garage = int(i);
+            QVERIFY(garage >= 0);
+            event->join_editor()->select_device(garage);
+            event->join_editor()->comp_number_edited(QStringLiteral("G7"));
+            shot(app, "05_event_join", false);
+            QSignalSpy joined(event, &screens::EventScreen::on_eventdevice_added);
+            event->add_device();
+            QVERIFY(joined.wait(10000));
+            QTRY_VERIFY_WITH_TIMEOUT(!event->join_dialog()->is_open(), 5000);
+            shot(app, "05_event_joined", false);
+            QVERIFY(event->open_upload_logfile_dialog(joined.at(0).at(0), joined.at(0).at(1)));
+            screens::LogUploader* wizard = event->uploader();
+            QVERIFY(wizard);
+            shot(app, "05_upload_1_file", false);
+            screens::LogConverterScreen* file_step = wizard->log_converter_screen();
+            file_step->select_provider(QStringLiteral("AIM CSV"));
+            file_step->on_file_selected({velmor::testing::fixture_path("convert/aim_quoted.csv")});
+            file_step->next_pressed();
+            QTRY_COMPARE_WITH_TIMEOUT(wizard->current_screen(), QStringLiteral("channel_normalization_preview_screen"), 15000);
+            shot(app, "05_upload_2_review", false);
+            // Next is taken once the channel review has its answer.
+            auto review_done = [wizard] {
+                wizard->channel_normalization_preview_screen()->next_pressed();
+                return wizard->current_screen() == QLatin1String("lap_recalculation_screen");
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(review_done(), 15000);
+            wizard->lap_recalculation_screen()->left_pressed();
+            screens::UploadScreen* upload = wizard->upload_screen();
+            upload->action_pressed();
+            QTRY_COMPARE_WITH_TIMEOUT(upload->upload_status_text(), QStringLiteral("success"), 20000);
+            shot(app, "05_upload_4_done", false);
+            event->upload_dialog()->dismiss();
+            frame->_user_selected(demo_uri("users", 2));  // Kit Farrow
             QTRY_VERIFY_WITH_TIMEOUT(frame->built_screen(QStringLiteral("USER")), 5000);
+            QObject* user_screen = frame->built_screen(QStringLiteral("USER"));
+            QTRY_VERIFY_WITH_TIMEOUT(!user_screen->property("username").toString().isEmpty(), 10000);
             shot(app, "06_user");
-            frame->_eventdevice_selected(QStringLiteral("velmor://eventdevices/1"));
+            // Follow another driver.
+            frame->_user_selected(demo_uri("users", 4));  // Rory MacAllan
+            QTRY_COMPARE_WITH_TIMEOUT(user_screen->property("username").toString(), QStringLiteral("Rory MacAllan"), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(frame->home_screen()->property("friendship_list").isValid(), 10000);
+            QVERIFY(!user_screen->property("is_friend").toBool());
+            QMetaObject::invokeMethod(user_screen, "toggle_follow");
+            QTRY_VERIFY_WITH_TIMEOUT(user_screen->property("is_friend").toBool(), 10000);
+            shot(app, "06_user_followed", false);
+
+            // A track and its events.
+            frame->_venue_selected(demo_uri("venues", 1));
+            QTRY_VERIFY_WITH_TIMEOUT(!frame->built_screen(QStringLiteral("TRACKS"))->property("search_shown").toBool(), 10000);
+            shot(app, "04_track_events");
+            frame->_eventdevice_selected(demo_uri("eventdevices", 1));
             QTRY_VERIFY_WITH_TIMEOUT(frame->built_screen(QStringLiteral("DASHBOARD")), 10000);
             shot(app, "07_dashboard");
 
@@ -167,6 +255,7 @@ private slots:
         unregister_velmor_application();
         qunsetenv("VELMOR_NATIVE_AUTH_SECRET");
         qunsetenv("VELMOR_SOCKETIO_URI");
+        qunsetenv("VELMOR_DEPLOYMENT_FILE");
     }
 };
 
