@@ -1,6 +1,7 @@
 #include "screens/app_screen_factory.h"
 
 #include "screens/app_main_frame.h"
+#include "screens/dashboard/dashboard_shell.h"
 
 namespace velmor::screens {
 
@@ -16,6 +17,7 @@ struct ScreenRow {
 // One row per built screen: its key and the function that builds it.
 constexpr ScreenRow kBuiltScreens[] = {
     {"", nullptr},
+    {"DASHBOARD", make_dashboard_shell},
 };
 
 }  // namespace
