@@ -57,6 +57,7 @@ struct ShellLookRig {
         shell->set_velmor_connection(connection.get());
     }
     ~ShellLookRig() {
+        delete shell;
         delete container;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
