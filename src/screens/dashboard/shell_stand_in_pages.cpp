@@ -40,9 +40,9 @@ bool ShellStandInPages::init_view() {
     if (initialized_) return true;
     if (!shell_.track_manager()) return false;
     add_page(QStringLiteral("Gauges"), {shell_stand_in_gauge("Analog", "RPM"), shell_stand_in_gauge("Digital", "Speed"),
-                                        shell_stand_in_gauge("Digital", "Gear")});
-    add_page(QStringLiteral("Track"), {shell_stand_in_gauge("Digital", "ElapsedTime"),
-                                       shell_stand_in_gauge("Digital", "Speed"), shell_stand_in_gauge("Digital", "TPS")});
+                                        shell_stand_in_gauge("Digital", "Throttle")});
+    add_page(QStringLiteral("Track"), {shell_stand_in_gauge("Digital", "Brake"),
+                                       shell_stand_in_gauge("Digital", "LateralAcc"), shell_stand_in_gauge("Analog", "Speed")});
     initialized_ = true;
     return true;
 }

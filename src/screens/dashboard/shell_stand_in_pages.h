@@ -1,7 +1,7 @@
 #pragma once
 // The dashboard's pages until the configurable pages land: two fixed pages of gauges over the
-// channels the demo car streams ("Gauges": an analog RPM dial and digital speed and gear;
-// "Track": digital lap time, speed and throttle), built into the shell's carousel and page
+// channels the demo car streams ("Gauges": an analog RPM dial, digital speed and throttle;
+// "Track": digital brake and lateral acceleration, an analog speed dial), built into the shell's carousel and page
 // collection once the track catalogue is there. The page menu says it is not available yet.
 
 #include "core/json.h"

@@ -132,8 +132,9 @@ T.DataPlaybackControl {
         height: 45
         visible: !bar.blocked
         enabled: !bar.blocked
+        // At the bar's top right inside it (the arrows beside or above the bar stay clear).
         x: bar.expanded ? bar.width - width : (bar.width - width) / 2
-        y: bar.expanded ? -height + 10 : bar.height - height
+        y: bar.expanded ? 0 : bar.height - height
         text: U.Fonts.md(bar.expanded ? "arrow-collapse-down" : "arrow-expand-up")
         onOn_release: bar.expanded = !bar.expanded
     }
