@@ -237,11 +237,13 @@ private slots:
         rig.shell->data().on_telemetry_stream_started(ed.eventdevice_id, ed.device_id);
         QTRY_VERIFY_WITH_TIMEOUT(rig.shell->live_indicator_active(), kShellWaitMs);
         QCOMPARE(rig.shell->live_indicator_color(), QColor("#00E000"));
+        QCOMPARE(rig.container->icon_color(), QColor("#00E000"));
         // The playback bar hides while the live lap is shown.
         QTRY_VERIFY_WITH_TIMEOUT(rig.shell->playback_bar()->blocked(), kShellWaitMs);
         rig.shell->data().on_telemetry_stream_ended(ed.eventdevice_id, ed.device_id);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.shell->live_indicator_active(), kShellWaitMs);
         QCOMPARE(rig.shell->live_indicator_color(), QColor("#757575"));
+        QCOMPARE(rig.container->icon_color(), QColor("#757575"));
         QTRY_VERIFY_WITH_TIMEOUT(!rig.shell->playback_bar()->blocked(), kShellWaitMs);
     }
 

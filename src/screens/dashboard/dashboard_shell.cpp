@@ -303,6 +303,7 @@ void DashboardShell::update_live_indicator() {
     if (auto* tab = qobject_cast<uix::FixedMDTabsBase*>(parentItem())) {
         tab->set_icon(QString::fromLatin1(TAB_ICON));
         tab->set_title(QString::fromLatin1(TAB_TITLE));
+        tab->set_icon_color(live_indicator_color());
     }
 }
 

@@ -47,7 +47,8 @@ class DashboardShell : public velmor::screens::ScreenBehavior {
     Q_PROPERTY(velmor::VelmorLivestream* velmor_livestream READ velmor_livestream WRITE set_velmor_livestream NOTIFY
                    velmor_livestreamChanged)
     Q_PROPERTY(velmor::TrackManager* track_manager READ track_manager WRITE set_track_manager NOTIFY track_managerChanged)
-    Q_PROPERTY(velmor::dashboard::LapsListView* laps_list READ laps_list CONSTANT)
+    // The laps list's rows for the look (the list itself is no QML type).
+    Q_PROPERTY(QAbstractItemModel* laps_model READ laps_model CONSTANT)
     // The parts, set by the look.
     Q_PROPERTY(velmor::dashboard::AnalysisCarousel* carousel READ carousel WRITE set_carousel NOTIFY partsChanged)
     Q_PROPERTY(velmor::screens::DataPlaybackControl* playback_bar READ playback_bar WRITE set_playback_bar NOTIFY partsChanged)
@@ -98,6 +99,9 @@ public:
     PresetManager* preset_manager() const { return preset_manager_; }
 
     dashboard::LapsListView* laps_list() { return &laps_list_; }
+    QAbstractItemModel* laps_model() { return &laps_list_; }
+    // A lap row's tick box changed (from the look).
+    Q_INVOKABLE void set_lap_ticked(int row, bool ticked) { laps_list_.set_lap_ticked(row, ticked); }
     dashboard::DashboardScreen& data() { return *data_; }
     dashboard::AnalysisPageCollection& page_collection() { return collection_; }
     dashboard::AlertEngine& alert_engine() { return *engine_; }

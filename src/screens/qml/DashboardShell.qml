@@ -105,7 +105,8 @@ T.DashboardShell {
             ShellLapsList {
                 objectName: "laps_list"
                 anchors.fill: parent
-                laps_model: shell.laps_list
+                laps_model: shell.laps_model
+                onLap_ticked: (row, ticked) => shell.set_lap_ticked(row, ticked)
             }
             Text {
                 objectName: "no_sessions"

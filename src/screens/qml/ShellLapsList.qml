@@ -1,16 +1,15 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Material
 
 // The laps list of the dashboard's laps panel: events, their devices and their laps; a lap row
 // ticks and unticks its lap. A simple list over the laps-list model.
 ListView {
     id: list
 
-    // The laps list (velmor::dashboard::LapsListView; a model, so it is given untyped).
-    property var laps_model
+    // The laps list's rows; a tick box change is reported as lap_ticked.
+    property alias laps_model: list.model
+    signal lap_ticked(int row, bool ticked)
 
-    model: laps_model
     clip: true
     spacing: 2
 
@@ -52,7 +51,7 @@ ListView {
         MouseArea {
             anchors.fill: parent
             enabled: row.kind === 0
-            onClicked: list.laps_model.set_lap_ticked(row.index, !row.selected)
+            onClicked: list.lap_ticked(row.index, !row.selected)
         }
     }
 }
