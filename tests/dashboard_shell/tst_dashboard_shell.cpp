@@ -13,6 +13,7 @@
 #include "service/api/registration.h"
 #include "service/tracks/track_manager.h"
 #include "uix/panel/flyin_panel.h"
+#include "uix/tabs/fixed_md_tabs.h"
 
 #include "dashboard/dashdata_kit.h"
 #include "support/fake_clock.h"
@@ -43,6 +44,8 @@ struct ShellLookRig {
     DashboardScreenContainer* container = nullptr;
     DashboardShell* shell = nullptr;
     QStringList toasts;
+    // A tab panel the container was put in: it goes first.
+    uix::FixedMDTabs* window_owns_tabs = nullptr;
 
     explicit ShellLookRig(const TokenHolderPtr& token) {
         tracks = std::make_unique<TrackManager>(dir.path(), QString(), token);
@@ -59,6 +62,7 @@ struct ShellLookRig {
     ~ShellLookRig() {
         delete shell;
         delete container;
+        delete window_owns_tabs;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     uix::FlyinPanel* panel() const { return shell->laps_panel(); }
@@ -149,6 +153,20 @@ private slots:
         QVERIFY(!rig.shell->input_bound());
         QTest::keyClick(rig.window.get(), Qt::Key_Right);
         QCOMPARE(rig.shell->current_screen(), rig.page(1));
+        // An entry while another tab is shown binds nothing; the entry that shows the
+        // dashboard's tab binds the keys again.
+        rig.shell->enter();
+        QVERIFY(!rig.shell->input_bound());
+        auto* tabs = new uix::FixedMDTabs(rig.window.content());
+        tabs->add_widget(rig.container);
+        tabs->switch_tab(rig.container);
+        QVERIFY(rig.container->tab_label()->active());
+        rig.shell->enter();
+        QVERIFY(rig.shell->input_bound());
+        QTest::keyClick(rig.window.get(), Qt::Key_Right);
+        rig.settle_slide();
+        QCOMPARE(rig.shell->current_screen(), rig.page(0));
+        rig.window_owns_tabs = tabs;
     }
 
     void pages_wait_for_the_track_catalogue() {
