@@ -1,6 +1,7 @@
 #include "screens/app_screen_factory.h"
 
 #include "screens/app_main_frame.h"
+#include "screens/dashboard/dashboard_shell.h"
 #include "screens/events/event_screens_factory.h"
 #include "screens/home/home_screen.h"
 #include "screens/user/user_screens_factory.h"
@@ -23,6 +24,7 @@ constexpr ScreenRow kBuiltScreens[] = {
     {"TRACKS", make_tracks_screen},
     {"EVENTS", make_events_screen},
     {"EVENT", make_event_screen},
+    {"DASHBOARD", make_dashboard_shell},
 };
 
 }  // namespace

@@ -14,6 +14,7 @@ void set_dash_page_fields(DashPage* page, const DashPageFields& fields, const QS
     page->page_key = page_key.toStdString();
     page->prefs_section = "analysis";
     if (fields.update_playback_progress_cb) page->update_playback_progress_cb = fields.update_playback_progress_cb;
+    if (fields.catalogue) page->catalogue = fields.catalogue;
 }
 
 AnalysisPage* dash_page_as_analysis_page(DashPage* page) { return page; }

@@ -8,11 +8,13 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QQmlEngine;
 
 namespace velmor {
 class SystemSettings;
+class SystemChannels;
 class UserPrefs;
 class TrackManager;
 namespace uix {
@@ -42,6 +44,8 @@ struct DashPageFields {
     gauges::DashboardState* dashboard_state = nullptr;
     uix::ColorSequence* color_sequence = nullptr;
     std::function<void(const SourceRef&, long long)> update_playback_progress_cb;
+    // The channel catalogue the gauges read units and ranges from.
+    std::shared_ptr<const SystemChannels> catalogue;
 };
 
 // Sets the collaborators, the page key and the section "analysis" on the page.

@@ -64,7 +64,7 @@ T.FixedMDTabs {
                                 text: tabButton.label.icon_glyph
                                 font.family: tabButton.label.icon_font_family
                                 font.pixelSize: 24
-                                color: tabButton.label.text_color
+                                color: tabButton.label.icon_color
                             }
                             Text {
                                 objectName: "tab_title"

@@ -68,6 +68,7 @@ QString md_icon_font_family() {
 FixedMDTabsLabel::FixedMDTabsLabel(FixedMDTabsBase* tab) : QObject(tab), tab_(tab) {}
 
 QString FixedMDTabsLabel::text() const { return tab_->tab_label_text(); }
+QColor FixedMDTabsLabel::icon_color() const { return tab_->icon_color().isValid() ? tab_->icon_color() : text_color(); }
 QString FixedMDTabsLabel::icon_glyph() const { return md_icon_glyph(tab_->icon()); }
 QString FixedMDTabsLabel::title_icon_mode() const { return tab_->title_icon_mode(); }
 void FixedMDTabsLabel::set_active(bool active) {
@@ -81,6 +82,7 @@ FixedMDTabsBase::FixedMDTabsBase(QQuickItem* parent) : QQuickItem(parent) {
     // The label first, so that the text updates below always have one.
     label_ = new FixedMDTabsLabel(this);
     connect(this, &FixedMDTabsBase::iconChanged, label_, &FixedMDTabsLabel::textChanged);
+    connect(this, &FixedMDTabsBase::icon_colorChanged, label_, &FixedMDTabsLabel::styleChanged);
     connect(this, &FixedMDTabsBase::title_icon_modeChanged, label_, &FixedMDTabsLabel::textChanged);
     connect(this, &FixedMDTabsBase::tab_label_textChanged, label_, &FixedMDTabsLabel::textChanged);
 }

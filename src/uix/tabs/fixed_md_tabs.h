@@ -11,6 +11,7 @@
 //     before the end. Its look (FixedMDTabs.qml in Velmor.Uix) draws `labels` as the bar and
 //     hands the panel the item the contents go in (`carousel`).
 
+#include "core/property.h"
 #include <QColor>
 #include <QList>
 #include <QPointer>
@@ -36,6 +37,8 @@ class FixedMDTabsLabel : public QObject {
     QML_UNCREATABLE("A label is made by its tab content")
     Q_PROPERTY(QString text READ text NOTIFY textChanged)
     Q_PROPERTY(QString icon_glyph READ icon_glyph NOTIFY textChanged)
+    // The icon's colour: the tab's icon_color when set, else the text colour.
+    Q_PROPERTY(QColor icon_color READ icon_color NOTIFY styleChanged)
     Q_PROPERTY(QString icon_font_family READ icon_font_family CONSTANT)
     Q_PROPERTY(QString title_icon_mode READ title_icon_mode NOTIFY textChanged)
     Q_PROPERTY(bool active READ active NOTIFY activeChanged)
@@ -56,6 +59,7 @@ public:
 
     QString text() const;
     QString icon_glyph() const;
+    QColor icon_color() const;
     QString icon_font_family() const { return md_icon_font_family(); }
     QString title_icon_mode() const;
     bool active() const { return active_; }
@@ -94,6 +98,8 @@ class FixedMDTabsBase : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString icon READ icon WRITE set_icon NOTIFY iconChanged)
+    // A colour of the tab's own for its icon (the dashboard's live indicator); unset: the label's.
+    Q_PROPERTY(QColor icon_color READ icon_color WRITE set_icon_color NOTIFY icon_colorChanged)
     Q_PROPERTY(QString title READ title WRITE set_title NOTIFY titleChanged)
     // "Lead" (icon before the title) or "Top" (icon above it).
     Q_PROPERTY(QString title_icon_mode READ title_icon_mode WRITE set_title_icon_mode NOTIFY title_icon_modeChanged)
@@ -106,6 +112,8 @@ public:
     explicit FixedMDTabsBase(QQuickItem* parent = nullptr);
 
     QString icon() const { return icon_; }
+    QColor icon_color() const { return icon_color_; }
+    void set_icon_color(const QColor& color) { set_property(this, icon_color_, color, &FixedMDTabsBase::icon_colorChanged); }
     void set_icon(const QString& icon);
     QString title() const { return title_; }
     void set_title(const QString& title);
@@ -119,6 +127,7 @@ public:
 
 signals:
     void iconChanged();
+    void icon_colorChanged();
     void titleChanged();
     void title_icon_modeChanged();
     void tab_label_textChanged();
@@ -129,6 +138,7 @@ private:
 
     FixedMDTabsLabel* label_;
     QString icon_;
+    QColor icon_color_;
     QString title_;
     QString title_icon_mode_ = QStringLiteral("Lead");
     QString tab_label_text_;

@@ -1,0 +1,498 @@
+#include "screens/dashboard/dashboard_shell.h"
+
+
+#include "core/channels.h"
+#include "core/log.h"
+#include "core/threading.h"
+#include "dashboard/alerts/alertview.h"
+#include "dashboard/layouts/analysis_carousel.h"
+#include "dashboard/pages/dashboard_pages.h"
+#include "gauges/editor/gauge_editor_view.h"
+#include "screens/app_main_frame.h"
+#include "screens/dashboard/data_playback_control.h"
+#include "screens/login_state/velmor_connection.h"
+#include "service/api/registration.h"
+#include "service/api/requests_events.h"
+#include "service/live/velmor_livestream.h"
+#include "service/tracks/track_manager.h"
+#include "uix/behaviors/window_event_tap.h"
+#include "uix/qml_factory.h"
+#include "uix/panel/flyin_panel.h"
+#include "uix/toast/toast.h"
+
+#include <QKeyEvent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+namespace velmor::screens {
+
+namespace {
+
+bool shell_same_device(const VelmorEventDevice& a, const VelmorEventDevice& b) {
+    if (a.uri && b.uri) return *a.uri == *b.uri;
+    return !a.eventdevice_id.is_null() && a.eventdevice_id == b.eventdevice_id;
+}
+
+}  // namespace
+
+DashboardShell::PagesMaker& DashboardShell::pages_maker() {
+    // The pages stored in the preference section "analysis" (or the default dashboards).
+    static PagesMaker maker = [](DashboardShell& shell) -> std::unique_ptr<dashboard::DashboardPagesCalls> {
+        QPointer<DashboardShell> guard(&shell);
+        dashboard::DashboardPagesContext context;
+        context.carousel = shell.carousel();
+        context.collection = &shell.page_collection();
+        context.fields.settings = shell.settings();
+        context.fields.datastore = &shell.data();
+        context.fields.dashboard_state = &shell.data().dashboard_state();
+        context.fields.color_sequence = &shell.data().color_sequence();
+        context.fields.catalogue = SystemChannels::get_instance();
+        context.fields.update_playback_progress_cb = [guard](const SourceRef& lap, long long index) {
+            if (guard && guard->playback_bar()) guard->playback_bar()->update_playback_progress(lap, index);
+        };
+        context.track_manager = [guard]() -> TrackManager* { return guard ? guard->track_manager() : nullptr; };
+        context.alert_bar = shell.alert_bar();
+        context.lock_button = shell.lock_button();
+        context.engine = qmlEngine(&shell);
+        context.selected_laps = [guard] { return guard ? guard->data().selected_laps() : std::vector<SourceRef>{}; };
+        context.on_login_request = [guard] {
+            if (guard) emit guard->on_login_request();
+        };
+        return std::make_unique<dashboard::DashboardPages>(std::move(context));
+    };
+    return maker;
+}
+
+DashboardShell::DashboardShell(QQuickItem* parent) : ScreenBehavior(parent) {
+    // The data side: state, alert engine, selection queue, lap cache and colours.
+    data_ = std::make_unique<dashboard::DashboardScreen>();
+    engine_ = std::make_unique<dashboard::AlertEngine>(data_->dashboard_state());
+    // The gauge editor of the dashboard offers no video gauge.
+    gauges::GaugeSelectionView::hidden_gauges = {QStringLiteral("Video")};
+    // The laps list: colours and the listed-devices callback come from the data side.
+    data_->set_laps_list(&laps_list_);
+    data_->catalogue = SystemChannels::get_instance();
+    data_->graphql_form = [] { return use_graphql_backend(); };
+    data_->show_toast = [this](const QString& text) { toast(text); };
+    laps_list_.show_toast = [this](const QString& text) { toast(text); };
+    // The page collection serves as the data side's fan-out, the data side as the pages' store.
+    data_->page_collection = &collection_;
+
+    connect(&laps_list_, &dashboard::LapsListView::laps_loading_changed, this, &DashboardShell::laps_loadingChanged);
+    // Rows in or out may list or unlist an event device.
+    auto rows_changed = [this] {
+        emit laps_loadingChanged();
+        update_live_indicator();
+    };
+    connect(&laps_list_, &QAbstractItemModel::modelReset, this, rows_changed);
+    connect(&laps_list_, &QAbstractItemModel::rowsInserted, this, rows_changed);
+    connect(&laps_list_, &QAbstractItemModel::rowsRemoved, this, rows_changed);
+    connect(data_.get(), &dashboard::DashboardScreen::listed_eventdevices_livestream_changed, this,
+            &DashboardShell::update_live_indicator);
+    connect(&laps_list_, &dashboard::LapsListView::on_event_selected, this,
+            [this](const QString& uri) { emit on_event_selected(uri); });
+    connect(&laps_list_, &dashboard::LapsListView::on_eventdevice_selected, this,
+            [this](const QString& user_uri) { emit on_eventdevice_selected(QVariant(user_uri)); });
+
+    // The alert check reads the rules of the settings' preference store.
+    auto wire_alerts = [this] {
+        auto* prefs = settings() ? dynamic_cast<VelmorUserPrefs*>(settings()->user_prefs()) : nullptr;
+        if (!prefs) {
+            data_->alert_check = {};
+            return;
+        }
+        data_->alert_check = dashboard::live_alert_check(*prefs, *engine_, [this] {
+            if (alert_bar_) dashboard::update_alert_bar(*alert_bar_, data_->dashboard_state(), *engine_);
+        });
+        if (alert_bar_) alert_bar_->set_settings(prefs);
+    };
+    connect(this, &ScreenBehavior::settingsChanged, this, wire_alerts);
+
+    // The laps panel hides on its own once a lap is ticked.
+    auto_hide_ = Clock::instance().create_trigger(this, LAPS_LIST_AUTO_HIDE_TIME, [this] { auto_hide_laps_panel(); });
+    auto_hide_->restart();
+    attribute_poll_ = Clock::instance().schedule_interval(this, ATTRIBUTE_POLL_INTERVAL, [this] { poll_attributes(); });
+    attribute_poll_->cancel();
+}
+
+DashboardShell::~DashboardShell() {
+    unbind_input();
+    for (ClockEventPtr* e : {&auto_hide_, &attribute_poll_, &panel_show_, &pending_add_})
+        if (*e) (*e)->cancel();
+    // The pages go before the data side they read.
+    pages_.reset();
+    data_->page_collection = nullptr;
+    data_->playback = nullptr;
+    data_->alert_check = {};
+    data_.reset();
+}
+
+// ---- Collaborators --------------------------------------------------------------------------
+
+void DashboardShell::set_velmor_connection(VelmorConnection* connection) {
+    if (connection == connection_) return;
+    connection_ = connection;
+    laps_list_.set_connection(connection ? connection->token_holder() : TokenHolderPtr());
+    data_->token = connection ? connection->token_holder() : TokenHolderPtr();
+    data_->current_user_uri = connection ? std::optional<std::string>(connection->user_uri().toStdString()) : std::nullopt;
+    if (connection && connection->livestream()) data_->set_livestream(connection->livestream());
+    emit velmor_connectionChanged();
+    emit laps_loadingChanged();
+}
+
+void DashboardShell::set_velmor_livestream(VelmorLivestream* livestream) {
+    if (livestream == livestream_) return;
+    livestream_ = livestream;
+    if (!(connection_ && connection_->livestream())) data_->set_livestream(livestream);
+    emit velmor_livestreamChanged();
+}
+
+void DashboardShell::set_track_manager(TrackManager* manager) {
+    if (manager == track_manager_) return;
+    track_manager_ = manager;
+    data_->track_manager = manager;
+    emit track_managerChanged();
+}
+
+void DashboardShell::poll_attributes() {
+    if (!frame_) return;
+    if (!frame_->velmor_connection() || !frame_->track_manager() || !frame_->livestream()) return;
+    if (connection_ && track_manager_ && livestream_) {
+        attribute_poll_->cancel();
+        return;
+    }
+    setProperty("velmor", QVariant::fromValue(frame_->velmor()));
+    set_track_manager(frame_->track_manager());
+    set_velmor_livestream(frame_->livestream());
+    set_velmor_connection(frame_->velmor_connection());
+}
+
+// ---- Parts ----------------------------------------------------------------------------------
+
+void DashboardShell::set_carousel(dashboard::AnalysisCarousel* carousel) {
+    if (carousel == carousel_) return;
+    if (carousel_) disconnect(carousel_, nullptr, this, nullptr);
+    carousel_ = carousel;
+    if (carousel_) {
+        carousel_->set_swipe_enabled(false);
+        carousel_->setProperty("loop", true);
+        connect(carousel_, &dashboard::AnalysisCarousel::indexChanged, this, &DashboardShell::current_slide_changed);
+    }
+    emit partsChanged();
+}
+
+void DashboardShell::set_playback_bar(DataPlaybackControl* bar) {
+    if (bar == playback_) return;
+    if (playback_) disconnect(playback_, nullptr, this, nullptr);
+    playback_ = bar;
+    data_->playback = bar;
+    if (bar) {
+        connect(bar, &DataPlaybackControl::current_laps_indexesChanged, this, [this] {
+            if (!playback_) return;
+            // The hosts ignore null indexes.
+            for (const auto& [lap, index] : playback_->current_laps_indexes()) collection_.update_index_mark(lap, index);
+        });
+    }
+    emit partsChanged();
+}
+
+void DashboardShell::set_laps_panel(uix::FlyinPanel* panel) {
+    if (panel == panel_) return;
+    panel_ = panel;
+    emit partsChanged();
+}
+
+void DashboardShell::set_lock_button(QQuickItem* button) {
+    if (button == lock_button_) return;
+    if (lock_button_) disconnect(lock_button_, nullptr, this, nullptr);
+    lock_button_ = button;
+    if (button) {
+        if (button->metaObject()->indexOfSignal("on_toggle_lock()") >= 0)
+            connect(button, SIGNAL(on_toggle_lock()), this, SLOT(toggle_lock()));
+        if (button->metaObject()->indexOfSignal("on_preferences()") >= 0)
+            connect(button, SIGNAL(on_preferences()), this, SLOT(open_preferences()));
+    }
+    emit partsChanged();
+}
+
+void DashboardShell::set_alert_bar(dashboard::PopupAlertView* bar) {
+    if (bar == alert_bar_) return;
+    alert_bar_ = bar;
+    if (bar && settings()) bar->set_settings(settings()->user_prefs());
+    emit partsChanged();
+}
+
+// ---- Event devices --------------------------------------------------------------------------
+
+void DashboardShell::set_adding(bool adding) {
+    const bool before = laps_loading();
+    adding_ = adding;
+    if (before != laps_loading()) emit laps_loadingChanged();
+}
+
+void DashboardShell::add_eventdevice(const QString& eventdevice_uri) {
+    guarded(
+        [&] {
+            const std::string uri = eventdevice_uri.toStdString();
+            bool listed = false;
+            for (const VelmorEventDevice& ed : data_->listed_eventdevices()) listed = listed || (ed.uri && *ed.uri == uri);
+            const double now = Clock::instance().now();
+            // Within the debounce a repeat of the accepted choice is dropped; another choice
+            // waits for the end of the debounce (the latest one wins), so it is never lost and
+            // the loading state always ends with a fetch.
+            if (last_add_ && now - *last_add_ <= USER_INTERACTION_DELAY) {
+                if (eventdevice_uri == accepted_uri_ || listed) return;
+                waiting_uri_ = eventdevice_uri;
+                set_adding(true);
+                if (!pending_add_ || !pending_add_->is_active()) {
+                    const double wait = *last_add_ + USER_INTERACTION_DELAY - now + 0.01;
+                    pending_add_ = Clock::instance().schedule_once(this, wait, [this] {
+                        const QString next = waiting_uri_;
+                        waiting_uri_.clear();
+                        if (!next.isEmpty()) add_eventdevice(next);
+                        if (adds_running_ == 0 && waiting_uri_.isEmpty()) set_adding(false);
+                    });
+                }
+                return;
+            }
+            last_add_ = now;
+            accepted_uri_ = eventdevice_uri;
+            if (!listed) set_adding(true);
+            fetch_eventdevice(eventdevice_uri);
+        },
+        "DashboardShell");
+}
+
+void DashboardShell::end_adding() {
+    adds_running_ = std::max(0, adds_running_ - 1);
+    if (adds_running_ == 0 && waiting_uri_.isEmpty()) set_adding(false);
+}
+
+void DashboardShell::fetch_eventdevice(const QString& uri) {
+    const TokenHolderPtr token = connection_ ? connection_->token_holder() : TokenHolderPtr();
+    ++adds_running_;
+    QPointer<DashboardShell> self(this);
+    try {
+        if (!token) throw Error("no login");
+        RecordCallbacks<VelmorEventDevice> device_cb;
+        device_cb.success_callback = [self, token](const VelmorEventDevice& ed) {
+            if (!self) return;
+            try {
+                RecordCallbacks<VelmorEvent> event_cb;
+                event_cb.success_callback = [self, ed](const VelmorEvent& event) {
+                    if (!self) return;
+                    self->laps_list_.add_eventdevice(event, ed);
+                    self->update_live_indicator();
+                    self->end_adding();
+                };
+                const std::string event_uri = ed.event_uri.value_or("");
+                event_cb.failure_callback = [self, event_uri](const std::string& type, const Json& result, RequestData&) {
+                    log_error("Event failure {} - {} - {}", type, log_payload(to_compact_json(result)), event_uri);
+                    if (!self) return;
+                    self->toast(QString::fromLatin1(EVENT_ERROR_TOAST));
+                    self->end_adding();
+                };
+                if (!ed.event_uri) throw Error("the event device names no event");
+                make_event_get(token, *ed.event_uri, {}, event_cb);
+            } catch (const std::exception& e) {
+                log_error("DashboardScreen: Failure adding eventdevice: {}", e.what());
+                self->toast(QString::fromLatin1(EVENT_ERROR_TOAST));
+                self->end_adding();
+            }
+        };
+        device_cb.failure_callback = [self, uri](const std::string& type, const Json& result, RequestData&) {
+            log_error("Eventdevice failure {} - {} - {}", type, log_payload(to_compact_json(result)), uri.toStdString());
+            if (!self) return;
+            self->toast(QString::fromLatin1(EVENTDEVICE_ERROR_TOAST));
+            self->end_adding();
+        };
+        make_eventdevice_get(token, uri.toStdString(), {}, device_cb);
+    } catch (const std::exception& e) {
+        log_error("DashboardScreen: Failure adding eventdevice: {}", e.what());
+        end_adding();
+    }
+}
+
+// ---- Live indicator -------------------------------------------------------------------------
+
+void DashboardShell::update_live_indicator() {
+    bool active = false;
+    const auto& live = data_->listed_eventdevices_livestream();
+    for (const VelmorEventDevice& ed : data_->listed_eventdevices())
+        for (const VelmorEventDevice& l : live) active = active || shell_same_device(ed, l);
+    set_property(this, live_active_, active, &DashboardShell::live_indicator_activeChanged);
+    // The hosting tab shows the indicator before its title.
+    if (auto* tab = qobject_cast<uix::FixedMDTabsBase*>(parentItem())) {
+        tab->set_icon(QString::fromLatin1(TAB_ICON));
+        tab->set_title(QString::fromLatin1(TAB_TITLE));
+        tab->set_icon_color(live_indicator_color());
+    }
+}
+
+// ---- Pages ----------------------------------------------------------------------------------
+
+dashboard::AnalysisPage* DashboardShell::current_screen() const {
+    return carousel_ ? qobject_cast<dashboard::AnalysisPage*>(carousel_->current_slide()) : nullptr;
+}
+
+void DashboardShell::previous_page() { move_page(false); }
+void DashboardShell::next_page() { move_page(true); }
+
+void DashboardShell::move_page(bool forward) {
+    guarded(
+        [&] {
+            if (panel_ && !panel_->is_hidden()) return;
+            dashboard::AnalysisPage* page = current_screen();
+            if (!page || !carousel_) return;
+            dashboard::AnalysisPage* target = forward ? collection_.get_next_screen(page) : collection_.get_previous_screen(page);
+            if (!target || target == page) return;
+            page->on_exit();
+            carousel_->load_slide(target, forward ? QStringLiteral("next") : QStringLiteral("prev"));
+        },
+        "DashboardShell");
+}
+
+void DashboardShell::current_slide_changed() {
+    dashboard::AnalysisPage* page = current_screen();
+    if (!page) return;
+    disconnect(slide_loaded_);
+    QPointer<dashboard::AnalysisPage> target(page);
+    slide_loaded_ = connect(
+        carousel_, &dashboard::AnalysisCarousel::on_slide_loaded, this,
+        [this, target] {
+            disconnect(slide_loaded_);
+            if (target) guarded([&] { target->on_enter(); }, "DashboardShell");
+        });
+    if (lock_button_) lock_button_->setProperty("locked", page->locked());
+    if (!page->dash_name().isEmpty()) toast(page->dash_name());
+}
+
+void DashboardShell::toggle_lock() {
+    guarded(
+        [&] {
+            if (pages_) pages_->toggle_lock();
+            if (lock_button_ && current_screen()) lock_button_->setProperty("locked", current_screen()->locked());
+        },
+        "DashboardShell");
+}
+
+void DashboardShell::open_preferences() {
+    guarded([&] { if (pages_) pages_->customize_dashboard(); }, "DashboardShell");
+}
+
+// ---- Laps panel -----------------------------------------------------------------------------
+
+void DashboardShell::show_laps_panel() {
+    if (panel_show_) panel_show_->cancel();
+    panel_show_ = Clock::instance().schedule_once(this, LAPS_PANEL_SHOW_DELAY, [this] {
+        if (panel_) panel_->show();
+    });
+}
+
+void DashboardShell::auto_hide_laps_panel() {
+    if (panel_ && laps_list_.selected_laps_count() >= 1) panel_->hide();
+}
+
+void DashboardShell::on_pointer(QPointF window_pos, bool touch) {
+    if (!window()) return;
+    const QPointF local = mapFromScene(window_pos);
+    if (!boundingRect().contains(local)) return;
+    if (touch && lock_button_) QMetaObject::invokeMethod(lock_button_, "brighten");
+    if (!panel_ || panel_->is_hidden() || panel_->flyin_collide_point(window_pos.x(), window_pos.y())) return;
+    if (laps_list_.selected_laps_count() >= 1) panel_->schedule_hide();
+}
+
+// ---- Entering and leaving -------------------------------------------------------------------
+
+bool DashboardShell::shown_in_tab() const {
+    auto* tab = qobject_cast<uix::FixedMDTabsBase*>(parentItem());
+    if (!tab || !tab->tab_label()) return isVisible();
+    return tab->tab_label()->active();
+}
+
+void DashboardShell::bind_input() {
+    QQuickWindow* w = window();
+    if (!w) return;
+    if (bound_ && bound_window_ == w) return;
+    unbind_input();
+    uix::WindowEventTap* tap = uix::WindowEventTap::of(w);
+    input_connections_ << connect(tap, &uix::WindowEventTap::key_pressed, this, [this](QKeyEvent* event) {
+        if (event->key() == Qt::Key_Left) previous_page();
+        else if (event->key() == Qt::Key_Right) next_page();
+    });
+    input_connections_ << connect(tap, &uix::WindowEventTap::pointer_moved, this,
+                                  [this](QPointF pos, qint64) { on_pointer(pos, false); });
+    input_connections_ << connect(tap, &uix::WindowEventTap::touch_down, this, [this](QPointF pos) { on_pointer(pos, true); });
+    bound_window_ = w;
+    bound_ = true;
+}
+
+void DashboardShell::unbind_input() {
+    for (const auto& c : input_connections_) disconnect(c);
+    input_connections_.clear();
+    bound_ = false;
+    bound_window_ = nullptr;
+}
+
+void DashboardShell::handle_enter() {
+    if (!initialized()) {
+        if (!attribute_poll_->is_active()) attribute_poll_->restart();
+        bind_input();
+        if (!pages_) pages_ = pages_maker()(*this);
+        if (pages_ && pages_->init_view()) emit initializedChanged();
+        show_laps_panel();
+        if (data_) {
+            if (VelmorLivestream* ls = livestream_ ? livestream_.data() : (connection_ ? connection_->livestream() : nullptr))
+                ls->set_is_on_dashboard_page(true);
+        }
+        entered_ = true;
+        update_live_indicator();
+        return;
+    }
+    // After an exit, the keys, the pointer and the shown mark come back once the dashboard's
+    // tab is the one shown.
+    if (!bound_ && shown_in_tab()) {
+        bind_input();
+        if (VelmorLivestream* ls = livestream_ ? livestream_.data() : (connection_ ? connection_->livestream() : nullptr))
+            ls->set_is_on_dashboard_page(true);
+    }
+    if (laps_loading()) show_laps_panel();
+}
+
+void DashboardShell::handle_exit() {
+    unbind_input();
+    if (panel_show_) panel_show_->cancel();
+    if (panel_) panel_->hide();
+    if (VelmorLivestream* ls = livestream_ ? livestream_.data() : (connection_ ? connection_->livestream() : nullptr))
+        ls->set_is_on_dashboard_page(false);
+}
+
+void DashboardShell::itemChange(ItemChange change, const ItemChangeData& value) {
+    ScreenBehavior::itemChange(change, value);
+    if (change == ItemSceneChange && !value.window) unbind_input();
+    if (change == ItemParentHasChanged) update_live_indicator();
+}
+
+void DashboardShell::toast(const QString& text) const {
+    if (show_toast) show_toast(text);
+    else uix::toast(text, uix::Toast::kDefaultDuration, window());
+}
+
+// ---- The root frame's maker -----------------------------------------------------------------
+
+ScreenBehavior* make_dashboard_shell(AppMainFrame& frame, QQuickItem* parent) {
+    DashboardShell* shell = nullptr;
+    if (QQmlEngine* engine = qmlEngine(&frame)) {
+        shell = qobject_cast<DashboardShell*>(
+            uix::create_qml_item(*engine, QStringLiteral("Velmor.Screens"), QStringLiteral("DashboardShell"), parent));
+    }
+    if (!shell) shell = new DashboardShell(parent);
+    shell->setParent(parent);
+    shell->setObjectName(QStringLiteral("dashboard_shell"));
+    shell->set_settings(frame.settings());
+    shell->setProperty("preset_manager", QVariant::fromValue(frame.preset_manager()));
+    shell->set_main_screen_reference(&frame);
+    return shell;
+}
+
+}  // namespace velmor::screens

@@ -1,0 +1,169 @@
+// The dashboard end to end in the application's window, at a desktop and a phone size: signed in
+// to the in-process devservice, the demo car opened through the root frame's event-device
+// route, two recorded laps ticked and played, the car's live stream shown, and the pages moved
+// with the arrow keys and the arrows. Writes its pictures to VELMOR_SHOTS_DIR (skipped without
+// it); run under a real OpenGL platform:
+//   xvfb-run -a env VELMOR_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb build/bin/tests_dashboard_shell tst_dashboard_walkthrough
+#include "core/channels.h"
+#include "core/resources.h"
+#include "core/system_settings.h"
+#include "devservice/live_replay.h"
+#include "screens/app_main_frame.h"
+#include "screens/app_screen_factory.h"
+#include "screens/dashboard/dashboard_shell.h"
+#include "screens/dashboard_screen_container.h"
+#include "screens/login_state/velmor_connection.h"
+#include "screens/seams/alert_rules.h"
+#include "service/presets/preset_manager.h"
+#include "service/tracks/track_manager.h"
+
+#include "dashboard/dashdata_kit.h"
+#include "support/animation_driver.h"
+#include "support/look_window.h"
+#include "support/service/service_test.h"
+#include "support/shots.h"
+#include "support/test_main.h"
+#include "support/testkit.h"
+#include <QQuickStyle>
+#include <memory>
+
+using namespace velmor;
+using namespace velmor::screens;
+using velmor::testing::ManualAnimationDriver;
+
+namespace {
+
+// A live message of the devservice's replay sample for the event device.
+Json walkthrough_live_message(const Json& id, const Json& sample) {
+    Json values = Json::array();
+    for (const auto& [name, value] : sample.items()) values.push_back({{"name", name}, {"value", value}});
+    return Json{{"eventDeviceId", id}, {"values", values}};
+}
+
+}  // namespace
+
+class TestDashboardWalkthrough : public QObject, public velmor::testing::ServiceTest {
+    Q_OBJECT
+
+    QString dir_;
+
+    void shot(QQuickWindow* w, ManualAnimationDriver& driver, const QString& name) {
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::processEvents();
+            driver.step(300);
+            (void)w->grabWindow();
+        }
+        QVERIFY(velmor::testing::save_shot(w, dir_, name));
+    }
+
+private slots:
+    void initTestCase() {
+        dir_ = velmor::testing::shots_dir();
+        if (dir_.isEmpty()) QSKIP("VELMOR_SHOTS_DIR is not set");
+        QQuickStyle::setStyle("Material");
+        set_base_dir(velmor::testing::build_base_dir());
+        start_service();
+    }
+    void init() { prepare_service(); }
+    void cleanupTestCase() {
+        if (!dir_.isEmpty()) stop_service();
+    }
+
+    void walkthrough_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("desktop") << QSize(1280, 800) << "desktop";
+        QTest::newRow("phone") << QSize(400, 800) << "phone";
+    }
+    void walkthrough() {
+        QFETCH(QSize, size);
+        QFETCH(QString, suffix);
+        SystemChannels::reset_instance();
+        ManualAnimationDriver driver;
+        VelmorEvent event;
+        VelmorEventDevice ed;
+        QVERIFY(velmor::testing::dashdata_track_day(token_, event, ed));
+
+        velmor::testing::TempDir data;
+        data.write("prefs.json", R"({"general_prefs": {"setup": {"setup_enabled": "False"}}})");
+        auto window = velmor::testing::LookWindow::material(
+            size, "    AppMainFrame { objectName: 'main_frame'; anchors.fill: parent }", "import Velmor.Screens");
+        QVERIFY(window->get());
+        auto* frame = window->get()->findChild<AppMainFrame*>("main_frame");
+        QVERIFY(frame);
+        SystemSettings settings(data.path(), velmor::testing::build_base_dir(),
+                                VelmorUserPrefs::factory(std::make_shared<RawAlertRuleCodec>()));
+        settings.user_prefs()->wait_loaded();
+        TrackManager tracks(data.path(), "", token_);
+        PresetManager presets(data.path(), "");
+        VelmorConnection connection(token_, nullptr, VelmorAccount{}, nullptr);
+        FrameParams p;
+        p.settings = &settings;
+        p.track_manager = &tracks;
+        p.preset_manager = &presets;
+        ShellServices services;
+        services.screens = std::make_shared<AppScreenFactory>();
+        frame->init(p, services);
+        QVERIFY(window->exposed());
+        QTest::keyClick(window->get(), Qt::Key_Escape);  // the login placeholder
+        frame->set_velmor_connection(&connection);
+
+        // The demo car through the root frame's event-device route.
+        frame->_eventdevice_selected(QVariantMap{{"uri", QString::fromStdString(*ed.uri)}});
+        auto* container = qobject_cast<DashboardScreenContainer*>(frame->built_screen("DASHBOARD"));
+        QVERIFY(container);
+        QTRY_VERIFY(container->dashboard_screen());
+        auto* shell = qobject_cast<DashboardShell*>(container->dashboard_screen());
+        QVERIFY(shell);
+        QVERIFY(shell->initialized());
+        std::vector<int> lap_rows;
+        QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                     lap_rows.clear();
+                                     const auto& rows = shell->laps_list()->rows();
+                                     for (size_t i = 0; i < rows.size(); ++i)
+                                         if (rows[i].kind == dashboard::LapsListViewType::LAP) lap_rows.push_back(int(i));
+                                     return lap_rows.size() >= 2;
+                                 }()),
+                                 15000);
+        QTest::qWait(300);
+        shot(window->get(), driver, "dashboard_laps_panel-" + suffix);
+
+        // Two recorded laps ticked and played.
+        shell->laps_list()->set_lap_ticked(lap_rows[0], true);
+        shell->laps_list()->set_lap_ticked(lap_rows[1], true);
+        QTRY_COMPARE_WITH_TIMEOUT(int(shell->data().selected_laps().size()), 2, 15000);
+        // Both laps reach the playback bar (the demo laps carry no "ElapsedTime", so it has no
+        // reference to play along and its buttons stay idle).
+        QTRY_COMPARE_WITH_TIMEOUT(int(shell->playback_bar()->laps_elapsed_times().size()), 2, 15000);
+        shell->laps_panel()->hide(true);
+        shell->playback_bar()->start();
+        shell->playback_bar()->seek_progress(0.35);
+        QCOMPARE(shell->playback_bar()->playback_progress() > 0.3, shell->playback_bar()->ready());
+        QTest::qWait(1500);  // the gauges ask for their channels after a short delay
+        shot(window->get(), driver, "dashboard_recorded-" + suffix);
+
+        // The other page through the arrow key, and back through the arrow.
+        QTest::keyClick(window->get(), Qt::Key_Right);
+        if (shell->carousel()) shell->carousel()->finish_slide();
+        QCOMPARE(shell->current_screen(), shell->page_collection().screens().back());
+        QTest::qWait(1500);
+        shot(window->get(), driver, "dashboard_page_two-" + suffix);
+        shell->next_page();
+        if (shell->carousel()) shell->carousel()->finish_slide();
+        QCOMPARE(shell->current_screen(), shell->page_collection().screens().front());
+
+        // The car's live stream: the tab turns live and the playback bar goes.
+        shell->data().on_telemetry_stream_started(ed.eventdevice_id, ed.device_id);
+        QTRY_VERIFY_WITH_TIMEOUT(shell->live_indicator_active(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(shell->playback_bar()->blocked(), 15000);
+        const dev::RecordedLap lap = dev::demo_recorded_lap();
+        for (size_t i = 0; i < 300 && i < lap.samples.size(); ++i)
+            shell->data().on_sensor_data(walkthrough_live_message(ed.eventdevice_id, lap.samples[i]));
+        shell->laps_panel()->hide(true);
+        QTest::qWait(500);
+        shot(window->get(), driver, "dashboard_live-" + suffix);
+    }
+};
+
+VELMOR_TEST_MAIN(TestDashboardWalkthrough)
+#include "tst_dashboard_walkthrough.moc"
