@@ -371,10 +371,10 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("type");
         QTest::newRow("Utc") << "Utc" << SystemChannels::CHANNEL_TYPE_UTC;
-        QTest::newRow("Speed") << "Speed" << SystemChannels::CHANNEL_TYPE_GPS;
+        QTest::newRow("Speed") << "Speed" << SystemChannels::CHANNEL_TYPE_SENSOR;
         QTest::newRow("Latitude") << "Latitude" << SystemChannels::CHANNEL_TYPE_GPS;
         QTest::newRow("Longitude") << "Longitude" << SystemChannels::CHANNEL_TYPE_GPS;
-        QTest::newRow("GPSQual") << "GPSQual" << SystemChannels::CHANNEL_TYPE_GPS;
+        QTest::newRow("GPSQual") << "GPSQual" << SystemChannels::CHANNEL_TYPE_SENSOR;
         QTest::newRow("LapTime") << "LapTime" << SystemChannels::CHANNEL_TYPE_TIME;
         QTest::newRow("SectorTime") << "SectorTime" << SystemChannels::CHANNEL_TYPE_TIME;
         QTest::newRow("ElapsedTime") << "ElapsedTime" << SystemChannels::CHANNEL_TYPE_TIME;

@@ -145,12 +145,21 @@ private slots:
         // The other page through the arrow key, and back through the arrow.
         QTest::keyClick(window->get(), Qt::Key_Right);
         if (shell->carousel()) shell->carousel()->finish_slide();
-        QCOMPARE(shell->current_screen(), shell->page_collection().screens().back());
+        const auto& pages = shell->page_collection().screens();
+        QVERIFY(pages.size() >= 2);
+        QCOMPARE(shell->current_screen(), pages[1]);
         QTest::qWait(1500);
         shot(window->get(), driver, "dashboard_page_two-" + suffix);
-        shell->next_page();
-        if (shell->carousel()) shell->carousel()->finish_slide();
-        QCOMPARE(shell->current_screen(), shell->page_collection().screens().front());
+        // On through the last page, back to the first.
+        for (size_t i = 1; i < pages.size(); ++i) {
+            shell->next_page();
+            if (shell->carousel()) shell->carousel()->finish_slide();
+            if (i + 1 < pages.size()) {
+                QTest::qWait(1200);
+                shot(window->get(), driver, QString("dashboard_page_%1-").arg(i + 2) + suffix);
+            }
+        }
+        QCOMPARE(shell->current_screen(), pages.front());
 
         // The car's live stream: the tab turns live and the playback bar goes.
         shell->data().on_telemetry_stream_started(ed.eventdevice_id, ed.device_id);
