@@ -19,8 +19,11 @@
 #include "screens/login_state/login_state_flow.h"
 #include "screens/login_state/login_token_store.h"
 #include "screens/screen_behavior.h"
+#include "screens/dashboard/dashboard_shell.h"
+#include "screens/dashboard_screen_container.h"
 #include "screens/events/event_screen.h"
 #include "screens/events/events_screen.h"
+#include "screens/home/home_screen.h"
 #include "screens/lists/eventdevice_editor.h"
 #include "screens/setup/setup_view.h"
 #include "screens/upload/channel_normalization_preview_screen.h"
@@ -154,6 +157,22 @@ private slots:
             // The tabs.
             QTRY_VERIFY_WITH_TIMEOUT(frame->home_screen(), 10000);
             shot(app, "02_home");
+            // The user menu's profile editor and application information, and the upload button's
+            // events browser.
+            auto* home = qobject_cast<screens::HomeScreen*>(frame->home_screen());
+            QVERIFY(home);
+            home->choose_menu_item(QStringLiteral("Edit profile"));
+            QTRY_VERIFY_WITH_TIMEOUT(home->profile_editor_dialog() && home->profile_editor_dialog()->is_open(), 10000);
+            shot(app, "02_home_profile_editor", false);
+            home->profile_editor_dialog()->dismiss();
+            home->choose_menu_item(QStringLiteral("App information"));
+            QTRY_VERIFY_WITH_TIMEOUT(home->app_info_dialog() && home->app_info_dialog()->is_open(), 5000);
+            shot(app, "02_home_app_info", false);
+            home->app_info_dialog()->dismiss();
+            home->open_events_browser();
+            QTRY_VERIFY_WITH_TIMEOUT(home->events_browser_dialog() && home->events_browser_dialog()->is_open(), 5000);
+            shot(app, "02_home_events_browser", false);
+            home->events_browser_dialog()->dismiss();
             frame->_view_events(QStringLiteral("live"));
             QTRY_VERIFY_WITH_TIMEOUT(frame->built_screen(QStringLiteral("EVENTS")), 5000);
             auto* events = qobject_cast<screens::EventsScreen*>(frame->built_screen(QStringLiteral("EVENTS")));
@@ -243,7 +262,33 @@ private slots:
             shot(app, "04_track_events");
             frame->_eventdevice_selected(demo_uri("eventdevices", 1));
             QTRY_VERIFY_WITH_TIMEOUT(frame->built_screen(QStringLiteral("DASHBOARD")), 10000);
+            auto* container = qobject_cast<screens::DashboardScreenContainer*>(frame->built_screen(QStringLiteral("DASHBOARD")));
+            QVERIFY(container);
+            QTRY_VERIFY_WITH_TIMEOUT(container->dashboard_screen(), 10000);
+            auto* dashboard = qobject_cast<screens::DashboardShell*>(container->dashboard_screen());
+            QVERIFY(dashboard);
+            QTRY_VERIFY_WITH_TIMEOUT(dashboard->initialized(), 10000);
+            // The car's laps listed, two of them ticked and shown on the pages.
+            std::vector<int> lap_rows;
+            QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                         lap_rows.clear();
+                                         const auto& rows = dashboard->laps_list()->rows();
+                                         for (size_t i = 0; i < rows.size(); ++i)
+                                             if (rows[i].kind == dashboard::LapsListViewType::LAP) lap_rows.push_back(int(i));
+                                         return lap_rows.size() >= 2;
+                                     }()),
+                                     15000);
+            shot(app, "07_dashboard_laps", false);
+            dashboard->laps_list()->set_lap_ticked(lap_rows[0], true);
+            dashboard->laps_list()->set_lap_ticked(lap_rows[1], true);
+            QTRY_COMPARE_WITH_TIMEOUT(int(dashboard->data().selected_laps().size()), 2, 15000);
+            dashboard->laps_panel()->hide(true);
+            QTest::qWait(1500);  // the gauges ask for their channels after a short delay
             shot(app, "07_dashboard");
+            dashboard->next_page();
+            if (dashboard->carousel()) dashboard->carousel()->finish_slide();
+            QCOMPARE(dashboard->current_screen(), dashboard->page_collection().screens()[1]);
+            shot(app, "07_dashboard_page_two", false);
 
             // Log out: the login dialog opens again.
             frame->_logout();

@@ -141,6 +141,10 @@ public:
     Q_INVOKABLE void open_events_browser();
     // The rows of the user menu (the look's dropdown items).
     Q_INVOKABLE QVariantList user_menu_rows() const;
+    // The dialogs of the user menu and the upload button, once built.
+    uix::ResponsiveDialog* profile_editor_dialog() const { return profile_editor_dialog_; }
+    uix::ResponsiveDialog* app_info_dialog() const { return app_info_dialog_; }
+    uix::ResponsiveDialog* events_browser_dialog() const { return events_browser_dialog_; }
 
     // Touches on the screen hold the header still.
     Q_INVOKABLE void touch_down();
