@@ -105,6 +105,40 @@ private slots:
         QCOMPARE(bubbles(w.window.get()).size(), 1);
     }
 
+    // A bubble never stays when what it points at goes: hidden (directly or with a parent, as a
+    // closing dialog hides its content), taken out of the window, or deleted; and a widget hidden
+    // before the delay ends gets none.
+    void bubble_goes_with_its_widget_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("hidden") << "hidden";
+        QTest::newRow("parent hidden") << "parent hidden";
+        QTest::newRow("out of the window") << "out of the window";
+        QTest::newRow("deleted") << "deleted";
+        QTest::newRow("hidden before the delay") << "hidden before the delay";
+    }
+    void bubble_goes_with_its_widget() {
+        QFETCH(QString, how);
+        HelpWorld w;
+        QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+        QQuickItem holder(w.window.get()->contentItem());
+        auto* widget = new QQuickItem(&holder);
+        widget->setSize({100, 40});
+        HelpInfo::help_popup(kKey, widget, QStringLiteral("bottom_mid"), 1.0);
+        if (how == "hidden before the delay") widget->setVisible(false);
+        w.clock.advance(1.0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (how != "hidden before the delay") {
+            QCOMPARE(bubbles(w.window.get()).size(), 1);
+            if (how == "hidden") widget->setVisible(false);
+            if (how == "parent hidden") holder.setVisible(false);
+            if (how == "out of the window") widget->setParentItem(nullptr);
+            if (how == "deleted") delete widget;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QVERIFY(bubbles(w.window.get()).isEmpty());
+        if (how != "deleted") delete widget;
+    }
+
     void missing_texts_show_nothing_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("key");

@@ -64,6 +64,8 @@ void HelpInfo::show(const QString& key, QPointer<QQuickItem> widget, const QStri
     try {
         if (!widget || !widget->window())
             throw RuntimeError("the widget is not in a window");
+        // A widget hidden in the meantime (its dialog closed, its screen left) gets no bubble.
+        if (!widget->isVisible()) return;
         // An absent section or option means the bubble may show.
         if (g_prefs && g_prefs->config().has_section("help") &&
             !g_prefs->get_pref_bool("help", key.toStdString(), true).value_or(true))
@@ -97,6 +99,17 @@ void HelpInfo::show(const QString& key, QPointer<QQuickItem> widget, const QStri
         info->setProperty("help_text", text_of("text"));
         bubble->auto_dismiss_timeout(HELP_POPUP_TIMEOUT);
         bubble->center_on(widget);
+        // The bubble points at its widget: it goes when the widget is hidden, leaves the window
+        // or is deleted, so that it never stays over another screen.
+        QPointer<CenteredBubble> shown(bubble);
+        auto close = [shown] {
+            if (shown) shown->dismiss();
+        };
+        QObject::connect(widget.data(), &QQuickItem::visibleChanged, bubble, [shown, widget] {
+            if (shown && (!widget || !widget->isVisible())) shown->dismiss();
+        });
+        QObject::connect(widget.data(), &QQuickItem::windowChanged, bubble, close);
+        QObject::connect(widget.data(), &QObject::destroyed, bubble, close);
     } catch (const std::exception& e) {
         log_critical("HelpInfo: Failed to show help popup: {} {}", e.what(), typeid(e).name());
     }
