@@ -74,6 +74,12 @@ T.FixedMDTabs {
                                 font.family: tabButton.label.font_name
                                 font.pixelSize: 14
                                 font.bold: true
+                                // A tab of a fixed width cuts a long title short instead of
+                                // running into its neighbours.
+                                width: tabButton.label.label_width > 0
+                                       ? Math.max(0, Math.min(implicitWidth, tabButton.label.label_width - 24
+                                                              - (tabButton.label.icon_glyph.length > 0 && tabButton.label.title_icon_mode !== "Top" ? 30 : 0)))
+                                       : implicitWidth
                                 elide: Text.ElideRight
                                 color: tabButton.label.text_color
                             }
