@@ -6,6 +6,7 @@
 #include "screens/lists/eventdevice_editor.h"
 #include "screens/lists/record_images.h"
 #include "screens/lists/record_maps.h"
+#include "screens/screen_behavior.h"
 #include "screens/upload/log_uploader.h"
 #include "service/api/api.h"
 #include "service/api/requests_events.h"
@@ -81,8 +82,8 @@ void EventScreen::poll_owner() {
     }
     QObject* owner = main_screen_reference_;
     if (!owner) return;
-    auto* connection = qobject_cast<VelmorConnection*>(owner->property("velmor_connection").value<QObject*>());
-    auto* tracks = qobject_cast<TrackManager*>(owner->property("track_manager").value<QObject*>());
+    auto* connection = owner_connection(owner);
+    auto* tracks = owner_track_manager(owner);
     if (!connection || !tracks) return;
     set_track_manager(tracks);
     set_velmor_connection(connection);

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/threading.h"
 #include "screens/lists/record_maps.h"
+#include "screens/screen_behavior.h"
 #include "service/api/builders.h"
 #include "service/api/registration.h"
 #include "uix/color/qt_color.h"
@@ -53,8 +54,8 @@ void EventsScreen::poll_owner() {
     }
     QObject* owner = main_screen_reference_;
     if (!owner) return;
-    auto* connection = qobject_cast<VelmorConnection*>(owner->property("velmor_connection").value<QObject*>());
-    auto* tracks = qobject_cast<TrackManager*>(owner->property("track_manager").value<QObject*>());
+    auto* connection = owner_connection(owner);
+    auto* tracks = owner_track_manager(owner);
     if (!connection || !tracks) return;
     if (events_uri_.isEmpty()) {
         events_uri_ = public_events_uri();

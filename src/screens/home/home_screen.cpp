@@ -204,14 +204,16 @@ void HomeScreen::bind_feed(UserHomeFeed* feed) {
 
 // ---- Reads ----------------------------------------------------------------------------------
 
-void HomeScreen::read_user_profile() {
+void HomeScreen::read_user_profile() { read_user_profile_then({}); }
+
+void HomeScreen::read_user_profile_then(std::function<void()> then) {
     if (user_uri_.isEmpty() || !velmor_connection_) return;
     QPointer<HomeScreen> self(this);
     const int login = login_generation_;
     guarded([&] {
         make_user_get(velmor_connection_->token_holder(), user_uri_.toStdString(), {},
                       {.success_callback =
-                           [self, login](const VelmorUser& user) {
+                           [self, login, then = std::move(then)](const VelmorUser& user) {
                                if (!self || login != self->login_generation_) return;
                                self->set_user(user);
                                set_property(self.data(), self->friendships_uri_, qtext(user.friendships_uri),
@@ -219,6 +221,7 @@ void HomeScreen::read_user_profile() {
                                if (set_property(self.data(), self->venues_uri_, qtext(user.venues_uri),
                                                 &HomeScreen::venues_uriChanged))
                                    self->load_feed_tracks();
+                               if (then) then();
                            },
                        .failure_callback =
                            [self](const std::string& type, const Json& result, RequestData&) {
@@ -665,29 +668,11 @@ void HomeScreen::choose_menu_item(const QString& label) {
 
 void HomeScreen::edit_profile() {
     build_profile_editor();
-    if (user_uri_.isEmpty() || !velmor_connection_) return;
+    // The editor opens on the profile as the service has it now.
     QPointer<HomeScreen> self(this);
-    const int login = login_generation_;
-    guarded([&] {
-        make_user_get(velmor_connection_->token_holder(), user_uri_.toStdString(), {},
-                      {.success_callback =
-                           [self, login](const VelmorUser& user) {
-                               if (!self || login != self->login_generation_) return;
-                               self->set_user(user);
-                               set_property(self.data(), self->friendships_uri_, qtext(user.friendships_uri),
-                                            &HomeScreen::friendships_uriChanged);
-                               if (set_property(self.data(), self->venues_uri_, qtext(user.venues_uri),
-                                                &HomeScreen::venues_uriChanged))
-                                   self->load_feed_tracks();
-                               self->open_profile_editor();
-                           },
-                       .failure_callback =
-                           [self](const std::string& type, const Json& result, RequestData&) {
-                               log_warning("HomeScreen: User failure {} {}", type, result.dump());
-                               uix::toast(QStringLiteral("Error updating user profile"), uix::Toast::kDefaultDuration,
-                                          self ? self->window() : nullptr);
-                           }});
-    }, "HomeScreen");
+    read_user_profile_then([self] {
+        if (self) self->open_profile_editor();
+    });
 }
 
 void HomeScreen::build_profile_editor() {

@@ -24,6 +24,7 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QVariantList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -112,6 +113,8 @@ public:
 
     // Reads the signed-in user again (the root frame, every 5 s).
     Q_INVOKABLE void read_user_profile();
+    // The same read, then `then` once the profile is applied.
+    void read_user_profile_then(std::function<void()> then);
     // The bottom navigation: builds the entry's content on its first entry, starts its poll on
     // every entry, then shows it. "HOME" and "feed" name the feed.
     Q_INVOKABLE void enter_entry(const QString& name);

@@ -6,6 +6,7 @@
 #include "screens/lists/event_editor.h"
 #include "screens/lists/record_images.h"
 #include "screens/login/login_dialog.h"
+#include "screens/screen_behavior.h"
 #include "service/api/api.h"
 #include "service/api/requests_events.h"
 #include "uix/host/window_host.h"
@@ -299,7 +300,7 @@ void UserDeviceListView::request_attr_ev() {
         }
         if (!parent_screen_) return;
         auto* connection =
-            qobject_cast<VelmorConnection*>(parent_screen_->property("velmor_connection").value<QObject*>());
+            owner_connection(parent_screen_);
         if (!connection) return;
         poll_->cancel();
         set_velmor_connection(connection);

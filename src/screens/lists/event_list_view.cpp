@@ -7,6 +7,7 @@
 #include "screens/lists/event_editor.h"
 #include "screens/lists/record_maps.h"
 #include "screens/lists/record_images.h"
+#include "screens/screen_behavior.h"
 #include "service/api/api.h"
 #include "service/api/requests_events.h"
 #include "uix/popup/dialogs.h"
@@ -174,8 +175,8 @@ void EventListView::request_attr_ev() {
         }
         QObject* owner = widget_parent_ref_;
         if (!owner) return;
-        auto* connection = qobject_cast<VelmorConnection*>(owner->property("velmor_connection").value<QObject*>());
-        auto* tracks = qobject_cast<TrackManager*>(owner->property("track_manager").value<QObject*>());
+        auto* connection = owner_connection(owner);
+        auto* tracks = owner_track_manager(owner);
         const QString uri = owner->property("events_uri").toString();
         if (!connection || !tracks || uri.isEmpty()) return;
         if (velmor_connection_ && track_manager_ && !events_uri_.isEmpty()) {

@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/threading.h"
 #include "screens/lists/record_images.h"
+#include "screens/screen_behavior.h"
 #include "service/api/requests_members.h"
 #include "uix/track/track_record.h"
 
@@ -72,8 +73,8 @@ void TracksListView::request_attr_ev() {
         }
         QObject* owner = parent_screen_;
         if (!owner) return;
-        auto* connection = qobject_cast<VelmorConnection*>(owner->property("velmor_connection").value<QObject*>());
-        auto* tracks = qobject_cast<TrackManager*>(owner->property("track_manager").value<QObject*>());
+        auto* connection = owner_connection(owner);
+        auto* tracks = owner_track_manager(owner);
         auto user = tracks_list_owner_user(owner);
         if (!connection || !tracks || !user) return;
         velmor_connection_ = connection;
@@ -196,7 +197,7 @@ void UserListView::request_attr_ev() {
         }
         QObject* owner = parent_screen_;
         if (!owner) return;
-        auto* connection = qobject_cast<VelmorConnection*>(owner->property("velmor_connection").value<QObject*>());
+        auto* connection = owner_connection(owner);
         const QString uri = owner->property("friendships_uri").toString();
         if (!connection || uri.isEmpty()) return;
         velmor_connection_ = connection;

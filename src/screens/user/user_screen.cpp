@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "screens/lists/record_images.h"
+#include "screens/screen_behavior.h"
 #include "service/api/registration.h"
 #include "service/api/requests_members.h"
 #include "uix/popup/dialogs.h"
@@ -74,8 +75,8 @@ void UserScreen::handle_enter() {
 void UserScreen::poll_frame() {
     QObject* frame = main_screen_reference_;
     if (!frame) return;
-    auto* connection = qobject_cast<VelmorConnection*>(frame->property("velmor_connection").value<QObject*>());
-    auto* tracks = qobject_cast<TrackManager*>(frame->property("track_manager").value<QObject*>());
+    auto* connection = owner_connection(frame);
+    auto* tracks = owner_track_manager(frame);
     if (!connection || !tracks) return;
     if (!velmor_connection_ || !track_manager_) {
         set_track_manager(tracks);
