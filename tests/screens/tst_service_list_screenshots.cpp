@@ -13,7 +13,7 @@
 #include "service/api/requests_members.h"
 #include "support/animation_driver.h"
 #include "support/look_window.h"
-#include "support/service/service_test.h"
+#include "support/service/service_shots.h"
 #include "support/shots.h"
 #include "support/testkit.h"
 #include "uix/popup/responsive_dialog.h"
@@ -73,18 +73,11 @@ void shots_collect_rows(QQuickItem* item, QList<EditableViewItemBase*>& out) {
 
 }  // namespace
 
-class TestServiceListScreenshots : public QObject, public velmor::testing::ServiceTest {
+class TestServiceListScreenshots : public QObject, public velmor::testing::ServiceShotsTest {
     Q_OBJECT
 
-    QString dir_;
-
     void shot(QQuickWindow* w, ManualAnimationDriver& driver, const QString& name) {
-        for (int i = 0; i < 4; ++i) {
-            QCoreApplication::processEvents();
-            driver.step(200);
-            (void)w->grabWindow();
-        }
-        QVERIFY(velmor::testing::save_shot(w, dir_, name));
+        QVERIFY(settle_and_save(w, driver, name));
     }
     static bool shots_settled(ServiceListBase* list) {
         return QTest::qWaitFor([&] { return list->loading_finished(); }, 15000);
@@ -98,21 +91,12 @@ class TestServiceListScreenshots : public QObject, public velmor::testing::Servi
 
 private slots:
     void initTestCase() {
-        dir_ = velmor::testing::shots_dir();
-        if (dir_.isEmpty()) QSKIP("VELMOR_SHOTS_DIR is not set");
-        QQuickStyle::setStyle("Material");
-        set_base_dir(velmor::testing::build_base_dir());
-        start_service();
+        if (!begin_shots()) QSKIP("VELMOR_SHOTS_DIR is not set");
     }
-    void cleanupTestCase() {
-        if (!dir_.isEmpty()) stop_service();
-    }
+    void cleanupTestCase() { end_shots(); }
 
     void lists_data() {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<QString>("suffix");
-        QTest::newRow("desktop") << QSize(1200, 675) << "desktop";
-        QTest::newRow("phone") << QSize(400, 780) << "phone";
+        add_shot_sizes({1200, 675}, {400, 780});
     }
     void lists() {
         QFETCH(QSize, size);

@@ -11,7 +11,7 @@
 #include "service/api/requests_members.h"
 #include "support/animation_driver.h"
 #include "support/look_window.h"
-#include "support/service/service_test.h"
+#include "support/service/service_shots.h"
 #include "support/shots.h"
 #include "support/testkit.h"
 
@@ -23,38 +23,22 @@ using namespace velmor;
 using namespace velmor::screens;
 using velmor::testing::ManualAnimationDriver;
 
-class TestHomeScreenshots : public QObject, public velmor::testing::ServiceTest {
+class TestHomeScreenshots : public QObject, public velmor::testing::ServiceShotsTest {
     Q_OBJECT
 
-    QString dir_;
-
     void shot(QQuickWindow* w, ManualAnimationDriver& driver, const QString& name) {
-        for (int i = 0; i < 4; ++i) {
-            QCoreApplication::processEvents();
-            driver.step(200);
-            (void)w->grabWindow();
-        }
-        QVERIFY(velmor::testing::save_shot(w, dir_, name));
+        QVERIFY(settle_and_save(w, driver, name));
     }
     static bool shots_wait(const std::function<bool()>& done) { return QTest::qWaitFor(done, 15000); }
 
 private slots:
     void initTestCase() {
-        dir_ = velmor::testing::shots_dir();
-        if (dir_.isEmpty()) QSKIP("VELMOR_SHOTS_DIR is not set");
-        QQuickStyle::setStyle("Material");
-        set_base_dir(velmor::testing::build_base_dir());
-        start_service();
+        if (!begin_shots()) QSKIP("VELMOR_SHOTS_DIR is not set");
     }
-    void cleanupTestCase() {
-        if (!dir_.isEmpty()) stop_service();
-    }
+    void cleanupTestCase() { end_shots(); }
 
     void home_data() {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<QString>("suffix");
-        QTest::newRow("desktop") << QSize(1280, 800) << "desktop";
-        QTest::newRow("phone") << QSize(400, 800) << "phone";
+        add_shot_sizes();
     }
     void home() {
         QFETCH(QSize, size);

@@ -13,7 +13,7 @@
 #include "support/animation_driver.h"
 #include "support/dialog_kit.h"
 #include "support/look_window.h"
-#include "support/service/service_test.h"
+#include "support/service/service_shots.h"
 #include "support/shots.h"
 #include "support/testkit.h"
 #include "uix/fonts/fonts.h"
@@ -54,42 +54,26 @@ signals:
 
 }  // namespace
 
-class TestUserScreensScreenshots : public QObject, public velmor::testing::ServiceTest {
+class TestUserScreensScreenshots : public QObject, public velmor::testing::ServiceShotsTest {
     Q_OBJECT
 
-    QString dir_;
-
     void shot(QQuickWindow* w, ManualAnimationDriver& driver, const QString& name) {
-        for (int i = 0; i < 6; ++i) {
-            QCoreApplication::processEvents();
-            driver.step(200);
-            (void)w->grabWindow();
-        }
-        QVERIFY(velmor::testing::save_shot(w, dir_, name));
+        QVERIFY(settle_and_save(w, driver, name, 6));
     }
 
 private slots:
     void initTestCase() {
-        dir_ = velmor::testing::shots_dir();
-        if (dir_.isEmpty()) QSKIP("VELMOR_SHOTS_DIR is not set");
-        QQuickStyle::setStyle("Material");
-        set_base_dir(velmor::testing::build_base_dir());
+        if (!begin_shots()) QSKIP("VELMOR_SHOTS_DIR is not set");
         uix::load_app_fonts();
-        start_service();
     }
-    void cleanupTestCase() {
-        if (!dir_.isEmpty()) stop_service();
-    }
+    void cleanupTestCase() { end_shots(); }
     void init() {
         prepare_service();
         register_velmor_application("app", "", base(), BACKEND_REST, url("/graphql/"));
     }
 
     void screens_data() {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<QString>("suffix");
-        QTest::newRow("desktop") << QSize(1280, 800) << "desktop";
-        QTest::newRow("phone") << QSize(400, 800) << "phone";
+        add_shot_sizes();
     }
     void screens() {
         QFETCH(QSize, size);
