@@ -1,13 +1,15 @@
 // The two page layouts with their looks in a window, their cells gauge hosts with real gauges
 // fed by a small data store: panels dragged and resized by the mouse and by touch, pushed down
 // out of the way, the phone layout below 600 dp, free-form frames dragged onto the snap grid, a
-// new gauge's editor opened on the next frame; screenshots at desktop and phone sizes when
+// new gauge's editor opened on the next frame; the plain analog dial seen on both locked pages;
+// screenshots at desktop and phone sizes when
 // VELMOR_SHOTS_DIR is set (run under xvfb-run with QT_QPA_PLATFORM=xcb to see them drawn).
 #include "core/channels.h"
 #include "dashboard/host/analysis_page.h"
 #include "dashboard/layouts/dashboard_page_settings.h"
 #include "dashboard/layouts/flow_gauge_view.h"
 #include "dashboard/layouts/freeform_view.h"
+#include "gauges/analog/analog_gauge.h"
 #include "gauges/framework/dashboard_state.h"
 
 #include "support/fake_clock.h"
@@ -15,7 +17,9 @@
 #include "support/look_window.h"
 #include "support/shots.h"
 #include "support/test_main.h"
+#include <QImage>
 #include <QPointingDevice>
+#include <QSGRendererInterface>
 #include <cmath>
 
 using namespace velmor;
@@ -100,6 +104,20 @@ QPoint layoutlooks_scene(QQuickItem* item, QPointF local) { return item->mapToSc
 void layoutlooks_shot(LookWindow& w, const QString& name) {
     const QString dir = velmor::testing::shots_dir();
     if (!dir.isEmpty()) QVERIFY(velmor::testing::save_shot(w.get(), dir, name));
+}
+
+const char* kLayoutLooksGridDial = R"({"dash_type":"flowgauge","locked":true,"gauges":[
+  {"grid":{"x":0,"y":0,"w":12,"h":3},"config":{"Gauge Type":{"gauge":"Analog"},"Channel":{"channel":"RPM"}}}]})";
+
+const char* kLayoutLooksFreeDial = R"({"dash_type":"freeform","locked":true,"gauges":[
+  {"center_x":0.3,"center_y":0.5,"size_hint_x":0.5,"size_hint_y":0.6,"config":{"Gauge Type":{"gauge":"Analog"},"Channel":{"channel":"RPM"}}}]})";
+
+gauges::AnalogGauge* layoutlooks_find_dial(QQuickItem* item) {
+    for (QQuickItem* child : item->childItems()) {
+        if (auto* dial = qobject_cast<gauges::AnalogGauge*>(child)) return dial;
+        if (auto* dial = layoutlooks_find_dial(child)) return dial;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -284,6 +302,49 @@ private slots:
         QTRY_COMPARE(int(w.content()->width()), 1000);
         page->setVisible(false);
         layoutlooks_shot(w, "layout_free_empty");
+    }
+
+    void legacy_dial_shows_on_page_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QByteArray>("config");
+        QTest::newRow("grouped grid") << "FlowGaugeView" << QByteArray(kLayoutLooksGridDial);
+        QTest::newRow("free form") << "FreeformView" << QByteArray(kLayoutLooksFreeDial);
+    }
+
+    // A gauge without a style draws its dial only as a half-transparent black track (and the
+    // sweep over it): the track must stand out darker from what the locked page shows around it.
+    void legacy_dial_shows_on_page() {
+        QFETCH(QString, type);
+        QFETCH(QByteArray, config);
+        FakeClock clock;
+        LookWindow w({800, 500});
+        BaseConfigurableAnalysisPage* page =
+            type == "FreeformView" ? static_cast<BaseConfigurableAnalysisPage*>(layoutlooks_page<FreeformView>(w, type, config.constData()))
+                                   : layoutlooks_page<FlowGaugeView>(w, type, config.constData());
+        QVERIFY(page);
+        QVERIFY(w.exposed());
+        clock.advance(0.1);
+        layoutlooks_feed(clock, page);
+        gauges::AnalogGauge* dial = layoutlooks_find_dial(page);
+        QVERIFY(dial);
+        QVERIFY(dial->legacy_mode());
+        QVERIFY(dial->width() > 100 && dial->height() > 100);
+        const QImage shot = w.get()->grabWindow();
+        if (w.get()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
+            QSKIP("no OpenGL here: the software renderer draws no custom geometry");
+        // The dial's bottom left corner lies outside its round face: the page's own colour.
+        const qreal ratio = shot.devicePixelRatio();
+        const QPointF corner = dial->mapToScene(QPointF(3, dial->height() - 3)) * ratio;
+        const QColor around = shot.pixelColor(corner.toPoint());
+        const QRectF box = dial->mapRectToScene(QRectF(0, 0, dial->width(), dial->height()));
+        int darker = 0;
+        for (int y = int(box.top() * ratio); y < int(box.bottom() * ratio); y += 2)
+            for (int x = int(box.left() * ratio); x < int(box.right() * ratio); x += 2) {
+                const QColor c = shot.pixelColor(x, y);
+                if (std::max({c.red(), c.green(), c.blue()}) + 6 <= std::min({around.red(), around.green(), around.blue()}))
+                    ++darker;
+            }
+        QVERIFY2(darker > 500, qPrintable(QStringLiteral("%1 darker samples than %2").arg(darker).arg(around.name())));
     }
 
     // Every look of the layouts builds without a QML warning; the page settings and the

@@ -1,9 +1,11 @@
 // Every look of Velmor.Gauges builds in a window without a QML warning (a new look joins by
 // itself), and a gauge made through the type table draws: the analog dial's needle colour shows
-// (under an OpenGL platform; skipped where Qt Quick falls back to its software renderer).
+// (under an OpenGL platform; skipped where Qt Quick falls back to its software renderer); a
+// read-out's "No Data" takes its elements' place inside a small tile.
 #include "gauges/framework/gauge_factory.h"
 #include "gauges/gauges_plugins.h"
 
+#include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/look_window.h"
 #include "support/test_main.h"
@@ -14,8 +16,38 @@
 
 using namespace velmor;
 using namespace velmor::gauges;
+using velmor::testing::FakeClock;
 using velmor::testing::LogCapture;
 using velmor::testing::LookWindow;
+
+namespace {
+
+// The painted rectangle of a text item in the coordinates of within.
+QRectF gauge_looks_painted_rect(QQuickItem* text, QQuickItem* within) {
+    const QSizeF painted(text->property("paintedWidth").toDouble(), text->property("paintedHeight").toDouble());
+    const QRectF local((text->width() - painted.width()) / 2, (text->height() - painted.height()) / 2, painted.width(),
+                       painted.height());
+    return text->mapRectToItem(within, local);
+}
+
+// The visible texts of the look, other than the one left out, with something to show.
+// (The walk follows the item tree: a Repeater's items are not QObject children of the look.)
+void gauge_looks_collect_texts(QQuickItem* item, QQuickItem* left_out, QList<QQuickItem*>& out) {
+    for (QQuickItem* child : item->childItems()) {
+        if (child != left_out && child->isVisible() && child->inherits("QQuickText") &&
+            !child->property("text").toString().isEmpty())
+            out << child;
+        gauge_looks_collect_texts(child, left_out, out);
+    }
+}
+
+QList<QQuickItem*> gauge_looks_visible_texts(QQuickItem* look, QQuickItem* left_out) {
+    QList<QQuickItem*> out;
+    gauge_looks_collect_texts(look, left_out, out);
+    return out;
+}
+
+}  // namespace
 
 class TestGaugeLooks : public QObject {
     Q_OBJECT
@@ -65,6 +97,66 @@ private slots:
             }
         QVERIFY2(white > 5000, qPrintable(QString::number(white)));
         QVERIFY2(red > 20, qPrintable(QString::number(red)));
+    }
+
+    void readout_warning_replaces_elements_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QStringList>("channels");
+        QTest::addColumn<QSizeF>("size");
+        const QStringList lap_time{"ElapsedTime", "PredTime", "LapTime", "CurrentLap", "LapCount"};
+        QTest::newRow("lap time, wide tile") << "Lap Time" << lap_time << QSizeF(260, 240);
+        QTest::newRow("lap time, low tile") << "Lap Time" << lap_time << QSizeF(400, 70);
+        QTest::newRow("time delta, narrow tile") << "Time Delta" << QStringList{"LapDelta"} << QSizeF(150, 200);
+        QTest::newRow("time delta, low tile") << "Time Delta" << QStringList{"LapDelta"} << QSizeF(400, 40);
+        QTest::newRow("raw channels, narrow tile") << "Raw Channels" << QStringList{"RPM", "Speed"} << QSizeF(120, 300);
+    }
+
+    // With a channel missing the warning alone shows where the elements were, painted inside the
+    // tile; a complete result brings the elements back.
+    void readout_warning_replaces_elements() {
+        QFETCH(QString, type);
+        QFETCH(QStringList, channels);
+        QFETCH(QSizeF, size);
+        FakeClock clock;
+        LookWindow w({500, 400});
+        std::unique_ptr<BaseGauge> g(gauge_factory_create(type.toStdString(), {&w.engine, w.content()}));
+        QVERIFY(g);
+        g->setSize(size);
+        std::vector<std::string> names;
+        GaugeResults complete;
+        for (const QString& c : channels) {
+            auto d = std::make_shared<ChannelData>();
+            d->channel = c.toStdString();
+            d->source = SourceRef(7, 1);
+            d->values.assign(std::vector<double>{1.5});
+            names.push_back(d->channel);
+            complete.emplace_back(d->channel, d);
+        }
+        g->add_results(names, complete);
+        clock.advance(0.25);
+        clock.advance(0.25);
+        g->update_data_index(SourceRef(7, 1), 0);
+        QCoreApplication::processEvents();
+        auto* warning = g->findChild<QQuickItem*>(QStringLiteral("warning"));
+        QVERIFY(warning);
+        QVERIFY(!warning->isVisible());
+        QVERIFY(!gauge_looks_visible_texts(g.get(), warning).isEmpty());
+
+        GaugeResults partial = complete;
+        partial.pop_back();
+        g->add_results(names, partial);
+        QCoreApplication::processEvents();
+        QCOMPARE(warning->property("text").toString(), QStringLiteral("No Data"));
+        QVERIFY(warning->isVisible());
+        const QRectF painted = gauge_looks_painted_rect(warning, g.get());
+        QVERIFY2(QRectF(QPointF(0, 0), size).contains(painted), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(painted.x()).arg(painted.y()).arg(painted.width()).arg(painted.height())));
+        for (QQuickItem* t : gauge_looks_visible_texts(g.get(), warning))
+            QVERIFY2(!gauge_looks_painted_rect(t, g.get()).intersects(painted), qPrintable(t->property("text").toString()));
+
+        g->add_results(names, complete);
+        QCoreApplication::processEvents();
+        QVERIFY(!warning->isVisible());
+        QVERIFY(!gauge_looks_visible_texts(g.get(), warning).isEmpty());
     }
 };
 

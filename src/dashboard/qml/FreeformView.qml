@@ -12,10 +12,6 @@ T.FreeformView {
     implicitHeight: 600
     gauge_container: area
 
-    Rectangle {
-        anchors.fill: parent
-        color: "black"
-    }
     AddGaugeUserNote {
         objectName: "add_gauge_note"
         anchors.centerIn: parent

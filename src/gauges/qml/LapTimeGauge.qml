@@ -16,9 +16,11 @@ T.LapTimeGauge {
         width: gauge.width
         height: Math.max(0, gauge.height - 25)
 
+        // The warning takes the elements' place rather than drawing across them.
         Column {
             anchors.fill: parent
             spacing: 10
+            visible: gauge.warning_message.length === 0
             Repeater {
                 model: gauge.elements
                 Item {
@@ -67,12 +69,15 @@ T.LapTimeGauge {
             anchors.centerIn: parent
             width: Math.max(0, gauge.width - 45)
             visible: text.length > 0
+            height: upper.height
             text: gauge.warning_message
+            textFormat: Text.PlainText
             color: "#dedede"
             font.pixelSize: Math.max(1, height / 2)
+            fontSizeMode: Text.Fit
+            minimumPixelSize: 1
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            height: upper.height
         }
     }
     Text {

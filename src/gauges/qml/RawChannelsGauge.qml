@@ -13,6 +13,8 @@ T.RawChannelsGauge {
     Row {
         anchors.fill: parent
         spacing: 5
+        // The warning takes the elements' place rather than drawing across them.
+        visible: gauge.warning_message.length === 0
         Repeater {
             model: gauge.elements
             Item {
@@ -100,12 +102,18 @@ T.RawChannelsGauge {
         }
     }
     Text {
+        objectName: "warning"
         anchors.centerIn: parent
         width: Math.max(0, gauge.width - 45)
+        height: gauge.height
         visible: text.length > 0
         text: gauge.warning_message
+        textFormat: Text.PlainText
         color: "#dedede"
         font.pixelSize: 40
+        fontSizeMode: Text.Fit
+        minimumPixelSize: 1
         horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
     }
 }

@@ -16,6 +16,8 @@ T.TimeDeltaGauge {
         width: gauge.width
         height: gauge.height * 0.89
         spacing: 10
+        // The warning takes the elements' place rather than drawing across them.
+        visible: gauge.warning_message.length === 0
         Repeater {
             model: gauge.elements
             Item {
@@ -61,12 +63,19 @@ T.TimeDeltaGauge {
         }
     }
     Text {
-        anchors.centerIn: parent
+        objectName: "warning"
+        x: (gauge.width - width) / 2
+        y: column.y
         width: Math.max(0, gauge.width - 45)
+        height: column.height
         visible: text.length > 0
         text: gauge.warning_message
+        textFormat: Text.PlainText
         color: "#dedede"
         font.pixelSize: 40
+        fontSizeMode: Text.Fit
+        minimumPixelSize: 1
         horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
     }
 }
