@@ -1,7 +1,9 @@
 // A walk through the whole application as a user takes it, on the REST and the GraphQL form:
 // the application of the executable (the real login and screens) against the devservice's demo
-// data signs in through the login dialog, shows every tab and the screens reached from them, the
-// dashboard of a car, and logs out. With VELMOR_SHOTS_DIR set it saves a screenshot of every
+// data signs in through the login dialog, opens the profile editor, the application information
+// and the events browser from the home screen, browses the events (live, recent, upcoming) and
+// the tracks, opens an event, joins it with a device and uploads a log for it, follows a driver,
+// shows a track's events, opens a competitor's dashboard with two laps ticked, and logs out. With VELMOR_SHOTS_DIR set it saves a screenshot of every
 // step at a desktop and a phone size; scripts/walkthrough runs it under Xvfb for that.
 #include "app/connection.h"
 #include "app/startup.h"
@@ -24,6 +26,7 @@
 #include "screens/events/event_screen.h"
 #include "screens/events/events_screen.h"
 #include "screens/home/home_screen.h"
+#include "screens/lists/device_list_views.h"
 #include "screens/lists/eventdevice_editor.h"
 #include "screens/setup/setup_view.h"
 #include "screens/upload/channel_normalization_preview_screen.h"
@@ -260,7 +263,14 @@ private slots:
             frame->_venue_selected(demo_uri("venues", 1));
             QTRY_VERIFY_WITH_TIMEOUT(!frame->built_screen(QStringLiteral("TRACKS"))->property("search_shown").toBool(), 10000);
             shot(app, "04_track_events");
-            frame->_eventdevice_selected(demo_uri("eventdevices", 1));
+            // The dashboard of a competitor chosen on the event screen.
+            QVariantMap caterham;
+            for (const QVariant& row : event->eventdevice_list()->rows()) {
+                const QVariantMap record = row.toMap().value("eventdevice").toMap();
+                if (record.value("name").toString() == QLatin1String("Caterham #17")) caterham = record;
+            }
+            QVERIFY(!caterham.isEmpty());
+            emit event->eventdevice_list()->on_eventdevice_selected(caterham);
             QTRY_VERIFY_WITH_TIMEOUT(frame->built_screen(QStringLiteral("DASHBOARD")), 10000);
             auto* container = qobject_cast<screens::DashboardScreenContainer*>(frame->built_screen(QStringLiteral("DASHBOARD")));
             QVERIFY(container);
@@ -291,8 +301,8 @@ private slots:
             shot(app, "07_dashboard_page_two", false);
 
             // Log out: the login dialog opens again.
-            frame->_logout();
-            QVERIFY(!frame->velmor_connection());
+            home->choose_menu_item(QStringLiteral("Log out"));
+            QTRY_VERIFY_WITH_TIMEOUT(!frame->velmor_connection(), 5000);
             QTRY_VERIFY_WITH_TIMEOUT(walk_login_dialog(app), 5000);
             shot(app, "08_logged_out", false);
             app.on_stop();
