@@ -4,7 +4,6 @@
 // loading state always ended, the failure toasts), the tab's live indicator and the laps
 // panel's auto-hide once a lap is ticked.
 #include "screens/dashboard/dashboard_shell.h"
-#include "screens/dashboard/shell_stand_in_pages.h"
 
 #include "dashboard/layouts/analysis_carousel.h"
 #include "screens/dashboard/data_playback_control.h"
@@ -17,6 +16,7 @@
 #include "uix/tabs/fixed_md_tabs.h"
 
 #include "dashboard/dashdata_kit.h"
+#include "dashboard_shell/shell_pages_kit.h"
 #include "support/fake_clock.h"
 #include "support/look_window.h"
 #include "support/service/service_test.h"
@@ -102,7 +102,7 @@ private slots:
     void initTestCase() {
         start_service();
         DashboardShell::pages_maker() = [](DashboardShell& shell) -> std::unique_ptr<dashboard::DashboardPagesCalls> {
-            return std::make_unique<ShellStandInPages>(shell);
+            return std::make_unique<velmor::testing::ShellKitPages>(shell);
         };
     }
     void init() { prepare_service(); }
