@@ -3,6 +3,7 @@
 #include "uix/tabs/fixed_md_tabs.h"
 #include "uix/tabs/tab_layout.h"
 #include "support/animation_driver.h"
+#include "support/log_capture.h"
 #include "support/look_window.h"
 
 #include <QQmlComponent>
@@ -47,6 +48,20 @@ void slide(ManualAnimationDriver& driver) {
 }
 
 QPoint centre(QQuickItem* item) { return item->mapToScene({item->width() / 2, item->height() / 2}).toPoint(); }
+
+// The tab button of a label, found from its title inside it.
+QQuickItem* tab_button_of(QQuickItem* title) {
+    QQuickItem* item = title;
+    while (item && item->objectName() != "tab_label") item = item->parentItem();
+    return item;
+}
+
+QStringList binding_loops() {
+    QStringList loops;
+    for (const QString& w : velmor::testing::LogCapture::warnings())
+        if (w.contains("Binding loop")) loops << w;
+    return loops;
+}
 
 }  // namespace
 
@@ -184,6 +199,72 @@ private slots:
         d->setParentItem(nullptr);
         delete d;
         tabs->setParentItem(nullptr);
+    }
+
+    // Fixed tabs (a width of the panel's) and free ones (as wide as their title and icon), with
+    // the icon before or above the title: the bar lays out without a binding loop, each title and
+    // icon centred in its tab, a long title of a fixed tab cut short, a free tab grown to its title.
+    void bar_lays_out_fixed_and_free_tabs_without_binding_loops() {
+        velmor::testing::LogCapture capture;
+        velmor::testing::LookWindow window({800, 300});
+        QQmlComponent component(&window.engine);
+        component.setData("import QtQuick\nimport Velmor.Uix\n"
+                          "Column { width: 800\n"
+                          "  FixedMDTabs { objectName: 'fixed'; width: 800; height: 120\n"
+                          "    allow_stretch: false; fixed_tab_label_width: 130\n"
+                          "    FixedMDTabsBase { title: 'Events'; icon: 'account' }\n"
+                          "    FixedMDTabsBase { title: 'A rather long title'; icon: 'account'; title_icon_mode: 'Top' }\n"
+                          "    FixedMDTabsBase { title: 'A title too long for its tab' } }\n"
+                          "  FixedMDTabs { objectName: 'free'; width: 800; height: 120\n"
+                          "    allow_stretch: false; fixed_tab_label_width: 0\n"
+                          "    FixedMDTabsBase { objectName: 'go'; title: 'Go' }\n"
+                          "    FixedMDTabsBase { title: 'Settings'; icon: 'account' }\n"
+                          "    FixedMDTabsBase { title: 'Results'; icon: 'account'; title_icon_mode: 'Top' } } }\n",
+                          QUrl("qrc:/test/Bars.qml"));
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto* root = qobject_cast<QQuickItem*>(object.get());
+        root->setParentItem(window.content());
+        QVERIFY(window.exposed());
+        (void)window.get()->grabWindow();
+        QVERIFY2(binding_loops().isEmpty(), qPrintable(binding_loops().join('\n')));
+
+        struct Expected {
+            const char* title;
+            qreal width;  // 0: as wide as the contents with their padding
+            bool cut;
+        };
+        for (const Expected& e : {Expected{"Events", 130, false}, Expected{"A rather long title", 130, true},
+                                  Expected{"A title too long for its tab", 130, true}, Expected{"Go", 0, false},
+                                  Expected{"Settings", 0, false}, Expected{"Results", 0, false}}) {
+            QQuickItem* title = find_item(root, "tab_title", e.title);
+            QVERIFY2(title, e.title);
+            QQuickItem* button = tab_button_of(title);
+            QVERIFY(button);
+            QQuickItem* grid = title->parentItem();
+            QVERIFY(grid->width() > 0);
+            const qreal expected = e.width > 0 ? e.width : std::max(72.0, grid->width() + 24);
+            QCOMPARE(button->width(), expected);
+            QCOMPARE(title->property("truncated").toBool(), e.cut);
+            QVERIFY2(title->mapToItem(button, {0, 0}).x() >= 0 &&
+                         title->mapToItem(button, {title->width(), 0}).x() <= button->width(),
+                     e.title);
+            const QPointF mid = grid->mapToItem(button, {grid->width() / 2, grid->height() / 2});
+            QCOMPARE(qRound(mid.x()), qRound(button->width() / 2));
+            QCOMPARE(qRound(mid.y()), qRound(button->height() / 2));
+        }
+
+        // A free tab follows a new title, still without a loop.
+        auto* go = root->findChild<FixedMDTabsBase*>("go");
+        QVERIFY(go);
+        go->set_title("Go further than this");
+        (void)window.get()->grabWindow();
+        QQuickItem* longer = find_item(root, "tab_title", "Go further than this");
+        QVERIFY(longer);
+        QCOMPARE(tab_button_of(longer)->width(), longer->parentItem()->width() + 24);
+        QVERIFY(tab_button_of(longer)->width() > 72);
+        QVERIFY2(binding_loops().isEmpty(), qPrintable(binding_loops().join('\n')));
+        root->setParentItem(nullptr);
     }
 
     void tablayout_slides_by_list_order() {

@@ -46,10 +46,13 @@ T.FixedMDTabs {
                              : tabButton.hovered ? Qt.rgba(1, 1, 1, 0.04) : "transparent"
                     }
 
-                    // No id inside: an id would make the deferred contentItem immediate.
+                    // No id inside: an id would make the deferred contentItem immediate. The
+                    // size comes from the Grid's own size, not from childrenRect: that one follows
+                    // the Grid's place, which follows this item's size, which follows the size
+                    // asked for here (a binding loop).
                     contentItem: Item {
-                        implicitWidth: childrenRect.width
-                        implicitHeight: childrenRect.height
+                        implicitWidth: children.length > 0 ? children[0].implicitWidth : 0
+                        implicitHeight: children.length > 0 ? children[0].implicitHeight : 0
 
                         Grid {
                             anchors.centerIn: parent
