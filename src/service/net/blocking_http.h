@@ -16,8 +16,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -25,6 +27,11 @@ class QIODevice;
 class QNetworkReply;
 
 namespace velmor {
+
+// A caller's flag that abandons the blocking transfers given it: once raised (from any thread)
+// each of them ends at its next check, without waiting for the server. Empty: never abandoned.
+using AbortToken = std::shared_ptr<const std::atomic<bool>>;
+inline bool abort_raised(const AbortToken& abort) { return abort && abort->load(); }
 
 // Header fields as a JSON object from name to text value, in insertion order. Request headers
 // are sent in that order; response headers keep the names as the server wrote them (a repeated
