@@ -306,7 +306,7 @@ private slots:
     // a held answer (its headers, its body, a redirect hop, the GraphQL exchange of a velmor://
     // address) is given up with "aborted", and a fetch that has returned keeps its content. The
     // held answers are released only after the call has returned, so without the abort the call
-    // would end by its time-out with another cause.
+    // would end by its time-out (20 s of silence) with another cause.
     void abort_ends_the_fetch_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("when");  // "before", "during" the held answer, "after" the return
@@ -334,7 +334,7 @@ private slots:
         QString error;
         std::thread caller([&] {
             try {
-                got = synchronous_url_request(url, nullptr, 60, std::nullopt, abort);
+                got = synchronous_url_request(url, nullptr, 20, std::nullopt, abort);
             } catch (const FetchError& e) {
                 error = QString::fromUtf8(e.what());
             }

@@ -124,14 +124,14 @@ Json execute_sync(const std::string& query, const Json& variables, const std::st
     spec.headers = headers;
     spec.timeout_ms = graphql_timeout_ms();
     if (abort) spec.abort_requested = [abort] { return abort->load(); };
-    if (abort_raised(abort)) throw GraphQLClientError("GraphQL request failed: aborted");
+    if (abort_raised(abort)) throw TransferAborted("GraphQL request aborted");
     HttpResult answer;
     try {
         answer = BlockingHttp::request(spec);
     } catch (const std::exception& e) {
         throw GraphQLClientError(format("GraphQL request failed: {}", e.what()));
     }
-    if (!answer.answered() && abort_raised(abort)) throw GraphQLClientError("GraphQL request failed: aborted");
+    if (!answer.answered() && ended_by_abort(answer, abort)) throw TransferAborted("GraphQL request aborted");
     if (!answer.answered())
         throw GraphQLClientError(format("GraphQL request failed: {} ({})", answer.error_text,
                                         http_error_name(answer.error)));

@@ -51,8 +51,8 @@ std::string graphql_url();
 // object when it has none). GraphQLClientError on any failure: no answer, time-out, an HTTP
 // error status (with the messages of the answer body), an answer that is not JSON, or an answer
 // with a non-empty "errors". Blocks the calling thread; callable from any thread but the
-// blocking-HTTP network thread. `abort`, once raised, ends the exchange at once
-// (GraphQLClientError "GraphQL request failed: aborted").
+// blocking-HTTP network thread. `abort`, once raised, ends the exchange at once with
+// TransferAborted in place of any failure.
 Json execute_sync(const std::string& query, const Json& variables = nullptr, const std::string& token = {},
                   const AbortToken& abort = {});
 

@@ -53,7 +53,7 @@ HttpResult get_following_redirects(const std::string& url, const Json& headers, 
     for (int hop = 0;; ++hop) {
         if (abort_raised(abort)) fetch_failed(url, FETCH_ABORTED);
         HttpResult result = BlockingHttp::request(spec);
-        if (!result.answered()) fetch_failed(url, abort_raised(abort) ? FETCH_ABORTED : result.error_text);
+        if (!result.answered()) fetch_failed(url, ended_by_abort(result, abort) ? FETCH_ABORTED : result.error_text);
         const auto location = result.header("location");
         if (!is_redirect_status(result.status) || !location) return result;
         if (hop == URL_REQUEST_MAX_REDIRECTS) fetch_failed(url, "too many redirects");
@@ -104,8 +104,10 @@ UrlContent synchronous_url_request(const std::string& url, const Json& headers, 
         if (abort_raised(abort)) fetch_failed(url, FETCH_ABORTED);
         try {
             return executor(url, token, abort);
+        } catch (const TransferAborted&) {
+            fetch_failed(url, FETCH_ABORTED);
         } catch (const std::exception& e) {
-            fetch_failed(url, abort_raised(abort) ? FETCH_ABORTED : e.what());
+            fetch_failed(url, e.what());
         }
     }
     const int timeout_ms = timeout > 0 ? static_cast<int>(timeout * 1000.0) : 0;
