@@ -12,14 +12,20 @@
 #include "service/live/velmor_livestream.h"
 
 #include "dashdata_kit.h"
+#include "support/log_capture.h"
 #include "support/test_main.h"
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
 #include <QUrl>
+#include <arpa/inet.h>
 #include <atomic>
 #include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace velmor;
 using namespace velmor::dashboard;
@@ -433,6 +439,47 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(rig->pages.calls.empty());
         service().set_delay_ms(0);
+    }
+
+    // A server that takes the connection and never answers holds the lap fetch open; destroying
+    // the dashboard abandons it rather than waiting for the fetch's time-out: the fetch is logged
+    // as abandoned, once, and nothing reports it as a failed lap.
+    void shutting_down_abandons_a_fetch_the_server_never_answers() {
+        const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(silent >= 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::bind(silent, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        QCOMPARE(::listen(silent, 4), 0);
+        socklen_t len = sizeof addr;
+        ::getsockname(silent, reinterpret_cast<sockaddr*>(&addr), &len);
+        auto rig = std::make_unique<Rig>(token_);
+        VelmorEventDevice ed;
+        ed.eventdevice_id = 1;
+        VelmorLap lap;
+        lap.lap_number = 1;
+        lap.raw_data_uri = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/api/v1/laps/1/data";
+        velmor::testing::LogCapture log;
+        rig->dash->_on_lap_selected(LapSelection{{}, ed, lap, true});
+        // The worker's connection waits, never accepted, until the fetch ends.
+        auto connection_waits = [silent] {
+            pollfd p{silent, POLLIN, 0};
+            return ::poll(&p, 1, 0) == 1;
+        };
+        QTRY_VERIFY(connection_waits());
+        rig->dash.reset();
+        QCoreApplication::processEvents();
+        ::close(silent);
+        auto lines_with = [](const char* text) {
+            return int(velmor::testing::LogCapture::captured().filter(QLatin1String(text)).size());
+        };
+        QCOMPARE(lines_with("lap fetch"), 1);
+        QCOMPARE(lines_with("abandoned"), 1);
+        QCOMPARE(lines_with("Error retrieving lap"), 0);
+        QVERIFY(rig->toasts.isEmpty());
+        QVERIFY(rig->completions.isEmpty());
+        QVERIFY(rig->pages.calls.empty());
     }
 
     void live_stream_resumes_after_its_server_restarts_data() {

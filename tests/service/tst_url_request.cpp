@@ -13,6 +13,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <netinet/in.h>
@@ -30,6 +31,9 @@ struct CannedAnswer {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     int delay_ms = 0;
+    // Held answers wait for release_held() (or the server's end): before anything is sent, or
+    // after the headers and half the body.
+    enum Hold { NoHold, HoldHeaders, HoldBody } hold = NoHold;
 };
 
 // HTTP/1.1 on 127.0.0.1 from a thread of its own, one connection at a time, closed after each
@@ -52,6 +56,7 @@ public:
     }
     ~TinyHttpServer() {
         stop_ = true;
+        release_held();
         ::shutdown(fd_, SHUT_RDWR);
         ::close(fd_);
         thread_.join();
@@ -64,6 +69,14 @@ public:
     int hits(const std::string& path) {
         std::lock_guard lock(mutex_);
         return hits_[path];
+    }
+    // Lets every answer held so far go on (an answer to a later request is held again).
+    void release_held() {
+        {
+            std::lock_guard lock(mutex_);
+            ++releases_;
+        }
+        held_.notify_all();
     }
 
 private:
@@ -81,8 +94,10 @@ private:
             const size_t sp = request.find(' ');
             const std::string path = request.substr(sp + 1, request.find(' ', sp + 1) - sp - 1);
             CannedAnswer a;
+            int releases_seen = 0;
             {
                 std::lock_guard lock(mutex_);
+                releases_seen = releases_;
                 ++hits_[path];
                 const auto it = answers_.find(path);
                 if (it != answers_.end()) a = it->second;
@@ -103,10 +118,19 @@ private:
                 a = {200, {{"Content-Type", "application/json"}}, to_compact_json(headers), 0};
             }
             if (a.delay_ms) std::this_thread::sleep_for(std::chrono::milliseconds(a.delay_ms));
+            auto wait_for_release = [this, releases_seen] {
+                std::unique_lock lock(mutex_);
+                held_.wait(lock, [this, releases_seen] { return stop_ || releases_ != releases_seen; });
+            };
+            if (a.hold == CannedAnswer::HoldHeaders) wait_for_release();
             std::string out = "HTTP/1.1 " + std::to_string(a.status) + " X\r\n";
             for (const auto& [k, v] : a.headers) out += k + ": " + v + "\r\n";
-            out += "Content-Length: " + std::to_string(a.body.size()) + "\r\nConnection: close\r\n\r\n" + a.body;
-            ::send(client, out.data(), out.size(), MSG_NOSIGNAL);
+            out += "Content-Length: " + std::to_string(a.body.size()) + "\r\nConnection: close\r\n\r\n";
+            size_t first_part = out.size() + (a.hold == CannedAnswer::HoldBody ? a.body.size() / 2 : a.body.size());
+            out += a.body;
+            ::send(client, out.data(), first_part, MSG_NOSIGNAL);
+            if (a.hold == CannedAnswer::HoldBody) wait_for_release();
+            ::send(client, out.data() + first_part, out.size() - first_part, MSG_NOSIGNAL);
             ::close(client);
         }
     }
@@ -118,6 +142,8 @@ private:
     std::mutex mutex_;
     std::map<std::string, CannedAnswer> answers_;
     std::map<std::string, int> hits_;
+    std::condition_variable held_;
+    int releases_ = 0;
 };
 
 std::string gzip_of(const std::string& data) {
@@ -143,6 +169,17 @@ QString fetch_error(const std::string& url, const Json& headers = nullptr, doubl
     }
     return {};
 }
+
+// Raises the abort and joins the calling thread however the test leaves (a failed check
+// included), so a stuck fetch never outlives its test.
+struct UrlRequestCallerJoin {
+    std::thread& caller;
+    std::shared_ptr<std::atomic<bool>> abort;
+    ~UrlRequestCallerJoin() {
+        abort->store(true);
+        if (caller.joinable()) caller.join();
+    }
+};
 
 }  // namespace
 
@@ -173,6 +210,12 @@ private slots:
         server_->answer("/to-other", {302, {{"Location", other_->url("/echo")}}, "", 0});
         server_->answer("/to-lines", {301, {{"Location", "lines"}}, "", 0});
         server_->answer("/loop", {302, {{"Location", "/loop"}}, "", 0});
+        server_->answer("/held-headers", {200, {{"Content-Type", "application/json"}}, "{}", 0, CannedAnswer::HoldHeaders});
+        server_->answer("/held-body", {200, {{"Content-Type", "application/json"}}, R"({"a":"0123456789"})", 0,
+                                       CannedAnswer::HoldBody});
+        server_->answer("/to-held", {302, {{"Location", "/held-headers"}}, "", 0});
+        server_->answer("/graphql-held", {200, {{"Content-Type", "application/json"}}, R"({"data":{}})", 0,
+                                          CannedAnswer::HoldHeaders});
     }
     void cleanupTestCase() {
         server_.reset();
@@ -259,6 +302,65 @@ private slots:
         QCOMPARE(echo.value("x-trace", ""), std::string("7"));
     }
 
+    // A raised abort token ends the fetch without the server: before it starts nothing is sent,
+    // a held answer (its headers, its body, a redirect hop, the GraphQL exchange of a velmor://
+    // address) is given up with "aborted", and a fetch that has returned keeps its content. The
+    // held answers are released only after the call has returned, so without the abort the call
+    // would end by its time-out (20 s of silence) with another cause.
+    void abort_ends_the_fetch_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("when");  // "before", "during" the held answer, "after" the return
+        QTest::addColumn<bool>("graphql");
+        QTest::addColumn<QString>("content");  // the compact JSON returned; empty: FetchError "aborted"
+        QTest::newRow("before the request") << "/json" << "before" << false << "";
+        QTest::newRow("waiting for the headers") << "/held-headers" << "during" << false << "";
+        QTest::newRow("waiting for the body") << "/held-body" << "during" << false << "";
+        QTest::newRow("after a redirect") << "/to-held" << "during" << false << "";
+        QTest::newRow("graphql exchange") << "velmor://laps/1/data" << "during" << true << "";
+        QTest::newRow("after completion") << "/json" << "after" << false << R"({"z":1,"a":[true]})";
+    }
+    void abort_ends_the_fetch() {
+        QFETCH(QString, path);
+        QFETCH(QString, when);
+        QFETCH(bool, graphql);
+        QFETCH(QString, content);
+        if (graphql) register_velmor_application("app", "", std::nullopt, BACKEND_GRAPHQL, server_->url("/graphql-held"));
+        const std::string url = graphql ? path.toStdString() : server_->url(path.toStdString());
+        const std::string held = graphql ? "/graphql-held" : path == "/to-held" ? "/held-headers" : path.toStdString();
+        const int hits_before = server_->hits(held);
+        auto abort = std::make_shared<std::atomic<bool>>(when == "before");
+
+        std::optional<UrlContent> got;
+        QString error;
+        std::thread caller([&] {
+            try {
+                got = synchronous_url_request(url, nullptr, 20, std::nullopt, abort);
+            } catch (const FetchError& e) {
+                error = QString::fromUtf8(e.what());
+            }
+        });
+        {
+            const UrlRequestCallerJoin join{caller, abort};
+            if (when == "during") {
+                QTRY_COMPARE(server_->hits(held), hits_before + 1);
+                abort->store(true);
+            }
+            caller.join();
+        }
+        if (when == "after") abort->store(true);
+        server_->release_held();
+
+        if (content.isEmpty()) {
+            QCOMPARE(error, QString::fromStdString("Error fetching URL " + url + ": aborted"));
+            QVERIFY(!got);
+        } else {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QVERIFY(got && std::holds_alternative<Json>(*got));
+            QCOMPARE(QString::fromStdString(to_compact_json(std::get<Json>(*got))), content);
+        }
+        if (when == "before") QCOMPARE(server_->hits(held), hits_before);
+    }
+
     // On the GraphQL backend a velmor:// address goes to the GraphQL layer with the caller's
     // Authorization value, its result comes back unchanged and its failure as a FetchError;
     // other addresses still go over HTTP.
@@ -269,7 +371,7 @@ private slots:
         QVERIFY(fetch_error("velmor://venues/1").contains("GraphQL layer is not available"));
 
         std::optional<std::string> token;
-        set_compat_sync_executor([&token](const std::string& url, const std::optional<std::string>& t) -> UrlContent {
+        set_compat_sync_executor([&token](const std::string& url, const std::optional<std::string>& t, const AbortToken&) -> UrlContent {
             token = t;
             if (url == "velmor://venues/bad") throw ValueError("lap number 4 not found");
             return Json{{"venue", Json{{"id", "1"}}}};

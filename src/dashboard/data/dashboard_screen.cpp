@@ -42,6 +42,7 @@ DashboardScreen::~DashboardScreen() {
         stopping_ = true;
     }
     completion_ready_.notify_all();
+    fetch_abort_->store(true);
     worker_.stop(SerialWorker::Pending::Drop);
 }
 
@@ -166,7 +167,8 @@ void DashboardScreen::select_recorded_lap(const LapSelection& selection) {
         } else {
             log_debug("DashboardScreen: fetching lap {}", log_payload(address));
             const std::string token_text = token ? token->get().token : std::string();
-            data = LapData::fetch(meta, key, address, selection.eventdevice.name.value_or(""), token_text, catalogue);
+            data = LapData::fetch(meta, key, address, selection.eventdevice.name.value_or(""), token_text, catalogue, nullptr,
+                                 fetch_abort_);
             cache_.emplace_back(key, data);
             if (cache_.size() > MAX_CACHED_LAPS) {
                 log_info("DashboardScreen: purging cached lap {}", cache_.front().first.text());
@@ -174,6 +176,11 @@ void DashboardScreen::select_recorded_lap(const LapSelection& selection) {
             }
         }
     } catch (const std::exception& e) {
+        if (fetch_abort_->load()) {
+            // The dashboard is going: the lap is thrown away with it, so nothing is reported.
+            log_info("DashboardScreen: lap fetch {} abandoned: {}", log_payload(address), e.what());
+            return;
+        }
         log_error("DashboardScreen: Error retrieving lap {}: {}", log_payload(address), e.what());
         post_to_gui(this, [this, selection, key] { fail_recorded_lap(selection, key); });
         return;

@@ -25,6 +25,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -157,6 +158,8 @@ private:
 
     // The worker's own.
     std::deque<std::pair<SourceRef, LapDataPtr>> cache_;
+    // Raised by the destructor: abandons the lap fetch under way so the worker stops at once.
+    std::shared_ptr<std::atomic<bool>> fetch_abort_ = std::make_shared<std::atomic<bool>>(false);
 
     // Completion hand-over (GUI thread and worker put, worker takes).
     std::mutex completion_lock_;

@@ -49,7 +49,8 @@ std::unique_ptr<LapData> LapData::from_lines(const ChannelMetaMap& channel_meta,
 
 std::unique_ptr<LapData> LapData::fetch(const ChannelMetaMap& channel_meta, SourceRef source_ref,
                                         const std::string& lap_data_uri, std::string name, const std::string& token,
-                                        std::shared_ptr<const SystemChannels> catalogue, Json env) {
+                                        std::shared_ptr<const SystemChannels> catalogue, Json env,
+                                        const AbortToken& abort) {
     Json headers = {{"User-Agent", "Velmor App"}, {"Accept", "application/json"}};
     // The token is for the service alone: a lap record naming another host gets the request
     // without it (and so, most likely, a refusal) rather than the user's login.
@@ -58,7 +59,7 @@ std::unique_ptr<LapData> LapData::fetch(const ChannelMetaMap& channel_meta, Sour
         headers["Authorization"] = "Bearer " + token;
     else
         log_warning("LapData: lap data address {} is not the service's; fetched without the token", log_payload(lap_data_uri));
-    UrlContent content = synchronous_url_request(lap_data_uri, headers, DEFAULT_TIMEOUT);
+    UrlContent content = synchronous_url_request(lap_data_uri, headers, DEFAULT_TIMEOUT, std::nullopt, abort);
     const JsonLines* lines = std::get_if<JsonLines>(&content);
     if (!lines) throw ValueError(format("LapData: the answer of {} holds no lap-data lines", log_payload(lap_data_uri)));
     auto lap = from_lines(channel_meta, std::move(source_ref), *lines, std::move(name), std::move(catalogue), std::move(env));

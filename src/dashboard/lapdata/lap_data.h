@@ -13,6 +13,7 @@
 #include "core/json.h"
 #include "core/sourceref.h"
 #include "service/lapdata/lap_data_stream.h"
+#include "service/net/blocking_http.h"
 
 #include <memory>
 #include <optional>
@@ -56,12 +57,13 @@ public:
     // A recorded lap fetched (blocking: worker threads only) from lap_data_uri with the
     // service's headers. The token goes only to the service's own origin (or through the
     // GraphQL layer for a velmor:// address). A failed fetch or an answer that holds no lap-data
-    // lines raises (FetchError, ValueError); no lap is made.
+    // lines raises (FetchError, ValueError); no lap is made. A raised `abort` abandons the fetch
+    // (FetchError "... aborted").
     static std::unique_ptr<LapData> fetch(const ChannelMetaMap& channel_meta, SourceRef source_ref,
                                           const std::string& lap_data_uri, std::string name = {},
                                           const std::string& token = {},
                                           std::shared_ptr<const SystemChannels> catalogue = nullptr,
-                                          Json env = nullptr);
+                                          Json env = nullptr, const AbortToken& abort = {});
 
     // One entry of a line as (name, value). ValueError for an entry that is not an object with
     // a text "name", or a "Position" without numeric "latitude" and "longitude"; a "value" that

@@ -502,9 +502,12 @@ std::vector<CompatRule> route_device_rules() {
     return rules;
 }
 
-// The access token's LapData exchange of the lap-data-by-number rule.
-Json route_lap_data_query(const std::string& lap_id, const std::string& access_token) {
-    return execute_sync(compat_ops::lap_data(), Json{{"id", lap_id}}, access_token);
+// The access token's LapData exchange of the lap-data-by-number rule, abandoned with the caller's
+// abort token.
+LapDataQuery route_lap_data_query(AbortToken abort) {
+    return [abort = std::move(abort)](const std::string& lap_id, const std::string& access_token) {
+        return execute_sync(compat_ops::lap_data(), Json{{"id", lap_id}}, access_token, abort);
+    };
 }
 
 Json route_lines_json(const JsonLines& lines) {
@@ -525,8 +528,10 @@ std::vector<CompatRule> route_lap_rules() {
                                                       [number = r.param("lap_number")](const Json& data) {
                                                           return Json(lap_id_by_number(data, number));
                                                       });
-                         route.sync_mapper = [number = r.param("lap_number")](const Json& data, const std::string& token) {
-                             return CompatSyncResult(lap_data_by_number_to_legacy(data, token, number, route_lap_data_query));
+                         route.sync_mapper = [number = r.param("lap_number")](const Json& data, const std::string& token,
+                                                                              const AbortToken& abort) {
+                             return CompatSyncResult(
+                                 lap_data_by_number_to_legacy(data, token, number, route_lap_data_query(abort)));
                          };
                          return route;
                      }});
@@ -591,7 +596,9 @@ std::vector<CompatRule> route_lap_rules() {
                          };
                          CompatRoute route = route_of(compat_ops::lap_data(), Json{{"id", r.id()}},
                                                       [lines](const Json& data) { return route_lines_json(lines(data)); });
-                         route.sync_mapper = [lines](const Json& data, const std::string&) { return CompatSyncResult(lines(data)); };
+                         route.sync_mapper = [lines](const Json& data, const std::string&, const AbortToken&) {
+                             return CompatSyncResult(lines(data));
+                         };
                          return route;
                      }});
     rules.push_back({"19b", [](const CompatRequest& r) { return route_is(r, "GET", "laps") && r.has_id(); },

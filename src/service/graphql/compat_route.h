@@ -17,6 +17,7 @@
 #include "core/json.h"
 #include "service/api/uri.h"
 #include "service/lapdata/lap_data_stream.h"
+#include "service/net/blocking_http.h"
 
 #include <QByteArray>
 #include <functional>
@@ -46,9 +47,9 @@ struct CompatRoute {
     // The record type of a create ("event", "device", ...): the result is a redirect answer
     // {"location", "object_type"}.
     std::optional<std::string> redirect_object_type;
-    // Used in place of mapper on the blocking path, with the access token (for a mapper that
-    // makes a further exchange).
-    std::function<CompatSyncResult(const Json& data, const std::string& token)> sync_mapper;
+    // Used in place of mapper on the blocking path, with the access token and the caller's abort
+    // token (for a mapper that makes a further exchange).
+    std::function<CompatSyncResult(const Json& data, const std::string& token, const AbortToken& abort)> sync_mapper;
     // Upload variable name to file, in upload order (sent as a multipart request).
     std::vector<std::pair<std::string, CompatUpload>> files;
     // The request's form fields with a value that the operation cannot carry, in form order.

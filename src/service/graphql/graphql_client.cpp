@@ -106,7 +106,7 @@ std::string graphql_url() {
 // ---------------------------------------------------------------------------------------------
 // One blocking exchange
 
-Json execute_sync(const std::string& query, const Json& variables, const std::string& token) {
+Json execute_sync(const std::string& query, const Json& variables, const std::string& token, const AbortToken& abort) {
     const std::string url = graphql_url();
     Json body = Json::object();
     body["query"] = query;
@@ -117,13 +117,21 @@ Json execute_sync(const std::string& query, const Json& variables, const std::st
     headers["Accept"] = "application/json";
     if (!token.empty()) headers["Authorization"] = token;
 
+    HttpRequestSpec spec;
+    spec.method = "POST";
+    spec.url = QUrl(QString::fromStdString(url));
+    spec.body = QByteArray::fromStdString(to_compact_json(body));
+    spec.headers = headers;
+    spec.timeout_ms = graphql_timeout_ms();
+    if (abort) spec.abort_requested = [abort] { return abort->load(); };
+    if (abort_raised(abort)) throw TransferAborted("GraphQL request aborted");
     HttpResult answer;
     try {
-        answer = BlockingHttp::post(QUrl(QString::fromStdString(url)), QByteArray::fromStdString(to_compact_json(body)),
-                                    headers, graphql_timeout_ms());
+        answer = BlockingHttp::request(spec);
     } catch (const std::exception& e) {
         throw GraphQLClientError(format("GraphQL request failed: {}", e.what()));
     }
+    if (!answer.answered() && ended_by_abort(answer, abort)) throw TransferAborted("GraphQL request aborted");
     if (!answer.answered())
         throw GraphQLClientError(format("GraphQL request failed: {} ({})", answer.error_text,
                                         http_error_name(answer.error)));

@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "service/api/types/records.h"
+#include "service/net/blocking_http.h"
 
 #include <functional>
 #include <string>
@@ -50,8 +51,10 @@ std::string graphql_url();
 // object when it has none). GraphQLClientError on any failure: no answer, time-out, an HTTP
 // error status (with the messages of the answer body), an answer that is not JSON, or an answer
 // with a non-empty "errors". Blocks the calling thread; callable from any thread but the
-// blocking-HTTP network thread.
-Json execute_sync(const std::string& query, const Json& variables = nullptr, const std::string& token = {});
+// blocking-HTTP network thread. `abort`, once raised, ends the exchange at once with
+// TransferAborted in place of any failure.
+Json execute_sync(const std::string& query, const Json& variables = nullptr, const std::string& token = {},
+                  const AbortToken& abort = {});
 
 // Time-out of one blocking exchange in milliseconds (default 10000).
 void set_graphql_timeout_ms(int ms);

@@ -229,7 +229,7 @@ RequestPtr make_graphql_request(const std::string& endpoint, const std::string& 
 // The blocking request
 
 CompatSyncResult execute_compat_sync_result(const std::string& endpoint, const std::string& method, const Json& body,
-                                            const Json& params, const std::string& token) {
+                                            const Json& params, const std::string& token, const AbortToken& abort) {
     const std::optional<CompatRoute> found = route(endpoint, method, body, params);
     if (!found) throw ValueError(no_route_text(method, endpoint));
     std::string_view bare = token;
@@ -240,9 +240,9 @@ CompatSyncResult execute_compat_sync_result(const std::string& endpoint, const s
         for (const std::string& field : found->dropped_fields) names += (names.empty() ? "" : ", ") + field;
         throw ValueError(format("The GraphQL form cannot carry {} of {} {}", names, method, endpoint));
     }
-    const Json data = execute_sync(found->query, found->variables, access);
+    const Json data = execute_sync(found->query, found->variables, access, abort);
     if (const auto operation_errors = _operation_errors(data)) throw GraphQLClientError(*operation_errors);
-    if (found->sync_mapper) return found->sync_mapper(data, access);
+    if (found->sync_mapper) return found->sync_mapper(data, access, abort);
     return found->mapper ? found->mapper(data) : data;
 }
 
@@ -256,8 +256,9 @@ Json execute_compat_sync(const std::string& endpoint, const std::string& method,
 }
 
 void install_compat_sync_executor() {
-    set_compat_sync_executor([](const std::string& url, const std::optional<std::string>& token) -> UrlContent {
-        CompatSyncResult result = execute_compat_sync_result(url, "GET", nullptr, nullptr, token.value_or(""));
+    set_compat_sync_executor([](const std::string& url, const std::optional<std::string>& token,
+                                const AbortToken& abort) -> UrlContent {
+        CompatSyncResult result = execute_compat_sync_result(url, "GET", nullptr, nullptr, token.value_or(""), abort);
         if (auto* json = std::get_if<Json>(&result)) return std::move(*json);
         return std::move(std::get<JsonLines>(result));
     });

@@ -55,9 +55,10 @@ Json execute_compat_sync(const std::string& endpoint, const std::string& method 
                          const Json& params = nullptr, const std::string& token = {});
 
 // The same, with a lap's data as its lines (not turned into JSON texts).
+// abort: given to each exchange (execute_sync).
 CompatSyncResult execute_compat_sync_result(const std::string& endpoint, const std::string& method = "GET",
                                             const Json& body = nullptr, const Json& params = nullptr,
-                                            const std::string& token = {});
+                                            const std::string& token = {}, const AbortToken& abort = {});
 
 // Makes synchronous_url_request answer velmor:// addresses on the GraphQL backend through
 // execute_compat_sync_result (lap data as its lines). Registration installs it.

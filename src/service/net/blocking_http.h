@@ -11,13 +11,16 @@
 // request in clear text to a host elsewhere is refused before anything is sent
 // (refuse_request_to in address_rules.h).
 
+#include "core/errors.h"
 #include "core/json.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -25,6 +28,18 @@ class QIODevice;
 class QNetworkReply;
 
 namespace velmor {
+
+// A caller's flag that abandons the blocking transfers given it: once raised (from any thread)
+// each of them ends at its next check, without waiting for the server. Empty: never abandoned.
+using AbortToken = std::shared_ptr<const std::atomic<bool>>;
+inline bool abort_raised(const AbortToken& abort) { return abort && abort->load(); }
+
+// Raised by a blocking exchange that its caller abandoned through its abort token.
+class TransferAborted : public RuntimeError {
+public:
+    using RuntimeError::RuntimeError;
+    const char* kind() const noexcept override { return "TransferAborted"; }
+};
 
 // Header fields as a JSON object from name to text value, in insertion order. Request headers
 // are sent in that order; response headers keep the names as the server wrote them (a repeated
@@ -113,6 +128,12 @@ struct HttpRequestSpec {
     // (empty: the defaults). A bundle that cannot be read fails the request as HttpError::Tls.
     QString ca_file;
 };
+
+// True for a transfer that ended because its abort token was raised (not by its time-out or
+// another failure that came at the same moment).
+inline bool ended_by_abort(const HttpResult& result, const AbortToken& abort) {
+    return result.error == HttpError::Other && abort_raised(abort);
+}
 
 // Refuses an answer larger than max_bytes: once the reply's Content-Length or the bytes it holds
 // pass max_bytes, calls on_refused and aborts the reply (which then finishes at once). The

@@ -43,15 +43,17 @@ bool is_redirect_status(int status) {
 }
 
 HttpResult get_following_redirects(const std::string& url, const Json& headers, int timeout_ms,
-                                   const std::optional<QString>& ca_file) {
+                                   const std::optional<QString>& ca_file, const AbortToken& abort) {
     HttpRequestSpec spec;
     spec.url = QUrl(QString::fromStdString(url));
     spec.headers = headers_without(headers, {"Accept-Encoding"});
     spec.timeout_ms = timeout_ms;
     spec.ca_file = ca_file.value_or(QString());
+    if (abort) spec.abort_requested = [abort] { return abort->load(); };
     for (int hop = 0;; ++hop) {
+        if (abort_raised(abort)) fetch_failed(url, FETCH_ABORTED);
         HttpResult result = BlockingHttp::request(spec);
-        if (!result.answered()) fetch_failed(url, result.error_text);
+        if (!result.answered()) fetch_failed(url, ended_by_abort(result, abort) ? FETCH_ABORTED : result.error_text);
         const auto location = result.header("location");
         if (!is_redirect_status(result.status) || !location) return result;
         if (hop == URL_REQUEST_MAX_REDIRECTS) fetch_failed(url, "too many redirects");
@@ -93,14 +95,17 @@ void set_compat_sync_executor(CompatSyncExecutor executor) {
 }
 
 UrlContent synchronous_url_request(const std::string& url, const Json& headers, double timeout,
-                                   const std::optional<QString>& ca_file) {
+                                   const std::optional<QString>& ca_file, const AbortToken& abort) {
     const QUrl address(QString::fromStdString(url));
     if (address.scheme() == QLatin1String("velmor") && use_graphql_backend()) {
         const std::optional<std::string> token = header_value(headers, "Authorization");
         const CompatSyncExecutor executor = compat_executor();
         if (!executor) fetch_failed(url, "the GraphQL layer is not available");
+        if (abort_raised(abort)) fetch_failed(url, FETCH_ABORTED);
         try {
-            return executor(url, token);
+            return executor(url, token, abort);
+        } catch (const TransferAborted&) {
+            fetch_failed(url, FETCH_ABORTED);
         } catch (const std::exception& e) {
             fetch_failed(url, e.what());
         }
@@ -108,7 +113,7 @@ UrlContent synchronous_url_request(const std::string& url, const Json& headers, 
     const int timeout_ms = timeout > 0 ? static_cast<int>(timeout * 1000.0) : 0;
     HttpResult result;
     try {
-        result = get_following_redirects(url, headers, timeout_ms, ca_file);
+        result = get_following_redirects(url, headers, timeout_ms, ca_file, abort);
     } catch (const FetchError&) {
         throw;
     } catch (const std::exception& e) {

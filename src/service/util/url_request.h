@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "service/lapdata/lap_data_stream.h"
+#include "service/net/blocking_http.h"
 
 #include <QByteArray>
 #include <QString>
@@ -46,16 +47,25 @@ public:
 // GraphQL layer's synchronous execution with the "Authorization" value of `headers` (nullopt
 // when absent) as the token, and its result is returned unchanged; its failures raise FetchError
 // too. On the REST backend a velmor:// address cannot be requested and raises FetchError.
+//
+// `abort`, when raised before or during the fetch (any hop, the GraphQL exchanges included),
+// ends it at once with FetchError "Error fetching URL {url}: aborted"; a fetch that has
+// returned is not affected.
 UrlContent synchronous_url_request(const std::string& url, const Json& headers = nullptr,
                                    double timeout = DEFAULT_TIMEOUT,
-                                   const std::optional<QString>& ca_file = std::nullopt);
+                                   const std::optional<QString>& ca_file = std::nullopt,
+                                   const AbortToken& abort = {});
+
+// The text of the cause of an abandoned fetch ("aborted").
+inline constexpr const char* FETCH_ABORTED = "aborted";
 
 // The GraphQL layer's synchronous execution of a GET of a velmor:// address: given the address
 // and the "Authorization" value as the caller passed it (a leading "Bearer " included), it
-// returns the mapped result (a lap's data address: its lap-data lines) or raises. Installed by
-// the GraphQL layer; until then such a fetch fails.
-using CompatSyncExecutor =
-    std::function<UrlContent(const std::string& url, const std::optional<std::string>& token)>;
+// returns the mapped result (a lap's data address: its lap-data lines) or raises; the caller's
+// abort token goes to every exchange it makes. Installed by the GraphQL layer; until then such a
+// fetch fails.
+using CompatSyncExecutor = std::function<UrlContent(const std::string& url, const std::optional<std::string>& token,
+                                                    const AbortToken& abort)>;
 void set_compat_sync_executor(CompatSyncExecutor executor);
 
 }  // namespace velmor
