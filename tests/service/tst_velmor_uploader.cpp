@@ -96,10 +96,12 @@ class TestVelmorUploader : public QObject, public testing::ServiceTest {
     }
     size_t puts() const { return service().received_uploads().size(); }
 
-    static bool wait_final(const UploadReportLog& log) {
+    // The log's one final report; with then_idle, no upload runs after it (a final report may
+    // itself start the next upload, which then runs on).
+    static bool wait_final(const UploadReportLog& log, bool then_idle = true) {
         if (!QTest::qWaitFor([&] { return log.finals() >= 1; }, 20000)) return false;
         QTest::qWait(50);  // nothing comes after the final report
-        return log.finals() == 1 && !VelmorUploader::upload_active();
+        return log.finals() == 1 && (!then_idle || !VelmorUploader::upload_active());
     }
 
 private slots:
@@ -271,7 +273,7 @@ private slots:
                                                VelmorUploader::upload_logfile(*api_, 3, 1, "VBox", "1.0.0", path,
                                                                               second.callback());
                                        }));
-        QVERIFY(wait_final(first));
+        QVERIFY(wait_final(first, false));
         QVERIFY(wait_final(second));
         QCOMPARE(second.last(), QStringLiteral("success"));
         QCOMPARE(registrations(), 2);
