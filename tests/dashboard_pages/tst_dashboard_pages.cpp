@@ -62,6 +62,14 @@ DashPage* dashpages_enter(DashPage* page) {
     return page;
 }
 
+// The dashboard's pages built over one stored free-form page, "free"; null when they could not be.
+DashboardPages* dashpages_with_free_page(DashPagesRig& rig) {
+    rig.open_prefs();
+    rig.prefs->set_pref_dict("analysis", "free", parse_json(kDashPagesFree));
+    auto* pages = rig.make();
+    return pages->init_view() ? pages : nullptr;
+}
+
 }  // namespace
 
 class TestDashboardPages : public QObject {
@@ -215,10 +223,8 @@ private slots:
         FakeClock clock;
         DashPagesRig rig;
         QVERIFY(rig.window->exposed());
-        rig.open_prefs();
-        rig.prefs->set_pref_dict("analysis", "free", parse_json(kDashPagesFree));
-        auto* pages = rig.make();
-        QVERIFY(pages->init_view());
+        auto* pages = dashpages_with_free_page(rig);
+        QVERIFY(pages);
         DashPage* page = dashpages_enter(pages->current_page());
         clock.advance(0.1);
         pages->edit_dashboard();
@@ -252,10 +258,8 @@ private slots:
     void toggle_lock_flips_page_and_button() {
         FakeClock clock;
         DashPagesRig rig;
-        rig.open_prefs();
-        rig.prefs->set_pref_dict("analysis", "free", parse_json(kDashPagesFree));
-        auto* pages = rig.make();
-        QVERIFY(pages->init_view());
+        auto* pages = dashpages_with_free_page(rig);
+        QVERIFY(pages);
         DashPage* page = dashpages_enter(pages->current_page());
         clock.advance(0.1);
         QVERIFY(page->locked());
@@ -276,10 +280,8 @@ private slots:
         FakeClock clock;
         DashPagesRig rig;
         QVERIFY(rig.window->exposed());
-        rig.open_prefs();
-        rig.prefs->set_pref_dict("analysis", "free", parse_json(kDashPagesFree));
-        auto* pages = rig.make();
-        QVERIFY(pages->init_view());
+        auto* pages = dashpages_with_free_page(rig);
+        QVERIFY(pages);
         DashPage* page = dashpages_enter(pages->current_page());
         clock.advance(0.1);
         QVERIFY(page->locked());
@@ -332,10 +334,8 @@ private slots:
         FakeClock clock;
         DashPagesRig rig;
         QVERIFY(rig.window->exposed());
-        rig.open_prefs();
-        rig.prefs->set_pref_dict("analysis", "free", parse_json(kDashPagesFree));
-        auto* pages = rig.make();
-        QVERIFY(pages->init_view());
+        auto* pages = dashpages_with_free_page(rig);
+        QVERIFY(pages);
         auto* page = qobject_cast<FreeformView*>(dashpages_enter(pages->current_page()));
         QVERIFY(page);
         page->set_locked(locked);
@@ -352,10 +352,8 @@ private slots:
         FakeClock clock;
         DashPagesRig rig;
         QVERIFY(rig.window->exposed());
-        rig.open_prefs();
-        rig.prefs->set_pref_dict("analysis", "free", parse_json(kDashPagesFree));
-        auto* pages = rig.make();
-        QVERIFY(pages->init_view());
+        auto* pages = dashpages_with_free_page(rig);
+        QVERIFY(pages);
         for (auto open : {&DashboardPages::open_import_dialog, &DashboardPages::open_save_dialog, &DashboardPages::open_manage_dialog}) {
             pages->customize_dashboard();
             (pages->*open)();
@@ -371,10 +369,8 @@ private slots:
         FakeClock clock;
         DashPagesRig rig;
         QVERIFY(rig.window->exposed());
-        rig.open_prefs();
-        rig.prefs->set_pref_dict("analysis", "free", parse_json(kDashPagesFree));
-        auto* pages = rig.make();
-        QVERIFY(pages->init_view());
+        auto* pages = dashpages_with_free_page(rig);
+        QVERIFY(pages);
         dashpages_enter(pages->current_page());
         pages->remove_dashboard();
         QCOMPARE(pages->toasts().back(), QString("Cannot remove: you need at least one dashboard"));
