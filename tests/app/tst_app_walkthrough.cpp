@@ -5,6 +5,7 @@
 // the tracks, opens an event, joins it with a device and uploads a log for it, follows a driver,
 // shows a track's events, opens a competitor's dashboard with two laps ticked, and logs out. With VELMOR_SHOTS_DIR set it saves a screenshot of every
 // step at a desktop and a phone size; scripts/walkthrough runs it under Xvfb for that.
+#include "app/app_kit.h"
 #include "app/connection.h"
 #include "app/startup.h"
 #include "app/velmor_app.h"
@@ -52,21 +53,6 @@ using namespace velmor;
 using namespace velmor::app;
 
 namespace {
-
-screens::LoginDialog* walk_find_login_dialog(QQuickItem* item) {
-    if (!item) return nullptr;
-    if (auto* dialog = qobject_cast<screens::LoginDialog*>(item)) return dialog->isVisible() ? dialog : nullptr;
-    for (QQuickItem* child : item->childItems())
-        if (auto* found = walk_find_login_dialog(child)) return found;
-    return nullptr;
-}
-
-screens::LoginDialog* walk_login_dialog(VelmorApp& app) {
-    if (!app.window()) return nullptr;
-    QQuickItem* root = app.window()->contentItem();
-    while (root && root->parentItem()) root = root->parentItem();
-    return walk_find_login_dialog(root);
-}
 
 // The shell services of the executable (main.cpp).
 void walk_use_real_shell(VelmorApp& app) {
@@ -148,14 +134,14 @@ private slots:
             screens::AppMainFrame* frame = app.main_frame();
 
             // Sign in through the login dialog.
-            QTRY_VERIFY_WITH_TIMEOUT(walk_login_dialog(app), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(velmor::testing::shown_login_dialog(app), 10000);
             shot(app, "01_login", false);
-            screens::LoginDialog* dialog = walk_login_dialog(app);
+            screens::LoginDialog* dialog = velmor::testing::shown_login_dialog(app);
             dialog->username()->setProperty("text", dev::DEMO_EMAIL);
             dialog->password()->setProperty("text", dev::DEMO_PASSWORD);
             dialog->do_login();
             QTRY_VERIFY_WITH_TIMEOUT(frame->velmor_connection(), 15000);
-            QTRY_VERIFY_WITH_TIMEOUT(!walk_login_dialog(app), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!velmor::testing::shown_login_dialog(app), 5000);
 
             // The tabs.
             QTRY_VERIFY_WITH_TIMEOUT(frame->home_screen(), 10000);
@@ -303,7 +289,7 @@ private slots:
             // Log out: the login dialog opens again.
             home->choose_menu_item(QStringLiteral("Log out"));
             QTRY_VERIFY_WITH_TIMEOUT(!frame->velmor_connection(), 5000);
-            QTRY_VERIFY_WITH_TIMEOUT(walk_login_dialog(app), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(velmor::testing::shown_login_dialog(app), 5000);
             shot(app, "08_logged_out", false);
             app.on_stop();
         }

@@ -3,6 +3,7 @@
 // attested login), starts again signed in from the stored token, and logs out. With
 // VELMOR_SHOTS_DIR set it saves a screenshot of each state; run it under a real OpenGL platform
 // to look at them: xvfb-run -a env VELMOR_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb <this test>.
+#include "app/app_kit.h"
 #include "app/connection.h"
 #include "app/startup.h"
 #include "app/velmor_app.h"
@@ -35,21 +36,6 @@ using namespace velmor::app;
 namespace {
 
 constexpr const char* kService = "quorvane.VelmorApp";
-
-screens::LoginDialog* find_login_dialog(QQuickItem* item) {
-    if (!item) return nullptr;
-    if (auto* dialog = qobject_cast<screens::LoginDialog*>(item)) return dialog->isVisible() ? dialog : nullptr;
-    for (QQuickItem* child : item->childItems())
-        if (auto* found = find_login_dialog(child)) return found;
-    return nullptr;
-}
-
-screens::LoginDialog* login_dialog(VelmorApp& app) {
-    if (!app.window()) return nullptr;
-    QQuickItem* root = app.window()->contentItem();
-    while (root && root->parentItem()) root = root->parentItem();  // the overlay holds the dialogs
-    return find_login_dialog(root);
-}
 
 // The shell services of the executable (main.cpp): the real login state and setup wizard.
 void use_real_login(VelmorApp& app) {
@@ -128,14 +114,14 @@ private slots:
             QVERIFY(app.build());
             app.on_start();
             QCOMPARE(QString::fromStdString(VELMOR_APP()->backend), QStringLiteral("graphql"));
-            QTRY_VERIFY_WITH_TIMEOUT(login_dialog(app), 10000);
-            screens::LoginDialog* dialog = login_dialog(app);
+            QTRY_VERIFY_WITH_TIMEOUT(velmor::testing::shown_login_dialog(app), 10000);
+            screens::LoginDialog* dialog = velmor::testing::shown_login_dialog(app);
             shot(app, "graphql_login_dialog");
             dialog->username()->setProperty("text", dev::DEMO_EMAIL);
             dialog->password()->setProperty("text", dev::DEMO_PASSWORD);
             dialog->do_login();
             QTRY_VERIFY_WITH_TIMEOUT(app.main_frame()->velmor_connection(), 15000);
-            QTRY_VERIFY_WITH_TIMEOUT(!login_dialog(app), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!velmor::testing::shown_login_dialog(app), 5000);
             QCOMPARE(login_operations_of(service.service().received()), (QStringList{"TokenAuth", "AccountMe", "UserMe"}));
             // Signed in, the catalogues' deferred full downloads run on the GraphQL form.
             QTRY_VERIFY_WITH_TIMEOUT(operations_of(service.service().received()).contains("Venues"), 15000);
@@ -158,7 +144,7 @@ private slots:
             QVERIFY(app.build());
             app.on_start();
             QTRY_VERIFY_WITH_TIMEOUT(app.main_frame()->velmor_connection(), 15000);
-            QVERIFY(!login_dialog(app));
+            QVERIFY(!velmor::testing::shown_login_dialog(app));
             QCOMPARE(login_operations_of(service.service().received()), (QStringList{"AccountMe", "UserMe"}));
             shot(app, "graphql_restarted_signed_in");
 
@@ -166,7 +152,7 @@ private slots:
             app.main_frame()->_logout();
             QVERIFY(!app.main_frame()->velmor_connection());
             QCOMPARE(keys.value(kService, "graphql_token").value_or("<absent>"), std::string());
-            QTRY_VERIFY_WITH_TIMEOUT(login_dialog(app), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(velmor::testing::shown_login_dialog(app), 5000);
             shot(app, "graphql_logged_out");
             app.on_stop();
         }
