@@ -219,27 +219,15 @@ void FlowGaugeGridPanel::geometryChange(const QRectF& new_geometry, const QRectF
 FlowGaugeGrid::FlowGaugeGrid(QQuickItem* parent) : QQuickItem(parent) {}
 
 void FlowGaugeGrid::set_columns(int columns) {
-    columns = std::max(1, columns);
-    if (metrics_.columns == columns) return;
-    metrics_.columns = columns;
-    emit metricsChanged();
-    request_refresh();
+    if (set_property(this, metrics_.columns, std::max(1, columns), &FlowGaugeGrid::metricsChanged)) request_refresh();
 }
 
 void FlowGaugeGrid::set_row_height(double h) {
-    h = std::max(1.0, h);
-    if (metrics_.row_height == h) return;
-    metrics_.row_height = h;
-    emit metricsChanged();
-    request_refresh();
+    if (set_property(this, metrics_.row_height, std::max(1.0, h), &FlowGaugeGrid::metricsChanged)) request_refresh();
 }
 
 void FlowGaugeGrid::set_gap(double g) {
-    g = std::max(0.0, g);
-    if (metrics_.gap == g) return;
-    metrics_.gap = g;
-    emit metricsChanged();
-    request_refresh();
+    if (set_property(this, metrics_.gap, std::max(0.0, g), &FlowGaugeGrid::metricsChanged)) request_refresh();
 }
 
 void FlowGaugeGrid::set_visible_height(double h) {
