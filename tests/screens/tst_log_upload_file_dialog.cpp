@@ -44,12 +44,10 @@ QQuickItem* find_class(QQuickItem* root, const char* prefix) {
     return nullptr;
 }
 
-// The visible text field of Qt's dialog: its path field, once Ctrl+L has shown it.
-QQuickItem* visible_text_field(QQuickItem* root) {
-    if (!root || !root->isVisible()) return nullptr;
-    if (QByteArray(root->metaObject()->className()).startsWith("QQuickTextField")) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = visible_text_field(child)) return found;
+// The text field of Qt's dialog that has the keyboard: its path field, once Ctrl+L has shown it.
+QQuickItem* focused_text_field(QQuickItem* root) {
+    for (QQuickItem* item : uix::walk_tree(root))
+        if (item->inherits("QQuickTextField") && item->isVisible() && item->hasActiveFocus()) return item;
     return nullptr;
 }
 
@@ -64,6 +62,7 @@ class TestLogUploadFileDialog : public QObject, public testing::ServiceTest {
     std::shared_ptr<VelmorAPI> api_;
     std::unique_ptr<VelmorConnection> connection_;
     LogConverterManager* manager_ = LogConverterManager::instance();
+    bool started_ = false;
 
     struct Step {
         std::unique_ptr<testing::LookWindow> window;
@@ -78,7 +77,7 @@ class TestLogUploadFileDialog : public QObject, public testing::ServiceTest {
         QQuickWindow* w = step->window->get();
         step->screen = qobject_cast<LogConverterScreen*>(uix::create_in_window(w, "LogConverterScreen", nullptr, "Velmor.Screens"));
         if (!step->screen) return step;
-        step->screen->setSize(w->contentItem()->size());
+        step->screen->setSize(QSizeF(size));
         step->screen->setProperty("velmor_connection", QVariant::fromValue(connection_.get()));
         step->screen->setProperty("settings", QVariant::fromValue(settings_.get()));
         return step;
@@ -96,7 +95,8 @@ class TestLogUploadFileDialog : public QObject, public testing::ServiceTest {
         QCOMPARE(manager_->src_logfile_path(), path);
         QCOMPARE(step.screen->file_text(), QFileInfo(path).fileName());
         QVERIFY(testing::find_named(step.screen, "next_button")->isEnabled());
-        QTest::mouseClick(step.window->get(), Qt::LeftButton, {}, testing::centre_of(testing::find_named(step.screen, "next_button")));
+        QQuickItem* next = testing::find_named(step.screen, "next_button");
+        QTest::mouseClick(step.window->get(), Qt::LeftButton, {}, testing::centre_of(next));
         QTRY_VERIFY_WITH_TIMEOUT(manager_->converting_progress() >= 100 || manager_->conversion_failed(), 20000);
         QVERIFY(manager_->has_converted_log());
         QVERIFY(!manager_->conversion_failed());
@@ -110,6 +110,7 @@ private slots:
         testing::use_material_style();
         uix::load_app_fonts();
         start_service();
+        started_ = true;
         settings_ = std::make_unique<SystemSettings>(data_.path(), testing::build_base_dir());
         settings_->user_prefs()->wait_loaded();
         settings_->user_prefs()->init_pref_section("preferences");
@@ -125,7 +126,9 @@ private slots:
         manager_->reset_to_initial_state();
         QTest::qWait(20);
     }
-    void cleanupTestCase() { stop_service(); }
+    void cleanupTestCase() {
+        if (started_) stop_service();
+    }
 
     // First: once Qt's dialog has loaded its folder model, Qt counts the module as present for
     // every engine of the process, and it can no longer be hidden.
@@ -151,9 +154,11 @@ private slots:
         QQuickWindow* w = step->window->get();
         step->screen->select_provider(provider);
         testing::render_frame(w);
-        testing::LogCapture capture;
+        auto capture = std::make_unique<testing::LogCapture>();
         QTest::mouseClick(w, Qt::LeftButton, {}, testing::centre_of(testing::find_named(step->screen, "select_button")));
         QTRY_VERIFY(uix::current_inapp_file_browser() && uix::current_inapp_file_browser()->is_open());
+        QVERIFY(capture->captured().join('\n').contains("the platform's file dialog cannot be opened"));
+        capture.reset();
         QVERIFY(uix::current_file_dialog() == nullptr);
         auto* browser = qobject_cast<uix::FileBrowser*>(uix::current_inapp_file_browser()->content());
         QVERIFY(browser);
@@ -199,12 +204,15 @@ private slots:
         QTRY_VERIFY(uix::current_file_dialog());
         QVERIFY(uix::current_inapp_file_browser() == nullptr);
         QQuickItem* dialog = nullptr;
-        QTRY_VERIFY((dialog = find_class(w->contentItem()->parentItem(), "QQuickFileDialogImpl")) && dialog->isVisible());
+        QTRY_VERIFY((dialog = find_class(w->contentItem(), "QQuickPopupItem")) && dialog->isVisible() &&
+                    testing::find_named(dialog, "fileDialogListView"));
         shot(w, QString("upload_qt_file_dialog-%1x%2").arg(size.width()).arg(size.height()));
 
+        w->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(w));
         QTest::keyClick(w, Qt::Key_L, Qt::ControlModifier);
         QQuickItem* field = nullptr;
-        QTRY_VERIFY((field = visible_text_field(dialog)) && field->hasActiveFocus());
+        QTRY_VERIFY((field = focused_text_field(dialog)));
         QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
         testing::type_text(w, path);
         QCOMPARE(field->property("text").toString(), path);

@@ -6,11 +6,16 @@
 #include "uix/host/window_host.h"
 #include "uix/popup/dialog_factory.h"
 #include "uix/qml_factory.h"
+#include "uix/system/widget_tree.h"
 
+#include <QColor>
 #include <QDir>
+#include <QVariantMap>
 #include <QFileInfo>
 #include <QPointer>
 #include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QQmlEngine>
 #include <QQmlError>
 #include <QQuickWindow>
@@ -29,11 +34,15 @@ bool is_group(const QVariant& element) {
     return element.typeId() == QMetaType::QStringList || element.typeId() == QMetaType::QVariantList;
 }
 
-// Receives the dialog's answer once.
+// Receives the dialog's answer once. A dialog that goes without answering (its window closed)
+// frees the chooser for the next pick.
 class DialogAnswer : public QObject {
     Q_OBJECT
 public:
     explicit DialogAnswer(QObject* dialog) : QObject(dialog) {}
+    ~DialogAnswer() override {
+        if (done) g_file_thread_running = false;
+    }
     std::function<void(bool accepted)> done;
 
 public slots:
@@ -69,6 +78,32 @@ QString probe_quick_implementation(QQmlEngine& engine) {
     QStringList errors;
     for (const QQmlError& e : component.errors()) errors << e.description().simplified();
     return QStringLiteral("Qt's file dialog cannot be built: ") + errors.join(QStringLiteral("; "));
+}
+
+// Qt's own dialog, built apart from the window, would mix the default light palette and Material
+// theme into our dark one (a white folder bar under white names). Its implementation is an object
+// of the window: it takes the palette of our dialog's look, and it and each of its items are
+// dressed in our theme by the look (their own QML files need not import the Material style).
+void style_like_window(QObject* dialog, QQuickWindow* window) {
+    const QVariantMap palette = dialog->property("dialog_palette").toMap();
+    for (QObject* impl : window->findChildren<QObject*>(Qt::FindDirectChildrenOnly)) {
+        if (!impl->inherits("QQuickFileDialogImpl")) continue;
+        QQmlContext* context = qmlContext(impl);
+        for (auto it = palette.begin(); it != palette.end(); ++it) {
+            QQmlProperty role(impl, QStringLiteral("palette.") + it.key(), context);
+            if (role.isValid()) role.write(QColor(it.value().toString()));
+        }
+        QList<QObject*> targets{impl};
+        for (const char* part : {"header", "contentItem", "footer", "background"})
+            if (auto* item = impl->property(part).value<QQuickItem*>())
+                for (QQuickItem* i : walk_tree(item)) targets << i;
+        for (QObject* target : targets) {
+            QMetaObject::invokeMethod(dialog, "dress", Q_ARG(QVariant, QVariant::fromValue(target)));
+            if (target->inherits("QQuickFolderBreadcrumbBar"))
+                if (auto* bar = target->property("background").value<QQuickItem*>())
+                    bar->setProperty("color", dialog->property("folder_bar_color"));
+        }
+    }
 }
 
 // Opens the platform dialog (Qt's own where the platform has none). Empty text when it is open,
@@ -117,6 +152,7 @@ QString open_native(const FileChooserRequest& request, const QString& start) {
         return reason(QStringLiteral("the dialog could not be shown"));
     }
     QObject::disconnect(collect);
+    style_like_window(dialog, window);
     g_dialog = dialog;
     relay->done = [dialog, on_selection = request.on_selection, save](bool accepted) {
         QStringList paths;
