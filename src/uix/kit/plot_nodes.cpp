@@ -279,12 +279,11 @@ std::vector<SeriesNode::DrawnColumn> SeriesNode::drawn_columns() const {
     const QSGGeometry* g = geometry();
     const auto* v = g->vertexDataAsPoint2D();
     const auto* idx = g->indexDataAsUInt();
-    const double shift = window_.area.left() - (window_.x_min / columns_.grid.step - double(columns_.reference));
     for (long long k = columns_.first; k <= columns_.last; ++k) {
         const int s = columns_.slot(k);
         if (column_of_slot_[size_t(s)] != k || !extents_[size_t(s)].drawn) continue;
         const bool joined = idx[6 * s] != idx[6 * s + 2];
-        out.push_back({k, shift + double(v[2 * s].x), v[2 * s].y, v[2 * s + 1].y, joined});
+        out.push_back({k, double(v[2 * s].x), v[2 * s].y, v[2 * s + 1].y, joined});
     }
     return out;
 }

@@ -116,9 +116,9 @@ public:
     int last_vertex_slots() const { return last_vertex_slots_; }
     int updates_with_work() const { return updates_with_work_; }
 
-    // What the geometry draws, per visible column, in item coordinates (read back from the
-    // vertices and indices): x, the top and bottom of its vertical extent, whether it is joined
-    // to the next column.
+    // What the geometry draws, per visible column (read back from the vertices and indices):
+    // x under the series transform, the top and bottom of its vertical extent in item
+    // coordinates, whether it is joined to the next column.
     struct DrawnColumn {
         long long column = 0;
         double x = 0;
