@@ -246,6 +246,35 @@ private slots:
         QVERIFY(std::abs(drawn.front().x - frame.window.x_to_item((double(drawn.front().column) + 0.5) * 20)) < 1e-3);
     }
 
+    // A window whose columns cannot be counted draws nothing, and the next sound one draws again.
+    void unusable_windows_draw_nothing_data() {
+        QTest::addColumn<double>("x_min");
+        QTest::addColumn<double>("x_max");
+        QTest::newRow("no width") << 5.0 << 5.0;
+        QTest::newRow("reversed") << 10.0 << 0.0;
+        QTest::newRow("not a number") << PK_NAN << 10.0;
+        QTest::newRow("narrow, far out") << 1e12 << 1e12 + 1e-3;
+    }
+    void unusable_windows_draw_nothing() {
+        QFETCH(double, x_min);
+        QFETCH(double, x_max);
+        PlotNode node;
+        std::vector<PlotSeries> series(1);
+        series[0].samples.y = pk_long_series(10000);
+        PlotFrame frame = pk_frame(0, 10000);
+        node.update(frame, PlotAllChanged, series);
+        frame = pk_frame(x_min, x_max);
+        node.update(frame, PlotWindowChanged, series);
+        QVERIFY(node.columns().empty());
+        QVERIFY(node.series_node(0)->drawn_columns().empty());
+        QCOMPARE(node.series_node(0)->geometry()->vertexCount(), 0);
+        frame = pk_frame(0, 10000);
+        node.update(frame, PlotWindowChanged, series);
+        QString why;
+        QVERIFY2(pk_same_drawing(pk_drawing(node, 0), pk_fresh_drawing(frame, series[0]), &why), qPrintable(why));
+        QVERIFY(!pk_drawing(node, 0).empty());
+    }
+
     // A live sample re-decimates the columns from the old last sample to the new one (and
     // samples dropped from the front the columns they leave), nothing else.
     void live_samples_touch_only_their_columns_data() {

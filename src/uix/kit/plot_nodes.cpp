@@ -214,7 +214,8 @@ void SeriesNode::update(const SeriesSamples& samples, unsigned changes, const Pl
     const bool y_moved = !have_window_ || window.area.top() != window_.area.top() ||
                          window.area.height() != window_.area.height() || window.y_min != window_.y_min ||
                          window.y_max != window_.y_max;
-    const bool full = columns_moved || (changes & SeriesReset) || !have_window_ || columns.capacity != columns_.capacity ||
+    const bool full = columns_moved || (changes & SeriesReset) || !have_window_ || columns.empty() ||
+                      columns.capacity != columns_.capacity ||
                       sample_count_ == 0 || samples.size() == 0;
     const ColumnWindow old = columns_;
     window_ = window;
@@ -315,6 +316,13 @@ bool PlotNode::place_columns(const PlotWindow& w) {
     }
     ColumnWindow c;
     c.grid.step = (w.x_max - w.x_min) / width;
+    // A window so far out or so narrow that its columns cannot be counted draws nothing.
+    if (!(std::abs(w.x_min / c.grid.step) < ColumnGrid::COLUMN_REACH / 2 &&
+          std::abs(w.x_max / c.grid.step) < ColumnGrid::COLUMN_REACH / 2)) {
+        const bool was = !columns_.empty();
+        columns_ = ColumnWindow{};
+        return was;
+    }
     c.capacity = int(std::ceil(width)) + 2;
     bool moved = columns_.empty() || c.capacity != columns_.capacity ||
                  std::abs(c.grid.step - columns_.grid.step) > PLOT_STEP_TOLERANCE * columns_.grid.step;

@@ -36,7 +36,13 @@ struct ColumnGrid {
     double step = 1;  // data units per column
 
     double start(long long k) const { return double(k) * step; }
-    long long column_of(double x) const { return static_cast<long long>(std::floor(x / step)); }
+    // The column of x; columns further out than COLUMN_REACH either way count as that far.
+    long long column_of(double x) const {
+        const double k = std::floor(x / step);
+        if (!(k > -COLUMN_REACH)) return -static_cast<long long>(COLUMN_REACH);
+        return k < COLUMN_REACH ? static_cast<long long>(k) : static_cast<long long>(COLUMN_REACH);
+    }
+    static constexpr double COLUMN_REACH = 1e15;
 };
 
 // What a series draws in one column: the lowest and highest value of its polyline there, and
