@@ -77,8 +77,8 @@ private:
 // is waiting, take hands the waiting frame over and empties the slot.
 class LatestFrameSlot {
 public:
-    // True when the slot was empty (the producer should then ask the item for an update: one
-    // request for any number of frames until the next take).
+    // True when the slot was empty: the producer then asks the item for one update (a queued
+    // QQuickItem::update), and frames offered before the next take need no further request.
     bool offer(QImage frame);
     std::optional<QImage> take();
 
