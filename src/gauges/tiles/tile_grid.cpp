@@ -1,5 +1,7 @@
 #include "gauges/tiles/tile_grid.h"
 
+#include <limits>
+
 #include <QByteArray>
 #include <algorithm>
 #include <cmath>
@@ -61,6 +63,15 @@ std::vector<QRectF> TileGrid::rects(QSizeF size, GridLayout layout, double spaci
 
 bool tile_layout_offered(const GridLayout& l) {
     return l == GridLayout{2, 2} || l == GridLayout{1, 4} || l == GridLayout{4, 1};
+}
+
+StyleSpec tile_layout_spec() {
+    const double any = std::numeric_limits<double>::infinity();
+    return style_choice({{Json::array({2, 2}), "2 columns x 2 rows"},
+                         {Json::array({1, 4}), "1 column x 4 rows"},
+                         {Json::array({4, 1}), "4 columns x 1 row"}},
+                        style_list({style_integer(-any, any), style_integer(-any, any)}))
+        .in("Multiple Selections Grouping", "gauge grouping layout");
 }
 
 
