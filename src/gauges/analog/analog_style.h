@@ -2,8 +2,8 @@
 // The analog gauge's style: the 38 keys of its "visual_settings" dictionary as descriptor rows
 // (key, type, default, kind with range or choices, editor label), read with every value checked
 // and brought into range (a style may come from another user's preset), and written back in key
-// order. The legacy style
-// (a gauge without a style dictionary) follows the scale and the number of laps.
+// order. The legacy style (a gauge without a style dictionary) follows the scale and the number
+// of laps.
 
 #include "core/color.h"
 #include "core/json.h"

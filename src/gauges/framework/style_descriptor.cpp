@@ -13,12 +13,6 @@ StyleSpec StyleSpec::in(std::string section_, std::string label_, std::string un
     return s;
 }
 
-StyleSpec StyleSpec::with_step(double step_) const {
-    StyleSpec s = *this;
-    s.step = step_;
-    return s;
-}
-
 StyleSpec StyleSpec::offering(std::vector<StyleChoice> choices_) const {
     StyleSpec s = *this;
     s.choices = std::move(choices_);

@@ -56,7 +56,6 @@ struct StyleSpec {
 
     // The editor's place of the value (the unit kept when none is given).
     StyleSpec in(std::string section_, std::string label_, std::string unit_ = {}) const;
-    StyleSpec with_step(double step_) const;
     // The values a number's editor offers by name (any value in range is still taken).
     StyleSpec offering(std::vector<StyleChoice> choices_) const;
 };

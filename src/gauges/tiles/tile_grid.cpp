@@ -1,10 +1,9 @@
 #include "gauges/tiles/tile_grid.h"
 
-#include <limits>
-
 #include <QByteArray>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velmor::gauges {
 
@@ -59,10 +58,6 @@ std::vector<QRectF> TileGrid::rects(QSizeF size, GridLayout layout, double spaci
         out.emplace_back(c * (w + spacing), r * (h + spacing), w, h);
     }
     return out;
-}
-
-bool tile_layout_offered(const GridLayout& l) {
-    return l == GridLayout{2, 2} || l == GridLayout{1, 4} || l == GridLayout{4, 1};
 }
 
 StyleSpec tile_layout_spec() {

@@ -49,9 +49,8 @@ private:
     std::vector<std::optional<SourceRef>> tiles_;
 };
 
-// The grid layouts the editors offer; anything else falls back to the default.
-bool tile_layout_offered(const GridLayout& layout);
-// The style row's spec of a grid layout: one of the offered layouts, by the editors' names.
+// The style row's spec of a grid layout: one of the layouts the editors offer, by their names;
+// anything else falls back to the default.
 StyleSpec tile_layout_spec();
 
 
