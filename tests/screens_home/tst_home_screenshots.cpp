@@ -39,6 +39,8 @@ private slots:
 
     void home_data() {
         add_shot_sizes();
+        // The application's first window size.
+        QTest::newRow("first window") << QSize(1200, 675) << "1200x675";
     }
     void home() {
         QFETCH(QSize, size);
