@@ -19,6 +19,7 @@
 
 #include <QHash>  // std::hash<QString> for the maps below
 #include <QString>
+#include <QtCore/qhashfunctions.h>  // std::hash<QString> for the maps below
 
 #include <deque>
 #include <functional>
