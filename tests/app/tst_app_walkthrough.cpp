@@ -35,6 +35,8 @@
 #include "screens/upload/log_converter_screen.h"
 #include "screens/upload/log_uploader.h"
 #include "screens/upload/upload_screen.h"
+#include "uix/popup/responsive_dialog.h"
+#include "uix/system/file_chooser.h"
 #include "screens/user/user_screen.h"
 #include "uix/popup/responsive_dialog.h"
 #include "service/api/registration.h"
@@ -214,6 +216,17 @@ private slots:
             QVERIFY(wizard);
             shot(app, "05_upload_1_file", false);
             screens::LogConverterScreen* file_step = wizard->log_converter_screen();
+            // "Select": the chooser over the window (Qt's own dialog, or the in-app browser where
+            // that cannot be built), looked at and closed.
+            if (!shots_.isEmpty()) {
+                file_step->select_provider(QStringLiteral("AIM CSV"));
+                file_step->open_file_chooser();
+                QTRY_VERIFY(uix::current_file_dialog() || uix::current_inapp_file_browser());
+                shot(app, "05_upload_1_chooser");
+                if (QObject* d = uix::current_file_dialog()) QMetaObject::invokeMethod(d, "reject");
+                if (uix::ResponsiveDialog* b = uix::current_inapp_file_browser()) b->dismiss();
+                QTRY_VERIFY(!uix::current_file_dialog() && !uix::current_inapp_file_browser());
+            }
             file_step->select_provider(QStringLiteral("AIM CSV"));
             file_step->on_file_selected({velmor::testing::fixture_path("convert/aim_quoted.csv")});
             file_step->next_pressed();

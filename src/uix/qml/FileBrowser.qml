@@ -196,6 +196,10 @@ T.FileBrowser {
                 StackLayout {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
+                    // Only what is left: the views scroll, they never push the name field down.
+                    Layout.preferredHeight: 10
+                    Layout.minimumHeight: 0
+                    clip: true
                     currentIndex: tabs.currentIndex
 
                     GridView {
