@@ -19,10 +19,19 @@ namespace {
 
 // The first reader that reads the file into rows with a clock, or ValueError naming what each
 // reader said.
-std::pair<IntermediateTelemetryObject, std::string> read_log(const QString& path) {
-    const std::unique_ptr<BaseTelemetryConverter> readers[] = {
-        std::make_unique<VexacordCsvConverter>(), std::make_unique<VBoxTelemetryConverter>(),
-        std::make_unique<AimTelemetryConverter>(), std::make_unique<MotecTelemetryConverter>()};
+std::pair<IntermediateTelemetryObject, std::string> read_log(const QString& path, const QByteArray& head) {
+    // Only the readers whose format the log's beginning shows are asked, so that a body that is
+    // no log is refused without being read four times.
+    const QByteArray lower = head.toLower();
+    const qsizetype line_end = head.indexOf('\n');
+    const QByteArray first_line = head.left(line_end < 0 ? head.size() : line_end);
+    std::vector<std::unique_ptr<BaseTelemetryConverter>> readers;
+    if (first_line.contains('|') || head.startsWith('#')) readers.push_back(std::make_unique<VexacordCsvConverter>());
+    if (lower.contains("[data]") || lower.contains("[header]")) readers.push_back(std::make_unique<VBoxTelemetryConverter>());
+    if (lower.contains("aim")) readers.push_back(std::make_unique<AimTelemetryConverter>());
+    if (lower.contains("motec")) readers.push_back(std::make_unique<MotecTelemetryConverter>());
+    if (readers.empty())
+        throw ValueError("no reader reads the log: it is no own CSV, VBOX, AiM or MoTeC log");
     std::string reasons;
     for (const auto& reader : readers) {
         try {
@@ -65,7 +74,7 @@ ImportedLog import_log(Store& store, qint64 eventdevice_id, const QByteArray& by
     QTemporaryFile file;
     if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
         throw RuntimeError("cannot keep the log in a temporary file");
-    auto [log, reader] = read_log(file.fileName());
+    auto [log, reader] = read_log(file.fileName(), bytes.left(65536));
     file.close();
 
     ImportedLog result;

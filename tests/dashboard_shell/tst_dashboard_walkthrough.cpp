@@ -116,13 +116,14 @@ private slots:
         shell->laps_list()->set_lap_ticked(lap_rows[0], true);
         shell->laps_list()->set_lap_ticked(lap_rows[1], true);
         QTRY_COMPARE_WITH_TIMEOUT(int(shell->data().selected_laps().size()), 2, 15000);
-        // Both laps reach the playback bar (the demo laps carry no "ElapsedTime", so it has no
-        // reference to play along and its buttons stay idle).
+        // Both laps reach the playback bar with their "ElapsedTime": it has a reference lap, and
+        // its buttons play and seek.
         QTRY_COMPARE_WITH_TIMEOUT(int(shell->playback_bar()->laps_elapsed_times().size()), 2, 15000);
         shell->laps_panel()->hide(true);
+        QTRY_VERIFY_WITH_TIMEOUT(shell->playback_bar()->ready(), 15000);
         shell->playback_bar()->start();
         shell->playback_bar()->seek_progress(0.35);
-        QCOMPARE(shell->playback_bar()->playback_progress() > 0.3, shell->playback_bar()->ready());
+        QVERIFY(shell->playback_bar()->playback_progress() > 0.3);
         QTest::qWait(1500);  // the gauges ask for their channels after a short delay
         shot(window->get(), driver, "dashboard_recorded-" + suffix);
 
