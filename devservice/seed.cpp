@@ -247,6 +247,9 @@ Json standard_channels() {
         channel("LapDelta", "s", -3, 3, 2),
         channel("CurrentLap", "", nullptr, nullptr, 0),
         channel("LapCount", "", nullptr, nullptr, 0),
+        channel("Sector", "", nullptr, nullptr, 0),
+        channel("SectorTime", "min", nullptr, nullptr, 6),
+        channel("SessionTime", "min", nullptr, nullptr, 6),
     });
 }
 
