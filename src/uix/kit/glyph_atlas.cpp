@@ -57,7 +57,7 @@ int atlas_width_for(const QFont& font) {
 }  // namespace
 
 const QString& GlyphAtlas::value_characters() {
-    static const QString set = QStringLiteral("0123456789+-.,:;/%' ()xNoAadt\u0394");
+    static const QString set = QStringLiteral("0123456789+-.,:;/%' ()xNoAadt\u0394\u2206");
     return set;
 }
 

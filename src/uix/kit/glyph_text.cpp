@@ -132,6 +132,7 @@ public:
     QSGOpaqueTextureMaterial opaque;
     // The atlas drawn, held while its texture is in use.
     std::shared_ptr<GlyphAtlas> atlas;
+    int generation = -1;
     QSGTexture* texture = nullptr;
 };
 
@@ -228,8 +229,13 @@ QSGNode* GlyphText::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     if (text_.isEmpty() && !node) return nullptr;
     if (!node) node = new GlyphTextNode;
     QQuickWindow* w = window();
-    QSGTexture* texture = atlas_->texture(w);
-    if (texture != node->texture) {
+    // The window's upload is looked up only when the atlas or its image changed.
+    QSGTexture* texture = node->texture;
+    if (node->atlas != atlas_ || node->generation != atlas_->generation()) {
+        texture = atlas_->texture(w);
+        node->generation = atlas_->generation();
+    }
+    if (texture != node->texture || node->atlas != atlas_) {
         node->texture = texture;
         node->atlas = atlas_;
         node->material.setTexture(texture);
