@@ -201,6 +201,7 @@ struct LivePage {
     }
 
     double fan_total = 0, polish_total = 0, sync_total = 0;
+    double fan_worst = 0, polish_worst = 0, sync_worst = 0;
 
     // One live sample through the page; returns the seconds of our code and of the frame.
     std::pair<double, double> step() {
@@ -221,6 +222,9 @@ struct LivePage {
         fan_total += fanned;
         polish_total += synchronizing - animated;
         sync_total += synchronized - synchronizing;
+        fan_worst = std::max(fan_worst, fanned);
+        polish_worst = std::max(polish_worst, synchronizing - animated);
+        sync_worst = std::max(sync_worst, synchronized - synchronizing);
         return {ours, page_wall_s() - wall0};
     }
 };
@@ -238,6 +242,12 @@ BENCHMARK(BM_LiveSampleToRedrawnMixedPage)->UseManualTime()->Unit(benchmark::kMi
 
 void live_page_run(benchmark::State& state, LivePage* page) {
     page->fan_total = page->polish_total = page->sync_total = 0;
+    page->fan_worst = page->polish_worst = page->sync_worst = 0;
+    // A few samples first, not counted: the first frame after the other page's window has drawn
+    // makes this window's context current again, which is the driver's cost, not the page's.
+    for (int i = 0; i < 5; ++i) page->step();
+    page->fan_total = page->polish_total = page->sync_total = 0;
+    page->fan_worst = page->polish_worst = page->sync_worst = 0;
     std::vector<double> samples;
     samples.reserve(size_t(state.max_iterations));
     double frames = 0;
@@ -263,8 +273,11 @@ void live_page_run(benchmark::State& state, LivePage* page) {
     state.counters["sync_us"] = benchmark::Counter(page->sync_total * 1e6, benchmark::Counter::kAvgIterations);
     // The whole frame in wall time, the GL driver's rasterising included.
     state.counters["frame_ms"] = benchmark::Counter(frames * 1e3, benchmark::Counter::kAvgIterations);
-    std::printf("%s: %zu samples, CPU in our code: average %.0f us, 99th percentile %.0f us, worst %.0f us\n",
-                page->mixed ? "mixed page" : "analog page", samples.size(), avg * 1e6, p99 * 1e6, worst * 1e6);
+    const size_t worst_at = size_t(std::max_element(samples.begin(), samples.end()) - samples.begin());
+    std::printf("%s: %zu samples, CPU in our code: average %.0f us, 99th percentile %.0f us, worst %.0f us "
+                "(sample %zu; the worst fan-out %.0f us, polish %.0f us, sync %.0f us)\n",
+                page->mixed ? "mixed page" : "analog page", samples.size(), avg * 1e6, p99 * 1e6, worst * 1e6, worst_at,
+                page->fan_worst * 1e6, page->polish_worst * 1e6, page->sync_worst * 1e6);
     std::fflush(stdout);
 }
 
