@@ -1,4 +1,4 @@
-#include "gauges/framework/sg_kit.h"
+#include "uix/kit/sg_kit.h"
 
 #include "core/log.h"
 
@@ -12,7 +12,7 @@
 #include <cmath>
 #include <vector>
 
-namespace velmor::gauges {
+namespace velmor::uix {
 
 namespace {
 
@@ -237,4 +237,4 @@ QImage tinted(const QImage& image, const Rgba& color) {
     return out;
 }
 
-}  // namespace velmor::gauges
+}  // namespace velmor::uix
