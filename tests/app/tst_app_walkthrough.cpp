@@ -277,7 +277,12 @@ private slots:
             shot(app, "07_dashboard_laps", false);
             dashboard->laps_list()->set_lap_ticked(lap_rows[0], true);
             dashboard->laps_list()->set_lap_ticked(lap_rows[1], true);
-            QTRY_COMPARE_WITH_TIMEOUT(int(dashboard->data().selected_laps().size()), 2, 15000);
+            // The two recorded laps (the car's live lap joins them when its stream has begun).
+            auto recorded_selected = [dashboard] {
+                const auto laps = dashboard->data().selected_laps();
+                return int(std::count_if(laps.begin(), laps.end(), [](const SourceRef& l) { return !l.is_live(); }));
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(recorded_selected(), 2, 15000);
             dashboard->laps_panel()->hide(true);
             QTest::qWait(1500);  // the gauges ask for their channels after a short delay
             shot(app, "07_dashboard");
