@@ -6,10 +6,12 @@
 // The mixed page is the same with three analog, three digital and three linear gauges and the
 // lap time, time delta and raw channel read-outs, fed the lap time channels too.
 //
-// Budget: under 1 ms of CPU in our code: the append and fan-out, the polish (ours and the look's
-// texts) and the scene-graph sync (updatePaintNode), measured between the window's frame
-// signals on the basic (single-threaded) render loop; the GL driver's own rasterising after the
-// sync is not counted (frame_ms shows the whole frame for scale). Needs an OpenGL platform:
+// Budget: on average under 150 us of CPU in our code per sample and under 2 ms at the worst of
+// the 600: the append and fan-out, the polish (ours and the look's texts) and the scene-graph
+// sync (updatePaintNode), measured between the window's frame signals on the basic
+// (single-threaded) render loop; the GL driver's own rasterising after the sync is not counted
+// (frame_ms shows the whole frame for scale). Each run prints the average, the 99th percentile
+// and the worst of its samples (avg_us, p99_us, worst_us). Needs an OpenGL platform:
 //   xvfb-run -a env QT_QPA_PLATFORM=xcb build/bin/bench_dashboard_live_page
 #include "core/channels.h"
 #include "core/resources.h"
@@ -22,6 +24,7 @@
 #include "gauges/framework/gauge_factory.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -29,8 +32,10 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 using namespace velmor;
 using namespace velmor::dashboard;
@@ -196,6 +201,7 @@ struct LivePage {
     }
 
     double fan_total = 0, polish_total = 0, sync_total = 0;
+    double fan_worst = 0, polish_worst = 0, sync_worst = 0;
 
     // One live sample through the page; returns the seconds of our code and of the frame.
     std::pair<double, double> step() {
@@ -216,6 +222,9 @@ struct LivePage {
         fan_total += fanned;
         polish_total += synchronizing - animated;
         sync_total += synchronized - synchronizing;
+        fan_worst = std::max(fan_worst, fanned);
+        polish_worst = std::max(polish_worst, synchronizing - animated);
+        sync_worst = std::max(sync_worst, synchronized - synchronizing);
         return {ours, page_wall_s() - wall0};
     }
 };
@@ -233,19 +242,43 @@ BENCHMARK(BM_LiveSampleToRedrawnMixedPage)->UseManualTime()->Unit(benchmark::kMi
 
 void live_page_run(benchmark::State& state, LivePage* page) {
     page->fan_total = page->polish_total = page->sync_total = 0;
-    double worst = 0, frames = 0;
+    page->fan_worst = page->polish_worst = page->sync_worst = 0;
+    // A few samples first, not counted: the first frame after the other page's window has drawn
+    // makes this window's context current again, which is the driver's cost, not the page's.
+    for (int i = 0; i < 5; ++i) page->step();
+    page->fan_total = page->polish_total = page->sync_total = 0;
+    page->fan_worst = page->polish_worst = page->sync_worst = 0;
+    std::vector<double> samples;
+    samples.reserve(size_t(state.max_iterations));
+    double frames = 0;
     for (auto _ : state) {
         const auto [ours, frame] = page->step();
         state.SetIterationTime(ours);
-        worst = std::max(worst, ours);
+        samples.push_back(ours);
         frames += frame;
     }
-    state.counters["worst_ms"] = worst * 1e3;
+    if (samples.empty()) return;
+    double sum = 0;
+    for (double s : samples) sum += s;
+    std::vector<double> sorted = samples;
+    std::sort(sorted.begin(), sorted.end());
+    // The 99th percentile: the smallest sample that at least 99 % of them do not exceed.
+    const size_t p99_at = std::min(sorted.size() - 1, size_t(std::ceil(0.99 * double(sorted.size()))) - 1);
+    const double avg = sum / double(samples.size()), p99 = sorted[p99_at], worst = sorted.back();
+    state.counters["avg_us"] = avg * 1e6;
+    state.counters["p99_us"] = p99 * 1e6;
+    state.counters["worst_us"] = worst * 1e6;
     state.counters["fanout_us"] = benchmark::Counter(page->fan_total * 1e6, benchmark::Counter::kAvgIterations);
     state.counters["polish_us"] = benchmark::Counter(page->polish_total * 1e6, benchmark::Counter::kAvgIterations);
     state.counters["sync_us"] = benchmark::Counter(page->sync_total * 1e6, benchmark::Counter::kAvgIterations);
     // The whole frame in wall time, the GL driver's rasterising included.
     state.counters["frame_ms"] = benchmark::Counter(frames * 1e3, benchmark::Counter::kAvgIterations);
+    const size_t worst_at = size_t(std::max_element(samples.begin(), samples.end()) - samples.begin());
+    std::printf("%s: %zu samples, CPU in our code: average %.0f us, 99th percentile %.0f us, worst %.0f us "
+                "(sample %zu; the worst fan-out %.0f us, polish %.0f us, sync %.0f us)\n",
+                page->mixed ? "mixed page" : "analog page", samples.size(), avg * 1e6, p99 * 1e6, worst * 1e6, worst_at,
+                page->fan_worst * 1e6, page->polish_worst * 1e6, page->sync_worst * 1e6);
+    std::fflush(stdout);
 }
 
 }  // namespace

@@ -22,9 +22,17 @@ using velmor::testing::LookWindow;
 
 namespace {
 
-// The painted rectangle of a text item in the coordinates of within.
+// Whether the item draws a text: a Text, or a glyph text (the values that change with every sample).
+bool gauge_looks_is_text(QQuickItem* item) {
+    return item->inherits("QQuickText") || item->inherits("velmor::uix::GlyphText");
+}
+
+// The painted rectangle of a text item in the coordinates of within (a glyph text paints its
+// implicit size).
 QRectF gauge_looks_painted_rect(QQuickItem* text, QQuickItem* within) {
-    const QSizeF painted(text->property("paintedWidth").toDouble(), text->property("paintedHeight").toDouble());
+    const bool glyphs = text->inherits("velmor::uix::GlyphText");
+    const QSizeF painted(glyphs ? text->implicitWidth() : text->property("paintedWidth").toDouble(),
+                         glyphs ? text->implicitHeight() : text->property("paintedHeight").toDouble());
     const QRectF local((text->width() - painted.width()) / 2, (text->height() - painted.height()) / 2, painted.width(),
                        painted.height());
     return text->mapRectToItem(within, local);
@@ -34,7 +42,7 @@ QRectF gauge_looks_painted_rect(QQuickItem* text, QQuickItem* within) {
 // (The walk follows the item tree: a Repeater's items are not QObject children of the look.)
 void gauge_looks_collect_texts(QQuickItem* item, QQuickItem* left_out, QList<QQuickItem*>& out) {
     for (QQuickItem* child : item->childItems()) {
-        if (child != left_out && child->isVisible() && child->inherits("QQuickText") &&
+        if (child != left_out && child->isVisible() && gauge_looks_is_text(child) &&
             !child->property("text").toString().isEmpty())
             out << child;
         gauge_looks_collect_texts(child, left_out, out);

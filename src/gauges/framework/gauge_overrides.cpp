@@ -4,6 +4,7 @@
 #include "uix/color/color_sequence.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -72,9 +73,10 @@ GaugeOverrides select_overrides(const Json& config, const ChannelData& data, con
 std::string format_fixed(double value, int precision) {
     if (!std::isfinite(value)) return "---";
     precision = std::clamp(precision, 0, 15);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", precision, value);
-    std::string s(buf);
+    // to_chars rounds as printf does, at a fraction of its cost (it runs per value and sample).
+    char buf[400];
+    const auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, precision);
+    std::string s(buf, end.ec == std::errc() ? end.ptr : buf);
     // "-0", "-0.00": a value that rounds to zero has no sign.
     if (s[0] == '-' && s.find_first_not_of("0.", 1) == std::string::npos) s.erase(0, 1);
     return s;

@@ -1,10 +1,12 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Velmor.Gauges.Impl as T
+import Velmor.Uix.Impl as U
 
 // The analog dial's texts: tick labels, the central value (one lap: its value; more: a value and
 // a lap name per lap in the lap's colour) and the channel name with the multiplier line. The
-// dial, ticks, arcs and needles are drawn by the gauge itself.
+// dial, ticks, arcs and needles are drawn by the gauge itself; the values, which change with
+// every sample, are glyph texts, the labels Text.
 T.AnalogGauge {
     id: gauge
 
@@ -30,16 +32,14 @@ T.AnalogGauge {
         }
     }
 
-    Text {
+    U.GlyphText {
         objectName: "value"
         visible: gauge.laps_count <= 1
         x: gauge.textX(gauge.value_offset, width)
         y: gauge.textY(gauge.value_offset, height)
         text: gauge.central_text
-        textFormat: Text.PlainText
-        renderType: Text.NativeRendering
-        horizontalAlignment: Text.AlignHCenter
-        lineHeight: gauge.value_line_height
+        horizontal_alignment: Text.AlignHCenter
+        line_height: gauge.value_line_height
         color: gauge.value_color
         font.bold: true
         font.family: gauge.font_family
@@ -56,11 +56,9 @@ T.AnalogGauge {
             Column {
                 id: lapText
                 required property int index
-                Text {
+                U.GlyphText {
                     text: gauge.value_texts[lapText.index] ?? ""
-                    textFormat: Text.PlainText
-                    renderType: Text.NativeRendering
-                    lineHeight: gauge.value_line_height
+                    line_height: gauge.value_line_height
                     color: gauge.lap_colors[lapText.index] ?? "white"
                     font.bold: true
                     font.family: gauge.font_family

@@ -1,10 +1,12 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Velmor.Gauges.Impl as T
+import Velmor.Uix.Impl as U
 
 // The digital read-out's tiles: a rounded background (or the style's picture), the value in the
 // centre, the name and unit at the top or bottom edge, and the outline broken behind those texts.
-// The gauge computes every colour, size and text; the look only places them.
+// The gauge computes every colour, size and text; the look only places them. The value, which
+// changes with every sample, is a glyph text.
 T.DigitalGauge {
     id: gauge
 
@@ -70,11 +72,10 @@ T.DigitalGauge {
                 }
             }
 
-            Text {
+            U.GlyphText {
                 objectName: "value"
                 anchors.centerIn: parent
                 text: tile.t.value_text
-                textFormat: Text.PlainText
                 color: tile.t.value_color
                 font.pixelSize: tile.t.value_px
                 scale: Math.min(1, Math.max(0, tile.width - 5 * tile.t.thickness) / Math.max(1, implicitWidth))

@@ -2,9 +2,12 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Velmor.Uix
 import Velmor.Gauges.Impl as T
+import Velmor.Uix.Impl as U
 
 // The lap time read-out: one rounded element per lap (value, and for several laps a title with
 // the lap number and the channel shown), the warning over them and the gauge's title below.
+// The lap times, which change with every sample, are glyph texts that shrink around their
+// centre when wider than their place.
 T.LapTimeGauge {
     id: gauge
 
@@ -39,16 +42,20 @@ T.LapTimeGauge {
                         anchors.centerIn: parent
                         width: Math.max(0, element.width - 40)
                         height: element.height
-                        AutoShrinkFieldLabel {
+                        U.GlyphText {
                             objectName: "value"
+                            readonly property real text_width: Math.max(1, implicitWidth)
                             width: parent.width - 10
                             x: 5
                             height: element.e.simple_view ? parent.height : parent.height * 0.7
                             text: element.e.formatted_value
                             color: element.e.label_color
+                            font.family: U.Fonts.regular_family
                             font.bold: true
                             font.pixelSize: Math.max(1, height)
-                            horizontalAlignment: element.e.value_align === "center" ? Text.AlignHCenter : Text.AlignLeft
+                            horizontal_alignment: element.e.value_align === "center" ? Text.AlignHCenter : Text.AlignLeft
+                            vertical_alignment: Text.AlignVCenter
+                            scale: text_width > width && width > 0 ? width / text_width : 1
                         }
                         FieldLabel {
                             objectName: "title"

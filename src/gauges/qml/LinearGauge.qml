@@ -1,10 +1,12 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Velmor.Gauges.Impl as T
+import Velmor.Uix.Impl as U
 
 // The linear gauge's bar tiles. Every tile is drawn as a horizontal bar in its own frame; a
 // vertical gauge turns the whole grid a quarter counter-clockwise (the bar then runs bottom to
 // top) and turns each text back so that it reads upright. The gauge computes every position.
+// The value, which changes with every sample, is a glyph text; the labels are Text.
 T.LinearGauge {
     id: gauge
 
@@ -22,6 +24,16 @@ T.LinearGauge {
         y: by + across / 2 - height / 2
         rotation: turned ? 90 : 0
         textFormat: Text.PlainText
+    }
+    component BarValue: U.GlyphText {
+        property bool turned: false
+        property real bx: 0
+        property real by: 0
+        readonly property real along: turned ? height : width
+        readonly property real across: turned ? width : height
+        x: bx + along / 2 - width / 2
+        y: by + across / 2 - height / 2
+        rotation: turned ? 90 : 0
     }
 
     Item {
@@ -154,7 +166,7 @@ T.LinearGauge {
                     smooth: true
                 }
 
-                BarText {
+                BarValue {
                     objectName: "value"
                     turned: gauge.vertical
                     font.family: gauge.font_family

@@ -1,9 +1,11 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Velmor.Gauges.Impl as T
+import Velmor.Uix.Impl as U
 
 // The raw channels read-out: per lap a scrolling flow of name / value tiles with the lap's title
-// strip below (hidden for a single lap).
+// strip below (hidden for a single lap). The values, which change with every sample, are glyph
+// texts; the names are Text.
 T.RawChannelsGauge {
     id: gauge
 
@@ -67,15 +69,14 @@ T.RawChannelsGauge {
                                     height: 26
                                     radius: 10
                                     color: Qt.rgba(0.1, 0.1, 0.1, 1)
-                                    Text {
+                                    U.GlyphText {
                                         anchors.fill: parent
                                         anchors.leftMargin: 4
                                         text: item.modelData ? item.modelData.value : ""
-                                        textFormat: Text.PlainText
                                         color: Qt.rgba(0, 1, 0, 1)
                                         font.pixelSize: Math.max(1, height * 0.8)
-                                        horizontalAlignment: Text.AlignLeft
-                                        verticalAlignment: Text.AlignVCenter
+                                        horizontal_alignment: Text.AlignLeft
+                                        vertical_alignment: Text.AlignVCenter
                                     }
                                 }
                             }

@@ -1,9 +1,11 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Velmor.Gauges.Impl as T
+import Velmor.Uix.Impl as U
 
 // The time delta read-out: per lap a band with a bar growing from the centre (green ahead,
-// orange behind) under the signed delta on a rounded label.
+// orange behind) under the signed delta on a rounded label. The delta, which changes with every
+// sample, is a glyph text.
 T.TimeDeltaGauge {
     id: gauge
 
@@ -48,12 +50,11 @@ T.TimeDeltaGauge {
                     height: element.height * 0.8
                     radius: 0.2 * height
                     color: element.e.color
-                    Text {
+                    U.GlyphText {
                         id: text
                         objectName: "delta"
                         anchors.centerIn: parent
                         text: element.e.formatted_delta
-                        textFormat: Text.PlainText
                         font.bold: true
                         font.pixelSize: Math.max(1, label.height * 0.8)
                         color: "black"

@@ -10,6 +10,7 @@
 #include <QSGTextureMaterial>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace velmor::uix {
 
@@ -92,12 +93,26 @@ void build_arc(QSGGeometryNode* node, const DialFrame& dial, double r, double a0
     if (!same_triangles) g->allocate(vertices, indices);
     auto* v = g->vertexDataAsColoredPoint2D();
     const QPointF c = dial.centre;
+    // Each ring's radius and colour once; a sweep's end rebuilds the arc at every sample.
+    struct Ring {
+        double r;
+        QSGGeometry::ColoredPoint2D colour;
+    };
+    Ring ring_of[16];
+    std::vector<Ring> more;
+    Ring* ring = rings <= 16 ? ring_of : (more.resize(size_t(rings)), more.data());
+    for (int k = 0; k < rings; ++k) {
+        ring[k].r = std::max(0.0, r + profile[size_t(k)].first);
+        sg_set(ring[k].colour, QPointF(), color, profile[size_t(k)].second);
+    }
     for (int s = 0; s <= segments; ++s) {
         const double a = (a0 + (a1 - a0) * s / segments) * SG_DEG;
         const double sn = std::sin(a), cs = std::cos(a);
         for (int k = 0; k < rings; ++k) {
-            const double rr = std::max(0.0, r + profile[size_t(k)].first);
-            sg_set(v[s * rings + k], QPointF(c.x() + rr * sn, c.y() - rr * cs), color, profile[size_t(k)].second);
+            QSGGeometry::ColoredPoint2D& p = v[s * rings + k];
+            p = ring[k].colour;
+            p.x = float(c.x() + ring[k].r * sn);
+            p.y = float(c.y() - ring[k].r * cs);
         }
     }
     node->markDirty(QSGNode::DirtyGeometry);
