@@ -112,11 +112,13 @@ struct HostPageKit {
         page = std::make_unique<BaseConfigurableAnalysisPage>();
         page->setParentItem(&root);
         page->datastore = &store;
-        page->color_sequence = &colors;
-        page->gauge_maker = [this](const std::string& key, const gauges::GaugeCreateContext& ctx, const Json*) -> gauges::BaseGauge* {
+        page->gauge_context.color_sequence = &colors;
+        page->gauge_maker = [this](const std::string& key, const gauges::GaugeContext& context, QQuickItem* parent,
+                                   const Json*) -> gauges::BaseGauge* {
             if (key == "Nope") return nullptr;
             auto* g = new HostProbeGauge();
-            g->setParentItem(ctx.parent);
+            g->setParentItem(parent);
+            g->set_context(context);
             gauges.push_back(g);
             return g;
         };
@@ -368,7 +370,7 @@ private slots:
         k.clock.advance(1.5);
 
         // A drag on the second gauge moves the others and the playback bar, not itself.
-        k.gauges[1]->data_index_callback(k.gauges[1], {MarkerEvent{42, lap}});
+        k.gauges[1]->context().data_index_callback(k.gauges[1], {MarkerEvent{42, lap}});
         QCOMPARE(k.gauges[0]->cursor, (std::vector<std::pair<std::string, long long>>{{"1_7", 42}}));
         QCOMPARE(k.gauges[2]->cursor, (std::vector<std::pair<std::string, long long>>{{"1_7", 42}}));
         QVERIFY(k.gauges[1]->cursor.empty());

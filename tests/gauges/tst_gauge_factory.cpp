@@ -181,15 +181,15 @@ private slots:
         engine.addImportPath(QStringLiteral("qrc:/"));
         QQuickItem parent;
         LogCapture log;
-        std::unique_ptr<BaseGauge> analog(gauge_factory_create("Analog", {&engine, &parent}));
+        std::unique_ptr<BaseGauge> analog(gauge_factory_create("Analog", {.engine = &engine}, &parent));
         QVERIFY(analog);
         QVERIFY(qobject_cast<AnalogGauge*>(analog.get()));
         QCOMPARE(analog->parentItem(), &parent);
-        std::unique_ptr<BaseGauge> histogram(gauge_factory_create("Histogram", {&engine, &parent}));
+        std::unique_ptr<BaseGauge> histogram(gauge_factory_create("Histogram", {.engine = &engine}, &parent));
         auto* placeholder = qobject_cast<PlaceholderGauge*>(histogram.get());
         QVERIFY(placeholder);
         QCOMPARE(placeholder->type_key(), QString("Histogram"));
-        QVERIFY(!gauge_factory_create("Nope", {&engine, &parent}));
+        QVERIFY(!gauge_factory_create("Nope", {.engine = &engine}, &parent));
         QVERIFY2(LogCapture::warnings().size() == 1, qPrintable(LogCapture::warnings().join('\n')));
     }
 };

@@ -149,7 +149,7 @@ std::vector<ChannelAnalysisWidget*> BaseConfigurableAnalysisPage::hosts() const 
 
 ChannelAnalysisWidget* BaseConfigurableAnalysisPage::create_analysis_widget() {
     // With its look when there is an engine to build it, else the C++ host alone.
-    QQmlEngine* eng = engine ? engine : qmlEngine(this);
+    QQmlEngine* eng = gauge_context.engine ? gauge_context.engine : qmlEngine(this);
     ChannelAnalysisWidget* host = nullptr;
     if (eng)
         host = qobject_cast<ChannelAnalysisWidget*>(
@@ -157,20 +157,12 @@ ChannelAnalysisWidget* BaseConfigurableAnalysisPage::create_analysis_widget() {
     if (!host) host = new ChannelAnalysisWidget();
     host->setParent(this);
     host->set_gauge_config(gauges::make_gauge_config());  // an empty host
-    host->dashboard_state = dashboard_state;
-    host->settings = settings;
-    host->catalogue = catalogue;
-    host->track_manager = track_manager;
-    host->color_sequence = color_sequence;
-    host->datastore_wrapper = datastore_wrapper;
-    host->livestream_mode = livestream_mode;
-    host->update_playback_state_cb = update_playback_state_cb;
-    host->gauge_maker = gauge_maker;
-    host->engine = engine;
+    host->gauge_context = gauge_context;
     QPointer<BaseConfigurableAnalysisPage> self(this);
-    host->data_index_callback = [self](gauges::BaseGauge* gauge, const std::vector<MarkerEvent>& markers) {
+    host->gauge_context.data_index_callback = [self](gauges::BaseGauge* gauge, const std::vector<MarkerEvent>& markers) {
         if (self) self->on_gauge_data_index(gauge, markers);
     };
+    host->gauge_maker = gauge_maker;
     host->on_request_data = [this](ChannelAnalysisWidget* h, const std::vector<std::string>& channels, const SourceRef& lap,
                                    ChannelDataCallback cb) { on_request_data(h, channels, lap, std::move(cb)); };
     host->on_request_available_channels = [this](ChannelAnalysisWidget* h, const std::vector<SourceRef>& laps,
@@ -233,7 +225,7 @@ void BaseConfigurableAnalysisPage::locked_changed() {
 
 UserPrefs* BaseConfigurableAnalysisPage::prefs() const {
     if (prefs_) return prefs_;
-    return settings ? settings->user_prefs() : nullptr;
+    return gauge_context.settings ? gauge_context.settings->user_prefs() : nullptr;
 }
 
 Json BaseConfigurableAnalysisPage::read_page_config() {

@@ -67,15 +67,13 @@ public:
 
     // ---- collaborators and keys, set by the dashboard ----
     AnalysisDataStore* datastore = nullptr;
-    gauges::DashboardState* dashboard_state = nullptr;
-    TrackManager* track_manager = nullptr;
-    QObject* datastore_wrapper = nullptr;
+    // What every gauge of the page is made with (its engine also builds the hosts' looks); the
+    // page adds its cursor handler for its hosts.
+    gauges::GaugeContext gauge_context;
     std::string page_key = "analysis_page";
     std::string prefs_section = "dashboard";
     std::optional<Json> preset_config;
-    bool livestream_mode = false;
     std::function<void(const SourceRef&, long long)> update_playback_progress_cb = [](const SourceRef&, long long) {};
-    gauges::BaseGauge::PlaybackStateCallback update_playback_state_cb = [](const std::string&) {};
 
     bool locked() const { return locked_; }
     virtual void set_locked(bool locked);
@@ -142,14 +140,10 @@ public:
     explicit BaseConfigurableAnalysisPage(QQuickItem* parent = nullptr);
     ~BaseConfigurableAnalysisPage() override;
 
-    SystemSettings* settings = nullptr;
-    std::shared_ptr<const SystemChannels> catalogue;
-    uix::ColorSequence* color_sequence = nullptr;
     // Asks a yes/no question (title, question, answer); the toolkit's confirm dialog unless replaced.
     std::function<void(const QString&, const QString&, std::function<void(bool)>)> confirm;
     // Handed to every host (see ChannelAnalysisWidget::gauge_maker).
     ChannelAnalysisWidget::GaugeMaker gauge_maker;
-    QQmlEngine* engine = nullptr;
 
     // A new empty host bound to this page and given the page's laps; the caller places it.
     ChannelAnalysisWidget* create_analysis_widget();

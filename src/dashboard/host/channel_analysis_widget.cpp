@@ -55,9 +55,13 @@ bool ChannelAnalysisWidget::update_gauge(gauges::GaugeConfigRef config) {
         return false;
     }
     const std::string type_key = type.get<std::string>();
-    QQmlEngine* eng = engine ? engine : qmlEngine(this);
-    gauges::BaseGauge* g = gauge_maker ? gauge_maker(type_key, {eng, this}, &cfg)
-                                       : gauges::gauge_factory_create(type_key, {eng, this}, &cfg);
+    gauges::GaugeContext context = gauge_context;
+    if (!context.engine) context.engine = qmlEngine(this);
+    context.request_rebuild_cb = [self = QPointer<ChannelAnalysisWidget>(this)](const Json& rewritten) {
+        if (self) self->update_gauge(rewritten);
+    };
+    gauges::BaseGauge* g = gauge_maker ? gauge_maker(type_key, context, this, &cfg)
+                                       : gauges::gauge_factory_create(type_key, context, this, &cfg);
     if (!g) {
         // Left as an empty cell that names the type, so that the rest of the page still loads.
         log_warning("ChannelAnalysisWidget: cannot build gauge type {}; the cell stays empty", log_payload(type_key));
@@ -65,18 +69,7 @@ bool ChannelAnalysisWidget::update_gauge(gauges::GaugeConfigRef config) {
         emit gaugeChanged();
         return false;
     }
-    g->request_rebuild_cb = [self = QPointer<ChannelAnalysisWidget>(this)](const Json& rewritten) {
-        if (self) self->update_gauge(rewritten);
-    };
     g->set_gauge_config(gauge_config());
-    g->set_settings(settings);
-    if (catalogue) g->set_catalogue(catalogue);
-    g->dashboard_state = dashboard_state;
-    g->color_sequence = color_sequence;
-    g->datastore_wrapper = datastore_wrapper;
-    g->setProperty("livestream_mode", livestream_mode);
-    g->update_playback_state_cb = update_playback_state_cb;
-    g->set_data_index_callback(data_index_callback);
     add_gauge(g);
 
     emit on_gauge_updated(this, gauges::gauge_channels(cfg));
@@ -84,9 +77,6 @@ bool ChannelAnalysisWidget::update_gauge(gauges::GaugeConfigRef config) {
 }
 
 void ChannelAnalysisWidget::add_gauge(gauges::BaseGauge* g) {
-    g->setProperty("livestream_mode", livestream_mode);
-    g->datastore_wrapper = datastore_wrapper;
-    g->update_playback_state_cb = update_playback_state_cb;
     g->setParentItem(this);
     g->setParent(this);
     g->setPosition({0, 0});
@@ -134,7 +124,7 @@ void ChannelAnalysisWidget::select_channels(const std::vector<std::string>& chan
             continue;
         }
         for (const SourceRef& lap : selected_laps_) remove_channel(ch, lap);
-        if (gauge_ && gauge_->color_sequence) gauge_->color_sequence->release_color(ch);
+        if (gauge_ && gauge_->color_sequence()) gauge_->color_sequence()->release_color(ch);
     }
     for (const std::string& ch : channels)
         if (!host_contains(kept, ch)) kept.push_back(ch);
@@ -339,7 +329,7 @@ void ChannelAnalysisWidget::show_customize_dialog() {
     if (on_request_available_channels)
         on_request_available_channels(this, selected_laps_, [&channels](const std::vector<ChannelMeta>& list) { channels = list; });
 
-    QQmlEngine* eng = engine ? engine : qmlEngine(this);
+    QQmlEngine* eng = gauge_context.engine ? gauge_context.engine : qmlEngine(this);
     if (!eng || !window()) {
         log_warning("ChannelAnalysisWidget: no window to open the gauge editor in");
         return;
@@ -348,8 +338,8 @@ void ChannelAnalysisWidget::show_customize_dialog() {
         uix::create_qml_item(*eng, QStringLiteral("Velmor.Gauges"), QStringLiteral("GaugeEditorView"), nullptr));
     if (!editor) return;
     editor->set_gauge_config(editor_copy_);
-    editor->settings = settings;
-    editor->track_manager = track_manager;
+    editor->settings = gauge_context.settings;
+    editor->track_manager = gauge_context.track_manager;
     editor->available_channels = std::move(channels);
     editor->selected_gauge = gauge_;
 

@@ -29,14 +29,6 @@
 
 class QQmlEngine;
 
-namespace velmor {
-class SystemSettings;
-class TrackManager;
-}
-namespace velmor::uix {
-class ColorSequence;
-}
-
 namespace velmor::dashboard {
 
 // What the page answers a host's data request with: the lap's channels by name, in request
@@ -84,20 +76,14 @@ public:
     explicit ChannelAnalysisWidget(QQuickItem* parent = nullptr);
     ~ChannelAnalysisWidget() override;
 
-    // ---- collaborators, handed on to the gauge ----
-    SystemSettings* settings = nullptr;
-    std::shared_ptr<const SystemChannels> catalogue;
-    TrackManager* track_manager = nullptr;
-    gauges::DashboardState* dashboard_state = nullptr;
-    uix::ColorSequence* color_sequence = nullptr;
-    QObject* datastore_wrapper = nullptr;
-    bool livestream_mode = false;
-    gauges::BaseGauge::PlaybackStateCallback update_playback_state_cb;
-    gauges::BaseGauge::DataIndexCallback data_index_callback;
-    // The engine that builds gauge looks; the host's own engine when not set.
-    QQmlEngine* engine = nullptr;
-    // Makes the gauge of a type; the gauge registry unless replaced.
-    using GaugeMaker = std::function<gauges::BaseGauge*(const std::string&, const gauges::GaugeCreateContext&, const Json*)>;
+    // ---- given by the page ----
+    // What the gauge is made with; the host adds its own rebuild function (request_rebuild_cb)
+    // and, when the context names none, its own engine.
+    gauges::GaugeContext gauge_context;
+    // Makes the gauge of a type in the host with the context given to it; the gauge registry
+    // unless replaced.
+    using GaugeMaker = std::function<gauges::BaseGauge*(const std::string&, const gauges::GaugeContext&, QQuickItem*,
+                                                         const Json*)>;
     GaugeMaker gauge_maker;
 
     // ---- events the page binds ----

@@ -39,7 +39,7 @@ BaseConfigurableAnalysisPage* AnalysisViewFactory::create_view_for_type(const QS
         }
     }
     page->preset_config = std::move(preset_config);
-    page->engine = engine;
+    page->gauge_context.engine = engine;
     return page;
 }
 

@@ -67,7 +67,7 @@ DashboardPages::~DashboardPages() {
 
 UserPrefs* DashboardPages::prefs() const {
     if (context_.fields.prefs) return context_.fields.prefs;
-    return context_.fields.settings ? context_.fields.settings->user_prefs() : nullptr;
+    return context_.fields.gauges.settings ? context_.fields.gauges.settings->user_prefs() : nullptr;
 }
 
 QQuickWindow* DashboardPages::window() const {
@@ -80,7 +80,7 @@ QString DashboardPages::defaults_file() const {
     const QString name = phone ? QStringLiteral("default_dashboard_portrait.json")
                                : QStringLiteral("default_dashboard_landscape.json");
     QString base = context_.base_dir;
-    if (base.isEmpty() && context_.fields.settings) base = context_.fields.settings->base_dir;
+    if (base.isEmpty() && context_.fields.gauges.settings) base = context_.fields.gauges.settings->base_dir;
     if (base.isEmpty()) base = velmor::base_dir();
     return QDir(base).filePath(QStringLiteral("resource/defaults/") + name);
 }
@@ -130,7 +130,7 @@ bool DashboardPages::init_view() {
                 }
                 return;
             }
-            if (context_.track_manager) context_.fields.track_manager = context_.track_manager();
+            if (context_.track_manager) context_.fields.gauges.track_manager = context_.track_manager();
             if (context_.alert_bar) context_.alert_bar->set_settings(store);
 
             const std::string section = SECTION.toStdString();

@@ -14,25 +14,26 @@ namespace {
 
 const QString GAUGES_MODULE = QStringLiteral("Velmor.Gauges");
 
-BaseGauge* make_gauge_look(const GaugeCreateContext& context, const QString& type) {
+BaseGauge* make_gauge_look(const GaugeContext& context, QQuickItem* parent, const QString& type) {
     if (!context.engine) {
         log_error("GaugeFactory: no QML engine to build {}", type.toStdString());
         return nullptr;
     }
-    QObject* made = uix::create_qml_object(*context.engine, GAUGES_MODULE, type, context.parent);
+    QObject* made = uix::create_qml_object(*context.engine, GAUGES_MODULE, type, parent);
     auto* gauge = qobject_cast<BaseGauge*>(made);
     if (!gauge) {
         delete made;
         return nullptr;
     }
-    if (context.parent) gauge->setParentItem(context.parent);
+    if (parent) gauge->setParentItem(parent);
+    gauge->set_context(context);
     return gauge;
 }
 
 // The gauge of a type that is not built yet.
 auto placeholder_factory(const std::string& type_key) {
-    return [type_key](const GaugeCreateContext& context, const Json*) -> BaseGauge* {
-        BaseGauge* g = make_gauge_look(context, QStringLiteral("PlaceholderGauge"));
+    return [type_key](const GaugeContext& context, QQuickItem* parent, const Json*) -> BaseGauge* {
+        BaseGauge* g = make_gauge_look(context, parent, QStringLiteral("PlaceholderGauge"));
         if (auto* p = qobject_cast<PlaceholderGauge*>(g)) p->set_type_key(QString::fromStdString(type_key));
         return g;
     };
@@ -80,15 +81,17 @@ std::map<std::string, GaugeRegistryEntry> get_gauge_map() {
     // A built type keeps its table row (tabs and channels) and gets its own look.
     const auto built_row = [&](const std::string& key, const QString& look) {
         auto& e = m.at(key);
-        e.factory = [look](const GaugeCreateContext& context, const Json*) { return make_gauge_look(context, look); };
+        e.factory = [look](const GaugeContext& context, QQuickItem* parent, const Json*) {
+            return make_gauge_look(context, parent, look);
+        };
         e.widget = look;
     };
     placeholder("Heat Chart", {multi_picker("Channel", false)}, GAUGE_TIME_DISTANCE, {"Channel"});
     placeholder("Thermal Image", {settings_tab("Settings", "ThermalImageCustomizationView")}, {}, {"Settings"});
     {
         GaugeRegistryEntry e;
-        e.factory = [](const GaugeCreateContext& context, const Json*) {
-            return make_gauge_look(context, QStringLiteral("AnalogGauge"));
+        e.factory = [](const GaugeContext& context, QQuickItem* parent, const Json*) {
+            return make_gauge_look(context, parent, QStringLiteral("AnalogGauge"));
         };
         e.customization_builders = {single_picker("Channel"), settings_tab("Settings", "AnalogGaugeCustomizationView")};
         e.user_channel_keys = {"Channel"};
@@ -129,14 +132,15 @@ std::map<std::string, GaugeRegistryEntry> get_gauge_map() {
     return m;
 }
 
-BaseGauge* gauge_factory_create(const std::string& type_key, const GaugeCreateContext& context, const Json* gauge_config) {
+BaseGauge* gauge_factory_create(const std::string& type_key, const GaugeContext& context, QQuickItem* parent,
+                                const Json* gauge_config) {
     const auto map = get_gauge_map();
     const auto it = map.find(type_key);
     if (it == map.end() || !it->second.factory) {
         log_warning("GaugeFactory: no gauge type {}", log_payload(type_key));
         return nullptr;
     }
-    return it->second.factory(context, it->second.config_aware ? gauge_config : nullptr);
+    return it->second.factory(context, parent, it->second.config_aware ? gauge_config : nullptr);
 }
 
 std::vector<std::string> gauge_factory_get_preset_channels(const std::string& type_key) {

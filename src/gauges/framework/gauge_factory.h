@@ -22,12 +22,6 @@ class QQuickItem;
 
 namespace velmor::gauges {
 
-// Where a gauge is made: the engine that builds its look and the item that will hold it.
-struct GaugeCreateContext {
-    QQmlEngine* engine = nullptr;
-    QQuickItem* parent = nullptr;
-};
-
 // One editor tab of a type. The channel pickers are described by their options; the other tabs
 // by the view's name. build makes the tab's view; until the editor is built it makes nothing.
 struct GaugeTabBuilder {
@@ -39,9 +33,9 @@ struct GaugeTabBuilder {
 };
 
 struct GaugeRegistryEntry {
-    // Creates the gauge (with its look) for a configuration; config is given only to
-    // config-aware entries, else null.
-    std::function<BaseGauge*(const GaugeCreateContext&, const Json* config)> factory;
+    // Creates the gauge (with its look, built through the context's engine) in parent for a
+    // configuration; config is given only to config-aware entries, else null.
+    std::function<BaseGauge*(const GaugeContext&, QQuickItem* parent, const Json* config)> factory;
     bool config_aware = false;
     std::vector<GaugeTabBuilder> customization_builders;
     std::vector<std::string> preset_channels;
@@ -56,8 +50,9 @@ std::map<std::string, GaugeRegistryEntry> get_gauge_map();
 // The type keys in table order (17, "Track Map" included).
 const std::vector<std::string>& gauge_type_keys();
 
-// A new gauge of the type, or null for an unknown key or a failed look (logged).
-BaseGauge* gauge_factory_create(const std::string& type_key, const GaugeCreateContext& context,
+// A new gauge of the type in parent, its look built through the context's engine and the
+// context given to it; null for an unknown key or a failed look (logged).
+BaseGauge* gauge_factory_create(const std::string& type_key, const GaugeContext& context, QQuickItem* parent,
                                 const Json* gauge_config = nullptr);
 std::vector<std::string> gauge_factory_get_preset_channels(const std::string& type_key);
 std::vector<std::string> gauge_factory_get_user_channel_keys(const std::string& type_key);

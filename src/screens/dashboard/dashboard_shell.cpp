@@ -42,11 +42,11 @@ DashboardShell::PagesMaker& DashboardShell::pages_maker() {
         dashboard::DashboardPagesContext context;
         context.carousel = shell.carousel();
         context.collection = &shell.page_collection();
-        context.fields.settings = shell.settings();
+        context.fields.gauges.settings = shell.settings();
+        context.fields.gauges.catalogue = SystemChannels::get_instance();
+        context.fields.gauges.dashboard_state = &shell.data().dashboard_state();
+        context.fields.gauges.color_sequence = &shell.data().color_sequence();
         context.fields.datastore = &shell.data();
-        context.fields.dashboard_state = &shell.data().dashboard_state();
-        context.fields.color_sequence = &shell.data().color_sequence();
-        context.fields.catalogue = SystemChannels::get_instance();
         context.fields.update_playback_progress_cb = [guard](const SourceRef& lap, long long index) {
             if (guard && guard->playback_bar()) guard->playback_bar()->update_playback_progress(lap, index);
         };
