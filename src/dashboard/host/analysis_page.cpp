@@ -289,19 +289,26 @@ void BaseConfigurableAnalysisPage::remove_all_gauges() {
     for (ChannelAnalysisWidget* h : hosts()) remove_analysis_widget(h, false);
 }
 
-void BaseConfigurableAnalysisPage::update_data(const SourceRef& lap, size_t appended, size_t removed) {
-    for (ChannelAnalysisWidget* h : hosts()) h->update_data(lap, appended, removed);
-}
-
-void BaseConfigurableAnalysisPage::clear_data(const SourceRef& lap) {
-    for (ChannelAnalysisWidget* h : hosts()) h->clear_data(lap);
-}
-
-void BaseConfigurableAnalysisPage::update_index_mark(const SourceRef& lap, std::optional<long long> index,
-                                                     gauges::BaseGauge* source) {
-    if (!source && Clock::instance().now() - last_gauge_cursor_move_ < USER_INTERACTION_DELAY) return;
-    for (ChannelAnalysisWidget* h : hosts())
-        if (!source || h->gauge() != source) h->update_data_index(lap, index);
+void BaseConfigurableAnalysisPage::lap_event(const gauges::LapEvent& event) {
+    switch (event.kind) {
+        case gauges::LapEventKind::lap_added:
+            if (page_contains(laps_, event.lap)) {
+                log_info("BaseConfigurableAnalysisPage: source ref {} already in {}; skipping", event.lap.text(),
+                         page_laps_text(laps_));
+                return;
+            }
+            laps_.push_back(event.lap);
+            break;
+        case gauges::LapEventKind::lap_removed:
+            laps_.erase(std::remove(laps_.begin(), laps_.end(), event.lap), laps_.end());
+            break;
+        case gauges::LapEventKind::index_moved:
+            if (!event.origin && Clock::instance().now() - last_gauge_cursor_move_ < USER_INTERACTION_DELAY) return;
+            break;
+        default:
+            break;
+    }
+    for (ChannelAnalysisWidget* h : hosts()) h->lap_event(event);
 }
 
 void BaseConfigurableAnalysisPage::on_gauge_data_index(gauges::BaseGauge* gauge, const std::vector<MarkerEvent>& markers) {
@@ -315,20 +322,6 @@ void BaseConfigurableAnalysisPage::on_gauge_data_index(gauges::BaseGauge* gauge,
 void BaseConfigurableAnalysisPage::session_updated() {
     for (ChannelAnalysisWidget* h : hosts())
         if (h->gauge()) h->gauge()->refresh_view();
-}
-
-void BaseConfigurableAnalysisPage::add_lap(const SourceRef& lap) {
-    if (page_contains(laps_, lap)) {
-        log_info("BaseConfigurableAnalysisPage: source ref {} already in {}; skipping", lap.text(), page_laps_text(laps_));
-        return;
-    }
-    laps_.push_back(lap);
-    for (ChannelAnalysisWidget* h : hosts()) h->add_lap(lap);
-}
-
-void BaseConfigurableAnalysisPage::remove_lap(const SourceRef& lap) {
-    laps_.erase(std::remove(laps_.begin(), laps_.end(), lap), laps_.end());
-    for (ChannelAnalysisWidget* h : hosts()) h->remove_lap(lap);
 }
 
 void BaseConfigurableAnalysisPage::on_request_data(ChannelAnalysisWidget*, const std::vector<std::string>& channels,
@@ -442,26 +435,10 @@ void AnalysisPageCollection::remove_screen(AnalysisPage* page) {
     screens_.erase(std::remove(screens_.begin(), screens_.end(), page), screens_.end());
 }
 
-void AnalysisPageCollection::add_lap(const SourceRef& lap) {
-    for (AnalysisPage* p : screens_) p->add_lap(lap);
-}
-
-void AnalysisPageCollection::remove_lap(const SourceRef& lap) {
-    for (AnalysisPage* p : screens_) p->remove_lap(lap);
-}
-
-void AnalysisPageCollection::clear_data(const SourceRef& lap) {
-    for (AnalysisPage* p : screens_) p->clear_data(lap);
-}
-
-void AnalysisPageCollection::update_data(const SourceRef& lap, size_t appended, size_t removed) {
+void AnalysisPageCollection::lap_event(const gauges::LapEvent& event) {
+    const bool hidden_too = gauges::reaches_hidden_pages(event.kind);
     for (AnalysisPage* p : screens_)
-        if (p->is_visible()) p->update_data(lap, appended, removed);
-}
-
-void AnalysisPageCollection::update_index_mark(const SourceRef& lap, std::optional<long long> index) {
-    for (AnalysisPage* p : screens_)
-        if (p->is_visible()) p->update_index_mark(lap, index);
+        if (hidden_too || p->is_visible()) p->lap_event(event);
 }
 
 AnalysisPage* AnalysisPageCollection::get_next_screen(const AnalysisPage* page) const {

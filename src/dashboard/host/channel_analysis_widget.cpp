@@ -134,7 +134,24 @@ void ChannelAnalysisWidget::select_channels(const std::vector<std::string>& chan
     if (had != channels_selected()) emit channels_selectedChanged();
 }
 
-void ChannelAnalysisWidget::add_lap(const SourceRef& lap) {
+void ChannelAnalysisWidget::lap_event(const gauges::LapEvent& event) {
+    switch (event.kind) {
+        case gauges::LapEventKind::lap_added:
+            add_selected_lap(event.lap);
+            return;
+        case gauges::LapEventKind::lap_removed:
+            remove_selected_lap(event.lap);
+            return;
+        case gauges::LapEventKind::index_moved:
+            if (!event.index || (event.origin && event.origin == gauge_)) return;
+            break;
+        default:
+            break;
+    }
+    if (gauge_) gauge_->lap_event(event);
+}
+
+void ChannelAnalysisWidget::add_selected_lap(const SourceRef& lap) {
     if (std::find(selected_laps_.begin(), selected_laps_.end(), lap) != selected_laps_.end()) return;
     const bool had = laps_selected();
     selected_laps_.push_back(lap);
@@ -142,7 +159,7 @@ void ChannelAnalysisWidget::add_lap(const SourceRef& lap) {
     if (!selected_channels_.empty()) request_channels(selected_channels_, lap);
 }
 
-void ChannelAnalysisWidget::remove_lap(const SourceRef& lap) {
+void ChannelAnalysisWidget::remove_selected_lap(const SourceRef& lap) {
     for (const std::string& ch : selected_channels_) remove_channel(ch, lap);
     const auto it = std::find(selected_laps_.begin(), selected_laps_.end(), lap);
     if (it == selected_laps_.end()) return;
@@ -152,14 +169,14 @@ void ChannelAnalysisWidget::remove_lap(const SourceRef& lap) {
 
 void ChannelAnalysisWidget::clear_laps() {
     const std::vector<SourceRef> laps = selected_laps_;
-    for (const SourceRef& lap : laps) remove_lap(lap);
+    for (const SourceRef& lap : laps) remove_selected_lap(lap);
 }
 
 void ChannelAnalysisWidget::remove_channel(const std::string& channel, const SourceRef& lap) {
     for (auto it = channel_data_.begin(); it != channel_data_.end();) {
         const auto& [key, data] = *it;
         if (key.second == lap && (channel == "*" || key.first == channel)) {
-            if (gauge_) gauge_->remove_channel(key.first, lap);
+            if (gauge_) gauge_->lap_event({.kind = gauges::LapEventKind::channel_removed, .lap = lap, .channel = key.first});
             it = channel_data_.erase(it);
         } else {
             ++it;
@@ -192,7 +209,7 @@ void ChannelAnalysisWidget::on_channel_data(const std::vector<std::string>& requ
     } else {
         channels = requested;
     }
-    gauge_->add_results(channels, answer);
+    gauge_->lap_event({.kind = gauges::LapEventKind::results_added, .lap = lap, .channels = &channels, .results = &answer});
     if (!gauge_) return;
     for (const std::string& ch : channels) {
         ChannelDataPtr data;
@@ -215,19 +232,6 @@ void ChannelAnalysisWidget::reload_data() {
     for (const SourceRef& lap : selected_laps_)
         for (const std::string& ch : channels) remove_channel(ch, lap);
     for (const SourceRef& lap : selected_laps_) request_channels(channels, lap);
-}
-
-void ChannelAnalysisWidget::update_data_index(const SourceRef& lap, std::optional<long long> index) {
-    if (!index || !gauge_) return;
-    gauge_->update_data_index(lap, *index);
-}
-
-void ChannelAnalysisWidget::update_data(const SourceRef& lap, size_t appended, size_t removed) {
-    if (gauge_) gauge_->update_data(lap, appended, removed);
-}
-
-void ChannelAnalysisWidget::clear_data(const SourceRef& lap) {
-    if (gauge_) gauge_->clear_data(lap);
 }
 
 // ---- the cog panel, the options bar and the menu ----

@@ -35,6 +35,29 @@ const SystemChannels* BaseGauge::catalogue() const {
     return context_.settings ? context_.settings->systemChannels.get() : nullptr;
 }
 
+void BaseGauge::lap_event(const LapEvent& event) {
+    switch (event.kind) {
+        case LapEventKind::results_added:
+            if (event.channels && event.results) add_results(*event.channels, *event.results);
+            break;
+        case LapEventKind::data_appended:
+            update_data(event.lap, event.appended, event.dropped);
+            break;
+        case LapEventKind::data_cleared:
+            clear_data(event.lap);
+            break;
+        case LapEventKind::index_moved:
+            if (event.index) update_data_index(event.lap, *event.index);
+            break;
+        case LapEventKind::channel_removed:
+            remove_channel(event.channel, event.lap);
+            break;
+        case LapEventKind::lap_added:
+        case LapEventKind::lap_removed:
+            break;  // the host's: a gauge hears of a lap through its results
+    }
+}
+
 void BaseGauge::on_gauge_config(const Json&) {}
 
 std::vector<GaugeOptionButton> BaseGauge::create_option_buttons() { return {}; }

@@ -1,10 +1,11 @@
 #pragma once
 // The base of every gauge: what its host (a dashboard page's gauge host) gives and calls, and
 // what every gauge shares. The host creates a gauge through the gauge registry, which gives it
-// its collaborators as one GaugeContext; the host then assigns its configuration, feeds it each
-// shown lap's channels (add_results), moves its cursor (update_data_index), reports live
-// samples (update_data) and removes channels and laps. A gauge never fetches data: the
-// ChannelData it gets are the lap store's own, read in place.
+// its collaborators as one GaugeContext; the host then assigns its configuration and tells it
+// every change of its laps' data as a LapEvent (lap_event): a shown lap's channels
+// (add_results), cursor moves (update_data_index), live samples (update_data), clears, and
+// channels leaving it. A gauge never fetches data: the ChannelData it gets are the lap store's
+// own, read in place.
 //
 // A gauge draws itself in the scene graph (updatePaintNode) and keeps its texts in its QML look;
 // work that several calls in one frame ask for runs once, in updatePolish.
@@ -16,6 +17,7 @@
 #include "gauges/framework/gauge_config.h"
 #include "gauges/framework/gauge_context.h"
 #include "gauges/framework/gauge_overrides.h"
+#include "gauges/framework/lap_event.h"
 
 #include <QColor>
 #include <QQuickItem>
@@ -32,9 +34,6 @@ class SystemSettings;
 }
 
 namespace velmor::gauges {
-
-// The channels of one lap handed to a gauge, in request order.
-using GaugeResults = std::vector<std::pair<std::string, ChannelDataPtr>>;
 
 // A button of a gauge's toolbar: an icon-font glyph and what a press does. The host shows them
 // as GaugeIconButtons.
@@ -80,7 +79,14 @@ public:
     const GaugeConfigRef& gauge_config() const { return gauge_config_; }
     const Json& config() const;
 
-    // ---- hooks the host calls ----
+    // ---- what the host calls ----
+    // Every change of a lap's data, in one value. The base passes each kind to its hook below
+    // (results_added to add_results, data_appended to update_data, data_cleared to clear_data,
+    // index_moved to update_data_index, channel_removed to remove_channel); a gauge that handles
+    // a kind of its own overrides this and passes the rest on to the base.
+    virtual void lap_event(const LapEvent& event);
+
+    // ---- the hooks ----
     virtual void on_gauge_config(const Json& config);
     // The toolbar's buttons, asked on the next frame after the gauge was added.
     virtual std::vector<GaugeOptionButton> create_option_buttons();
