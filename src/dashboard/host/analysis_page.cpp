@@ -148,13 +148,9 @@ std::vector<ChannelAnalysisWidget*> BaseConfigurableAnalysisPage::hosts() const 
 }
 
 ChannelAnalysisWidget* BaseConfigurableAnalysisPage::create_analysis_widget() {
-    // With its look when there is an engine to build it, else the C++ host alone.
     QQmlEngine* eng = gauge_context.engine ? gauge_context.engine : qmlEngine(this);
-    ChannelAnalysisWidget* host = nullptr;
-    if (eng)
-        host = qobject_cast<ChannelAnalysisWidget*>(
-            uix::create_qml_item(*eng, QStringLiteral("Velmor.Dashboard"), QStringLiteral("ChannelAnalysisWidget"), nullptr));
-    if (!host) host = new ChannelAnalysisWidget();
+    ChannelAnalysisWidget* host =
+        uix::make_with_look<ChannelAnalysisWidget>(eng, QStringLiteral("Velmor.Dashboard"), QStringLiteral("ChannelAnalysisWidget"));
     host->setParent(this);
     host->set_gauge_config(gauges::make_gauge_config());  // an empty host
     host->gauge_context = gauge_context;

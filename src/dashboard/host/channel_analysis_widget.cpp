@@ -338,8 +338,8 @@ void ChannelAnalysisWidget::show_customize_dialog() {
         log_warning("ChannelAnalysisWidget: no window to open the gauge editor in");
         return;
     }
-    auto* editor = qobject_cast<gauges::GaugeEditorView*>(
-        uix::create_qml_item(*eng, QStringLiteral("Velmor.Gauges"), QStringLiteral("GaugeEditorView"), nullptr));
+    auto* editor = uix::make_with_look<gauges::GaugeEditorView, uix::NoBareType>(eng, QStringLiteral("Velmor.Gauges"),
+                                                                                QStringLiteral("GaugeEditorView"));
     if (!editor) return;
     editor->set_gauge_config(editor_copy_);
     editor->settings = gauge_context.settings;

@@ -258,8 +258,8 @@ void DashboardPages::build_menu() {
     QQmlEngine* engine = context_.engine;
     if (!engine && context_.lock_button) engine = qmlEngine(context_.lock_button);
     if (!engine) throw RuntimeError("DashboardScreen: no engine for the dashboard menu");
-    auto* menu = qobject_cast<uix::FixedMDDropdownMenu*>(
-        uix::create_qml_item(*engine, QStringLiteral("Velmor.Uix"), QStringLiteral("FixedMDDropdownMenu"), context_.lock_button));
+    auto* menu = uix::make_with_look<uix::FixedMDDropdownMenu, uix::NoBareType>(
+        engine, QStringLiteral("Velmor.Uix"), QStringLiteral("FixedMDDropdownMenu"), context_.lock_button);
     if (!menu) throw RuntimeError("DashboardScreen: the dashboard menu could not be built");
     menu_ = menu;
     menu->set_caller(context_.lock_button);

@@ -481,12 +481,8 @@ void DashboardShell::toast(const QString& text) const {
 // ---- The root frame's maker -----------------------------------------------------------------
 
 ScreenBehavior* make_dashboard_shell(AppMainFrame& frame, QQuickItem* parent) {
-    DashboardShell* shell = nullptr;
-    if (QQmlEngine* engine = qmlEngine(&frame)) {
-        shell = qobject_cast<DashboardShell*>(
-            uix::create_qml_item(*engine, QStringLiteral("Velmor.Screens"), QStringLiteral("DashboardShell"), parent));
-    }
-    if (!shell) shell = new DashboardShell(parent);
+    DashboardShell* shell =
+        uix::make_with_look<DashboardShell>(qmlEngine(&frame), QStringLiteral("Velmor.Screens"), QStringLiteral("DashboardShell"), parent);
     shell->setParent(parent);
     shell->setObjectName(QStringLiteral("dashboard_shell"));
     shell->set_settings(frame.settings());
