@@ -4,9 +4,11 @@
 // enough), and a recorded lap is one plain array. Index 0 is the oldest sample.
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <initializer_list>
 #include <iterator>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -34,6 +36,16 @@ public:
     }
     const T& front() const { return data_[head_]; }
     const T& back() const { return (*this)[size_ - 1]; }
+
+    // Samples first .. first+count-1 as at most two contiguous pieces (the second is empty unless
+    // the range runs across the end of the block); count is cut at the end of the samples.
+    std::array<std::span<const T>, 2> spans(size_t first, size_t count) const {
+        if (first >= size_) return {};
+        count = std::min(count, size_ - first);
+        const size_t s = slot(first);
+        const size_t run = std::min(count, data_.size() - s);
+        return {std::span<const T>(data_.data() + s, run), std::span<const T>(data_.data(), count - run)};
+    }
 
     void reserve(size_t n) {
         if (n > data_.size()) regrow(n);

@@ -1,11 +1,22 @@
 // A page configuration from outside (a preset) is checked whole before a page is built: its
 // form, types and sizes, and that it names no file of this device.
 #include "core/errors.h"
+#include "core/resources.h"
 #include "dashboard/pages/page_config_check.h"
+#include "gauges/analog/analog_style.h"
+#include "gauges/digital/digital_style.h"
+#include "gauges/gauge_styles.h"
+#include "gauges/linear/linear_style.h"
+#include "service/util/fileutil.h"
 
 #include "support/test_main.h"
 
 #include "support/qtest_lean.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <set>
 
 using namespace velmor;
 using namespace velmor::dashboard;
@@ -24,6 +35,14 @@ Json pagecheck_base() {
 Json pagecheck_picture(const std::string& key, const Json& value) {
     Json c = pagecheck_base();
     c["gauges"][0]["config"]["Settings"]["visual_settings"][key] = value;
+    return c;
+}
+
+// The base page whose gauge is of type with the given style.
+Json pagecheck_styled(const char* type, const Json& style) {
+    Json c = pagecheck_base();
+    c["gauges"][0]["config"]["Gauge Type"]["gauge"] = type;
+    c["gauges"][0]["config"]["Settings"]["visual_settings"] = style;
     return c;
 }
 
@@ -59,6 +78,18 @@ private slots:
         QTest::newRow("as many gauges as allowed") << QByteArray::fromStdString(pagecheck_gauges(MAX_PRESET_GAUGES).dump());
         QTest::newRow("a picture cleared") << QByteArray::fromStdString(pagecheck_picture("background_encoded_image", "").dump());
         QTest::newRow("a unit with a slash") << QByteArray::fromStdString(pagecheck_picture("units", "m/s").dump());
+        QTest::newRow("analog default style") << QByteArray::fromStdString(
+            pagecheck_styled("Analog", gauges::AnalogStyle().to_stored_json()).dump());
+        QTest::newRow("analog legacy style") << QByteArray::fromStdString(
+            pagecheck_styled("Analog", gauges::AnalogStyle::legacy(0, 100, 2).to_stored_json()).dump());
+        QTest::newRow("digital legacy style") << QByteArray::fromStdString(
+            pagecheck_styled("Digital", gauges::DigitalStyle::legacy().to_stored_json()).dump());
+        QTest::newRow("linear default style") << QByteArray::fromStdString(
+            pagecheck_styled("Bargraph", gauges::LinearStyle().to_stored_json()).dump());
+        QTest::newRow("linear font by family") << QByteArray::fromStdString(
+            pagecheck_styled("Bargraph", {{"label_markers_font_name", "DejaVu Sans"}}).dump());
+        QTest::newRow("a style of no rows") << QByteArray::fromStdString(
+            pagecheck_styled("Line Chart", {{"angle_start", 500}}).dump());
         QTest::newRow("25 characters") << QByteArray(R"({"dash_type": "freeform", "dash_name": "ÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄ"})");
     }
     void accepted() {
@@ -110,6 +141,24 @@ private slots:
         row("a url key", pagecheck_picture("video_url", "http://example.com/v.mp4"), "names a file");
         row("a digest that is a name", pagecheck_picture("assets_md5_hash", Json{{"font", "../../secret"}}), "digest");
         row("digests not an object", pagecheck_picture("assets_md5_hash", "x"), "assets_md5_hash");
+        row("analog angle out of range", pagecheck_picture("angle_start", 500),
+            "Analog gauge: style key \"angle_start\" is out of its range");
+        row("analog colour of the wrong form", pagecheck_picture("needle_color", "red"), "\"needle_color\" has a value of the wrong form");
+        row("analog picture of the wrong form", pagecheck_picture("needle_encoded_image", Json::array({"aVZC"})),
+            "\"needle_encoded_image\" has a value of the wrong form");
+        row("digital alert element not offered", pagecheck_styled("Digital", {{"channel_alert_element", "sweep"}}),
+            "Digital gauge: style key \"channel_alert_element\" is not one of its choices");
+        row("older digital type", pagecheck_styled("Tiny Digital", {{"gauge_grouping_layout", {3, 3}}}),
+            "Digital gauge: style key \"gauge_grouping_layout\"");
+        row("linear font file", pagecheck_styled("Bargraph", {{"label_markers_font_name", "/home/me/x.ttf"}}),
+            "names a font file");
+        row("linear flag as text", pagecheck_styled("Bargraph", {{"show_needle", "yes"}}), "\"show_needle\"");
+        row("style not an object", pagecheck_styled("Analog", 5), "\"visual_settings\" is not an object");
+        row("style in the older rows form", [] {
+            Json c = pagecheck_styled("Digital", {{"corner_radius_pct", 1.5}});
+            c["gauges"] = Json::array({Json::array({c["gauges"][0]})});
+            return c;
+        }(), "\"corner_radius_pct\" is out of its range");
         row("picture too large", pagecheck_picture("background_encoded_image", std::string(MAX_PRESET_PICTURE_CHARS + 4, 'A')), "too large");
     }
     void refused() {
@@ -122,6 +171,37 @@ private slots:
             return;
         }
         QFAIL("accepted");
+    }
+
+    // The system presets that ship with the application: the dashboards pass the check, and the
+    // gauge styles fit the rows of their gauge's type.
+    void shipped_presets_pass() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        extract_zipfile(QDir(base_dir()).filePath("defaults/default_mappings.zip"), dir.path());
+        const std::map<std::string, std::string> style_types{
+            {"analog_gauge", "Analog"}, {"digital_gauge", "Digital"}, {"linear_gauge", "Bargraph"}};
+        std::set<std::string> kinds;
+        for (const QString& name : QDir(dir.path()).entryList({"*.json"})) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const Json preset = parse_json(f.readAll().toStdString());
+            const std::string kind = preset.at("mapping_type").get<std::string>();
+            kinds.insert(kind);
+            try {
+                if (kind == "velmor_dash") {
+                    check_page_config(preset.at("mapping"));
+                } else {
+                    const gauges::StyleRows* rows = gauges::style_rows(style_types.at(kind));
+                    QVERIFY(rows);
+                    const std::string fault = gauges::style_fault(*rows, preset.at("mapping"));
+                    QVERIFY2(fault.empty(), qPrintable(name + ": " + QString::fromStdString(fault)));
+                }
+            } catch (const std::exception& e) {
+                QFAIL(qPrintable(name + ": " + e.what()));
+            }
+        }
+        QCOMPARE(kinds, (std::set<std::string>{"velmor_dash", "analog_gauge", "digital_gauge", "linear_gauge"}));
     }
 };
 

@@ -8,7 +8,7 @@
 #include "screens/lists/eventdevice_editor.h"
 #include "screens/lists/manager_dispatch.h"
 #include "screens/lists/record_maps.h"
-#include "screens/lists/service_list_base.h"
+#include "screens/lists/list_view_base.h"
 #include "screens/lists/tracks_list_view.h"
 #include "screens/lists/record_images.h"
 #include "core/errors.h"
@@ -27,10 +27,10 @@ using namespace velmor::screens;
 namespace {
 
 // A list whose records are whatever the test says.
-class PartsProbeList : public ServiceListBase {
+class PartsProbeList : public ListViewBase {
 public:
     explicit PartsProbeList(QString row_class = QStringLiteral("UserViewItem"))
-        : ServiceListBase({std::move(row_class), 60, QStringLiteral("Nothing here"), 5}, nullptr) {}
+        : ListViewBase({std::move(row_class), 60, QStringLiteral("Nothing here"), 5}, nullptr) {}
     bool empty = true;
     void recheck() { update_notice(); }
 
@@ -84,9 +84,9 @@ private slots:
         QTest::newRow("loading") << QVariant(true) << true << false << false << none << true;
         QTest::newRow("loaded, nothing") << QVariant(false) << true << false << true << none << false;
         QTest::newRow("loaded, records") << QVariant(false) << false << false << false << none << false;
-        QTest::newRow("failed") << QVariant(false) << true << true << true << ServiceListBase::LOADING_ERROR_MESSAGE << false;
+        QTest::newRow("failed") << QVariant(false) << true << true << true << ListViewBase::LOADING_ERROR_MESSAGE << false;
         QTest::newRow("failed with records") << QVariant(false) << false << true << true
-                                             << ServiceListBase::LOADING_ERROR_MESSAGE << false;
+                                             << ListViewBase::LOADING_ERROR_MESSAGE << false;
     }
     void frame_notice_follows_loading_and_records() {
         QFETCH(QVariant, loading);

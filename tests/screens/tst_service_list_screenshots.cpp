@@ -79,7 +79,7 @@ class TestServiceListScreenshots : public QObject, public velmor::testing::Servi
     void shot(QQuickWindow* w, ManualAnimationDriver& driver, const QString& name) {
         QVERIFY(settle_and_save(w, driver, name));
     }
-    static bool shots_settled(ServiceListBase* list) {
+    static bool shots_settled(ListViewBase* list) {
         return QTest::qWaitFor([&] { return list->loading_finished(); }, 15000);
     }
     VelmorUser shots_me() {

@@ -76,7 +76,7 @@ class TestServiceListsDevservice : public QObject, public velmor::testing::Servi
         service().force_error(graphql_ ? QStringLiteral("/graphql") : QStringLiteral("/api/v1"), 500,
                               Json{{"error", "boom"}});
     }
-    static bool settled(const ServiceListBase& list) {
+    static bool settled(const ListViewBase& list) {
         return QTest::qWaitFor([&] { return list.loading_finished(); }, kListsWaitMs);
     }
 
@@ -158,7 +158,7 @@ private slots:
         list.set_velmor_connection(connection_.get());
         QVERIFY(settled(list));
         QVERIFY(list.loading_error());
-        QCOMPARE(list.notice_text(), ServiceListBase::LOADING_ERROR_MESSAGE);
+        QCOMPARE(list.notice_text(), ListViewBase::LOADING_ERROR_MESSAGE);
         list.reload_requested();
         QVERIFY(!list.loading_error());
         QVERIFY(settled(list));
@@ -264,7 +264,7 @@ private slots:
         list.refresh_livestreams(true);
         QVERIFY(settled(list));
         QVERIFY(list.loading_error());
-        QCOMPARE(list.notice_text(), ServiceListBase::LOADING_ERROR_MESSAGE);
+        QCOMPARE(list.notice_text(), ListViewBase::LOADING_ERROR_MESSAGE);
         list.reload_requested();
         QVERIFY(!list.loading_error());
         QVERIFY(settled(list));

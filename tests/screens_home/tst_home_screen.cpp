@@ -338,7 +338,7 @@ private slots:
         QCOMPARE(screen.current_entry(), HomeScreen::MY_EVENTS);
 
         // A change of the follow list in place reloads the FOLLOWING list.
-        QSignalSpy following_loading(following, &ServiceListBase::loadingChanged);
+        QSignalSpy following_loading(following, &ListViewBase::loadingChanged);
         screen.remove_user_from_friendship_list(screen.friendship_list()->front());
         QCOMPARE(screen.friendship_list()->size(), std::size_t(1));
         QVERIFY(!following_loading.isEmpty());

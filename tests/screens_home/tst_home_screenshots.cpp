@@ -39,6 +39,8 @@ private slots:
 
     void home_data() {
         add_shot_sizes();
+        // The application's first window size.
+        QTest::newRow("first window") << QSize(1200, 675) << "1200x675";
     }
     void home() {
         QFETCH(QSize, size);
@@ -85,7 +87,7 @@ private slots:
         for (const Entry& entry : {Entry{HomeScreen::FOLLOWING, "following"}, Entry{HomeScreen::MY_EVENTS, "my_events"},
                                    Entry{HomeScreen::MY_TRACKS, "my_tracks"}, Entry{HomeScreen::MY_DEVICES, "my_devices"}}) {
             screen->enter_entry(entry.name);
-            auto* list = qobject_cast<ServiceListBase*>(screen->tab_content(entry.name));
+            auto* list = qobject_cast<ListViewBase*>(screen->tab_content(entry.name));
             QVERIFY2(list, qPrintable(entry.name));
             QVERIFY(shots_wait([&] { return list->loading_finished() && !list->rows().isEmpty(); }));
             shot(w->get(), driver, "home_" + entry.file + "-" + suffix);

@@ -1,5 +1,6 @@
 // The button family's looks: icons by name, the icon button's colour and fade, the ripple
-// buttons, the press-scale pill, the image buttons and the text buttons, clicked in a window.
+// buttons, the press-scale pill, the image buttons and the text buttons (their text size, tag and
+// press and release), clicked in a window.
 #include "support/dialog_kit.h"
 #include "support/fake_clock.h"
 
@@ -158,6 +159,54 @@ private slots:
         clock.advance(1.0);  // the pulse buttons hold their release back
         QCOMPARE(pressed.count(), 1);
         QCOMPARE(released.count(), 1);
+    }
+
+    // The text buttons write in the regular face at 0.35 of their height, whatever the height.
+    void text_buttons_scale_their_text_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<qreal>("height");
+        QTest::addColumn<int>("pixel_size");
+        QTest::newRow("BetterButton 48") << "BetterButton" << 48.0 << 17;
+        QTest::newRow("BetterButton 100") << "BetterButton" << 100.0 << 35;
+        QTest::newRow("BetterButton 2") << "BetterButton" << 2.0 << 1;
+        QTest::newRow("BetterToggleButton 60") << "BetterToggleButton" << 60.0 << 21;
+    }
+    void text_buttons_scale_their_text() {
+        QFETCH(QString, type);
+        QFETCH(qreal, height);
+        QFETCH(int, pixel_size);
+        LookWindow w({300, 200});
+        QQuickItem* b = w.add("Velmor.Uix", type);
+        QVERIFY(b);
+        b->setHeight(height);
+        const QFont font = b->property("font").value<QFont>();
+        QCOMPARE(font.pixelSize(), pixel_size);
+        QCOMPARE(font.family(), Fonts().regular_family());
+    }
+
+    // A click dispatches on_press and on_release once; tag keeps the caller's value as it was.
+    void better_button_press_release_and_tag() {
+        LookWindow w({300, 200});
+        QQuickItem* b = w.add("Velmor.Uix", "BetterButton");
+        QVERIFY(b);
+        b->setSize({120, 48});
+        const QVariantMap tag{{"lap", 12}, {"device", "Caterham #17"}};
+        b->setProperty("tag", tag);
+        QVERIFY(w.exposed());
+        QSignalSpy pressed(b, SIGNAL(on_press()));
+        QSignalSpy released(b, SIGNAL(on_release()));
+        QTest::mousePress(w.get(), Qt::LeftButton, {}, QPoint(60, 24));
+        QCOMPARE(pressed.count(), 1);
+        QCOMPARE(released.count(), 0);
+        QTest::mouseRelease(w.get(), Qt::LeftButton, {}, QPoint(60, 24));
+        QCOMPARE(released.count(), 1);
+        // Released away from the button: no release.
+        QTest::mousePress(w.get(), Qt::LeftButton, {}, QPoint(60, 24));
+        QTest::mouseMove(w.get(), QPoint(250, 150));
+        QTest::mouseRelease(w.get(), Qt::LeftButton, {}, QPoint(250, 150));
+        QCOMPARE(pressed.count(), 2);
+        QCOMPARE(released.count(), 1);
+        QCOMPARE(b->property("tag").toMap(), tag);
     }
 
     void new_icon_button_corners() {

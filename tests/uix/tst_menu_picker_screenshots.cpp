@@ -3,10 +3,13 @@
 // size. Runs only when VELMOR_SHOTS_DIR names a folder for the PNGs, under a real OpenGL
 // platform: xvfb-run -a env VELMOR_SHOTS_DIR=/tmp/velmor-shots QT_QPA_PLATFORM=xcb <this test>.
 #include "support/dialog_kit.h"
+#include "support/fake_clock.h"
 #include "support/shots.h"
 
 #include "uix/host/window_host.h"
+#include "uix/fonts/fonts.h"
 #include "uix/menu/fixed_md_dropdown_menu.h"
+#include "uix/menu/popup_menu.h"
 #include "uix/panel/flyin_panel.h"
 #include "uix/picker/color_selector.h"
 #include "uix/picker/picker_dialog.h"
@@ -187,6 +190,52 @@ private slots:
         shot(w, driver, "flyin_shown-" + suffix);
         panel->hide();
         shot(w, driver, "flyin_hidden-" + suffix);
+    }
+
+    // The sliding corner menus: half-way in (clipped to their boxes), then in place.
+    void popup_menus_data() { shots_data(); }
+    void popup_menus() {
+        QFETCH(QSize, size);
+        QFETCH(QString, suffix);
+        FakeClock clock;
+        ManualAnimationDriver driver;
+        auto window = LookWindow::material(size);
+        QQuickWindow* w = window->get();
+        QVERIFY(w && window->exposed());
+        shots_caller(w, {20, 20}, "Behind the menus");
+
+        auto* menu = qobject_cast<PopupMenu*>(create_in_window(w, "PopupMenu"));
+        QVERIFY(menu);
+        QQuickItem* title = create_in_window(w, "PopupMenuTitle");
+        title->setProperty("text", "Lap 12");
+        menu->add_item(title);
+        for (const auto& [glyph, text] : {std::pair{"pen-to-square", "Rename lap"}, std::pair{"share-nodes", "Share lap"},
+                                          std::pair{"trash-can", "Delete lap"}}) {
+            QQuickItem* item = create_in_window(w, "PopupMenuItem");
+            item->setProperty("icon", icon_glyph(QString::fromLatin1(glyph)));
+            item->setProperty("text", QString::fromLatin1(text));
+            menu->add_item(item);
+        }
+        menu->setPosition({qMax(0.0, size.width() - menu->width()), 0});
+
+        auto* edit = qobject_cast<PopupEditMenu*>(create_in_window(w, "PopupEditMenu"));
+        QVERIFY(edit);
+        QQuickItem* live = create_in_window(w, "LabelSwitch");
+        live->setProperty("text", "Live only");
+        live->setHeight(40);
+        QQuickItem* laps = create_in_window(w, "SpinValueField");
+        laps->setProperty("value", 3);
+        laps->setHeight(40);
+        edit->set_widgets({{"live", live}, {"laps", laps}});
+        edit->setPosition({size.width() - edit->width(), menu->height() + 20});
+
+        clock.advance(PopupSlideMenu::SLIDE_IN_DELAY);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        driver.step(150);
+        render_frame(w);
+        QVERIFY(save_shot(w, dir_, "popup_menus_sliding-" + suffix));
+        shot(w, driver, "popup_menus-" + suffix);
     }
 };
 

@@ -1,7 +1,7 @@
 // The track map item: open lap paths and a closed outline, live samples taken into the drawn
 // line in place, the redraw trigger, markers in the parent's coordinates; and the line kit's
 // vertex ring, whose frame copies only what changed.
-#include "uix/track/stroke_line.h"
+#include "uix/kit/stroke_line.h"
 #include "uix/track/track_map_view.h"
 
 #include "support/dialog_kit.h"

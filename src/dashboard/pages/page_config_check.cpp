@@ -3,6 +3,9 @@
 #include "core/errors.h"
 #include "core/utils.h"
 #include "dashboard/layouts/analysis_view_factory.h"
+#include "gauges/framework/gauge_config.h"
+#include "gauges/framework/gauge_factory.h"
+#include "gauges/gauge_styles.h"
 
 #include <QString>
 #include <cmath>
@@ -120,6 +123,15 @@ void pagecheck_gauge(const Json& entry) {
         for (const char* k : {"x", "y", "w", "h"}) pagecheck_number(*grid, k);
     }
     for (const char* k : {"center_x", "center_y", "size_hint_x", "size_hint_y"}) pagecheck_number(entry, k);
+
+    // A style is checked by the rows of the gauge's type: every value as its row would take it.
+    const Json& type = gauges::config_at(*config, {"Gauge Type", "gauge"});
+    if (!type.is_string()) return;
+    const std::string type_key = gauges::migrate_gauge_type(type.get<std::string>());
+    if (const gauges::StyleRows* rows = gauges::style_rows(type_key)) {
+        const std::string fault = gauges::style_fault(*rows, gauges::config_at(*config, {"Settings", "visual_settings"}));
+        if (!fault.empty()) throw ValueError("Invalid dashboard: " + type_key + " gauge: " + fault);
+    }
 }
 
 }  // namespace

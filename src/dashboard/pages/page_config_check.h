@@ -2,8 +2,10 @@
 // The check a page configuration from outside (a dashboard preset, shared by another user or
 // served as a system preset) passes before a page is built from it. It is someone else's data:
 // its form, its types and its sizes are checked whole, and it may never name a file of this
-// device (a picture or font path, a file: or qrc: address). A configuration that fails is
-// refused as a whole; nothing of it is used.
+// device (a picture or font path, a file: or qrc: address). A gauge's style values are checked
+// by the style rows of its type: a value those rows would not take as it stands (of the wrong
+// form, out of range, not one of its choices) is a fault. A configuration that fails is refused
+// as a whole; nothing of it is used.
 
 #include "core/json.h"
 

@@ -4,8 +4,8 @@
 #include "core/fonts_manager.h"
 #include "core/log.h"
 #include "core/system_settings.h"
-#include "gauges/framework/sg_kit.h"
 #include "uix/color/qt_color.h"
+#include "uix/kit/sg_kit.h"
 
 #include <QFontDatabase>
 #include <QQuickWindow>
@@ -19,6 +19,19 @@
 #include <map>
 
 namespace velmor::gauges {
+
+using uix::build_arc;
+using uix::build_radial_bars;
+using uix::build_sector;
+using uix::build_textured_sector;
+using uix::clear_geometry;
+using uix::decode_base64_image;
+using uix::glow_line_profile;
+using uix::LineProfile;
+using uix::make_colored_node;
+using uix::scaled_to_fit;
+using uix::soft_line_profile;
+using uix::tinted;
 
 namespace {
 

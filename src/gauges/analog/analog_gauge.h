@@ -12,7 +12,7 @@
 #include "gauges/analog/analog_layout.h"
 #include "gauges/analog/analog_style.h"
 #include "gauges/framework/base_gauge.h"
-#include "gauges/framework/sg_kit.h"
+#include "uix/kit/sg_kit.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -155,7 +155,7 @@ private:
     AnalogScale scale_;
     std::optional<Rgba> alert_color_;
 
-    DialFrame frame_;
+    uix::DialFrame frame_;
     AnalogTicks ticks_;
     QVariantList tick_labels_;
     QString central_text_;

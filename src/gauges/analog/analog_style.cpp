@@ -26,39 +26,38 @@ Json style_write(const SweepLineProperties& p) {
     return Json::array({style_write(p.track), style_write(p.active), p.glow, p.width, p.inset});
 }
 
+StyleSpec sweep_line_spec(double inset_min, double inset_max) {
+    return style_list({style_colour().in("Sweep", "primary color"), style_colour().in("Sweep", "secondary color"),
+                       style_flag().in("Sweep", "enable glow effect"), style_percent(0, 1).in("Sweep", "sweep width"),
+                       style_percent(inset_min, inset_max).in("Sweep", "offset")});
+}
+
+const std::vector<StyleChoice>& analog_multiplier_choices() {
+    static const std::vector<StyleChoice> choices{
+        {1, "none"}, {10, "x10"}, {100, "x100"}, {1000, "x1000"}, {10000, "x10000"}};
+    return choices;
+}
+
 namespace {
 
-// The style editor's ranges, which a style read from elsewhere is brought into.
-constexpr double ANALOG_MAX_MINOR_TICKS = 20;
-constexpr double ANALOG_MIN_INTERVAL = 1e-6;
-
-double style_fraction(double v, double lo = 0, double hi = 1) { return std::clamp(v, lo, hi); }
-
-// Brings every value into the ranges the style editor allows.
-void clamp_style(AnalogStyle& s) {
-    s.angle_start = std::clamp(s.angle_start, -360.0, 360.0);
-    s.angle_end = std::clamp(s.angle_end, -360.0, 360.0);
+// The drawing range: at least 10 degrees, at most one turn.
+void analog_relate_angles(AnalogStyle& s) {
     if (s.angle_end < s.angle_start + 10) s.angle_end = std::min(360.0, s.angle_start + 10);
     if (s.angle_end < s.angle_start + 10) s.angle_start = s.angle_end - 10;
     if (s.angle_end - s.angle_start > 360) s.angle_end = s.angle_start + 360;
-    s.extra_angle = std::clamp(s.extra_angle, 0.0, 180.0);
-    if (!(s.major_ticks_value_interval >= ANALOG_MIN_INTERVAL)) s.major_ticks_value_interval = ANALOG_MIN_INTERVAL;
-    s.minor_ticks_count = int(std::clamp(double(s.minor_ticks_count), 0.0, ANALOG_MAX_MINOR_TICKS));
-    for (double* v : {&s.label_markers_offset_pct, &s.label_markers_font_size_pct, &s.major_ticks_offset_pct,
-                      &s.major_ticks_height_pct, &s.major_ticks_width_pct, &s.minor_ticks_offset_pct,
-                      &s.minor_ticks_height_pct, &s.minor_ticks_width_pct})
-        *v = style_fraction(*v);
-    for (double& v : s.needle_size_pct) v = style_fraction(v, 0, 2);
-    s.needle_offset_pct = style_fraction(s.needle_offset_pct, -2, 2);
-    if (!(s.channel_value_multiplier > 0)) s.channel_value_multiplier = 1;
-    for (Vec2& o : s.central_markers_offsets_pct)
-        for (double& v : o) v = style_fraction(v, -1, 2);
-    for (double& v : s.central_markers_font_size_pct) v = style_fraction(v);
-    s.sweep_line_properties.width = style_fraction(s.sweep_line_properties.width);
-    s.sweep_line_properties.inset = style_fraction(s.sweep_line_properties.inset);
-    if (s.channel_alert_element != "background" && s.channel_alert_element != "needle" &&
-        s.channel_alert_element != "sweep")
-        s.channel_alert_element = "background";
+}
+
+const StyleTable<AnalogStyle>& analog_style_table() {
+    static const StyleTable<AnalogStyle> table(
+        "AnalogGauge",
+        {
+#define VELMOR_ANALOG_STYLE_ROW(key, type, def, spec) \
+    {{#key, spec, {}}, &style_member_read<&AnalogStyle::key>, &style_member_write<&AnalogStyle::key>},
+            VELMOR_ANALOG_STYLE_KEYS(VELMOR_ANALOG_STYLE_ROW)
+#undef VELMOR_ANALOG_STYLE_ROW
+        },
+        &analog_relate_angles);
+    return table;
 }
 
 }  // namespace
@@ -76,49 +75,25 @@ const std::string& default_needle_base64() {
 }
 
 const std::vector<std::string>& AnalogStyle::keys() {
-    static const std::vector<std::string> k{
-#define VELMOR_ANALOG_STYLE_NAME(key, type, def) #key,
-        VELMOR_ANALOG_STYLE_KEYS(VELMOR_ANALOG_STYLE_NAME)
-#undef VELMOR_ANALOG_STYLE_NAME
-    };
+    static const std::vector<std::string> k = [] {
+        std::vector<std::string> out;
+        for (const StyleRow& row : rows()) out.push_back(row.key);
+        return out;
+    }();
     return k;
 }
 
-AnalogStyle AnalogStyle::from_json(const Json& settings) {
-    AnalogStyle s;
-    if (!settings.is_object()) return s;
-#define VELMOR_ANALOG_STYLE_READ(key, type, def)                                          \
-    if (const auto it = settings.find(#key); it != settings.end() && !style_read(*it, s.key)) \
-        log_warning("AnalogGauge: style key {} has a value of the wrong form; default kept", #key);
-    VELMOR_ANALOG_STYLE_KEYS(VELMOR_ANALOG_STYLE_READ)
-#undef VELMOR_ANALOG_STYLE_READ
-    clamp_style(s);
-    return s;
-}
+const StyleRows& AnalogStyle::rows() { return analog_style_table().rows; }
+
+AnalogStyle AnalogStyle::from_json(const Json& settings) { return analog_style_table().from_json(settings); }
 
 AnalogStyle AnalogStyle::from_stored_json(const Json& visual_settings) {
-    Json single = visual_settings.is_object() ? visual_settings : Json::object();
-    for (const char* key : {"background_encoded_image", "needle_encoded_image", "value_markers_encoded_font"}) {
-        const auto it = single.find(key);
-        if (it != single.end() && it->is_string()) *it = style_unbase64_of(it->get<std::string>());
-    }
-    return from_json(single);
+    return analog_style_table().from_stored_json(visual_settings);
 }
 
-Json AnalogStyle::to_json() const {
-    Json out = Json::object();
-#define VELMOR_ANALOG_STYLE_WRITE(key, type, def) out[#key] = style_write(key);
-    VELMOR_ANALOG_STYLE_KEYS(VELMOR_ANALOG_STYLE_WRITE)
-#undef VELMOR_ANALOG_STYLE_WRITE
-    return out;
-}
+Json AnalogStyle::to_json() const { return analog_style_table().to_json(*this); }
 
-Json AnalogStyle::to_stored_json() const {
-    Json out = to_json();
-    for (const char* key : {"background_encoded_image", "needle_encoded_image", "value_markers_encoded_font"})
-        out[key] = style_base64_of(out[key].get<std::string>());
-    return out;
-}
+Json AnalogStyle::to_stored_json() const { return analog_style_table().to_stored_json(*this); }
 
 AnalogStyle AnalogStyle::legacy(double min_value, double max_value, int laps) {
     AnalogStyle s;

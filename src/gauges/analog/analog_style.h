@@ -1,13 +1,16 @@
 #pragma once
-// The analog gauge's style: the 38 keys of its "visual_settings" dictionary as one table (key,
-// type, default), read with every value checked and brought into the style editor's ranges (a
-// style may come from another user's preset), and written back in key order. The legacy style
-// (a gauge without a style dictionary) follows the scale and the number of laps.
+// The analog gauge's style: the 38 keys of its "visual_settings" dictionary as descriptor rows
+// (key, type, default, kind with range or choices, editor label), read with every value checked
+// and brought into range (a style may come from another user's preset), and written back in key
+// order. The legacy style (a gauge without a style dictionary) follows the scale and the number
+// of laps.
 
 #include "core/color.h"
 #include "core/json.h"
+#include "gauges/framework/style_descriptor.h"
 
 #include <array>
+#include <limits>
 #include <string>
 
 namespace velmor::gauges {
@@ -23,46 +26,72 @@ struct SweepLineProperties {
     bool operator==(const SweepLineProperties&) const = default;
 };
 
-// X(key, type, default)
-#define VELMOR_ANALOG_STYLE_KEYS(X)                                                                 \
-    X(angle_start, double, 0.0)                                                                     \
-    X(angle_end, double, 270.0)                                                                     \
-    X(extra_angle, double, 0.0)                                                                     \
-    X(major_ticks_value_interval, double, 10.0)                                                     \
-    X(minor_ticks_count, int, 4)                                                                    \
-    X(background_color, Rgba, (Rgba{1, 1, 1, 1}))                                                   \
-    X(label_markers_color, Rgba, (Rgba{0, 0, 0, 1}))                                                \
-    X(major_ticks_color, Rgba, (Rgba{0, 0, 0, 1}))                                                  \
-    X(minor_ticks_color, Rgba, (Rgba{0, 0, 0, 1}))                                                  \
-    X(needle_color, Rgba, (Rgba{1, 0, 0, 1}))                                                       \
-    X(needle_encoded_image, std::string, default_needle_base64())                                   \
-    X(value_markers_encoded_font, std::string, std::string())                                       \
-    X(background_encoded_image, std::string, std::string())                                         \
-    X(assets_md5_hash, Json, (Json{{"background", ""}, {"needle", ""}, {"mask", ""}, {"font", ""}})) \
-    X(label_markers_offset_pct, double, 0.15)                                                       \
-    X(label_markers_font_size_pct, double, 0.07)                                                    \
-    X(major_ticks_offset_pct, double, 0.0)                                                          \
-    X(major_ticks_height_pct, double, 0.1)                                                          \
-    X(major_ticks_width_pct, double, 0.06)                                                          \
-    X(minor_ticks_offset_pct, double, 0.0)                                                          \
-    X(minor_ticks_height_pct, double, 0.06)                                                         \
-    X(minor_ticks_width_pct, double, 0.01)                                                          \
-    X(needle_size_pct, Vec2, (Vec2{0.1, 0.514}))                                                    \
-    X(needle_offset_pct, double, -0.1)                                                              \
-    X(show_label_markers, bool, true)                                                               \
-    X(show_major_ticks, bool, true)                                                                 \
-    X(show_minor_ticks, bool, true)                                                                 \
-    X(channel_value_multiplier, double, 1.0)                                                        \
-    X(show_central_value_label, bool, true)                                                         \
-    X(show_central_channel_name, bool, true)                                                        \
-    X(show_central_channel_unit, bool, true)                                                        \
-    X(central_markers_color, ColorPair, (ColorPair{Rgba{1, 0, 0, 1}, Rgba{0, 0, 0, 1}}))            \
-    X(central_markers_offsets_pct, OffsetPair, (OffsetPair{Vec2{0.5, 0.75}, Vec2{0.5, 0.25}}))      \
-    X(central_markers_font_size_pct, Vec2, (Vec2{0.08, 0.08}))                                      \
-    X(show_needle, bool, true)                                                                      \
-    X(show_sweep_line_drawing, bool, true)                                                          \
-    X(sweep_line_properties, SweepLineProperties, SweepLineProperties{})                            \
-    X(channel_alert_element, std::string, std::string("background"))
+// The sweep line in a style dictionary: [track colour, active colour, glow, width, inset].
+bool style_read(const Json& j, SweepLineProperties& out);
+Json style_write(const SweepLineProperties& p);
+// Its row's spec, with the inset's range.
+StyleSpec sweep_line_spec(double inset_min, double inset_max);
+
+// The style editor's limits that a style from elsewhere is brought into.
+inline constexpr double ANALOG_MAX_MINOR_TICKS = 20;
+inline constexpr double ANALOG_MIN_INTERVAL = 1e-6;
+
+// The multipliers the editors offer by name (any positive multiplier is taken).
+const std::vector<StyleChoice>& analog_multiplier_choices();
+
+// The descriptor rows of the style: X(key, type, default, spec), in the dictionary's key order.
+// Ranges are what a style read from elsewhere is brought into; the editor's sliders stay inside them.
+#define VELMOR_ANALOG_STYLE_KEYS(X)                                                                       \
+    X(angle_start, double, 0.0, style_number(-360, 360, 1).in("Drawing Range", "angle start", "°"))      \
+    X(angle_end, double, 270.0, style_number(-360, 360, 1).in("Drawing Range", "angle end", "°"))        \
+    X(extra_angle, double, 0.0, style_number(0, 180, 0.5).in("Background", "extra side angles", "°"))    \
+    X(major_ticks_value_interval, double, 10.0,                                                           \
+      style_number(ANALOG_MIN_INTERVAL, std::numeric_limits<double>::infinity(), 1).in("Ticks", "value interval")) \
+    X(minor_ticks_count, int, 4, style_integer(0, ANALOG_MAX_MINOR_TICKS).in("Minor Ticks", "count"))    \
+    X(background_color, Rgba, (Rgba{1, 1, 1, 1}), style_colour().in("Background", "color"))              \
+    X(label_markers_color, Rgba, (Rgba{0, 0, 0, 1}), style_colour().in("Value Ticks", "markers color"))  \
+    X(major_ticks_color, Rgba, (Rgba{0, 0, 0, 1}), style_colour().in("Major Ticks", "color"))            \
+    X(minor_ticks_color, Rgba, (Rgba{0, 0, 0, 1}), style_colour().in("Minor Ticks", "color"))            \
+    X(needle_color, Rgba, (Rgba{1, 0, 0, 1}), style_colour().in("Needle", "color"))                      \
+    X(needle_encoded_image, std::string, default_needle_base64(), style_picture().in("Needle", "import image")) \
+    X(value_markers_encoded_font, std::string, std::string(), style_font().in("Value Ticks", "import font")) \
+    X(background_encoded_image, std::string, std::string(), style_picture().in("Background", "import image")) \
+    X(assets_md5_hash, Json, (Json{{"background", ""}, {"needle", ""}, {"mask", ""}, {"font", ""}}), style_digests()) \
+    X(label_markers_offset_pct, double, 0.15, style_percent(0, 1).in("Value Ticks", "offset"))            \
+    X(label_markers_font_size_pct, double, 0.07, style_percent(0, 1).in("Value Ticks", "font size"))      \
+    X(major_ticks_offset_pct, double, 0.0, style_percent(0, 1).in("Major Ticks", "offset"))               \
+    X(major_ticks_height_pct, double, 0.1, style_percent(0, 1).in("Major Ticks", "length"))               \
+    X(major_ticks_width_pct, double, 0.06, style_percent(0, 1).in("Major Ticks", "width"))                \
+    X(minor_ticks_offset_pct, double, 0.0, style_percent(0, 1).in("Minor Ticks", "offset"))               \
+    X(minor_ticks_height_pct, double, 0.06, style_percent(0, 1).in("Minor Ticks", "length"))              \
+    X(minor_ticks_width_pct, double, 0.01, style_percent(0, 1).in("Minor Ticks", "width"))                \
+    X(needle_size_pct, Vec2, (Vec2{0.1, 0.514}),                                                          \
+      style_list({style_percent(0, 2).in("Needle", "width"), style_percent(0, 2).in("Needle", "length")})) \
+    X(needle_offset_pct, double, -0.1, style_percent(-2, 2).in("Needle", "offset"))                       \
+    X(show_label_markers, bool, true, style_flag().in("Value Ticks", "enable"))                           \
+    X(show_major_ticks, bool, true, style_flag().in("Major Ticks", "enable"))                             \
+    X(show_minor_ticks, bool, true, style_flag().in("Minor Ticks", "enable"))                             \
+    X(channel_value_multiplier, double, 1.0,                                                              \
+      style_above(0, 1).offering(analog_multiplier_choices()).in("Value Ticks", "multiplier value"))      \
+    X(show_central_value_label, bool, true, style_flag().in("Central Value Marker", "enable"))             \
+    X(show_central_channel_name, bool, true, style_flag().in("Channel Name", "enable"))                   \
+    X(show_central_channel_unit, bool, true, style_flag().in("Channel Name", "show unit label"))          \
+    X(central_markers_color, ColorPair, (ColorPair{Rgba{1, 0, 0, 1}, Rgba{0, 0, 0, 1}}),                  \
+      style_list({style_colour().in("Central Value Marker", "marker color"),                              \
+                  style_colour().in("Channel Name", "marker color")}))                                    \
+    X(central_markers_offsets_pct, OffsetPair, (OffsetPair{Vec2{0.5, 0.75}, Vec2{0.5, 0.25}}),            \
+      style_list({style_list({style_percent(-1, 2).in("Central Value Marker", "offset x"),                \
+                              style_percent(-1, 2).in("Central Value Marker", "offset y")}),              \
+                  style_list({style_percent(-1, 2).in("Channel Name", "offset x"),                        \
+                              style_percent(-1, 2).in("Channel Name", "offset y")})}))                    \
+    X(central_markers_font_size_pct, Vec2, (Vec2{0.08, 0.08}),                                            \
+      style_list({style_percent(0, 1).in("Central Value Marker", "font size"),                            \
+                  style_percent(0, 1).in("Channel Name", "font size")}))                                  \
+    X(show_needle, bool, true, style_flag().in("Needle", "enable"))                                       \
+    X(show_sweep_line_drawing, bool, true, style_flag().in("Sweep", "enable"))                            \
+    X(sweep_line_properties, SweepLineProperties, SweepLineProperties{}, sweep_line_spec(0, 1))           \
+    X(channel_alert_element, std::string, std::string("background"),                                     \
+      style_text_choice({"background", "needle", "sweep"}).in("Channel Alert Element", "alert target element"))
 
 using ColorPair = std::array<Rgba, 2>;
 using OffsetPair = std::array<Vec2, 2>;
@@ -71,12 +100,13 @@ using OffsetPair = std::array<Vec2, 2>;
 const std::string& default_needle_base64();
 
 struct AnalogStyle {
-#define VELMOR_ANALOG_STYLE_FIELD(key, type, def) type key = def;
+#define VELMOR_ANALOG_STYLE_FIELD(key, type, def, spec) type key = def;
     VELMOR_ANALOG_STYLE_KEYS(VELMOR_ANALOG_STYLE_FIELD)
 #undef VELMOR_ANALOG_STYLE_FIELD
 
-    // The keys in table order.
+    // The keys in row order, and the rows.
     static const std::vector<std::string>& keys();
+    static const StyleRows& rows();
 
     // The style of a dictionary in the gauge's own form (images and font as base64 of the
     // file): each key present and of the right form replaces its default, brought into range;

@@ -8,64 +8,38 @@ namespace velmor::gauges {
 
 namespace {
 
-void clamp_digital_style(DigitalStyle& s) {
-    s.corner_radius_pct = std::clamp(s.corner_radius_pct, 0.0, 1.0);
-    s.outline_thickness_pct = std::clamp(s.outline_thickness_pct, 0.0, 1.0);
-    for (double& v : s.channel_labels_font_size_pct) v = std::clamp(v, 0.0, 1.0);
-    const auto one_of = [](std::string& v, std::initializer_list<const char*> allowed) {
-        for (const char* a : allowed)
-            if (v == a) return;
-        v = *allowed.begin();
-    };
-    one_of(s.channel_alert_element, {"background", "outline", "channel_value"});
-    one_of(s.channel_name_position, {"bottom", "top"});
-    one_of(s.channel_unit_position, {"bottom", "top"});
-    if (!tile_layout_offered(s.gauge_grouping_layout)) s.gauge_grouping_layout = {2, 2};
+const StyleTable<DigitalStyle>& digital_style_table() {
+    static const StyleTable<DigitalStyle> table("DigitalGauge", {
+#define VELMOR_DIGITAL_STYLE_ROW(key, type, def, spec) \
+    {{#key, spec, {}}, &style_member_read<&DigitalStyle::key>, &style_member_write<&DigitalStyle::key>},
+        VELMOR_DIGITAL_STYLE_KEYS(VELMOR_DIGITAL_STYLE_ROW)
+#undef VELMOR_DIGITAL_STYLE_ROW
+    });
+    return table;
 }
 
 }  // namespace
 
 const std::vector<std::string>& DigitalStyle::keys() {
-    static const std::vector<std::string> k{
-#define VELMOR_DIGITAL_STYLE_NAME(key, type, def) #key,
-        VELMOR_DIGITAL_STYLE_KEYS(VELMOR_DIGITAL_STYLE_NAME)
-#undef VELMOR_DIGITAL_STYLE_NAME
-    };
+    static const std::vector<std::string> k = [] {
+        std::vector<std::string> out;
+        for (const StyleRow& row : rows()) out.push_back(row.key);
+        return out;
+    }();
     return k;
 }
 
-DigitalStyle DigitalStyle::from_json(const Json& settings) {
-    DigitalStyle s;
-    if (!settings.is_object()) return s;
-#define VELMOR_DIGITAL_STYLE_READ(key, type, def)                                                   \
-    if (const auto it = settings.find(#key); it != settings.end() && !style_read(*it, s.key)) \
-        log_warning("DigitalGauge: style key {} has a value of the wrong form; default kept", #key);
-    VELMOR_DIGITAL_STYLE_KEYS(VELMOR_DIGITAL_STYLE_READ)
-#undef VELMOR_DIGITAL_STYLE_READ
-    clamp_digital_style(s);
-    return s;
-}
+const StyleRows& DigitalStyle::rows() { return digital_style_table().rows; }
+
+DigitalStyle DigitalStyle::from_json(const Json& settings) { return digital_style_table().from_json(settings); }
 
 DigitalStyle DigitalStyle::from_stored_json(const Json& visual_settings) {
-    Json single = visual_settings.is_object() ? visual_settings : Json::object();
-    if (const auto it = single.find("background_encoded_image"); it != single.end() && it->is_string())
-        *it = style_unbase64_of(it->get<std::string>());
-    return from_json(single);
+    return digital_style_table().from_stored_json(visual_settings);
 }
 
-Json DigitalStyle::to_json() const {
-    Json out = Json::object();
-#define VELMOR_DIGITAL_STYLE_WRITE(key, type, def) out[#key] = style_write(key);
-    VELMOR_DIGITAL_STYLE_KEYS(VELMOR_DIGITAL_STYLE_WRITE)
-#undef VELMOR_DIGITAL_STYLE_WRITE
-    return out;
-}
+Json DigitalStyle::to_json() const { return digital_style_table().to_json(*this); }
 
-Json DigitalStyle::to_stored_json() const {
-    Json out = to_json();
-    out["background_encoded_image"] = style_base64_of(background_encoded_image);
-    return out;
-}
+Json DigitalStyle::to_stored_json() const { return digital_style_table().to_stored_json(*this); }
 
 DigitalStyle DigitalStyle::legacy() {
     DigitalStyle s;

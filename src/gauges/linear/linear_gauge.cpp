@@ -3,8 +3,8 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/text.h"
-#include "gauges/framework/sg_kit.h"
 #include "uix/color/qt_color.h"
+#include "uix/kit/sg_kit.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -13,6 +13,10 @@
 #include <cmath>
 
 namespace velmor::gauges {
+
+using uix::decode_base64_image;
+using uix::scaled_to_fit;
+using uix::tinted;
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velmor::gauges {
 
@@ -59,8 +60,13 @@ std::vector<QRectF> TileGrid::rects(QSizeF size, GridLayout layout, double spaci
     return out;
 }
 
-bool tile_layout_offered(const GridLayout& l) {
-    return l == GridLayout{2, 2} || l == GridLayout{1, 4} || l == GridLayout{4, 1};
+StyleSpec tile_layout_spec() {
+    const double any = std::numeric_limits<double>::infinity();
+    return style_choice({{Json::array({2, 2}), "2 columns x 2 rows"},
+                         {Json::array({1, 4}), "1 column x 4 rows"},
+                         {Json::array({4, 1}), "4 columns x 1 row"}},
+                        style_list({style_integer(-any, any), style_integer(-any, any)}))
+        .in("Multiple Selections Grouping", "gauge grouping layout");
 }
 
 

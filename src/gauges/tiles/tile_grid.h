@@ -7,6 +7,7 @@
 #include "core/color.h"
 #include "core/json.h"
 #include "core/sourceref.h"
+#include "gauges/framework/style_descriptor.h"
 #include "gauges/framework/style_values.h"
 
 #include <QRectF>
@@ -48,8 +49,9 @@ private:
     std::vector<std::optional<SourceRef>> tiles_;
 };
 
-// The grid layouts the editors offer; anything else falls back to the default.
-bool tile_layout_offered(const GridLayout& layout);
+// The style row's spec of a grid layout: one of the layouts the editors offer, by their names;
+// anything else falls back to the default.
+StyleSpec tile_layout_spec();
 
 
 }  // namespace velmor::gauges

@@ -41,7 +41,7 @@ ListViewSettings user_device_list_settings() {
 // ---------------------------------------------------------------------------------------------
 // EventdeviceListView
 
-EventdeviceListView::EventdeviceListView(QQuickItem* parent) : ServiceListBase(eventdevice_list_settings(), parent) {}
+EventdeviceListView::EventdeviceListView(QQuickItem* parent) : ListViewBase(eventdevice_list_settings(), parent) {}
 
 void EventdeviceListView::set_velmor_connection(VelmorConnection* connection) {
     if (connection == velmor_connection_) return;
@@ -281,7 +281,7 @@ void UserDeviceEditor::copy_streaming_key() {
 // ---------------------------------------------------------------------------------------------
 // UserDeviceListView
 
-UserDeviceListView::UserDeviceListView(QQuickItem* parent) : ServiceListBase(user_device_list_settings(), parent) {}
+UserDeviceListView::UserDeviceListView(QQuickItem* parent) : ListViewBase(user_device_list_settings(), parent) {}
 
 void UserDeviceListView::set_velmor_connection(VelmorConnection* connection) {
     if (connection == velmor_connection_) return;

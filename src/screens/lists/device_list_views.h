@@ -6,7 +6,7 @@
 // number.
 
 #include "screens/lists/record_maps.h"
-#include "screens/lists/service_list_base.h"
+#include "screens/lists/list_view_base.h"
 #include "screens/login_state/velmor_connection.h"
 
 #include <QPointer>
@@ -25,7 +25,7 @@ class ResponsiveDialog;
 
 namespace velmor::screens {
 
-class EventdeviceListView : public velmor::screens::ServiceListBase {
+class EventdeviceListView : public velmor::screens::ListViewBase {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject* parent_manager MEMBER parent_manager_ NOTIFY parent_managerChanged)
@@ -138,7 +138,7 @@ private:
     std::optional<QString> avatar_image_encoded_;
 };
 
-class UserDeviceListView : public velmor::screens::ServiceListBase {
+class UserDeviceListView : public velmor::screens::ListViewBase {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(velmor::screens::VelmorConnection* velmor_connection READ velmor_connection WRITE set_velmor_connection NOTIFY velmor_connectionChanged)

@@ -46,7 +46,7 @@ QDateTime event_start_utc(const VelmorEvent& event) {
 // ---------------------------------------------------------------------------------------------
 // LiveEventListView
 
-LiveEventListView::LiveEventListView(QQuickItem* parent) : ServiceListBase(live_event_list_settings(), parent) {
+LiveEventListView::LiveEventListView(QQuickItem* parent) : ListViewBase(live_event_list_settings(), parent) {
     set_padding(is_mobile_platform() ? QList<qreal>{10, -5, 10, 10} : QList<qreal>{15, -5, 15, 10});
     set_loading(true);
 }
@@ -143,7 +143,7 @@ QVariantList LiveEventListView::build_rows(const std::vector<VelmorEventDevice>&
 // ---------------------------------------------------------------------------------------------
 // EventListView
 
-EventListView::EventListView(QQuickItem* parent) : ServiceListBase(event_list_settings(), parent) {
+EventListView::EventListView(QQuickItem* parent) : ListViewBase(event_list_settings(), parent) {
     request_attr_ev();
 }
 

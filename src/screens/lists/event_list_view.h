@@ -4,7 +4,7 @@
 // with optional start-time and title filters; on lists of the user's own events a create button,
 // and edit and delete on the rows the user owns.
 
-#include "screens/lists/service_list_base.h"
+#include "screens/lists/list_view_base.h"
 #include "screens/login_state/velmor_connection.h"
 #include "service/api/types/records.h"
 #include "service/tracks/track_manager.h"
@@ -24,7 +24,7 @@ namespace velmor::screens {
 
 class EventEditor;
 
-class LiveEventListView : public velmor::screens::ServiceListBase {
+class LiveEventListView : public velmor::screens::ListViewBase {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(velmor::screens::VelmorConnection* velmor_connection MEMBER velmor_connection_ NOTIFY velmor_connectionChanged)
@@ -66,7 +66,7 @@ private:
     int generation_ = 0;
 };
 
-class EventListView : public velmor::screens::ServiceListBase {
+class EventListView : public velmor::screens::ListViewBase {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString events_uri READ events_uri WRITE set_events_uri NOTIFY events_uriChanged)

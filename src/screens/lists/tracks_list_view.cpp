@@ -33,7 +33,7 @@ std::optional<VelmorUser> tracks_list_owner_user(QObject* owner) {
 // ---------------------------------------------------------------------------------------------
 // TracksListView
 
-TracksListView::TracksListView(QQuickItem* parent) : ServiceListBase(tracks_list_settings(), parent) {}
+TracksListView::TracksListView(QQuickItem* parent) : ListViewBase(tracks_list_settings(), parent) {}
 
 void TracksListView::set_is_user_account(const QVariant& value) {
     const QVariant v = value.isValid() && !value.isNull() ? QVariant(value.toBool()) : QVariant();
@@ -172,7 +172,7 @@ void TracksListView::page_arrived(const std::vector<VelmorVenue>& venues, const 
 // ---------------------------------------------------------------------------------------------
 // UserListView
 
-UserListView::UserListView(QQuickItem* parent) : ServiceListBase(user_list_settings(), parent) {}
+UserListView::UserListView(QQuickItem* parent) : ListViewBase(user_list_settings(), parent) {}
 
 void UserListView::set_friendships_uri(const QString& uri) {
     if (uri == friendships_uri_) return;

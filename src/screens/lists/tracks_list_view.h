@@ -4,7 +4,7 @@
 // UserListView, the users a user follows.
 
 #include "screens/lists/record_maps.h"
-#include "screens/lists/service_list_base.h"
+#include "screens/lists/list_view_base.h"
 #include "screens/login_state/velmor_connection.h"
 #include "service/tracks/track_manager.h"
 
@@ -13,7 +13,7 @@
 
 namespace velmor::screens {
 
-class TracksListView : public velmor::screens::ServiceListBase {
+class TracksListView : public velmor::screens::ListViewBase {
     Q_OBJECT
     QML_ELEMENT
     // null until the owner says; chooses the empty notice.
@@ -72,7 +72,7 @@ private:
     ClockEventPtr poll_;
 };
 
-class UserListView : public velmor::screens::ServiceListBase {
+class UserListView : public velmor::screens::ListViewBase {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString friendships_uri READ friendships_uri WRITE set_friendships_uri NOTIFY friendships_uriChanged)

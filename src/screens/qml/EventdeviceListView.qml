@@ -8,7 +8,7 @@ T.EventdeviceListView {
     implicitWidth: 400
     implicitHeight: 600
 
-    ServiceListFrame {
+    ListViewBaseFrame {
         list: list
     }
 }

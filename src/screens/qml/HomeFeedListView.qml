@@ -34,8 +34,7 @@ T.HomeFeedListView {
             anchors.leftMargin: feed.padding[0]
             anchors.rightMargin: feed.padding[2]
             topMargin: feed.padding[1]
-            // Room under the last row for the upload button that floats over the feed.
-            bottomMargin: feed.padding[3] + 60
+            bottomMargin: feed.padding[3]
             spacing: 5
             boundsBehavior: Flickable.StopAtBounds
             view: recycle

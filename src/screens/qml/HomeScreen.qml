@@ -179,22 +179,36 @@ T.HomeScreen {
                 anchors.topMargin: 5
                 anchors.left: parent.left
                 anchors.right: parent.right
-                anchors.bottom: parent.bottom
+                anchors.bottom: uploadStrip.top
                 Component.onCompleted: screen.feed = homeFeed
             }
 
-            FloatingActionButton {
-                objectName: "upload_button"
+            // The strip under the feed that holds the upload button, 15 from the right and 20
+            // above the bottom: the feed ends above it, so at no window size and no scroll
+            // position does the button lie over a row (a "More" link at the right of a row
+            // would otherwise sit right under it). Without the button the feed takes its place.
+            Item {
+                id: uploadStrip
+                objectName: "upload_strip"
+                anchors.left: parent.left
                 anchors.right: parent.right
-                anchors.rightMargin: 15
                 anchors.bottom: parent.bottom
-                anchors.bottomMargin: 20
-                icon: "+"
-                label_text: "Upload logfile"
-                visible: screen.upload_supported
-                enabled: screen.upload_enabled
-                opacity: enabled ? 1 : 0.5
-                onOn_release: screen.open_events_browser()
+                height: uploadButton.visible ? uploadButton.height + 30 : 0
+
+                FloatingActionButton {
+                    id: uploadButton
+                    objectName: "upload_button"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 15
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 20
+                    icon: "+"
+                    label_text: "Upload logfile"
+                    visible: screen.upload_supported
+                    enabled: screen.upload_enabled
+                    opacity: enabled ? 1 : 0.5
+                    onOn_release: screen.open_events_browser()
+                }
             }
         }
         Item {

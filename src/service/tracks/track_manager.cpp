@@ -565,7 +565,7 @@ std::vector<std::string> TrackManager::filter_tracks_by_region(const std::option
     return track_ids_in_region_;
 }
 
-std::vector<std::string> TrackManager::get_track_ids_in_region() const {
+std::vector<std::string> TrackManager::track_ids_in_region() const {
     std::lock_guard lock(data_mutex_);
     return track_ids_in_region_;
 }

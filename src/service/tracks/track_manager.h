@@ -101,7 +101,11 @@ public:
     // map point lies inside it; a region without points every id; an unknown name none. Sorted
     // by name. Returns the list.
     std::vector<std::string> filter_tracks_by_region(const std::optional<std::string>& region_name);
-    std::vector<std::string> get_track_ids_in_region() const;
+    // The ids of the current region filter (the last filter_tracks_by_region, every id after a
+    // load), as a copy: the list is refilled in place under the catalogue's lock, which a caller
+    // holding the list itself would not take.
+    std::vector<std::string> track_ids_in_region() const;
+    std::vector<std::string> get_track_ids_in_region() const { return track_ids_in_region(); }
     std::vector<std::string> track_ids() const;
     std::vector<Region> regions() const;
     std::vector<TrackPtr> tracks() const;

@@ -18,6 +18,7 @@
 #include "racecalc/geo/geo_point.h"
 
 #include <QString>
+#include <QtCore/qhashfunctions.h>  // std::hash<QString> for the maps below
 
 #include <deque>
 #include <functional>

@@ -13,7 +13,7 @@
 // once. update_marker answers in the parent item's (Qt) coordinates.
 
 #include "core/clock.h"
-#include "uix/track/stroke_line.h"
+#include "uix/kit/stroke_line.h"
 #include "uix/track/track_map_model.h"
 
 #include <QColor>

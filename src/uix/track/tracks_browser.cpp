@@ -159,7 +159,7 @@ void TracksBrowser::refresh_track_list() {
 void TracksBrowser::loadAll(double) {
     guarded([this] {
         if (!track_manager_) return;
-        fill_list(track_manager_->get_track_ids_in_region());
+        fill_list(track_manager_->track_ids_in_region());
     }, "TracksBrowser");
 }
 

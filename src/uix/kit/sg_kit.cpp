@@ -1,4 +1,4 @@
-#include "gauges/framework/sg_kit.h"
+#include "uix/kit/sg_kit.h"
 
 #include "core/log.h"
 
@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace velmor::gauges {
+namespace velmor::uix {
 
 namespace {
 
@@ -222,4 +222,4 @@ QImage tinted(const QImage& image, const Rgba& color) {
     return out;
 }
 
-}  // namespace velmor::gauges
+}  // namespace velmor::uix

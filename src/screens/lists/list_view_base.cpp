@@ -1,4 +1,4 @@
-#include "screens/lists/service_list_base.h"
+#include "screens/lists/list_view_base.h"
 
 #include "core/errors.h"
 #include "core/threading.h"
@@ -7,21 +7,21 @@
 
 namespace velmor::screens {
 
-ServiceListBase::ServiceListBase(ListViewSettings settings, QQuickItem* parent)
+ListViewBase::ListViewBase(ListViewSettings settings, QQuickItem* parent)
     : QQuickItem(parent), settings_(std::move(settings)) {
     if (settings_.row_class.isEmpty()) {
-        throw ValueError("ServiceListBase: the list gives no row class");
+        throw ValueError("ListViewBase: the list gives no row class");
     }
     if (is_mobile_platform()) padding_ = {10, 10, 10, 10};
     else padding_ = {15, 10, 15, 10};
     uix::register_view_module(QStringLiteral("Velmor.Screens"));
 }
 
-ServiceListBase::~ServiceListBase() {
+ListViewBase::~ListViewBase() {
     disconnect(reload_connection_);
 }
 
-void ServiceListBase::set_loading(const QVariant& loading) {
+void ListViewBase::set_loading(const QVariant& loading) {
     const QVariant value = loading.isValid() && !loading.isNull() ? QVariant(loading.toBool()) : QVariant();
     if (value.isValid() && value.toBool()) set_loading_error(false);
     if (value == loading_ && value.isValid() == loading_.isValid()) return;
@@ -31,31 +31,31 @@ void ServiceListBase::set_loading(const QVariant& loading) {
     update_notice();
 }
 
-void ServiceListBase::set_loading_error(bool on) {
+void ListViewBase::set_loading_error(bool on) {
     if (on == loading_error_) return;
     loading_error_ = on;
     emit loading_errorChanged();
     emit notice_textChanged();
 }
 
-QString ServiceListBase::notice_text() const {
+QString ListViewBase::notice_text() const {
     return loading_error_ ? LOADING_ERROR_MESSAGE : settings_.empty_notice;
 }
 
-void ServiceListBase::set_more_content_to_load(bool on) {
+void ListViewBase::set_more_content_to_load(bool on) {
     if (on == more_content_to_load_) return;
     more_content_to_load_ = on;
     if (recycle_) recycle_->set_more_content_to_load(on);
     emit more_content_to_loadChanged();
 }
 
-void ServiceListBase::set_empty_notice(const QString& text) {
+void ListViewBase::set_empty_notice(const QString& text) {
     if (text == settings_.empty_notice) return;
     settings_.empty_notice = text;
     emit notice_textChanged();
 }
 
-void ServiceListBase::update_notice() {
+void ListViewBase::update_notice() {
     const bool show = records_empty() && loading_finished();
     if (show == show_empty_) return;
     show_empty_ = show;
@@ -63,7 +63,7 @@ void ServiceListBase::update_notice() {
     emit notice_textChanged();
 }
 
-void ServiceListBase::set_list_items_recycleview(uix::DynamicReloadRecycleView* view) {
+void ListViewBase::set_list_items_recycleview(uix::HoverDynamicReloadRecycleView* view) {
     if (view == recycle_) return;
     disconnect(reload_connection_);
     recycle_ = view;
@@ -72,37 +72,37 @@ void ServiceListBase::set_list_items_recycleview(uix::DynamicReloadRecycleView* 
         if (settings_.default_row_height) view->set_default_row_height(*settings_.default_row_height);
         view->set_loading(is_loading());
         view->set_more_content_to_load(more_content_to_load_);
-        QPointer<ServiceListBase> self(this);
+        QPointer<ListViewBase> self(this);
         view->set_load_more_callback([self] {
             if (self) self->load_more_requested();
         });
         reload_connection_ = connect(view, &uix::ReloadRecycleView::on_reload, this,
-                                     &ServiceListBase::reload_requested);
+                                     &ListViewBase::reload_requested);
         view->set_records(rows_);
     }
     emit list_items_recycleviewChanged();
 }
 
-void ServiceListBase::reload_requested() {
-    guarded([this] { _reload(); }, "ServiceListBase");
+void ListViewBase::reload_requested() {
+    guarded([this] { _reload(); }, "ListViewBase");
 }
 
-void ServiceListBase::load_more_requested() {
-    guarded([this] { _load_more(); }, "ServiceListBase");
+void ListViewBase::load_more_requested() {
+    guarded([this] { _load_more(); }, "ListViewBase");
 }
 
-void ServiceListBase::set_rows(QVariantList rows) {
+void ListViewBase::set_rows(QVariantList rows) {
     rows_ = std::move(rows);
     if (recycle_) recycle_->set_records(rows_);
 }
 
-void ServiceListBase::append_rows(const QVariantList& rows) {
+void ListViewBase::append_rows(const QVariantList& rows) {
     if (rows.isEmpty()) return;
     rows_ += rows;
     if (recycle_) recycle_->model()->append_records(rows);
 }
 
-void ServiceListBase::update_row(int index, const QVariantMap& row) {
+void ListViewBase::update_row(int index, const QVariantMap& row) {
     if (index < 0 || index >= rows_.size()) return;
     rows_[index] = row;
     if (recycle_) recycle_->model()->set_record(index, row);

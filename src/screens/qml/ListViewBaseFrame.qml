@@ -8,7 +8,7 @@ import Velmor.Screens.Impl as T
 Item {
     id: frame
 
-    property T.ServiceListBase list: null
+    property T.ListViewBase list: null
 
     anchors.fill: parent
 
@@ -28,13 +28,11 @@ Item {
         opacity: frame.list && frame.list.notice_visible ? 1 : 0
     }
 
-    U.DynamicReloadRecycleView {
+    U.HoverDynamicReloadRecycleView {
         id: recycle
         objectName: "recycle_view"
         anchors.fill: parent
         flickable: rows
-
-        U.MotionCollideBehavior { }
 
         RecycleListView {
             id: rows

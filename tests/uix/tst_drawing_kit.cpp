@@ -1,6 +1,6 @@
 // The drawing kit's pictures and dial points: base64 pictures read within a size limit, scaled
 // down but never up, tinted by a colour; angles clockwise from 12 o'clock on a y-down item.
-#include "gauges/framework/sg_kit.h"
+#include "uix/kit/sg_kit.h"
 
 #include "support/log_capture.h"
 #include "support/test_main.h"
@@ -8,7 +8,7 @@
 #include <QImage>
 
 using namespace velmor;
-using namespace velmor::gauges;
+using namespace velmor::uix;
 using velmor::testing::LogCapture;
 
 namespace {

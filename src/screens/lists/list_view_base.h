@@ -3,7 +3,7 @@
 // user's devices, tracks, followed users): a loading state that is null before the first load,
 // true while a page is fetched and false once a load has ended; an error flag; whether a further
 // page exists; the empty-list notice; and the rows, handed to the recycling list of the look
-// (ServiceListFrame.qml) once it is there.
+// (ListViewBaseFrame.qml) once it is there.
 //
 // A subclass gives its row class, default row height (none when every record carries its own
 // "height"), empty notice and spacing to the constructor; an empty row class fails the
@@ -11,7 +11,7 @@
 // end) and says through records_empty() whether it has records, which drives the notice: it
 // shows only when there are none and loading is exactly false.
 
-#include "uix/list/dynamic_reload_recycle_view.h"
+#include "uix/list/hover_dynamic_reload_recycle_view.h"
 
 #include <QPointer>
 #include <QQuickItem>
@@ -30,10 +30,10 @@ struct ListViewSettings {
     qreal spacing = 5;
 };
 
-class ServiceListBase : public QQuickItem {
+class ListViewBase : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("ServiceListBase is the base of the service lists")
+    QML_UNCREATABLE("ListViewBase is the base of the service lists")
     // null, true or false (hand-written setter: true also clears loading_error).
     Q_PROPERTY(QVariant loading READ loading WRITE set_loading NOTIFY loadingChanged)
     Q_PROPERTY(bool loading_error READ loading_error WRITE set_loading_error NOTIFY loading_errorChanged)
@@ -50,14 +50,14 @@ class ServiceListBase : public QQuickItem {
     Q_PROPERTY(qreal default_row_height READ default_row_height CONSTANT)
     Q_PROPERTY(QString empty_notice READ empty_notice NOTIFY notice_textChanged)
     // Set by the look: the recycling list that shows the rows.
-    Q_PROPERTY(velmor::uix::DynamicReloadRecycleView* list_items_recycleview READ list_items_recycleview WRITE set_list_items_recycleview NOTIFY list_items_recycleviewChanged)
+    Q_PROPERTY(velmor::uix::HoverDynamicReloadRecycleView* list_items_recycleview READ list_items_recycleview WRITE set_list_items_recycleview NOTIFY list_items_recycleviewChanged)
 
 public:
     static inline const QString LOADING_ERROR_MESSAGE =
         QStringLiteral("Oops! Something went wrong...\nPull down to refresh and try again");
 
-    ServiceListBase(ListViewSettings settings, QQuickItem* parent);
-    ~ServiceListBase() override;
+    ListViewBase(ListViewSettings settings, QQuickItem* parent);
+    ~ListViewBase() override;
 
     QVariant loading() const { return loading_; }
     // True only while loading is exactly true.
@@ -78,8 +78,8 @@ public:
     qreal default_row_height() const { return settings_.default_row_height.value_or(-1); }
     QString empty_notice() const { return settings_.empty_notice; }
 
-    uix::DynamicReloadRecycleView* list_items_recycleview() const { return recycle_; }
-    void set_list_items_recycleview(uix::DynamicReloadRecycleView* view);
+    uix::HoverDynamicReloadRecycleView* list_items_recycleview() const { return recycle_; }
+    void set_list_items_recycleview(uix::HoverDynamicReloadRecycleView* view);
 
     // The rows (one map of row properties each), also without a look.
     const QVariantList& rows() const { return rows_; }
@@ -119,7 +119,7 @@ private:
     bool show_empty_ = false;
     QList<qreal> padding_;
     QVariantList rows_;
-    QPointer<uix::DynamicReloadRecycleView> recycle_;
+    QPointer<uix::HoverDynamicReloadRecycleView> recycle_;
     QMetaObject::Connection reload_connection_;
 };
 

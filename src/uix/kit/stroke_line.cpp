@@ -1,4 +1,4 @@
-#include "uix/track/stroke_line.h"
+#include "uix/kit/stroke_line.h"
 
 #include <algorithm>
 #include <cmath>

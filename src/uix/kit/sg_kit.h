@@ -1,5 +1,5 @@
 #pragma once
-// The gauges' drawing kit: geometry for the scene graph (arcs with a soft edge or a glow,
+// The drawing kit's dial half: geometry for the scene graph (arcs with a soft edge or a glow,
 // radial ticks, dial sectors), the one place where a dial's y-up angles become item coordinates,
 // and the image helpers behind tinted textures. Geometry is built into nodes the gauge keeps
 // across frames; a builder refills a node's vertices and marks it dirty.
@@ -17,7 +17,7 @@
 class QSGGeometryNode;
 class QSGNode;
 
-namespace velmor::gauges {
+namespace velmor::uix {
 
 // A dial in item coordinates: its centre and diameter. Angles are degrees clockwise from 12
 // o'clock; a radial offset is added to the radius D/2 (negative is inwards).
@@ -66,4 +66,4 @@ QImage scaled_to_fit(const QImage& image, QSizeF box);
 // Every pixel multiplied by the colour (premultiplied result).
 QImage tinted(const QImage& image, const Rgba& color);
 
-}  // namespace velmor::gauges
+}  // namespace velmor::uix
