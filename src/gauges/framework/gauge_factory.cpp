@@ -2,7 +2,10 @@
 
 #include "core/log.h"
 #include "core/text.h"
+#include "gauges/analog/analog_style.h"
 #include "gauges/customization/gauge_customization_view.h"
+#include "gauges/digital/digital_style.h"
+#include "gauges/linear/linear_style.h"
 #include "gauges/framework/placeholder_gauge.h"
 
 #include <QQuickItem>
@@ -30,7 +33,7 @@ const std::vector<GaugeType>& gauge_rows() {
     static const std::vector<GaugeTab> map_tabs{settings_tab("Track", "TrackCustomizationView"), single_picker("Heat", false, true),
                                          settings_tab("Settings", "MapViewCustomizationView")};
     // key, display name, look, editor tabs after "Gauge Type", preset channels, user channel
-    // tabs, config-aware; in the order of the type list.
+    // tabs, config-aware, style rows; in the order of the type list.
     static const std::vector<GaugeType> rows{
         {"Line Chart", "Line Chart", NOT_BUILT, {multi_picker("Channel")}, time_distance, {"Channel"}},
         {"Time Gap", "Time Gap", NOT_BUILT, {}, time_distance, {}},
@@ -38,16 +41,18 @@ const std::vector<GaugeType>& gauge_rows() {
         {"Thermal Image", "Thermal Image", NOT_BUILT, {settings_tab("Settings", "ThermalImageCustomizationView")}, {},
          {"Settings"}},
         {"Analog", "Analog", "AnalogGauge",
-         {single_picker("Channel"), settings_tab("Settings", "AnalogGaugeCustomizationView")}, {}, {"Channel"}},
+         {single_picker("Channel"), settings_tab("Settings", "AnalogGaugeCustomizationView")}, {}, {"Channel"}, false,
+         AnalogStyle::rows},
         {"Digital", "Digital", "DigitalGauge",
          {single_picker("Channel"), settings_tab("Text Values", "DigitalGaugeTextValues"),
           settings_tab("Settings", "DigitalGaugeCustomizationView")},
-         {}, {"Channel"}},
+         {}, {"Channel"}, false, DigitalStyle::rows},
         {"Lap Time", "Lap Time", "LapTimeGauge", {}, {"ElapsedTime", "PredTime", "LapTime", "CurrentLap", "LapCount"}, {}},
         {"Time Delta", "Time Delta", "TimeDeltaGauge", {}, {"LapDelta"}, {}},
         {"Raw Channels", "Raw Channels", "RawChannelsGauge", {}, {"*"}, {}},
         {"Bargraph", "Linear", "LinearGauge",
-         {single_picker("Channel"), settings_tab("Settings", "LinearGaugeCustomizationView")}, {}, {"Channel"}},
+         {single_picker("Channel"), settings_tab("Settings", "LinearGaugeCustomizationView")}, {}, {"Channel"}, false,
+         LinearStyle::rows},
         {"Scatter Plot", "Scatter Plot", NOT_BUILT,
          {single_picker("X Axis"), single_picker("Y Axis"), single_picker("Heat", false, true)}, {},
          {"X Axis", "Y Axis", "Heat"}},

@@ -1,7 +1,8 @@
 #pragma once
 // The one table of gauge types: one constant row per type key with its display name, the look
 // the gauge is made with, the editor tabs that configure it (each naming its view type), the
-// channels it always requests and the tabs that hold the channels the user picked. The gauge
+// channels it always requests, the tabs that hold the channels the user picked and the rows of
+// its style. The gauge
 // host creates gauges and works out their channels through it; the gauge editor builds its
 // tabs from it. Adding a gauge type is its own files, its look and one row here.
 //
@@ -11,6 +12,7 @@
 
 #include "core/json.h"
 #include "gauges/framework/base_gauge.h"
+#include "gauges/framework/style_descriptor.h"
 #include "uix/qml_factory.h"
 
 #include <QString>
@@ -56,6 +58,8 @@ struct GaugeType {
     std::vector<std::string> user_channel_keys;
     // The factory is given the configuration (the map view's renderer follows its view mode).
     bool config_aware = false;
+    // The rows of the type's style ("Settings" -> "visual_settings"); null for a type without one.
+    const StyleRows& (*style)() = nullptr;
 };
 
 // The table: its rows in type-list order, and a row by key.
