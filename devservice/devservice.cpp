@@ -6,6 +6,7 @@
 #include "devservice/graphql_api.h"
 #include "devservice/http.h"
 #include "devservice/live_servers.h"
+#include "devservice/log_import.h"
 #include "devservice/normalizer.h"
 #include "devservice/upload_server.h"
 #include "devservice/rest.h"
@@ -124,6 +125,9 @@ struct DevService::Impl {
     HttpReply normalize(const HttpRequest& request, const ApiContext& ctx);
     // Whether an upload host path is the address of a slot handed out ("/uploads/<file key>").
     bool upload_slot_exists(const QString& path);
+    // Turns the log uploaded to a slot into laps of the slot's event device: {"laps", "lap_ids",
+    // "reader", "timed"}, or {"error"} (logged) for a log it cannot read.
+    Json import_upload(const QString& path, const QByteArray& body, qint64 size);
 };
 
 namespace {
@@ -298,6 +302,26 @@ bool DevService::Impl::upload_slot_exists(const QString& path) {
     return false;
 }
 
+Json DevService::Impl::import_upload(const QString& path, const QByteArray& body, qint64 size) {
+    QMutexLocker lock(&mutex);
+    const std::string file_key = path.mid(9).toStdString();
+    qint64 entry = -1;
+    for (const auto& [id, slot] : store.table("uploadslots").rows)
+        if (slot.value("file_key", std::string()) == file_key) entry = int_of(slot, "eventdevice_id");
+    try {
+        if (entry < 0) throw ValueError("no upload slot has this address");
+        if (size > MAX_IMPORTED_LOG_BYTES || body.size() != size)
+            throw ValueError(format("the log has {} bytes, more than the {} read into laps", size, MAX_IMPORTED_LOG_BYTES));
+        const ImportedLog imported = import_log(store, entry, body, QDateTime::currentDateTimeUtc());
+        log_info("DevService: the log uploaded to {} ({}) gave {} laps of event device {}{}", path, imported.reader,
+                 imported.laps, entry, imported.timed ? ", timed here" : "");
+        return Json{{"laps", imported.laps}, {"lap_ids", imported.lap_ids}, {"reader", imported.reader}, {"timed", imported.timed}};
+    } catch (const std::exception& e) {
+        log_error("DevService: the log uploaded to {} gave no laps: {}", path, e.what());
+        return Json{{"error", e.what()}};
+    }
+}
+
 DevService::DevService(QObject* parent) : QObject(parent), impl_(std::make_unique<Impl>()) {
     impl_->graphql_tokens.permanent = impl_->token;
     seed(QStringLiteral("demo"));
@@ -320,6 +344,9 @@ bool DevService::listen(quint16 port) {
     if (!impl_->uploads->listen(0))
         log_error("DevService: cannot listen for uploads on 127.0.0.1");
     impl_->uploads->set_path_check([impl = impl_.get()](const QString& path) { return impl->upload_slot_exists(path); });
+    impl_->uploads->set_upload_handler(MAX_IMPORTED_LOG_BYTES, [impl = impl_.get()](const QString& path, const QByteArray& body, qint64 size) {
+        return impl->import_upload(path, body, size);
+    });
     if (impl_->live.socketio) {
         // The live stream of the GraphQL form presents the token of a GraphQL login.
         Impl* impl = impl_.get();

@@ -1,6 +1,13 @@
 #include "devservice/live_replay.h"
 
 #include "devservice/collections.h"
+#include "devservice/lap_timing.h"
+
+#include <QList>
+#include <QMutex>
+#include <QMutexLocker>
+#include <map>
+#include <tuple>
 
 #include <QString>
 #include <cmath>
@@ -8,41 +15,77 @@
 namespace velmor::dev {
 
 
-RecordedLap demo_recorded_lap(double lap_seconds, double rate_hz, int channels) {
+namespace {
+
+RecordedLap make_recorded_lap(double lap_seconds, double rate_hz, int channels) {
+    // Two laps driven around the venue and timed by the lap timer: the first, a little faster,
+    // is the reference of the predictive channels; the second is the lap replayed.
+    SessionPlan plan;
+    plan.venue = live_replay_venue();
+    plan.lap_seconds = {round_to(lap_seconds * 0.994, 0.001), lap_seconds};
+    plan.phase = 0.0;
+    const auto session = timed_session(plan);
+    const IntermediateTelemetryObject& log = session->log;
+
     RecordedLap lap;
-    lap.lap_time = lap_seconds;
-    const int count = std::max(1, static_cast<int>(std::floor(lap_seconds * rate_hz)));
-    // The seed's Harrowmere Grand Prix outline: an ellipse with a few bends around its centre.
-    const double lat0 = 52.4187, lon0 = -1.6342, radius = 0.0072, squash = 0.62, wobble = 0.12;
+    LapSpan span;
+    if (session->laps.size() >= 2) {
+        span = session->laps[1];
+        lap.lap_time = span.lap_ms / 1000.0;
+    } else {
+        // A lap too short for the timer's circles: its planned stretch of the log.
+        span.first_row = static_cast<size_t>(std::ceil(session->planned_start_ms[1] / 100.0));
+        span.end_row = std::min(log.data.rows(), static_cast<size_t>(std::ceil(session->planned_start_ms[2] / 100.0)));
+        lap.lap_time = lap_seconds;
+    }
+
+    // The samples at rate_hz: the log's rows nearest to each time of the lap.
+    const auto count = std::max<long long>(1, std::llround(std::floor((span.end_row - span.first_row) * 0.1 * rate_hz)));
+    const QByteArray lines = lap_lines(log, span);
+    const QList<QByteArray> rows = lines.split('\n');
     double top_speed = 0, speed_sum = 0;
-    for (int i = 0; i < count; ++i) {
-        const double t = i / rate_hz;
-        const double a = 2.0 * M_PI * t / lap_seconds;
-        const double r = radius * (1.0 + wobble * std::sin(3.0 * a) + 0.5 * wobble * std::cos(5.0 * a));
-        // Six corners a lap: slow in the bends, fast on the straights.
-        const double corner = 0.5 + 0.5 * std::cos(6.0 * a);
-        const double speed = round_to(95.0 + 120.0 * corner, 0.1);
-        const double braking = std::max(0.0, std::sin(6.0 * a + 0.6));
+    int base_channels = 0;
+    for (long long i = 0; i < count; ++i) {
+        const double t = static_cast<double>(i) / rate_hz;
+        const auto k = std::min<qsizetype>(rows.size() - 1, static_cast<qsizetype>(std::llround(t * 10.0)));
+        if (k < 0 || rows[k].isEmpty()) break;
         Json s = Json::object();
-        s["Speed"] = speed;
-        s["RPM"] = std::round(3200.0 + 5400.0 * corner);
-        s["Throttle"] = std::round(braking > 0.7 ? 0.0 : 100.0 * (0.35 + 0.65 * corner));
-        s["Brake"] = round_to(braking > 0.7 ? 95.0 * (braking - 0.7) / 0.3 : 0.0, 0.1);
-        s["LateralAcc"] = round_to(1.6 * std::sin(6.0 * a + 1.3) * (1.0 - corner), 0.01);
-        s["Latitude"] = round_to(lat0 + r * squash * std::sin(a), 1e-6);
-        s["Longitude"] = round_to(lon0 + r * std::cos(a), 1e-6);
+        const Json line = parse_json(rows[k].toStdString());
+        for (const Json& v : line["values"]) {
+            if (v["name"] == "Position" || v["name"] == "SessionTime") continue;
+            s[v["name"].get<std::string>()] = v["value"];
+        }
         s["Interval"] = static_cast<long long>(std::llround(t * 1000.0));
-        s["LapCount"] = 0;
-        for (int c = 10; c <= channels; ++c)
-            s[QStringLiteral("Channel%1").arg(c - 9, 2, 10, QLatin1Char('0')).toStdString()] =
+        base_channels = static_cast<int>(s.size());
+        const double a = 2.0 * M_PI * t / std::max(lap_seconds, 1e-3);
+        for (int c = base_channels + 1; c <= channels; ++c)
+            s[QStringLiteral("Channel%1").arg(c - base_channels, 2, 10, QLatin1Char('0')).toStdString()] =
                 round_to(std::sin(a * c) * 10.0, 0.01);
+        const double speed = s.value("Speed", 0.0);
         top_speed = std::max(top_speed, speed);
         speed_sum += speed;
         lap.samples.push_back(std::move(s));
         lap.times.push_back(t);
     }
-    lap.aggregates = Json{{"Speed", Json{{"max", top_speed}, {"avg", round_to(speed_sum / count, 0.1)}}}};
+    if (lap.samples.empty()) {
+        lap.samples.push_back(Json{{"Interval", 0}, {"LapCount", 0}});
+        lap.times.push_back(0);
+    }
+    lap.aggregates = Json{{"Speed", Json{{"max", top_speed}, {"avg", round_to(speed_sum / double(lap.samples.size()), 0.1)}}}};
     return lap;
+}
+
+}  // namespace
+
+RecordedLap demo_recorded_lap(double lap_seconds, double rate_hz, int channels) {
+    // Made once per lap asked for: every start of the live servers replays the same lap.
+    static QMutex mutex;
+    static std::map<std::tuple<double, double, int>, RecordedLap> made;
+    QMutexLocker lock(&mutex);
+    const auto key = std::make_tuple(lap_seconds, rate_hz, channels);
+    auto it = made.find(key);
+    if (it == made.end()) it = made.emplace(key, make_recorded_lap(lap_seconds, rate_hz, channels)).first;
+    return it->second;
 }
 
 LapReplay::LapReplay(RecordedLap lap, Clock* clock, QObject* parent)
@@ -89,7 +132,11 @@ void LapReplay::next() {
             return;
         }
         Json sample = lap_.samples[index_++];
-        sample["LapCount"] = laps_;
+        // The lap again and again: the counts go on, and the last lap is this one.
+        for (const char* count : {"LapCount", "CurrentLap"})
+            sample[count] = sample.value(count, 0) + laps_;
+        if (laps_ > 0 && sample.contains("LapTime"))
+            sample["LapTime"] = lap_minutes_answered(lap_.lap_time / 60.0);
         if (on_sample)
             on_sample(sample);
     }

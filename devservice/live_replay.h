@@ -13,7 +13,8 @@ namespace velmor::dev {
 
 struct RecordedLap {
     // Samples in time order; each a map of channel name to value ("Interval" in ms from the
-    // lap's start, "LapCount" the laps completed before this one).
+    // lap's start, "LapCount" the laps completed before this one, "CurrentLap" this lap's number,
+    // the times in minutes and "LapDelta" in seconds, as devservice/lap_timing.h has them).
     std::vector<Json> samples;
     // Seconds from the lap's start of each sample.
     std::vector<double> times;
@@ -23,13 +24,18 @@ struct RecordedLap {
     Json aggregates = Json::object();
 };
 
-// A synthetic lap of the demo seed's Harrowmere Grand Prix circuit: samples of Speed, RPM,
-// Throttle, Brake, LateralAcc, Latitude, Longitude, Interval and LapCount at rate_hz. Extra
-// channels ("Channel01", ...) make up channels in total when it is above 9.
+// A lap of the demo seed's Harrowmere Grand Prix circuit (live_replay_venue()), driven after a
+// slightly faster reference lap and timed by the lap timer (devservice/lap_timing.h): samples at
+// rate_hz of Interval, Speed, RPM, Throttle, Brake, LateralAcc, Latitude, Longitude and the lap
+// timing channels ElapsedTime, Distance, LapTime, CurrentLap, LapCount, Sector, SectorTime,
+// PredTime and LapDelta; lap_time is the timer's. A lap too short for the timer (a few seconds,
+// for tests of the stream) is its planned stretch of the drive, with the planned time. Extra
+// channels ("Channel01", ...) make up channels in total when it is above that count.
 RecordedLap demo_recorded_lap(double lap_seconds = 96.4, double rate_hz = 10.0, int channels = 9);
 
-// Plays a recorded lap on a clock: on_sample for every sample at its time (its "LapCount"
-// counting the laps played so far), on_lap at the end of each lap with {"lap_time",
+// Plays a recorded lap on a clock: on_sample for every sample at its time (its "LapCount" and
+// "CurrentLap" counting on by the laps played so far, its "LapTime" the recorded lap's once it
+// was played), on_lap at the end of each lap with {"lap_time",
 // "aggregates"}; then the lap again, until stop().
 class LapReplay : public QObject {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "devservice/rest_members.h"
 
 #include "core/errors.h"
+#include "devservice/lap_timing.h"
 
 #include <QUrl>
 #include <QUuid>
@@ -178,58 +179,30 @@ HttpReply upload_slot(const HttpRequest& request, ApiContext& ctx) {
 }
 
 // The samples of a lap at 10 Hz as JSON lines ("application/x-json-stream"), one object
-// {"values": [{"name": channel, "value": number}, ...]} per sample: the lap's time in "Interval"
-// (ms from the lap's start), a speed, engine and driver trace around the lap's average speed,
-// and the position along the venue's outline when the event has a venue (its "Latitude" and
-// "Longitude" values, then {"name": "Position", "latitude": ..., "longitude": ...}).
+// {"values": [{"name": channel, "value": number}, ...]} per sample (devservice/lap_timing.h): a
+// lap of the demo is cut from its session, driven again and timed by the lap timer (its
+// "trace"); an uploaded lap keeps its own lines. The lap's time in "Interval" (ms from the lap's
+// first sample), a speed, engine and driver trace, the position around the venue ("Latitude",
+// "Longitude"), the lap timing channels, and last {"name": "Position", "latitude": ...,
+// "longitude": ...} when the lap has a position.
 HttpReply lap_data_reply(const Json& lap, const ApiContext& ctx) {
-    const Json* entry = ctx.store.row("eventdevices", int_of(lap, "eventdevice_id"));
-    const Json* event = entry ? ctx.store.row("events", int_of(*entry, "event_id")) : nullptr;
-    const Json* venue = event ? ctx.store.row("venues", int_of(*event, "venue_id")) : nullptr;
-    const Json outline = venue ? value_or_null(*venue, "track_map_array") : Json(nullptr);
-    const bool have_outline = outline.is_array() && outline.size() >= 2;
-    const double lap_ms = lap.value("lap_time", 1.0) * 60000.0;
-    const double length_km = venue && (*venue)["length"].is_number() ? (*venue)["length"].get<double>() : 1.15;
-    const double avg_kmh = length_km / (lap_ms / 3600000.0);
-    const double phase = static_cast<double>(int_of(lap, "lap_number")) * 0.37;
-    const auto samples = static_cast<qint64>(lap_ms / 100.0);
-    QByteArray body;
-    for (qint64 i = 0; i <= samples; ++i) {
-        const double t = static_cast<double>(i) * 100.0;
-        const double f = std::min(1.0, t / lap_ms);
-        const double wave = std::sin(2.0 * M_PI * 4.0 * f + phase);
-        Json values = Json::array();
-        auto add = [&](const char* name, double value, double step) {
-            values.push_back(Json{{"name", name}, {"value", std::round(value / step) * step}});
-        };
-        add("Interval", t, 1.0);
-        add("Speed", avg_kmh * (1.0 + 0.32 * wave), 0.1);
-        add("RPM", 5200.0 + 1900.0 * wave, 1.0);
-        add("Throttle", std::clamp(55.0 + 60.0 * wave, 0.0, 100.0), 1.0);
-        add("Brake", std::max(0.0, -wave - 0.55) * 150.0, 0.1);
-        add("LateralAcc", 1.35 * std::sin(2.0 * M_PI * 6.0 * f + phase), 0.01);
-        if (have_outline) {
-            const double at = f * static_cast<double>(outline.size());
-            const auto k = static_cast<size_t>(std::floor(at)) % outline.size();
-            const Json& a = outline[k];
-            const Json& b = outline[(k + 1) % outline.size()];
-            const double r = at - std::floor(at);
-            add("Latitude", a[0].get<double>() + (b[0].get<double>() - a[0].get<double>()) * r, 1e-7);
-            add("Longitude", a[1].get<double>() + (b[1].get<double>() - a[1].get<double>()) * r, 1e-7);
-            values.push_back(Json{{"name", "Position"},
-                                  {"latitude", values[values.size() - 2]["value"]},
-                                  {"longitude", values.back()["value"]}});
-        }
-        body += QByteArray::fromStdString(to_compact_json(Json{{"values", values}}));
-        body += '\n';
-    }
     HttpReply reply;
     reply.status = 200;
     reply.content_type = "application/x-json-stream";
-    reply.body = body;
+    if (lap.contains("lines") && lap["lines"].is_string()) {
+        reply.body = QByteArray::fromStdString(lap["lines"].get<std::string>());
+    } else if (lap.contains("trace") && lap["trace"].is_object()) {
+        const Json& trace = lap["trace"];
+        SessionPlan plan = SessionPlan::from_json(trace);
+        if (const Json* venue = ctx.store.row("venues", int_of(trace, "venue_id")))
+            plan.venue = *venue;
+        const auto session = timed_session(plan);
+        const auto index = static_cast<size_t>(trace.value("lap_index", 0));
+        if (index < session->laps.size())
+            reply.body = lap_lines(session->log, session->laps[index]);
+    }
     return reply;
 }
-
 }  // namespace
 
 MemberApi::MemberApi() {
@@ -678,7 +651,8 @@ qint64 user_named(Store& store, const char* username) {
 
 // Sessions of eight flying laps, one session every 75 minutes from 20 minutes after the start,
 // for every event device of an event that has begun; laps end no later than the event's end and
-// now.
+// now. Each session is driven around the event's venue and timed by the lap timer
+// (devservice/lap_timing.h): the laps, their times and ends are the timer's.
 void seed_laps(Store& store, const QDateTime& now) {
     auto& laps = store.table("laps");
     const auto entries = store.table("eventdevices").rows;  // copied: the loop inserts elsewhere
@@ -696,33 +670,43 @@ void seed_laps(Store& store, const QDateTime& now) {
         const double length_km = venue && (*venue)["length"].is_number() ? (*venue)["length"].get<double>() : 1.15;
         const double speed_kmh = kart ? 64.0 : 131.0 + 12.0 * noise(entry_id, 0);
         const double base_min = length_km / speed_kmh * 60.0;
-        const double max_rpm = kart ? 14200.0 : 7400.0;
         qint64 lap_number = 0;
         for (int session = 0; session < 6; ++session) {
-            QDateTime t = start.addSecs(20 * 60 + session * 75 * 60);
+            const QDateTime first_start = start.addSecs(20 * 60 + session * 75 * 60);
+            if (first_start >= limit)
+                break;
+            SessionPlan plan;
+            plan.venue = venue ? *venue : Json(nullptr);
+            plan.max_rpm = kart ? 14200.0 : 7400.0;
+            plan.phase = 0.37 * static_cast<double>(entry_id + session);
+            plan.laps_before = static_cast<int>(lap_number);
             for (int lap = 0; lap < 8; ++lap) {
                 // The first lap of a session is on cold tyres; the pace improves over the day.
-                const double factor = 1.0 + 0.035 * noise(entry_id, lap_number) + (lap == 0 ? 0.05 : 0.0) -
+                const double factor = 1.0 + 0.035 * noise(entry_id, lap_number + lap) + (lap == 0 ? 0.05 : 0.0) -
                                       0.004 * session;
-                const double lap_min = round_to(base_min * factor, 0.0001);
-                const QDateTime end = t.addMSecs(static_cast<qint64>(std::llround(lap_min * 60000.0)));
+                plan.lap_seconds.push_back(round_to(base_min * factor * 60.0, 0.001));
+            }
+            const std::vector<LapSpan> timed = session_laps(plan);
+            if (timed.empty())
+                continue;
+            // The lap rows name the session's venue rather than holding it.
+            Json trace = plan.numbers_json();
+            trace["venue_id"] = venue ? (*venue)["id"] : Json(nullptr);
+            // The session's clock starts where its first lap starts at the session's time.
+            const double origin_ms = timed.front().start_ms;
+            for (size_t i = 0; i < timed.size(); ++i) {
+                const LapSpan& span = timed[i];
+                const QDateTime end = first_start.addMSecs(std::llround(span.start_ms - origin_ms + span.lap_ms));
                 if (end > limit)
                     break;
-                t = end;
                 ++lap_number;
-                const double avg = length_km / (lap_min / 60.0);
-                Json aggregates = Json::object();
-                aggregates["Speed"] = Json{{"min", round_to(avg * (0.40 + 0.05 * noise(lap_number, entry_id)), 0.1)},
-                                           {"max", round_to(avg * (1.42 + 0.06 * noise(entry_id, -lap_number)), 0.1)},
-                                           {"avg", round_to(avg, 0.1)}};
-                aggregates["RPM"] = Json{{"min", std::round(max_rpm * (0.38 + 0.04 * noise(lap_number, 7)))},
-                                         {"max", std::round(max_rpm * (0.97 + 0.03 * noise(lap_number, 11)))},
-                                         {"avg", std::round(max_rpm * (0.74 + 0.03 * noise(lap_number, 13)))}};
+                trace["lap_index"] = i;
                 laps.insert(Json{{"eventdevice_id", entry_id},
                                  {"lap_number", lap_number},
                                  {"end_time", iso_ms(end)},
-                                 {"lap_time", lap_min},
-                                 {"aggregates", aggregates}});
+                                 {"lap_time", lap_minutes_answered(span.lap_minutes)},
+                                 {"aggregates", span.aggregates},
+                                 {"trace", trace}});
             }
         }
     }

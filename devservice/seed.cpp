@@ -3,6 +3,7 @@
 #include "devservice/devservice.h"
 #include "devservice/store.h"
 #include "devservice/rest_members.h"
+#include "devservice/lap_timing.h"
 
 #include <QTime>
 #include <cmath>
@@ -149,10 +150,7 @@ void add_demo(Store& store, const QDateTime& now) {
     const qint64 me = store.user_id;
 
     auto& venues = store.table("venues");
-    const qint64 harrowmere_gp = venues.insert(
-        venue("Harrowmere Circuit", "GB", "Grand Prix", 52.4187, -1.6342,
-              loop_outline(52.4187, -1.6342, 0.0072, 0.62, 0.12, 36), 3.921, "2019-04-02T09:15:00Z",
-              "2024-02-11T16:40:00Z"));
+    const qint64 harrowmere_gp = venues.insert(live_replay_venue());
     const qint64 harrowmere_club = venues.insert(
         venue("Harrowmere Circuit", "GB", "Club", 52.4187, -1.6342,
               loop_outline(52.4187, -1.6342, 0.0041, 0.62, 0.08, 28), 2.214, "2019-04-02T09:20:00Z",
@@ -223,6 +221,12 @@ void add_demo(Store& store, const QDateTime& now) {
 
 }  // namespace
 
+Json live_replay_venue() {
+    return venue("Harrowmere Circuit", "GB", "Grand Prix", 52.4187, -1.6342,
+                 loop_outline(52.4187, -1.6342, 0.0072, 0.62, 0.12, 36), 3.921, "2019-04-02T09:15:00Z",
+                 "2024-02-11T16:40:00Z");
+}
+
 Json standard_channels() {
     auto channel = [](const char* name, const char* units, Json min, Json max, Json precision) {
         return Json{{"name", name}, {"units", units}, {"min", min}, {"max", max}, {"precision", precision}};
@@ -236,6 +240,16 @@ Json standard_channels() {
         channel("Latitude", "deg", nullptr, nullptr, 6),
         channel("Longitude", "deg", nullptr, nullptr, 6),
         channel("Interval", "ms", nullptr, nullptr, nullptr),
+        channel("ElapsedTime", "min", nullptr, nullptr, 6),
+        channel("Distance", "km", nullptr, nullptr, 3),
+        channel("LapTime", "min", nullptr, nullptr, 6),
+        channel("PredTime", "min", nullptr, nullptr, 6),
+        channel("LapDelta", "s", -3, 3, 2),
+        channel("CurrentLap", "", nullptr, nullptr, 0),
+        channel("LapCount", "", nullptr, nullptr, 0),
+        channel("Sector", "", nullptr, nullptr, 0),
+        channel("SectorTime", "min", nullptr, nullptr, 6),
+        channel("SessionTime", "min", nullptr, nullptr, 6),
     });
 }
 

@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QMutexLocker>
 #include <QTcpServer>
+#include <QUrl>
 #include <QTcpSocket>
 
 namespace velmor::dev {
@@ -30,6 +31,9 @@ struct UploadServer::Connection {
     qint64 received = 0;
     QCryptographicHash hash{QCryptographicHash::Sha256};
     QByteArray kept;
+    bool hold_whole = false;  // the body is held whole for the upload handler
+    QByteArray whole;
+    Json imported;
     std::optional<Fault> fault;
     bool stalled = false;
     bool answered = false;
@@ -57,6 +61,11 @@ quint16 UploadServer::port() const { return server_ ? server_->serverPort() : 0;
 QString UploadServer::base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
 
 void UploadServer::set_path_check(std::function<bool(const QString&)> check) { path_check_ = std::move(check); }
+
+void UploadServer::set_upload_handler(qsizetype limit, UploadHandler handler) {
+    upload_limit_ = limit;
+    upload_handler_ = std::move(handler);
+}
 
 void UploadServer::fail_next(int status, const QByteArray& body) {
     QMutexLocker lock(&mutex_);
@@ -159,12 +168,15 @@ bool UploadServer::read_head(Connection& c) {
         c.fault = Fault{400, "Requests to upload addresses carry no Authorization header", -1};
     else if (path_check_ && !path_check_(c.path))
         c.fault = Fault{403, "This address takes no upload", -1};
+    c.hold_whole = upload_handler_ && !c.fault && c.content_length <= upload_limit_;
+    if (c.hold_whole) c.whole.reserve(c.content_length);
     if (!rest.isEmpty()) {
         // Bytes of the body that came with the header.
         const QByteArray part = rest.left(c.content_length);
         c.received += part.size();
         c.hash.addData(part);
         c.kept += part.left(KEPT_BODY_BYTES);
+        if (c.hold_whole) c.whole += part;
     }
     return true;
 }
@@ -183,6 +195,7 @@ void UploadServer::read_body(Connection& c) {
         c.received += part.size();
         c.hash.addData(part);
         if (c.kept.size() < KEPT_BODY_BYTES) c.kept += part.left(KEPT_BODY_BYTES - c.kept.size());
+        if (c.hold_whole) c.whole += part;
     }
     if (c.received < c.content_length) {
         if (c.fault && c.fault->stall_after >= 0 && c.received >= c.fault->stall_after) {
@@ -196,10 +209,17 @@ void UploadServer::read_body(Connection& c) {
         update_record(c);
         return;
     }
-    if (c.fault && c.fault->status > 0)
+    if (c.fault && c.fault->status > 0) {
         answer(c, c.fault->status, c.fault->body);
-    else
-        answer(c, 200, {});
+        return;
+    }
+    if (upload_handler_) {
+        // Processed before the answer, so that what the service makes of it is there once the
+        // sender hears that the body was stored.
+        const QByteArray body = std::exchange(c.whole, QByteArray());
+        c.imported = upload_handler_(c.path, c.hold_whole ? body : QByteArray(), c.received);
+    }
+    answer(c, 200, {});
 }
 
 void UploadServer::answer(Connection& c, int status, const QByteArray& body) {
@@ -229,6 +249,7 @@ void UploadServer::update_record(const Connection& c) {
     r["sha256"] = c.received == c.content_length ? std::string(c.hash.result().toHex().constData()) : std::string();
     r["stalled"] = c.stalled;
     r["status"] = c.status;
+    if (!c.imported.is_null()) r["import"] = c.imported;
     bodies_[size_t(c.record)] = c.kept;
 }
 

@@ -6,7 +6,10 @@
 // arrives and kept only as its size, its SHA-256 and its first KEPT_BODY_BYTES bytes, so a large
 // upload costs the service no memory. Every PUT is answered 200 with an empty body unless a test
 // asked otherwise: the next upload may fail with a status and body (after its body arrived), or
-// stall (the host stops reading after some bytes of the body and never answers).
+// stall (the host stops reading after some bytes of the body and never answers). A body
+// accepted at a slot's address is handed, before its 200 answer, to the upload handler when one is
+// set (the service turns it into laps); only bodies up to the handler's limit are held whole for
+// it, a larger one reaches it empty, with its size.
 //
 // Lives on the thread that made it (the DevService's); the knobs and the record are thread-safe.
 
@@ -43,6 +46,12 @@ public:
     // any other path is answered 403. Called on the server's thread; null: every path.
     void set_path_check(std::function<bool(const QString& path)> check);
 
+    // Called on the server's thread for a PUT about to be answered 200: the path, the whole body (empty
+    // when it was larger than limit) and its size; what it returns is kept in the PUT's record
+    // under "import".
+    using UploadHandler = std::function<Json(const QString& path, const QByteArray& body, qint64 size)>;
+    void set_upload_handler(qsizetype limit, UploadHandler handler);
+
     // The next PUT is answered with this status and body once its body has arrived.
     void fail_next(int status, const QByteArray& body);
     // The next PUT stops being read after this many bytes of its body (0: right after its
@@ -51,7 +60,8 @@ public:
 
     // The PUTs received so far, oldest first: {"method", "path", "content_type",
     // "content_length", "authorization" (whether one was sent), "size" (body bytes read),
-    // "sha256" (hex, of the whole body), "status" (the answer; 0 while unanswered or stalled)}.
+    // "sha256" (hex, of the whole body), "status" (the answer; 0 while unanswered or stalled),
+    // "import" (what the upload handler returned, once it ran)}.
     Json received() const;
     // The first KEPT_BODY_BYTES bytes of the index-th body.
     QByteArray body(qsizetype index) const;
@@ -74,6 +84,8 @@ private:
 
     QTcpServer* server_ = nullptr;
     std::function<bool(const QString&)> path_check_;
+    UploadHandler upload_handler_;
+    qsizetype upload_limit_ = 0;
     std::vector<std::unique_ptr<Connection>> connections_;
 
     mutable QMutex mutex_;

@@ -11,6 +11,7 @@
 #include "service/tracks/track_manager.h"
 #include "uix/behaviors/hover_behavior.h"
 #include "uix/host/window_host.h"
+#include "uix/system/fullscreen.h"
 #include "uix/system/window_patch.h"
 
 #include <QCoreApplication>
@@ -48,6 +49,8 @@ VelmorApp::VelmorApp(ConnectionParams params, AppOptions options, QObject* paren
         user_data_dir_, base_dir, VelmorUserPrefs::factory(std::make_shared<dashboard::AlertRuleCollectionCodec>()));
     settings_->userPrefs->init_pref_section("user_prefs");
     settings_->userPrefs->init_pref_section("setup");
+    // Leaving full screen goes back to the mode the "graphics" section names.
+    uix::set_full_screen_settings(settings_->userPrefs.get());
     // 6. The catalogues.
     const QString data_dir = settings_->get_default_data_dir();
     track_manager_ = std::make_unique<TrackManager>(data_dir, base_dir);

@@ -35,6 +35,8 @@
 #include "screens/upload/log_converter_screen.h"
 #include "screens/upload/log_uploader.h"
 #include "screens/upload/upload_screen.h"
+#include "uix/popup/responsive_dialog.h"
+#include "uix/system/file_chooser.h"
 #include "screens/user/user_screen.h"
 #include "uix/popup/responsive_dialog.h"
 #include "service/api/registration.h"
@@ -214,6 +216,17 @@ private slots:
             QVERIFY(wizard);
             shot(app, "05_upload_1_file", false);
             screens::LogConverterScreen* file_step = wizard->log_converter_screen();
+            // "Select": the chooser over the window (Qt's own dialog, or the in-app browser where
+            // that cannot be built), looked at and closed.
+            if (!shots_.isEmpty()) {
+                file_step->select_provider(QStringLiteral("AIM CSV"));
+                file_step->open_file_chooser();
+                QTRY_VERIFY(uix::current_file_dialog() || uix::current_inapp_file_browser());
+                shot(app, "05_upload_1_chooser");
+                if (QObject* d = uix::current_file_dialog()) QMetaObject::invokeMethod(d, "reject");
+                if (uix::ResponsiveDialog* b = uix::current_inapp_file_browser()) b->dismiss();
+                QTRY_VERIFY(!uix::current_file_dialog() && !uix::current_inapp_file_browser());
+            }
             file_step->select_provider(QStringLiteral("AIM CSV"));
             file_step->on_file_selected({velmor::testing::fixture_path("convert/aim_quoted.csv")});
             file_step->next_pressed();
@@ -277,7 +290,12 @@ private slots:
             shot(app, "07_dashboard_laps", false);
             dashboard->laps_list()->set_lap_ticked(lap_rows[0], true);
             dashboard->laps_list()->set_lap_ticked(lap_rows[1], true);
-            QTRY_COMPARE_WITH_TIMEOUT(int(dashboard->data().selected_laps().size()), 2, 15000);
+            // The two recorded laps (the car's live lap joins them when its stream has begun).
+            auto recorded_selected = [dashboard] {
+                const auto laps = dashboard->data().selected_laps();
+                return int(std::count_if(laps.begin(), laps.end(), [](const SourceRef& l) { return !l.is_live(); }));
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(recorded_selected(), 2, 15000);
             dashboard->laps_panel()->hide(true);
             QTest::qWait(1500);  // the gauges ask for their channels after a short delay
             shot(app, "07_dashboard");

@@ -1,7 +1,7 @@
 // The dashboard end to end in the application's window, at a desktop and a phone size: signed in
 // to the in-process devservice, the demo car opened through the root frame's event-device
 // route, two recorded laps ticked and played, the car's live stream shown, and the pages moved
-// with the arrow keys and the arrows. Writes its pictures to VELMOR_SHOTS_DIR (skipped without
+// with the arrow keys and the arrows; on the REST and on the GraphQL form of the service. Writes its pictures to VELMOR_SHOTS_DIR (skipped without
 // it); run under a real OpenGL platform:
 //   xvfb-run -a env VELMOR_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb build/bin/tests_dashboard_shell tst_dashboard_walkthrough
 #include "core/channels.h"
@@ -14,6 +14,7 @@
 #include "screens/dashboard_screen_container.h"
 #include "screens/login_state/velmor_connection.h"
 #include "screens/seams/alert_rules.h"
+#include "service/api/registration.h"
 #include "service/presets/preset_manager.h"
 #include "service/tracks/track_manager.h"
 
@@ -56,12 +57,21 @@ private slots:
     void init() { prepare_service(); }
     void cleanupTestCase() { end_shots(); }
 
+    // Landscape and portrait, each on both forms of the service.
     void walkthrough_data() {
-        add_shot_sizes();
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("graphql");
+        QTest::newRow("desktop, REST") << QSize(1280, 800) << "desktop" << false;
+        QTest::newRow("phone, REST") << QSize(400, 800) << "phone" << false;
+        QTest::newRow("desktop, GraphQL") << QSize(1280, 800) << "desktop-graphql" << true;
+        QTest::newRow("phone, GraphQL") << QSize(400, 800) << "phone-graphql" << true;
     }
     void walkthrough() {
         QFETCH(QSize, size);
         QFETCH(QString, suffix);
+        QFETCH(bool, graphql);
+        if (graphql) register_velmor_application("app", "", base(), BACKEND_GRAPHQL, url("/graphql/"));
         SystemChannels::reset_instance();
         ManualAnimationDriver driver;
         VelmorEvent event;
@@ -116,14 +126,18 @@ private slots:
         shell->laps_list()->set_lap_ticked(lap_rows[0], true);
         shell->laps_list()->set_lap_ticked(lap_rows[1], true);
         QTRY_COMPARE_WITH_TIMEOUT(int(shell->data().selected_laps().size()), 2, 15000);
-        // Both laps reach the playback bar (the demo laps carry no "ElapsedTime", so it has no
-        // reference to play along and its buttons stay idle).
+        // Both laps reach the playback bar with their "ElapsedTime": it has a reference lap, and
+        // its buttons play and seek.
         QTRY_COMPARE_WITH_TIMEOUT(int(shell->playback_bar()->laps_elapsed_times().size()), 2, 15000);
         shell->laps_panel()->hide(true);
+        QTRY_VERIFY_WITH_TIMEOUT(shell->playback_bar()->ready(), 15000);
         shell->playback_bar()->start();
         shell->playback_bar()->seek_progress(0.35);
-        QCOMPARE(shell->playback_bar()->playback_progress() > 0.3, shell->playback_bar()->ready());
+        QVERIFY(shell->playback_bar()->playback_progress() > 0.3);
         QTest::qWait(1500);  // the gauges ask for their channels after a short delay
+        // The cursor once more, now that the page's gauges hold their laps.
+        auto cursor_at = [&] { shell->playback_bar()->seek_progress(0.35); };
+        cursor_at();
         shot(window->get(), driver, "dashboard_recorded-" + suffix);
 
         // The other page through the arrow key, and back through the arrow.
@@ -133,6 +147,7 @@ private slots:
         QVERIFY(pages.size() >= 2);
         QCOMPARE(shell->current_screen(), pages[1]);
         QTest::qWait(1500);
+        cursor_at();
         shot(window->get(), driver, "dashboard_page_two-" + suffix);
         // On through the last page, back to the first.
         for (size_t i = 1; i < pages.size(); ++i) {
@@ -140,6 +155,7 @@ private slots:
             if (shell->carousel()) shell->carousel()->finish_slide();
             if (i + 1 < pages.size()) {
                 QTest::qWait(1200);
+                cursor_at();
                 shot(window->get(), driver, QString("dashboard_page_%1-").arg(i + 2) + suffix);
             }
         }

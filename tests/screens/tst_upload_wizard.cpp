@@ -16,7 +16,9 @@
 #include "screens/upload/recalculate_laps_view_base.h"
 #include "screens/upload/upload_screen.h"
 #include "service/api/api.h"
+#include "service/lapdata/lap_data_stream.h"
 #include "service/tracks/track_manager.h"
+#include "service/util/url_request.h"
 #include "support/service/service_test.h"
 #include "support/shots.h"
 #include "support/testkit.h"
@@ -402,6 +404,18 @@ private slots:
 
         laps->left_pressed();
         upload_to_success(host, "VBox");
+        // The service made the log's three laps, timed in the wizard, into laps of the event
+        // device, with their lap data.
+        const Json import = service().received_uploads().back()["import"];
+        QVERIFY2(import.value("laps", 0) == 3 && !import.value("timed", true), to_compact_json(import).c_str());
+        const std::string bearer = "Bearer " + service().valid_token().toStdString();
+        for (const Json& id : import["lap_ids"]) {
+            const auto lines = std::get<JsonLines>(synchronous_url_request(
+                url("/api/v1/laps/" + std::to_string(id.get<long long>()) + "/data"), Json{{"Authorization", bearer}}));
+            QVERIFY(lines.size() > 100);
+            const Json first = parse_json(*lines.begin());
+            QVERIFY(to_compact_json(first).find("\"LapTime\"") != std::string::npos);
+        }
     }
 
     // Each way out of the upload step: a refused PUT, then a retry that is cancelled mid-transfer.

@@ -4,6 +4,7 @@
 // lists followed page by page to their ends; edits read back through the records' own
 // addresses. Then the edits the GraphQL form cannot carry, and answers it cannot map.
 #include "core/errors.h"
+#include "core/text.h"
 #include "service/api/api.h"
 #include "service/api/registration.h"
 #include "service/api/requests_events.h"

@@ -531,13 +531,15 @@ private slots:
         QCOMPARE(q(header_value(request->response_headers(), "content-type").value_or("")),
                  QStringLiteral("application/x-json-stream"));
         const QStringList lines = q(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), int(*lap.lap_time * 60000.0 / 100.0) + 1);
+        // The lap's rows are the lap timer's: from its start to its finish, within a second.
+        QVERIFY2(std::abs(lines.size() - *lap.lap_time * 60000.0 / 100.0) <= 10.0, qPrintable(QString::number(lines.size())));
         const Json first = parse_json(lines.first().toStdString());
         QCOMPARE(first["values"][0], (Json{{"name", "Interval"}, {"value", 0.0}}));
         QStringList names;
         for (const Json& v : first["values"]) names << q(v["name"].get<std::string>());
         QCOMPARE(names, (QStringList{"Interval", "Speed", "RPM", "Throttle", "Brake", "LateralAcc", "Latitude", "Longitude",
-                                      "Position"}));
+                                      "ElapsedTime", "Distance", "LapTime", "CurrentLap", "LapCount", "Sector", "SectorTime",
+                                      "SessionTime", "PredTime", "LapDelta", "Position"}));
         const Json last = parse_json(lines.last().toStdString());
         QVERIFY(last["values"][0]["value"].get<double>() <= *lap.lap_time * 60000.0);
     }

@@ -52,6 +52,11 @@ inline bool click_button(QQuickWindow* window, const QString& text) {
     return true;
 }
 
+// Types ASCII text into the window's focused item, one key click per character.
+inline void type_text(QWindow* window, const QString& text) {
+    for (const QChar c : text) QTest::keyClick(window, char(c.toLatin1()));
+}
+
 // Lets fades finish and deferred deletions run. An animation registers with Qt's animation timer
 // through two queued calls, so events are processed twice before time moves.
 inline void settle(ManualAnimationDriver& driver, int ms = 400) {

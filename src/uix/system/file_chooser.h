@@ -1,6 +1,8 @@
 #pragma once
 // The file chooser facade: the platform's file dialog (QtQuick.Dialogs, asynchronous on the GUI
-// thread) and the in-app file browser as its fall-back.
+// thread; Qt's own dialog where the platform has none) and the in-app file browser
+// (uix/filebrowser/file_browser.h) wherever that dialog cannot be built or shown: the reason is
+// logged and the browser opens instead.
 //
 // At most one native chooser is open at a time: a pick asked for while one is open is dropped.
 // The answer always reaches on_selection later, on the GUI thread.
@@ -13,6 +15,8 @@
 #include <optional>
 
 namespace velmor::uix {
+
+class ResponsiveDialog;
 
 // A list of patterns ("*.ttf") or a list of groups, each a label followed by patterns
 // (["image", "*.png", "*.jpg"]). Elements are texts (patterns) or text lists (groups).
@@ -36,7 +40,10 @@ struct FileChooserRequest {
 // Returns at once; the chosen paths reach on_selection later on the GUI thread.
 void open_file_browser(FileChooserRequest request);
 
-// The in-app browser dialog (the file browser widget in the responsive dialog).
+// The in-app browser dialog: the file browser in a responsive dialog of 0.9 by 0.7 of the window
+// with "CANCEL" and "SELECT" ("SAVE" in "save" mode). SELECT without a file name keeps the dialog
+// open and calls nothing; with one it closes the dialog and answers the folder joined with the
+// name.
 struct InappFileBrowserRequest {
     QString title;
     QString path;
@@ -48,9 +55,8 @@ struct InappFileBrowserRequest {
     bool from_file_chooser = false;
 };
 void open_inapp_file_browser(InappFileBrowserRequest request);
-// Who builds the in-app browser (the file browser widget registers itself). Until one is
-// registered the call tells the user that the in-app browser is not available.
-void set_inapp_file_browser(std::function<void(InappFileBrowserRequest)> opener);
+// The open in-app browser dialog, or null.
+ResponsiveDialog* current_inapp_file_browser();
 
 // True while a native chooser is open.
 bool file_thread_running();

@@ -17,6 +17,7 @@
 #include "core/color.h"
 #include "racecalc/geo/geo_point.h"
 
+#include <QHash>  // std::hash<QString> for the maps below
 #include <QString>
 #include <QtCore/qhashfunctions.h>  // std::hash<QString> for the maps below
 
