@@ -124,13 +124,12 @@ struct LivePage {
         for (int i = 0; i < PAGE_GAUGES; ++i) {
             Json config{{"Gauge Type", {{"gauge", "Analog"}}}, {"Channel", {{"channel", "RPM"}}}};
             if (i % 2) config["Settings"] = {{"visual_settings", styled.to_stored_json()}};
-            BaseGauge* g = gauge_factory_create("Analog", {&engine, window.contentItem()});
+            BaseGauge* g = gauge_factory_create("Analog", {.engine = &engine, .dashboard_state = &state, .color_sequence = &colors},
+                                                window.contentItem());
             if (!g) qFatal("bench_dashboard_live_page: the analog gauge's look cannot be built");
             g->setPosition({double(i % 4) * 400, double(i / 4) * 400});
             g->setSize({390, 390});
             g->set_gauge_config(make_gauge_config(config));
-            g->dashboard_state = &state;
-            g->color_sequence = &colors;
             g->add_results({"RPM"}, {{"RPM", live->channel("RPM")}});
             for (const auto& lap : recorded) g->add_results({"RPM"}, {{"RPM", lap->channel("RPM")}});
             gauges.push_back(g);
@@ -174,13 +173,12 @@ struct LivePage {
                 if (kind == 1) config["Settings"] = {{"visual_settings", digital.to_stored_json()}};
                 if (kind == 2) config["Settings"] = {{"visual_settings", linear.to_stored_json()}};
             }
-            BaseGauge* g = gauge_factory_create(type, {&engine, window.contentItem()});
+            BaseGauge* g = gauge_factory_create(type, {.engine = &engine, .dashboard_state = &state, .color_sequence = &colors},
+                                                window.contentItem());
             if (!g) qFatal("bench_dashboard_live_page: a gauge's look cannot be built");
             g->setPosition({double(i % 4) * 400, double(i / 4) * 400});
             g->setSize({390, 390});
             g->set_gauge_config(make_gauge_config(config));
-            g->dashboard_state = &state;
-            g->color_sequence = &colors;
             const auto feed = [&](LapData& lap) {
                 GaugeResults results;
                 for (const std::string& c : channels) results.emplace_back(c, lap.channel(c));

@@ -1,16 +1,12 @@
 #include "gauges/gauge_styles.h"
 
-#include "gauges/analog/analog_style.h"
-#include "gauges/digital/digital_style.h"
-#include "gauges/linear/linear_style.h"
+#include "gauges/framework/gauge_factory.h"
 
 namespace velmor::gauges {
 
 const StyleRows* style_rows(std::string_view gauge_type) {
-    if (gauge_type == "Analog") return &AnalogStyle::rows();
-    if (gauge_type == "Digital") return &DigitalStyle::rows();
-    if (gauge_type == "Bargraph") return &LinearStyle::rows();
-    return nullptr;
+    const GaugeType* row = get_gauge_map().find(gauge_type);
+    return row && row->style ? &row->style() : nullptr;
 }
 
 }  // namespace velmor::gauges

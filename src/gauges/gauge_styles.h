@@ -1,7 +1,7 @@
 #pragma once
 // The style rows of every gauge type that has a style dictionary ("Settings" -> "visual_settings"),
-// by the type's key in the gauge table: what the page check validates a style from outside with
-// and what the style editors render.
+// by the type's key, as the type's row in the gauge table names them: what the page check
+// validates a style from outside with and what the style editors render.
 
 #include "gauges/framework/style_descriptor.h"
 

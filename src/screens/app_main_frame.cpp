@@ -260,12 +260,8 @@ ScreenBehavior* AppMainFrame::build_user(const QVariantMap& args, QQuickItem* pa
 }
 
 ScreenBehavior* AppMainFrame::build_dashboard(const QVariantMap& args, QQuickItem* parent) {
-    DashboardScreenContainer* container = nullptr;
-    if (QQmlEngine* engine = qmlEngine(this)) {
-        container = qobject_cast<DashboardScreenContainer*>(uix::create_qml_item(
-            *engine, QStringLiteral("Velmor.Screens"), QStringLiteral("DashboardScreenContainer"), parent));
-    }
-    if (!container) container = new DashboardScreenContainer(parent);
+    DashboardScreenContainer* container = uix::make_with_look<DashboardScreenContainer>(
+        qmlEngine(this), QStringLiteral("Velmor.Screens"), QStringLiteral("DashboardScreenContainer"), parent);
     container->setParent(parent);
     container->setObjectName(QStringLiteral("dashboard_container"));
     container->set_settings(params_.settings);

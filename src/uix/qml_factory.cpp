@@ -59,4 +59,22 @@ QQuickItem* create_qml_item(QQmlEngine& engine, const QString& module, const QSt
     return item;
 }
 
+namespace detail {
+
+QQuickItem* create_look_of(QQmlEngine* engine, const QString& module, const QString& type, QQuickItem* parent_item,
+                           const QMetaObject& wanted, bool has_bare_type) {
+    if (!engine) {
+        if (!has_bare_type) log_error("QmlFactory: no QML engine to build {}.{}", module, type);
+        return nullptr;
+    }
+    QQuickItem* made = create_qml_item(*engine, module, type, parent_item);
+    if (!made) return nullptr;
+    if (made->metaObject()->inherits(&wanted)) return made;
+    log_error("QmlFactory: the root of {}.{} is no {}", module, type, wanted.className());
+    delete made;
+    return nullptr;
+}
+
+}  // namespace detail
+
 }  // namespace velmor::uix

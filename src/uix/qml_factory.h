@@ -1,15 +1,17 @@
 #pragma once
 // The one helper that creates a type with its look: C++ code that needs an instance built with
-// its look asks for it by module and type name (Qt 6.4 has no loadFromModule, so the file is
+// its look asks make_with_look<T> (or create_qml_item / create_qml_object for a look it does
+// not cast) by module and type name (Qt 6.4 has no loadFromModule, so the file is
 // found in the module's resources: qrc:/Velmor/Uix/NewIconButton.qml for ("Velmor.Uix",
 // "NewIconButton")). No other code loads a component from qrc:/ and creates it.
 
 #include <QObject>
+#include <QQuickItem>
 #include <QString>
 #include <QUrl>
+#include <type_traits>
 
 class QQmlEngine;
-class QQuickItem;
 
 namespace velmor::uix {
 
@@ -25,5 +27,33 @@ QObject* create_qml_object(QQmlEngine& engine, const QString& module, const QStr
 // Same for visual items: parent_item is the item's visual and object parent.
 QQuickItem* create_qml_item(QQmlEngine& engine, const QString& module, const QString& type,
                             QQuickItem* parent_item);
+
+// What make_with_look answers when the look cannot be built: null instead of a bare C++ type.
+struct NoBareType {};
+
+namespace detail {
+// The look built through engine when it is one of wanted; else null (a look of another type is
+// deleted and logged; without an engine, logged only when there is nothing to fall back on).
+QQuickItem* create_look_of(QQmlEngine* engine, const QString& module, const QString& type, QQuickItem* parent_item,
+                           const QMetaObject& wanted, bool has_bare_type);
+}  // namespace detail
+
+// The one way C++ makes a type of ours with its look: the look `type` of `module` built through
+// engine (parented as create_qml_item does) when there is an engine and the look's root is a T;
+// otherwise a bare Bare (T itself by default, a stand-in derived from T, or NoBareType for
+// none: null) made with parent_item as its parent.
+template <typename T, typename Bare = T>
+T* make_with_look(QQmlEngine* engine, const QString& module, const QString& type, QQuickItem* parent_item = nullptr) {
+    static_assert(std::is_base_of_v<QQuickItem, T>, "a look is a visual item");
+    constexpr bool has_bare = !std::is_same_v<Bare, NoBareType>;
+    if (QQuickItem* made = detail::create_look_of(engine, module, type, parent_item, T::staticMetaObject, has_bare))
+        return static_cast<T*>(made);
+    if constexpr (has_bare) {
+        static_assert(std::is_base_of_v<T, Bare>, "the bare type stands in for T");
+        return new Bare(parent_item);
+    } else {
+        return nullptr;
+    }
+}
 
 }  // namespace velmor::uix

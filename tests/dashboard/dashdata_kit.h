@@ -29,14 +29,19 @@ struct DashdataPages : PageCollectionCalls {
         if (QThread::currentThread() != QCoreApplication::instance()->thread()) off_gui_thread = true;
         calls.push_back(std::move(c));
     }
-    void add_lap(const SourceRef& l) override {
-        note({"add", l.text()});
-        if (on_add) on_add(l);
+    void lap_event(const gauges::LapEvent& e) override {
+        switch (e.kind) {
+            case gauges::LapEventKind::lap_added:
+                note({"add", e.lap.text()});
+                if (on_add) on_add(e.lap);
+                break;
+            case gauges::LapEventKind::lap_removed: note({"remove", e.lap.text()}); break;
+            case gauges::LapEventKind::data_cleared: note({"clear", e.lap.text()}); break;
+            case gauges::LapEventKind::data_appended: note({"data", e.lap.text(), e.appended, e.dropped}); break;
+            case gauges::LapEventKind::index_moved: note({"mark", e.lap.text(), e.index.value_or(-1)}); break;
+            default: note({"other", e.lap.text()}); break;
+        }
     }
-    void remove_lap(const SourceRef& l) override { note({"remove", l.text()}); }
-    void clear_data(const SourceRef& l) override { note({"clear", l.text()}); }
-    void update_data(const SourceRef& l, size_t a, size_t r) override { note({"data", l.text(), a, r}); }
-    void update_index_mark(const SourceRef& l, long long i) override { note({"mark", l.text(), i}); }
     std::vector<Json> of(const char* kind) const {
         std::vector<Json> out;
         for (const Json& c : calls)

@@ -350,11 +350,10 @@ private slots:
         LookWindow w({300, 300});
         gauges::DashboardState state;
         AlertEngine engine(state);
-        gauges::BaseGauge* g = gauges::gauge_factory_create("Analog", {&w.engine, w.content()});
+        gauges::BaseGauge* g = gauges::gauge_factory_create(
+            "Analog", {.engine = &w.engine, .catalogue = SystemChannels::get_instance(), .dashboard_state = &state}, w.content());
         QVERIFY(g);
         g->set_gauge_config(gauges::make_gauge_config({{"Gauge Type", {{"gauge", "Analog"}}}, {"Channel", {{"channel", "RPM"}}}}));
-        g->set_catalogue(SystemChannels::get_instance());
-        g->dashboard_state = &state;
         auto live = std::make_shared<ChannelData>();
         live->channel = "RPM";
         live->max = 10000;

@@ -91,14 +91,16 @@ private slots:
                 const bool alert = laps % 2 == 0;
                 if (row == 1)
                     config["Settings"] = {{"visual_settings", demo_style(laps == 4 ? "needle" : "sweep", laps == 3).to_stored_json()}};
-                BaseGauge* g = gauge_factory_create("Analog", {&w->engine, w->content()});
+                BaseGauge* g = gauge_factory_create("Analog",
+                                                    {.engine = &w->engine,
+                                                     .catalogue = catalogue,
+                                                     .dashboard_state = alert ? &alerting : &calm,
+                                                     .color_sequence = &colors},
+                                                    w->content());
                 QVERIFY(g);
                 g->setPosition({20 + (laps - 1) * (cell + 15), 20 + row * (cell + 40)});
                 g->setSize({cell, cell});
                 g->set_gauge_config(make_gauge_config(config));
-                g->set_catalogue(catalogue);
-                g->dashboard_state = alert ? &alerting : &calm;
-                g->color_sequence = &colors;
                 // The live lap first, then the recorded ones.
                 g->add_results({"RPM"}, {{"RPM", live.channel("RPM")}});
                 for (int k = 0; k + 1 < laps; ++k) g->add_results({"RPM"}, {{"RPM", recorded[size_t(k)]->channel("RPM")}});

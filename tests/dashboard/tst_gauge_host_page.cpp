@@ -31,6 +31,8 @@ public:
     std::vector<std::pair<std::string, std::string>> added;  // channel, lap text
     std::vector<std::pair<std::string, long long>> cursor;   // lap text, index
     std::vector<std::pair<std::string, std::string>> removed;
+    // Every hook that ran after add_results, as text.
+    QStringList heard;
     int destroyed = 0;
 
     void add_results(const std::vector<std::string>& channels, const gauges::GaugeResults& results) override {
@@ -38,8 +40,18 @@ public:
             for (const auto& [name, data] : results)
                 if (name == ch && data) added.emplace_back(ch, data->source.text());
     }
-    void update_data_index(const SourceRef& lap, long long index) override { cursor.emplace_back(lap.text(), index); }
-    void remove_channel(const std::string& channel, const SourceRef& lap) override { removed.emplace_back(channel, lap.text()); }
+    void update_data_index(const SourceRef& lap, long long index) override {
+        cursor.emplace_back(lap.text(), index);
+        heard << QStringLiteral("cursor %1 %2").arg(QString::fromStdString(lap.text())).arg(index);
+    }
+    void remove_channel(const std::string& channel, const SourceRef& lap) override {
+        removed.emplace_back(channel, lap.text());
+        heard << QStringLiteral("remove %1 %2").arg(QString::fromStdString(channel), QString::fromStdString(lap.text()));
+    }
+    void update_data(const SourceRef& lap, size_t appended, size_t removed_count) override {
+        heard << QStringLiteral("data %1 %2 %3").arg(QString::fromStdString(lap.text())).arg(appended).arg(removed_count);
+    }
+    void clear_data(const SourceRef& lap) override { heard << QStringLiteral("clear %1").arg(QString::fromStdString(lap.text())); }
     void destroy_gauge() override { ++destroyed; }
 };
 
@@ -112,11 +124,13 @@ struct HostPageKit {
         page = std::make_unique<BaseConfigurableAnalysisPage>();
         page->setParentItem(&root);
         page->datastore = &store;
-        page->color_sequence = &colors;
-        page->gauge_maker = [this](const std::string& key, const gauges::GaugeCreateContext& ctx, const Json*) -> gauges::BaseGauge* {
+        page->gauge_context.color_sequence = &colors;
+        page->gauge_maker = [this](const std::string& key, const gauges::GaugeContext& context, QQuickItem* parent,
+                                   const Json*) -> gauges::BaseGauge* {
             if (key == "Nope") return nullptr;
             auto* g = new HostProbeGauge();
-            g->setParentItem(ctx.parent);
+            g->setParentItem(parent);
+            g->set_context(context);
             gauges.push_back(g);
             return g;
         };
@@ -368,7 +382,7 @@ private slots:
         k.clock.advance(1.5);
 
         // A drag on the second gauge moves the others and the playback bar, not itself.
-        k.gauges[1]->data_index_callback(k.gauges[1], {MarkerEvent{42, lap}});
+        k.gauges[1]->context().data_index_callback(k.gauges[1], {MarkerEvent{42, lap}});
         QCOMPARE(k.gauges[0]->cursor, (std::vector<std::pair<std::string, long long>>{{"1_7", 42}}));
         QCOMPARE(k.gauges[2]->cursor, (std::vector<std::pair<std::string, long long>>{{"1_7", 42}}));
         QVERIFY(k.gauges[1]->cursor.empty());
@@ -454,6 +468,72 @@ private slots:
         pages.remove_screen(&b);
         QCOMPARE(pages.screens().size(), size_t(2));
         QCOMPARE(k.gauges[1]->destroyed, 1);
+    }
+
+    // Each change of the laps' data goes from the collection through the page and the host to
+    // the gauge's hook, with its counts and index; a page not shown hears only what changes the
+    // laps it holds.
+    void lap_changes_reach_the_gauges_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("hidden");
+        QTest::newRow("live samples") << "data" << QStringList{"data 1_7 1 2"} << QStringList{};
+        QTest::newRow("a new live lap") << "clear" << QStringList{"clear 1_7"} << QStringList{"clear 1_7"};
+        QTest::newRow("cursor") << "cursor" << QStringList{"cursor 1_7 9"} << QStringList{};
+        QTest::newRow("cursor without an index") << "no index" << QStringList{} << QStringList{};
+        QTest::newRow("lap deselected") << "remove" << QStringList{"remove Speed 1_7"} << QStringList{"remove Speed 1_7"};
+    }
+    void lap_changes_reach_the_gauges() {
+        QFETCH(QString, change);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, hidden);
+        HostPageKit k;
+        k.store.ranges = {{"Speed", {0, 300}}};
+        BaseConfigurableAnalysisPage a, b;
+        AnalysisPageCollection pages;
+        for (auto* p : {&a, &b}) {
+            p->datastore = &k.store;
+            p->gauge_maker = k.page->gauge_maker;
+            pages.add_screen(p);
+            p->add_gauge_from_config(HostPageKit::digital("Speed"));
+        }
+        const SourceRef lap(1, 7);
+        pages.add_lap(lap);
+        a.on_enter();
+        k.clock.advance(1.5);  // past the page's start, which counts as a cursor move of its own
+        k.store.answer_all();
+        QCOMPARE(k.gauges.size(), size_t(2));
+        QCOMPARE(k.gauges[0]->added.size(), size_t(1));
+        QCOMPARE(k.gauges[1]->added.size(), size_t(1));
+        if (change == "data") pages.update_data(lap, 1, 2);
+        if (change == "clear") pages.clear_data(lap);
+        if (change == "cursor") pages.update_index_mark(lap, 9);
+        if (change == "no index") pages.update_index_mark(lap, std::nullopt);
+        if (change == "remove") pages.remove_lap(lap);
+        QCOMPARE(k.gauges[0]->heard, shown);
+        QCOMPARE(k.gauges[1]->heard, hidden);
+    }
+
+    // A gauge gets the page's collaborators, the page's cursor handler and a rebuild function
+    // that builds its host's gauge again from the rewritten configuration.
+    void gauge_context_from_page_and_host() {
+        HostPageKit k;
+        gauges::DashboardState state;
+        k.page->gauge_context.dashboard_state = &state;
+        ChannelAnalysisWidget* host = k.add(HostPageKit::digital("Speed"));
+        QCOMPARE(k.gauges.size(), size_t(1));
+        HostProbeGauge* first = k.gauges[0];
+        QCOMPARE(first->color_sequence(), &k.colors);
+        QCOMPARE(first->dashboard_state(), &state);
+        QVERIFY(first->context().data_index_callback);
+        QVERIFY(first->context().request_rebuild_cb);
+        QVERIFY(!k.page->gauge_context.request_rebuild_cb);  // the host's own, not the page's
+        first->context().request_rebuild_cb(HostPageKit::digital("RPM"));
+        QCOMPARE(k.gauges.size(), size_t(2));
+        QCOMPARE(host->gauge(), k.gauges[1]);
+        QCOMPARE(first->destroyed, 1);
+        QCOMPARE(host->selected_channels(), std::vector<std::string>{"RPM"});
+        QCOMPARE(k.gauges[1]->dashboard_state(), &state);
     }
 
     void letterbox_data() {

@@ -65,11 +65,11 @@ private slots:
         gauges::DashboardColorSequence colors;
         gauges::DashboardState state;
         auto* page = new BaseConfigurableAnalysisPage(w->content());
-        page->engine = &w->engine;
+        page->gauge_context.engine = &w->engine;
         page->datastore = &store;
-        page->color_sequence = &colors;
-        page->dashboard_state = &state;
-        page->catalogue = SystemChannels::get_instance();
+        page->gauge_context.color_sequence = &colors;
+        page->gauge_context.dashboard_state = &state;
+        page->gauge_context.catalogue = SystemChannels::get_instance();
         page->add_lap(SourceRef(1, 7));
         ChannelAnalysisWidget* analog =
             page->add_gauge_from_config({{"Gauge Type", {{"gauge", "Analog"}}}, {"Channel", {{"channel", "RPM"}}}});

@@ -79,9 +79,9 @@ Page* layoutlooks_page(LookWindow& w, const QString& type, const char* config) {
     if (!page) return nullptr;
     LayoutLooksDash& dash = layoutlooks_dash();
     page->datastore = &dash.store;
-    page->color_sequence = &dash.colors;
-    page->dashboard_state = &dash.state;
-    page->catalogue = SystemChannels::get_instance();
+    page->gauge_context.color_sequence = &dash.colors;
+    page->gauge_context.dashboard_state = &dash.state;
+    page->gauge_context.catalogue = SystemChannels::get_instance();
     page->add_lap(SourceRef(1, 7));
     page->setSize(w.content()->size());
     QObject::connect(w.content(), &QQuickItem::widthChanged, page, [page, &w] { page->setSize(w.content()->size()); });

@@ -81,7 +81,7 @@ template <typename Page>
 std::unique_ptr<Page> layoutpages_page(UserPrefs* prefs, const char* key, std::optional<Json> preset = std::nullopt) {
     auto page = std::make_unique<Page>();
     page->setSize({1000, 500});
-    page->engine = &layoutpages_engine();
+    page->gauge_context.engine = &layoutpages_engine();
     page->set_prefs(prefs);
     page->prefs_section = "analysis";
     page->page_key = key;

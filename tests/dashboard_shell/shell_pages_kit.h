@@ -69,10 +69,10 @@ private:
         page->gauge_configs = gauges;
         page->set_dash_name(name);
         page->datastore = &shell_.data();
-        page->settings = shell_.settings();
-        page->catalogue = SystemChannels::get_instance();
-        page->color_sequence = &shell_.data().color_sequence();
-        page->engine = qmlEngine(&shell_);
+        page->gauge_context.engine = qmlEngine(&shell_);
+        page->gauge_context.settings = shell_.settings();
+        page->gauge_context.catalogue = SystemChannels::get_instance();
+        page->gauge_context.color_sequence = &shell_.data().color_sequence();
         QPointer<screens::DashboardShell> shell(&shell_);
         page->update_playback_progress_cb = [shell](const SourceRef& lap, long long index) {
             if (shell && shell->playback_bar()) shell->playback_bar()->update_playback_progress(lap, index);

@@ -45,11 +45,10 @@ private slots:
         style.assets_md5_hash["font"] = md5;
 
         LookWindow w({300, 300});
-        std::unique_ptr<BaseGauge> g(gauge_factory_create("Analog", {&w.engine, w.content()}));
+        std::unique_ptr<BaseGauge> g(gauge_factory_create("Analog", {.engine = &w.engine, .settings = &settings}, w.content()));
         QVERIFY(g);
         g->setSize({300, 300});
         g->set_gauge_config(make_gauge_config({{"Settings", {{"visual_settings", style.to_stored_json()}}}}));
-        g->set_settings(&settings);
         LogCapture log;
         QVERIFY(w.exposed());
         auto* analog = qobject_cast<AnalogGauge*>(g.get());

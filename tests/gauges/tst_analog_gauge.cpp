@@ -203,7 +203,7 @@ private slots:
     void add_results_takes_and_skips() {
         AnalogGauge g;
         DashboardColorSequence colors;
-        g.color_sequence = &colors;
+        g.set_context({.color_sequence = &colors});
         g.set_gauge_config(make_gauge_config());
         // A recorded lap without samples changes nothing.
         g.add_results({"RPM"}, {{"RPM", analog_channel(SourceRef(1, 1), {})}});
@@ -236,8 +236,7 @@ private slots:
         AnalogGauge g;
         DashboardColorSequence colors;
         DashboardState state;
-        g.color_sequence = &colors;
-        g.dashboard_state = &state;
+        g.set_context({.dashboard_state = &state, .color_sequence = &colors});
         g.set_gauge_config(make_gauge_config({{"Settings", {{"visual_settings", {{"channel_alert_element", "needle"}}}}}}));
         const SourceRef a(1, 1), b(2, 1);
         g.add_results({"RPM"}, {{"RPM", analog_channel(a, {10, 20, 30})}});

@@ -86,8 +86,7 @@ private slots:
         DashboardColorSequence colors;
         DigitalProbe g;
         g.set_gauge_config(make_gauge_config(digital_config(DigitalStyle{}.to_stored_json())));
-        g.color_sequence = &colors;
-        g.dashboard_state = &state;
+        g.set_context({.dashboard_state = &state, .color_sequence = &colors});
         const auto a = digital_channel(SourceRef(1, 1), {1.0}), b = digital_channel(SourceRef(2, 1), {2.0});
         g.add_results({"Oil"}, {{"Oil", a}});
         QCOMPARE(g.value_color_of(g.tile(0)), (Rgba{0, 0, 0, 1}));  // one lap: the value colour
@@ -131,7 +130,7 @@ private slots:
         style.show_outline = show_outline;
         DigitalProbe g;
         g.set_gauge_config(make_gauge_config(digital_config(style.to_stored_json())));
-        g.dashboard_state = &state;
+        g.set_context({.dashboard_state = &state});
         const auto d = digital_channel(SourceRef(1, 1), {1.0});
         g.add_results({"Oil"}, {{"Oil", d}});
         state.set_channel_color("Oil", std::make_shared<ColorAlertAction>(Rgba{1, 0, 0, 1}));

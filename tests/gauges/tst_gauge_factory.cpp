@@ -2,6 +2,8 @@
 // the old keys' migration; a configuration's channels; gauges made with their looks (the types
 // not built yet as marked placeholders).
 #include "gauges/analog/analog_gauge.h"
+#include "gauges/customization/gauge_customization_view.h"
+#include "gauges/framework/dashboard_state.h"
 #include "gauges/framework/gauge_factory.h"
 #include "gauges/framework/placeholder_gauge.h"
 #include "gauges/gauges_plugins.h"
@@ -181,16 +183,82 @@ private slots:
         engine.addImportPath(QStringLiteral("qrc:/"));
         QQuickItem parent;
         LogCapture log;
-        std::unique_ptr<BaseGauge> analog(gauge_factory_create("Analog", {&engine, &parent}));
+        std::unique_ptr<BaseGauge> analog(gauge_factory_create("Analog", {.engine = &engine}, &parent));
         QVERIFY(analog);
         QVERIFY(qobject_cast<AnalogGauge*>(analog.get()));
         QCOMPARE(analog->parentItem(), &parent);
-        std::unique_ptr<BaseGauge> histogram(gauge_factory_create("Histogram", {&engine, &parent}));
+        std::unique_ptr<BaseGauge> histogram(gauge_factory_create("Histogram", {.engine = &engine}, &parent));
         auto* placeholder = qobject_cast<PlaceholderGauge*>(histogram.get());
         QVERIFY(placeholder);
         QCOMPARE(placeholder->type_key(), QString("Histogram"));
-        QVERIFY(!gauge_factory_create("Nope", {&engine, &parent}));
+        QVERIFY(!gauge_factory_create("Nope", {.engine = &engine}, &parent));
         QVERIFY2(LogCapture::warnings().size() == 1, qPrintable(LogCapture::warnings().join('\n')));
+    }
+
+    // Each row's gauge is its look's type, born with the context it was made with; a type not
+    // built yet is a placeholder naming it (an old key its new one).
+    void every_row_makes_its_gauge_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("placeholder_for");
+        QTest::newRow("Analog") << "Analog" << "velmor::gauges::AnalogGauge" << "";
+        QTest::newRow("Digital") << "Digital" << "velmor::gauges::DigitalGauge" << "";
+        QTest::newRow("Bargraph") << "Bargraph" << "velmor::gauges::LinearGauge" << "";
+        QTest::newRow("Lap Time") << "Lap Time" << "velmor::gauges::LapTimeGauge" << "";
+        QTest::newRow("Time Delta") << "Time Delta" << "velmor::gauges::TimeDeltaGauge" << "";
+        QTest::newRow("Raw Channels") << "Raw Channels" << "velmor::gauges::RawChannelsGauge" << "";
+        QTest::newRow("Line Chart") << "Line Chart" << "velmor::gauges::PlaceholderGauge" << "Line Chart";
+        QTest::newRow("Map View") << "Map View" << "velmor::gauges::PlaceholderGauge" << "Map View";
+        QTest::newRow("Track Map") << "Track Map" << "velmor::gauges::PlaceholderGauge" << "Map View";
+    }
+    void every_row_makes_its_gauge() {
+        QFETCH(QString, key);
+        QFETCH(QString, type);
+        QFETCH(QString, placeholder_for);
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQuickItem parent;
+        DashboardColorSequence colors;
+        std::unique_ptr<BaseGauge> g(gauge_factory_create(key.toStdString(), {.engine = &engine, .color_sequence = &colors}, &parent));
+        QVERIFY(g);
+        QVERIFY(g->metaObject() != &BaseGauge::staticMetaObject);
+        const QMetaObject* cpp = g->metaObject();
+        while (cpp && QByteArray(cpp->className()).contains("_QML")) cpp = cpp->superClass();  // past the look's own type
+        QVERIFY(cpp);
+        QCOMPARE(QString::fromLatin1(cpp->className()), type);
+        QCOMPARE(g->color_sequence(), &colors);
+        QCOMPARE(g->context().engine, &engine);
+        auto* placeholder = qobject_cast<PlaceholderGauge*>(g.get());
+        QCOMPARE(placeholder ? placeholder->type_key() : QString(), placeholder_for);
+    }
+
+    // A tab names its view type: a view that is built is made as that type, with its look when
+    // there is an engine and bare without one; a view not built yet makes nothing.
+    void tabs_make_the_views_they_name() {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        LogCapture log;
+        QStringList built;
+        for (const GaugeType& row : get_gauge_map()) {
+            for (const GaugeTab& tab : row.tabs) {
+                const QString view = QString::fromStdString(tab.view);
+                if (!tab.make) {
+                    QVERIFY2(view.endsWith("CustomizationView") || view == "DigitalGaugeTextValues", qPrintable(view));
+                    continue;
+                }
+                std::unique_ptr<BaseGaugeCustomizationView> bare(tab.make(nullptr, view));
+                QVERIFY(bare);
+                QCOMPARE(QString::fromLatin1(bare->metaObject()->className()), "velmor::gauges::" + view);
+                std::unique_ptr<BaseGaugeCustomizationView> look(tab.make(&engine, view));
+                QVERIFY(look);
+                QVERIFY(look->metaObject() != bare->metaObject());
+                QCOMPARE(QString::fromLatin1(look->metaObject()->superClass()->className()), "velmor::gauges::" + view);
+                if (!built.contains(view)) built << view;
+            }
+        }
+        built.sort();
+        QCOMPARE(built, (QStringList{"MultiChannelSelectionView", "SingleChannelSelectionView"}));
+        QVERIFY2(LogCapture::warnings().isEmpty(), qPrintable(LogCapture::warnings().join('\n')));
     }
 };
 

@@ -79,7 +79,7 @@ private slots:
 
     void analog_dial_draws() {
         LookWindow w({300, 300});
-        std::unique_ptr<BaseGauge> g(gauge_factory_create("Analog", {&w.engine, w.content()}));
+        std::unique_ptr<BaseGauge> g(gauge_factory_create("Analog", {.engine = &w.engine}, w.content()));
         QVERIFY(g);
         g->setSize({300, 300});
         // A styled dial: white background, red needle at half scale.
@@ -127,7 +127,7 @@ private slots:
         QFETCH(QSizeF, size);
         FakeClock clock;
         LookWindow w({500, 400});
-        std::unique_ptr<BaseGauge> g(gauge_factory_create(type.toStdString(), {&w.engine, w.content()}));
+        std::unique_ptr<BaseGauge> g(gauge_factory_create(type.toStdString(), {.engine = &w.engine}, w.content()));
         QVERIFY(g);
         g->setSize(size);
         std::vector<std::string> names;

@@ -167,7 +167,7 @@ private slots:
         LinearProbe g;
         g.setSize({400, 200});
         g.set_gauge_config(make_gauge_config({{"Settings", {{"visual_settings", LinearStyle{}.to_stored_json()}}}}));
-        g.color_sequence = &colors;
+        g.set_context({.color_sequence = &colors});
         const auto a = linear_channel(SourceRef(1, 1), {10.0}, 0, 100), b = linear_channel(SourceRef(2, 1), {90.0}, 0, 100);
         g.add_results({"Throttle"}, {{"Throttle", a}});
         g.add_results({"Throttle"}, {{"Throttle", b}});

@@ -52,13 +52,12 @@ struct ShotsSheet {
     ShotsSheet() { alerting.set_channel_color("Oil", std::make_shared<ColorAlertAction>(Rgba{0.95, 0.2, 0.15, 1})); }
 
     BaseGauge* add(const std::string& type, const Json& config, QRectF where, bool alert = false) {
-        BaseGauge* g = gauge_factory_create(type, {&w->engine, w->content()});
+        BaseGauge* g = gauge_factory_create(
+            type, {.engine = &w->engine, .dashboard_state = alert ? &alerting : &calm, .color_sequence = &colors}, w->content());
         if (!g) return nullptr;
         g->setPosition(where.topLeft());
         g->setSize(where.size());
         g->set_gauge_config(make_gauge_config(config));
-        g->dashboard_state = alert ? &alerting : &calm;
-        g->color_sequence = &colors;
         gauges.push_back(g);
         return g;
     }

@@ -148,29 +148,17 @@ std::vector<ChannelAnalysisWidget*> BaseConfigurableAnalysisPage::hosts() const 
 }
 
 ChannelAnalysisWidget* BaseConfigurableAnalysisPage::create_analysis_widget() {
-    // With its look when there is an engine to build it, else the C++ host alone.
-    QQmlEngine* eng = engine ? engine : qmlEngine(this);
-    ChannelAnalysisWidget* host = nullptr;
-    if (eng)
-        host = qobject_cast<ChannelAnalysisWidget*>(
-            uix::create_qml_item(*eng, QStringLiteral("Velmor.Dashboard"), QStringLiteral("ChannelAnalysisWidget"), nullptr));
-    if (!host) host = new ChannelAnalysisWidget();
+    QQmlEngine* eng = gauge_context.engine ? gauge_context.engine : qmlEngine(this);
+    ChannelAnalysisWidget* host =
+        uix::make_with_look<ChannelAnalysisWidget>(eng, QStringLiteral("Velmor.Dashboard"), QStringLiteral("ChannelAnalysisWidget"));
     host->setParent(this);
     host->set_gauge_config(gauges::make_gauge_config());  // an empty host
-    host->dashboard_state = dashboard_state;
-    host->settings = settings;
-    host->catalogue = catalogue;
-    host->track_manager = track_manager;
-    host->color_sequence = color_sequence;
-    host->datastore_wrapper = datastore_wrapper;
-    host->livestream_mode = livestream_mode;
-    host->update_playback_state_cb = update_playback_state_cb;
-    host->gauge_maker = gauge_maker;
-    host->engine = engine;
+    host->gauge_context = gauge_context;
     QPointer<BaseConfigurableAnalysisPage> self(this);
-    host->data_index_callback = [self](gauges::BaseGauge* gauge, const std::vector<MarkerEvent>& markers) {
+    host->gauge_context.data_index_callback = [self](gauges::BaseGauge* gauge, const std::vector<MarkerEvent>& markers) {
         if (self) self->on_gauge_data_index(gauge, markers);
     };
+    host->gauge_maker = gauge_maker;
     host->on_request_data = [this](ChannelAnalysisWidget* h, const std::vector<std::string>& channels, const SourceRef& lap,
                                    ChannelDataCallback cb) { on_request_data(h, channels, lap, std::move(cb)); };
     host->on_request_available_channels = [this](ChannelAnalysisWidget* h, const std::vector<SourceRef>& laps,
@@ -233,7 +221,7 @@ void BaseConfigurableAnalysisPage::locked_changed() {
 
 UserPrefs* BaseConfigurableAnalysisPage::prefs() const {
     if (prefs_) return prefs_;
-    return settings ? settings->user_prefs() : nullptr;
+    return gauge_context.settings ? gauge_context.settings->user_prefs() : nullptr;
 }
 
 Json BaseConfigurableAnalysisPage::read_page_config() {
@@ -297,19 +285,26 @@ void BaseConfigurableAnalysisPage::remove_all_gauges() {
     for (ChannelAnalysisWidget* h : hosts()) remove_analysis_widget(h, false);
 }
 
-void BaseConfigurableAnalysisPage::update_data(const SourceRef& lap, size_t appended, size_t removed) {
-    for (ChannelAnalysisWidget* h : hosts()) h->update_data(lap, appended, removed);
-}
-
-void BaseConfigurableAnalysisPage::clear_data(const SourceRef& lap) {
-    for (ChannelAnalysisWidget* h : hosts()) h->clear_data(lap);
-}
-
-void BaseConfigurableAnalysisPage::update_index_mark(const SourceRef& lap, std::optional<long long> index,
-                                                     gauges::BaseGauge* source) {
-    if (!source && Clock::instance().now() - last_gauge_cursor_move_ < USER_INTERACTION_DELAY) return;
-    for (ChannelAnalysisWidget* h : hosts())
-        if (!source || h->gauge() != source) h->update_data_index(lap, index);
+void BaseConfigurableAnalysisPage::lap_event(const gauges::LapEvent& event) {
+    switch (event.kind) {
+        case gauges::LapEventKind::lap_added:
+            if (page_contains(laps_, event.lap)) {
+                log_info("BaseConfigurableAnalysisPage: source ref {} already in {}; skipping", event.lap.text(),
+                         page_laps_text(laps_));
+                return;
+            }
+            laps_.push_back(event.lap);
+            break;
+        case gauges::LapEventKind::lap_removed:
+            laps_.erase(std::remove(laps_.begin(), laps_.end(), event.lap), laps_.end());
+            break;
+        case gauges::LapEventKind::index_moved:
+            if (!event.origin && Clock::instance().now() - last_gauge_cursor_move_ < USER_INTERACTION_DELAY) return;
+            break;
+        default:
+            break;
+    }
+    for (ChannelAnalysisWidget* h : hosts()) h->lap_event(event);
 }
 
 void BaseConfigurableAnalysisPage::on_gauge_data_index(gauges::BaseGauge* gauge, const std::vector<MarkerEvent>& markers) {
@@ -323,20 +318,6 @@ void BaseConfigurableAnalysisPage::on_gauge_data_index(gauges::BaseGauge* gauge,
 void BaseConfigurableAnalysisPage::session_updated() {
     for (ChannelAnalysisWidget* h : hosts())
         if (h->gauge()) h->gauge()->refresh_view();
-}
-
-void BaseConfigurableAnalysisPage::add_lap(const SourceRef& lap) {
-    if (page_contains(laps_, lap)) {
-        log_info("BaseConfigurableAnalysisPage: source ref {} already in {}; skipping", lap.text(), page_laps_text(laps_));
-        return;
-    }
-    laps_.push_back(lap);
-    for (ChannelAnalysisWidget* h : hosts()) h->add_lap(lap);
-}
-
-void BaseConfigurableAnalysisPage::remove_lap(const SourceRef& lap) {
-    laps_.erase(std::remove(laps_.begin(), laps_.end(), lap), laps_.end());
-    for (ChannelAnalysisWidget* h : hosts()) h->remove_lap(lap);
 }
 
 void BaseConfigurableAnalysisPage::on_request_data(ChannelAnalysisWidget*, const std::vector<std::string>& channels,
@@ -450,26 +431,10 @@ void AnalysisPageCollection::remove_screen(AnalysisPage* page) {
     screens_.erase(std::remove(screens_.begin(), screens_.end(), page), screens_.end());
 }
 
-void AnalysisPageCollection::add_lap(const SourceRef& lap) {
-    for (AnalysisPage* p : screens_) p->add_lap(lap);
-}
-
-void AnalysisPageCollection::remove_lap(const SourceRef& lap) {
-    for (AnalysisPage* p : screens_) p->remove_lap(lap);
-}
-
-void AnalysisPageCollection::clear_data(const SourceRef& lap) {
-    for (AnalysisPage* p : screens_) p->clear_data(lap);
-}
-
-void AnalysisPageCollection::update_data(const SourceRef& lap, size_t appended, size_t removed) {
+void AnalysisPageCollection::lap_event(const gauges::LapEvent& event) {
+    const bool hidden_too = gauges::reaches_hidden_pages(event.kind);
     for (AnalysisPage* p : screens_)
-        if (p->is_visible()) p->update_data(lap, appended, removed);
-}
-
-void AnalysisPageCollection::update_index_mark(const SourceRef& lap, std::optional<long long> index) {
-    for (AnalysisPage* p : screens_)
-        if (p->is_visible()) p->update_index_mark(lap, index);
+        if (hidden_too || p->is_visible()) p->lap_event(event);
 }
 
 AnalysisPage* AnalysisPageCollection::get_next_screen(const AnalysisPage* page) const {

@@ -67,15 +67,13 @@ public:
 
     // ---- collaborators and keys, set by the dashboard ----
     AnalysisDataStore* datastore = nullptr;
-    gauges::DashboardState* dashboard_state = nullptr;
-    TrackManager* track_manager = nullptr;
-    QObject* datastore_wrapper = nullptr;
+    // What every gauge of the page is made with (its engine also builds the hosts' looks); the
+    // page adds its cursor handler for its hosts.
+    gauges::GaugeContext gauge_context;
     std::string page_key = "analysis_page";
     std::string prefs_section = "dashboard";
     std::optional<Json> preset_config;
-    bool livestream_mode = false;
     std::function<void(const SourceRef&, long long)> update_playback_progress_cb = [](const SourceRef&, long long) {};
-    gauges::BaseGauge::PlaybackStateCallback update_playback_state_cb = [](const std::string&) {};
 
     bool locked() const { return locked_; }
     virtual void set_locked(bool locked);
@@ -94,11 +92,18 @@ public:
 
     virtual void init_view() {}
     virtual void session_updated() {}
-    virtual void update_data(const SourceRef&, size_t, size_t) {}
-    virtual void clear_data(const SourceRef&) {}
-    virtual void update_index_mark(const SourceRef&, std::optional<long long>, gauges::BaseGauge* = nullptr) {}
-    virtual void add_lap(const SourceRef&) {}
-    virtual void remove_lap(const SourceRef&) {}
+    // Every change of the laps' data the dashboard fans out to the page (see gauges::LapEvent).
+    virtual void lap_event(const gauges::LapEvent&) {}
+    // The named forms of it. A cursor moved by a gauge names the gauge as its source.
+    void update_data(const SourceRef& lap, size_t appended, size_t removed) {
+        lap_event({.kind = gauges::LapEventKind::data_appended, .lap = lap, .appended = appended, .dropped = removed});
+    }
+    void clear_data(const SourceRef& lap) { lap_event({.kind = gauges::LapEventKind::data_cleared, .lap = lap}); }
+    void update_index_mark(const SourceRef& lap, std::optional<long long> index, const gauges::BaseGauge* source = nullptr) {
+        lap_event({.kind = gauges::LapEventKind::index_moved, .lap = lap, .index = index, .origin = source});
+    }
+    void add_lap(const SourceRef& lap) { lap_event({.kind = gauges::LapEventKind::lap_added, .lap = lap}); }
+    void remove_lap(const SourceRef& lap) { lap_event({.kind = gauges::LapEventKind::lap_removed, .lap = lap}); }
     virtual void remove_all_gauges() {}
 
 signals:
@@ -142,14 +147,10 @@ public:
     explicit BaseConfigurableAnalysisPage(QQuickItem* parent = nullptr);
     ~BaseConfigurableAnalysisPage() override;
 
-    SystemSettings* settings = nullptr;
-    std::shared_ptr<const SystemChannels> catalogue;
-    uix::ColorSequence* color_sequence = nullptr;
     // Asks a yes/no question (title, question, answer); the toolkit's confirm dialog unless replaced.
     std::function<void(const QString&, const QString&, std::function<void(bool)>)> confirm;
     // Handed to every host (see ChannelAnalysisWidget::gauge_maker).
     ChannelAnalysisWidget::GaugeMaker gauge_maker;
-    QQmlEngine* engine = nullptr;
 
     // A new empty host bound to this page and given the page's laps; the caller places it.
     ChannelAnalysisWidget* create_analysis_widget();
@@ -180,12 +181,10 @@ public:
     const QString& last_toast() const { return last_toast_; }
 
     void remove_all_gauges() override;
-    void update_data(const SourceRef& lap, size_t appended, size_t removed) override;
-    void clear_data(const SourceRef& lap) override;
-    void update_index_mark(const SourceRef& lap, std::optional<long long> index, gauges::BaseGauge* source = nullptr) override;
+    // Keeps the page's laps (a lap added twice is skipped), drops cursor moves from outside
+    // for USER_INTERACTION_DELAY after a gauge moved its own, and passes the rest to every host.
+    void lap_event(const gauges::LapEvent& event) override;
     void session_updated() override;
-    void add_lap(const SourceRef& lap) override;
-    void remove_lap(const SourceRef& lap) override;
     // A changed lock is passed on (locked_changed) and the page saved.
     void set_locked(bool locked) override;
 
@@ -249,16 +248,22 @@ private:
     QString last_toast_;
 };
 
-// The page collection's calls the dashboard fans out through. add_lap, remove_lap and
-// clear_data reach every page; update_data and update_index_mark the visible pages only.
+// The page collection's call the dashboard fans out through, and its named forms. Which
+// kinds reach the pages not shown: gauges::reaches_hidden_pages (added and removed laps and
+// clears reach every page; live samples and cursor moves the visible pages only).
 class PageCollectionCalls {
 public:
     virtual ~PageCollectionCalls() = default;
-    virtual void add_lap(const SourceRef& lap) = 0;
-    virtual void remove_lap(const SourceRef& lap) = 0;
-    virtual void clear_data(const SourceRef& lap) = 0;
-    virtual void update_data(const SourceRef& lap, size_t appended, size_t removed) = 0;
-    virtual void update_index_mark(const SourceRef& lap, long long index) = 0;
+    virtual void lap_event(const gauges::LapEvent& event) = 0;
+    void add_lap(const SourceRef& lap) { lap_event({.kind = gauges::LapEventKind::lap_added, .lap = lap}); }
+    void remove_lap(const SourceRef& lap) { lap_event({.kind = gauges::LapEventKind::lap_removed, .lap = lap}); }
+    void clear_data(const SourceRef& lap) { lap_event({.kind = gauges::LapEventKind::data_cleared, .lap = lap}); }
+    void update_data(const SourceRef& lap, size_t appended, size_t removed) {
+        lap_event({.kind = gauges::LapEventKind::data_appended, .lap = lap, .appended = appended, .dropped = removed});
+    }
+    void update_index_mark(const SourceRef& lap, std::optional<long long> index) {
+        lap_event({.kind = gauges::LapEventKind::index_moved, .lap = lap, .index = index});
+    }
 };
 
 // The dashboard's pages, in the order of the carousel.
@@ -267,15 +272,7 @@ public:
     const std::vector<AnalysisPage*>& screens() const { return screens_; }
     void add_screen(AnalysisPage* page);
     void remove_screen(AnalysisPage* page);
-    void add_lap(const SourceRef& lap) override;
-    void remove_lap(const SourceRef& lap) override;
-    void clear_data(const SourceRef& lap) override;
-    // Visible pages only.
-    void update_data(const SourceRef& lap, size_t appended, size_t removed) override;
-    void update_index_mark(const SourceRef& lap, std::optional<long long> index);
-    void update_index_mark(const SourceRef& lap, long long index) override {
-        update_index_mark(lap, std::optional<long long>(index));
-    }
+    void lap_event(const gauges::LapEvent& event) override;
     // Wrapping around; null for a page not in the collection.
     AnalysisPage* get_next_screen(const AnalysisPage* page) const;
     AnalysisPage* get_previous_screen(const AnalysisPage* page) const;

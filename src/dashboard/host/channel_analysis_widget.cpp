@@ -55,9 +55,13 @@ bool ChannelAnalysisWidget::update_gauge(gauges::GaugeConfigRef config) {
         return false;
     }
     const std::string type_key = type.get<std::string>();
-    QQmlEngine* eng = engine ? engine : qmlEngine(this);
-    gauges::BaseGauge* g = gauge_maker ? gauge_maker(type_key, {eng, this}, &cfg)
-                                       : gauges::gauge_factory_create(type_key, {eng, this}, &cfg);
+    gauges::GaugeContext context = gauge_context;
+    if (!context.engine) context.engine = qmlEngine(this);
+    context.request_rebuild_cb = [self = QPointer<ChannelAnalysisWidget>(this)](const Json& rewritten) {
+        if (self) self->update_gauge(rewritten);
+    };
+    gauges::BaseGauge* g = gauge_maker ? gauge_maker(type_key, context, this, &cfg)
+                                       : gauges::gauge_factory_create(type_key, context, this, &cfg);
     if (!g) {
         // Left as an empty cell that names the type, so that the rest of the page still loads.
         log_warning("ChannelAnalysisWidget: cannot build gauge type {}; the cell stays empty", log_payload(type_key));
@@ -65,18 +69,7 @@ bool ChannelAnalysisWidget::update_gauge(gauges::GaugeConfigRef config) {
         emit gaugeChanged();
         return false;
     }
-    g->request_rebuild_cb = [self = QPointer<ChannelAnalysisWidget>(this)](const Json& rewritten) {
-        if (self) self->update_gauge(rewritten);
-    };
     g->set_gauge_config(gauge_config());
-    g->set_settings(settings);
-    if (catalogue) g->set_catalogue(catalogue);
-    g->dashboard_state = dashboard_state;
-    g->color_sequence = color_sequence;
-    g->datastore_wrapper = datastore_wrapper;
-    g->setProperty("livestream_mode", livestream_mode);
-    g->update_playback_state_cb = update_playback_state_cb;
-    g->set_data_index_callback(data_index_callback);
     add_gauge(g);
 
     emit on_gauge_updated(this, gauges::gauge_channels(cfg));
@@ -84,9 +77,6 @@ bool ChannelAnalysisWidget::update_gauge(gauges::GaugeConfigRef config) {
 }
 
 void ChannelAnalysisWidget::add_gauge(gauges::BaseGauge* g) {
-    g->setProperty("livestream_mode", livestream_mode);
-    g->datastore_wrapper = datastore_wrapper;
-    g->update_playback_state_cb = update_playback_state_cb;
     g->setParentItem(this);
     g->setParent(this);
     g->setPosition({0, 0});
@@ -134,7 +124,7 @@ void ChannelAnalysisWidget::select_channels(const std::vector<std::string>& chan
             continue;
         }
         for (const SourceRef& lap : selected_laps_) remove_channel(ch, lap);
-        if (gauge_ && gauge_->color_sequence) gauge_->color_sequence->release_color(ch);
+        if (gauge_ && gauge_->color_sequence()) gauge_->color_sequence()->release_color(ch);
     }
     for (const std::string& ch : channels)
         if (!host_contains(kept, ch)) kept.push_back(ch);
@@ -144,7 +134,24 @@ void ChannelAnalysisWidget::select_channels(const std::vector<std::string>& chan
     if (had != channels_selected()) emit channels_selectedChanged();
 }
 
-void ChannelAnalysisWidget::add_lap(const SourceRef& lap) {
+void ChannelAnalysisWidget::lap_event(const gauges::LapEvent& event) {
+    switch (event.kind) {
+        case gauges::LapEventKind::lap_added:
+            add_selected_lap(event.lap);
+            return;
+        case gauges::LapEventKind::lap_removed:
+            remove_selected_lap(event.lap);
+            return;
+        case gauges::LapEventKind::index_moved:
+            if (!event.index || (event.origin && event.origin == gauge_)) return;
+            break;
+        default:
+            break;
+    }
+    if (gauge_) gauge_->lap_event(event);
+}
+
+void ChannelAnalysisWidget::add_selected_lap(const SourceRef& lap) {
     if (std::find(selected_laps_.begin(), selected_laps_.end(), lap) != selected_laps_.end()) return;
     const bool had = laps_selected();
     selected_laps_.push_back(lap);
@@ -152,7 +159,7 @@ void ChannelAnalysisWidget::add_lap(const SourceRef& lap) {
     if (!selected_channels_.empty()) request_channels(selected_channels_, lap);
 }
 
-void ChannelAnalysisWidget::remove_lap(const SourceRef& lap) {
+void ChannelAnalysisWidget::remove_selected_lap(const SourceRef& lap) {
     for (const std::string& ch : selected_channels_) remove_channel(ch, lap);
     const auto it = std::find(selected_laps_.begin(), selected_laps_.end(), lap);
     if (it == selected_laps_.end()) return;
@@ -162,14 +169,14 @@ void ChannelAnalysisWidget::remove_lap(const SourceRef& lap) {
 
 void ChannelAnalysisWidget::clear_laps() {
     const std::vector<SourceRef> laps = selected_laps_;
-    for (const SourceRef& lap : laps) remove_lap(lap);
+    for (const SourceRef& lap : laps) remove_selected_lap(lap);
 }
 
 void ChannelAnalysisWidget::remove_channel(const std::string& channel, const SourceRef& lap) {
     for (auto it = channel_data_.begin(); it != channel_data_.end();) {
         const auto& [key, data] = *it;
         if (key.second == lap && (channel == "*" || key.first == channel)) {
-            if (gauge_) gauge_->remove_channel(key.first, lap);
+            if (gauge_) gauge_->lap_event({.kind = gauges::LapEventKind::channel_removed, .lap = lap, .channel = key.first});
             it = channel_data_.erase(it);
         } else {
             ++it;
@@ -202,7 +209,7 @@ void ChannelAnalysisWidget::on_channel_data(const std::vector<std::string>& requ
     } else {
         channels = requested;
     }
-    gauge_->add_results(channels, answer);
+    gauge_->lap_event({.kind = gauges::LapEventKind::results_added, .lap = lap, .channels = &channels, .results = &answer});
     if (!gauge_) return;
     for (const std::string& ch : channels) {
         ChannelDataPtr data;
@@ -225,19 +232,6 @@ void ChannelAnalysisWidget::reload_data() {
     for (const SourceRef& lap : selected_laps_)
         for (const std::string& ch : channels) remove_channel(ch, lap);
     for (const SourceRef& lap : selected_laps_) request_channels(channels, lap);
-}
-
-void ChannelAnalysisWidget::update_data_index(const SourceRef& lap, std::optional<long long> index) {
-    if (!index || !gauge_) return;
-    gauge_->update_data_index(lap, *index);
-}
-
-void ChannelAnalysisWidget::update_data(const SourceRef& lap, size_t appended, size_t removed) {
-    if (gauge_) gauge_->update_data(lap, appended, removed);
-}
-
-void ChannelAnalysisWidget::clear_data(const SourceRef& lap) {
-    if (gauge_) gauge_->clear_data(lap);
 }
 
 // ---- the cog panel, the options bar and the menu ----
@@ -339,17 +333,17 @@ void ChannelAnalysisWidget::show_customize_dialog() {
     if (on_request_available_channels)
         on_request_available_channels(this, selected_laps_, [&channels](const std::vector<ChannelMeta>& list) { channels = list; });
 
-    QQmlEngine* eng = engine ? engine : qmlEngine(this);
+    QQmlEngine* eng = gauge_context.engine ? gauge_context.engine : qmlEngine(this);
     if (!eng || !window()) {
         log_warning("ChannelAnalysisWidget: no window to open the gauge editor in");
         return;
     }
-    auto* editor = qobject_cast<gauges::GaugeEditorView*>(
-        uix::create_qml_item(*eng, QStringLiteral("Velmor.Gauges"), QStringLiteral("GaugeEditorView"), nullptr));
+    auto* editor = uix::make_with_look<gauges::GaugeEditorView, uix::NoBareType>(eng, QStringLiteral("Velmor.Gauges"),
+                                                                                QStringLiteral("GaugeEditorView"));
     if (!editor) return;
     editor->set_gauge_config(editor_copy_);
-    editor->settings = settings;
-    editor->track_manager = track_manager;
+    editor->settings = gauge_context.settings;
+    editor->track_manager = gauge_context.track_manager;
     editor->available_channels = std::move(channels);
     editor->selected_gauge = gauge_;
 

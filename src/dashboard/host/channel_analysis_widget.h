@@ -29,14 +29,6 @@
 
 class QQmlEngine;
 
-namespace velmor {
-class SystemSettings;
-class TrackManager;
-}
-namespace velmor::uix {
-class ColorSequence;
-}
-
 namespace velmor::dashboard {
 
 // What the page answers a host's data request with: the lap's channels by name, in request
@@ -84,20 +76,14 @@ public:
     explicit ChannelAnalysisWidget(QQuickItem* parent = nullptr);
     ~ChannelAnalysisWidget() override;
 
-    // ---- collaborators, handed on to the gauge ----
-    SystemSettings* settings = nullptr;
-    std::shared_ptr<const SystemChannels> catalogue;
-    TrackManager* track_manager = nullptr;
-    gauges::DashboardState* dashboard_state = nullptr;
-    uix::ColorSequence* color_sequence = nullptr;
-    QObject* datastore_wrapper = nullptr;
-    bool livestream_mode = false;
-    gauges::BaseGauge::PlaybackStateCallback update_playback_state_cb;
-    gauges::BaseGauge::DataIndexCallback data_index_callback;
-    // The engine that builds gauge looks; the host's own engine when not set.
-    QQmlEngine* engine = nullptr;
-    // Makes the gauge of a type; the gauge registry unless replaced.
-    using GaugeMaker = std::function<gauges::BaseGauge*(const std::string&, const gauges::GaugeCreateContext&, const Json*)>;
+    // ---- given by the page ----
+    // What the gauge is made with; the host adds its own rebuild function (request_rebuild_cb)
+    // and, when the context names none, its own engine.
+    gauges::GaugeContext gauge_context;
+    // Makes the gauge of a type in the host with the context given to it; the gauge registry
+    // unless replaced.
+    using GaugeMaker = std::function<gauges::BaseGauge*(const std::string&, const gauges::GaugeContext&, QQuickItem*,
+                                                         const Json*)>;
     GaugeMaker gauge_maker;
 
     // ---- events the page binds ----
@@ -111,12 +97,22 @@ public:
     bool update_gauge(gauges::GaugeConfigRef config);
     bool update_gauge(const Json& config) { return update_gauge(gauges::make_gauge_config(config)); }
     void select_channels(const std::vector<std::string>& channels);
-    void add_lap(const SourceRef& lap);
-    void remove_lap(const SourceRef& lap);
+    // Every change of the laps' data the page passes on: lap_added and lap_removed change the
+    // host's laps (a lap added is asked for its channels, a lap removed leaves the gauge channel
+    // by channel); every other kind goes to the gauge, but an index_moved without an index or
+    // from the host's own gauge.
+    virtual void lap_event(const gauges::LapEvent& event);
+    // The named forms of it.
+    void add_lap(const SourceRef& lap) { lap_event({.kind = gauges::LapEventKind::lap_added, .lap = lap}); }
+    void remove_lap(const SourceRef& lap) { lap_event({.kind = gauges::LapEventKind::lap_removed, .lap = lap}); }
+    void update_data_index(const SourceRef& lap, std::optional<long long> index) {
+        lap_event({.kind = gauges::LapEventKind::index_moved, .lap = lap, .index = index});
+    }
+    void update_data(const SourceRef& lap, size_t appended, size_t removed) {
+        lap_event({.kind = gauges::LapEventKind::data_appended, .lap = lap, .appended = appended, .dropped = removed});
+    }
+    void clear_data(const SourceRef& lap) { lap_event({.kind = gauges::LapEventKind::data_cleared, .lap = lap}); }
     void clear_laps();
-    void update_data_index(const SourceRef& lap, std::optional<long long> index);
-    void update_data(const SourceRef& lap, size_t appended, size_t removed);
-    void clear_data(const SourceRef& lap);
     void remove_gauge();
     bool has_current_gauge() const { return gauge_ != nullptr; }
     Q_INVOKABLE void show_customize_dialog();
@@ -171,6 +167,8 @@ protected:
 
 private:
     void add_gauge(gauges::BaseGauge* gauge);
+    void add_selected_lap(const SourceRef& lap);
+    void remove_selected_lap(const SourceRef& lap);
     void remove_channel(const std::string& channel, const SourceRef& lap);
     void request_channels(const std::vector<std::string>& channels, const SourceRef& lap);
     void on_channel_data(const std::vector<std::string>& channels, const SourceRef& lap, const ChannelDataAnswer& answer);

@@ -6,12 +6,21 @@
 
 namespace velmor::dashboard {
 
+namespace {
+
+template <typename Page>
+BaseConfigurableAnalysisPage* make_layout_page(QQmlEngine* engine, const QString& look, QQuickItem* parent) {
+    return uix::make_with_look<Page>(engine, QStringLiteral("Velmor.Dashboard"), look, parent);
+}
+
+}  // namespace
+
 const std::map<QString, AnalysisViewFactory::ViewType>& AnalysisViewFactory::get_view_mapping() {
     static const std::map<QString, ViewType> mapping{
         {QStringLiteral("flowgauge"),
-         {QStringLiteral("FlowGaugeView"), QStringLiteral("Grouped Layout"), [] { return new FlowGaugeView(); }}},
+         {QStringLiteral("FlowGaugeView"), QStringLiteral("Grouped Layout"), make_layout_page<FlowGaugeView>}},
         {QStringLiteral("freeform"),
-         {QStringLiteral("FreeformView"), QStringLiteral("Freeform Layout"), [] { return new FreeformView(); }}},
+         {QStringLiteral("FreeformView"), QStringLiteral("Freeform Layout"), make_layout_page<FreeformView>}},
     };
     return mapping;
 }
@@ -27,19 +36,9 @@ BaseConfigurableAnalysisPage* AnalysisViewFactory::create_view_for_type(const QS
     const auto& mapping = get_view_mapping();
     const auto it = mapping.find(view_type);
     if (it == mapping.end()) return nullptr;
-    BaseConfigurableAnalysisPage* page = nullptr;
-    if (engine)
-        page = qobject_cast<BaseConfigurableAnalysisPage*>(
-            uix::create_qml_item(*engine, QStringLiteral("Velmor.Dashboard"), it->second.view_class, parent));
-    if (!page) {
-        page = it->second.builder();
-        if (parent) {
-            page->setParentItem(parent);
-            page->setParent(parent);
-        }
-    }
+    BaseConfigurableAnalysisPage* page = it->second.make(engine, it->second.view_class, parent);
     page->preset_config = std::move(preset_config);
-    page->engine = engine;
+    page->gauge_context.engine = engine;
     return page;
 }
 

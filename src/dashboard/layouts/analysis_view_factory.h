@@ -7,7 +7,6 @@
 #include "dashboard/host/analysis_page.h"
 
 #include <QString>
-#include <functional>
 #include <map>
 #include <optional>
 
@@ -21,10 +20,11 @@ public:
         // The page's class name (its look's name).
         QString view_class;
         QString title;
-        std::function<BaseConfigurableAnalysisPage*()> builder;  // the page without a look
+        // Makes the page with its look in parent (without an engine, the bare page).
+        BaseConfigurableAnalysisPage* (*make)(QQmlEngine* engine, const QString& look, QQuickItem* parent);
     };
 
-    // Type to its class, title and builder.
+    // Type to its class, title and maker.
     static const std::map<QString, ViewType>& get_view_mapping();
     // Type to title, in sorted type order.
     static std::vector<std::pair<QString, QString>> get_types_titles();

@@ -248,11 +248,8 @@ FlowGridMetrics FlowGaugeGrid::metrics() const {
 }
 
 FlowGaugeGridPanel* FlowGaugeGrid::create_panel(const RawPlacement& placement) {
-    FlowGaugeGridPanel* panel = nullptr;
-    if (QQmlEngine* engine = qmlEngine(this))
-        panel = qobject_cast<FlowGaugeGridPanel*>(
-            uix::create_qml_item(*engine, QStringLiteral("Velmor.Dashboard"), QStringLiteral("FlowGaugeGridPanel"), this));
-    if (!panel) panel = new FlowGaugeGridPanel(this);
+    FlowGaugeGridPanel* panel = uix::make_with_look<FlowGaugeGridPanel>(qmlEngine(this), QStringLiteral("Velmor.Dashboard"),
+                                                                         QStringLiteral("FlowGaugeGridPanel"), this);
     panel->set_placement(normalize_stored_grid_config(placement, columns()));
     add_panel(panel);
     return panel;

@@ -285,11 +285,8 @@ void FreeformView::geometryChange(const QRectF& new_geometry, const QRectF& old_
 
 FreeScatter* FreeformView::add_frame(ChannelAnalysisWidget* host, const FreePlacement& placement) {
     QQuickItem* area = this->area();
-    FreeScatter* frame = nullptr;
-    if (QQmlEngine* engine = qmlEngine(this))
-        frame = qobject_cast<FreeScatter*>(
-            uix::create_qml_item(*engine, QStringLiteral("Velmor.Dashboard"), QStringLiteral("FreeScatter"), area));
-    if (!frame) frame = new FreeScatter(area);
+    FreeScatter* frame =
+        uix::make_with_look<FreeScatter>(qmlEngine(this), QStringLiteral("Velmor.Dashboard"), QStringLiteral("FreeScatter"), area);
     frame->setParentItem(area);
     frame->set_view_parent(this);
     frame->add_gauge(host);

@@ -5,16 +5,14 @@
 namespace velmor::dashboard {
 
 void set_dash_page_fields(DashPage* page, const DashPageFields& fields, const QString& page_key) {
-    page->settings = fields.settings;
+    QQmlEngine* engine = page->gauge_context.engine;
+    page->gauge_context = fields.gauges;
+    if (!page->gauge_context.engine) page->gauge_context.engine = engine;
     if (fields.prefs) page->set_prefs(fields.prefs);
-    page->track_manager = fields.track_manager;
     page->datastore = fields.datastore;
-    page->dashboard_state = fields.dashboard_state;
-    page->color_sequence = fields.color_sequence;
     page->page_key = page_key.toStdString();
     page->prefs_section = "analysis";
     if (fields.update_playback_progress_cb) page->update_playback_progress_cb = fields.update_playback_progress_cb;
-    if (fields.catalogue) page->catalogue = fields.catalogue;
 }
 
 AnalysisPage* dash_page_as_analysis_page(DashPage* page) { return page; }

@@ -5,25 +5,14 @@
 
 #include "core/json.h"
 #include "core/sourceref.h"
+#include "gauges/framework/gauge_context.h"
 
 #include <QString>
 #include <functional>
-#include <memory>
-
-class QQmlEngine;
 
 namespace velmor {
-class SystemSettings;
-class SystemChannels;
 class UserPrefs;
-class TrackManager;
-namespace uix {
-class ColorSequence;
 }
-namespace gauges {
-class DashboardState;
-}
-}  // namespace velmor
 
 namespace velmor::dashboard {
 
@@ -36,16 +25,13 @@ using DashPage = BaseConfigurableAnalysisPage;
 
 // What the dashboard hands every page it builds.
 struct DashPageFields {
-    SystemSettings* settings = nullptr;
+    // What every gauge of the pages is made with: settings, channel catalogue, track catalogue,
+    // alert state, colours (a page keeps the engine its factory gave it when this names none).
+    gauges::GaugeContext gauges;
     // The preference store when there is no settings root (tests).
     UserPrefs* prefs = nullptr;
-    TrackManager* track_manager = nullptr;
     AnalysisDataStore* datastore = nullptr;
-    gauges::DashboardState* dashboard_state = nullptr;
-    uix::ColorSequence* color_sequence = nullptr;
     std::function<void(const SourceRef&, long long)> update_playback_progress_cb;
-    // The channel catalogue the gauges read units and ranges from.
-    std::shared_ptr<const SystemChannels> catalogue;
 };
 
 // Sets the collaborators, the page key and the section "analysis" on the page.

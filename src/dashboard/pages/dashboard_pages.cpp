@@ -67,7 +67,7 @@ DashboardPages::~DashboardPages() {
 
 UserPrefs* DashboardPages::prefs() const {
     if (context_.fields.prefs) return context_.fields.prefs;
-    return context_.fields.settings ? context_.fields.settings->user_prefs() : nullptr;
+    return context_.fields.gauges.settings ? context_.fields.gauges.settings->user_prefs() : nullptr;
 }
 
 QQuickWindow* DashboardPages::window() const {
@@ -80,7 +80,7 @@ QString DashboardPages::defaults_file() const {
     const QString name = phone ? QStringLiteral("default_dashboard_portrait.json")
                                : QStringLiteral("default_dashboard_landscape.json");
     QString base = context_.base_dir;
-    if (base.isEmpty() && context_.fields.settings) base = context_.fields.settings->base_dir;
+    if (base.isEmpty() && context_.fields.gauges.settings) base = context_.fields.gauges.settings->base_dir;
     if (base.isEmpty()) base = velmor::base_dir();
     return QDir(base).filePath(QStringLiteral("resource/defaults/") + name);
 }
@@ -130,7 +130,7 @@ bool DashboardPages::init_view() {
                 }
                 return;
             }
-            if (context_.track_manager) context_.fields.track_manager = context_.track_manager();
+            if (context_.track_manager) context_.fields.gauges.track_manager = context_.track_manager();
             if (context_.alert_bar) context_.alert_bar->set_settings(store);
 
             const std::string section = SECTION.toStdString();
@@ -258,8 +258,8 @@ void DashboardPages::build_menu() {
     QQmlEngine* engine = context_.engine;
     if (!engine && context_.lock_button) engine = qmlEngine(context_.lock_button);
     if (!engine) throw RuntimeError("DashboardScreen: no engine for the dashboard menu");
-    auto* menu = qobject_cast<uix::FixedMDDropdownMenu*>(
-        uix::create_qml_item(*engine, QStringLiteral("Velmor.Uix"), QStringLiteral("FixedMDDropdownMenu"), context_.lock_button));
+    auto* menu = uix::make_with_look<uix::FixedMDDropdownMenu, uix::NoBareType>(
+        engine, QStringLiteral("Velmor.Uix"), QStringLiteral("FixedMDDropdownMenu"), context_.lock_button);
     if (!menu) throw RuntimeError("DashboardScreen: the dashboard menu could not be built");
     menu_ = menu;
     menu->set_caller(context_.lock_button);

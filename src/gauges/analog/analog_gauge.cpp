@@ -188,7 +188,7 @@ void AnalogGauge::add_results(const std::vector<std::string>&, const GaugeResult
             lap->ref = data->source;
         }
         lap->value = 0;
-        lap->color = color_sequence ? color_sequence->get_color(data->source) : WHITE_RGBA;
+        lap->color = color_sequence() ? color_sequence()->get_color(data->source) : WHITE_RGBA;
         lap->name = data->source.lap + " : " + data->name;
         lap->data = data;
         last = o;
@@ -297,8 +297,8 @@ AnalogGauge::Lap* AnalogGauge::find_lap(const SourceRef& ref) {
 
 void AnalogGauge::refresh_alert_color() {
     std::optional<Rgba> now;
-    if (dashboard_state)
-        if (const auto action = dashboard_state->get_gauge_color(channel_name_)) now = action->color_rgba;
+    if (dashboard_state())
+        if (const auto action = dashboard_state()->get_gauge_color(channel_name_)) now = action->color_rgba;
     if (now == alert_color_) return;
     alert_color_ = now;
     mark(DirtyStyle | DirtyValues | DirtyTextures);

@@ -187,16 +187,4 @@ void MultiChannelSelectionView::channel_deselected(int index, bool) {
     emit on_config_updated();
 }
 
-BaseChannelGaugeCustomizationView* create_channel_picker(const GaugeTabBuilder& builder, QQuickItem* parent) {
-    BaseChannelGaugeCustomizationView* view = nullptr;
-    if (builder.view == "SingleChannelSelectionView") {
-        view = new SingleChannelSelectionView(parent);
-        view->allow_deselect = builder.deselectable;
-    } else if (builder.view == "MultiChannelSelectionView") {
-        view = new MultiChannelSelectionView(parent);
-    }
-    if (view) view->override_color = builder.color_override;
-    return view;
-}
-
 }  // namespace velmor::gauges

@@ -51,12 +51,12 @@ public:
     bool allow_deselect = false;
 
     virtual bool is_configuration_valid() const { return false; }
-    virtual std::vector<GaugeTabBuilder> extended_screen_builders() const { return {}; }
+    virtual std::vector<GaugeTab> extended_screen_builders() const { return {}; }
 
 signals:
     void on_config_updated();
     void on_request_available_channels(velmor::gauges::ChannelMetaListCallback callback);
-    void on_extended_screen_builders(const std::vector<velmor::gauges::GaugeTabBuilder>& builders);
+    void on_extended_screen_builders(const std::vector<velmor::gauges::GaugeTab>& builders);
     void override_colorChanged();
     void allow_deselectChanged();
 
@@ -160,7 +160,5 @@ private:
     std::vector<std::string> current_channels_;
 };
 
-// A picker of the kind and options a tab row names (see GaugeTabBuilder).
-BaseChannelGaugeCustomizationView* create_channel_picker(const GaugeTabBuilder& builder, QQuickItem* parent = nullptr);
 
 }  // namespace velmor::gauges

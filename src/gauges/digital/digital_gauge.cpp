@@ -91,7 +91,7 @@ void DigitalGauge::add_results(const std::vector<std::string>&, const GaugeResul
         value_formatter = get_value_formatter(channel_name_, o.precision);
         if (legacy_mode_ && o.base_color) style_.outline_color = *o.base_color;
         changed = true;
-        if (!tiles_.fill(data, color_sequence ? color_sequence->get_color(data->source) : WHITE_RGBA))
+        if (!tiles_.fill(data, color_sequence() ? color_sequence()->get_color(data->source) : WHITE_RGBA))
             report_tile_issue(data->source, "the grid holds " + std::to_string(TILE_GRID_MAX_TILES) + " tiles");
     }
     if (changed) mark(DirtyStyle | DirtyValues | DirtyTiles);
@@ -104,7 +104,7 @@ void DigitalGauge::report_tile_issue(const SourceRef& lap, const std::string& er
     dict += "}";
     const std::string text = "DigitalGauge: DigitalGaugeElement issue, dict: " + dict +
                              ", widgets: " + std::to_string(tiles_.grid().size()) + " tiles" +
-                             ", live: " + (property("livestream_mode").toBool() ? "True" : "False") +
+                             ", live: " + (context().livestream_mode ? "True" : "False") +
                              ", error: " + error + " (lap " + lap.text() + ")";
     log_critical("{}", text);
     if (const auto& report = gauge_issue_reporter()) report(text);
@@ -145,8 +145,8 @@ void DigitalGauge::set_legacy_mode(bool on) {
 
 void DigitalGauge::refresh_alert_color() {
     std::optional<Rgba> now;
-    if (dashboard_state)
-        if (const auto action = dashboard_state->get_gauge_color(channel_name_)) now = action->color_rgba;
+    if (dashboard_state())
+        if (const auto action = dashboard_state()->get_gauge_color(channel_name_)) now = action->color_rgba;
     if (now == alert_color_) return;
     alert_color_ = now;
     mark(DirtyStyle | DirtyValues | DirtyImage);

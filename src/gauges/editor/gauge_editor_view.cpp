@@ -4,7 +4,6 @@
 #include "core/log.h"
 #include "uix/qml_factory.h"
 
-#include <QFile>
 #include <QQmlEngine>
 #include <algorithm>
 
@@ -96,30 +95,15 @@ TabScreenContainer::TabScreenContainer(ScreenBuilderEntry entry, GaugeConfigRef 
     : QQuickItem(parent), entry_(std::move(entry)), config_(std::move(config)) {}
 
 BaseGaugeCustomizationView* TabScreenContainer::make_view() {
-    const GaugeTabBuilder& b = entry_.builder;
-    if (b.build) {
-        QObject* made = b.build();
-        if (auto* v = qobject_cast<BaseGaugeCustomizationView*>(made)) return v;
-        delete made;
+    const GaugeTab& t = entry_.tab;
+    BaseGaugeCustomizationView* v = t.make ? t.make(engine, QString::fromStdString(t.view)) : nullptr;
+    if (!v) {
+        // A settings tab whose view is not built yet: an empty tab.
+        v = new BaseGaugeCustomizationView();
+        v->setObjectName(QString::fromStdString(t.view));
     }
-    // A look of that name when the views' module has one, else the C++ view alone.
-    if (engine) {
-        const QUrl url = uix::qml_type_url(QStringLiteral("Velmor.Gauges"), QString::fromStdString(b.view));
-        if (QFile::exists(QLatin1Char(':') + url.path())) {
-            QQuickItem* item = uix::create_qml_item(*engine, QStringLiteral("Velmor.Gauges"), QString::fromStdString(b.view), nullptr);
-            if (auto* v = qobject_cast<BaseGaugeCustomizationView*>(item)) {
-                v->override_color = b.color_override;
-                v->allow_deselect = b.deselectable;
-                return v;
-            }
-            delete item;
-        }
-    }
-    if (b.view == "GaugeSelectionView") return new GaugeSelectionView();
-    if (BaseGaugeCustomizationView* picker = create_channel_picker(b)) return picker;
-    // A settings tab whose view is not built yet: an empty tab.
-    auto* v = new BaseGaugeCustomizationView();
-    v->setObjectName(QString::fromStdString(b.view));
+    v->override_color = t.color_override;
+    v->allow_deselect = t.deselectable;
     return v;
 }
 
@@ -128,7 +112,7 @@ void TabScreenContainer::build_content() {
     BaseGaugeCustomizationView* v = make_view();
     v->setParent(this);
     v->settings = settings;
-    v->set_gauge_config(config_, entry_.builder.tab);
+    v->set_gauge_config(config_, entry_.tab.tab);
     v->track_manager = track_manager;
     v->selected_gauge = selected_gauge;
     connect(v, &BaseGaugeCustomizationView::on_config_updated, this, &TabScreenContainer::on_config_updated);
@@ -152,12 +136,12 @@ GaugeEditorView::GaugeEditorView(QQuickItem* parent) : QQuickItem(parent) {}
 
 std::vector<ScreenBuilderEntry> GaugeEditorView::base_entries() const {
     if (static_gauge) return {};
-    return {ScreenBuilderEntry{0, GaugeTabBuilder{GAUGE_TYPE_TAB, "GaugeSelectionView", true, false, {}}}};
+    return {ScreenBuilderEntry{0, GaugeTab{GAUGE_TYPE_TAB, "GaugeSelectionView", make_tab_view<GaugeSelectionView>}}};
 }
 
-std::vector<ScreenBuilderEntry> GaugeEditorView::with_base(const std::vector<GaugeTabBuilder>& builders) {
+std::vector<ScreenBuilderEntry> GaugeEditorView::with_base(const std::vector<GaugeTab>& builders) {
     std::vector<ScreenBuilderEntry> entries = base_entries();
-    for (const GaugeTabBuilder& b : builders) entries.push_back({next_id_++, b});
+    for (const GaugeTab& b : builders) entries.push_back({next_id_++, b});
     return entries;
 }
 
@@ -191,7 +175,7 @@ void GaugeEditorView::set_screen_builders(std::vector<ScreenBuilderEntry> entrie
         const bool has_tab = std::any_of(tabs_.begin(), tabs_.end(), [&e](const TabScreenContainer* t) { return t->entry().id == e.id; });
         if (has_tab) continue;
         if (!config_->is_object()) *config_ = Json::object();
-        if (!config_->contains(e.builder.tab) || !(*config_)[e.builder.tab].is_object()) (*config_)[e.builder.tab] = Json::object();
+        if (!config_->contains(e.tab.tab) || !(*config_)[e.tab.tab].is_object()) (*config_)[e.tab.tab] = Json::object();
         auto* tab = new TabScreenContainer(e, config_, this);
         tab->settings = settings;
         tab->track_manager = track_manager;
@@ -204,7 +188,7 @@ void GaugeEditorView::set_screen_builders(std::vector<ScreenBuilderEntry> entrie
             if (current_index_ + 1 < int(tabs_.size())) set_current_index(current_index_ + 1);
         });
         connect(tab, &TabScreenContainer::on_extended_screen_builders, this,
-                [this](const std::vector<GaugeTabBuilder>& builders) { set_screen_builders(with_base(builders)); });
+                [this](const std::vector<GaugeTab>& builders) { set_screen_builders(with_base(builders)); });
         connect(tab, &TabScreenContainer::on_request_available_channels, this,
                 [this](const ChannelMetaListCallback& cb) { if (cb) cb(available_channels); });
         tabs_.push_back(tab);

@@ -23,11 +23,11 @@ class QQmlEngine;
 
 namespace velmor::gauges {
 
-// One editor tab entry: the tab's name and the builder that makes its view. Entries are told
-// apart by id: the registry's builders are new on every call, so they always make new tabs.
+// One editor tab entry: the tab as the type's row names it. Entries are told apart by id: the
+// tabs of a type asked for again are new entries, so they always make new tab views.
 struct ScreenBuilderEntry {
     unsigned id = 0;
-    GaugeTabBuilder builder;
+    GaugeTab tab;
 };
 
 // The "Gauge Type" tab: the registry's display names, sorted, less the hidden ones.
@@ -83,7 +83,7 @@ public:
     TabScreenContainer(ScreenBuilderEntry entry, GaugeConfigRef config, QQuickItem* parent = nullptr);
 
     const ScreenBuilderEntry& entry() const { return entry_; }
-    QString title() const { return QString::fromStdString(entry_.builder.tab); }
+    QString title() const { return QString::fromStdString(entry_.tab.tab); }
     SystemSettings* settings = nullptr;
     TrackManager* track_manager = nullptr;
     BaseGauge* selected_gauge = nullptr;
@@ -96,7 +96,7 @@ public:
     BaseGaugeCustomizationView* content() const { return content_; }
 
 signals:
-    void on_extended_screen_builders(const std::vector<velmor::gauges::GaugeTabBuilder>& builders);
+    void on_extended_screen_builders(const std::vector<velmor::gauges::GaugeTab>& builders);
     void on_config_updated();
     void on_request_available_channels(velmor::gauges::ChannelMetaListCallback callback);
 
@@ -155,7 +155,7 @@ signals:
 
 private:
     std::vector<ScreenBuilderEntry> base_entries() const;
-    std::vector<ScreenBuilderEntry> with_base(const std::vector<GaugeTabBuilder>& builders);
+    std::vector<ScreenBuilderEntry> with_base(const std::vector<GaugeTab>& builders);
     void show_tabs();
 
     GaugeConfigRef config_ = make_gauge_config();

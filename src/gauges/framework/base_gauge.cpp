@@ -25,9 +25,37 @@ const Json& BaseGauge::config() const {
     return gauge_config_ ? *gauge_config_ : empty;
 }
 
-void BaseGauge::set_settings(SystemSettings* settings) {
-    settings_ = settings;
-    if (settings_ && settings_->systemChannels) catalogue_ = settings_->systemChannels;
+void BaseGauge::set_context(GaugeContext context) {
+    context_ = std::move(context);
+    setProperty("livestream_mode", context_.livestream_mode);
+}
+
+const SystemChannels* BaseGauge::catalogue() const {
+    if (context_.catalogue) return context_.catalogue.get();
+    return context_.settings ? context_.settings->systemChannels.get() : nullptr;
+}
+
+void BaseGauge::lap_event(const LapEvent& event) {
+    switch (event.kind) {
+        case LapEventKind::results_added:
+            if (event.channels && event.results) add_results(*event.channels, *event.results);
+            break;
+        case LapEventKind::data_appended:
+            update_data(event.lap, event.appended, event.dropped);
+            break;
+        case LapEventKind::data_cleared:
+            clear_data(event.lap);
+            break;
+        case LapEventKind::index_moved:
+            if (event.index) update_data_index(event.lap, *event.index);
+            break;
+        case LapEventKind::channel_removed:
+            remove_channel(event.channel, event.lap);
+            break;
+        case LapEventKind::lap_added:
+        case LapEventKind::lap_removed:
+            break;  // the host's: a gauge hears of a lap through its results
+    }
 }
 
 void BaseGauge::on_gauge_config(const Json&) {}
@@ -57,7 +85,7 @@ void BaseGauge::destroy_gauge() {
 }
 
 GaugeOverrides BaseGauge::select_overrides(const ChannelData& data, const std::string& group_key, bool allocate) const {
-    return gauges::select_overrides(config(), data, group_key, color_sequence, allocate);
+    return gauges::select_overrides(config(), data, group_key, color_sequence(), allocate);
 }
 
 ValueFormatter BaseGauge::get_value_formatter(const std::string& channel, int precision) const {

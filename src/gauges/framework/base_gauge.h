@@ -1,9 +1,11 @@
 #pragma once
-// The base of every gauge: what its host (a dashboard page's gauge host) sets and calls, and
-// what every gauge shares. The host creates a gauge through the gauge registry, assigns its
-// configuration and collaborators, feeds it each shown lap's channels (add_results), moves its
-// cursor (update_data_index), reports live samples (update_data) and removes channels and laps.
-// A gauge never fetches data: the ChannelData it gets are the lap store's own, read in place.
+// The base of every gauge: what its host (a dashboard page's gauge host) gives and calls, and
+// what every gauge shares. The host creates a gauge through the gauge registry, which gives it
+// its collaborators as one GaugeContext; the host then assigns its configuration and tells it
+// every change of its laps' data as a LapEvent (lap_event): a shown lap's channels
+// (add_results), cursor moves (update_data_index), live samples (update_data), clears, and
+// channels leaving it. A gauge never fetches data: the ChannelData it gets are the lap store's
+// own, read in place.
 //
 // A gauge draws itself in the scene graph (updatePaintNode) and keeps its texts in its QML look;
 // work that several calls in one frame ask for runs once, in updatePolish.
@@ -13,7 +15,9 @@
 #include "core/sourceref.h"
 #include "gauges/framework/dashboard_state.h"
 #include "gauges/framework/gauge_config.h"
+#include "gauges/framework/gauge_context.h"
 #include "gauges/framework/gauge_overrides.h"
+#include "gauges/framework/lap_event.h"
 
 #include <QColor>
 #include <QQuickItem>
@@ -38,9 +42,6 @@ struct GaugeOptionButton {
     std::function<void()> on_press;
 };
 
-// The channels of one lap handed to a gauge, in request order.
-using GaugeResults = std::vector<std::pair<std::string, ChannelDataPtr>>;
-
 class BaseGauge : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -56,35 +57,36 @@ class BaseGauge : public QQuickItem {
     Q_PROPERTY(bool livestream_mode MEMBER livestream_mode_ NOTIFY livestream_modeChanged)
 
 public:
-    using DataIndexCallback = std::function<void(BaseGauge*, const std::vector<MarkerEvent>&)>;
-    using RebuildCallback = std::function<void(const Json&)>;
-    using PlaybackStateCallback = std::function<void(const std::string&)>;
-
     // The refresh trigger's wait (seconds).
     static constexpr double REFRESH_DELAY = 0.25;
 
     explicit BaseGauge(QQuickItem* parent = nullptr);
     ~BaseGauge() override;
 
-    // ---- set by the host, in this order, right after creation ----
-    RebuildCallback request_rebuild_cb;
-    // Runs on_gauge_config. The collaborators below are not assigned yet when it runs.
+    // ---- given by the registry right after creation, before the configuration ----
+    void set_context(GaugeContext context);
+    const GaugeContext& context() const { return context_; }
+    SystemSettings* settings() const { return context_.settings; }
+    // The context's channel catalogue, else the settings'.
+    const SystemChannels* catalogue() const;
+    TrackManager* track_manager() const { return context_.track_manager; }
+    DashboardState* dashboard_state() const { return context_.dashboard_state; }
+    uix::ColorSequence* color_sequence() const { return context_.color_sequence; }
+
+    // ---- set by the host ----
+    // Runs on_gauge_config.
     void set_gauge_config(GaugeConfigRef config);
     const GaugeConfigRef& gauge_config() const { return gauge_config_; }
     const Json& config() const;
-    void set_settings(SystemSettings* settings);
-    SystemSettings* settings() const { return settings_; }
-    // The channel catalogue (from the settings, or set directly where there are none).
-    void set_catalogue(std::shared_ptr<const SystemChannels> catalogue) { catalogue_ = std::move(catalogue); }
-    const SystemChannels* catalogue() const { return catalogue_.get(); }
-    DashboardState* dashboard_state = nullptr;
-    uix::ColorSequence* color_sequence = nullptr;
-    QObject* datastore_wrapper = nullptr;
-    PlaybackStateCallback update_playback_state_cb;
-    void set_data_index_callback(DataIndexCallback cb) { data_index_callback = std::move(cb); }
-    DataIndexCallback data_index_callback;
 
-    // ---- hooks the host calls ----
+    // ---- what the host calls ----
+    // Every change of a lap's data, in one value. The base passes each kind to its hook below
+    // (results_added to add_results, data_appended to update_data, data_cleared to clear_data,
+    // index_moved to update_data_index, channel_removed to remove_channel); a gauge that handles
+    // a kind of its own overrides this and passes the rest on to the base.
+    virtual void lap_event(const LapEvent& event);
+
+    // ---- the hooks ----
     virtual void on_gauge_config(const Json& config);
     // The toolbar's buttons, asked on the next frame after the gauge was added.
     virtual std::vector<GaugeOptionButton> create_option_buttons();
@@ -142,9 +144,8 @@ signals:
     void livestream_modeChanged();
 
 private:
+    GaugeContext context_;
     GaugeConfigRef gauge_config_;
-    SystemSettings* settings_ = nullptr;
-    std::shared_ptr<const SystemChannels> catalogue_;
     std::shared_ptr<ClockEvent> refresh_trigger_;
 
     QString title_;

@@ -2,51 +2,74 @@
 
 #include "core/log.h"
 #include "core/text.h"
+#include "gauges/analog/analog_style.h"
+#include "gauges/customization/gauge_customization_view.h"
+#include "gauges/digital/digital_style.h"
+#include "gauges/linear/linear_style.h"
 #include "gauges/framework/placeholder_gauge.h"
-#include "uix/qml_factory.h"
 
 #include <QQuickItem>
 #include <algorithm>
+#include <stdexcept>
 
 namespace velmor::gauges {
 
 namespace {
 
 const QString GAUGES_MODULE = QStringLiteral("Velmor.Gauges");
+const QString NOT_BUILT = QStringLiteral("PlaceholderGauge");
 
-BaseGauge* make_gauge_look(const GaugeCreateContext& context, const QString& type) {
-    if (!context.engine) {
-        log_error("GaugeFactory: no QML engine to build {}", type.toStdString());
-        return nullptr;
-    }
-    QObject* made = uix::create_qml_object(*context.engine, GAUGES_MODULE, type, context.parent);
-    auto* gauge = qobject_cast<BaseGauge*>(made);
-    if (!gauge) {
-        delete made;
-        return nullptr;
-    }
-    if (context.parent) gauge->setParentItem(context.parent);
-    return gauge;
+GaugeTab single_picker(std::string tab, bool color = true, bool deselectable = false) {
+    return {std::move(tab), "SingleChannelSelectionView", make_tab_view<SingleChannelSelectionView>, color, deselectable};
 }
+GaugeTab multi_picker(std::string tab, bool color = true) {
+    return {std::move(tab), "MultiChannelSelectionView", make_tab_view<MultiChannelSelectionView>, color, false};
+}
+// A settings tab whose view is not built yet.
+GaugeTab settings_tab(std::string tab, std::string view) { return {std::move(tab), std::move(view)}; }
 
-// The gauge of a type that is not built yet.
-auto placeholder_factory(const std::string& type_key) {
-    return [type_key](const GaugeCreateContext& context, const Json*) -> BaseGauge* {
-        BaseGauge* g = make_gauge_look(context, QStringLiteral("PlaceholderGauge"));
-        if (auto* p = qobject_cast<PlaceholderGauge*>(g)) p->set_type_key(QString::fromStdString(type_key));
-        return g;
+const std::vector<GaugeType>& gauge_rows() {
+    static const std::vector<std::string> time_distance{GaugeConfig::time_channel, GaugeConfig::distance_channel};
+    static const std::vector<GaugeTab> map_tabs{settings_tab("Track", "TrackCustomizationView"), single_picker("Heat", false, true),
+                                         settings_tab("Settings", "MapViewCustomizationView")};
+    // key, display name, look, editor tabs after "Gauge Type", preset channels, user channel
+    // tabs, config-aware, style rows; in the order of the type list.
+    static const std::vector<GaugeType> rows{
+        {"Line Chart", "Line Chart", NOT_BUILT, {multi_picker("Channel")}, time_distance, {"Channel"}},
+        {"Time Gap", "Time Gap", NOT_BUILT, {}, time_distance, {}},
+        {"Heat Chart", "Heat Chart", NOT_BUILT, {multi_picker("Channel", false)}, time_distance, {"Channel"}},
+        {"Thermal Image", "Thermal Image", NOT_BUILT, {settings_tab("Settings", "ThermalImageCustomizationView")}, {},
+         {"Settings"}},
+        {"Analog", "Analog", "AnalogGauge",
+         {single_picker("Channel"), settings_tab("Settings", "AnalogGaugeCustomizationView")}, {}, {"Channel"}, false,
+         AnalogStyle::rows},
+        {"Digital", "Digital", "DigitalGauge",
+         {single_picker("Channel"), settings_tab("Text Values", "DigitalGaugeTextValues"),
+          settings_tab("Settings", "DigitalGaugeCustomizationView")},
+         {}, {"Channel"}, false, DigitalStyle::rows},
+        {"Lap Time", "Lap Time", "LapTimeGauge", {}, {"ElapsedTime", "PredTime", "LapTime", "CurrentLap", "LapCount"}, {}},
+        {"Time Delta", "Time Delta", "TimeDeltaGauge", {}, {"LapDelta"}, {}},
+        {"Raw Channels", "Raw Channels", "RawChannelsGauge", {}, {"*"}, {}},
+        {"Bargraph", "Linear", "LinearGauge",
+         {single_picker("Channel"), settings_tab("Settings", "LinearGaugeCustomizationView")}, {}, {"Channel"}, false,
+         LinearStyle::rows},
+        {"Scatter Plot", "Scatter Plot", NOT_BUILT,
+         {single_picker("X Axis"), single_picker("Y Axis"), single_picker("Heat", false, true)}, {},
+         {"X Axis", "Y Axis", "Heat"}},
+        {"Histogram", "Histogram", NOT_BUILT, {single_picker("Channel")}, {}, {"Channel"}},
+        {"Video", "Video", NOT_BUILT, {settings_tab("Settings", "VideoCustomizationView")}, {"ElapsedTime", "SessionTime"},
+         {}},
+        {"Map View", "Map View", NOT_BUILT, map_tabs, GaugeConfig::position_channels, {"Heat"}, true},
+        // The old key of the map view: the same row, not offered.
+        {"Track Map", "", NOT_BUILT, map_tabs, GaugeConfig::position_channels, {"Heat"}, true},
+        {"Overview", "Overview", NOT_BUILT, {settings_tab("Settings", "OverviewCustomizationView")}, {}, {"Settings"}},
+        {"Bitmap", "Bitmap", NOT_BUILT, {single_picker("Channel"), settings_tab("Settings", "BitmapCustomizationView")}, {},
+         {"Channel"}},
     };
+    return rows;
 }
 
-GaugeTabBuilder single_picker(std::string tab, bool color = true, bool deselectable = false) {
-    return {std::move(tab), "SingleChannelSelectionView", color, deselectable, {}};
-}
-GaugeTabBuilder multi_picker(std::string tab, bool color = true) {
-    return {std::move(tab), "MultiChannelSelectionView", color, false, {}};
-}
-GaugeTabBuilder settings_tab(std::string tab, std::string view) { return {std::move(tab), std::move(view), true, false, {}}; }
-
-const std::vector<std::string> GAUGE_TIME_DISTANCE{GaugeConfig::time_channel, GaugeConfig::distance_channel};
+const GaugeType* gauge_row(const std::string& type_key) { return get_gauge_map().find(type_key); }
 
 Json& map_view_values() {
     static Json values = Json::object();
@@ -55,121 +78,74 @@ Json& map_view_values() {
 
 }  // namespace
 
+const GaugeType* GaugeTable::find(std::string_view key) const {
+    for (const GaugeType& row : *rows_)
+        if (row.key == key) return &row;
+    return nullptr;
+}
+
+const GaugeType& GaugeTable::at(std::string_view key) const {
+    if (const GaugeType* row = find(key)) return *row;
+    throw std::out_of_range("no gauge type " + std::string(key));
+}
+
+const GaugeTable& get_gauge_map() {
+    static const GaugeTable table(gauge_rows());
+    return table;
+}
+
 const std::vector<std::string>& gauge_type_keys() {
-    static const std::vector<std::string> keys{
-        "Line Chart", "Time Gap", "Heat Chart", "Thermal Image", "Analog", "Digital", "Lap Time", "Time Delta",
-        "Raw Channels", "Bargraph", "Scatter Plot", "Histogram", "Video", "Map View", "Track Map", "Overview", "Bitmap",
-    };
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> out;
+        for (const GaugeType& row : get_gauge_map()) out.push_back(row.key);
+        return out;
+    }();
     return keys;
 }
 
-std::map<std::string, GaugeRegistryEntry> get_gauge_map() {
-    std::map<std::string, GaugeRegistryEntry> m;
-    const auto placeholder = [&](const std::string& key, std::vector<GaugeTabBuilder> tabs, std::vector<std::string> preset,
-                                 std::vector<std::string> user) {
-        GaugeRegistryEntry e;
-        e.factory = placeholder_factory(key);
-        e.customization_builders = std::move(tabs);
-        e.preset_channels = std::move(preset);
-        e.user_channel_keys = std::move(user);
-        e.widget = QStringLiteral("PlaceholderGauge");
-        m.emplace(key, std::move(e));
-    };
-    placeholder("Line Chart", {multi_picker("Channel")}, GAUGE_TIME_DISTANCE, {"Channel"});
-    placeholder("Time Gap", {}, GAUGE_TIME_DISTANCE, {});
-    // A built type keeps its table row (tabs and channels) and gets its own look.
-    const auto built_row = [&](const std::string& key, const QString& look) {
-        auto& e = m.at(key);
-        e.factory = [look](const GaugeCreateContext& context, const Json*) { return make_gauge_look(context, look); };
-        e.widget = look;
-    };
-    placeholder("Heat Chart", {multi_picker("Channel", false)}, GAUGE_TIME_DISTANCE, {"Channel"});
-    placeholder("Thermal Image", {settings_tab("Settings", "ThermalImageCustomizationView")}, {}, {"Settings"});
-    {
-        GaugeRegistryEntry e;
-        e.factory = [](const GaugeCreateContext& context, const Json*) {
-            return make_gauge_look(context, QStringLiteral("AnalogGauge"));
-        };
-        e.customization_builders = {single_picker("Channel"), settings_tab("Settings", "AnalogGaugeCustomizationView")};
-        e.user_channel_keys = {"Channel"};
-        e.widget = QStringLiteral("AnalogGauge");
-        m.emplace("Analog", std::move(e));
-    }
-    placeholder("Digital",
-                {single_picker("Channel"), settings_tab("Text Values", "DigitalGaugeTextValues"),
-                 settings_tab("Settings", "DigitalGaugeCustomizationView")},
-                {}, {"Channel"});
-    built_row("Digital", QStringLiteral("DigitalGauge"));
-    placeholder("Lap Time", {}, {"ElapsedTime", "PredTime", "LapTime", "CurrentLap", "LapCount"}, {});
-    placeholder("Time Delta", {}, {"LapDelta"}, {});
-    placeholder("Raw Channels", {}, {"*"}, {});
-    built_row("Lap Time", QStringLiteral("LapTimeGauge"));
-    built_row("Time Delta", QStringLiteral("TimeDeltaGauge"));
-    built_row("Raw Channels", QStringLiteral("RawChannelsGauge"));
-    placeholder("Bargraph", {single_picker("Channel"), settings_tab("Settings", "LinearGaugeCustomizationView")}, {},
-                {"Channel"});
-    built_row("Bargraph", QStringLiteral("LinearGauge"));
-    placeholder("Scatter Plot", {single_picker("X Axis"), single_picker("Y Axis"), single_picker("Heat", false, true)},
-                {}, {"X Axis", "Y Axis", "Heat"});
-    placeholder("Histogram", {single_picker("Channel")}, {}, {"Channel"});
-    placeholder("Video", {settings_tab("Settings", "VideoCustomizationView")}, {"ElapsedTime", "SessionTime"}, {});
-    for (const char* key : {"Map View", "Track Map"}) {
-        placeholder(key,
-                    {settings_tab("Track", "TrackCustomizationView"), single_picker("Heat", false, true),
-                     settings_tab("Settings", "MapViewCustomizationView")},
-                    GaugeConfig::position_channels, {"Heat"});
-        // The renderer follows the configuration's view mode; both are still placeholders.
-        auto& e = m.at(key);
-        e.config_aware = true;
-        e.factory = placeholder_factory("Map View");
-    }
-    placeholder("Overview", {settings_tab("Settings", "OverviewCustomizationView")}, {}, {"Settings"});
-    placeholder("Bitmap", {single_picker("Channel"), settings_tab("Settings", "BitmapCustomizationView")}, {},
-                {"Channel"});
-    return m;
-}
-
-BaseGauge* gauge_factory_create(const std::string& type_key, const GaugeCreateContext& context, const Json* gauge_config) {
-    const auto map = get_gauge_map();
-    const auto it = map.find(type_key);
-    if (it == map.end() || !it->second.factory) {
+BaseGauge* gauge_factory_create(const std::string& type_key, const GaugeContext& context, QQuickItem* parent,
+                                const Json* gauge_config) {
+    const GaugeType* row = gauge_row(type_key);
+    if (!row) {
         log_warning("GaugeFactory: no gauge type {}", log_payload(type_key));
         return nullptr;
     }
-    return it->second.factory(context, it->second.config_aware ? gauge_config : nullptr);
+    // A config-aware row will choose its look by the configuration once its renderers are built.
+    (void)gauge_config;
+    BaseGauge* gauge = uix::make_with_look<BaseGauge, uix::NoBareType>(context.engine, GAUGES_MODULE, row->look, parent);
+    if (!gauge) return nullptr;
+    // A type not built yet names the type it stands for (an old key its new one).
+    if (auto* placeholder = qobject_cast<PlaceholderGauge*>(gauge))
+        placeholder->set_type_key(QString::fromStdString(migrate_gauge_type(row->key)));
+    gauge->set_context(context);
+    return gauge;
 }
 
 std::vector<std::string> gauge_factory_get_preset_channels(const std::string& type_key) {
-    const auto map = get_gauge_map();
-    const auto it = map.find(type_key);
-    return it == map.end() ? std::vector<std::string>{} : it->second.preset_channels;
+    const GaugeType* row = gauge_row(type_key);
+    return row ? row->preset_channels : std::vector<std::string>{};
 }
 
 std::vector<std::string> gauge_factory_get_user_channel_keys(const std::string& type_key) {
-    const auto map = get_gauge_map();
-    const auto it = map.find(type_key);
-    return it == map.end() ? std::vector<std::string>{} : it->second.user_channel_keys;
+    const GaugeType* row = gauge_row(type_key);
+    return row ? row->user_channel_keys : std::vector<std::string>{};
 }
 
-std::vector<GaugeTabBuilder> gauge_factory_get_config_screen_builders(const std::string& type_key) {
-    auto map = get_gauge_map();
-    const auto it = map.find(type_key);
-    return it == map.end() ? std::vector<GaugeTabBuilder>{} : std::move(it->second.customization_builders);
+std::vector<GaugeTab> gauge_factory_get_config_screen_builders(const std::string& type_key) {
+    const GaugeType* row = gauge_row(type_key);
+    return row ? row->tabs : std::vector<GaugeTab>{};
 }
 
 Json get_gauges_info_from_factory() {
     Json info = Json::object();
-    for (const std::string& key : gauge_type_keys()) {
-        if (key == "Track Map") continue;
-        info[key] = {{"display_name", key == "Bargraph" ? std::string("Linear") : key}};
-    }
+    for (const GaugeType& row : get_gauge_map())
+        if (!row.display_name.empty()) info[row.key] = {{"display_name", row.display_name}};
     return info;
 }
 
 std::optional<std::string> get_gauge_factory_name(const std::string& display_name) {
-    const Json info = get_gauges_info_from_factory();
-    for (const auto& [key, value] : info.items())
-        if (value.at("display_name") == display_name) return key;
+    for (const GaugeType& row : get_gauge_map())
+        if (!row.display_name.empty() && row.display_name == display_name) return row.key;
     return std::nullopt;
 }
 
@@ -194,12 +170,13 @@ bool migrate_gauge_config(Json& config) {
 }
 
 std::vector<std::string> gauge_channels(const Json& config) {
-    const std::string type = config_gauge_type(config);
+    const GaugeType* row = gauge_row(config_gauge_type(config));
     std::vector<std::string> out;
+    if (!row) return out;
     const auto add = [&out](const std::string& name) {
         if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
     };
-    for (const std::string& tab : gauge_factory_get_user_channel_keys(type)) {
+    for (const std::string& tab : row->user_channel_keys) {
         const Json& channel = config_at(config, {tab.c_str(), "channel"});
         if (channel.is_string()) {
             add(channel.get<std::string>());
@@ -208,7 +185,7 @@ std::vector<std::string> gauge_channels(const Json& config) {
                 if (c.is_string()) add(c.get<std::string>());
         }
     }
-    for (const std::string& c : gauge_factory_get_preset_channels(type)) add(c);
+    for (const std::string& c : row->preset_channels) add(c);
     return out;
 }
 

@@ -1,20 +1,25 @@
 #pragma once
-// The one table of gauge types: for each type key the gauge to create, the editor tabs that
-// configure it, the channels it always requests and the tabs that hold the channels the user
-// picked. The gauge host creates gauges and works out their channels through it; the gauge
-// editor builds its tabs from it.
+// The one table of gauge types: one constant row per type key with its display name, the look
+// the gauge is made with, the editor tabs that configure it (each naming its view type), the
+// channels it always requests, the tabs that hold the channels the user picked and the rows of
+// its style. The gauge
+// host creates gauges and works out their channels through it; the gauge editor builds its
+// tabs from it. Adding a gauge type is its own files, its look and one row here.
 //
-// Types whose gauge is not built yet create a PlaceholderGauge that names the type; the issue
-// that builds a type replaces its row's factory.
+// A type whose gauge is not built yet has the look PlaceholderGauge, which names the type; a
+// settings tab whose view is not built yet names its view and makes none (the editor shows an
+// empty tab). The issue that builds a type or a view fills its row.
 
 #include "core/json.h"
 #include "gauges/framework/base_gauge.h"
+#include "gauges/framework/style_descriptor.h"
+#include "uix/qml_factory.h"
 
 #include <QString>
-#include <functional>
-#include <map>
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QQmlEngine;
@@ -22,46 +27,70 @@ class QQuickItem;
 
 namespace velmor::gauges {
 
-// Where a gauge is made: the engine that builds its look and the item that will hold it.
-struct GaugeCreateContext {
-    QQmlEngine* engine = nullptr;
-    QQuickItem* parent = nullptr;
-};
+class BaseGaugeCustomizationView;
 
-// One editor tab of a type. The channel pickers are described by their options; the other tabs
-// by the view's name. build makes the tab's view; until the editor is built it makes nothing.
-struct GaugeTabBuilder {
+// Makes a tab's view with its look (named look) through engine, or the bare view without one.
+using TabViewMaker = BaseGaugeCustomizationView* (*)(QQmlEngine* engine, const QString& look);
+
+// The maker of a tab view of type View (a BaseGaugeCustomizationView) with the look its tab names.
+template <typename View>
+BaseGaugeCustomizationView* make_tab_view(QQmlEngine* engine, const QString& look) {
+    return uix::make_with_look<View>(engine, QStringLiteral("Velmor.Gauges"), look);
+}
+
+// One editor tab of a type: its name and its view type.
+struct GaugeTab {
     std::string tab;
     std::string view;            // "SingleChannelSelectionView", "AnalogGaugeCustomizationView", ...
+    TabViewMaker make = nullptr;  // null: the view is not built yet
     bool color_override = true;  // pickers: the colour override is offered
     bool deselectable = false;   // pickers: a second tap clears the choice
-    std::function<QObject*()> build;
 };
 
-struct GaugeRegistryEntry {
-    // Creates the gauge (with its look) for a configuration; config is given only to
-    // config-aware entries, else null.
-    std::function<BaseGauge*(const GaugeCreateContext&, const Json* config)> factory;
-    bool config_aware = false;
-    std::vector<GaugeTabBuilder> customization_builders;
+struct GaugeType {
+    std::string key;
+    // What the type list shows; empty for an old key that still loads but is not offered.
+    std::string display_name;
+    // The gauge's look in Velmor.Gauges (its root is the gauge's C++ type).
+    QString look;
+    std::vector<GaugeTab> tabs;
     std::vector<std::string> preset_channels;
     std::vector<std::string> user_channel_keys;
-    // The QML type of the gauge ("AnalogGauge", "PlaceholderGauge"), for the record.
-    QString widget;
+    // The factory is given the configuration (the map view's renderer follows its view mode).
+    bool config_aware = false;
+    // The rows of the type's style ("Settings" -> "visual_settings"); null for a type without one.
+    const StyleRows& (*style)() = nullptr;
 };
 
-// The registry, built afresh on every call (two calls never share builders). Type keys in the
-// order of the type list.
-std::map<std::string, GaugeRegistryEntry> get_gauge_map();
+// The table: its rows in type-list order, and a row by key.
+class GaugeTable {
+public:
+    explicit GaugeTable(const std::vector<GaugeType>& rows) : rows_(&rows) {}
+    std::vector<GaugeType>::const_iterator begin() const { return rows_->begin(); }
+    std::vector<GaugeType>::const_iterator end() const { return rows_->end(); }
+    size_t size() const { return rows_->size(); }
+    // The row of a key, or null.
+    const GaugeType* find(std::string_view key) const;
+    size_t count(std::string_view key) const { return find(key) ? 1 : 0; }
+    // The row of a key; std::out_of_range for a key not in the table.
+    const GaugeType& at(std::string_view key) const;
+
+private:
+    const std::vector<GaugeType>* rows_;
+};
+
+// The table, made once (it is constant: a caller that builds something from a row builds it anew).
+const GaugeTable& get_gauge_map();
 // The type keys in table order (17, "Track Map" included).
 const std::vector<std::string>& gauge_type_keys();
 
-// A new gauge of the type, or null for an unknown key or a failed look (logged).
-BaseGauge* gauge_factory_create(const std::string& type_key, const GaugeCreateContext& context,
+// A new gauge of the type in parent, its look built through the context's engine and the
+// context given to it; null for an unknown key or a failed look (logged).
+BaseGauge* gauge_factory_create(const std::string& type_key, const GaugeContext& context, QQuickItem* parent,
                                 const Json* gauge_config = nullptr);
 std::vector<std::string> gauge_factory_get_preset_channels(const std::string& type_key);
 std::vector<std::string> gauge_factory_get_user_channel_keys(const std::string& type_key);
-std::vector<GaugeTabBuilder> gauge_factory_get_config_screen_builders(const std::string& type_key);
+std::vector<GaugeTab> gauge_factory_get_config_screen_builders(const std::string& type_key);
 
 // Type key -> {"display_name": text} for every key but "Track Map".
 Json get_gauges_info_from_factory();

@@ -70,7 +70,7 @@ void LinearGauge::add_results(const std::vector<std::string>&, const GaugeResult
         scale_ = {o.minval, o.maxval, o.precision};
         if (legacy_mode_ && o.base_color) style_.sweep_line_properties.active = *o.base_color;
         changed = true;
-        if (!tiles_.fill(data, color_sequence ? color_sequence->get_color(data->source) : WHITE_RGBA))
+        if (!tiles_.fill(data, color_sequence() ? color_sequence()->get_color(data->source) : WHITE_RGBA))
             log_warning("LinearGauge: every tile is taken; lap {} is not shown", data->source.text());
     }
     if (changed) {
@@ -133,8 +133,8 @@ void LinearGauge::set_scale(double min, double max) {
 
 void LinearGauge::refresh_alert_color() {
     std::optional<Rgba> now;
-    if (dashboard_state)
-        if (const auto action = dashboard_state->get_gauge_color(channel_name_)) now = action->color_rgba;
+    if (dashboard_state())
+        if (const auto action = dashboard_state()->get_gauge_color(channel_name_)) now = action->color_rgba;
     if (now == alert_color_) return;
     alert_color_ = now;
     mark(DirtyStyle | DirtyValues);

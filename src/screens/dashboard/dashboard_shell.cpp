@@ -42,11 +42,11 @@ DashboardShell::PagesMaker& DashboardShell::pages_maker() {
         dashboard::DashboardPagesContext context;
         context.carousel = shell.carousel();
         context.collection = &shell.page_collection();
-        context.fields.settings = shell.settings();
+        context.fields.gauges.settings = shell.settings();
+        context.fields.gauges.catalogue = SystemChannels::get_instance();
+        context.fields.gauges.dashboard_state = &shell.data().dashboard_state();
+        context.fields.gauges.color_sequence = &shell.data().color_sequence();
         context.fields.datastore = &shell.data();
-        context.fields.dashboard_state = &shell.data().dashboard_state();
-        context.fields.color_sequence = &shell.data().color_sequence();
-        context.fields.catalogue = SystemChannels::get_instance();
         context.fields.update_playback_progress_cb = [guard](const SourceRef& lap, long long index) {
             if (guard && guard->playback_bar()) guard->playback_bar()->update_playback_progress(lap, index);
         };
@@ -481,12 +481,8 @@ void DashboardShell::toast(const QString& text) const {
 // ---- The root frame's maker -----------------------------------------------------------------
 
 ScreenBehavior* make_dashboard_shell(AppMainFrame& frame, QQuickItem* parent) {
-    DashboardShell* shell = nullptr;
-    if (QQmlEngine* engine = qmlEngine(&frame)) {
-        shell = qobject_cast<DashboardShell*>(
-            uix::create_qml_item(*engine, QStringLiteral("Velmor.Screens"), QStringLiteral("DashboardShell"), parent));
-    }
-    if (!shell) shell = new DashboardShell(parent);
+    DashboardShell* shell =
+        uix::make_with_look<DashboardShell>(qmlEngine(&frame), QStringLiteral("Velmor.Screens"), QStringLiteral("DashboardShell"), parent);
     shell->setParent(parent);
     shell->setObjectName(QStringLiteral("dashboard_shell"));
     shell->set_settings(frame.settings());

@@ -13,13 +13,7 @@ namespace {
 
 template <typename Screen>
 Screen* event_screens_build(AppMainFrame& frame, QQuickItem* parent, const char* type) {
-    Screen* screen = nullptr;
-    if (QQmlEngine* engine = qmlEngine(&frame)) {
-        QQuickItem* made = uix::create_qml_item(*engine, QStringLiteral("Velmor.Screens"), QLatin1String(type), parent);
-        screen = qobject_cast<Screen*>(made);
-        if (!screen) delete made;
-    }
-    if (!screen) screen = new Screen(parent);
+    Screen* screen = uix::make_with_look<Screen>(qmlEngine(&frame), QStringLiteral("Velmor.Screens"), QLatin1String(type), parent);
     screen->setParent(parent);
     screen->setObjectName(QLatin1String(type));
     screen->setProperty("main_screen_reference", QVariant::fromValue(static_cast<QObject*>(&frame)));

@@ -518,17 +518,6 @@ QQuickItem* HomeScreen::tab_content(const QString& name) const {
     return it == tab_contents_.end() ? nullptr : it->second.data();
 }
 
-QQuickItem* HomeScreen::make_item(const QString& type, QQuickItem* parent) {
-    if (QQmlEngine* engine = qmlEngine(this)) {
-        if (QQuickItem* item = uix::create_qml_item(*engine, QStringLiteral("Velmor.Screens"), type, parent)) return item;
-    }
-    if (type == QLatin1String("UserListView")) return new UserListView(parent);
-    if (type == QLatin1String("EventListView")) return new EventListView(parent);
-    if (type == QLatin1String("TracksListView")) return new TracksListView(parent);
-    if (type == QLatin1String("UserDeviceListView")) return new UserDeviceListView(parent);
-    return nullptr;
-}
-
 void HomeScreen::place_in_host(QQuickItem* content, QQuickItem* host) {
     if (!content || !host) return;
     content->setParentItem(host);
@@ -545,14 +534,14 @@ QQuickItem* HomeScreen::build_tab_content(const QString& name) {
     QQuickItem* content = nullptr;
     const QVariant self = home_object(this);
     if (name == FOLLOWING) {
-        auto* list = qobject_cast<UserListView*>(make_item(QStringLiteral("UserListView"), parent));
+        auto* list = uix::make_with_look<UserListView>(qmlEngine(this), QStringLiteral("Velmor.Screens"), QStringLiteral("UserListView"), parent);
         if (list) {
             list->setProperty("parent_screen", self);
             connect(list, &UserListView::on_user_selected, this, [this](const QString& uri) { emit on_user_selected(uri); });
         }
         content = list;
     } else if (name == MY_EVENTS) {
-        auto* list = qobject_cast<EventListView*>(make_item(QStringLiteral("EventListView"), parent));
+        auto* list = uix::make_with_look<EventListView>(qmlEngine(this), QStringLiteral("Velmor.Screens"), QStringLiteral("EventListView"), parent);
         if (list) {
             list->setProperty("widget_parent_ref", self);
             list->set_is_user_events(true);
@@ -565,7 +554,7 @@ QQuickItem* HomeScreen::build_tab_content(const QString& name) {
         }
         content = list;
     } else if (name == MY_TRACKS) {
-        auto* list = qobject_cast<TracksListView*>(make_item(QStringLiteral("TracksListView"), parent));
+        auto* list = uix::make_with_look<TracksListView>(qmlEngine(this), QStringLiteral("Velmor.Screens"), QStringLiteral("TracksListView"), parent);
         if (list) {
             list->setProperty("parent_screen", self);
             list->set_is_user_account(true);
@@ -576,7 +565,7 @@ QQuickItem* HomeScreen::build_tab_content(const QString& name) {
         }
         content = list;
     } else if (name == MY_DEVICES) {
-        auto* list = qobject_cast<UserDeviceListView*>(make_item(QStringLiteral("UserDeviceListView"), parent));
+        auto* list = uix::make_with_look<UserDeviceListView>(qmlEngine(this), QStringLiteral("Velmor.Screens"), QStringLiteral("UserDeviceListView"), parent);
         if (list) {
             if (settings()) list->set_prefs(settings()->user_prefs());
             list->setProperty("parent_screen", self);
@@ -852,12 +841,8 @@ void HomeScreen::reset_home_data() {
 namespace velmor::screens {
 
 ScreenBehavior* make_home_screen(AppMainFrame& frame, QQuickItem* parent) {
-    HomeScreen* screen = nullptr;
-    if (QQmlEngine* engine = qmlEngine(&frame)) {
-        screen = qobject_cast<HomeScreen*>(
-            uix::create_qml_item(*engine, QStringLiteral("Velmor.Screens"), QStringLiteral("HomeScreen"), parent));
-    }
-    if (!screen) screen = new HomeScreen(parent);
+    HomeScreen* screen =
+        uix::make_with_look<HomeScreen>(qmlEngine(&frame), QStringLiteral("Velmor.Screens"), QStringLiteral("HomeScreen"), parent);
     screen->setParent(parent);
     screen->setObjectName(QStringLiteral("HomeScreen"));
     return screen;

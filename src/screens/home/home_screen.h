@@ -208,7 +208,6 @@ private:
     void feed_scrolling_changed();
     void set_header_collapsed(bool on);
     QQuickItem* build_tab_content(const QString& name);
-    QQuickItem* make_item(const QString& type, QQuickItem* parent);
     void place_in_host(QQuickItem* content, QQuickItem* host);
     void bind_feed(UserHomeFeed* feed);
     void build_profile_editor();

@@ -31,12 +31,8 @@ PlaceholderInfo info_for(const QString& key) {
 ScreenBehavior* PlaceholderScreenFactory::create(const QString& key, AppMainFrame& frame, QQuickItem* parent) {
     const PlaceholderInfo info = info_for(key);
     if (!*info.screen_name) return nullptr;
-    PlaceholderScreen* screen = nullptr;
-    if (QQmlEngine* engine = qmlEngine(&frame)) {
-        screen = qobject_cast<PlaceholderScreen*>(
-            uix::create_qml_item(*engine, QStringLiteral("Velmor.Screens"), QStringLiteral("PlaceholderScreen"), parent));
-    }
-    if (!screen) screen = new PlaceholderScreen(parent);
+    PlaceholderScreen* screen = uix::make_with_look<PlaceholderScreen>(qmlEngine(&frame), QStringLiteral("Velmor.Screens"),
+                                                                        QStringLiteral("PlaceholderScreen"), parent);
     screen->setParent(parent);
     screen->set_screen_name(QLatin1String(info.screen_name));
     screen->setObjectName(QLatin1String(info.screen_name));

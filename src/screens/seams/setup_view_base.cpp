@@ -8,12 +8,8 @@
 namespace velmor::screens {
 
 SetupViewBase* PlaceholderSetupViewFactory::create(AppMainFrame& frame, QQuickItem* parent) {
-    SetupViewBase* view = nullptr;
-    if (QQmlEngine* engine = qmlEngine(&frame)) {
-        view = qobject_cast<SetupViewBase*>(uix::create_qml_item(*engine, QStringLiteral("Velmor.Screens"),
-                                                                 QStringLiteral("PlaceholderSetupView"), parent));
-    }
-    if (!view) view = new PlaceholderSetupView(parent);
+    SetupViewBase* view = uix::make_with_look<SetupViewBase, PlaceholderSetupView>(
+        qmlEngine(&frame), QStringLiteral("Velmor.Screens"), QStringLiteral("PlaceholderSetupView"), parent);
     view->setParent(parent);
     return view;
 }

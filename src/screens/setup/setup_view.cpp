@@ -234,12 +234,8 @@ void SetupView::geometryChange(const QRectF& new_geometry, const QRectF& old_geo
 // ---- Factory --------------------------------------------------------------------------------
 
 SetupViewBase* SetupWizardFactory::create(AppMainFrame& frame, QQuickItem* parent) {
-    SetupView* view = nullptr;
-    if (QQmlEngine* engine = qmlEngine(&frame)) {
-        view = qobject_cast<SetupView*>(
-            uix::create_qml_item(*engine, QStringLiteral("Velmor.Screens"), QStringLiteral("SetupView"), parent));
-    }
-    if (!view) view = new SetupView(parent);
+    SetupView* view =
+        uix::make_with_look<SetupView>(qmlEngine(&frame), QStringLiteral("Velmor.Screens"), QStringLiteral("SetupView"), parent);
     view->setParent(parent);
     view->set_name(QStringLiteral("setup"));
     return view;

@@ -13,12 +13,7 @@ namespace {
 
 template <typename Screen>
 Screen* user_screens_create(AppMainFrame& frame, QQuickItem* parent, const char* type) {
-    Screen* screen = nullptr;
-    if (QQmlEngine* engine = qmlEngine(&frame)) {
-        screen = qobject_cast<Screen*>(
-            uix::create_qml_item(*engine, QStringLiteral("Velmor.Screens"), QLatin1String(type), parent));
-    }
-    if (!screen) screen = new Screen(parent);
+    Screen* screen = uix::make_with_look<Screen>(qmlEngine(&frame), QStringLiteral("Velmor.Screens"), QLatin1String(type), parent);
     screen->setParent(parent);
     screen->setObjectName(QLatin1String(type));
     return screen;

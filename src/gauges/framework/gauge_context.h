@@ -1,0 +1,72 @@
+#pragma once
+// What a gauge is given when it is made: every collaborator in one typed value. The dashboard
+// fills the shared part once for its pages (DashPageFields), a page adds its cursor handler for
+// its hosts, a host its rebuild function for its gauge, and the gauge registry hands the result
+// to the gauge it creates (BaseGauge::set_context) before its configuration. A gauge reads its
+// collaborators from it and never has them set one by one; a new collaborator (a track, a tile
+// source, a video clock) is one more field here.
+
+#include "core/json.h"
+#include "core/sourceref.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QQmlEngine;
+
+namespace velmor {
+class SystemChannels;
+class SystemSettings;
+class TrackManager;
+}  // namespace velmor
+namespace velmor::uix {
+class ColorSequence;
+}
+
+namespace velmor::gauges {
+
+class BaseGauge;
+class DashboardState;
+
+// One recorded video of a session as a video data source answers it.
+struct VideoData {
+    std::string url;            // empty when the session has none
+    double time_offset = 0;     // minutes from the session clock to the video's clock
+};
+
+// What a video gauge asks for a recorded lap's video; the dashboard has none to give yet.
+class VideoDataSource {
+public:
+    virtual ~VideoDataSource() = default;
+    virtual VideoData get_video_data(const std::string& session_id, const std::string& cam_id,
+                                     double video_widget_width) = 0;
+};
+
+// A gauge's cursor moved: the gauge and the laps' new indexes (the page moves the others).
+using DataIndexCallback = std::function<void(BaseGauge*, const std::vector<MarkerEvent>&)>;
+// A gauge asks its host to build it again from the (rewritten) configuration.
+using RebuildCallback = std::function<void(const Json&)>;
+// The playback control's state callback ("reset").
+using PlaybackStateCallback = std::function<void(const std::string&)>;
+
+struct GaugeContext {
+    // Builds the gauge's look (and the host's and editor's looks on a page).
+    QQmlEngine* engine = nullptr;
+    SystemSettings* settings = nullptr;
+    // The channel catalogue units and ranges come from; the settings' when null.
+    std::shared_ptr<const SystemChannels> catalogue;
+    TrackManager* track_manager = nullptr;
+    DashboardState* dashboard_state = nullptr;
+    uix::ColorSequence* color_sequence = nullptr;
+    VideoDataSource* datastore_wrapper = nullptr;
+    bool livestream_mode = false;
+    PlaybackStateCallback update_playback_state_cb;
+    // Set by the page for its hosts.
+    DataIndexCallback data_index_callback;
+    // Set by the host for its gauge.
+    RebuildCallback request_rebuild_cb;
+};
+
+}  // namespace velmor::gauges
