@@ -77,6 +77,7 @@ public:
     QSGGeometryNode* major;
     std::array<QSGGeometryNode*, MAX_LAPS_COUNT> track{};
     std::array<QSGGeometryNode*, MAX_LAPS_COUNT> active{};
+    std::array<uix::ArcBuild, MAX_LAPS_COUNT> active_built{};
 };
 
 }  // namespace
@@ -561,13 +562,14 @@ QSGNode* AnalogGauge::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         for (size_t i = 0; i < MAX_LAPS_COUNT; ++i) {
             if (!style_.show_sweep_line_drawing || i >= laps) {
                 clear_geometry(root->active[i]);
+                root->active_built[i].segments = 0;
                 continue;
             }
             const AnalogSweepArc a = analog_sweep_arc(sweep, int(i), int(laps), d, dp);
             const LineProfile profile = sweep.glow ? glow_line_profile(a.half_width, 0.075 * d)
                                                    : soft_line_profile(a.half_width, ANALOG_SOFT_EDGE_DP * dp);
             build_arc(root->active[i], frame_, a.radius, style_.angle_start, std::min(style_.angle_end, laps_[i].angle),
-                      profile, sweep_color(i));
+                      profile, sweep_color(i), &root->active_built[i]);
         }
     }
     sync_dirty_ = 0;

@@ -78,22 +78,33 @@ void clear_geometry(QSGGeometryNode* node) {
 }
 
 void build_arc(QSGGeometryNode* node, const DialFrame& dial, double r, double a0, double a1, const LineProfile& profile,
-               const Rgba& color) {
+               const Rgba& color, ArcBuild* last) {
     if (a1 <= a0 || profile.size() < 2) {
         clear_geometry(node);
+        if (last) last->segments = 0;
         return;
     }
     const int segments = sg_segments(a0, a1);
     const int rings = int(profile.size());
     QSGGeometry* g = node->geometry();
     const int vertices = (segments + 1) * rings, indices = segments * (rings - 1) * 6;
-    // The same counts keep the same triangles: only the vertices move (a sweep's end does so
-    // at every sample).
+    // Columns 0..segments-1 stand on the grid from a0; only the last one moves with a1. With the
+    // same start, radius, profile and colour the grid columns already held stay as they are.
+    const bool same_arc = last && last->segments > 0 && last->centre == dial.centre && last->r == r && last->a0 == a0 &&
+                          last->profile == profile && last->color == color && g->vertexCount() == (last->segments + 1) * rings;
+    const int kept = same_arc ? std::min(last->segments, segments) : 0;
     const bool same_triangles = g->vertexCount() == vertices && g->indexCount() == indices;
-    if (!same_triangles) g->allocate(vertices, indices);
+    if (!same_triangles) {
+        std::vector<QSGGeometry::ColoredPoint2D> held;
+        if (kept > 0) {
+            const auto* old = g->vertexDataAsColoredPoint2D();
+            held.assign(old, old + kept * rings);
+        }
+        g->allocate(vertices, indices);
+        if (kept > 0) std::copy(held.begin(), held.end(), g->vertexDataAsColoredPoint2D());
+    }
     auto* v = g->vertexDataAsColoredPoint2D();
     const QPointF c = dial.centre;
-    // Each ring's radius and colour once; a sweep's end rebuilds the arc at every sample.
     struct Ring {
         double r;
         QSGGeometry::ColoredPoint2D colour;
@@ -105,8 +116,8 @@ void build_arc(QSGGeometryNode* node, const DialFrame& dial, double r, double a0
         ring[k].r = std::max(0.0, r + profile[size_t(k)].first);
         sg_set(ring[k].colour, QPointF(), color, profile[size_t(k)].second);
     }
-    for (int s = 0; s <= segments; ++s) {
-        const double a = (a0 + (a1 - a0) * s / segments) * SG_DEG;
+    for (int s = kept; s <= segments; ++s) {
+        const double a = (s == segments ? a1 : a0 + SG_MAX_SEGMENT_DEG * s) * SG_DEG;
         const double sn = std::sin(a), cs = std::cos(a);
         for (int k = 0; k < rings; ++k) {
             QSGGeometry::ColoredPoint2D& p = v[s * rings + k];
@@ -116,6 +127,16 @@ void build_arc(QSGGeometryNode* node, const DialFrame& dial, double r, double a0
         }
     }
     node->markDirty(QSGNode::DirtyGeometry);
+    if (last) {
+        if (!same_arc) {
+            last->centre = dial.centre;
+            last->r = r;
+            last->a0 = a0;
+            last->profile = profile;
+            last->color = color;
+        }
+        last->segments = segments;
+    }
     if (same_triangles) return;
     quint32* idx = g->indexDataAsUInt();
     for (int s = 0; s < segments; ++s)

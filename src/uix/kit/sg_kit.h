@@ -43,10 +43,22 @@ inline constexpr std::array<int, 11> GLOW_STRIP_ALPHAS{13, 0, 26, 64, 115, 255, 
 // A vertex-coloured node of triangles (indexed), owned by parent; reused frame after frame.
 QSGGeometryNode* make_colored_node();
 
+// What an arc node was last built from. An arc's columns stand on a fixed grid from its start
+// with the last one at its end, so a sweep whose only change is its end keeps its vertices and
+// rewrites the columns past the old end.
+struct ArcBuild {
+    QPointF centre;
+    double r = -1, a0 = 0;
+    LineProfile profile;
+    Rgba color{};
+    int segments = 0;  // 0: nothing kept
+};
+
 // Refill a coloured node:
-// an arc of radius r from a0 to a1 degrees with the profile, in colour;
+// an arc of radius r from a0 to a1 degrees with the profile, in colour (last, when given, is
+// what the node holds and is brought up to date);
 void build_arc(QSGGeometryNode* node, const DialFrame& dial, double r, double a0, double a1, const LineProfile& profile,
-               const Rgba& color);
+               const Rgba& color, ArcBuild* last = nullptr);
 // radial bars along each angle from radius r_outer inwards to r_inner, width wide;
 void build_radial_bars(QSGGeometryNode* node, const DialFrame& dial, const std::vector<double>& angles, double r_outer,
                        double r_inner, double width, const Rgba& color);
