@@ -2,6 +2,7 @@
 // pixel columns. Measured per frame: the whole update (every column decimated, the geometry
 // filled), a pan by a tenth of the window (only the columns that came into view), and a live
 // sample (appended at the end, the oldest dropped from the ring, the window following it).
+#include "offscreen_bench_main.h"
 #include "uix/kit/plot_nodes.h"
 
 #include <QGuiApplication>
@@ -109,12 +110,4 @@ BENCHMARK(BM_KitSeriesLiveSample)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELMOR_OFFSCREEN_BENCHMARK_MAIN()

@@ -4,6 +4,7 @@
 // length: a drawn line takes a sample into one slot of its vertex ring and cuts the oldest from
 // its front, and the frame copies only the slots that changed.
 // A full redraw of the same window is measured beside it, for scale.
+#include "offscreen_bench_main.h"
 #include "uix/track/track_map_view.h"
 
 #include <QGuiApplication>
@@ -78,12 +79,4 @@ BENCHMARK(BM_TrackMapFullRedraw)->ArgName("window")->Arg(1000)->Arg(6000)->Arg(2
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELMOR_OFFSCREEN_BENCHMARK_MAIN()

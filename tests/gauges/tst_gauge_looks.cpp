@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QImage>
 #include <QSGRendererInterface>
+#include <functional>
 #include <memory>
 
 using namespace velmor;
@@ -165,6 +166,54 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!warning->isVisible());
         QVERIFY(!gauge_looks_visible_texts(g.get(), warning).isEmpty());
+    }
+
+    void time_delta_label_inside_its_tile_data() {
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<int>("laps");
+        QTest::newRow("phone cell, two laps") << QSizeF(170, 330) << 2;
+        QTest::newRow("narrow tall tile, one lap") << QSizeF(120, 300) << 1;
+        QTest::newRow("wide tile, three laps") << QSizeF(500, 330) << 3;
+    }
+
+    // The delta's label is sized by the element's height; where that text would be wider than
+    // the tile it shrinks to the tile's width instead of running over the neighbouring gauges.
+    void time_delta_label_inside_its_tile() {
+        QFETCH(QSizeF, size);
+        QFETCH(int, laps);
+        FakeClock clock;
+        LookWindow w({600, 400});
+        std::unique_ptr<BaseGauge> g(gauge_factory_create("Time Delta", {.engine = &w.engine}, w.content()));
+        QVERIFY(g);
+        g->setSize(size);
+        for (int lap = 1; lap <= laps; ++lap) {
+            auto d = std::make_shared<ChannelData>();
+            d->channel = "LapDelta";
+            d->source = SourceRef(7, lap);
+            d->values.assign(std::vector<double>{-12.5 * lap});
+            g->add_results({"LapDelta"}, {{"LapDelta", d}});
+            g->update_data_index(SourceRef(7, lap), 0);
+        }
+        clock.advance(0.25);
+        clock.advance(0.25);
+        QCoreApplication::processEvents();
+        // (A Repeater's items are not QObject children of the look: walk the item tree.)
+        QList<QQuickItem*> deltas;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            for (QQuickItem* child : item->childItems()) {
+                if (child->objectName() == QLatin1String("delta")) deltas << child;
+                walk(child);
+            }
+        };
+        walk(g.get());
+        QCOMPARE(int(deltas.size()), laps);
+        const QRectF tile(QPointF(0, 0), size);
+        for (QQuickItem* t : deltas) {
+            QVERIFY(!t->property("text").toString().isEmpty());
+            const QRectF label = t->parentItem()->mapRectToItem(g.get(), QRectF(QPointF(0, 0), t->parentItem()->size()));
+            QVERIFY2(tile.adjusted(-0.5, -0.5, 0.5, 0.5).contains(label),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4").arg(label.x()).arg(label.y()).arg(label.width()).arg(label.height())));
+        }
     }
 };
 

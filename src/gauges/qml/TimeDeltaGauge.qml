@@ -50,6 +50,9 @@ T.TimeDeltaGauge {
                     height: element.height * 0.8
                     radius: 0.2 * height
                     color: element.e.color
+                    // Sized by the element's height; in a cell narrower than that text the
+                    // label shrinks to the cell's width rather than running over its neighbours.
+                    scale: Math.min(1, element.width / Math.max(1, width))
                     U.GlyphText {
                         id: text
                         objectName: "delta"
