@@ -90,8 +90,8 @@ using StyleRows = std::vector<StyleRow>;
 enum class StyleFit { Fits, OutOfRange, NotAChoice, WrongForm };
 
 // The value v brought to spec into out: Fits when taken as it stands, OutOfRange or NotAChoice
-// when out holds what it was brought to, WrongForm when v has not the spec's form (out is then
-// untouched). Integers taken from whole numbers only count as fitting; a part-number is cut.
+// when out holds what it was brought to, WrongForm when v has not the form spec asks for (out is
+// then untouched). Integers taken from whole numbers only count as fitting; a part-number is cut.
 StyleFit style_fit(const StyleSpec& spec, const Json& v, Json& out);
 
 // The first fault of a style dictionary in its stored form, from outside: a value the rows would
