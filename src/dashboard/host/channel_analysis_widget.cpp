@@ -346,6 +346,7 @@ void ChannelAnalysisWidget::show_customize_dialog() {
     editor->track_manager = gauge_context.track_manager;
     editor->available_channels = std::move(channels);
     editor->selected_gauge = gauge_;
+    editor->channel_customizer = gauge_context.channel_customizer;
 
     uix::EditorOptions options;
     options.size = {500, 600};

@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "gauges/analog/analog_style.h"
+#include "gauges/customization/digital_gauge_text_values.h"
 #include "gauges/customization/gauge_customization_view.h"
 #include "gauges/digital/digital_style.h"
 #include "gauges/linear/linear_style.h"
@@ -44,7 +45,7 @@ const std::vector<GaugeType>& gauge_rows() {
          {single_picker("Channel"), settings_tab("Settings", "AnalogGaugeCustomizationView")}, {}, {"Channel"}, false,
          AnalogStyle::rows},
         {"Digital", "Digital", "DigitalGauge",
-         {single_picker("Channel"), settings_tab("Text Values", "DigitalGaugeTextValues"),
+         {single_picker("Channel"), {"Text Values", "DigitalGaugeTextValues", make_tab_view<DigitalGaugeTextValues>},
           settings_tab("Settings", "DigitalGaugeCustomizationView")},
          {}, {"Channel"}, false, DigitalStyle::rows},
         {"Lap Time", "Lap Time", "LapTimeGauge", {}, {"ElapsedTime", "PredTime", "LapTime", "CurrentLap", "LapCount"}, {}},
