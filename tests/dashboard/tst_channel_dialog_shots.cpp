@@ -9,6 +9,7 @@
 #include "support/shots.h"
 #include "support/test_main.h"
 
+#include <QQuickStyle>
 #include <QtTest>
 
 using namespace velmor;
@@ -19,6 +20,8 @@ class TestChannelDialogShots : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Material")); }
+
     void dialog_data() {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("name");
