@@ -3,6 +3,9 @@
 // the live alert check.
 #include "core/fileio.h"
 #include "core/prefs.h"
+#include "core/system_settings.h"
+#include "gauges/customization/gauge_customization_view.h"
+#include "uix/popup/popup_cache.h"
 #include "dashboard/alerts/alertengine.h"
 #include "dashboard/editors/alert_rules_view.h"
 #include "dashboard/editors/channel_customize_dialog.h"
@@ -349,6 +352,80 @@ private slots:
         QTest::touchEvent(w.get(), touch).press(1, ruleeditor_centre(up));
         QTest::touchEvent(w.get(), touch).release(1, ruleeditor_centre(up));
         QTRY_VERIFY(rules->alert_rules[1] == first);
+    }
+
+    // The dialog opened from a picker's cog: CANCEL keeps nothing of the rules, SAVE stores the
+    // overrides in the gauge's configuration and the rules in the store, Restore defaults drops
+    // the overrides and keeps the rules even when CANCEL follows; every opening starts on the
+    // first tab and the rule list.
+    void dialog_from_the_cog() {
+        clock_.reset();
+        TempDir dir;
+        SystemSettings settings(dir.path(), testing::build_base_dir(),
+                                VelmorUserPrefs::factory(std::make_shared<AlertRuleCollectionCodec>()));
+        auto* prefs = dynamic_cast<VelmorUserPrefs*>(settings.user_prefs());
+        QVERIFY(prefs);
+        prefs->wait_loaded();
+        testing::LookWindow w({1200, 675});
+        QVERIFY(w.exposed());
+        gauges::SingleChannelSelectionView picker;
+        picker.settings = &settings;
+        picker.setParentItem(w.content());
+        const auto cfg = gauges::make_gauge_config(Json{{"Channel", {{"channel", "RPM"}}}});
+        picker.set_gauge_config(cfg, "Channel");
+        QSignalSpy advanced(&picker, &gauges::BaseGaugeCustomizationView::on_config_updated);
+        gauges::ChannelCustomizeRequest request;
+        request.picker = &picker;
+        request.channel = "RPM";
+        request.min_value = 0;
+        request.max_value = 9000;
+        request.precision = 0;
+        const auto open = [&]() -> ChannelAlertsPopup* {
+            AlertsChannelCustomizer::instance().customize(request);
+            auto* popup = uix::PopupCache::instance().get<ChannelAlertsPopup>(ChannelAlertsPopup::CACHE_KEY);
+            return popup && popup->dialog && popup->dialog->is_open() ? popup : nullptr;
+        };
+        const auto close = [](ChannelAlertsPopup* popup) {
+            popup->dialog->dismiss();
+            QTest::qWait(int(ChannelAlertsPopup::RESET_DELAY * 1000) + 300);
+        };
+
+        ChannelAlertsPopup* popup = open();
+        QVERIFY(popup);
+        QCOMPARE((*cfg)["Channel"]["overrides"]["RPM"], Json::object());  // made empty on opening
+        popup->content->set_current_index(1);
+        popup->alerts->add_rule();
+        close(popup);  // CANCEL
+        QVERIFY(!prefs->alert_rules().contains("RPM"));
+        QCOMPARE((*cfg)["Channel"]["overrides"]["RPM"], Json::object());
+        QCOMPARE(popup->content->current_index(), 0);
+        QCOMPARE(popup->alerts->screen(), QStringLiteral("rule_list"));
+
+        QVERIFY(open() == popup);  // the cached dialog, its rule list empty again
+        QCOMPARE(popup->alerts->rule_count(), 0);
+        QVERIFY(popup->overrides->set_max_text(QStringLiteral("8000")));
+        QCOMPARE(popup->alerts->max_value(), 8000.0);  // the rule editor follows the overrides
+        popup->alerts->add_rule();
+        popup->content->do_save_callback();  // SAVE
+        QVERIFY(!popup->dialog->is_open());
+        QCOMPARE(advanced.count(), 1);
+        QCOMPARE((*cfg)["Channel"]["overrides"]["RPM"]["max_value"], Json(8000.0));
+        QVERIFY(prefs->alert_rules().contains("RPM"));
+        QTest::qWait(int(ChannelAlertsPopup::RESET_DELAY * 1000) + 300);
+
+        QVERIFY(open());
+        QCOMPARE(popup->alerts->rule_count(), 1);
+        QCOMPARE(popup->overrides->max_value(), 8000.0);
+        popup->alerts->add_rule();
+        popup->overrides->restore_defaults();
+        QVERIFY(!(*cfg)["Channel"]["overrides"].contains("RPM"));
+        QCOMPARE(popup->overrides->max_value(), 9000.0);
+        close(popup);  // CANCEL after Restore defaults
+        QVERIFY(!(*cfg)["Channel"]["overrides"].contains("RPM"));
+        const auto stored = std::dynamic_pointer_cast<AlertRuleCollection>(prefs->get_alertrules("RPM"));
+        QVERIFY(stored);
+        QCOMPARE(stored->alert_rules.size(), size_t(2));
+        uix::PopupCache::instance().remove(ChannelAlertsPopup::CACHE_KEY);
     }
 
 private:
