@@ -9,6 +9,7 @@
 #include "dashboard/alerts/alertengine.h"
 #include "dashboard/editors/alert_rules_view.h"
 #include "dashboard/editors/channel_customize_dialog.h"
+#include "gauges/analog/analog_gauge.h"
 
 #include "support/fake_clock.h"
 #include "support/look_window.h"
@@ -240,6 +241,24 @@ private slots:
         const auto check = live_alert_check(*prefs, engine);
         const auto feed = [&](double v) { check({{"RPM", v}, {"Speed", 1.0}}); };
 
+        // A live analog gauge of the channel, pulling its alert colour at every cursor move.
+        gauges::AnalogGauge gauge;
+        gauges::DashboardColorSequence colors;
+        gauge.set_context({.dashboard_state = &state, .color_sequence = &colors});
+        gauge.set_gauge_config(gauges::make_gauge_config(Json::object()));
+        const SourceRef live(1, 1);
+        auto data = std::make_shared<ChannelData>();
+        data->channel = "RPM";
+        data->min = 0;
+        data->max = 9000;
+        data->source = live;
+        data->values.assign(std::vector<double>{7000, 7000});
+        gauge.add_results({"RPM"}, {{"RPM", data}});
+        const auto gauge_colour = [&] {
+            gauge.update_data_index(live, 1);
+            return gauge.alert_color();
+        };
+
         RuleEditorFixture f;
         f.view.add_rule();
         AlertRuleForm& form = *f.view.rule_form();
@@ -255,6 +274,7 @@ private slots:
         feed(7000);
         QVERIFY(state.get_gauge_color("RPM"));
         QCOMPARE(state.get_gauge_color("RPM")->color_rgba, (Rgba{0, 0, 1, 1}));
+        QCOMPARE(gauge_colour(), std::optional<Rgba>(Rgba{0, 0, 1, 1}));
 
         // Another colour saved while the old one is shown: the old one goes at the next sample.
         QVERIFY(f.view.action_form()->set_color_text(QStringLiteral("#00FF00")));
@@ -263,6 +283,7 @@ private slots:
         QVERIFY(!state.get_gauge_color("RPM"));
         feed(7000);
         QCOMPARE(state.get_gauge_color("RPM")->color_rgba, (Rgba{0, 1, 0, 1}));
+        QCOMPARE(gauge_colour(), std::optional<Rgba>(Rgba{0, 1, 0, 1}));
 
         // The last rule deleted: no entry is left, and its colour goes.
         f.view.remove_rule(0);
@@ -270,6 +291,7 @@ private slots:
         QVERIFY(!prefs->alert_rules().contains("RPM"));
         feed(7000);
         QVERIFY(!state.get_gauge_color("RPM"));
+        QVERIFY(!gauge_colour());
         prefs->flush();
         const QByteArray written = read_file(dir.file("prefs.json"));
         QVERIFY(!written.contains("\"RPM\""));
