@@ -2,6 +2,7 @@
 // page, the Alerts rule list, the screen of one rule and a popup action's editor, opened through
 // a picker's cog as the gauge editor opens it. Written only when VELMOR_SHOTS_DIR is set.
 #include "dashboard/editors/channel_customize_dialog.h"
+#include "gauges/customization/digital_gauge_text_values.h"
 #include "gauges/customization/gauge_customization_view.h"
 #include "uix/popup/popup_cache.h"
 
@@ -81,6 +82,31 @@ private slots:
         QVERIFY(testing::save_shot(w->get(), dir, "channel_dialog_action_" + name));
         popup->dialog->dismiss();
         uix::PopupCache::instance().remove(ChannelAlertsPopup::CACHE_KEY);
+    }
+
+    // The digital gauge's Text Values tab with three rules, the last refused key's message shown.
+    void text_values_data() { dialog_data(); }
+    void text_values() {
+        QFETCH(QSize, size);
+        QFETCH(QString, name);
+        const QString dir = testing::shots_dir();
+        if (dir.isEmpty()) QSKIP("VELMOR_SHOTS_DIR is not set");
+        auto w = LookWindow::material(size);
+        QVERIFY(w->get());
+        QVERIFY(QTest::qWaitForWindowExposed(w->get()));
+        auto* tab = qobject_cast<gauges::DigitalGaugeTextValues*>(
+            uix::create_qml_item(w->engine, QStringLiteral("Velmor.Gauges"), QStringLiteral("DigitalGaugeTextValues"),
+                                 w->get()->contentItem()));
+        QVERIFY(tab);
+        tab->setPosition({10, 10});
+        tab->setSize(QSizeF(std::min(size.width(), 500) - 20, std::min(size.height(), 600) - 20));
+        tab->set_gauge_config(gauges::make_gauge_config(Json::object()), "Text Values");
+        tab->add_rule(QStringLiteral("0"), QStringLiteral("N"));
+        tab->add_rule(QStringLiteral("-1"), QStringLiteral("R"));
+        tab->add_rule(QStringLiteral("1"), QStringLiteral("First gear"));
+        tab->add_rule(QStringLiteral("1"), QStringLiteral("Again"));
+        QTest::qWait(400);
+        QVERIFY(testing::save_shot(w->get(), dir, "text_values_" + name));
     }
 };
 
