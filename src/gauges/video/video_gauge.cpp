@@ -289,7 +289,8 @@ void VideoGauge::add_results(const std::vector<std::string>& channels, const Gau
 }
 
 void VideoGauge::lap_added(const SourceRef& lap) {
-    if (context().livestream_mode) return;
+    // A phone only shows that video is not played there.
+    if (context().livestream_mode || mobile()) return;
     const VideoData v = get_video_data("Camera 1", lap.session, width());
     if (v.url.empty()) return;
     VideoGaugeElement* e = make_element();
@@ -433,7 +434,7 @@ void VideoGauge::set_state(const QString& state) {
 }
 
 void VideoGauge::set_livestream(bool on) {
-    if (!on || live_ || !elements_.empty()) return;
+    if (!on || live_ || !elements_.empty() || mobile()) return;
     const VideoData v = get_video_data("Camera 1", {}, width());
     if (v.url.empty()) return;
     set_state(PLAY);

@@ -25,7 +25,7 @@ class VideoGauge;
 // The gauge's lookup: (camera name, session id, element width) -> the video.
 using VideoLookup = std::function<VideoData(const std::string& camera, const std::string& session, double width)>;
 
-class VideoGaugeElement : public uix::CustomVideo {
+class VideoGaugeElement : public velmor::uix::CustomVideo {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor lap_color READ lap_color NOTIFY lap_colorChanged)
@@ -107,7 +107,7 @@ private:
     int seeks_asked_ = 0;
 };
 
-class VideoGauge : public BaseGauge {
+class VideoGauge : public velmor::gauges::BaseGauge {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool mute READ mute WRITE set_mute NOTIFY muteChanged)
@@ -139,6 +139,8 @@ public:
     void load_next_frame();
     bool initialization_completed() const;
     bool current_frame_rendered() const;
+    // A preference changed: refresh soon.
+    void user_preferences_updated() { schedule_refresh_view(); }
 
     // The data source's answer for camera and session.
     VideoData get_video_data(const std::string& camera, const std::string& session, double width) const;
