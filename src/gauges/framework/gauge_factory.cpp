@@ -58,7 +58,7 @@ const std::vector<GaugeType>& gauge_rows() {
          {single_picker("X Axis"), single_picker("Y Axis"), single_picker("Heat", false, true)}, {},
          {"X Axis", "Y Axis", "Heat"}},
         {"Histogram", "Histogram", NOT_BUILT, {single_picker("Channel")}, {}, {"Channel"}},
-        {"Video", "Video", NOT_BUILT, {settings_tab("Settings", "VideoCustomizationView")}, {"ElapsedTime", "SessionTime"},
+        {"Video", "Video", "VideoGauge", {settings_tab("Settings", "VideoCustomizationView")}, {"ElapsedTime", "SessionTime"},
          {}},
         {"Map View", "Map View", NOT_BUILT, map_tabs, GaugeConfig::position_channels, {"Heat"}, true},
         // The old key of the map view: the same row, not offered.
