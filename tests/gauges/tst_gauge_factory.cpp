@@ -208,6 +208,7 @@ private slots:
         QTest::newRow("Time Delta") << "Time Delta" << "velmor::gauges::TimeDeltaGauge" << "";
         QTest::newRow("Raw Channels") << "Raw Channels" << "velmor::gauges::RawChannelsGauge" << "";
         QTest::newRow("Line Chart") << "Line Chart" << "velmor::gauges::LineChartGauge" << "";
+        QTest::newRow("Time Gap") << "Time Gap" << "velmor::gauges::TimeGapGauge" << "";
         QTest::newRow("Map View") << "Map View" << "velmor::gauges::PlaceholderGauge" << "Map View";
         QTest::newRow("Track Map") << "Track Map" << "velmor::gauges::PlaceholderGauge" << "Map View";
     }

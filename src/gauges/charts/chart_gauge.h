@@ -80,7 +80,7 @@ public:
 
     Graph* graph() const { return graph_; }
     LineChartMarkerValueView* marker_rows() { return &rows_; }
-    const XWindow& window() const { return window_; }
+    const XWindow& x_window() const { return window_; }
     double marker_pct() const { return marker_pct_; }
     // The cursor's data x (NaN before it was placed).
     double cursor_x() const { return cursor_x_; }

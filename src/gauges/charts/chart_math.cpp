@@ -168,6 +168,8 @@ BoxPlacement place_value_box(double gw, double gh, double bw, double bh, double 
     p.y = top;
     p.right_side = cursor_x <= gw / 2;
     p.x = p.right_side ? cursor_x + BOX_MARGIN : cursor_x - BOX_MARGIN - bw;
+    // A box wider than the room beside the cursor stays inside the gauge.
+    p.x = std::max(0.0, std::min(p.x, gw - bw));
     return p;
 }
 

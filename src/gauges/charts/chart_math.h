@@ -87,7 +87,8 @@ XWindow pan_window(const XWindow& w, double step);
 
 // Where the value box stands, in item coordinates (y down): its top-left corner, and whether it
 // is right of the cursor. pointer_y is the pointer's or finger's height (item y), none for a
-// move from the host, which keeps the box's top at keep_top.
+// move from the host, which keeps the box's top at keep_top. The box stays inside the gauge's
+// width.
 struct BoxPlacement {
     double x = 0;
     double y = 0;

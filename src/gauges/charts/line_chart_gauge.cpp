@@ -259,7 +259,7 @@ void LineChartGauge::update_data_index(const SourceRef& lap, long long index) {
     if (!axis || !axis->data || index < 0 || size_t(index) >= axis->data->values.size()) return;
     const double x = axis->data->values[size_t(index)];
     if (!std::isfinite(x)) return;
-    const XWindow& w = window();
+    const XWindow& w = x_window();
     set_cursor_data_x(x);
     show_lap_values(lap, index);
     if (w.width() > 0) place_box(width() * (x - w.left) / w.width(), std::nullopt);
@@ -290,7 +290,7 @@ void LineChartGauge::recompute_window(bool use_hint, bool keep_zoom) {
     }
     x_max_hint_ = std::max(x_max_hint_, last);
     const double right = use_hint ? std::max(last, x_max_hint_) : last;
-    const XWindow& now = window();
+    const XWindow& now = x_window();
     const bool zoomed = now.left > 0 || now.right < now.max_x;
     if (keep_zoom && zoomed) {
         // A live sample keeps the user's zoom; only the extent grows.

@@ -38,7 +38,7 @@ const std::vector<GaugeType>& gauge_rows() {
     static const std::vector<GaugeType> rows{
         {"Line Chart", "Line Chart", "LineChartGauge", {multi_picker("Channel")}, time_distance, {"Channel"}, false,
          LineChartSettings::rows},
-        {"Time Gap", "Time Gap", NOT_BUILT, {}, time_distance, {}},
+        {"Time Gap", "Time Gap", "TimeGapGauge", {}, time_distance, {}},
         {"Heat Chart", "Heat Chart", NOT_BUILT, {multi_picker("Channel", false)}, time_distance, {"Channel"}},
         {"Thermal Image", "Thermal Image", NOT_BUILT, {settings_tab("Settings", "ThermalImageCustomizationView")}, {},
          {"Settings"}},

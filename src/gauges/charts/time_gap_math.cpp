@@ -1,0 +1,103 @@
+#include "gauges/charts/time_gap_math.h"
+
+#include "core/mathutil.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmor::gauges {
+
+std::vector<double> relative_distances(const SampleBuffer<double>& distance, std::optional<double> base) {
+    std::vector<double> out;
+    out.reserve(distance.size());
+    double best = NAN;
+    for (const auto& piece : distance.spans(0, distance.size()))
+        for (const double v : piece) {
+            if (v > best || (std::isnan(best) && !std::isnan(v))) best = v;
+            if (!base && !std::isnan(best)) base = best;
+            out.push_back(best);
+        }
+    if (base)
+        for (double& v : out) v -= *base;
+    return out;
+}
+
+DistanceTimes values_by_distance(const std::vector<double>& d, const SampleBuffer<double>& elapsed,
+                                 std::optional<double> base_time) {
+    DistanceTimes out;
+    const size_t n = std::min(d.size(), elapsed.size());
+    out.distances.reserve(n);
+    out.times.reserve(n);
+    double best = NAN;
+    double sum = 0;
+    size_t count = 0;
+    const auto close_group = [&] {
+        if (count > 0) out.times.push_back(sum / double(count));
+        sum = 0;
+        count = 0;
+    };
+    for (size_t i = 0; i < n; ++i) {
+        const double t = elapsed[i];
+        if (t > best || (std::isnan(best) && !std::isnan(t))) best = t;
+        if (!base_time && !std::isnan(best)) base_time = best;
+        if (std::isnan(d[i]) || std::isnan(best)) continue;
+        const double rel = best - *base_time;
+        if (out.distances.empty() || d[i] != out.distances.back()) {
+            close_group();
+            out.distances.push_back(d[i]);
+        }
+        sum += rel;
+        ++count;
+    }
+    close_group();
+    return out;
+}
+
+double interpolate_at(const std::vector<double>& ds, const std::vector<double>& vs, double d) {
+    const size_t n = std::min(ds.size(), vs.size());
+    if (n == 0) return 0;
+    const size_t p = size_t(std::lower_bound(ds.begin(), ds.begin() + std::ptrdiff_t(n), d) - ds.begin());
+    if (p == 0) return vs[0];
+    if (p >= n) return vs[n - 1];
+    if (ds[p] == ds[p - 1]) return vs[p - 1];
+    return vs[p - 1] + (vs[p] - vs[p - 1]) * (d - ds[p - 1]) / (ds[p] - ds[p - 1]);
+}
+
+GapSeries gap_series(const DistanceTimes& lap, const DistanceTimes* reference) {
+    GapSeries out;
+    out.distances = lap.distances;
+    out.raw.resize(lap.distances.size(), 0.0);
+    if (!reference) {
+        out.smoothed = out.raw;
+        return out;
+    }
+    // One walk along the reference instead of a search per distance: both ascend.
+    const auto& rd = reference->distances;
+    const auto& rt = reference->times;
+    const size_t rn = std::min(rd.size(), rt.size());
+    size_t p = 0;
+    for (size_t i = 0; i < lap.distances.size(); ++i) {
+        const double d = lap.distances[i];
+        while (p < rn && rd[p] < d) ++p;
+        double t_ref = 0;
+        if (rn == 0) t_ref = 0;
+        else if (p == 0) t_ref = rt[0];
+        else if (p >= rn) t_ref = rt[rn - 1];
+        else if (rd[p] == rd[p - 1]) t_ref = rt[p - 1];
+        else t_ref = rt[p - 1] + (rt[p] - rt[p - 1]) * (d - rd[p - 1]) / (rd[p] - rd[p - 1]);
+        out.raw[i] = (lap.times[i] - t_ref) * 60.0;
+    }
+    out.smoothed = ema_filter(out.raw, TIME_GAP_FILTER_ALPHA);
+    if (!out.smoothed.empty()) {
+        const auto [lo, hi] = std::minmax_element(out.smoothed.begin(), out.smoothed.end());
+        out.ymin = *lo;
+        out.ymax = *hi;
+    }
+    return out;
+}
+
+double gap_at(const DistanceTimes& lap, const DistanceTimes& reference, double d) {
+    return (interpolate_at(lap.distances, lap.times, d) - interpolate_at(reference.distances, reference.times, d)) * 60.0;
+}
+
+}  // namespace velmor::gauges
