@@ -40,7 +40,7 @@ DistanceTimes values_by_distance(const std::vector<double>& d, const SampleBuffe
         const double t = elapsed[i];
         if (t > best || (std::isnan(best) && !std::isnan(t))) best = t;
         if (!base_time && !std::isnan(best)) base_time = best;
-        if (std::isnan(d[i]) || std::isnan(best)) continue;
+        if (std::isnan(d[i]) || std::isnan(t)) continue;
         const double rel = best - *base_time;
         if (out.distances.empty() || d[i] != out.distances.back()) {
             close_group();
