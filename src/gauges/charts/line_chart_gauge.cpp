@@ -124,7 +124,8 @@ void LineChartGauge::add_results(const std::vector<std::string>& channels, const
         if (!has_meaningful_distance(d ? &d->values : nullptr, t ? &t->values : nullptr)) {
             if (user_toggled_) {
                 user_toggled_ = false;
-                uix::toast(QStringLiteral("Warning: one or more selected laps have missing distance data"));
+                uix::toast(QStringLiteral("Warning: one or more selected laps have missing distance data"),
+                           uix::Toast::kDefaultDuration, QQuickItem::window());
             } else {
                 set_mode(LineChartMode::TIME);
             }
@@ -332,7 +333,9 @@ void LineChartGauge::set_mode(LineChartMode mode) {
     emit line_chart_modeChanged();
     QPointer<LineChartGauge> self(this);
     Clock::instance().next_frame(this, [self] {
-        if (self) uix::toast(self->mode_ == LineChartMode::DISTANCE ? QStringLiteral("Distance") : QStringLiteral("Time"));
+        if (self)
+            uix::toast(self->mode_ == LineChartMode::DISTANCE ? QStringLiteral("Distance") : QStringLiteral("Time"),
+                       uix::Toast::kDefaultDuration, self->window());
     });
 }
 
