@@ -216,18 +216,22 @@ private slots:
         QVERIFY2(decimated < 20, qPrintable(QString::number(decimated)));
         QCOMPARE(rig.gauge.channel_plots()[0].plot->samples().y.get(), shared);  // never rebuilt
         QCOMPARE(rig.gauge.x_window().right, 5.0);
-        // Past 5 km the window follows the lap.
+        // Past 5 km the window follows the lap, a tenth ahead of it, so that the next samples
+        // draw into the same columns.
         live.append(1.1, 5.5, 1.0, 101);
         rig.gauge.lap_event({.kind = LapEventKind::data_appended, .lap = live.ref, .appended = 1, .dropped = 1});
-        QCOMPARE(rig.gauge.x_window().right, 5.5);
+        QCOMPARE(rig.gauge.x_window().right, 6.0);
+        live.append(1.11, 5.52, 1.0, 101);
+        rig.gauge.lap_event({.kind = LapEventKind::data_appended, .lap = live.ref, .appended = 1, .dropped = 1});
+        QCOMPARE(rig.gauge.x_window().right, 6.0);
         // Zoomed in, a live sample keeps the window and widens the extent.
         rig.gauge.wheel_notch(200, true);
         const XWindow zoomed = rig.gauge.x_window();
-        live.append(1.2, 5.8, 1.0, 101);
+        live.append(1.2, 6.3, 1.0, 101);
         rig.gauge.lap_event({.kind = LapEventKind::data_appended, .lap = live.ref, .appended = 1, .dropped = 1});
         QCOMPARE(rig.gauge.x_window().left, zoomed.left);
         QCOMPARE(rig.gauge.x_window().right, zoomed.right);
-        QCOMPARE(rig.gauge.x_window().max_x, 5.8);
+        QCOMPARE(rig.gauge.x_window().max_x, 6.3);
         // A restarted live lap empties its line.
         for (const auto& [n, d] : live.results) d->values.clear();
         rig.gauge.lap_event({.kind = LapEventKind::data_cleared, .lap = live.ref});

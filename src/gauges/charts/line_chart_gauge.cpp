@@ -300,6 +300,14 @@ void LineChartGauge::recompute_window(bool use_hint, bool keep_zoom) {
         set_window(w);
         return;
     }
+    if (keep_zoom && last > now.right && now.right > 0) {
+        // A live lap past the window's end: the window grows by a share at once, so that the
+        // samples after it append to the columns drawn instead of making a new column grid each.
+        const double grown = std::max(right, last + now.right * LIVE_GROWTH_SHARE);
+        set_window({0, grown, grown});
+        return;
+    }
+    if (keep_zoom && right <= now.right && now.right > 0) return;  // still inside the window
     set_window({0, right, right});
 }
 

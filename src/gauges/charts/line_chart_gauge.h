@@ -63,6 +63,8 @@ public:
     static constexpr double X_MAJOR_TICKS_TIME = 10000;
     static constexpr double INITIAL_SUGGESTED_CHART_DISTANCE = 1.0;
     static constexpr double INITIAL_SUGGESTED_CHART_TIME = 1.0;
+    // A live lap past the window's end widens it by this share of its width.
+    static constexpr double LIVE_GROWTH_SHARE = 0.1;
 
     explicit LineChartGauge(QQuickItem* parent = nullptr);
 

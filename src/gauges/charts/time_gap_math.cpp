@@ -26,30 +26,49 @@ DistanceTimes values_by_distance(const std::vector<double>& d, const SampleBuffe
                                  std::optional<double> base_time) {
     DistanceTimes out;
     const size_t n = std::min(d.size(), elapsed.size());
-    out.distances.reserve(n);
-    out.times.reserve(n);
-    double best = NAN;
-    double sum = 0;
-    size_t count = 0;
-    const auto close_group = [&] {
-        if (count > 0) out.times.push_back(sum / double(count));
-        sum = 0;
-        count = 0;
-    };
-    for (size_t i = 0; i < n; ++i) {
-        const double t = elapsed[i];
-        if (t > best || (std::isnan(best) && !std::isnan(t))) best = t;
-        if (!base_time && !std::isnan(best)) base_time = best;
-        if (std::isnan(d[i]) || std::isnan(t)) continue;
-        const double rel = best - *base_time;
-        if (out.distances.empty() || d[i] != out.distances.back()) {
-            close_group();
-            out.distances.push_back(d[i]);
+    if (n == 0) return out;
+    if (!base_time)
+        for (const auto& piece : elapsed.spans(0, n)) {
+            for (const double t : piece)
+                if (!std::isnan(t)) {
+                    base_time = t;
+                    break;
+                }
+            if (base_time) break;
         }
-        sum += rel;
-        ++count;
+    if (!base_time) return out;
+    const double base = *base_time;
+    // Written through plain pointers and cut to size at the end: one pass, no growth.
+    out.distances.resize(n);
+    out.times.resize(n);
+    double* od = out.distances.data();
+    double* ot = out.times.data();
+    size_t groups = 0;
+    double best = -INFINITY;
+    double sum = 0;
+    double count = 0;
+    double group_d = NAN;
+    const double* dp = d.data();
+    size_t i = 0;
+    for (const auto& piece : elapsed.spans(0, n)) {
+        for (const double t : piece) {
+            const double di = dp[i++];
+            if (t > best) best = t;
+            if (std::isnan(di) || std::isnan(t)) continue;
+            if (di != group_d) {
+                if (count > 0) ot[groups - 1] = sum / count;
+                od[groups++] = di;
+                group_d = di;
+                sum = 0;
+                count = 0;
+            }
+            sum += best - base;
+            count += 1;
+        }
     }
-    close_group();
+    if (count > 0) ot[groups - 1] = sum / count;
+    out.distances.resize(groups);
+    out.times.resize(groups);
     return out;
 }
 
