@@ -197,18 +197,31 @@ void BM_LineChartPanLongLap(benchmark::State& state) {
 }
 BENCHMARK(BM_LineChartPanLongLap)->Unit(benchmark::kMicrosecond);
 
-// The gap of one long lap against another: both laps' distances and times, then the gap.
+// The gap of one long lap against another: both laps' distances and times, then the gap, into
+// the buffers of the pass before (as the chart recomputes them: arg 1), or into new ones (arg 0,
+// every page of them faulted in).
 void BM_TimeGapLongLaps(benchmark::State& state) {
     const GaugeResults ref = bench_lap(SourceRef(1, 7), LONG_LAP, {});
     const GaugeResults lap = bench_lap(SourceRef(2, 7), LONG_LAP, {}, 0.97);
+    const bool reuse = state.range(0) != 0;
+    std::vector<double> rd, ld;
+    DistanceTimes r, l;
+    GapSeries g;
     for (auto _ : state) {
-        const DistanceTimes r = values_by_distance(relative_distances(ref[1].second->values), ref[0].second->values);
-        const DistanceTimes l = values_by_distance(relative_distances(lap[1].second->values), lap[0].second->values);
-        const GapSeries g = gap_series(l, &r);
+        if (!reuse) {
+            rd = {}, ld = {};
+            r = {}, l = {};
+            g = {};
+        }
+        relative_distances_into(ref[1].second->values, std::nullopt, rd);
+        relative_distances_into(lap[1].second->values, std::nullopt, ld);
+        values_by_distance_into(rd, ref[0].second->values, std::nullopt, r);
+        values_by_distance_into(ld, lap[0].second->values, std::nullopt, l);
+        gap_series_into(l, &r, g);
         benchmark::DoNotOptimize(g.smoothed.data());
     }
 }
-BENCHMARK(BM_TimeGapLongLaps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimeGapLongLaps)->ArgName("reused")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The same through the chart: the second lap handed over and its frame drawn.
 void BM_TimeGapChartLongLaps(benchmark::State& state) {

@@ -87,8 +87,10 @@ void TimeGapGauge::add_results(const std::vector<std::string>& channels, const G
 void TimeGapGauge::rebuild_lap(TimeGapChannelState& s) {
     if (!s.base_distance && s.distance) s.base_distance = tg_first_valid(s.distance->values);
     if (!s.base_time && s.elapsed) s.base_time = tg_first_valid(s.elapsed->values);
-    s.relative_values = s.distance ? relative_distances(s.distance->values, s.base_distance) : std::vector<double>{};
-    s.values_by_distance = s.elapsed ? values_by_distance(s.relative_values, s.elapsed->values, s.base_time) : DistanceTimes{};
+    if (s.distance) relative_distances_into(s.distance->values, s.base_distance, s.relative_values);
+    else s.relative_values.clear();
+    if (s.elapsed) values_by_distance_into(s.relative_values, s.elapsed->values, s.base_time, s.values_by_distance);
+    else s.values_by_distance = {};
     s.dirty = false;
 }
 
@@ -101,7 +103,7 @@ void TimeGapGauge::recompute_gaps(bool warn) {
             s.gap = {};
             continue;
         }
-        s.gap = gap_series(s.values_by_distance, &s == ref ? nullptr : &ref->values_by_distance);
+        gap_series_into(s.values_by_distance, &s == ref ? nullptr : &ref->values_by_distance, s.gap);
     }
 }
 
@@ -253,7 +255,7 @@ void TimeGapGauge::refresh_live() {
         recompute_gaps(false);  // a live lap starts empty: no warning for every frame of it
     } else {
         for (TimeGapChannelState* s : grown)
-            if (s->elapsed) s->gap = gap_series(s->values_by_distance, ref && s != ref ? &ref->values_by_distance : nullptr);
+            if (s->elapsed) gap_series_into(s->values_by_distance, ref && s != ref ? &ref->values_by_distance : nullptr, s->gap);
     }
     draw();
 }

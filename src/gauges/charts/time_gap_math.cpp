@@ -9,6 +9,12 @@ namespace velmor::gauges {
 
 std::vector<double> relative_distances(const SampleBuffer<double>& distance, std::optional<double> base) {
     std::vector<double> out;
+    relative_distances_into(distance, base, out);
+    return out;
+}
+
+void relative_distances_into(const SampleBuffer<double>& distance, std::optional<double> base, std::vector<double>& out) {
+    out.clear();
     out.reserve(distance.size());
     double best = NAN;
     for (const auto& piece : distance.spans(0, distance.size()))
@@ -19,14 +25,21 @@ std::vector<double> relative_distances(const SampleBuffer<double>& distance, std
         }
     if (base)
         for (double& v : out) v -= *base;
-    return out;
 }
 
 DistanceTimes values_by_distance(const std::vector<double>& d, const SampleBuffer<double>& elapsed,
                                  std::optional<double> base_time) {
     DistanceTimes out;
+    values_by_distance_into(d, elapsed, base_time, out);
+    return out;
+}
+
+void values_by_distance_into(const std::vector<double>& d, const SampleBuffer<double>& elapsed,
+                             std::optional<double> base_time, DistanceTimes& out) {
+    out.distances.clear();
+    out.times.clear();
     const size_t n = std::min(d.size(), elapsed.size());
-    if (n == 0) return out;
+    if (n == 0) return;
     if (!base_time)
         for (const auto& piece : elapsed.spans(0, n)) {
             for (const double t : piece)
@@ -36,7 +49,7 @@ DistanceTimes values_by_distance(const std::vector<double>& d, const SampleBuffe
                 }
             if (base_time) break;
         }
-    if (!base_time) return out;
+    if (!base_time) return;
     const double base = *base_time;
     // Written through plain pointers and cut to size at the end: one pass, no growth.
     out.distances.resize(n);
@@ -69,7 +82,6 @@ DistanceTimes values_by_distance(const std::vector<double>& d, const SampleBuffe
     if (count > 0) ot[groups - 1] = sum / count;
     out.distances.resize(groups);
     out.times.resize(groups);
-    return out;
 }
 
 double interpolate_at(const std::vector<double>& ds, const std::vector<double>& vs, double d) {
@@ -84,11 +96,17 @@ double interpolate_at(const std::vector<double>& ds, const std::vector<double>& 
 
 GapSeries gap_series(const DistanceTimes& lap, const DistanceTimes* reference) {
     GapSeries out;
-    out.distances = lap.distances;
-    out.raw.resize(lap.distances.size(), 0.0);
+    gap_series_into(lap, reference, out);
+    return out;
+}
+
+void gap_series_into(const DistanceTimes& lap, const DistanceTimes* reference, GapSeries& out) {
+    out.distances.assign(lap.distances.begin(), lap.distances.end());
+    out.raw.assign(lap.distances.size(), 0.0);
+    out.ymin = out.ymax = 0;
     if (!reference) {
-        out.smoothed = out.raw;
-        return out;
+        out.smoothed.assign(out.raw.begin(), out.raw.end());
+        return;
     }
     // One walk along the reference instead of a search per distance: both ascend.
     const auto& rd = reference->distances;
@@ -106,13 +124,12 @@ GapSeries gap_series(const DistanceTimes& lap, const DistanceTimes* reference) {
         else t_ref = rt[p - 1] + (rt[p] - rt[p - 1]) * (d - rd[p - 1]) / (rd[p] - rd[p - 1]);
         out.raw[i] = (lap.times[i] - t_ref) * 60.0;
     }
-    out.smoothed = ema_filter(out.raw, TIME_GAP_FILTER_ALPHA);
+    ema_filter_into(out.raw, TIME_GAP_FILTER_ALPHA, out.smoothed);
     if (!out.smoothed.empty()) {
         const auto [lo, hi] = std::minmax_element(out.smoothed.begin(), out.smoothed.end());
         out.ymin = *lo;
         out.ymax = *hi;
     }
-    return out;
 }
 
 double gap_at(const DistanceTimes& lap, const DistanceTimes& reference, double d) {

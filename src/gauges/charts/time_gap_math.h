@@ -18,6 +18,7 @@ inline constexpr double TIME_GAP_FILTER_ALPHA = 0.05;
 // missing one, takes the largest so far) less the base (the first sample when none is given).
 // Leading missing samples stay missing.
 std::vector<double> relative_distances(const SampleBuffer<double>& distance, std::optional<double> base = std::nullopt);
+void relative_distances_into(const SampleBuffer<double>& distance, std::optional<double> base, std::vector<double>& out);
 
 // A lap's mean elapsed time (minutes since its start) at each distinct relative distance, in
 // ascending distance. Times are a running maximum less the base (the first sample when none);
@@ -29,6 +30,9 @@ struct DistanceTimes {
 };
 DistanceTimes values_by_distance(const std::vector<double>& relative_distance, const SampleBuffer<double>& elapsed,
                                  std::optional<double> base_time = std::nullopt);
+// The same into out, whose storage is reused (a live lap recomputed every frame allocates nothing).
+void values_by_distance_into(const std::vector<double>& relative_distance, const SampleBuffer<double>& elapsed,
+                             std::optional<double> base_time, DistanceTimes& out);
 
 // The value at d over ascending distances: the first value before them, the last one after,
 // linear in between (equal distances give the earlier value); 0 without distances.
@@ -45,6 +49,7 @@ struct GapSeries {
     double ymax = 0;
 };
 GapSeries gap_series(const DistanceTimes& lap, const DistanceTimes* reference);
+void gap_series_into(const DistanceTimes& lap, const DistanceTimes* reference, GapSeries& out);
 
 // The gap in seconds at distance d, both times interpolated.
 double gap_at(const DistanceTimes& lap, const DistanceTimes& reference, double d);
