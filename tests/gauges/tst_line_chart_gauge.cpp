@@ -248,6 +248,12 @@ private slots:
         QCOMPARE(rig.gauge.mode(), LineChartMode::TIME);
         QCOMPARE(rig.gauge.channel_plots().size(), size_t(1));  // drawn against time
 
+        // A live lap with no samples yet leaves a distance chart as it is.
+        LineChartRig live_rig(Json{{"x_axis", "distance"}});
+        ChartLap empty = chart_lap(SourceRef::live(7), 0, 0.01, 2.0, {"Speed"}, [](size_t) { return 0.0; });
+        chart_feed(live_rig.gauge, empty);
+        QCOMPARE(live_rig.gauge.mode(), LineChartMode::DISTANCE);
+
         LineChartRig user;
         QSignalSpy reload(&user.gauge, &BaseGauge::on_reload_data);
         user.gauge.toggle_mode();

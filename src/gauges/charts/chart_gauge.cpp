@@ -116,6 +116,11 @@ ChartGauge::ChartGauge(QQuickItem* parent) : BaseGauge(parent) {
     graph_->set_y_ticks(10);
     const Rgba grid = ColorScheme::get_medium_background();
     graph_->set_colors(grid, grid);
+    // The look lays the box out after its rows change: it is placed again at its new size.
+    connect(this, &ChartGauge::box_sizeChanged, this, [this] {
+        if (std::isfinite(cursor_x_) && window_.width() > 0)
+            place_box(width() * (cursor_x_ - window_.left) / window_.width(), std::nullopt);
+    });
 }
 
 void ChartGauge::geometryChange(const QRectF& now, const QRectF& before) {

@@ -121,7 +121,9 @@ void LineChartGauge::add_results(const std::vector<std::string>& channels, const
 
     if (mode_ == LineChartMode::DISTANCE) {
         const ChannelDataPtr d = lc_result(results, "Distance"), t = lc_result(results, "ElapsedTime");
-        if (!has_meaningful_distance(d ? &d->values : nullptr, t ? &t->values : nullptr)) {
+        // A live lap that has no samples yet says nothing about its distance.
+        const bool no_samples_yet = d && t && d->values.empty() && t->values.empty();
+        if (!no_samples_yet && !has_meaningful_distance(d ? &d->values : nullptr, t ? &t->values : nullptr)) {
             if (user_toggled_) {
                 user_toggled_ = false;
                 uix::toast(QStringLiteral("Warning: one or more selected laps have missing distance data"),

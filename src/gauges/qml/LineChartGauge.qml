@@ -16,7 +16,7 @@ T.LineChartGauge {
     Row {
         objectName: "mode_toggle"
         x: 6
-        y: gauge.height - height - 4
+        y: 4
         spacing: 6
         ChartLabelButton {
             width: 30

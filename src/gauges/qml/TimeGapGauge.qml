@@ -2,7 +2,7 @@ import QtQuick
 import Velmor.Gauges.Impl as T
 
 // The time gap chart's look: the graph (drawn by the gauge), the value box with the gap of each
-// lap at the cursor, and at the bottom left the cursor's distance.
+// lap at the cursor, and at the top left the cursor's distance.
 T.TimeGapGauge {
     id: gauge
 
@@ -14,7 +14,7 @@ T.TimeGapGauge {
     ChartLabelButton {
         objectName: "x_value"
         x: 8
-        y: gauge.height - height - 4
+        y: 4
         width: 60
         height: 30
         text: gauge.x_value_text
