@@ -207,7 +207,8 @@ private slots:
         QTest::newRow("Lap Time") << "Lap Time" << "velmor::gauges::LapTimeGauge" << "";
         QTest::newRow("Time Delta") << "Time Delta" << "velmor::gauges::TimeDeltaGauge" << "";
         QTest::newRow("Raw Channels") << "Raw Channels" << "velmor::gauges::RawChannelsGauge" << "";
-        QTest::newRow("Line Chart") << "Line Chart" << "velmor::gauges::PlaceholderGauge" << "Line Chart";
+        QTest::newRow("Line Chart") << "Line Chart" << "velmor::gauges::LineChartGauge" << "";
+        QTest::newRow("Time Gap") << "Time Gap" << "velmor::gauges::TimeGapGauge" << "";
         QTest::newRow("Map View") << "Map View" << "velmor::gauges::PlaceholderGauge" << "Map View";
         QTest::newRow("Track Map") << "Track Map" << "velmor::gauges::PlaceholderGauge" << "Map View";
     }

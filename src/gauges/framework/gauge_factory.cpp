@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "gauges/analog/analog_style.h"
+#include "gauges/charts/line_chart_settings.h"
 #include "gauges/customization/digital_gauge_text_values.h"
 #include "gauges/customization/gauge_customization_view.h"
 #include "gauges/digital/digital_style.h"
@@ -36,8 +37,9 @@ const std::vector<GaugeType>& gauge_rows() {
     // key, display name, look, editor tabs after "Gauge Type", preset channels, user channel
     // tabs, config-aware, style rows; in the order of the type list.
     static const std::vector<GaugeType> rows{
-        {"Line Chart", "Line Chart", NOT_BUILT, {multi_picker("Channel")}, time_distance, {"Channel"}},
-        {"Time Gap", "Time Gap", NOT_BUILT, {}, time_distance, {}},
+        {"Line Chart", "Line Chart", "LineChartGauge", {multi_picker("Channel")}, time_distance, {"Channel"}, false,
+         LineChartSettings::rows},
+        {"Time Gap", "Time Gap", "TimeGapGauge", {}, time_distance, {}},
         {"Heat Chart", "Heat Chart", NOT_BUILT, {multi_picker("Channel", false)}, time_distance, {"Channel"}},
         {"Thermal Image", "Thermal Image", NOT_BUILT, {settings_tab("Settings", "ThermalImageCustomizationView")}, {},
          {"Settings"}},
