@@ -58,6 +58,8 @@ public:
     // The next request whose path starts with path_prefix is answered with this status and
     // JSON body instead (once).
     void force_error(const QString& path_prefix, int status, const Json& body);
+    // The same with a Location header naming location (redirect tests).
+    void force_redirect(const QString& path_prefix, int status, const QString& location);
     // The token that authorises requests ("Bearer <token>" on REST, the bare token on GraphQL);
     // seeded with the demo user's. It never expires.
     QString valid_token() const;

@@ -1,5 +1,7 @@
 #include "service/util/catalogue_base.h"
 
+#include <set>
+
 #include "core/fileio.h"
 #include "core/log.h"
 #include "core/text.h"
@@ -15,6 +17,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <chrono>
+#include <set>
 #include <condition_variable>
 #include <thread>
 
@@ -23,7 +26,8 @@ namespace velmor {
 namespace {
 
 const QRegularExpression& legacy_id_re() {
-    static const QRegularExpression re(QStringLiteral("^(?:[0-9]+|[0-9A-Fa-f]{24})$"));
+    // A number up to the 20 digits of the largest 64-bit one: a longer one names no record.
+    static const QRegularExpression re(QStringLiteral("^(?:[0-9]{1,20}|[0-9A-Fa-f]{24})$"));
     return re;
 }
 
@@ -265,9 +269,17 @@ std::vector<Json> CatalogueBase::fetch_list(const std::string& list_url, const s
     std::vector<Json> entries;
     std::optional<std::string> url = list_url + "?start=0&per_page=100" + (full_response ? "&expand=1" : "");
     std::optional<long long> total;
+    // A list ends at a page it named before or at an empty page, whatever the page says next:
+    // a service that keeps naming pages would otherwise hold the refresh for ever.
+    std::set<std::string> seen;
     while (url) {
+        if (!seen.insert(*url).second) {
+            log_warning("{}: the list names the page {} a second time; it ends there", class_name_, *url);
+            break;
+        }
         log_info(texts.fetching, *url);
-        const Json page = load_json(*url);
+        const std::string here = *url;
+        const Json page = load_json(here);
         if (!total) {
             const Json* t = page.is_object() && page.contains("total") ? &page["total"] : nullptr;
             if (!t || !t->is_number()) throw ValueError(format("{}: the list page from {} has no total", class_name_, *url));
@@ -282,6 +294,10 @@ std::vector<Json> CatalogueBase::fetch_list(const std::string& list_url, const s
         if (per_page_report) per_page_report(static_cast<long long>(entries.size()), *total);
         const auto next = page.find("nextURI");
         url = next != page.end() && next->is_string() ? std::optional<std::string>(next->get<std::string>()) : std::nullopt;
+        if (url && it->empty()) {
+            log_warning("{}: the list page {} is empty but names a next one; the list ends there", class_name_, here);
+            break;
+        }
     }
     log_info("{}{}{}", texts.fetched, entries.size(), texts.fetched_end);
     if (total && *total != static_cast<long long>(entries.size()))
