@@ -105,6 +105,32 @@ private slots:
         QCOMPARE(velmor::testing::catalogue_files(kept.tracks_user_dir()), QStringList{"12.json"});
     }
 
+    // A first start cut off as the defaults go into place (a crash before the rename) leaves
+    // the folder empty, never part of the catalogue, and the next start fills it whole.
+    void a_first_fill_cut_off_leaves_nothing_partial() {
+        TempDir data;
+        QStringList whole;
+        {
+            TempDir reference;
+            TrackManager tracks(reference.path(), velmor::testing::build_base_dir());
+            tracks.prepare_local_cache();
+            whole = velmor::testing::catalogue_files(tracks.tracks_user_dir());
+        }
+        QVERIFY(whole.size() >= 6);
+        {
+            TrackManager tracks(data.path(), velmor::testing::build_base_dir());
+            set_before_rename_hook([](const QString&, const QString&) { throw IOError("stand-in for a crash"); });
+            tracks.prepare_local_cache();
+            set_before_rename_hook({});
+            QCOMPARE(velmor::testing::catalogue_files(tracks.tracks_user_dir()), QStringList{});
+        }
+        TrackManager next(data.path(), velmor::testing::build_base_dir());
+        next.prepare_local_cache();
+        QCOMPARE(velmor::testing::catalogue_files(next.tracks_user_dir()), whole);
+        next.load_tracks();
+        QCOMPARE(int(next.tracks().size()), int(whole.size()));
+    }
+
     void graphql_migration_data() {
         QTest::addColumn<bool>("graphql");
         QTest::addColumn<QStringList>("files");

@@ -225,22 +225,17 @@ bool CatalogueBase::prepare_cache_once() {
     if (cache_file_names().isEmpty()) {
         log_info("{}: No {} found; loading defaults", class_name_,
                  class_name_ == "TrackManager" ? "tracks" : "presets");
-        // Unpacked beside the folder first, then moved in file by file: a start that ends
-        // midway leaves whole files only.
+        // Unpacked beside the folder first, then put in its place with one rename: a start that
+        // ends at any moment leaves the folder empty (the next start fills it) or whole.
         const QString staging = cache_dir_ + QStringLiteral(".unpacking");
         QDir(staging).removeRecursively();
         try {
             extract_zipfile(archive_path_, staging);
-            const QDir from(staging);
-            for (const QString& name : from.entryList(QDir::Files, QDir::Name)) {
-                const QString target = QDir(cache_dir_).filePath(name);
-                QFile::remove(target);
-                if (!QFile::rename(from.filePath(name), target))
-                    log_warning("{}: could not move {} into {}", class_name_, name.toStdString(), cache_dir_.toStdString());
-            }
+            replace_empty_folder(staging, cache_dir_);
         } catch (const std::exception& e) {
             log_error("{}: could not unpack the default archive {} into {}: {}", class_name_,
                       archive_path_.toStdString(), cache_dir_.toStdString(), error_text(e));
+            QDir().mkpath(cache_dir_);
         }
         QDir(staging).removeRecursively();
     }
