@@ -420,6 +420,11 @@ void DevService::stall_next_upload(qint64 after_bytes) {
         impl_->uploads->stall_next(after_bytes);
 }
 
+void DevService::throttle_next_upload(qint64 bytes_per_second) {
+    if (impl_->uploads)
+        impl_->uploads->throttle_next(bytes_per_second);
+}
+
 Json DevService::received_uploads() const { return impl_->uploads ? impl_->uploads->received() : Json::array(); }
 
 QByteArray DevService::upload_body(qsizetype index) const {

@@ -83,6 +83,8 @@ public:
     // (once). The PUTs received, oldest first, and the first bytes of each body.
     void fail_next_upload(int status, const QByteArray& body);
     void stall_next_upload(qint64 after_bytes);
+    // The next upload PUT is read steadily at about this rate (a slow link), then answered.
+    void throttle_next_upload(qint64 bytes_per_second);
     Json received_uploads() const;
     QByteArray upload_body(qsizetype index) const;
     // The next answer of POST /normalize (devservice/normalizer.h) is this one instead (once).
