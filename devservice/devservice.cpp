@@ -33,6 +33,7 @@ struct ForcedError {
     QString path_prefix;
     int status;
     Json body;
+    QString location;  // sent as Location when not empty
 };
 
 namespace {
@@ -204,6 +205,7 @@ HttpReply DevService::Impl::answer(const HttpRequest& request) {
     for (auto it = forced.begin(); it != forced.end(); ++it) {
         if (request.path.startsWith(it->path_prefix)) {
             HttpReply reply = HttpReply::json(it->status, it->body);
+            if (!it->location.isEmpty()) reply.headers.emplace_back("Location", it->location.toUtf8());
             forced.erase(it);
             return reply;
         }
@@ -400,7 +402,12 @@ void DevService::set_delay_ms(int ms) { impl_->delay_ms = std::max(0, ms); }
 
 void DevService::force_error(const QString& path_prefix, int status, const Json& body) {
     QMutexLocker lock(&impl_->mutex);
-    impl_->forced.push_back({path_prefix, status, body});
+    impl_->forced.push_back({path_prefix, status, body, {}});
+}
+
+void DevService::force_redirect(const QString& path_prefix, int status, const QString& location) {
+    QMutexLocker lock(&impl_->mutex);
+    impl_->forced.push_back({path_prefix, status, Json::object(), location});
 }
 
 void DevService::fail_next_upload(int status, const QByteArray& body) {
@@ -411,6 +418,11 @@ void DevService::fail_next_upload(int status, const QByteArray& body) {
 void DevService::stall_next_upload(qint64 after_bytes) {
     if (impl_->uploads)
         impl_->uploads->stall_next(after_bytes);
+}
+
+void DevService::throttle_next_upload(qint64 bytes_per_second) {
+    if (impl_->uploads)
+        impl_->uploads->throttle_next(bytes_per_second);
 }
 
 Json DevService::received_uploads() const { return impl_->uploads ? impl_->uploads->received() : Json::array(); }

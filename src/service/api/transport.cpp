@@ -140,6 +140,7 @@ struct Exchange {
     RequestHandlers handlers;
     RequestDataPtr data;
     bool too_large = false;  // the answer passed MAX_REST_BODY_BYTES and was aborted
+    int redirects_followed = 0;
 };
 
 Json error_object(QNetworkReply::NetworkError code, const QString& text, int timeout_ms) {
@@ -235,7 +236,7 @@ public:
         connect(reply, &QNetworkReply::finished, this, [this, exchange, reply, timeout_ms] {
             replies_.erase(reply);
             reply->deleteLater();
-            finish(*exchange, reply, timeout_ms);
+            finish(exchange, reply, timeout_ms);
         });
     }
 
@@ -255,7 +256,8 @@ private:
             guarded([&] { exchange.handlers.on_error(request, error, *exchange.data); }, "VelmorAPI: error handler");
     }
 
-    static void finish(Exchange& exchange, QNetworkReply* reply, int timeout_ms) {
+    void finish(const std::shared_ptr<Exchange>& shared, QNetworkReply* reply, int timeout_ms) {
+        Exchange& exchange = *shared;
         Request& request = *exchange.request;
         if (request.is_finished()) return;
         RequestData& data = *exchange.data;
@@ -329,9 +331,60 @@ private:
         } else if (status >= 300 && status < 400) {
             if (handlers.on_redirect)
                 run_or_fail(request, result, data, handlers, handlers.on_redirect, "redirect");
+            // No handler took the redirect: the request is not left without an outcome.
+            if (!handlers.on_redirect || data.redirect_unhandled) follow_or_fail(shared, result);
         } else {
             fail(request, result, data, handlers);
         }
+    }
+
+    // Sends the request again to the answer's Location, as a new request with the same handlers
+    // and data, under the rules of any other request (a secure address; credentials only to the
+    // service's origin) and never from https down to http. 303, and 301/302 to a POST, become a
+    // GET without body. No location, a step down or too many hops end as one failure.
+    void follow_or_fail(const std::shared_ptr<Exchange>& exchange, const Json& result) {
+        Request& request = *exchange->request;
+        RequestData& data = *exchange->data;
+        data.redirect_unhandled = false;
+        const int status = request.status();
+        const QUrl from(QString::fromStdString(request.url()));
+        const std::optional<std::string> location = header_value(request.response_headers(), "Location");
+        const QUrl to = location ? from.resolved(QUrl(QString::fromStdString(*location))) : QUrl();
+        std::string refusal;
+        if (!location || location->empty() || !to.isValid())
+            refusal = "the answer names no location";
+        else if (exchange->redirects_followed >= MAX_FOLLOWED_REDIRECTS)
+            refusal = format("more than {} redirects", MAX_FOLLOWED_REDIRECTS);
+        else if (from.scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https"))
+            refusal = "a redirect from https to clear text";
+        if (!refusal.empty()) {
+            log_warning("VelmorAPI: {} {} answered {}, not followed: {}", request.method(), request.url(), status,
+                        refusal);
+            fail(request, result, data, exchange->handlers);
+            return;
+        }
+        std::string method = request.method();
+        QByteArray body = request.body();
+        Headers headers = request.request_headers();
+        if (status == 303 || ((status == 301 || status == 302) && method == "POST")) {
+            method = "GET";
+            body.clear();
+            for (auto it = headers.begin(); it != headers.end();) {
+                if (QString::fromStdString(it.key()).compare(QLatin1String("Content-Type"), Qt::CaseInsensitive) == 0)
+                    it = headers.erase(it);
+                else
+                    ++it;
+            }
+        }
+        log_info("VelmorAPI: {} {} answered {}: following it to {}", request.method(), request.url(), status,
+                 origin_of(to));
+        auto next = std::make_shared<Exchange>();
+        next->request = std::make_shared<Request>(to.toString().toStdString(), std::move(method), std::move(body),
+                                                  std::move(headers));
+        next->handlers = exchange->handlers;
+        next->data = exchange->data;
+        next->redirects_followed = exchange->redirects_followed + 1;
+        start(next);
     }
 
     static void fail(Request& request, const Json& result, RequestData& data,
@@ -410,7 +463,10 @@ void default_error(Request&, const Json& error, RequestData& data) {
 }
 
 void default_redirect(Request& request, const Json&, RequestData& data) {
-    if (!data.redirect_callback) return;
+    if (!data.redirect_callback) {
+        data.redirect_unhandled = true;  // the transport follows it or fails the request
+        return;
+    }
     // The create's redirect handler delivers to the caller itself (and may fail first).
     if (data.create_redirect_callback) {
         data.redirect_callback(request, request.response_headers(), data);
