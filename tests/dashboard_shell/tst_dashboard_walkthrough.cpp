@@ -17,6 +17,8 @@
 #include "service/api/registration.h"
 #include "service/presets/preset_manager.h"
 #include "service/tracks/track_manager.h"
+#include "gauges/framework/gauge_factory.h"
+#include "uix/map/tile_source.h"
 
 #include "dashboard/dashdata_kit.h"
 #include "support/animation_driver.h"
@@ -77,6 +79,22 @@ private slots:
         VelmorEvent event;
         VelmorEventDevice ed;
         QVERIFY(velmor::testing::dashdata_track_day(token_, event, ed));
+
+        // The map's tiles from the devservice, as the demo's deployment gives them.
+        uix::map::TileSource street;
+        street.provider = uix::map::STREET_PROVIDER;
+        street.url_template = QString::fromStdString(url("/tiles/street/{z}/{x}/{y}.png"));
+        street.attribution = QStringLiteral("Street map: devservice");
+        QVERIFY(uix::map::TileSourceRegistry::instance().register_source(street));
+        gauges::add_gauge_parameters("Map View", Json{{"SATELLITE_SOURCE",
+                                                       {{"PROVIDER", "velmor_satellite"},
+                                                        {"URL", url("/tiles/satellite/{z}/{x}/{y}.png")},
+                                                        {"ATTRIBUTION", "Satellite: devservice"}}}});
+        TokenHolderPtr holder = token_;
+        gauges::set_map_view_request_headers([holder, graphql]() -> Json {
+            if (graphql) return Json{{"Authorization", "JWT " + holder->token_text()}, {"X-Velmor-Auth", "graphql"}};
+            return Json{{"Authorization", "Bearer " + holder->token_text()}, {"X-Velmor-Auth", "legacy"}};
+        });
 
         velmor::testing::TempDir data;
         data.write("prefs.json", R"({"general_prefs": {"setup": {"setup_enabled": "False"}}})");
@@ -171,6 +189,16 @@ private slots:
         shell->laps_panel()->hide(true);
         QTest::qWait(500);
         shot(window->get(), driver, "dashboard_live-" + suffix);
+        // The map page live: both renderers follow the car.
+        shell->next_page();
+        if (shell->carousel()) shell->carousel()->finish_slide();
+        shell->next_page();
+        if (shell->carousel()) shell->carousel()->finish_slide();
+        QTest::qWait(1500);
+        for (size_t i = 300; i < 400 && i < lap.samples.size(); ++i)
+            shell->data().on_sensor_data(walkthrough_live_message(ed.eventdevice_id, lap.samples[i]));
+        QTest::qWait(1000);
+        shot(window->get(), driver, "dashboard_map_live-" + suffix);
     }
 };
 
