@@ -19,6 +19,7 @@
 #include "service/tracks/track_manager.h"
 #include "gauges/framework/gauge_factory.h"
 #include "uix/map/tile_source.h"
+#include "uix/map/slippy_map_item.h"
 
 #include "dashboard/dashdata_kit.h"
 #include "support/animation_driver.h"
@@ -29,6 +30,8 @@
 #include "support/testkit.h"
 #include <QQuickStyle>
 #include <memory>
+#include <atomic>
+#include <thread>
 
 using namespace velmor;
 using namespace velmor::screens;
@@ -106,9 +109,23 @@ private slots:
         SystemSettings settings(data.path(), velmor::testing::build_base_dir(),
                                 VelmorUserPrefs::factory(std::make_shared<RawAlertRuleCodec>()));
         settings.user_prefs()->wait_loaded();
-        TrackManager tracks(data.path(), "", token_);
+        // The shipped venues, so that the map finds the demo car's track.
+        TrackManager tracks(data.path(), velmor::testing::build_base_dir(), token_);
+        tracks.prepare_local_cache();
+        tracks.load_tracks();
+        // The devservice's venues, as at a login (the refresh waits on the GUI thread's transport).
+        std::atomic<bool> refreshed{false};
+        std::thread refresh([&] {
+            tracks.refresh();
+            refreshed = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(refreshed.load(), 30000);
+        refresh.join();
         PresetManager presets(data.path(), "");
-        VelmorConnection connection(token_, nullptr, VelmorAccount{}, nullptr);
+        // Signed in as the car's driver: the map shows where the car is.
+        VelmorAccount account;
+        account.user_uri = ed.user_uri;
+        VelmorConnection connection(token_, nullptr, account, nullptr);
         FrameParams p;
         p.settings = &settings;
         p.track_manager = &tracks;
@@ -199,6 +216,7 @@ private slots:
             shell->data().on_sensor_data(walkthrough_live_message(ed.eventdevice_id, lap.samples[i]));
         QTest::qWait(1000);
         shot(window->get(), driver, "dashboard_map_live-" + suffix);
+
     }
 };
 

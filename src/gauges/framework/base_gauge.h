@@ -128,6 +128,7 @@ public:
     int precision() const { return precision_; }
     void set_precision(int precision);
     void set_title(const QString& title);
+    QString title() const { return title_; }
 
     // What the base add_results keeps: the shared samples by (channel, lap), in arrival order.
     std::vector<std::pair<std::pair<std::string, SourceRef>, ChannelDataPtr>> channel_values;
