@@ -27,9 +27,10 @@ QImage tile_picture(int i) {
     return image;
 }
 
+// Made once and left running to the end of the process (its thread outlives main's objects).
 velmor::dev::DevServiceThread& service() {
-    static velmor::dev::DevServiceThread thread;
-    return thread;
+    static auto* thread = new velmor::dev::DevServiceThread;
+    return *thread;
 }
 
 TileSource street() {
@@ -67,16 +68,21 @@ void BM_map_pan_frame(benchmark::State& state) {
     SlippyMapItem map;
     map.setSize({VIEW_W, VIEW_H});
     map.set_zoom(ZOOM);
-    map.center_on(LAT, LON);
+    // On a tile's middle, so that the view holds 5 x 6 whole tiles.
+    const double cx = (std::floor(lon_to_px(LON, ZOOM) / TILE_SIZE) + 0.5) * TILE_SIZE;
+    const double cy = (std::floor(lat_to_px(LAT, ZOOM) / TILE_SIZE) + 0.5) * TILE_SIZE;
+    map.center_on(px_to_lat(cy, ZOOM), px_to_lon(cx, ZOOM));
+    // Decoded: the view's tiles and a ring around them, so that the pan stays over decoded tiles.
     int i = 0;
-    for (const TileId& t : map.visible()) map.put_tile(t, tile_picture(i++));
+    for (const TileId& t : visible_tiles(cx, cy, VIEW_W + 2 * TILE_SIZE, VIEW_H + 2 * TILE_SIZE, ZOOM))
+        map.put_tile(t, tile_picture(i++));
     QSGNode* node = map.update_nodes_for_test(nullptr);
     double dx = 3;
     int frame = 0;
     for (auto _ : state) {
         // Back and forth, so the view stays over the decoded tiles.
-        if (++frame % 40 == 0) dx = -dx;
-        map.pan_by(dx, 1.0 * (dx > 0 ? 1 : -1));
+        if (++frame % 20 == 0) dx = -dx;
+        map.pan_by(dx, 0);
         node = map.update_nodes_for_test(node);
         benchmark::DoNotOptimize(node);
     }

@@ -9,6 +9,9 @@
 #include "devservice/log_import.h"
 #include "devservice/normalizer.h"
 #include "devservice/tiles.h"
+
+#include <map>
+#include <tuple>
 #include "devservice/upload_server.h"
 #include "devservice/rest.h"
 #include "devservice/store.h"
@@ -117,6 +120,7 @@ struct DevService::Impl {
     LiveServers live;  // the Socket.IO endpoint and the event bus
     UploadServer* uploads = nullptr;  // the upload host
     std::optional<HttpReply> scripted_normalizer;  // the next answer of POST /normalize
+    std::map<std::tuple<int, int, int, int>, QByteArray> tiles;  // made once, the last 1024 kept
 
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port.load()); }
 
@@ -243,7 +247,14 @@ HttpReply DevService::Impl::answer(const HttpRequest& request) {
             HttpReply reply;
             reply.status = 200;
             reply.content_type = "image/png";
-            reply.body = render_tile(*tile);
+            const auto key = std::make_tuple(int(tile->kind), tile->z, tile->x, tile->y);
+            auto found = tiles.find(key);
+            if (found == tiles.end()) {
+                if (tiles.size() >= 1024)
+                    tiles.erase(tiles.begin());
+                found = tiles.emplace(key, render_tile(*tile)).first;
+            }
+            reply.body = found->second;
             return reply;
         }
         if (tile_error)

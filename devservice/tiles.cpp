@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -85,8 +86,10 @@ QByteArray render_tile(const TileRequest& t) {
             const std::uint32_t h = mix(std::uint32_t(t.z * 7919 + t.x * 256 + px) * 31 + std::uint32_t(t.y * 256 + py));
             const int v = int(h % 24);
             const QRgb c = sat ? qRgb(46 + v, 68 + v, 40 + v / 2) : qRgb(226 - v / 3, 222 - v / 3, 210 - v / 3);
-            for (int y = py; y < py + 16; ++y)
-                for (int x = px; x < px + 16; ++x) img.setPixel(x, y, c);
+            for (int y = py; y < py + 16; ++y) {
+                auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+                std::fill(row + px, row + px + 16, c);
+            }
         }
     // Roads on the street map, a lighter grid on the satellite one, and the border.
     const QRgb line = sat ? qRgb(120, 130, 100) : qRgb(255, 255, 255);
@@ -105,7 +108,8 @@ QByteArray render_tile(const TileRequest& t) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "PNG");
+    // Light compression: a tile is made once and kept (render_tile's caller), read many times.
+    img.save(&buffer, "PNG", 90);
     return bytes;
 }
 

@@ -215,6 +215,8 @@ private slots:
         for (size_t i = 300; i < 400 && i < lap.samples.size(); ++i)
             shell->data().on_sensor_data(walkthrough_live_message(ed.eventdevice_id, lap.samples[i]));
         QTest::qWait(1000);
+        QTest::keyClick(window->get(), Qt::Key_Escape);  // the login placeholder, should it show again
+        QTest::qWait(300);
         shot(window->get(), driver, "dashboard_map_live-" + suffix);
 
     }

@@ -275,7 +275,7 @@ void MapViewGauge::refresh_view() {
         drawn_[p->lap.text()] = d;
     }
     for (const auto& [p, color] : laps) {
-        auto dot = std::make_unique<DotMapMarker>();
+        auto dot = std::make_unique<DotMapMarker>(color);
         dot->set_position(p->points.back().latitude, p->points.back().longitude);
         drawn_[p->lap.text()].dot = static_cast<DotMapMarker*>(map_->add_marker(std::move(dot)));
     }
