@@ -41,9 +41,9 @@ TileSource street() {
 }
 
 std::vector<TileId> view_tiles() {
-    // Centred on a tile's middle, so that the view holds whole columns and rows of tiles.
+    // Centred on a tile's middle across and a tile's edge down: 5 columns and 6 rows of tiles.
     const double cx = (std::floor(lon_to_px(LON, ZOOM) / TILE_SIZE) + 0.5) * TILE_SIZE;
-    const double cy = (std::floor(lat_to_px(LAT, ZOOM) / TILE_SIZE) + 0.5) * TILE_SIZE;
+    const double cy = std::floor(lat_to_px(LAT, ZOOM) / TILE_SIZE) * TILE_SIZE;
     return visible_tiles(cx, cy, VIEW_W, VIEW_H, ZOOM);
 }
 
@@ -68,9 +68,9 @@ void BM_map_pan_frame(benchmark::State& state) {
     SlippyMapItem map;
     map.setSize({VIEW_W, VIEW_H});
     map.set_zoom(ZOOM);
-    // On a tile's middle, so that the view holds 5 x 6 whole tiles.
+    // As view_tiles: 5 columns and 6 rows of tiles.
     const double cx = (std::floor(lon_to_px(LON, ZOOM) / TILE_SIZE) + 0.5) * TILE_SIZE;
-    const double cy = (std::floor(lat_to_px(LAT, ZOOM) / TILE_SIZE) + 0.5) * TILE_SIZE;
+    const double cy = std::floor(lat_to_px(LAT, ZOOM) / TILE_SIZE) * TILE_SIZE;
     map.center_on(px_to_lat(cy, ZOOM), px_to_lon(cx, ZOOM));
     // Decoded: the view's tiles and a ring around them, so that the pan stays over decoded tiles.
     int i = 0;
