@@ -8,6 +8,10 @@
 #include "devservice/live_servers.h"
 #include "devservice/log_import.h"
 #include "devservice/normalizer.h"
+#include "devservice/tiles.h"
+
+#include <map>
+#include <tuple>
 #include "devservice/upload_server.h"
 #include "devservice/rest.h"
 #include "devservice/store.h"
@@ -117,6 +121,7 @@ struct DevService::Impl {
     LiveServers live;  // the Socket.IO endpoint and the event bus
     UploadServer* uploads = nullptr;  // the upload host
     std::optional<HttpReply> scripted_normalizer;  // the next answer of POST /normalize
+    std::map<std::tuple<int, int, int, int>, QByteArray> tiles;  // made once, the last 1024 kept
 
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port.load()); }
 
@@ -124,6 +129,8 @@ struct DevService::Impl {
     HttpReply answer(const HttpRequest& request);
     HttpReply login(const HttpRequest& request, const ApiContext& ctx) const;
     HttpReply normalize(const HttpRequest& request, const ApiContext& ctx);
+    // Whether the request carries the service's token in the form of the backend the client uses.
+    bool authorised(const HttpRequest& request, const ApiContext& ctx) const;
     // Whether an upload host path is the address of a slot handed out ("/uploads/<file key>").
     bool upload_slot_exists(const QString& path);
     // Turns the log uploaded to a slot into laps of the slot's event device: {"laps", "lap_ids",
@@ -232,6 +239,28 @@ HttpReply DevService::Impl::answer(const HttpRequest& request) {
                 return HttpReply::error(405, "Method not allowed");
             return normalize(request, ctx);
         }
+        std::optional<HttpReply> tile_error;
+        if (const auto tile = parse_tile_path(request.path, tile_error)) {
+            if (request.method != QLatin1String("GET") && request.method != QLatin1String("HEAD"))
+                return HttpReply::error(405, "Method not allowed");
+            // The service's own tiles need the login; the street map is public.
+            if (tile->kind == TileKind::satellite && !authorised(request, ctx))
+                return HttpReply::error(401, "Not authenticated");
+            HttpReply reply;
+            reply.status = 200;
+            reply.content_type = "image/png";
+            const auto key = std::make_tuple(int(tile->kind), tile->z, tile->x, tile->y);
+            auto found = tiles.find(key);
+            if (found == tiles.end()) {
+                if (tiles.size() >= 1024)
+                    tiles.erase(tiles.begin());
+                found = tiles.emplace(key, render_tile(*tile)).first;
+            }
+            reply.body = found->second;
+            return reply;
+        }
+        if (tile_error)
+            return *tile_error;
         if (auto reply = crash_envelopes.answer(request))
             return *reply;
         if (auto reply = RestApi::media_answer(request, ctx))
@@ -275,17 +304,19 @@ HttpReply DevService::Impl::login(const HttpRequest& request, const ApiContext& 
                                      {"created_at", ctx.now.toSecsSinceEpoch()}});
 }
 
-HttpReply DevService::Impl::normalize(const HttpRequest& request, const ApiContext& ctx) {
-    // The service's token in the form of the backend the client uses.
+bool DevService::Impl::authorised(const HttpRequest& request, const ApiContext& ctx) const {
     const QByteArray authorization = request.header("Authorization").trimmed();
     const QByteArray form = request.header("X-Velmor-Auth").trimmed();
-    bool authorised = false;
     if (form == "legacy")
-        authorised = bearer_matches(authorization, token);
-    else if (form == "graphql" && authorization.startsWith("JWT "))
-        authorised = graphql_tokens.live(QString::fromLatin1(authorization.mid(4).trimmed()),
-                                         ctx.now.toSecsSinceEpoch());
-    if (!authorised)
+        return bearer_matches(authorization, token);
+    if (form == "graphql" && authorization.startsWith("JWT "))
+        return graphql_tokens.live(QString::fromLatin1(authorization.mid(4).trimmed()), ctx.now.toSecsSinceEpoch());
+    return false;
+}
+
+HttpReply DevService::Impl::normalize(const HttpRequest& request, const ApiContext& ctx) {
+    // The service's token in the form of the backend the client uses.
+    if (!authorised(request, ctx))
         return HttpReply::error(401, "Not authenticated");
     if (scripted_normalizer)
         return *std::exchange(scripted_normalizer, std::nullopt);

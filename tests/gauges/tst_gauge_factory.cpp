@@ -209,8 +209,9 @@ private slots:
         QTest::newRow("Raw Channels") << "Raw Channels" << "velmor::gauges::RawChannelsGauge" << "";
         QTest::newRow("Line Chart") << "Line Chart" << "velmor::gauges::LineChartGauge" << "";
         QTest::newRow("Time Gap") << "Time Gap" << "velmor::gauges::TimeGapGauge" << "";
-        QTest::newRow("Map View") << "Map View" << "velmor::gauges::PlaceholderGauge" << "Map View";
-        QTest::newRow("Track Map") << "Track Map" << "velmor::gauges::PlaceholderGauge" << "Map View";
+        // Without a configuration the map view is its vector renderer.
+        QTest::newRow("Map View") << "Map View" << "velmor::gauges::TrackmapGauge" << "";
+        QTest::newRow("Track Map") << "Track Map" << "velmor::gauges::TrackmapGauge" << "";
     }
     void every_row_makes_its_gauge() {
         QFETCH(QString, key);
