@@ -471,10 +471,13 @@ void AnalogGauge::updatePolish() {
         QStringList values;
         for (const std::string& t : texts) values << QString::fromStdString(t);
         const QString central = QString::fromStdString(analog_central_text(texts, style_.show_central_value_label));
-        if (central != central_text_ || values != value_texts_) {
+        if (central != central_text_) {
             central_text_ = central;
+            emit central_textChanged();
+        }
+        if (values != value_texts_) {
             value_texts_ = values;
-            emit valuesChanged();
+            emit value_textsChanged();
         }
     }
     if (dirty & (DirtyTextures | DirtyLaps | DirtyStyle)) {

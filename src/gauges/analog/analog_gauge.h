@@ -47,8 +47,8 @@ class AnalogGauge : public velmor::gauges::BaseGauge {
     Q_PROPERTY(double value_line_height READ value_line_height NOTIFY lapsChanged)
     Q_PROPERTY(QColor value_color READ value_color NOTIFY styleChanged)
     Q_PROPERTY(QPointF value_offset READ value_offset NOTIFY styleChanged)
-    Q_PROPERTY(QString central_text READ central_text NOTIFY valuesChanged)
-    Q_PROPERTY(QStringList value_texts READ value_texts NOTIFY valuesChanged)
+    Q_PROPERTY(QString central_text READ central_text NOTIFY central_textChanged)
+    Q_PROPERTY(QStringList value_texts READ value_texts NOTIFY value_textsChanged)
     Q_PROPERTY(QString name_text READ name_text NOTIFY styleChanged)
     Q_PROPERTY(QString multiplier_text READ multiplier_text NOTIFY styleChanged)
     Q_PROPERTY(double name_px READ name_px NOTIFY styleChanged)
@@ -125,7 +125,10 @@ public:
 signals:
     void styleChanged();
     void lapsChanged();
-    void valuesChanged();
+    // The central text and the laps' value texts apart: a sample re-runs only what reads the one
+    // that changed.
+    void central_textChanged();
+    void value_textsChanged();
 
 protected:
     void updatePolish() override;

@@ -32,8 +32,8 @@ class DigitalTile : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("tiles are made by their gauge")
     Q_PROPERTY(QRectF rect MEMBER rect NOTIFY geometryChanged)
-    Q_PROPERTY(QString value_text MEMBER value_text NOTIFY valueChanged)
-    Q_PROPERTY(QColor value_color MEMBER value_color NOTIFY valueChanged)
+    Q_PROPERTY(QString value_text MEMBER value_text NOTIFY value_textChanged)
+    Q_PROPERTY(QColor value_color MEMBER value_color NOTIFY value_colorChanged)
     Q_PROPERTY(double value_px MEMBER value_px NOTIFY styleChanged)
     Q_PROPERTY(QString top_text MEMBER top_text NOTIFY styleChanged)
     Q_PROPERTY(QString bottom_text MEMBER bottom_text NOTIFY styleChanged)
@@ -67,7 +67,9 @@ public:
 
 signals:
     void geometryChanged();
-    void valueChanged();
+    // The value's text and colour apart: a sample re-runs only what reads the one that changed.
+    void value_textChanged();
+    void value_colorChanged();
     void styleChanged();
 };
 

@@ -62,10 +62,10 @@ class LinearTile : public QObject {
     Q_PROPERTY(QColor name_color MEMBER name_color NOTIFY styleChanged)
     Q_PROPERTY(QPointF name_offset MEMBER name_offset NOTIFY styleChanged)
     // Moved by the cursor.
-    Q_PROPERTY(QString value_text MEMBER value_text NOTIFY valueChanged)
-    Q_PROPERTY(double needle_x MEMBER needle_x NOTIFY valueChanged)
-    Q_PROPERTY(double active_from MEMBER active_from NOTIFY valueChanged)
-    Q_PROPERTY(double active_to MEMBER active_to NOTIFY valueChanged)
+    Q_PROPERTY(QString value_text MEMBER value_text NOTIFY value_textChanged)
+    Q_PROPERTY(double needle_x MEMBER needle_x NOTIFY needle_xChanged)
+    Q_PROPERTY(double active_from MEMBER active_from NOTIFY activeChanged)
+    Q_PROPERTY(double active_to MEMBER active_to NOTIFY activeChanged)
 
 public:
     using QObject::QObject;
@@ -103,7 +103,10 @@ public:
 
 signals:
     void styleChanged();
-    void valueChanged();
+    // What the cursor moves, apart: a sample re-runs only what reads the part that changed.
+    void value_textChanged();
+    void needle_xChanged();
+    void activeChanged();
 };
 
 class LinearGauge : public velmor::gauges::BaseGauge {

@@ -26,7 +26,7 @@ T.TimeDeltaGauge {
                 id: element
                 required property T.TimeDeltaElement modelData
                 readonly property T.TimeDeltaElement e: modelData
-                readonly property rect bar: e.bar(width, label.width)
+                readonly property rect bar: e.bar(e.value, width, label.width)
                 width: column.width
                 height: (column.height - 10 * (gauge.elements.length - 1)) / Math.max(1, gauge.elements.length)
 

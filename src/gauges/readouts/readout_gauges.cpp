@@ -102,12 +102,13 @@ LapTimeGaugeElement::~LapTimeGaugeElement() {
 void LapTimeGaugeElement::set_simple_view(bool on) {
     simple_view_ = on;
     refresh_title();
-    emit changed();
+    emit viewChanged();
+    emit active_channelChanged();
 }
 
 void LapTimeGaugeElement::set_color(const QColor& c) {
     active_color = c;
-    emit changed();
+    emit active_colorChanged();
 }
 
 void LapTimeGaugeElement::refresh_title() {
@@ -123,13 +124,15 @@ void LapTimeGaugeElement::refresh_title() {
 void LapTimeGaugeElement::set_active(const QString& channel, const QString& text) {
     const bool moved = channel != active_channel;
     if (!moved && text == formatted_value) return;
+    const bool retext = text != formatted_value;
     active_channel = channel;
     formatted_value = text;
     if (moved) {
         refresh_title();
         if (on_active_channel) on_active_channel(channel);
+        emit active_channelChanged();
     }
-    emit changed();
+    if (retext) emit formatted_valueChanged();
 }
 
 void LapTimeGaugeElement::update_data_index(long long index) {
@@ -209,8 +212,12 @@ void LapTimeGauge::refresh_view() {
 void TimeDeltaElement::set_value(double v) {
     if (!std::isfinite(v)) v = 0;
     if (v == value_) return;
+    const bool was_ahead = value_ < 0;
+    const QString was_text = formatted_delta();
     value_ = v;
-    emit changed();
+    emit valueChanged();
+    if ((value_ < 0) != was_ahead) emit colorChanged();
+    if (formatted_delta() != was_text) emit formatted_deltaChanged();
 }
 
 QColor TimeDeltaElement::color() const {
@@ -232,8 +239,8 @@ TimeDeltaElement::Bar TimeDeltaElement::bar_geometry(double value, double w, dou
     return b;
 }
 
-QRectF TimeDeltaElement::bar(double w, double l) const {
-    const Bar b = bar_geometry(value_, w, l);
+QRectF TimeDeltaElement::bar(double value, double w, double l) const {
+    const Bar b = bar_geometry(value, w, l);
     return {b.left, 0, b.width, 0};
 }
 

@@ -65,13 +65,13 @@ class LapTimeGaugeElement : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the lap time gauge")
-    Q_PROPERTY(QString formatted_value MEMBER formatted_value NOTIFY changed)
-    Q_PROPERTY(QString value_align MEMBER value_align NOTIFY changed)
-    Q_PROPERTY(QColor active_color MEMBER active_color NOTIFY changed)
-    Q_PROPERTY(QColor label_color MEMBER label_color NOTIFY changed)
-    Q_PROPERTY(bool simple_view READ simple_view NOTIFY changed)
-    Q_PROPERTY(QString title MEMBER title NOTIFY changed)
-    Q_PROPERTY(QString active_channel MEMBER active_channel NOTIFY changed)
+    Q_PROPERTY(QString formatted_value MEMBER formatted_value NOTIFY formatted_valueChanged)
+    Q_PROPERTY(QString value_align MEMBER value_align NOTIFY viewChanged)
+    Q_PROPERTY(QColor active_color MEMBER active_color NOTIFY active_colorChanged)
+    Q_PROPERTY(QColor label_color MEMBER label_color NOTIFY viewChanged)
+    Q_PROPERTY(bool simple_view READ simple_view NOTIFY viewChanged)
+    Q_PROPERTY(QString title MEMBER title NOTIFY active_channelChanged)
+    Q_PROPERTY(QString active_channel MEMBER active_channel NOTIFY active_channelChanged)
 
 public:
     static constexpr double FLASH_INTERVAL = 0.25;
@@ -99,7 +99,12 @@ public:
     std::function<void(const QString&)> on_active_channel;
 
 signals:
-    void changed();
+    // Each sample changes the value only; the channel shown (and the title naming it), the
+    // background and the view change seldom, each with a signal of its own.
+    void formatted_valueChanged();
+    void active_channelChanged();
+    void active_colorChanged();
+    void viewChanged();
 
 private:
     void set_active(const QString& channel, const QString& text);
@@ -136,9 +141,9 @@ class TimeDeltaElement : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the time delta gauge")
-    Q_PROPERTY(double value READ value NOTIFY changed)
-    Q_PROPERTY(QColor color READ color NOTIFY changed)
-    Q_PROPERTY(QString formatted_delta READ formatted_delta NOTIFY changed)
+    Q_PROPERTY(double value READ value NOTIFY valueChanged)
+    Q_PROPERTY(QColor color READ color NOTIFY colorChanged)
+    Q_PROPERTY(QString formatted_delta READ formatted_delta NOTIFY formatted_deltaChanged)
 
 public:
     static constexpr double MINVAL = -3.0, MAXVAL = 3.0;
@@ -160,10 +165,14 @@ public:
     };
     // The bar inside an element of width w under a label of width l.
     static Bar bar_geometry(double value, double w, double l);
-    Q_INVOKABLE QRectF bar(double w, double l) const;
+    // The same for the look, which passes the value so that its binding follows it.
+    Q_INVOKABLE QRectF bar(double value, double w, double l) const;
 
 signals:
-    void changed();
+    // The bar follows every value; the colour changes with the sign, the text with its tenths.
+    void valueChanged();
+    void colorChanged();
+    void formatted_deltaChanged();
 
 private:
     double value_ = 0;
