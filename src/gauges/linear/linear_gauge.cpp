@@ -287,10 +287,7 @@ void LinearGauge::sync_value(LinearTile& t) {
     const QString text = QString::fromStdString(value_text_of(t));
     const double x = linear_value_fraction(style_, scale_, t.current_channel_value) * w;
     const LinearSweep sweep = linear_sweep(style_, scale_, t.current_channel_value, w, h);
-    if (text != t.value_text) {
-        t.value_text = text;
-        emit t.value_textChanged();
-    }
+    t.set_value_text(text);
     if (x != t.needle_x) {
         t.needle_x = x;
         emit t.needle_xChanged();

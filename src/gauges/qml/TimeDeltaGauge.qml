@@ -57,7 +57,7 @@ T.TimeDeltaGauge {
                         id: text
                         objectName: "delta"
                         anchors.centerIn: parent
-                        text: element.e.formatted_delta
+                        feed: element.e.delta_feed
                         font.bold: true
                         font.pixelSize: Math.max(1, label.height * 0.8)
                         color: "black"

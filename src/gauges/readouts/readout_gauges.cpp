@@ -93,7 +93,9 @@ void ReadoutGauge::replace_elements(std::vector<std::pair<std::optional<SourceRe
 
 // ---- lap time ----
 
-LapTimeGaugeElement::LapTimeGaugeElement(QObject* parent) : QObject(parent) {}
+LapTimeGaugeElement::LapTimeGaugeElement(QObject* parent) : QObject(parent), value_feed_(new uix::GlyphFeed(this)) {
+    value_feed_->set_text(formatted_value);
+}
 
 LapTimeGaugeElement::~LapTimeGaugeElement() {
     if (flash_event_) flash_event_->cancel();
@@ -132,7 +134,10 @@ void LapTimeGaugeElement::set_active(const QString& channel, const QString& text
         if (on_active_channel) on_active_channel(channel);
         emit active_channelChanged();
     }
-    if (retext) emit formatted_valueChanged();
+    if (retext) {
+        value_feed_->set_text(text);
+        emit formatted_valueChanged();
+    }
 }
 
 void LapTimeGaugeElement::update_data_index(long long index) {
@@ -209,6 +214,10 @@ void LapTimeGauge::refresh_view() {
 
 // ---- time delta ----
 
+TimeDeltaElement::TimeDeltaElement(QObject* parent) : QObject(parent), delta_feed_(new uix::GlyphFeed(this)) {
+    delta_feed_->set_text(formatted_delta());
+}
+
 void TimeDeltaElement::set_value(double v) {
     if (!std::isfinite(v)) v = 0;
     if (v == value_) return;
@@ -217,7 +226,11 @@ void TimeDeltaElement::set_value(double v) {
     value_ = v;
     emit valueChanged();
     if ((value_ < 0) != was_ahead) emit colorChanged();
-    if (formatted_delta() != was_text) emit formatted_deltaChanged();
+    const QString text = formatted_delta();
+    if (text != was_text) {
+        delta_feed_->set_text(text);
+        emit formatted_deltaChanged();
+    }
 }
 
 QColor TimeDeltaElement::color() const {
@@ -309,9 +322,7 @@ void RawChannelsElement::update_data_index(long long index) {
             log_error("RawChannelsElement: cannot show {}: {}", info.data ? info.data->channel : std::string(), e.what());
             continue;
         }
-        if (text == items_[i]->value) continue;
-        items_[i]->value = text;
-        emit items_[i]->changed();
+        items_[i]->set_value(text);
     }
 }
 

@@ -9,6 +9,7 @@
 // channel in arrival order, and rebuilds its elements from scratch on a coalesced refresh.
 
 #include "gauges/framework/base_gauge.h"
+#include "uix/kit/glyph_text.h"
 
 #include <QList>
 #include <QObject>
@@ -66,6 +67,8 @@ class LapTimeGaugeElement : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("made by the lap time gauge")
     Q_PROPERTY(QString formatted_value MEMBER formatted_value NOTIFY formatted_valueChanged)
+    // The value for the look's glyph text, which follows it without a binding.
+    Q_PROPERTY(velmor::uix::GlyphFeed* value_feed READ value_feed CONSTANT)
     Q_PROPERTY(QString value_align MEMBER value_align NOTIFY viewChanged)
     Q_PROPERTY(QColor active_color MEMBER active_color NOTIFY active_colorChanged)
     Q_PROPERTY(QColor label_color MEMBER label_color NOTIFY viewChanged)
@@ -89,6 +92,7 @@ public:
     QString title = QStringLiteral("LapTime");
     QString active_channel;
 
+    uix::GlyphFeed* value_feed() const { return value_feed_; }
     bool simple_view() const { return simple_view_.value_or(true); }
     void set_simple_view(bool on);
     // Every change of the background colour is the rounded background's.
@@ -111,6 +115,7 @@ private:
     void flash_step();
     void refresh_title();
 
+    uix::GlyphFeed* value_feed_;
     std::optional<bool> simple_view_;
     double elapsed_ = 0, predicted_ = 0, lap_time_ = 0, current_lap_ = 0, lap_count_ = 0;
     bool flashing_ = false;
@@ -144,10 +149,13 @@ class TimeDeltaElement : public QObject {
     Q_PROPERTY(double value READ value NOTIFY valueChanged)
     Q_PROPERTY(QColor color READ color NOTIFY colorChanged)
     Q_PROPERTY(QString formatted_delta READ formatted_delta NOTIFY formatted_deltaChanged)
+    // The delta's text for the look's glyph text, which follows it without a binding.
+    Q_PROPERTY(velmor::uix::GlyphFeed* delta_feed READ delta_feed CONSTANT)
 
 public:
     static constexpr double MINVAL = -3.0, MAXVAL = 3.0;
-    using QObject::QObject;
+    explicit TimeDeltaElement(QObject* parent = nullptr);
+    uix::GlyphFeed* delta_feed() const { return delta_feed_; }
 
     ChannelDataPtr channel_data;
     Rgba ahead_color{0.0, 1.0, 0.0, 1.0};
@@ -176,6 +184,7 @@ signals:
 
 private:
     double value_ = 0;
+    uix::GlyphFeed* delta_feed_;
 };
 
 class TimeDeltaGauge : public velmor::gauges::ReadoutGauge {
@@ -197,12 +206,25 @@ class RawChannelItem : public QObject {
     QML_UNCREATABLE("made by the raw channels gauge")
     Q_PROPERTY(QString title MEMBER title CONSTANT)
     Q_PROPERTY(QString value MEMBER value NOTIFY changed)
+    // The value for the look's glyph text, which follows it without a binding.
+    Q_PROPERTY(velmor::uix::GlyphFeed* value_feed READ value_feed CONSTANT)
 public:
-    using QObject::QObject;
+    explicit RawChannelItem(QObject* parent = nullptr) : QObject(parent), value_feed_(new uix::GlyphFeed(this)) {}
+    uix::GlyphFeed* value_feed() const { return value_feed_; }
+    void set_value(const QString& text) {
+        if (text == value) return;
+        value = text;
+        value_feed_->set_text(text);
+        emit changed();
+    }
     QString title;
     QString value;
+
 signals:
     void changed();
+
+private:
+    uix::GlyphFeed* value_feed_;
 };
 
 struct RawChannelInfo {
