@@ -287,12 +287,16 @@ void LinearGauge::sync_value(LinearTile& t) {
     const QString text = QString::fromStdString(value_text_of(t));
     const double x = linear_value_fraction(style_, scale_, t.current_channel_value) * w;
     const LinearSweep sweep = linear_sweep(style_, scale_, t.current_channel_value, w, h);
-    if (text == t.value_text && x == t.needle_x && sweep.from == t.active_from && sweep.to == t.active_to) return;
-    t.value_text = text;
-    t.needle_x = x;
-    t.active_from = sweep.from;
-    t.active_to = sweep.to;
-    emit t.valueChanged();
+    t.set_value_text(text);
+    if (x != t.needle_x) {
+        t.needle_x = x;
+        emit t.needle_xChanged();
+    }
+    if (sweep.from != t.active_from || sweep.to != t.active_to) {
+        t.active_from = sweep.from;
+        t.active_to = sweep.to;
+        emit t.activeChanged();
+    }
 }
 
 void LinearGauge::updatePolish() {
