@@ -4,7 +4,7 @@ import QtQuick3D
 import Velmor.Uix.Impl as T
 
 // The IMU view's scene: a perspective camera at the origin looking down the depth axis
-// (15 degrees, near 1, far 1000), a key light and a fill light, and one model per object of
+// (15 degrees across the shorter side, near 1, far 1000), a key light and a fill light, and one model per object of
 // the file. Every object stands at the pose of the scene's build; the last one follows the
 // values. A model that could not be read leaves the scene empty under its message.
 T.ImuView {
@@ -27,6 +27,8 @@ T.ImuView {
         PerspectiveCamera {
             id: camera
             fieldOfView: view.field_of_view
+            // The angle spans the shorter side, so a tall view (a phone) shows the whole model.
+            fieldOfViewOrientation: scene.width < scene.height ? PerspectiveCamera.Horizontal : PerspectiveCamera.Vertical
             clipNear: view.clip_near
             clipFar: view.clip_far
         }
