@@ -596,7 +596,8 @@ void TestLivestream::demo_service_streams_its_recorded_lap_in_both_forms() {
     QStringList names;
     for (const auto& v : samples.back()["values"])
         names << QString::fromStdString(v["name"].get<std::string>());
-    QCOMPARE(names, (QStringList{"Interval", "Speed", "RPM", "Throttle", "Brake", "LateralAcc", "Latitude", "Longitude",
+    QCOMPARE(names, (QStringList{"Interval", "Speed", "RPM", "Throttle", "Brake", "LateralAcc", "Latitude", "Longitude", "AccelX",
+                                      "AccelY", "AccelZ", "Yaw", "Pitch", "Roll",
                                  "ElapsedTime", "Distance", "LapTime", "CurrentLap", "LapCount", "Sector", "SectorTime",
                                  "PredTime", "LapDelta"}));
     live.close_connection();

@@ -75,6 +75,7 @@ const std::vector<GaugeType>& gauge_rows() {
         {"Overview", "Overview", NOT_BUILT, {settings_tab("Settings", "OverviewCustomizationView")}, {}, {"Settings"}},
         {"Bitmap", "Bitmap", NOT_BUILT, {single_picker("Channel"), settings_tab("Settings", "BitmapCustomizationView")}, {},
          {"Channel"}},
+        {"IMU", "IMU", "IMUGauge", {}, {"AccelX", "AccelY", "AccelZ", "Yaw", "Pitch", "Roll"}, {}},
     };
     return rows;
 }
