@@ -55,11 +55,11 @@ inline constexpr std::int64_t MAX_ZIP_EXTRACTED_BYTES = 128LL * 1024 * 1024;
 inline constexpr std::size_t MAX_SHOWN_TEXT_CHARS = 600;
 
 // The event bus delivers the live samples of the frames read together as one batch, keeping of
-// each address only the newest LIVE_BATCH_SAMPLES_PER_ADDRESS (a logger at 100 Hz sends five in
-// the 50 ms of a slow turn of the loop; a flood sends thousands), and at most
+// each address only the newest LIVE_BATCH_SAMPLES_PER_ADDRESS (a logger at 100 Hz sends 30 while
+// the loop is held for 0.3 s, as by a page being built; a flood sends thousands), and at most
 // MAX_LIVE_BATCH_ADDRESSES addresses (a dashboard follows a few devices). Samples left out are
 // counted.
-inline constexpr std::size_t LIVE_BATCH_SAMPLES_PER_ADDRESS = 8;
+inline constexpr std::size_t LIVE_BATCH_SAMPLES_PER_ADDRESS = 32;
 inline constexpr std::size_t MAX_LIVE_BATCH_ADDRESSES = 256;
 
 // Characters of an outside payload (a frame, an answer body, an alert) shown in one log line:
