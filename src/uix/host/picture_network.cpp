@@ -92,6 +92,9 @@ QNetworkReply* PictureNetworkManager::createRequest(Operation op, const QNetwork
     checked.setTransferTimeout(limits_.timeout_ms);
     QNetworkReply* reply = QNetworkAccessManager::createRequest(op, checked, outgoing);
     const qint64 max_bytes = limits_.max_bytes;
+    // The reader takes the body only once it has ended: a buffer one byte past the bound stops
+    // the transfer there, so a longer body is seen (and aborted) before it has all arrived.
+    reply->setReadBufferSize(max_bytes + 1);
     connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
         if (const auto refused = refuse_request_to(reply->url().resolved(target))) {
             log_warning("{}: redirect not followed: {}", kLog, refused->text);
