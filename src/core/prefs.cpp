@@ -705,6 +705,13 @@ void VelmorUserPrefs::set_alertrules(const std::string& channel, AlertRuleCollec
     save();
 }
 
+void VelmorUserPrefs::remove_alertrules(const std::string& channel) {
+    assert_gui_thread();
+    note_setter("alerts", channel);
+    if (alerts_.erase(channel) == 0) return;
+    save();
+}
+
 void VelmorUserPrefs::_load_dict(Json prefs) {
     if (prefs.is_null()) return;
     if (!prefs.is_object()) {

@@ -345,6 +345,8 @@ public:
     AlertRuleCollectionPtr get_alertrules(const std::string& channel) const;
     // Stores the collection for the channel and saves; ValueError for a null collection.
     void set_alertrules(const std::string& channel, AlertRuleCollectionPtr alertrules);
+    // Drops the channel's collection and saves; a channel without one changes nothing.
+    void remove_alertrules(const std::string& channel);
     // Every channel's collection, by channel name.
     const AlertRules& alert_rules() const { return alerts_; }
 

@@ -22,7 +22,11 @@
 #include "screens/login_state/login_state_flow.h"
 #include "screens/login_state/login_token_store.h"
 #include "screens/screen_behavior.h"
+#include "dashboard/editors/channel_customize_dialog.h"
+#include "dashboard/host/channel_analysis_widget.h"
+#include "gauges/editor/gauge_editor_view.h"
 #include "screens/dashboard/dashboard_shell.h"
+#include "uix/popup/popup_cache.h"
 #include "screens/dashboard_screen_container.h"
 #include "screens/events/event_screen.h"
 #include "screens/events/events_screen.h"
@@ -303,6 +307,46 @@ private slots:
             if (dashboard->carousel()) dashboard->carousel()->finish_slide();
             QCOMPARE(dashboard->current_screen(), dashboard->page_collection().screens()[1]);
             shot(app, "07_dashboard_page_two", false);
+
+            // A gauge's editor, and the Customize Channel dialog from the cog of its chosen channel.
+            dashboard->next_page();  // back to the first page (two pages, wrapping)
+            if (dashboard->carousel()) dashboard->carousel()->finish_slide();
+            dashboard::ChannelAnalysisWidget* host = nullptr;
+            for (auto* h : dashboard->current_screen()->findChildren<dashboard::ChannelAnalysisWidget*>())
+                if (h->gauge() && !host) {
+                    const std::string type = gauges::config_gauge_type(*h->gauge_config());
+                    if (type == "Analog" || type == "Digital" || type == "Bargraph") host = h;
+                }
+            QVERIFY(host);
+            host->show_customize_dialog();
+            QTRY_VERIFY_WITH_TIMEOUT(host->customize_dialog() && host->customize_dialog()->is_open(), 5000);
+            auto* editor = qobject_cast<gauges::GaugeEditorView*>(host->customize_dialog()->content());
+            QVERIFY(editor);
+            QTRY_VERIFY_WITH_TIMEOUT(editor->tab_titles().size() > 1, 5000);
+            editor->set_current_index(1);
+            gauges::BaseChannelGaugeCustomizationView* picker = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((picker = qobject_cast<gauges::BaseChannelGaugeCustomizationView*>(
+                                          editor->current_tab() ? editor->current_tab()->content() : nullptr)) &&
+                                         picker->row_count() > 0,
+                                     5000);
+            shot(app, "08_gauge_editor_channel", false);
+            int chosen = -1;
+            for (int i = 0; i < picker->row_count(); ++i)
+                if (picker->row_selected(i)) chosen = i;
+            QVERIFY(chosen >= 0);
+            picker->channel_customize(chosen);
+            auto* popup = uix::PopupCache::instance().get<dashboard::ChannelAlertsPopup>(dashboard::ChannelAlertsPopup::CACHE_KEY);
+            QVERIFY(popup && popup->dialog && popup->dialog->is_open());
+            shot(app, "08_channel_dialog_overrides");
+            popup->content->set_current_index(1);
+            popup->alerts->add_rule();
+            popup->alerts->rule_form()->add_action_of_kind(QStringLiteral("color_alertaction"));
+            popup->alerts->close_action();
+            shot(app, "08_channel_dialog_rule");
+            popup->alerts->close_rule();
+            shot(app, "08_channel_dialog_rules");
+            popup->dialog->dismiss();  // CANCEL: nothing stored
+            host->customize_dialog()->dismiss();
 
             // Log out: the login dialog opens again.
             home->choose_menu_item(QStringLiteral("Log out"));

@@ -51,6 +51,17 @@ const std::map<QString, InitialProperties>& required_properties() {
          [](LookWindow& w) {
              return QVariantMap{{"view", QVariant::fromValue(new velmor::screens::InfoView(w.content()))}};
          }},
+        // The rows of the editor lists: their roles, given by the list's model.
+        {"Velmor/Gauges/TextValueRow.qml",
+         [](LookWindow&) { return QVariantMap{{"index", 0}, {"key", "0"}, {"value", "N"}}; }},
+        {"Velmor/Dashboard/AlertRuleSummaryView.qml",
+         [](LookWindow&) {
+             return QVariantMap{{"index", 0},           {"range_text", "50 -> "}, {"preview_title", "Set Gauge Color"},
+                                {"preview_color", QColor(Qt::red)}, {"action_count", 1}, {"rule_enabled", true},
+                                {"is_first", true},     {"is_last", true}};
+         }},
+        {"Velmor/Dashboard/AlertActionSummaryView.qml",
+         [](LookWindow&) { return QVariantMap{{"index", 0}, {"title", "Set Gauge Color"}, {"action_color", QColor(Qt::red)}}; }},
         // The application's window and the start-up error: given by the application.
         {"Velmor/App/qml/Main.qml", [](LookWindow&) { return QVariantMap{{"window_size", QSize(1200, 675)}}; }},
         {"Velmor/App/qml/StartupError.qml",

@@ -243,7 +243,7 @@ private slots:
             for (const GaugeTab& tab : row.tabs) {
                 const QString view = QString::fromStdString(tab.view);
                 if (!tab.make) {
-                    QVERIFY2(view.endsWith("CustomizationView") || view == "DigitalGaugeTextValues", qPrintable(view));
+                    QVERIFY2(view.endsWith("CustomizationView"), qPrintable(view));
                     continue;
                 }
                 std::unique_ptr<BaseGaugeCustomizationView> bare(tab.make(nullptr, view));
@@ -257,7 +257,7 @@ private slots:
             }
         }
         built.sort();
-        QCOMPARE(built, (QStringList{"MultiChannelSelectionView", "SingleChannelSelectionView"}));
+        QCOMPARE(built, (QStringList{"DigitalGaugeTextValues", "MultiChannelSelectionView", "SingleChannelSelectionView"}));
         QVERIFY2(LogCapture::warnings().isEmpty(), qPrintable(LogCapture::warnings().join('\n')));
     }
 };

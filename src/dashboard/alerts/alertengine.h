@@ -34,6 +34,9 @@ public:
     // A null collection does nothing. time_ref defaults to now on the application clock.
     void process_rules(AlertRuleCollection* collection, const std::string& channel, double value,
                        std::optional<double> time_ref = std::nullopt);
+    // Ends every active action of the collection (its rules were replaced or removed), so no
+    // colour or popup of rules that no longer run stays behind.
+    void end_all(AlertRuleCollection* collection, const std::string& channel);
     // The engine raises its popups itself; their answers go nowhere.
     std::optional<bool> send_api_msg(const Json&) override { return std::nullopt; }
 
@@ -42,6 +45,10 @@ public:
 private:
     BaseAlertActionController& controller_for(const BaseAlertAction& action);
     std::map<std::string, std::unique_ptr<BaseAlertActionController>> alert_controllers;
+
+public:
+    // The collection each channel was last evaluated with, so that a replaced one is ended.
+    std::map<std::string, std::shared_ptr<AlertRuleCollectionBase>, std::less<>> evaluated;
 };
 
 // The dashboard's live check: after each live sample, every channel's newest number is run

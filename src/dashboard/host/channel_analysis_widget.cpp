@@ -86,6 +86,7 @@ void ChannelAnalysisWidget::add_gauge(gauges::BaseGauge* g) {
     gauge_ = g;
     ++gauge_generation_;
     connect(g, &gauges::BaseGauge::on_reload_data, this, &ChannelAnalysisWidget::reload_data);
+    connect(g, &gauges::BaseGauge::option_buttons_changed, this, &ChannelAnalysisWidget::rebuild_option_buttons);
     emit gaugeChanged();
     const unsigned generation = gauge_generation_;
     pending_.push_back(Clock::instance().next_frame(this, [this, generation] {
@@ -346,6 +347,7 @@ void ChannelAnalysisWidget::show_customize_dialog() {
     editor->track_manager = gauge_context.track_manager;
     editor->available_channels = std::move(channels);
     editor->selected_gauge = gauge_;
+    editor->channel_customizer = gauge_context.channel_customizer;
 
     uix::EditorOptions options;
     options.size = {500, 600};

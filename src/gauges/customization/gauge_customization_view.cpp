@@ -2,6 +2,8 @@
 
 #include "core/clock.h"
 #include "core/log.h"
+#include "core/threading.h"
+#include "gauges/customization/channel_preferences.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -74,9 +76,38 @@ QVariantList BaseChannelGaugeCustomizationView::rows() const {
     return list;
 }
 
+Json& BaseChannelGaugeCustomizationView::override_entry(const std::string& channel) {
+    Json& cfg = gauge_config();
+    Json& overrides = cfg["overrides"];
+    if (!overrides.is_object()) overrides = Json::object();
+    Json& entry = overrides[channel];
+    if (!entry.is_object()) entry = Json::object();
+    return entry;
+}
+
 void BaseChannelGaugeCustomizationView::channel_customize(int index) {
     if (!row_selected(index)) return;  // the cog shows on the selected row only
-    emit on_customize_channel(QString::fromStdString(rows_[size_t(index)].channel));
+    const std::string channel = rows_[size_t(index)].channel;
+    emit on_customize_channel(QString::fromStdString(channel));
+    if (!channel_customizer) return;
+    guarded(
+        [&] {
+            override_entry(channel);
+            ChannelCustomizeRequest request;
+            request.picker = this;
+            request.channel = channel;
+            if (const auto meta = find_channel_meta(channel)) {
+                request.min_value = meta->min;
+                request.max_value = meta->max;
+                request.precision = customize_precision(*meta);
+            } else {
+                request.min_value = DEFAULT_MINVAL;
+                request.max_value = DEFAULT_MAXVAL;
+                request.precision = DEFAULT_PRECISION;
+            }
+            channel_customizer->customize(request);
+        },
+        "BaseChannelGaugeCustomizationView");
 }
 
 // ---- SingleChannelSelectionView ----

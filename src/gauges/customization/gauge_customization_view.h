@@ -25,6 +25,7 @@ class TrackManager;
 namespace velmor::gauges {
 
 class BaseGauge;
+class ChannelCustomizer;
 
 using ChannelMetaListCallback = std::function<void(const std::vector<ChannelMeta>&)>;
 using ChannelMetaFn = std::function<std::optional<ChannelMeta>()>;
@@ -47,6 +48,8 @@ public:
     TrackManager* track_manager = nullptr;
     BaseGauge* selected_gauge = nullptr;
     ChannelMetaFn get_channel_meta_fn;
+    // Opens the Customize Channel dialog for a picker's cog; none: the cog only signals.
+    ChannelCustomizer* channel_customizer = nullptr;
     bool override_color = true;
     bool allow_deselect = false;
 
@@ -96,6 +99,9 @@ public:
     int row_count() const { return int(rows_.size()); }
     bool row_selected(int index) const { return index >= 0 && size_t(index) < rows_.size() && rows_[size_t(index)].selected; }
 
+    // The channel's entry under "overrides", made empty when absent.
+    Json& override_entry(const std::string& channel);
+
     // Row actions.
     Q_INVOKABLE virtual void channel_selected(int, bool) {}
     Q_INVOKABLE virtual void channel_deselected(int, bool) {}
@@ -113,6 +119,8 @@ protected:
     };
     void componentComplete() override;
     virtual bool is_chosen(const std::string&) { return false; }
+    // The precision the dialog starts from for a channel with metadata.
+    virtual int customize_precision(const ChannelMeta& meta) const { return meta.precision; }
     void refresh() { emit rowsChanged(); }
 
     std::vector<Row> rows_;
@@ -154,6 +162,7 @@ public:
 protected:
     void on_gauge_config_set() override;
     bool is_chosen(const std::string& channel) override;
+    int customize_precision(const ChannelMeta&) const override { return DEFAULT_PRECISION; }
 
 private:
     void store();

@@ -120,6 +120,7 @@ void TabScreenContainer::build_content() {
     connect(v, &BaseGaugeCustomizationView::on_request_available_channels, this,
             &TabScreenContainer::on_request_available_channels);
     v->get_channel_meta_fn = get_channel_meta_fn;
+    v->channel_customizer = channel_customizer;
     v->setParentItem(this);
     v->setSize(size());
     content_ = v;
@@ -180,6 +181,7 @@ void GaugeEditorView::set_screen_builders(std::vector<ScreenBuilderEntry> entrie
         tab->settings = settings;
         tab->track_manager = track_manager;
         tab->selected_gauge = selected_gauge;
+        tab->channel_customizer = channel_customizer;
         tab->engine = qmlEngine(this);
         tab->get_channel_meta_fn = [self = QPointer<GaugeEditorView>(this)]() -> std::optional<ChannelMeta> {
             return self ? self->get_channel_meta() : std::nullopt;

@@ -88,6 +88,7 @@ public:
     TrackManager* track_manager = nullptr;
     BaseGauge* selected_gauge = nullptr;
     ChannelMetaFn get_channel_meta_fn;
+    ChannelCustomizer* channel_customizer = nullptr;
     // Builds the views' looks; without one the views come without a look.
     QQmlEngine* engine = nullptr;
 
@@ -130,6 +131,8 @@ public:
     TrackManager* track_manager = nullptr;
     std::vector<ChannelMeta> available_channels;
     BaseGauge* selected_gauge = nullptr;
+    // Handed to the pickers for their cogs.
+    ChannelCustomizer* channel_customizer = nullptr;
     bool static_gauge = false;
     std::function<void()> popup_save_callback = [] {};
     void do_save_callback() { if (popup_save_callback) popup_save_callback(); }

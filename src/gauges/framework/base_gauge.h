@@ -133,6 +133,8 @@ public:
 
 signals:
     void on_reload_data();
+    // The toolbar's buttons changed (a glyph that shows a state): the host asks for them again.
+    void option_buttons_changed();
     void titleChanged();
     void minvalChanged();
     void maxvalChanged();

@@ -28,6 +28,7 @@ class ColorSequence;
 namespace velmor::gauges {
 
 class BaseGauge;
+class ChannelCustomizer;
 class DashboardState;
 
 // One recorded video of a session as a video data source answers it.
@@ -62,6 +63,8 @@ struct GaugeContext {
     uix::ColorSequence* color_sequence = nullptr;
     VideoDataSource* datastore_wrapper = nullptr;
     bool livestream_mode = false;
+    // Opens the Customize Channel dialog from the gauge editor's channel pickers.
+    ChannelCustomizer* channel_customizer = nullptr;
     PlaybackStateCallback update_playback_state_cb;
     // Set by the page for its hosts.
     DataIndexCallback data_index_callback;

@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "gauges/analog/analog_style.h"
+#include "gauges/customization/digital_gauge_text_values.h"
 #include "gauges/customization/gauge_customization_view.h"
 #include "gauges/digital/digital_style.h"
 #include "gauges/linear/linear_style.h"
@@ -44,7 +45,7 @@ const std::vector<GaugeType>& gauge_rows() {
          {single_picker("Channel"), settings_tab("Settings", "AnalogGaugeCustomizationView")}, {}, {"Channel"}, false,
          AnalogStyle::rows},
         {"Digital", "Digital", "DigitalGauge",
-         {single_picker("Channel"), settings_tab("Text Values", "DigitalGaugeTextValues"),
+         {single_picker("Channel"), {"Text Values", "DigitalGaugeTextValues", make_tab_view<DigitalGaugeTextValues>},
           settings_tab("Settings", "DigitalGaugeCustomizationView")},
          {}, {"Channel"}, false, DigitalStyle::rows},
         {"Lap Time", "Lap Time", "LapTimeGauge", {}, {"ElapsedTime", "PredTime", "LapTime", "CurrentLap", "LapCount"}, {}},
@@ -57,7 +58,7 @@ const std::vector<GaugeType>& gauge_rows() {
          {single_picker("X Axis"), single_picker("Y Axis"), single_picker("Heat", false, true)}, {},
          {"X Axis", "Y Axis", "Heat"}},
         {"Histogram", "Histogram", NOT_BUILT, {single_picker("Channel")}, {}, {"Channel"}},
-        {"Video", "Video", NOT_BUILT, {settings_tab("Settings", "VideoCustomizationView")}, {"ElapsedTime", "SessionTime"},
+        {"Video", "Video", "VideoGauge", {settings_tab("Settings", "VideoCustomizationView")}, {"ElapsedTime", "SessionTime"},
          {}},
         {"Map View", "Map View", NOT_BUILT, map_tabs, GaugeConfig::position_channels, {"Heat"}, true},
         // The old key of the map view: the same row, not offered.

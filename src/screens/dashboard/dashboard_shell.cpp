@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "core/threading.h"
 #include "dashboard/alerts/alertview.h"
+#include "dashboard/editors/channel_customize_dialog.h"
 #include "dashboard/layouts/analysis_carousel.h"
 #include "dashboard/pages/dashboard_pages.h"
 #include "gauges/editor/gauge_editor_view.h"
@@ -46,6 +47,7 @@ DashboardShell::PagesMaker& DashboardShell::pages_maker() {
         context.fields.gauges.catalogue = SystemChannels::get_instance();
         context.fields.gauges.dashboard_state = &shell.data().dashboard_state();
         context.fields.gauges.color_sequence = &shell.data().color_sequence();
+        context.fields.gauges.channel_customizer = &dashboard::AlertsChannelCustomizer::instance();
         context.fields.datastore = &shell.data();
         context.fields.update_playback_progress_cb = [guard](const SourceRef& lap, long long index) {
             if (guard && guard->playback_bar()) guard->playback_bar()->update_playback_progress(lap, index);

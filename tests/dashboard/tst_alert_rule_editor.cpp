@@ -1,0 +1,458 @@
+// The alert rule editor and the Customize Channel dialog's rule storage: new rules, ranges, the
+// inputs it refuses, reordering, and the road from an edited copy through the preference file to
+// the live alert check.
+#include "core/fileio.h"
+#include "core/prefs.h"
+#include "core/system_settings.h"
+#include "gauges/customization/gauge_customization_view.h"
+#include "uix/popup/popup_cache.h"
+#include "dashboard/alerts/alertengine.h"
+#include "dashboard/editors/alert_rules_view.h"
+#include "dashboard/editors/channel_customize_dialog.h"
+#include "gauges/analog/analog_gauge.h"
+
+#include "support/fake_clock.h"
+#include "support/look_window.h"
+#include "support/testkit.h"
+#include "support/test_main.h"
+
+#include <QPointingDevice>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace velmor;
+using namespace velmor::dashboard;
+using velmor::testing::TempDir;
+
+namespace {
+
+AlertRulePtr ruleeditor_rule(const char* type, std::optional<double> lo, std::optional<double> hi,
+                             std::vector<AlertActionPtr> actions = {}) {
+    return std::make_shared<AlertRule>(true, type, lo, hi, 0, 0, std::move(actions));
+}
+
+// A view over a collection of the given rules, range 0 to 8000 at one decimal.
+struct RuleEditorFixture {
+    std::shared_ptr<AlertRuleCollection> rules = std::make_shared<AlertRuleCollection>("RPM");
+    AlertRulesView view;
+    explicit RuleEditorFixture(std::vector<AlertRulePtr> list = {}, double min = 0, double max = 8000) {
+        rules->alert_rules = std::move(list);
+        view.set_channel(QStringLiteral("RPM"));
+        view.set_range(min, max, 1);
+        view.set_alertrule_collection(rules);
+    }
+};
+
+// The nth visible item of that name below root, in item order (delegates are items, not
+// QObject children).
+void ruleeditor_find_collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& out) {
+    if (!item->isVisible()) return;
+    if (item->objectName() == name && item->width() > 0) out.push_back(item);
+    for (QQuickItem* child : item->childItems()) ruleeditor_find_collect(child, name, out);
+}
+
+QQuickItem* ruleeditor_find(QQuickItem* root, const QString& name, int nth = 0) {
+    QList<QQuickItem*> shown;
+    ruleeditor_find_collect(root, name, shown);
+    return nth < shown.size() ? shown[nth] : nullptr;
+}
+
+QPoint ruleeditor_centre(QQuickItem* item) {
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+std::unique_ptr<VelmorUserPrefs> ruleeditor_prefs(const TempDir& dir) {
+    auto prefs = VelmorUserPrefs::create_instance(dir.path(), QStringLiteral("/u"), std::make_shared<AlertRuleCollectionCodec>());
+    prefs->wait_loaded();
+    return prefs;
+}
+
+}  // namespace
+
+class TestAlertRuleEditor : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { clock_ = std::make_unique<testing::FakeClock>(); }
+    void cleanup() { clock_.reset(); }
+
+    void new_rule_starts_above_the_others_data() {
+        QTest::addColumn<QList<double>>("highs");  // NaN: no high bound
+        QTest::addColumn<double>("low");
+        const double none = std::nan("");
+        QTest::newRow("no rules") << QList<double>{} << 0.0;
+        QTest::newRow("4000 and none") << QList<double>{4000, none} << 4000.0;
+        QTest::newRow("all below min") << QList<double>{-5, 0} << 0.0;
+    }
+    void new_rule_starts_above_the_others() {
+        QFETCH(QList<double>, highs);
+        QFETCH(double, low);
+        std::vector<AlertRulePtr> list;
+        for (double h : highs)
+            list.push_back(ruleeditor_rule("-", 0.0, std::isnan(h) ? std::nullopt : std::optional<double>(h)));
+        RuleEditorFixture f(list);
+        f.view.add_rule();
+        const AlertRulePtr added = f.rules->alert_rules.back();
+        QCOMPARE(added->range_type, std::string(">="));
+        QCOMPARE(added->low_threshold, std::optional<double>(low));
+        QVERIFY(!added->high_threshold);
+        QCOMPARE(f.view.screen(), QStringLiteral("group_list"));
+        QVERIFY(f.view.current_alertrule() == added);
+    }
+
+    void at_most_ten_rules_and_one_action_of_each_kind() {
+        RuleEditorFixture f;
+        for (int i = 0; i < 12; ++i) f.view.add_rule();
+        QCOMPARE(f.rules->alert_rules.size(), size_t(AlertRulesView::MAX_RULES));
+        QVERIFY(!f.view.can_add_rule());
+        f.view.select_rule(0);
+        AlertRuleForm& form = *f.view.rule_form();
+        QVERIFY(form.add_action_of_kind(QStringLiteral("color_alertaction")));
+        QCOMPARE(f.view.screen(), QStringLiteral("action_editor"));
+        QVERIFY(!form.add_action_of_kind(QStringLiteral("color_alertaction")));
+        QVERIFY(form.add_action_of_kind(QStringLiteral("popup_alertaction")));
+        QCOMPARE(form.action_count(), 2);
+        QVERIFY(get_alertaction_default_collection(form.rule()->alert_actions).empty());
+    }
+
+    // A range type change takes the bounds the steppers show; showing a rule writes nothing.
+    void range_type_changes() {
+        RuleEditorFixture f({ruleeditor_rule(">=", 4000.0, std::nullopt)});
+        f.view.select_rule(0);
+        AlertRuleForm& form = *f.view.rule_form();
+        QCOMPARE(form.high_text(), QStringLiteral("8000.0"));  // the channel's maximum is shown
+        f.view.close_rule();
+        QVERIFY(!f.rules->alert_rules[0]->high_threshold);  // opening and closing changed nothing
+        f.view.select_rule(0);
+        form.set_range_type(QStringLiteral("-"));
+        QCOMPARE(f.rules->alert_rules[0]->low_threshold, std::optional<double>(4000));
+        QCOMPARE(f.rules->alert_rules[0]->high_threshold, std::optional<double>(8000));
+        form.set_range_type(QStringLiteral("<="));
+        QVERIFY(!f.rules->alert_rules[0]->low_threshold);
+        QCOMPARE(f.rules->alert_rules[0]->high_threshold, std::optional<double>(8000));
+        QCOMPARE(form.threshold_step(), 80.0);
+        QVERIFY(form.step_high(-1));
+        QCOMPARE(f.rules->alert_rules[0]->high_threshold, std::optional<double>(7920));
+        QVERIFY(f.view.title().startsWith(QStringLiteral("Customize RPM : ")));
+    }
+
+    // What cannot be taken is refused with a message, and the rule stays as it was.
+    void bad_input_changes_nothing_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("low above high") << "low" << "5000" << "The low bound must not be above the high bound";
+        QTest::newRow("high below low") << "high" << "10" << "The high bound must not be below the low bound";
+        QTest::newRow("low not a number") << "low" << "12a" << "\"12a\" is not a number";
+        QTest::newRow("high empty") << "high" << "" << "\"\" is not a number";
+        QTest::newRow("high comma") << "high" << "1,5" << "\"1,5\" is not a number";
+        QTest::newRow("low infinite") << "low" << "inf" << "\"inf\" is not a number";
+        QTest::newRow("delay below zero") << "activate" << "-1" << "A delay cannot be below zero";
+        QTest::newRow("delay fraction") << "deactivate" << "1.5" << "A delay is a whole number of seconds";
+        QTest::newRow("delay not a number") << "deactivate" << "soon" << "\"soon\" is not a number";
+        QTest::newRow("colour not hex") << "color" << "#12345" << "\"#12345\" is not a colour";
+        QTest::newRow("colour no name") << "color" << "reddish" << "\"reddish\" is not a colour";
+    }
+    void bad_input_changes_nothing() {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        RuleEditorFixture f({ruleeditor_rule("-", 100.0, 4000.0, {std::make_shared<ColorAlertAction>()})});
+        const Json before = f.rules->to_dict();
+        f.view.select_rule(0);
+        AlertRuleForm& form = *f.view.rule_form();
+        QSignalSpy updated(&f.view, &AlertRulesView::on_rule_updated);
+        bool taken = true;
+        QString shown;
+        if (field == "low") taken = form.set_low_text(text), shown = form.message();
+        else if (field == "high") taken = form.set_high_text(text), shown = form.message();
+        else if (field == "activate") taken = form.set_activate_text(text), shown = form.message();
+        else if (field == "deactivate") taken = form.set_deactivate_text(text), shown = form.message();
+        else {
+            form.edit_action(0);
+            taken = f.view.action_form()->set_color_text(text);
+            shown = f.view.action_form()->message();
+        }
+        QVERIFY(!taken);
+        QVERIFY2(shown.startsWith(message), qPrintable(shown));
+        QCOMPARE(to_canonical_json(f.rules->to_dict()), to_canonical_json(before));
+        QCOMPARE(updated.count(), 0);
+        // The next good input clears the message.
+        QVERIFY(form.set_low_text(QStringLiteral("200")));
+        QVERIFY(form.message().isEmpty());
+    }
+
+    void good_input_is_taken() {
+        RuleEditorFixture f({ruleeditor_rule("-", 100.0, 4000.0, {std::make_shared<PopupAlertAction>("Alert")})});
+        f.view.select_rule(0);
+        AlertRuleForm& form = *f.view.rule_form();
+        QVERIFY(form.set_low_text(QStringLiteral(" 4000 ")));  // equal bounds are a range
+        QVERIFY(form.set_activate_text(QStringLiteral("3")));
+        form.edit_action(0);
+        AlertActionForm& action = *f.view.action_form();
+        action.set_popup_message(QStringLiteral("   Oil pressure dropping fast  "));
+        QVERIFY(action.set_color_text(QStringLiteral("#00FF0080")));
+        action.set_shape(QStringLiteral("triangle"));
+        const AlertRule& r = *f.rules->alert_rules[0];
+        QCOMPARE(r.low_threshold, std::optional<double>(4000));
+        QCOMPARE(r.activate_sec, 3.0);
+        const auto& popup = dynamic_cast<const PopupAlertAction&>(*r.alert_actions[0]);
+        QCOMPARE(popup.message, std::string("Oil pressure dro"));
+        QCOMPARE(popup.shape, std::optional<std::string>("triangle"));
+        QCOMPARE(popup.color_rgba[1], 1.0);
+        QCOMPARE(popup.color_rgba[3], 128 / 255.0);
+    }
+
+    // Moving a rule moves the rule itself: its actions go with it and the list model reports a
+    // move, not a change of contents.
+    void reordering_keeps_rule_identity() {
+        auto yellow = std::make_shared<ColorAlertAction>(Rgba{1, 1, 0, 1});
+        auto popup = std::make_shared<PopupAlertAction>("Hot");
+        const AlertRulePtr first = ruleeditor_rule(">=", 50.0, std::nullopt, {yellow});
+        const AlertRulePtr second = ruleeditor_rule(">=", 60.0, std::nullopt, {popup});
+        RuleEditorFixture f({first, second});
+        QSignalSpy moved(f.view.rules(), &QAbstractItemModel::rowsMoved);
+        f.view.move_rule_down(0);
+        QCOMPARE(moved.count(), 1);
+        QVERIFY(f.rules->alert_rules[0] == second);
+        QVERIFY(f.rules->alert_rules[0]->alert_actions[0] == popup);
+        QVERIFY(f.rules->alert_rules[1]->alert_actions[0] == yellow);
+        f.view.move_rule_down(1);  // the last stays last
+        f.view.move_rule_up(0);    // the first stays first
+        QCOMPARE(moved.count(), 1);
+        f.view.move_rule_up(1);
+        QVERIFY(f.rules->alert_rules[0] == first);
+        const QModelIndex top = f.view.rules()->index(0);
+        QCOMPARE(top.data(AlertRuleListModel::RangeTextRole).toString(), QStringLiteral("50.0 -> "));
+        QCOMPARE(top.data(AlertRuleListModel::PreviewTitleRole).toString(), QStringLiteral("Set Gauge Color"));
+        QVERIFY(top.data(AlertRuleListModel::IsFirstRole).toBool());
+        QVERIFY(!top.data(AlertRuleListModel::IsLastRole).toBool());
+        QCOMPARE(AlertRulesView::delete_question(*first), QStringLiteral("Delete Group 50.0 -> ?"));
+    }
+
+    // An edited copy reaches the live check on SAVE: the gauges of the channel take the new rule's
+    // colour, a replaced rule's colour goes, and the channel's entry goes with its last rule.
+    void saved_rules_reach_the_live_check() {
+        TempDir dir;
+        auto prefs = ruleeditor_prefs(dir);
+        gauges::DashboardState state;
+        AlertEngine engine(state);
+        const auto check = live_alert_check(*prefs, engine);
+        const auto feed = [&](double v) { check({{"RPM", v}, {"Speed", 1.0}}); };
+
+        // A live analog gauge of the channel, pulling its alert colour at every cursor move.
+        gauges::AnalogGauge gauge;
+        gauges::DashboardColorSequence colors;
+        gauge.set_context({.dashboard_state = &state, .color_sequence = &colors});
+        gauge.set_gauge_config(gauges::make_gauge_config(Json::object()));
+        const SourceRef live(1, 1);
+        auto data = std::make_shared<ChannelData>();
+        data->channel = "RPM";
+        data->min = 0;
+        data->max = 9000;
+        data->source = live;
+        data->values.assign(std::vector<double>{7000, 7000});
+        gauge.add_results({"RPM"}, {{"RPM", data}});
+        const auto gauge_colour = [&] {
+            gauge.update_data_index(live, 1);
+            return gauge.alert_color();
+        };
+
+        RuleEditorFixture f;
+        f.view.add_rule();
+        AlertRuleForm& form = *f.view.rule_form();
+        QVERIFY(form.set_low_text(QStringLiteral("6000")));
+        QVERIFY(form.add_action_of_kind(QStringLiteral("color_alertaction")));
+        QVERIFY(f.view.action_form()->set_color_text(QStringLiteral("#0000FF")));
+        feed(7000);
+        feed(7000);
+        QVERIFY(!state.get_gauge_color("RPM"));  // not saved yet: nothing runs
+        store_alertrules(*prefs, "RPM", *f.rules);
+        feed(7000);
+        QVERIFY(!state.get_gauge_color("RPM"));  // the first sample inside never starts a rule
+        feed(7000);
+        QVERIFY(state.get_gauge_color("RPM"));
+        QCOMPARE(state.get_gauge_color("RPM")->color_rgba, (Rgba{0, 0, 1, 1}));
+        QCOMPARE(gauge_colour(), std::optional<Rgba>(Rgba{0, 0, 1, 1}));
+
+        // Another colour saved while the old one is shown: the old one goes at the next sample.
+        QVERIFY(f.view.action_form()->set_color_text(QStringLiteral("#00FF00")));
+        store_alertrules(*prefs, "RPM", *f.rules);
+        feed(7000);
+        QVERIFY(!state.get_gauge_color("RPM"));
+        feed(7000);
+        QCOMPARE(state.get_gauge_color("RPM")->color_rgba, (Rgba{0, 1, 0, 1}));
+        QCOMPARE(gauge_colour(), std::optional<Rgba>(Rgba{0, 1, 0, 1}));
+
+        // The last rule deleted: no entry is left, and its colour goes.
+        f.view.remove_rule(0);
+        store_alertrules(*prefs, "RPM", *f.rules);
+        QVERIFY(!prefs->alert_rules().contains("RPM"));
+        feed(7000);
+        QVERIFY(!state.get_gauge_color("RPM"));
+        QVERIFY(!gauge_colour());
+        prefs->flush();
+        const QByteArray written = read_file(dir.file("prefs.json"));
+        QVERIFY(!written.contains("\"RPM\""));
+    }
+
+    // Rules saved unchanged leave the stored objects (and their timers) and the file as they were;
+    // a change to one channel leaves the other channel's text as it was.
+    void unchanged_rules_survive_byte_for_byte() {
+        TempDir dir;
+        {
+            auto prefs = ruleeditor_prefs(dir);
+            auto rpm = std::make_shared<AlertRuleCollection>("RPM");
+            rpm->append(ruleeditor_rule("-", 6000.5, 7000.0, {std::make_shared<PopupAlertAction>("Shift", "octagon")}));
+            auto oil = std::make_shared<AlertRuleCollection>("Oil");
+            oil->append(ruleeditor_rule("<=", std::nullopt, 1.25, {std::make_shared<ColorAlertAction>()}));
+            prefs->set_alertrules("RPM", rpm);
+            prefs->set_alertrules("Oil", oil);
+            prefs->flush();
+        }
+        const QByteArray before = read_file(dir.file("prefs.json"));
+        {
+            auto prefs = ruleeditor_prefs(dir);  // a restart
+            const auto live = prefs->get_alertrules("RPM");
+            auto edited = std::dynamic_pointer_cast<AlertRuleCollection>(live)->copy();
+            store_alertrules(*prefs, "RPM", *edited);
+            QVERIFY(prefs->get_alertrules("RPM") == live);
+            prefs->flush();
+        }
+        QCOMPARE(read_file(dir.file("prefs.json")), before);
+        {
+            auto prefs = ruleeditor_prefs(dir);
+            auto edited = std::dynamic_pointer_cast<AlertRuleCollection>(prefs->get_alertrules("RPM"))->copy();
+            edited->alert_rules[0]->enabled = false;
+            store_alertrules(*prefs, "RPM", *edited);
+            prefs->flush();
+        }
+        const QByteArray after = read_file(dir.file("prefs.json"));
+        QVERIFY(after != before);
+        const auto section = [](const QByteArray& file, const char* channel) {
+            const Json j = parse_json(std::string_view(file.constData(), size_t(file.size())));
+            return to_canonical_json(j["alerts"][channel]);
+        };
+        QCOMPARE(section(after, "Oil"), section(before, "Oil"));
+        QVERIFY(after.contains("\"enabled\": false"));
+    }
+
+    // The look: the add item by mouse opens the new rule, the back arrow by touch returns to the
+    // list, and a row's up arrow moves its own rule.
+    void look_by_mouse_and_touch() {
+        clock_.reset();  // the look's animations run on real time
+        testing::LookWindow w({700, 500});
+        auto* view = w.add<AlertRulesView>(QStringLiteral("Velmor.Dashboard"), QStringLiteral("ChannelAlertsEditor"));
+        QVERIFY(view);
+        view->setSize({700, 500});
+        auto rules = std::make_shared<AlertRuleCollection>("RPM");
+        const AlertRulePtr first = ruleeditor_rule(">=", 100.0, std::nullopt);
+        rules->append(first);
+        view->set_range(0, 8000, 0);
+        view->set_alertrule_collection(rules);
+        QVERIFY(w.exposed());
+        QQuickItem* add = nullptr;
+        QTRY_VERIFY((add = ruleeditor_find(view, "add_button")));
+        QTest::mouseClick(w.get(), Qt::LeftButton, {}, ruleeditor_centre(add));
+        QTRY_COMPARE(view->screen(), QStringLiteral("group_list"));
+        QCOMPARE(rules->alert_rules.size(), size_t(2));
+        QCOMPARE(rules->alert_rules[1]->low_threshold, std::optional<double>(0));
+
+        QPointingDevice* touch = QTest::createTouchDevice();
+        QQuickItem* back = nullptr;
+        QTRY_VERIFY((back = ruleeditor_find(view, "back_button")));
+        QTRY_COMPARE(back->mapToScene({0, 0}).x(), 0.0);  // the rule screen has slid in
+        QTest::touchEvent(w.get(), touch).press(0, ruleeditor_centre(back));
+        QTest::touchEvent(w.get(), touch).release(0, ruleeditor_centre(back));
+        QTRY_COMPARE(view->screen(), QStringLiteral("rule_list"));
+
+        QQuickItem* up = nullptr;
+        QTRY_VERIFY((up = ruleeditor_find(view, "move_up", 1)));
+        QTRY_VERIFY(up->mapToScene({0, 0}).x() >= 0 && up->mapToScene({0, 0}).x() < 700);  // the list has slid back in
+        QTest::qWait(300);
+        QTest::touchEvent(w.get(), touch).press(1, ruleeditor_centre(up));
+        QTest::touchEvent(w.get(), touch).release(1, ruleeditor_centre(up));
+        QTRY_VERIFY(rules->alert_rules[1] == first);
+    }
+
+    // The dialog opened from a picker's cog: CANCEL keeps nothing of the rules, SAVE stores the
+    // overrides in the gauge's configuration and the rules in the store, Restore defaults drops
+    // the overrides and keeps the rules even when CANCEL follows; every opening starts on the
+    // first tab and the rule list.
+    void dialog_from_the_cog() {
+        clock_.reset();
+        TempDir dir;
+        SystemSettings settings(dir.path(), testing::build_base_dir(),
+                                VelmorUserPrefs::factory(std::make_shared<AlertRuleCollectionCodec>()));
+        auto* prefs = dynamic_cast<VelmorUserPrefs*>(settings.user_prefs());
+        QVERIFY(prefs);
+        prefs->wait_loaded();
+        testing::LookWindow w({1200, 675});
+        QVERIFY(w.exposed());
+        gauges::SingleChannelSelectionView picker;
+        picker.settings = &settings;
+        picker.setParentItem(w.content());
+        const auto cfg = gauges::make_gauge_config(Json{{"Channel", {{"channel", "RPM"}}}});
+        picker.set_gauge_config(cfg, "Channel");
+        QSignalSpy advanced(&picker, &gauges::BaseGaugeCustomizationView::on_config_updated);
+        gauges::ChannelCustomizeRequest request;
+        request.picker = &picker;
+        request.channel = "RPM";
+        request.min_value = 0;
+        request.max_value = 9000;
+        request.precision = 0;
+        const auto open = [&]() -> ChannelAlertsPopup* {
+            AlertsChannelCustomizer::instance().customize(request);
+            auto* popup = uix::PopupCache::instance().get<ChannelAlertsPopup>(ChannelAlertsPopup::CACHE_KEY);
+            return popup && popup->dialog && popup->dialog->is_open() ? popup : nullptr;
+        };
+        const auto close = [](ChannelAlertsPopup* popup) {
+            popup->dialog->dismiss();
+            QTest::qWait(int(ChannelAlertsPopup::RESET_DELAY * 1000) + 300);
+        };
+
+        ChannelAlertsPopup* popup = open();
+        QVERIFY(popup);
+        QCOMPARE((*cfg)["Channel"]["overrides"]["RPM"], Json::object());  // made empty on opening
+        popup->content->set_current_index(1);
+        popup->alerts->add_rule();
+        close(popup);  // CANCEL
+        QVERIFY(!prefs->alert_rules().contains("RPM"));
+        QCOMPARE((*cfg)["Channel"]["overrides"]["RPM"], Json::object());
+        QCOMPARE(popup->content->current_index(), 0);
+        QCOMPARE(popup->alerts->screen(), QStringLiteral("rule_list"));
+
+        QVERIFY(open() == popup);  // the cached dialog, its rule list empty again
+        QCOMPARE(popup->alerts->rule_count(), 0);
+        QVERIFY(popup->overrides->set_max_text(QStringLiteral("8000")));
+        QCOMPARE(popup->alerts->max_value(), 8000.0);  // the rule editor follows the overrides
+        popup->alerts->add_rule();
+        popup->content->do_save_callback();  // SAVE
+        QVERIFY(!popup->dialog->is_open());
+        QCOMPARE(advanced.count(), 1);
+        QCOMPARE((*cfg)["Channel"]["overrides"]["RPM"]["max_value"], Json(8000.0));
+        QVERIFY(prefs->alert_rules().contains("RPM"));
+        QTest::qWait(int(ChannelAlertsPopup::RESET_DELAY * 1000) + 300);
+
+        QVERIFY(open());
+        QCOMPARE(popup->alerts->rule_count(), 1);
+        QCOMPARE(popup->overrides->max_value(), 8000.0);
+        popup->alerts->add_rule();
+        popup->overrides->restore_defaults();
+        QVERIFY(!(*cfg)["Channel"]["overrides"].contains("RPM"));
+        QCOMPARE(popup->overrides->max_value(), 9000.0);
+        close(popup);  // CANCEL after Restore defaults
+        QVERIFY(!(*cfg)["Channel"]["overrides"].contains("RPM"));
+        const auto stored = std::dynamic_pointer_cast<AlertRuleCollection>(prefs->get_alertrules("RPM"));
+        QVERIFY(stored);
+        QCOMPARE(stored->alert_rules.size(), size_t(2));
+        uix::PopupCache::instance().remove(ChannelAlertsPopup::CACHE_KEY);
+    }
+
+private:
+    std::unique_ptr<testing::FakeClock> clock_;
+};
+
+VELMOR_TEST_MAIN(TestAlertRuleEditor)
+#include "tst_alert_rule_editor.moc"
