@@ -205,6 +205,16 @@ private slots:
         QCOMPARE(LogCapture::matching("LapData: line 2 of 3 dropped").size(), 1);
     }
 
+    // An answer with CRLF line ends loses no line: the carriage return is white space.
+    void crlf_lines_are_all_kept() {
+        const std::string body = lapdata_line({{"Speed", 1}}) + "\r\n" + lapdata_line({{"Speed", 2}}) + "\r\n" +
+                                 lapdata_line({{"Speed", 3}}) + "\r\n";
+        LogCapture log;
+        const auto lap = LapData::from_lines(lapdata_meta({"Speed"}), SourceRef(1, 1), split_json_lines(body));
+        QCOMPARE(lapdata_values(*lap, "Speed"), (std::vector<double>{1, 2, 3}));
+        QVERIFY(LogCapture::warnings().isEmpty());
+    }
+
     void unknown_channel_is_created_with_a_warning() {
         LogCapture log;
         const JsonLines lines{lapdata_line({{"Mystery", 1}}), lapdata_line({{"Mystery", 2}})};
@@ -318,6 +328,22 @@ private slots:
         QCOMPARE(p->values.size(), size_t(2));
         QCOMPARE(p->longitudes.size(), size_t(2));
         QCOMPARE(p->longitudes.back(), 2.0);
+    }
+
+    // Past the window a pair leaves whole: the oldest latitude and its longitude go together.
+    void live_position_window_drops_whole_pairs() {
+        LapData live({}, SourceRef::live(1));
+        const auto position = [](double i) {
+            return Json::array({Json{{"name", "Position"}, {"latitude", i}, {"longitude", -i}}});
+        };
+        for (size_t i = 0; i <= MAX_DATA_SAMPLES; ++i) live.append_lapdata(position(double(i)));
+        const ChannelDataPtr p = live.channel("Position");
+        QCOMPARE(p->values.size(), MAX_DATA_SAMPLES);
+        QCOMPARE(p->longitudes.size(), MAX_DATA_SAMPLES);
+        QCOMPARE(p->values.front(), 1.0);
+        QCOMPARE(p->longitudes.front(), -1.0);
+        QCOMPARE(p->values.back(), double(MAX_DATA_SAMPLES));
+        QCOMPARE(p->longitudes.back(), -double(MAX_DATA_SAMPLES));
     }
 };
 

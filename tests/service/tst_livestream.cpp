@@ -106,6 +106,8 @@ private slots:
     void reconnects_with_the_refreshed_token();
     void refused_token_is_reported_every_time();
     void registration_and_sessions_list();
+    void clear_text_to_another_host_is_refused_data();
+    void clear_text_to_another_host_is_refused();
     void unregister_during_a_wait_ends_the_attempts();
     void close_connection_ends_everything();
     void demo_service_streams_its_recorded_lap_in_both_forms_data();
@@ -508,6 +510,33 @@ void TestLivestream::refused_token_is_reported_every_time() {
     f.clock.advance(1.0);
     QTRY_COMPARE(f.count("error"), 3);  // each refusal again, the failure only once
     QCOMPARE(f.of("error")[2]["details"], f.of("error")[0]["details"]);
+    QCOMPARE(f.count("started"), 0);
+}
+
+// Registrations, followed devices and telemetry are not the token, but they are the viewer's:
+// a live-stream host elsewhere in clear text gets no connection at all, with the request path's
+// words.
+void TestLivestream::clear_text_to_another_host_is_refused_data() {
+    QTest::addColumn<QString>("host");
+    QTest::newRow("http form") << "http://live.example:81";
+    QTest::newRow("ws form") << "ws://live.example:81";
+}
+
+void TestLivestream::clear_text_to_another_host_is_refused() {
+    QFETCH(QString, host);
+    LivestreamFixture f;
+    SocketIoEnvironment env;
+    env.uri = host.toStdString();  // the live-stream host the deployment names
+    f.live.set_socketio_environment(env);
+    f.live.register_sensor_data(Json("7"));
+    QTRY_COMPARE(f.count("error"), 1);
+    QCOMPARE(f.of("error")[0]["details"].get<std::string>(),
+             std::string("Refused to send a request in clear text to live.example: the address must use https "
+                         "(http only to this machine or a .local host)"));
+    QCOMPARE(f.live.socketio_client("7"), nullptr);
+    f.clock.advance(2.0);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.count("error"), 1);
     QCOMPARE(f.count("started"), 0);
 }
 

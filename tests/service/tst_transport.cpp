@@ -3,6 +3,7 @@
 // thread, whatever the answer).
 #include "support/net.h"
 #include "support/canned_http_server.h"
+#include "support/log_capture.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "service/api/registration.h"
@@ -20,6 +21,7 @@
 using namespace velmor;
 using velmor::testing::CannedHttpServer;
 using velmor::testing::closed_port;
+using velmor::testing::LogCapture;
 
 namespace {
 
@@ -593,6 +595,29 @@ private slots:
         QCOMPARE(out.failure_types, std::vector<std::string>{failure_type.toStdString()});
         QCOMPARE(out.result["error"].get<std::string>(), error.toStdString());
         if (failure_type == QLatin1String("error")) QCOMPARE(out.result["kind"], Json("too_large"));
+    }
+
+    // An answer of some MiB is parsed on a pool thread while the GUI thread goes on; its
+    // handlers still run on the GUI thread with the whole answer, exactly once.
+    void large_answer_is_parsed_off_the_gui_thread() {
+        Json laps = Json::array();
+        for (int i = 0; i < 40000; ++i) laps.push_back(Json{{"id", i}, {"name", "Lap " + std::to_string(i)}});
+        const Json sent = Json{{"account", Json{{"id", 1}, {"laps", laps}}}};
+        const QByteArray body = QByteArray::fromStdString(to_compact_json(sent));
+        QVERIFY(body.size() > 1024 * 1024);
+        velmor::testing::RawHttpServer server(
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()), body);
+        LogCapture log;
+        Outcome out;
+        RequestOptions options;
+        options.success_callback = out.success();
+        options.failure_callback = out.failure();
+        make_request_default(server.url("/api/v1/account").toStdString(), options);
+        WAIT_FOR_ONE_OUTCOME(out);
+        QCOMPARE(out.successes, 1);
+        QVERIFY(out.all_on_gui_thread);
+        QCOMPARE(out.result, sent);
+        QCOMPARE(LogCapture::captured().filter("parsed off the GUI thread").size(), 1);
     }
 
     void graphql_without_a_route_raises_before_sending() {

@@ -124,6 +124,11 @@ signals:
     void activeChanged();
 };
 
+// The font file a style's label font names: a relative path inside the application's folder
+// (resource_find), an absolute path only as a plain file within MAX_FONT_FILE_BYTES; empty for
+// any other (then the name may still be a family).
+QString linear_font_file(const QString& path);
+
 class LinearGauge : public velmor::gauges::BaseGauge {
     Q_OBJECT
     QML_ELEMENT

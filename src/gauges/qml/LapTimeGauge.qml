@@ -93,6 +93,7 @@ T.LapTimeGauge {
         x: 20
         width: Math.max(0, gauge.width - 40)
         height: 25
+        textFormat: Text.PlainText
         text: gauge.title
         color: "#dedede"
         font.pixelSize: 20

@@ -14,6 +14,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QThread>
+#include <QThreadPool>
 #include <set>
 #include <vector>
 
@@ -132,6 +133,10 @@ Json record_params(std::optional<bool> expand, std::optional<bool> quiet) {
 // The asynchronous transport on the GUI thread
 
 namespace {
+
+// Answers from this size on are parsed on a pool thread: parsing and copying a few MiB takes
+// longer than a frame.
+constexpr qsizetype OFF_GUI_PARSE_BYTES = 256 * 1024;
 
 std::atomic<int> g_transfer_timeout_ms{30000};
 
@@ -256,8 +261,8 @@ private:
             guarded([&] { exchange.handlers.on_error(request, error, *exchange.data); }, "VelmorAPI: error handler");
     }
 
-    void finish(const std::shared_ptr<Exchange>& shared, QNetworkReply* reply, int timeout_ms) {
-        Exchange& exchange = *shared;
+    void finish(const std::shared_ptr<Exchange>& exchange_ptr, QNetworkReply* reply, int timeout_ms) {
+        Exchange& exchange = *exchange_ptr;
         Request& request = *exchange.request;
         if (request.is_finished()) return;
         RequestData& data = *exchange.data;
@@ -304,18 +309,54 @@ private:
         HttpResult media;
         media.headers = headers;
         request.set_status(status);
-        if (media.media_type() == "application/json" &&
-            json_depth_exceeds(std::string_view(body.constData(), static_cast<size_t>(body.size())))) {
-            // Refused before it is parsed: the JSON library would recurse through every level.
-            const Json refused = Json{{"error", "The answer is refused: " + json_depth_error()}};
-            log_warning("VelmorAPI: {} {} answered {}: {}", request.method(), request.url(), status,
-                        refused["error"].get<std::string>());
-            request.set_response_headers(std::move(headers));
-            request.set_result(refused);
-            fail(request, refused, data, handlers);
+        std::string media_type = media.media_type();
+        if (body.size() < OFF_GUI_PARSE_BYTES) {
+            answer(exchange_ptr, status, std::move(headers), decode_answer(body, media_type));
             return;
         }
-        const Json result = decode_body(body, media.media_type());
+        // A large answer is checked and parsed on a pool thread, so that the GUI thread keeps
+        // drawing; the handlers run on the GUI thread as ever (the request is finished already,
+        // nothing else ends it meanwhile).
+        log_info("VelmorAPI: {} {} answer of {} bytes parsed off the GUI thread", request.method(), request.url(),
+                  body.size());
+        QThreadPool::globalInstance()->start([exchange = exchange_ptr, body, media_type = std::move(media_type), status,
+                                              headers = std::move(headers)]() mutable {
+            Decoded decoded;
+            guarded([&] { decoded = decode_answer(body, media_type); }, "VelmorAPI: answer parser");
+            post_to_gui(nullptr, [exchange, status, headers = std::move(headers), decoded = std::move(decoded)]() mutable {
+                Transport::instance()->answer(exchange, status, std::move(headers), std::move(decoded));
+            });
+        });
+    }
+
+    struct Decoded {
+        Json result;
+        bool refused = false;  // nested too deep to be parsed at all
+    };
+
+    static Decoded decode_answer(const QByteArray& body, const std::string& media_type) {
+        if (media_type == "application/json" &&
+            json_depth_exceeds(std::string_view(body.constData(), static_cast<size_t>(body.size()))))
+            // Refused before it is parsed: the JSON library would recurse through every level.
+            return {Json{{"error", "The answer is refused: " + json_depth_error()}}, true};
+        return {decode_body(body, media_type), false};
+    }
+
+    // The answer's outcome for the handlers.
+    void answer(const std::shared_ptr<Exchange>& shared, int status, Headers headers, Decoded decoded) {
+        Exchange& exchange = *shared;
+        Request& request = *exchange.request;
+        RequestData& data = *exchange.data;
+        const RequestHandlers& handlers = exchange.handlers;
+        if (decoded.refused) {
+            log_warning("VelmorAPI: {} {} answered {}: {}", request.method(), request.url(), status,
+                        decoded.result["error"].get<std::string>());
+            request.set_response_headers(std::move(headers));
+            request.set_result(decoded.result);
+            fail(request, decoded.result, data, handlers);
+            return;
+        }
+        const Json& result = decoded.result;
         request.set_response_headers(std::move(headers));
         request.set_result(result);
 
