@@ -309,14 +309,17 @@ private slots:
             shot(app, "07_dashboard_page_two", false);
 
             // A gauge's editor, and the Customize Channel dialog from the cog of its chosen channel.
-            dashboard->next_page();  // back to the first page (two pages, wrapping)
-            if (dashboard->carousel()) dashboard->carousel()->finish_slide();
+            // On the next page that shows a channel gauge.
             dashboard::ChannelAnalysisWidget* host = nullptr;
-            for (auto* h : dashboard->current_screen()->findChildren<dashboard::ChannelAnalysisWidget*>())
-                if (h->gauge() && !host) {
-                    const std::string type = gauges::config_gauge_type(*h->gauge_config());
-                    if (type == "Analog" || type == "Digital" || type == "Bargraph") host = h;
-                }
+            for (size_t turn = 0; !host && turn < dashboard->page_collection().screens().size(); ++turn) {
+                dashboard->next_page();
+                if (dashboard->carousel()) dashboard->carousel()->finish_slide();
+                for (auto* h : dashboard->current_screen()->findChildren<dashboard::ChannelAnalysisWidget*>())
+                    if (h->gauge() && !host) {
+                        const std::string type = gauges::config_gauge_type(*h->gauge_config());
+                        if (type == "Analog" || type == "Digital" || type == "Bargraph") host = h;
+                    }
+            }
             QVERIFY(host);
             host->show_customize_dialog();
             QTRY_VERIFY_WITH_TIMEOUT(host->customize_dialog() && host->customize_dialog()->is_open(), 5000);

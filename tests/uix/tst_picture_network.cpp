@@ -87,7 +87,6 @@ private slots:
     void refused_requests_go_nowhere_data() {
         QTest::addColumn<QString>("address");
         QTest::newRow("clear text elsewhere") << "http://tracker.example/pixel.png";
-        QTest::newRow("a data address") << "data:image/png;base64,iVBORw0KGgo=";
         QTest::newRow("a file address") << "file:///etc/passwd";
     }
     void refused_requests_go_nowhere() {
@@ -95,6 +94,22 @@ private slots:
         const Fetched got = fetch(QUrl(address));
         QCOMPARE(got.error, QNetworkReply::ContentAccessDenied);
         QVERIFY(got.body.isEmpty());
+    }
+
+    // Pictures written inline (the gauges' own, a style's custom picture) reach no network and
+    // pass within the size bound.
+    void inline_pictures_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("a picture") << png_bytes() << true;
+        QTest::newRow("past the bound") << QByteArray(2 * 1024 * 1024, 'x') << false;
+    }
+    void inline_pictures() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, shown);
+        const Fetched got = fetch(QUrl(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64())));
+        QCOMPARE(got.error == QNetworkReply::NoError, shown);
+        QCOMPARE(got.body, shown ? bytes : QByteArray());
     }
 
     void hostile_peers_data() {

@@ -62,6 +62,7 @@ T.IMUGauge {
     }
 
     Column {
+        id: accel_column
         objectName: "accelerometer"
         x: 0
         y: (gauge.height - height) / 2
@@ -73,12 +74,13 @@ T.IMUGauge {
             BarRow {
                 required property int index
                 slot: index
-                width: parent.width
-                height: (parent.height - 20) / 3
+                width: accel_column.width
+                height: (accel_column.height - 20) / 3
             }
         }
     }
     Column {
+        id: gyro_column
         objectName: "gyro"
         x: gauge.width - width
         y: (gauge.height - height) / 2
@@ -91,8 +93,8 @@ T.IMUGauge {
                 required property int index
                 slot: index + 3
                 right_side: true
-                width: parent.width
-                height: (parent.height - 20) / 3
+                width: gyro_column.width
+                height: (gyro_column.height - 20) / 3
             }
         }
     }

@@ -80,6 +80,15 @@ PictureNetworkManager::PictureNetworkManager(PictureLimits limits, QObject* pare
 
 QNetworkReply* PictureNetworkManager::createRequest(Operation op, const QNetworkRequest& request, QIODevice* outgoing) {
     const QUrl url = request.url();
+    // A picture written inline (a gauge's own picture, a style's custom picture) reaches no
+    // network: it passes within the size bound (base64 takes four characters per three bytes).
+    if (op == GetOperation && url.scheme() == QLatin1String("data")) {
+        if (url.toEncoded().size() / 4 * 3 > limits_.max_bytes) {
+            log_warning("{}: an inline picture refused: it is too large", kLog);
+            return new RefusedReply(request, op, QStringLiteral("The picture is too large"), this);
+        }
+        return QNetworkAccessManager::createRequest(op, request, outgoing);
+    }
     std::optional<AddressRefusal> refusal = refuse_request_to(url);
     if (!refusal && op != GetOperation) refusal = AddressRefusal{HttpError::InvalidUrl, "Only pictures are fetched here"};
     if (refusal) {
