@@ -17,6 +17,7 @@
 #include "service/api/registration.h"
 #include "service/presets/preset_manager.h"
 #include "service/tracks/track_manager.h"
+#include "screens/seams/login_flow.h"
 #include "gauges/framework/gauge_factory.h"
 #include "uix/map/tile_source.h"
 #include "uix/map/slippy_map_item.h"
@@ -35,6 +36,14 @@
 
 using namespace velmor;
 using namespace velmor::screens;
+
+namespace {
+// The walkthrough signs in through its own connection: the login check has nothing to ask.
+struct SignedIn : LoginFlow {
+    void check_login(AppMainFrame&) override {}
+    void logout(AppMainFrame&) override {}
+};
+}  // namespace
 using velmor::testing::ManualAnimationDriver;
 
 namespace {
@@ -132,9 +141,9 @@ private slots:
         p.preset_manager = &presets;
         ShellServices services;
         services.screens = std::make_shared<AppScreenFactory>();
+        services.login = std::make_shared<SignedIn>();
         frame->init(p, services);
         QVERIFY(window->exposed());
-        QTest::keyClick(window->get(), Qt::Key_Escape);  // the login placeholder
         frame->set_velmor_connection(&connection);
 
         // The demo car through the root frame's event-device route.
@@ -215,8 +224,6 @@ private slots:
         for (size_t i = 300; i < 400 && i < lap.samples.size(); ++i)
             shell->data().on_sensor_data(walkthrough_live_message(ed.eventdevice_id, lap.samples[i]));
         QTest::qWait(1000);
-        QTest::keyClick(window->get(), Qt::Key_Escape);  // the login placeholder, should it show again
-        QTest::qWait(300);
         shot(window->get(), driver, "dashboard_map_live-" + suffix);
 
     }
