@@ -216,10 +216,12 @@ private slots:
         QTest::qWait(500);
         shot(window->get(), driver, "dashboard_live-" + suffix);
         // The map page live: both renderers follow the car.
-        shell->next_page();
-        if (shell->carousel()) shell->carousel()->finish_slide();
-        shell->next_page();
-        if (shell->carousel()) shell->carousel()->finish_slide();
+        for (size_t turn = 0; turn < shell->page_collection().screens().size(); ++turn) {
+            if (shell->current_screen()->property("dash_name").toString() == QLatin1String("Map")) break;
+            shell->next_page();
+            if (shell->carousel()) shell->carousel()->finish_slide();
+        }
+        QCOMPARE(shell->current_screen()->property("dash_name").toString(), QStringLiteral("Map"));
         QTest::qWait(1500);
         for (size_t i = 300; i < 400 && i < lap.samples.size(); ++i)
             shell->data().on_sensor_data(walkthrough_live_message(ed.eventdevice_id, lap.samples[i]));
