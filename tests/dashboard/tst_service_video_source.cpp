@@ -80,6 +80,24 @@ private slots:
             QVERIFY2(!QString::fromStdString(r["path"].get<std::string>()).startsWith("/media/"), r.dump().c_str());
     }
 
+    void the_cache_keeps_the_newest_clips() {
+        velmor::testing::TempDir cache;
+        // Clips of earlier runs, oldest first.
+        QStringList old;
+        for (int i = 0; i < dashboard::MAX_CACHED_VIDEO_CLIPS; ++i) {
+            old << cache.write(QStringLiteral("videos/%1.mp4").arg(i, 32, 10, QLatin1Char('0')), "old");
+            QFile f(old.back());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-1000 + i), QFileDevice::FileModificationTime));
+        }
+        ServiceVideoSource source(cache.file("videos"));
+        source.set_token(token_);
+        const gauges::VideoData v = ask(source, WITH_VIDEO, true);
+        QVERIFY(QFileInfo::exists(QString::fromStdString(v.url)));
+        QVERIFY(!QFileInfo::exists(old.front()));
+        for (qsizetype i = 1; i < old.size(); ++i) QVERIFY(QFileInfo::exists(old[i]));
+    }
+
     void sessions_without_video_answer_none_data() {
         QTest::addColumn<QString>("session");
         QTest::addColumn<QString>("camera");

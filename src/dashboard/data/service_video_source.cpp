@@ -10,6 +10,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
@@ -96,6 +97,10 @@ gauges::VideoData fetch(const std::string& session, const Lookup& l) {
         log_warning("ServiceVideoSource: the video of session {} could not be kept: {}", session, e.what());
         return {};
     }
+    // Every run of a service at another address names its clips anew: keep the newest few.
+    const QFileInfoList kept = QDir(l.cache_dir).entryInfoList({QStringLiteral("*.mp4")}, QDir::Files, QDir::Time);
+    for (qsizetype i = MAX_CACHED_VIDEO_CLIPS; i < kept.size(); ++i)
+        if (kept[i].absoluteFilePath() != path) QFile::remove(kept[i].absoluteFilePath());
     data.url = path.toStdString();
     return data;
 }

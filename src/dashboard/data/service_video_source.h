@@ -31,6 +31,8 @@ namespace velmor::dashboard {
 
 inline constexpr std::int64_t MAX_VIDEO_CLIP_BYTES = 256LL * 1024 * 1024;
 inline constexpr int VIDEO_CLIP_TIMEOUT_MS = 30000;
+// The clips kept in the cache folder: a new one pushes out the least recently written.
+inline constexpr int MAX_CACHED_VIDEO_CLIPS = 8;
 
 class ServiceVideoSource : public gauges::VideoDataSource {
     Q_OBJECT
