@@ -1,11 +1,15 @@
 // Lap data from a REST lap-data answer: the JSON lines of one lap turned into its channels'
-// columns (split into lines, each line read, sample and hold, the columns handed to the lap).
+// columns (split into lines, each line read, sample and hold, the columns handed to the lap);
+// and from the GraphQL form's MCAP container, decoded straight into the columns.
 //
-// Budget: at least 200 MB/s of answer on one core.
+// Budgets: at least 200 MB/s of answer on one core; at least 5 million small messages a second
+// from MCAP bytes to the lap (BM_McapToLapData). The way through lap-data lines is shown for
+// scale.
 #include "core/channels.h"
 #include "core/json.h"
 #include "dashboard/lapdata/lap_data.h"
 #include "service/lapdata/lap_data_stream.h"
+#include "support/mcap_writer.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -13,6 +17,7 @@
 
 using namespace velmor;
 using namespace velmor::dashboard;
+namespace mw = velmor::testing::mcap_write;
 
 namespace {
 
@@ -77,8 +82,46 @@ void BM_LiveAppendAtTheCap(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
+// A lap of a million small samples (two channels, as a logger sends many of) in zstd chunks.
+const std::string& lapdata_bench_mcap() {
+    static const std::string file = [] {
+        std::vector<mw::TestMessage> messages;
+        messages.reserve(1'000'000);
+        for (size_t i = 0; i < 1'000'000; ++i)
+            messages.push_back({1, i * 10,
+                                "{\"Speed\":" + std::to_string(100 + i % 50) + ".5,\"RPM\":" + std::to_string(5000 + i % 900) + "}"});
+        mw::WriteOptions options;
+        options.compression = "zstd";
+        options.messages_per_chunk = 4096;
+        return mw::write_mcap(messages, options);
+    }();
+    return file;
+}
+
+void BM_McapToLapData(benchmark::State& state) {
+    const std::string& file = lapdata_bench_mcap();
+    const ChannelMetaMap meta = lapdata_bench_meta();
+    for (auto _ : state) {
+        const auto lap = LapData::from_mcap(meta, SourceRef(1, 1), file, "Bench");
+        benchmark::DoNotOptimize(lap->channel("RPM")->values.size());
+    }
+    state.SetItemsProcessed(int64_t(1'000'000) * int64_t(state.iterations()));
+}
+
+void BM_McapToLapDataThroughLines(benchmark::State& state) {
+    const std::string& file = lapdata_bench_mcap();
+    const ChannelMetaMap meta = lapdata_bench_meta();
+    for (auto _ : state) {
+        const auto lap = LapData::from_lines(meta, SourceRef(1, 1), mcap_to_legacy_lap_stream(file), "Bench");
+        benchmark::DoNotOptimize(lap->channel("RPM")->values.size());
+    }
+    state.SetItemsProcessed(int64_t(1'000'000) * int64_t(state.iterations()));
+}
+
 }  // namespace
 
+BENCHMARK(BM_McapToLapData)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_McapToLapDataThroughLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonLinesToLapData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LapDataFromLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveAppendAtTheCap)->Unit(benchmark::kMicrosecond);

@@ -13,6 +13,7 @@
 // (frame_ms shows the whole frame for scale). Each run prints the average, the 99th percentile
 // and the worst of its samples (avg_us, p99_us, worst_us). Needs an OpenGL platform:
 //   xvfb-run -a env QT_QPA_PLATFORM=xcb build/bin/bench_dashboard_live_page
+// VELMOR_LIVE_SAMPLES=N runs N samples a page instead of 600 (a profiler's shorter run).
 #include "core/channels.h"
 #include "core/resources.h"
 #include "dashboard/dashboard_plugins.h"
@@ -233,10 +234,12 @@ LivePage* g_mixed_page = nullptr;
 void live_page_run(benchmark::State& state, LivePage* page);
 
 void BM_LiveSampleToRedrawnPage(benchmark::State& state) { live_page_run(state, g_page); }
-BENCHMARK(BM_LiveSampleToRedrawnPage)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(600);
-
 void BM_LiveSampleToRedrawnMixedPage(benchmark::State& state) { live_page_run(state, g_mixed_page); }
-BENCHMARK(BM_LiveSampleToRedrawnMixedPage)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(600);
+
+benchmark::IterationCount live_page_samples() {
+    const int n = qEnvironmentVariableIntValue("VELMOR_LIVE_SAMPLES");
+    return n > 0 ? n : 600;
+}
 
 void live_page_run(benchmark::State& state, LivePage* page) {
     page->fan_total = page->polish_total = page->sync_total = 0;
@@ -294,6 +297,11 @@ int main(int argc, char** argv) {
     g_page = &page;
     LivePage mixed_page(true);
     g_mixed_page = &mixed_page;
+    const benchmark::IterationCount samples = live_page_samples();
+    benchmark::RegisterBenchmark("BM_LiveSampleToRedrawnPage", BM_LiveSampleToRedrawnPage)
+        ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(samples);
+    benchmark::RegisterBenchmark("BM_LiveSampleToRedrawnMixedPage", BM_LiveSampleToRedrawnMixedPage)
+        ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(samples);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

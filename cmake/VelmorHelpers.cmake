@@ -95,7 +95,7 @@ function(velmor_check_header_names)
   set_property(GLOBAL PROPERTY VELMOR_HEADER_NAMES ${known})
 endfunction()
 
-# velmor_qml_library(<layer> URI <Uri> [DEPENDS <layer>...] [LIBS ...]): one QML layer of the
+# velmor_qml_library(<layer> URI <Uri> [DEPENDS <layer>...] [QT_MODULES <Uri>...] [LIBS ...]): one QML layer of the
 # application, from the folder that calls it, as two modules, the way Qt Quick Controls pairs its
 # templates with its styles:
 #   velmor_<layer>      the C++ types (every .cpp/.h below the folder but qml/), module <Uri>.Impl
@@ -104,9 +104,11 @@ endfunction()
 #   velmor_<layer>_layer  what an executable links to load the layer: both libraries, both QML
 #                       plugins and the layers below it. The executable imports the plugins once,
 #                       by including "<layer>_plugins.h" in the file that holds main().
-# The header folders are public, for the type registrations of the layers above.
+# QT_MODULES names Qt's QML modules whose types the C++ types derive from (beyond QtQuick), so
+# that the tools resolve their bases. The header folders are public, for the type registrations of
+# the layers above.
 function(velmor_qml_library layer)
-  cmake_parse_arguments(ARG "" "URI" "DEPENDS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "URI" "DEPENDS;QT_MODULES;LIBS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   list(FILTER sources EXCLUDE REGEX "^${dir}/qml/")
@@ -130,7 +132,7 @@ function(velmor_qml_library layer)
     URI ${ARG_URI}.Impl
     VERSION 1.0
     # QtQuick: the C++ types derive from QQuickItem, which tools such as qmllint must resolve.
-    DEPENDENCIES QtQuick ${impl_deps}
+    DEPENDENCIES QtQuick ${ARG_QT_MODULES} ${impl_deps}
     OUTPUT_DIRECTORY ${VELMOR_QML_DIR}/${uri_path}/Impl)
   target_include_directories(${cpp} PUBLIC ${CMAKE_SOURCE_DIR}/src ${header_dirs})
   target_link_libraries(${cpp} PUBLIC ${layer_deps} ${ARG_LIBS} Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick)

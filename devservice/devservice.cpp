@@ -9,6 +9,10 @@
 #include "devservice/live_servers.h"
 #include "devservice/log_import.h"
 #include "devservice/normalizer.h"
+#include "devservice/tiles.h"
+
+#include <map>
+#include <tuple>
 #include "devservice/upload_server.h"
 #include "devservice/rest.h"
 #include "devservice/store.h"
@@ -34,6 +38,7 @@ struct ForcedError {
     QString path_prefix;
     int status;
     Json body;
+    QString location;  // sent as Location when not empty
 };
 
 namespace {
@@ -117,6 +122,7 @@ struct DevService::Impl {
     LiveServers live;  // the Socket.IO endpoint and the event bus
     UploadServer* uploads = nullptr;  // the upload host
     std::optional<HttpReply> scripted_normalizer;  // the next answer of POST /normalize
+    std::map<std::tuple<int, int, int, int>, QByteArray> tiles;  // made once, the last 1024 kept
 
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port.load()); }
 
@@ -124,6 +130,8 @@ struct DevService::Impl {
     HttpReply answer(const HttpRequest& request);
     HttpReply login(const HttpRequest& request, const ApiContext& ctx) const;
     HttpReply normalize(const HttpRequest& request, const ApiContext& ctx);
+    // Whether the request carries the service's token in the form of the backend the client uses.
+    bool authorised(const HttpRequest& request, const ApiContext& ctx) const;
     // Whether an upload host path is the address of a slot handed out ("/uploads/<file key>").
     bool upload_slot_exists(const QString& path);
     // Turns the log uploaded to a slot into laps of the slot's event device: {"laps", "lap_ids",
@@ -205,6 +213,7 @@ HttpReply DevService::Impl::answer(const HttpRequest& request) {
     for (auto it = forced.begin(); it != forced.end(); ++it) {
         if (request.path.startsWith(it->path_prefix)) {
             HttpReply reply = HttpReply::json(it->status, it->body);
+            if (!it->location.isEmpty()) reply.headers.emplace_back("Location", it->location.toUtf8());
             forced.erase(it);
             return reply;
         }
@@ -231,6 +240,28 @@ HttpReply DevService::Impl::answer(const HttpRequest& request) {
                 return HttpReply::error(405, "Method not allowed");
             return normalize(request, ctx);
         }
+        std::optional<HttpReply> tile_error;
+        if (const auto tile = parse_tile_path(request.path, tile_error)) {
+            if (request.method != QLatin1String("GET") && request.method != QLatin1String("HEAD"))
+                return HttpReply::error(405, "Method not allowed");
+            // The service's own tiles need the login; the street map is public.
+            if (tile->kind == TileKind::satellite && !authorised(request, ctx))
+                return HttpReply::error(401, "Not authenticated");
+            HttpReply reply;
+            reply.status = 200;
+            reply.content_type = "image/png";
+            const auto key = std::make_tuple(int(tile->kind), tile->z, tile->x, tile->y);
+            auto found = tiles.find(key);
+            if (found == tiles.end()) {
+                if (tiles.size() >= 1024)
+                    tiles.erase(tiles.begin());
+                found = tiles.emplace(key, render_tile(*tile)).first;
+            }
+            reply.body = found->second;
+            return reply;
+        }
+        if (tile_error)
+            return *tile_error;
         if (auto reply = crash_envelopes.answer(request))
             return *reply;
         if (auto reply = RestApi::media_answer(request, ctx))
@@ -276,17 +307,19 @@ HttpReply DevService::Impl::login(const HttpRequest& request, const ApiContext& 
                                      {"created_at", ctx.now.toSecsSinceEpoch()}});
 }
 
-HttpReply DevService::Impl::normalize(const HttpRequest& request, const ApiContext& ctx) {
-    // The service's token in the form of the backend the client uses.
+bool DevService::Impl::authorised(const HttpRequest& request, const ApiContext& ctx) const {
     const QByteArray authorization = request.header("Authorization").trimmed();
     const QByteArray form = request.header("X-Velmor-Auth").trimmed();
-    bool authorised = false;
     if (form == "legacy")
-        authorised = bearer_matches(authorization, token);
-    else if (form == "graphql" && authorization.startsWith("JWT "))
-        authorised = graphql_tokens.live(QString::fromLatin1(authorization.mid(4).trimmed()),
-                                         ctx.now.toSecsSinceEpoch());
-    if (!authorised)
+        return bearer_matches(authorization, token);
+    if (form == "graphql" && authorization.startsWith("JWT "))
+        return graphql_tokens.live(QString::fromLatin1(authorization.mid(4).trimmed()), ctx.now.toSecsSinceEpoch());
+    return false;
+}
+
+HttpReply DevService::Impl::normalize(const HttpRequest& request, const ApiContext& ctx) {
+    // The service's token in the form of the backend the client uses.
+    if (!authorised(request, ctx))
         return HttpReply::error(401, "Not authenticated");
     if (scripted_normalizer)
         return *std::exchange(scripted_normalizer, std::nullopt);
@@ -403,7 +436,12 @@ void DevService::set_delay_ms(int ms) { impl_->delay_ms = std::max(0, ms); }
 
 void DevService::force_error(const QString& path_prefix, int status, const Json& body) {
     QMutexLocker lock(&impl_->mutex);
-    impl_->forced.push_back({path_prefix, status, body});
+    impl_->forced.push_back({path_prefix, status, body, {}});
+}
+
+void DevService::force_redirect(const QString& path_prefix, int status, const QString& location) {
+    QMutexLocker lock(&impl_->mutex);
+    impl_->forced.push_back({path_prefix, status, Json::object(), location});
 }
 
 void DevService::fail_next_upload(int status, const QByteArray& body) {
@@ -414,6 +452,11 @@ void DevService::fail_next_upload(int status, const QByteArray& body) {
 void DevService::stall_next_upload(qint64 after_bytes) {
     if (impl_->uploads)
         impl_->uploads->stall_next(after_bytes);
+}
+
+void DevService::throttle_next_upload(qint64 bytes_per_second) {
+    if (impl_->uploads)
+        impl_->uploads->throttle_next(bytes_per_second);
 }
 
 Json DevService::received_uploads() const { return impl_->uploads ? impl_->uploads->received() : Json::array(); }

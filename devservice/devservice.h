@@ -58,6 +58,8 @@ public:
     // The next request whose path starts with path_prefix is answered with this status and
     // JSON body instead (once).
     void force_error(const QString& path_prefix, int status, const Json& body);
+    // The same with a Location header naming location (redirect tests).
+    void force_redirect(const QString& path_prefix, int status, const QString& location);
     // The token that authorises requests ("Bearer <token>" on REST, the bare token on GraphQL);
     // seeded with the demo user's. It never expires.
     QString valid_token() const;
@@ -81,6 +83,8 @@ public:
     // (once). The PUTs received, oldest first, and the first bytes of each body.
     void fail_next_upload(int status, const QByteArray& body);
     void stall_next_upload(qint64 after_bytes);
+    // The next upload PUT is read steadily at about this rate (a slow link), then answered.
+    void throttle_next_upload(qint64 bytes_per_second);
     Json received_uploads() const;
     QByteArray upload_body(qsizetype index) const;
     // The next answer of POST /normalize (devservice/normalizer.h) is this one instead (once).

@@ -1,5 +1,9 @@
 #include "devservice/graphql_api.h"
 
+#include <QMutex>
+#include <QMutexLocker>
+#include <deque>
+
 #include "core/errors.h"
 #include "core/text.h"
 #include "devservice/rest_members.h"
@@ -885,11 +889,28 @@ std::string graphql_lap_mcap(const QByteArray& lines) {
     return out + std::string("\x89MCAP0\r\n", 8);
 }
 
+// The MCAP of the last few lap answers, by their lines: a lap asked again (or another lap of the
+// same samples) is not converted again.
+QByteArray graphql_lap_mcap_cached(const QByteArray& lines) {
+    static QMutex mutex;
+    static std::deque<std::pair<QByteArray, QByteArray>> kept;
+    {
+        QMutexLocker lock(&mutex);
+        for (const auto& [k, v] : kept)
+            if (k == lines) return v;
+    }
+    QByteArray mcap = QByteArray::fromStdString(graphql_lap_mcap(lines));
+    QMutexLocker lock(&mutex);
+    kept.emplace_back(lines, mcap);
+    if (kept.size() > 4) kept.pop_front();
+    return mcap;
+}
+
 Json graphql_lap_data(GraphqlCall& call) {
     const Json* lap = graphql_find(call.ctx, "laps", graphql_var(call.variables, "id"));
     if (!lap) return Json{{"lapById", nullptr}};
     const HttpReply reply = lap_data_answer(*lap, call.ctx);
-    const QByteArray mcap = QByteArray::fromStdString(graphql_lap_mcap(reply.body));
+    const QByteArray mcap = graphql_lap_mcap_cached(reply.body);
     return Json{{"lapById", Json{{"lapData", mcap.toBase64().toStdString()}}}};
 }
 

@@ -48,7 +48,8 @@ double resolution(std::string_view name) {
         {"Brake", 0.1},         {"LateralAcc", 0.01},    {"Latitude", 1e-7},  {"Longitude", 1e-7},
         {"ElapsedTime", 1e-6},  {"LapTime", 1e-6},       {"PredTime", 1e-6},  {"SectorTime", 1e-6},
         {"SessionTime", 1e-6},  {"Distance", 1e-5},      {"LapDelta", 1e-3},  {"CurrentLap", 1.0},
-        {"LapCount", 1.0},      {"Sector", 1.0}};
+        {"LapCount", 1.0},      {"Sector", 1.0},         {"AccelX", 0.01},    {"AccelY", 0.01},
+        {"AccelZ", 0.01},       {"Yaw", 0.1},            {"Pitch", 0.1},      {"Roll", 0.1}};
     const auto it = steps.find(name);
     return it == steps.end() ? 0.0 : it->second;
 }
@@ -335,12 +336,18 @@ TimedSession time_session(const SessionPlan& plan) {
         log.channels.emplace_back("Latitude", "deg");
         log.channels.emplace_back("Longitude", "deg");
     }
+    // The inertial unit: accelerations in g (x forwards, y sideways, z up with gravity) and
+    // rotation rates in degrees a second.
+    const size_t imu = log.channels.size();
+    for (const char* name : {"AccelX", "AccelY", "AccelZ"}) log.channels.emplace_back(name, "G");
+    for (const char* name : {"Yaw", "Pitch", "Roll"}) log.channels.emplace_back(name, "deg/s");
     log.channels[0].unit = "ms";
     log.channels[1].unit = "km/h";
     log.data.reset(log.channels.size());
     const auto samples = static_cast<size_t>(std::floor(t * 1000.0 / SAMPLE_MS));
     log.data.reserve_rows(samples + 1);
     size_t stretch = 0;
+    double last_speed = 0, last_ax = 0, last_ay = 0;
     for (size_t k = 0; k <= samples; ++k) {
         const double ts = double(k) * SAMPLE_MS / 1000.0;
         while (stretch + 1 < stretches.size() && ts >= stretches[stretch + 1].start) ++stretch;
@@ -358,6 +365,18 @@ TimedSession time_session(const SessionPlan& plan) {
             row[6] = g.latitude;
             row[7] = g.longitude;
         }
+        const double dt = SAMPLE_MS / 1000.0, g = 9.81;
+        const double ax = k == 0 ? 0.0 : std::clamp((p.speed - last_speed) / dt / g, -1.6, 1.2);
+        const double ay = row[5];
+        row[imu] = ax;
+        row[imu + 1] = ay;
+        row[imu + 2] = 1.0 + 0.03 * std::sin(ts * 9.1) + 0.02 * std::sin(ts * 23.7);
+        row[imu + 3] = ay * g / std::max(p.speed, 8.0) * 180.0 / M_PI;                       // yaw: the bend's turn rate
+        row[imu + 4] = k == 0 ? 0.0 : std::clamp(-3.0 * (ax - last_ax) / dt, -15.0, 15.0);  // nose dips on the brakes
+        row[imu + 5] = k == 0 ? 0.0 : std::clamp(4.0 * (ay - last_ay) / dt, -20.0, 20.0);   // body rolls into the bend
+        last_speed = p.speed;
+        last_ax = ax;
+        last_ay = ay;
     }
 
     BaseTelemetryConverter::apply_laptiming(log, track ? &*track : nullptr);

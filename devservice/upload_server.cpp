@@ -4,11 +4,17 @@
 #include "devservice/http.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QHostAddress>
+#include <QTimer>
 #include <QMutexLocker>
 #include <QTcpServer>
 #include <QUrl>
 #include <QTcpSocket>
+
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
 
 namespace velmor::dev {
 
@@ -16,6 +22,12 @@ namespace {
 
 constexpr qsizetype kUploadHeadLimit = 64 * 1024;
 constexpr qint64 kUploadReadBuffer = 256 * 1024;
+// A throttled connection's buffers, so that the sender's progress follows the reading.
+constexpr qint64 kThrottledBuffer = 8 * 1024;
+// The system's receive buffer of every upload connection, set on the listening socket so that
+// the connections start with it: what the host has not read holds the sender back soon.
+constexpr int kSystemReceiveBuffer = 64 * 1024;
+constexpr int kThrottleTickMs = 20;
 
 }  // namespace
 
@@ -37,6 +49,8 @@ struct UploadServer::Connection {
     std::optional<Fault> fault;
     bool stalled = false;
     bool answered = false;
+    QElapsedTimer throttle_clock;
+    bool throttle_pending = false;
     int status = 0;
     qsizetype record = -1;  // index in received_
 };
@@ -53,7 +67,12 @@ bool UploadServer::listen(quint16 port) {
     delete server_;
     server_ = new QTcpServer(this);
     connect(server_, &QTcpServer::newConnection, this, &UploadServer::accept_connections);
-    return server_->listen(QHostAddress::LocalHost, port);
+    if (!server_->listen(QHostAddress::LocalHost, port)) return false;
+#ifdef Q_OS_UNIX
+    const int size = kSystemReceiveBuffer;
+    ::setsockopt(int(server_->socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+#endif
+    return true;
 }
 
 quint16 UploadServer::port() const { return server_ ? server_->serverPort() : 0; }
@@ -75,6 +94,11 @@ void UploadServer::fail_next(int status, const QByteArray& body) {
 void UploadServer::stall_next(qint64 after_bytes) {
     QMutexLocker lock(&mutex_);
     next_fault_ = Fault{0, {}, std::max<qint64>(0, after_bytes)};
+}
+
+void UploadServer::throttle_next(qint64 bytes_per_second) {
+    QMutexLocker lock(&mutex_);
+    next_fault_ = Fault{0, {}, -1, std::max<qint64>(1, bytes_per_second)};
 }
 
 Json UploadServer::received() const {
@@ -155,6 +179,10 @@ bool UploadServer::read_head(Connection& c) {
     }
     update_record(c);
 
+    if (c.fault && c.fault->bytes_per_second > 0) {
+        c.socket->setReadBufferSize(kThrottledBuffer);
+        c.throttle_clock.start();
+    }
     if (c.method != QLatin1String("PUT")) {
         answer(c, 405, "Only PUT is accepted here");
         return false;
@@ -190,6 +218,26 @@ void UploadServer::read_body(Connection& c) {
         }
         qint64 want = c.content_length - c.received;
         if (c.fault && c.fault->stall_after >= 0) want = std::min(want, c.fault->stall_after - c.received);
+        if (c.fault && c.fault->bytes_per_second > 0) {
+            // What the rate allows by now; the rest waits for a later tick.
+            const qint64 allowed = c.fault->bytes_per_second * c.throttle_clock.elapsed() / 1000 + kThrottledBuffer;
+            want = std::min(want, allowed - c.received);
+            if (want <= 0) {
+                if (!c.throttle_pending) {
+                    c.throttle_pending = true;
+                    // Looked up again when it fires: the connection may have closed by then.
+                    QTimer::singleShot(kThrottleTickMs, c.socket, [this, socket = c.socket] {
+                        for (auto& other : connections_) {
+                            if (other->socket != socket) continue;
+                            other->throttle_pending = false;
+                            read_from(*other);
+                            return;
+                        }
+                    });
+                }
+                return;
+            }
+        }
         const QByteArray part = c.socket->read(std::min<qint64>(want, 64 * 1024));
         if (part.isEmpty()) break;
         c.received += part.size();

@@ -57,6 +57,9 @@ public:
     // The next PUT stops being read after this many bytes of its body (0: right after its
     // header) and is never answered.
     void stall_next(qint64 after_bytes);
+    // The next PUT is read slowly but steadily, at about this many bytes a second, through
+    // small buffers (a host behind a slow link), and answered as usual.
+    void throttle_next(qint64 bytes_per_second);
 
     // The PUTs received so far, oldest first: {"method", "path", "content_type",
     // "content_length", "authorization" (whether one was sent), "size" (body bytes read),
@@ -73,6 +76,7 @@ private:
         int status = 0;
         QByteArray body;
         qint64 stall_after = -1;
+        qint64 bytes_per_second = 0;  // 0: read as fast as it comes
     };
 
     void accept_connections();

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/fileio.h"
 #include "core/json.h"
+#include "core/log.h"
 #include "core/resources.h"
 
 #include <QFileInfo>
@@ -87,6 +88,53 @@ ConnectionProfiles load_deployment() {
     } catch (const ValueError& e) {
         throw ValueError(path.toStdString() + ": " + e.what());
     }
+}
+
+namespace {
+
+std::string tile_template(const Json& section, const char* key) {
+    const auto it = section.find(key);
+    if (it == section.end() || it->is_null()) return {};
+    if (!it->is_string()) throw ValueError(std::string("map_tiles.") + key + " must be text");
+    const std::string value = it->get<std::string>();
+    if (value.empty()) return value;
+    for (const char* p : {"{z}", "{x}", "{y}"})
+        if (value.find(p) == std::string::npos)
+            throw ValueError(std::string("map_tiles.") + key + " lacks " + p + ": " + value);
+    QString sample = QString::fromStdString(value);
+    sample.replace(QLatin1String("{z}"), QLatin1String("0"));
+    sample.replace(QLatin1String("{x}"), QLatin1String("0"));
+    sample.replace(QLatin1String("{y}"), QLatin1String("0"));
+    const QUrl url(sample, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() ||
+        (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+        throw ValueError(std::string("map_tiles.") + key + " is not a usable address: " + value);
+    return value;
+}
+
+}  // namespace
+
+MapTileSettings map_tiles_from_deployment(const std::string& text) {
+    const Json root = parse_json(text);
+    MapTileSettings out;
+    const auto it = root.find("map_tiles");
+    if (it == root.end() || it->is_null()) return out;
+    if (!it->is_object()) throw ValueError("map_tiles must be an object");
+    out.satellite_url = tile_template(*it, "satellite_url");
+    out.street_url = tile_template(*it, "street_url");
+    if (const auto a = it->find("street_attribution"); a != it->end() && a->is_string())
+        out.street_attribution = a->get<std::string>();
+    return out;
+}
+
+MapTileSettings load_map_tiles() {
+    const QString path = deployment_file();
+    try {
+        if (!path.isEmpty() && QFileInfo(path).isFile()) return map_tiles_from_deployment(read_file(path).toStdString());
+    } catch (const std::exception& e) {
+        log_warning("VelmorApp: map tiles: {}", e.what());
+    }
+    return {};
 }
 
 ConnectionParams _connection_with_backend(const ConnectionParams& profile, const std::string& backend) {

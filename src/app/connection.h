@@ -38,6 +38,22 @@ QString deployment_file();
 // above.
 ConnectionProfiles load_deployment();
 
+// The map's tile addresses, from the deployment file's optional "map_tiles" section:
+// "satellite_url" (the service's own tile host; its template, with {z}, {x} and {y}),
+// "street_url" (a standard slippy-map source) and "street_attribution". Each is empty when not
+// given: without a satellite template the satellite tiles come from the service's own origin,
+// without a street template there is no street map.
+struct MapTileSettings {
+    std::string satellite_url;
+    std::string street_url;
+    std::string street_attribution;
+};
+// ValueError when the section or a value is not of its kind, or a template is not an http(s)
+// address holding the three placeholders.
+MapTileSettings map_tiles_from_deployment(const std::string& text);
+// The same from the deployment file of the run (empty settings when it cannot be read).
+MapTileSettings load_map_tiles();
+
 // A copy of the profile with that backend.
 ConnectionParams _connection_with_backend(const ConnectionParams& profile, const std::string& backend);
 

@@ -10,12 +10,14 @@
 #include "core/log.h"
 #include "core/resources.h"
 #include "core/threading.h"
+#include "gauges/framework/gauge_factory.h"
 #include "screens/app_main_frame.h"
 #include "screens/app_screen_factory.h"
 #include "screens/login_state/login_state_flow.h"
 #include "screens/setup/setup_view.h"
 #include "service/api/types/records.h"
 #include "service/net/crash_reporter.h"
+#include "uix/map/tile_source.h"
 
 #include <QDateTime>
 #include <QQmlApplicationEngine>
@@ -93,7 +95,24 @@ int run(int argc, char* argv[]) {
     // 13. The application object, and its run.
     VelmorApp velmor_app(connection, {.started_ms = started_ms});
     screens::ShellServices services;
-    services.login = std::make_shared<screens::LoginStateFlow>();
+    // The map's tiles: the street source is the deployment's; the satellite source comes with
+    // every login (its headers carry the login's credentials to the service's own tile host).
+    const MapTileSettings tiles = load_map_tiles();
+    if (!tiles.street_url.empty()) {
+        uix::map::TileSource street;
+        street.provider = uix::map::STREET_PROVIDER;
+        street.url_template = QString::fromStdString(tiles.street_url);
+        street.attribution = QString::fromStdString(tiles.street_attribution);
+        uix::map::TileSourceRegistry::instance().register_source(std::move(street));
+    }
+    screens::LoginStateServices login_services;
+    login_services.satellite_tile_url = tiles.satellite_url;
+    login_services.add_gauge_parameters = [](const QString& name, const Json& parameters,
+                                             screens::TileHeadersFunction headers) {
+        gauges::add_gauge_parameters(name.toStdString(), parameters);
+        if (name == QLatin1String("Map View")) gauges::set_map_view_request_headers(std::move(headers));
+    };
+    services.login = std::make_shared<screens::LoginStateFlow>(std::move(login_services));
     services.setup = std::make_shared<screens::SetupWizardFactory>();
     services.screens = std::make_shared<screens::AppScreenFactory>();
     velmor_app.set_shell_services(services);

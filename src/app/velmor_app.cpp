@@ -9,6 +9,7 @@
 #include "service/api/registration.h"
 #include "service/presets/preset_manager.h"
 #include "service/tracks/track_manager.h"
+#include "uix/host/picture_network.h"
 #include "uix/behaviors/hover_behavior.h"
 #include "uix/host/window_host.h"
 #include "uix/system/fullscreen.h"
@@ -69,6 +70,8 @@ void VelmorApp::set_shell_services(const screens::ShellServices& services) { *se
 screens::AppMainFrame* VelmorApp::build() {
     // 1. The theme: Material dark, BlueGrey and Red, on the theme background (in Main.qml).
     engine_.addImportPath(QStringLiteral("qrc:/"));
+    // Pictures named by service records are fetched under the connection rule, bounded.
+    uix::install_picture_network(engine_);
     const QSize size = options_.window_size.isEmpty() ? initial_window_size() : options_.window_size;
     // The window is ours (the destructor deletes it before the engine).
     QQmlComponent component(&engine_, QUrl(QStringLiteral("qrc:/Velmor/App/qml/Main.qml")));

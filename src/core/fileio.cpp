@@ -115,6 +115,30 @@ void write_file_atomic(const QString& path, const QByteArray& data) {
     fileio_sync_folder(folder);
 }
 
+void replace_empty_folder(const QString& fresh, const QString& target) {
+    const QFileInfo info(target);
+    BeforeRenameHook hook;
+    {
+        std::lock_guard lock(g_fileio_hook_mutex);
+        hook = g_before_rename;
+    }
+    try {
+        if (hook) hook(fresh, info.absoluteFilePath());
+    } catch (const std::exception& e) {
+        throw IOError(format("Cannot move {} into place: {}", fresh, e.what()));
+    }
+    if (info.exists() && !QDir().rmdir(info.absoluteFilePath()))
+        throw IOError(format("Cannot replace {}: it is not an empty folder", target));
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(fresh.toStdU16String()),
+                            std::filesystem::path(info.absoluteFilePath().toStdU16String()), ec);
+    if (ec) {
+        QDir().mkpath(info.absoluteFilePath());
+        throw IOError(format("Cannot move {} to {}: {}", fresh, target, ec.message()));
+    }
+    fileio_sync_folder(info.absolutePath());
+}
+
 QString move_aside(const QString& path, const QString& reason) {
     if (!QFileInfo::exists(path)) return {};
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));

@@ -16,13 +16,19 @@ QByteArray read_file(const QString& path);
 // folders are created.
 void write_file_atomic(const QString& path, const QByteArray& data);
 
+// Puts the folder fresh in the place of the empty folder target with one rename, so that a
+// crash at any moment leaves target either empty (or missing) or holding all of fresh; both
+// must be in the same parent folder. The before-rename hook runs first. Raises IOError when
+// target holds anything or the rename fails; target then exists (empty) and fresh is kept.
+void replace_empty_folder(const QString& fresh, const QString& target);
+
 // Moves a file that failed to load out of the way ("<path>.broken-<UTC time>"), logging where
 // it went, so that it is never silently overwritten. Returns the new path, or empty text when
 // nothing could be moved.
 QString move_aside(const QString& path, const QString& reason);
 
-// For tests: called between writing the temporary file and the rename; it may throw to stand in
-// for a crash or a failing rename. Empty by default.
+// For tests: called between writing the temporary file (or folder) and the rename; it may throw
+// to stand in for a crash or a failing rename. Empty by default.
 using BeforeRenameHook = std::function<void(const QString& temp_path, const QString& target)>;
 void set_before_rename_hook(BeforeRenameHook hook);
 

@@ -20,6 +20,13 @@ inline constexpr int MAX_JSON_DEPTH = 128;
 // the one large download, is read as a stream and not through this limit.
 inline constexpr std::int64_t MAX_REST_BODY_BYTES = 64LL * 1024 * 1024;
 
+// Largest picture the QML engine fetches for a service record (an avatar, a profile or cover
+// picture): real ones are some hundred KB; a larger body is aborted from its Content-Length or as
+// its bytes arrive. A picture that has not arrived whole within PICTURE_FETCH_TIMEOUT_MS is
+// aborted too, so a peer that sends one byte a second holds nothing for long.
+inline constexpr std::int64_t MAX_PICTURE_BYTES = 16LL * 1024 * 1024;
+inline constexpr int PICTURE_FETCH_TIMEOUT_MS = 30000;
+
 // Largest WebSocket message and frame of the live streams (event bus and Socket.IO). A live
 // frame holds one sample of a car (a few KB); the largest, the list of streaming sessions, stays
 // under 1 MiB. A larger frame is refused before its payload is read, and the peer's connection is
@@ -27,6 +34,33 @@ inline constexpr std::int64_t MAX_REST_BODY_BYTES = 64LL * 1024 * 1024;
 // any other drop.
 inline constexpr std::int64_t MAX_LIVE_FRAME_BYTES = 8LL * 1024 * 1024;
 inline constexpr std::int64_t MAX_LIVE_MESSAGE_BYTES = 8LL * 1024 * 1024;
+
+// Bytes of binary attachments one Socket.IO packet may announce and send, all together: they are
+// kept until the last arrives, and a live packet's attachments are no larger than one message.
+// A packet beyond is dropped with its remaining attachments.
+inline constexpr std::int64_t MAX_LIVE_PACKET_ATTACHMENT_BYTES = MAX_LIVE_MESSAGE_BYTES;
+
+// Largest font file a gauge style may name: real fonts are under a few MiB (a full CJK font some
+// 20 MiB); the whole file is read at once.
+inline constexpr std::int64_t MAX_FONT_FILE_BYTES = 64LL * 1024 * 1024;
+
+// Bytes a zip archive (a catalogue's default or downloaded archive) may unpack to, all members
+// together: the catalogues of tracks and channel mappings hold a few MB of JSON even for every
+// venue of the service. An archive stating or unpacking more is refused before it fills the disk.
+inline constexpr std::int64_t MAX_ZIP_EXTRACTED_BYTES = 128LL * 1024 * 1024;
+
+// Characters of a message shown to the user (a toast, a dialog's text): a service's error text
+// may be of any length, and laying out millions of characters holds the GUI thread; a message
+// that needs more than a few lines is cut with an ellipsis (the log keeps its own cut).
+inline constexpr std::size_t MAX_SHOWN_TEXT_CHARS = 600;
+
+// The event bus delivers the live samples of the frames read together as one batch, keeping of
+// each address only the newest LIVE_BATCH_SAMPLES_PER_ADDRESS (a logger at 100 Hz sends 30 while
+// the loop is held for 0.3 s, as by a page being built; a flood sends thousands), and at most
+// MAX_LIVE_BATCH_ADDRESSES addresses (a dashboard follows a few devices). Samples left out are
+// counted.
+inline constexpr std::size_t LIVE_BATCH_SAMPLES_PER_ADDRESS = 32;
+inline constexpr std::size_t MAX_LIVE_BATCH_ADDRESSES = 256;
 
 // Characters of an outside payload (a frame, an answer body, an alert) shown in one log line:
 // enough to recognise the message, not enough to flood the log (see log_payload in log.h).

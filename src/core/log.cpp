@@ -132,15 +132,15 @@ namespace {
 // Words that make a key secret. The short ones only as a word of their own ("db_pass", "pwd",
 // "user[pass]"), so that "passenger" or "compass" stay readable.
 const char* const kSecretWords =
-    "password|passwd|secret|token|authorization|api_?key|stream(?:ing)?_?key|sentry_?key|credential|"
-    "(?<![a-z])(?:pass|pwd)(?![a-z])";
+    "password|passwd|passphrase|secret|token|authorization|api[_-]?key|stream(?:ing)?_?key|sentry_?key|"
+    "credential|cookie|(?<![a-z])(?:pass|pwd|otp)(?![a-z])";
 
 // A key as free text writes it: quoted (also with escaped quotes, as in JSON inside a JSON text),
-// form-encoded ("user%5Bpassword%5D") or with brackets ("user[password]").
+// form-encoded ("user%5Bpassword%5D", "password%3Dvalue") or with brackets ("user[password]").
 const QRegularExpression& key_value_pattern() {
     static const QRegularExpression re(
-        QStringLiteral("(\\\\?[\"']?(?:[\\w.\\[\\]-]|%[0-9A-Fa-f]{2})*?(?:%1)(?:[\\w.\\[\\]-]|%[0-9A-Fa-f]{2})*"
-                       "\\\\?[\"']?\\s*[:=]\\s*)"
+        QStringLiteral("(\\\\?[\"']?(?:[\\w.\\[\\]-]|%(?!3[ADad])[0-9A-Fa-f]{2})*?(?:%1)(?:[\\w.\\[\\]-]|%(?!3[ADad])[0-9A-Fa-f]{2})*"
+                       "\\\\?[\"']?\\s*(?:[:=]|%3[ADad])\\s*)"
                        // the value: quoted (escapes skipped), quoted with escaped quotes, or bare
                        "(\"(?:\\\\.|[^\"\\\\])*\"|'(?:\\\\.|[^'\\\\])*'|\\\\\"(?:(?!\\\\\").)*\\\\\"|[^\\s&,;}\\)\\]]+)")
             .arg(QLatin1String(kSecretWords)),
@@ -152,6 +152,13 @@ const QRegularExpression& key_value_pattern() {
 // backslash (tokens may hold any punctuation; "Basic id:secret" its colon).
 const QRegularExpression& scheme_pattern() {
     static const QRegularExpression re(QStringLiteral("\\b(Bearer|JWT|Basic)\\s+[^\\s\"'\\\\]+"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// A cookie header's whole value: its cookies are separated by ";", which ends a bare value.
+const QRegularExpression& cookie_header_pattern() {
+    static const QRegularExpression re(QStringLiteral("\\b((?:set-)?cookie\\s*:\\s*)[^\\r\\n\"\\\\]+"),
                                        QRegularExpression::CaseInsensitiveOption);
     return re;
 }
@@ -218,6 +225,7 @@ QString redact_text(const QString& text) {
     QString out = text;
     out.replace(user_info_pattern(), QStringLiteral("\\1***@"));
     out.replace(scheme_pattern(), QStringLiteral("\\1 ***"));
+    out.replace(cookie_header_pattern(), QStringLiteral("\\1***"));
     out.replace(key_value_pattern(), QStringLiteral("\\1***"));
     return out;
 }

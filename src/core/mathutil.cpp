@@ -21,20 +21,24 @@ double median(std::vector<double> values) {
 }
 
 std::vector<double> ema_filter(const std::vector<double>& y, double alpha) {
-    const double n = 1.0 / std::max(alpha, MIN_ALPHA);
     std::vector<double> out;
-    out.reserve(y.size());
+    ema_filter_into(y, alpha, out);
+    return out;
+}
+
+void ema_filter_into(const std::vector<double>& y, double alpha, std::vector<double>& out) {
+    const double n = 1.0 / std::max(alpha, MIN_ALPHA);
+    out.resize(y.size());
     double total = 0.0;
     double count = 0.0;
     double mean = 0.0;
-    for (const double v : y) {
-        total += v;
+    for (size_t i = 0; i < y.size(); ++i) {
+        total += y[i];
         if (count >= n) total -= mean;
         else count += 1.0;
         mean = total / count;
-        out.push_back(mean);
+        out[i] = mean;
     }
-    return out;
 }
 
 std::optional<Histogram::Bins> Histogram::generate_histogram(const std::vector<double>& values, int bin_count) {

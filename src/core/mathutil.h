@@ -24,6 +24,8 @@ double pmod(double a, double m);
 double median(std::vector<double> values);
 
 std::vector<double> ema_filter(const std::vector<double>& y, double alpha = 1.0);
+// The same into out (its storage reused).
+void ema_filter_into(const std::vector<double>& y, double alpha, std::vector<double>& out);
 
 // A value outside every bin of a Histogram.
 class HistogramException : public Error {

@@ -1,6 +1,7 @@
 // The application shell: profile choice and deployment values, environment defaults, window
 // size, the start of VelmorApp against the devservice (steps in order, the backend chosen by the
 // probe, the window with its tabs), and exceptions that escape a callback.
+#include "uix/host/picture_network.h"
 #include "app/connection.h"
 #include "app/crash_seam.h"
 #include "app/environment.h"
@@ -268,6 +269,8 @@ private slots:
 
         screens::AppMainFrame* frame = app.build();
         QVERIFY(frame);
+        // Pictures of records load under the connection rule (uix/host/picture_network.h).
+        QVERIFY(dynamic_cast<velmor::uix::PictureNetworkFactory*>(app.engine().networkAccessManagerFactory()));
         QCOMPARE(app.window()->size(), QSize(1200, 675));
         QCOMPARE(frame->size(), QSizeF(1200, 675));
         QCOMPARE(frame->tab_panel()->label_texts(), QStringList({"", "Events", "Tracks"}));

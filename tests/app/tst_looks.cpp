@@ -11,14 +11,21 @@
 #include "support/look_window.h"
 #include "support/testkit.h"
 #include "uix/input/value_field.h"
+#include "uix/popup/dialogs.h"
 
 #include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QQmlContext>
 #include <QQuickStyle>
 #include "support/test_main.h"
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "app/app_plugins.h"
 
@@ -80,6 +87,105 @@ void settle(QQuickWindow* window) {
     QCoreApplication::processEvents();
 }
 
+
+// ---- outside text -------------------------------------------------------------------------
+// Qt's Text, Label and the controls' built-in labels read a text that looks like markup as rich
+// text (AutoText), so a record's name holding "<img ...>" is laid out as HTML (Qt 6.4.2 ends the
+// process on it in a Button). Any text a look binds to data must therefore be shown as plain
+// text: a Text or Label with such a text names its textFormat; a control with one replaces its
+// built-in label (contentItem).
+
+// One object of a QML file: its type, line and the members set directly on it.
+struct QmlObject {
+    QString type;
+    int line = 0;
+    int at = 0;
+    std::map<QString, QString> members;
+};
+
+// The objects of a QML file (a scan of braces outside strings and comments, enough for our looks).
+std::vector<QmlObject> qml_objects(const QString& src) {
+    static const QRegularExpression start(QStringLiteral("\\G([A-Z][\\w.]*)\\s*\\{"));
+    static const QRegularExpression member(QStringLiteral("^\\s*([\\w.]+)\\s*:\\s*(.*)$"));
+    struct Open {
+        QmlObject object;
+        int depth = 0;
+    };
+    std::vector<QmlObject> done;
+    std::vector<Open> open;
+    const qsizetype n = src.size();
+    for (qsizetype k = 0; k < n;) {
+        const QChar c = src.at(k);
+        if (src.mid(k, 2) == QLatin1String("//")) {
+            const qsizetype end = src.indexOf(QLatin1Char('\n'), k);
+            k = end < 0 ? n : end;
+            continue;
+        }
+        if (src.mid(k, 2) == QLatin1String("/*")) {
+            const qsizetype end = src.indexOf(QLatin1String("*/"), k);
+            k = end < 0 ? n : end + 2;
+            continue;
+        }
+        if (c == u'"' || c == u'\'' || c == u'`') {
+            for (++k; k < n && src.at(k) != c; ++k)
+                if (src.at(k) == u'\\') ++k;
+            ++k;
+            continue;
+        }
+        if (c.isUpper() && (k == 0 || !(src.at(k - 1).isLetterOrNumber() || src.at(k - 1) == u'.' || src.at(k - 1) == u'_'))) {
+            const auto m = start.match(src, k, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+            if (m.hasMatch()) {
+                QmlObject o;
+                o.type = m.captured(1).section(u'.', -1);
+                o.line = int(src.left(k).count(u'\n')) + 1;
+                o.at = int(k);
+                open.push_back({o, 0});
+                k = m.capturedEnd();
+                continue;
+            }
+        }
+        if (c == u'{' && !open.empty()) ++open.back().depth;
+        if (c == u'}' && !open.empty()) {
+            if (open.back().depth > 0) {
+                --open.back().depth;
+            } else {
+                done.push_back(std::move(open.back().object));
+                open.pop_back();
+            }
+        }
+        if (c == u'\n' && !open.empty() && open.back().depth == 0) {
+            const qsizetype end = src.indexOf(u'\n', k + 1);
+            const auto m = member.match(src.mid(k + 1, (end < 0 ? n : end) - k - 1));
+            if (m.hasMatch()) open.back().object.members.emplace(m.captured(1), m.captured(2).trimmed());
+        }
+        ++k;
+    }
+    return done;
+}
+
+// A text that no record can hold: a string literal or an icon glyph of ours.
+bool fixed_text(QString value) {
+    value = value.trimmed();
+    if (value.endsWith(u';')) value.chop(1);
+    static const QRegularExpression literal(QStringLiteral("^(\"[^\"]*\"|'[^']*'|qsTr\\(\"[^\"]*\"\\))$"));
+    return literal.match(value).hasMatch() || value.contains(QRegularExpression(QStringLiteral("^(\\w+\\.)?Fonts\\.")));
+}
+
+QString look_source(const QString& look) {
+    QFile f(QStringLiteral(":/") + look);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// What the controls and the plain-text labels of the looks are shown with, written as a record
+// could hold it.
+const QString OUTSIDE_TEXT = QStringLiteral("<img src=\"qrc:/nowhere.png\"><b>Team</b> &amp; [b]x[/b]");
+
+// Every text item under root that shows text.
+void texts_showing(QQuickItem* root, const QString& text, QList<QQuickItem*>& out) {
+    if (!root) return;
+    if (root->inherits("QQuickText") && root->property("text").toString() == text) out << root;
+    for (QQuickItem* child : root->childItems()) texts_showing(child, text, out);
+}
 }  // namespace
 
 class TestLooks : public QObject {
@@ -136,6 +242,72 @@ private slots:
             warnings = LogCapture::warnings();
         }
         QVERIFY2(warnings.isEmpty(), qPrintable(look + " warned:\n" + warnings.join('\n')));
+    }
+
+    // The looks as written: every text bound to data is shown as plain text.
+    void bound_texts_are_plain_text() {
+        const QStringList looks = module_looks();
+        // Controls whose built-in label reads markup, and our looks built on one without
+        // replacing it.
+        std::set<QString> controls = {"Button", "ToolButton", "RoundButton", "TabButton", "CheckBox", "RadioButton",
+                                      "Switch", "ItemDelegate", "CheckDelegate", "RadioDelegate", "SwitchDelegate",
+                                      "MenuItem", "DelayButton"};
+        std::map<QString, std::pair<QString, bool>> roots;  // look name -> root type, replaces its label
+        for (const QString& look : looks) {
+            const std::vector<QmlObject> objects = qml_objects(look_source(look));
+            if (objects.empty()) continue;
+            const auto root = std::min_element(objects.begin(), objects.end(),
+                                               [](const QmlObject& a, const QmlObject& b) { return a.at < b.at; });
+            roots[QFileInfo(look).baseName()] = {root->type, root->members.count("contentItem") > 0};
+        }
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (const auto& [name, root] : roots)
+                if (!controls.count(name) && controls.count(root.first) && !root.second) grew = controls.insert(name).second;
+        }
+        QStringList faults;
+        for (const QString& look : looks) {
+            for (const QmlObject& o : qml_objects(look_source(look))) {
+                const auto text = o.members.find("text");
+                if (text == o.members.end() || fixed_text(text->second)) continue;
+                const bool label = o.type == QLatin1String("Text") || o.type == QLatin1String("Label");
+                if (label && !o.members.count("textFormat"))
+                    faults << QStringLiteral("%1:%2 %3 { text: %4 } names no textFormat").arg(look).arg(o.line).arg(o.type, text->second);
+                if (controls.count(o.type) && !o.members.count("contentItem"))
+                    faults << QStringLiteral("%1:%2 %3 { text: %4 } keeps the built-in label").arg(look).arg(o.line).arg(o.type, text->second);
+            }
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    }
+
+    // The controls that show a caller's text, fed a text that looks like markup: it is laid out
+    // as plain text, and the window draws it.
+    void outside_text_reaches_controls_as_plain_text_data() {
+        QTest::addColumn<QString>("look");
+        for (const char* look : {"BetterButton", "BetterToggleButton", "BetterSpinnerOption", "IconButton", "ProfileIconButton"})
+            QTest::newRow(look) << QString::fromLatin1(look);
+        QTest::newRow("a dialog's choices") << QString();
+    }
+    void outside_text_reaches_controls_as_plain_text() {
+        QFETCH(QString, look);
+        LookWindow w({800, 600});
+        QVERIFY(w.exposed());
+        if (look.isEmpty()) {
+            velmor::uix::choice_popup(OUTSIDE_TEXT, velmor::uix::DialogText(OUTSIDE_TEXT), {OUTSIDE_TEXT, "CANCEL"},
+                                      nullptr, w.get());
+        } else {
+            const QString module = look == QLatin1String("ProfileIconButton") ? "Velmor.Screens" : "Velmor.Uix";
+            QQuickItem* item = w.add<QQuickItem>(module, look);
+            QVERIFY2(item, qPrintable(look));
+            item->setSize({300, 60});
+            item->setProperty("text", OUTSIDE_TEXT);
+        }
+        settle(w.get());
+        QList<QQuickItem*> shown;
+        texts_showing(w.get()->contentItem(), OUTSIDE_TEXT, shown);
+        QVERIFY(!shown.isEmpty());
+        for (QQuickItem* text : shown)
+            QVERIFY2(text->property("textFormat").toInt() == 0, qPrintable(QString::fromLatin1(text->metaObject()->className())));
     }
 };
 

@@ -123,6 +123,12 @@ private slots:
         QTest::newRow("sentry key") << "X-Sentry-Auth: Sentry sentry_version=7, sentry_key=abcdef0123" << "abcdef0123";
         QTest::newRow("pass") << "db_pass=hunter3 user[pass]=hunter4" << "hunter3|hunter4";
         QTest::newRow("pwd") << "connect pwd: letmein9" << "letmein9";
+        QTest::newRow("percent-encoded equals sign") << "body password%3Dhunter5%26user%3Da" << "hunter5";
+        QTest::newRow("api key header") << "headers x-api-key: k-42-secret" << "k-42-secret";
+        QTest::newRow("passphrase") << "unlock passphrase=correct-horse" << "correct-horse";
+        QTest::newRow("one-time password") << "verify otp=913552" << "913552";
+        QTest::newRow("cookie header, every cookie") << "Cookie: session=s-1; csrf=c-2" << "s-1|c-2";
+        QTest::newRow("set-cookie header") << "Set-Cookie: sid=abc123; Path=/; HttpOnly" << "abc123";
     }
     void redaction() {
         QFETCH(QString, line);

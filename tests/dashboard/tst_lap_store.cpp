@@ -5,6 +5,8 @@
 #include "dashboard/lapdata/lap_data.h"
 #include "dashboard/lapdata/lap_line_reader.h"
 #include "service/lapdata/lap_data_stream.h"
+#include "service/lapdata/mcap_reader.h"
+#include "support/mcap_writer.h"
 
 #include "support/log_capture.h"
 #include "support/test_main.h"
@@ -14,6 +16,7 @@
 using namespace velmor;
 using namespace velmor::dashboard;
 using velmor::testing::LogCapture;
+namespace mw = velmor::testing::mcap_write;
 
 Q_DECLARE_METATYPE(std::vector<double>)
 
@@ -41,6 +44,19 @@ Json lapdata_message(std::initializer_list<std::pair<const char*, double>> entri
     Json values = Json::array();
     for (const auto& [n, v] : entries) values.push_back({{"name", n}, {"value", v}});
     return values;
+}
+
+// Every channel of a lap with its values and longitudes as text (NaN compares equal to NaN).
+QStringList lapdata_dump(const LapData& lap) {
+    QStringList out;
+    for (const auto& [name, d] : lap.channel_data()) {
+        QString line = QString::fromStdString(name) + ":";
+        for (double v : d->values) line += " " + QString::number(v, 'g', 17);
+        if (!d->longitudes.empty()) line += " |";
+        for (double v : d->longitudes) line += " " + QString::number(v, 'g', 17);
+        out << line;
+    }
+    return out;
 }
 
 }  // namespace
@@ -105,6 +121,67 @@ private slots:
         QCOMPARE(v.position, (std::optional<std::pair<double, double>>{{1.0, 2.0}}));
     }
 
+    void mcap_decodes_to_the_lap_its_lines_give_data() {
+        QTest::addColumn<QStringList>("samples");
+        QTest::addColumn<QString>("compression");
+        const QStringList trace{R"({"ElapsedTime": 0, "Speed": 10.5, "Latitude": 47.1, "Longitude": 8.5})",
+                                R"({"ElapsedTime": 0.1, "Speed": null, "RPM": 3000, "Gear": "N"})",
+                                R"({"ElapsedTime": 0.2, "Latitude": 47.2, "Longitude": null, "Throttle": true})",
+                                R"({"ElapsedTime": 0.3, "Latitude": 47.3, "Longitude": 8.7, "Brake": {"a": [1, 2]}})",
+                                "{ \"Sp\\u0065ed\" : -1e3 , \"Note\": \"a \\\"quoted\\\" \\u00e9 text\" }",
+                                R"({})"};
+        QTest::newRow("loose: late channels, nulls, texts, escapes") << trace << "";
+        QTest::newRow("zstd chunks") << trace << "zstd";
+        QTest::newRow("a position that is no number is dropped")
+            << QStringList{R"({"Speed": 1})", R"({"Speed": 2, "Latitude": "north", "Longitude": 8})", R"({"Speed": 3})"}
+            << "lz4";
+    }
+    // A lap decoded from its MCAP container straight into channels is the lap its lap-data
+    // lines (the REST form of the same samples) give: the same channels in the same order, the
+    // same values sample for sample, positions and extremes.
+    void mcap_decodes_to_the_lap_its_lines_give() {
+        QFETCH(QStringList, samples);
+        QFETCH(QString, compression);
+        std::vector<mw::TestMessage> messages;
+        for (qsizetype i = 0; i < samples.size(); ++i)
+            messages.push_back({uint16_t(1), uint64_t(i) * 100, samples[i].toStdString()});
+        mw::WriteOptions options;
+        options.compression = compression.toStdString();
+        options.messages_per_chunk = compression.isEmpty() ? 0 : 2;
+        const std::string file = mw::write_mcap(messages, options);
+        const auto meta = lapdata_meta({"Speed", "Unused"});
+        const auto direct = LapData::from_mcap(meta, SourceRef(3, 12), file, "Car 7");
+        const auto via_lines = LapData::from_lines(meta, SourceRef(3, 12), mcap_to_legacy_lap_stream(file), "Car 7");
+        QCOMPARE(lapdata_dump(*direct), lapdata_dump(*via_lines));
+        QVERIFY(direct->channel("Speed")->values.size() >= 2);
+        QCOMPARE(direct->min_time, via_lines->min_time);
+        QCOMPARE(direct->max_time, via_lines->max_time);
+        QCOMPARE(direct->channel("Speed")->units, std::string("u"));
+    }
+
+    void mcap_faults_fail_the_lap_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("a message that is no JSON object")
+            << QByteArray::fromStdString(mw::write_mcap({{1, 0, "[1, 2]"}})) << "not a JSON object";
+        QTest::newRow("a message that is no JSON") << QByteArray::fromStdString(mw::write_mcap({{1, 0, "{\"a\":"}}))
+                                                   << "lap data message";
+        QTest::newRow("no MCAP") << QByteArray("{\"values\": []}") << "bad magic";
+    }
+    // What the line conversion refuses, the direct decode refuses too.
+    void mcap_faults_fail_the_lap() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, error);
+        const std::string bytes = file.toStdString();
+        QVERIFY_THROWS_EXCEPTION(ValueError, mcap_to_legacy_lap_stream(bytes));
+        try {
+            LapData::from_mcap({}, SourceRef(1, 1), bytes);
+            QFAIL("no error");
+        } catch (const ValueError& e) {
+            QVERIFY2(QString(e.what()).contains(error), e.what());
+        }
+    }
+
     // A faulty line costs only itself; the lap keeps every other line.
     void faulty_lines_are_dropped_alone_data() {
         QTest::addColumn<QByteArray>("bad");
@@ -126,6 +203,16 @@ private slots:
         const auto lap = LapData::from_lines(lapdata_meta({"Speed"}), SourceRef(1, 1), lines);
         QCOMPARE(lapdata_values(*lap, "Speed"), (std::vector<double>{1, 3}));
         QCOMPARE(LogCapture::matching("LapData: line 2 of 3 dropped").size(), 1);
+    }
+
+    // An answer with CRLF line ends loses no line: the carriage return is white space.
+    void crlf_lines_are_all_kept() {
+        const std::string body = lapdata_line({{"Speed", 1}}) + "\r\n" + lapdata_line({{"Speed", 2}}) + "\r\n" +
+                                 lapdata_line({{"Speed", 3}}) + "\r\n";
+        LogCapture log;
+        const auto lap = LapData::from_lines(lapdata_meta({"Speed"}), SourceRef(1, 1), split_json_lines(body));
+        QCOMPARE(lapdata_values(*lap, "Speed"), (std::vector<double>{1, 2, 3}));
+        QVERIFY(LogCapture::warnings().isEmpty());
     }
 
     void unknown_channel_is_created_with_a_warning() {
@@ -241,6 +328,22 @@ private slots:
         QCOMPARE(p->values.size(), size_t(2));
         QCOMPARE(p->longitudes.size(), size_t(2));
         QCOMPARE(p->longitudes.back(), 2.0);
+    }
+
+    // Past the window a pair leaves whole: the oldest latitude and its longitude go together.
+    void live_position_window_drops_whole_pairs() {
+        LapData live({}, SourceRef::live(1));
+        const auto position = [](double i) {
+            return Json::array({Json{{"name", "Position"}, {"latitude", i}, {"longitude", -i}}});
+        };
+        for (size_t i = 0; i <= MAX_DATA_SAMPLES; ++i) live.append_lapdata(position(double(i)));
+        const ChannelDataPtr p = live.channel("Position");
+        QCOMPARE(p->values.size(), MAX_DATA_SAMPLES);
+        QCOMPARE(p->longitudes.size(), MAX_DATA_SAMPLES);
+        QCOMPARE(p->values.front(), 1.0);
+        QCOMPARE(p->longitudes.front(), -1.0);
+        QCOMPARE(p->values.back(), double(MAX_DATA_SAMPLES));
+        QCOMPARE(p->longitudes.back(), -double(MAX_DATA_SAMPLES));
     }
 };
 

@@ -123,6 +123,10 @@ private slots:
         QTest::newRow("top left wider and higher") << FreeHandle::TopLeft << -50.0 << 40.0 << FreeRect{150, 100, 350, 240};
         QTest::newRow("top left under the minimum") << FreeHandle::TopLeft << 280.0 << 0.0 << FreeRect{200, 100, 300, 200};
         QTest::newRow("top left past the left edge") << FreeHandle::TopLeft << -250.0 << 0.0 << FreeRect{200, 100, 300, 200};
+        // Ending exactly on the area's edge is inside it.
+        QTest::newRow("top left onto the left edge") << FreeHandle::TopLeft << -200.0 << 0.0 << FreeRect{0, 100, 500, 200};
+        QTest::newRow("top right onto the right and top edges") << FreeHandle::TopRight << 500.0 << 200.0 << FreeRect{200, 100, 800, 400};
+        QTest::newRow("bottom left onto the bottom edge") << FreeHandle::BottomLeft << 0.0 << -100.0 << FreeRect{200, 0, 300, 300};
         QTest::newRow("bottom right moves the bottom") << FreeHandle::BottomRight << 100.0 << -50.0 << FreeRect{200, 50, 400, 250};
         QTest::newRow("bottom left past the bottom, width taken") << FreeHandle::BottomLeft << -100.0 << -150.0 << FreeRect{100, 100, 400, 200};
         QTest::newRow("top right past the top") << FreeHandle::TopRight << 10.0 << 300.0 << FreeRect{200, 100, 310, 200};

@@ -17,6 +17,9 @@
 #include "service/api/registration.h"
 #include "service/presets/preset_manager.h"
 #include "service/tracks/track_manager.h"
+#include "gauges/framework/gauge_factory.h"
+#include "uix/map/tile_source.h"
+#include "uix/map/slippy_map_item.h"
 
 #include "dashboard/dashdata_kit.h"
 #include "support/animation_driver.h"
@@ -27,6 +30,8 @@
 #include "support/testkit.h"
 #include <QQuickStyle>
 #include <memory>
+#include <atomic>
+#include <thread>
 
 using namespace velmor;
 using namespace velmor::screens;
@@ -78,6 +83,22 @@ private slots:
         VelmorEventDevice ed;
         QVERIFY(velmor::testing::dashdata_track_day(token_, event, ed));
 
+        // The map's tiles from the devservice, as the demo's deployment gives them.
+        uix::map::TileSource street;
+        street.provider = uix::map::STREET_PROVIDER;
+        street.url_template = QString::fromStdString(url("/tiles/street/{z}/{x}/{y}.png"));
+        street.attribution = QStringLiteral("Street map: devservice");
+        QVERIFY(uix::map::TileSourceRegistry::instance().register_source(street));
+        gauges::add_gauge_parameters("Map View", Json{{"SATELLITE_SOURCE",
+                                                       {{"PROVIDER", "velmor_satellite"},
+                                                        {"URL", url("/tiles/satellite/{z}/{x}/{y}.png")},
+                                                        {"ATTRIBUTION", "Satellite: devservice"}}}});
+        TokenHolderPtr holder = token_;
+        gauges::set_map_view_request_headers([holder, graphql]() -> Json {
+            if (graphql) return Json{{"Authorization", "JWT " + holder->token_text()}, {"X-Velmor-Auth", "graphql"}};
+            return Json{{"Authorization", "Bearer " + holder->token_text()}, {"X-Velmor-Auth", "legacy"}};
+        });
+
         velmor::testing::TempDir data;
         data.write("prefs.json", R"({"general_prefs": {"setup": {"setup_enabled": "False"}}})");
         auto window = velmor::testing::LookWindow::material(
@@ -88,9 +109,23 @@ private slots:
         SystemSettings settings(data.path(), velmor::testing::build_base_dir(),
                                 VelmorUserPrefs::factory(std::make_shared<RawAlertRuleCodec>()));
         settings.user_prefs()->wait_loaded();
-        TrackManager tracks(data.path(), "", token_);
+        // The shipped venues, so that the map finds the demo car's track.
+        TrackManager tracks(data.path(), velmor::testing::build_base_dir(), token_);
+        tracks.prepare_local_cache();
+        tracks.load_tracks();
+        // The devservice's venues, as at a login (the refresh waits on the GUI thread's transport).
+        std::atomic<bool> refreshed{false};
+        std::thread refresh([&] {
+            tracks.refresh();
+            refreshed = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(refreshed.load(), 30000);
+        refresh.join();
         PresetManager presets(data.path(), "");
-        VelmorConnection connection(token_, nullptr, VelmorAccount{}, nullptr);
+        // Signed in as the car's driver: the map shows where the car is.
+        VelmorAccount account;
+        account.user_uri = ed.user_uri;
+        VelmorConnection connection(token_, nullptr, account, nullptr);
         FrameParams p;
         p.settings = &settings;
         p.track_manager = &tracks;
@@ -171,6 +206,19 @@ private slots:
         shell->laps_panel()->hide(true);
         QTest::qWait(500);
         shot(window->get(), driver, "dashboard_live-" + suffix);
+        // The map page live: both renderers follow the car.
+        shell->next_page();
+        if (shell->carousel()) shell->carousel()->finish_slide();
+        shell->next_page();
+        if (shell->carousel()) shell->carousel()->finish_slide();
+        QTest::qWait(1500);
+        for (size_t i = 300; i < 400 && i < lap.samples.size(); ++i)
+            shell->data().on_sensor_data(walkthrough_live_message(ed.eventdevice_id, lap.samples[i]));
+        QTest::qWait(1000);
+        QTest::keyClick(window->get(), Qt::Key_Escape);  // the login placeholder, should it show again
+        QTest::qWait(300);
+        shot(window->get(), driver, "dashboard_map_live-" + suffix);
+
     }
 };
 

@@ -61,6 +61,12 @@ private slots:
         QTest::newRow("too many ticks widen the interval")
             << 0.0 << 1000.0 << 1.0 << 270.0 << true << 11
             << QStringList{"0", "100", "200", "300", "400", "500", "600", "700", "800", "900", "1000"} << 1000.0 << 270.0;
+        // 95 steps of 100 widen to 500: exactly 20 ticks, and the last one is the scale's end.
+        QTest::newRow("0 to 9500 by 100: 20 ticks, 9500 at the end")
+            << 0.0 << 9500.0 << 100.0 << 270.0 << true << 20
+            << QStringList{"0",    "500",  "1000", "1500", "2000", "2500", "3000", "3500", "4000", "4500",
+                           "5000", "5500", "6000", "6500", "7000", "7500", "8000", "8500", "9000", "9500"}
+            << 9500.0 << 270.0;
         QTest::newRow("widened to a multiple of the interval") << 0.0 << 90.0 << 3.0 << 270.0 << true << 16
                                                                << QStringList{"0", "6", "12", "18", "24", "30", "36", "42",
                                                                               "48", "54", "60", "66", "72", "78", "84", "90"}

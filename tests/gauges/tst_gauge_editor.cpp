@@ -57,7 +57,7 @@ private slots:
     void type_list_order() {
         EditorKit k(Json::object());
         QCOMPARE(k.type_list()->row_names(),
-                 (QStringList{"Analog", "Bitmap", "Digital", "Heat Chart", "Histogram", "Lap Time", "Line Chart", "Linear",
+                 (QStringList{"Analog", "Bitmap", "Digital", "Heat Chart", "Histogram", "IMU", "Lap Time", "Line Chart", "Linear",
                               "Map View", "Overview", "Raw Channels", "Scatter Plot", "Thermal Image", "Time Delta", "Time Gap"}));
         QVERIFY(!k.type_list()->selected_row());
     }

@@ -87,6 +87,8 @@ private slots:
                                   << QStringList{"Settings"} << false;
         QTest::newRow("Bitmap") << "Bitmap" << QStringList{single, "Settings:BitmapCustomizationView"} << QStringList{}
                                 << QStringList{"Channel"} << false;
+        QTest::newRow("IMU") << "IMU" << QStringList{} << QStringList{"AccelX", "AccelY", "AccelZ", "Yaw", "Pitch", "Roll"}
+                             << QStringList{} << false;
     }
     void registry_table() {
         QFETCH(QString, key);
@@ -101,9 +103,9 @@ private slots:
         QCOMPARE(get_gauge_map().at(k).config_aware, config_aware);
     }
 
-    void registry_has_the_seventeen_keys() {
+    void registry_has_the_eighteen_keys() {
         const auto map = get_gauge_map();
-        QCOMPARE(map.size(), size_t(17));
+        QCOMPARE(map.size(), size_t(18));
         for (const auto& key : gauge_type_keys()) QVERIFY(map.count(key));
         QVERIFY(gauge_factory_get_preset_channels("Unknown").empty());
         QVERIFY(gauge_factory_get_config_screen_builders("Unknown").empty());
@@ -111,7 +113,7 @@ private slots:
 
     void display_names() {
         const Json info = get_gauges_info_from_factory();
-        QCOMPARE(info.size(), size_t(16));
+        QCOMPARE(info.size(), size_t(17));
         QVERIFY(!info.contains("Track Map"));
         QCOMPARE(info["Bargraph"]["display_name"], Json("Linear"));
         QCOMPARE(info["Analog"]["display_name"], Json("Analog"));
@@ -207,9 +209,11 @@ private slots:
         QTest::newRow("Lap Time") << "Lap Time" << "velmor::gauges::LapTimeGauge" << "";
         QTest::newRow("Time Delta") << "Time Delta" << "velmor::gauges::TimeDeltaGauge" << "";
         QTest::newRow("Raw Channels") << "Raw Channels" << "velmor::gauges::RawChannelsGauge" << "";
-        QTest::newRow("Line Chart") << "Line Chart" << "velmor::gauges::PlaceholderGauge" << "Line Chart";
-        QTest::newRow("Map View") << "Map View" << "velmor::gauges::PlaceholderGauge" << "Map View";
-        QTest::newRow("Track Map") << "Track Map" << "velmor::gauges::PlaceholderGauge" << "Map View";
+        QTest::newRow("Line Chart") << "Line Chart" << "velmor::gauges::LineChartGauge" << "";
+        QTest::newRow("Time Gap") << "Time Gap" << "velmor::gauges::TimeGapGauge" << "";
+        // Without a configuration the map view is its vector renderer.
+        QTest::newRow("Map View") << "Map View" << "velmor::gauges::TrackmapGauge" << "";
+        QTest::newRow("Track Map") << "Track Map" << "velmor::gauges::TrackmapGauge" << "";
     }
     void every_row_makes_its_gauge() {
         QFETCH(QString, key);

@@ -4,6 +4,7 @@
 // read-out's "No Data" takes its elements' place inside a small tile.
 #include "gauges/framework/gauge_factory.h"
 #include "gauges/gauges_plugins.h"
+#include "gauges/readouts/readout_gauges.h"
 
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
@@ -213,6 +214,43 @@ private slots:
             const QRectF label = t->parentItem()->mapRectToItem(g.get(), QRectF(QPointF(0, 0), t->parentItem()->size()));
             QVERIFY2(tile.adjusted(-0.5, -0.5, 0.5, 0.5).contains(label),
                      qPrintable(QStringLiteral("%1,%2 %3x%4").arg(label.x()).arg(label.y()).arg(label.width()).arg(label.height())));
+        }
+    }
+
+    // The delta's bar follows every new value, also one whose text keeps the label's width.
+    void time_delta_bar_follows_the_value() {
+        FakeClock clock;
+        LookWindow w({600, 400});
+        std::unique_ptr<BaseGauge> g(gauge_factory_create("Time Delta", {.engine = &w.engine}, w.content()));
+        QVERIFY(g);
+        g->setSize({400, 120});
+        const std::vector<double> deltas{0.5, 1.5, -2.5};
+        auto d = std::make_shared<ChannelData>();
+        d->channel = "LapDelta";
+        d->source = SourceRef(7, 1);
+        d->values.assign(deltas);
+        g->add_results({"LapDelta"}, {{"LapDelta", d}});
+        clock.advance(0.25);
+        clock.advance(0.25);
+        QCoreApplication::processEvents();
+        auto* bar = g->findChild<QQuickItem*>(QStringLiteral("bar"));
+        QQuickItem* label = nullptr;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            for (QQuickItem* child : item->childItems()) {
+                if (child->objectName() == QLatin1String("bar")) bar = child;
+                if (child->objectName() == QLatin1String("delta")) label = child->parentItem();
+                walk(child);
+            }
+        };
+        walk(g.get());
+        QVERIFY(bar && label);
+        for (size_t i = 0; i < deltas.size(); ++i) {
+            g->update_data_index(d->source, (long long)i);
+            QCoreApplication::processEvents();
+            const double element_width = label->parentItem()->width();
+            const auto want = TimeDeltaElement::bar_geometry(deltas[i], element_width, label->width());
+            QVERIFY2(std::abs(bar->width() - want.width) < 1e-6 && std::abs(bar->x() - want.left) < 1e-6,
+                     qPrintable(QStringLiteral("%1: %2 at %3").arg(deltas[i]).arg(bar->width()).arg(bar->x())));
         }
     }
 };

@@ -8,7 +8,14 @@
 #include "gauges/linear/linear_layout.h"
 #include "gauges/linear/linear_style.h"
 
+#include "core/resources.h"
 #include "gauge_test_kit.h"
+#include "support/testkit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include "support/test_main.h"
 
 using namespace velmor;
@@ -45,6 +52,38 @@ QStringList linear_label_texts(const LinearTicks& t) {
 class TestLinearGauge : public QObject {
     Q_OBJECT
 private slots:
+    // A style's font file is looked up in the application's folder, never the working folder,
+    // and an absolute path must be a plain font-sized file.
+    void font_files_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("the shipped default") << QString::fromLatin1(LINEAR_DEFAULT_FONT) << true;
+        QTest::newRow("only in the working folder") << "resource/fonts/own.ttf" << false;
+        QTest::newRow("climbing out of the base folder") << "../own.ttf" << false;
+        QTest::newRow("a device") << "/dev/zero" << false;
+        QTest::newRow("a folder") << "/tmp" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void font_files() {
+        QFETCH(QString, path);
+        QFETCH(bool, found);
+        velmor::set_base_dir(velmor::testing::build_base_dir());
+        // A working folder that holds a font of that name (and one above it).
+        QTemporaryDir work;
+        QVERIFY(QDir(work.path()).mkpath("sub/resource/fonts"));
+        const QString shipped = QDir(velmor::base_dir()).filePath(LINEAR_DEFAULT_FONT);
+        QVERIFY(QFile::copy(shipped, work.filePath("sub/resource/fonts/own.ttf")));
+        QVERIFY(QFile::copy(shipped, work.filePath("own.ttf")));
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(work.filePath("sub"));
+        const QString file = linear_font_file(path);
+        QDir::setCurrent(before);
+        QCOMPARE(!file.isEmpty(), found);
+        if (found) QVERIFY(file.startsWith(QDir(velmor::base_dir()).canonicalPath()) || file.startsWith(velmor::base_dir()));
+        // The shipped font by its absolute path is a font the user chose.
+        QCOMPARE(QFileInfo(linear_font_file(shipped)).canonicalFilePath(), QFileInfo(shipped).canonicalFilePath());
+    }
+
     void sweep_data() {
         QTest::addColumn<double>("min");
         QTest::addColumn<double>("max");

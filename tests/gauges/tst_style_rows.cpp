@@ -3,6 +3,7 @@
 // forms kept byte for byte, and the rows each gauge type offers its editor and the page check.
 #include "gauges/analog/analog_style.h"
 #include "gauges/digital/digital_style.h"
+#include "gauges/charts/line_chart_settings.h"
 #include "gauges/framework/style_descriptor.h"
 #include "gauges/gauge_styles.h"
 #include "gauges/linear/linear_style.h"
@@ -284,6 +285,9 @@ private slots:
                                   << QByteArray::fromStdString(LinearStyle().to_stored_json().dump())
                                   << QByteArray::fromStdString(LinearStyle::legacy().to_stored_json().dump())
                                   << QStringList{"show_channel_name", "show_channel_unit"};
+        QTest::newRow("Line Chart") << "Line Chart" << QStringList{"x_axis"}
+                                    << QByteArray::fromStdString(LineChartSettings::table().to_json({}).dump())
+                                    << QByteArray(R"({"x_axis": "distance"})") << QStringList{};
     }
     void rows_by_gauge_type() {
         QFETCH(QString, type);
@@ -308,7 +312,7 @@ private slots:
         QCOMPARE(QString::fromStdString(style_fault(*rows, parse_json(legacy.toStdString()))), QString());
     }
     void types_without_a_style() {
-        QVERIFY(!style_rows("Line Chart"));
+        QVERIFY(!style_rows("Time Gap"));
         QVERIFY(!style_rows("Lap Time"));
         QVERIFY(!style_rows("analog"));
     }

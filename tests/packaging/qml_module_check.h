@@ -46,6 +46,10 @@ inline QString debian_package_of(const QString& uri) {
     for (const auto& [prefix, package] : qml_package_exceptions()) {
         if (uri.startsWith(prefix)) return package;
     }
+    // Debian names the Qt Quick 3D modules without the "Qt": QtQuick3D.Helpers is in
+    // qml6-module-quick3d-helpers.
+    if (uri == QLatin1String("QtQuick3D") || uri.startsWith(QLatin1String("QtQuick3D.")))
+        return QStringLiteral("qml6-module-") + uri.mid(2).toLower().replace(QLatin1Char('.'), QLatin1Char('-'));
     return QStringLiteral("qml6-module-") + uri.toLower().replace(QLatin1Char('.'), QLatin1Char('-'));
 }
 

@@ -10,6 +10,7 @@
 #include "service/api/requests_events.h"
 #include "service/api/requests_members.h"
 #include "service/api/uri.h"
+#include "service/util/url_request.h"
 #include "support/service/service_test.h"
 #include "support/testkit.h"
 
@@ -295,6 +296,38 @@ private slots:
         list.telemetry_sessions(Json{{"values", Json::array({list.eventdevices_list().back().eventdevice_id})}});
         QCOMPARE(list.rows().at(0).toMap().value("is_livestreaming").toBool(), false);
         QCOMPARE(list.rows().at(1).toMap().value("is_livestreaming").toBool(), true);
+    }
+
+    // A competitors answer with a next page: that page is asked for and its rows follow the
+    // first page's.
+    void competitors_follow_the_next_pages() {
+        if (graphql_) QSKIP("the REST form's pages");
+        std::optional<VelmorEvent> track_day;
+        EventsListOptions options;
+        options.endpoint = at("events");
+        make_events_get(token_, options, {.success_callback = [&](const VelmorPagedResponse<VelmorEvent>& page) {
+                            for (const auto& e : page.payload)
+                                if (e.title == "Harrowmere Club Track Day") track_day = e;
+                        }});
+        QVERIFY(QTest::qWaitFor([&] { return track_day.has_value(); }, kListsWaitMs));
+        QVERIFY(track_day->devices_uri);
+        // The service's own page of the event's two competitors, and a first page in front of
+        // it holding only the second of them and naming the real page as the next one.
+        const std::string devices = *track_day->devices_uri;
+        const auto real = std::get<Json>(synchronous_url_request(
+            devices, Json{{"Authorization", "Bearer " + service().valid_token().toStdString()}}));
+        Json first = real;
+        for (auto& [key, value] : first.items())
+            if (value.is_array() && value.size() == 2) value = Json::array({value[1]});
+        first["nextURI"] = devices + "?start=0";
+        service().force_error(QUrl(QString::fromStdString(devices)).path(), 200, first);
+        EventdeviceListView list;
+        list.set_velmor_connection(connection_.get());
+        list.set_event(track_day);
+        QVERIFY(settled(list));
+        QCOMPARE(lists_row_names(list.rows(), "eventdevice", "name"),
+                 (QStringList{"Blue Falcon GT4", "Caterham #17", "Blue Falcon GT4"}));
+        QVERIFY(!list.loading_error());
     }
 
     void tracks_and_following() {

@@ -253,6 +253,11 @@ private slots:
                                           << "No account for ***@*** (***@***)";
         QTest::newRow("secrets") << "login failed password=hunter2 for ann@b.co" << "login failed password=*** for ***@***";
         QTest::newRow("ordinary text stays") << "Track file is damaged at row 12" << "Track file is damaged at row 12";
+        QTest::newRow("removable media of the user") << "Cannot read /media/alice/USB/lap.csv and /run/media/alice/SD/x"
+                                                     << "Cannot read /media/***/USB/lap.csv and /run/media/***/SD/x";
+        QTest::newRow("the user's runtime folder") << "socket /run/user/1000/velmor.sock gone" << "socket /run/user/***/velmor.sock gone";
+        QTest::newRow("user at a host without a domain") << "ssh alice@localhost and bo@her-laptop failed"
+                                                         << "ssh ***@*** and ***@*** failed";
     }
     void report_text() {
         QFETCH(QString, text);

@@ -52,6 +52,13 @@ struct EventBusFixture {
             n += entry["e"] == kind ? 1 : 0;
         return n;
     }
+    std::vector<Json> of(const char* kind) const {
+        std::vector<Json> out;
+        for (const auto& entry : log)
+            if (entry["e"] == kind)
+                out.push_back(entry);
+        return out;
+    }
     // Waits until the bus has received n frames.
     bool frames(int n) {
         return QTest::qWaitFor([&] { return bus.frames().size() >= n; }, 5000);
@@ -92,6 +99,8 @@ private slots:
     void recorded_lap_streams_across_a_bus_restart();
     void alerts_and_long_frames_reach_the_log_cut();
     void oversized_frame_closes_and_reconnects();
+    void clear_text_to_another_host_is_refused();
+    void a_flood_of_samples_is_coalesced();
 };
 
 void TestEventBus::frames_of_one_connection() {
@@ -369,3 +378,53 @@ void TestEventBus::oversized_frame_closes_and_reconnects() {
 
 VELMOR_TEST_GUILESS_MAIN(TestEventBus)
 #include "tst_eventbus.moc"
+
+// The bus carries registrations and telemetry: clear text to another host opens nothing, tells
+// why with the request path's words once, and tries no more.
+void TestEventBus::clear_text_to_another_host_is_refused() {
+    EventBusFixture f;
+    f.live.open_connection(QStringLiteral("ws://live.example:81/eventbus"), Json::object());
+    QTRY_COMPARE(f.count("error"), 1);
+    QCOMPARE(f.of("error")[0]["details"].get<std::string>(),
+             std::string("Refused to send a request in clear text to live.example: the address must use https "
+                         "(http only to this machine or a .local host)"));
+    QCOMPARE(f.live.eventbus_socket(), nullptr);
+    f.clock.advance(3.0);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.count("error"), 1);
+    QCOMPARE(f.count("open"), 0);
+    // A secure address afterwards connects as ever.
+    QVERIFY(f.open());
+}
+
+// A flood of frames read together reaches the receivers as the newest few samples of each
+// address, in their order; every sample left out is counted; events between samples keep their
+// place.
+void TestEventBus::a_flood_of_samples_is_coalesced() {
+    EventBusFixture f;
+    QVERIFY(f.open());
+    f.log = Json::array();
+    const int flood = 2000;
+    for (int i = 0; i < flood; ++i) {
+        f.bus.send_raw(QStringLiteral(R"({"address":"sensorData.7","body":{"n":%1}})").arg(i));
+        if (i == flood / 2) f.bus.send_raw(QStringLiteral(R"({"address":"sensorData.8","body":{"n":-1}})"));
+    }
+    f.bus.send_raw(QStringLiteral(R"({"address":"telemetryStreamEnded","body":{"eventDeviceId":7}})"));
+    f.bus.send_raw(QStringLiteral(R"({"address":"sensorData.7","body":{"n":"after"}})"));
+    QTRY_VERIFY(!f.log.empty() && f.log.back()["e"] == "sensor" && f.log.back()["data"]["n"] == "after");
+    const int sensors = f.count("sensor");
+    QVERIFY2(sensors < flood / 2, qPrintable(QString::number(sensors)));
+    QCOMPARE(f.live.eventbus_coalesced_samples(), (long long)(flood + 2 - sensors));
+    // The newest of the flood and the other address's one sample came before the end of the
+    // stream, and only the later sample after it.
+    QStringList order;
+    for (const Json& e : f.log) {
+        if (e["e"] == "ended") order << "ended";
+        else if (e["e"] == "sensor" && (e["data"]["n"] == flood - 1 || e["data"]["n"] == -1 || e["data"]["n"] == "after"))
+            order << QString::fromStdString(to_compact_json(e["data"]["n"]));
+    }
+    order.sort();  // the two before the end in either order, as their batches fell
+    QCOMPARE(order.size(), 4);
+    QVERIFY(f.log[f.log.size() - 2]["e"] == "ended");
+    QVERIFY(order.contains(QString::number(flood - 1)) && order.contains("-1"));
+}

@@ -151,6 +151,22 @@ private slots:
         QCOMPARE(data["userMe"]["slug"], Json(dev::DEMO_USERNAME));
     }
 
+    // A service that rotates refresh tokens names the new one in its answer: that one is kept.
+    void refresh_answer_with_a_new_refresh_token_replaces_the_stored_one() {
+        VelmorToken token = graphql_login();
+        token.expires_at = kNow + 10;
+        service().force_error("/graphql", 200,
+                              Json{{"data", Json{{"refreshToken", Json{{"success", true},
+                                                                       {"token", Json{{"token", "rotated-access"}}},
+                                                                       {"refreshToken", Json{{"token", "rotated-refresh"}}}}}}}});
+        auto holder = TokenHolder::make(token);
+        get_json_header_token(*holder);
+        const VelmorToken after = holder->get();
+        QCOMPARE(after.token, std::string("rotated-access"));
+        QCOMPARE(after.refresh_token, std::optional<std::string>("rotated-refresh"));
+        QCOMPARE(after.expires_at, std::optional<long long>(kNow + 14400));
+    }
+
     void refresh_failures_data() {
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("words");  // the error text holds them

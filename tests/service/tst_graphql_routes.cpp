@@ -839,6 +839,10 @@ private slots:
         QTest::newRow("presets, more to come") << "presets" << R"({"items": [{"id": 1}], "metadata": {"totalCount": 3}})" << 1LL
             << "velmor://events?start=2&per_page=100&expand=1" << "velmor://events?start=0&per_page=100&expand=1" << 3LL;
         QTest::newRow("presets, null page") << "presets" << "null" << 0LL << "" << "" << 0LL;
+        QTest::newRow("venues, an empty page names no next") << "venues" << R"({"items": [], "metadata": {"totalCount": 250}})"
+            << 100LL << "" << "velmor://venues?start=0&per_page=100&expand=1" << 250LL;
+        QTest::newRow("presets, an empty page names no next") << "presets" << R"({"items": [], "metadata": {"totalCount": 5}})"
+            << 1LL << "" << "velmor://events?start=0&per_page=100&expand=1" << 5LL;
     }
     void mapper_pages() {
         QFETCH(QString, kind);

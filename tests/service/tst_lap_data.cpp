@@ -38,6 +38,19 @@ QStringList qlines(const JsonLines& lines) {
     return out;
 }
 
+// A file with one zstd chunk of one byte that claims to unpack to claimed bytes.
+std::string claiming_chunk(uint64_t claimed) {
+    std::string c;
+    mw::u64(c, 0);
+    mw::u64(c, 0);
+    mw::u64(c, claimed);
+    mw::u32(c, 0);
+    mw::str(c, "zstd");
+    mw::bytes64(c, mw::compress("zstd", "x"));
+    return mw::MAGIC + mw::record(0x01, std::string(8, '\0')) + mw::record(0x06, c) +
+           mw::record(0x0F, std::string(4, '\0')) + mw::record(0x02, std::string(20, '\0')) + mw::MAGIC;
+}
+
 // Three laps as the service lists them: newest first, with numbers of its own.
 const Json LAPS = Json{{"laps", Json::array({Json{{"id", "c-newest"}, {"lapNumber", 7}},
                                               Json{{"id", "b-middle"}, {"lapNumber", 9}},
@@ -121,19 +134,19 @@ private slots:
                                              R"({"values":[{"name":"t","value":3}]})", R"({"values":[{"name":"t","value":4}]})"}));
     }
 
-    void base64_lap_data_data() {
+    void empty_base64_lap_data_gives_no_lines_data() {
         QTest::addColumn<QString>("case_");
         QTest::newRow("null") << "null";
         QTest::newRow("empty") << "empty";
     }
-    void base64_lap_data() {
+    void empty_base64_lap_data_gives_no_lines() {
         QFETCH(QString, case_);
         const Json value = case_ == "null" ? Json(nullptr) : Json("");
         QVERIFY(mcap_base64_to_legacy_lap_stream(value).empty());
     }
 
     // Each fails the whole conversion with an error of the kind the fetch reports.
-    void bad_lap_data_data() {
+    void bad_lap_data_fails_data() {
         QTest::addColumn<QString>("lap_data");
         QTest::addColumn<QString>("error");
         QTest::newRow("not base64") << "####" << "not valid base64";
@@ -141,8 +154,10 @@ private slots:
         QTest::newRow("truncated MCAP") << base64_of(lap_file({"{}"}, "zstd", 1).substr(0, 60)) << "MCAP:";
         QTest::newRow("message that is no JSON") << base64_of(lap_file({"{\"a\":"})) << "parse error";
         QTest::newRow("message that is a JSON list") << base64_of(lap_file({"[1,2]"})) << "not a JSON object";
+        QTest::newRow("a chunk past what a lap unpacks to")
+            << base64_of(claiming_chunk(mcap::LAP_MAX_UNPACKED_BYTES + 1)) << "exceeds the limit";
     }
-    void bad_lap_data() {
+    void bad_lap_data_fails() {
         QFETCH(QString, lap_data);
         QFETCH(QString, error);
         try {

@@ -106,6 +106,8 @@ private slots:
     void reconnects_with_the_refreshed_token();
     void refused_token_is_reported_every_time();
     void registration_and_sessions_list();
+    void clear_text_to_another_host_is_refused_data();
+    void clear_text_to_another_host_is_refused();
     void unregister_during_a_wait_ends_the_attempts();
     void close_connection_ends_everything();
     void demo_service_streams_its_recorded_lap_in_both_forms_data();
@@ -511,6 +513,33 @@ void TestLivestream::refused_token_is_reported_every_time() {
     QCOMPARE(f.count("started"), 0);
 }
 
+// Registrations, followed devices and telemetry are not the token, but they are the viewer's:
+// a live-stream host elsewhere in clear text gets no connection at all, with the request path's
+// words.
+void TestLivestream::clear_text_to_another_host_is_refused_data() {
+    QTest::addColumn<QString>("host");
+    QTest::newRow("http form") << "http://live.example:81";
+    QTest::newRow("ws form") << "ws://live.example:81";
+}
+
+void TestLivestream::clear_text_to_another_host_is_refused() {
+    QFETCH(QString, host);
+    LivestreamFixture f;
+    SocketIoEnvironment env;
+    env.uri = host.toStdString();  // the live-stream host the deployment names
+    f.live.set_socketio_environment(env);
+    f.live.register_sensor_data(Json("7"));
+    QTRY_COMPARE(f.count("error"), 1);
+    QCOMPARE(f.of("error")[0]["details"].get<std::string>(),
+             std::string("Refused to send a request in clear text to live.example: the address must use https "
+                         "(http only to this machine or a .local host)"));
+    QCOMPARE(f.live.socketio_client("7"), nullptr);
+    f.clock.advance(2.0);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.count("error"), 1);
+    QCOMPARE(f.count("started"), 0);
+}
+
 void TestLivestream::registration_and_sessions_list() {
     LivestreamFixture f;
     f.live.list_telemetry_sessions();
@@ -596,7 +625,8 @@ void TestLivestream::demo_service_streams_its_recorded_lap_in_both_forms() {
     QStringList names;
     for (const auto& v : samples.back()["values"])
         names << QString::fromStdString(v["name"].get<std::string>());
-    QCOMPARE(names, (QStringList{"Interval", "Speed", "RPM", "Throttle", "Brake", "LateralAcc", "Latitude", "Longitude",
+    QCOMPARE(names, (QStringList{"Interval", "Speed", "RPM", "Throttle", "Brake", "LateralAcc", "Latitude", "Longitude", "AccelX",
+                                      "AccelY", "AccelZ", "Yaw", "Pitch", "Roll",
                                  "ElapsedTime", "Distance", "LapTime", "CurrentLap", "LapCount", "Sector", "SectorTime",
                                  "PredTime", "LapDelta"}));
     live.close_connection();

@@ -293,15 +293,20 @@ private slots:
         flipped[flipped.size() / 3] = char(flipped[flipped.size() / 3] ^ 0x40);
         row("a flipped byte", flipped, "");
 
-        // One plain chunk whose stated sizes or CRC lie.
+        // Loose messages, one data byte changed after the data section's CRC was taken.
+        std::string loose = mw::write_mcap(lap_messages(12));
+        loose[loose.find("{\"i\":5}") + 5] = '6';
+        row("loose message changed", loose, "data section CRC mismatch");
+
+        // One chunk whose stated sizes or CRC lie (the CRC is taken of the records it holds).
         auto one_chunk = [](uint64_t stated_size, uint32_t crc_xor, const std::string& compression,
-                            std::string stored) {
+                            std::string stored, std::optional<std::string> plain = std::nullopt) {
             std::string out = mw::MAGIC + mw::record(0x01, std::string(8, '\0'));
             std::string c;
             mw::u64(c, 0);
             mw::u64(c, 0);
             mw::u64(c, stated_size);
-            mw::u32(c, mw::crc(stored) ^ crc_xor);
+            mw::u32(c, mw::crc(plain.value_or(stored)) ^ crc_xor);
             mw::str(c, compression);
             mw::bytes64(c, stored);
             out += mw::record(0x06, c);
@@ -318,6 +323,18 @@ private slots:
         row("chunk CRC mismatch", one_chunk(records.size(), 1, "", records), "chunk CRC mismatch");
         row("plain chunk size lie", one_chunk(records.size() + 1, 0, "", records), "differs from its stated size");
         row("unknown compression", one_chunk(records.size(), 0, "brotli", records), "unsupported chunk compression");
+        for (const std::string compression : {"lz4", "zstd"}) {
+            const std::string stored = mw::compress(compression, records);
+            row((compression + " chunk CRC mismatch").c_str(), one_chunk(records.size(), 1, compression, stored, records),
+                "chunk CRC mismatch");
+            row((compression + " unpacks to more").c_str(), one_chunk(records.size() - 1, 0, compression, stored, records),
+                "larger than its stated size");
+        }
+        // Many messages, so that the output outgrows the first buffer before it passes the claim.
+        std::string many;
+        for (int i = 0; i < 5000; ++i) many += records;
+        row("lz4 unpacks to far more", one_chunk(many.size() / 2, 0, "lz4", mw::compress("lz4", many), many),
+            "larger than its stated size");
         row("lz4 claims more", one_chunk(records.size() + 10, 0, "lz4", mw::compress("lz4", records)), "");
         row("zstd claims less", one_chunk(records.size() - 1, 0, "zstd", mw::compress("zstd", records)), "");
         row("zstd bomb claim", one_chunk(uint64_t(1) << 40, 0, "zstd", mw::compress("zstd", records)), "exceeds the limit");
@@ -330,6 +347,72 @@ private slots:
         // A message inside a chunk shorter than its fixed fields.
         const std::string short_message = mw::record(0x05, std::string(5, '\0'));
         row("short message in a chunk", one_chunk(short_message.size(), 0, "", short_message), "truncated Message");
+    }
+
+    void bounds_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<qulonglong>("max_total");
+        QTest::addColumn<qulonglong>("max_messages");
+        QTest::addColumn<QString>("error");  // "": read whole
+        mw::WriteOptions zstd;
+        zstd.compression = "zstd";
+        zstd.messages_per_chunk = 10;
+        const std::string file = mw::write_mcap(lap_messages(40), zstd);
+        // Each chunk of 10 messages unpacks to about 400 bytes: four of them to about 1600.
+        auto row = [&file](const char* name, qulonglong max_total, qulonglong max_messages, const char* error) {
+            QTest::newRow(name) << QByteArray::fromStdString(file) << max_total << max_messages << QString(error);
+        };
+        row("within both", 1 << 20, 40, "");
+        row("chunks together past the total", 1000, 0, "chunks unpack to more than 1000 bytes");
+        row("one message too many", 1 << 20, 39, "more than 39 messages");
+    }
+
+    // The bounds hold for the file as a whole: chunks that are each small enough still may not
+    // unpack past the total together, and the messages are counted across chunks.
+    void bounds() {
+        QFETCH(QByteArray, file);
+        QFETCH(qulonglong, max_total);
+        QFETCH(qulonglong, max_messages);
+        QFETCH(QString, error);
+        const std::string bytes = file.toStdString();
+        const McapReader reader(bytes, ReaderLimits{1 << 20, max_total, max_messages});
+        size_t seen = 0;
+        try {
+            reader.for_each_message([&seen](const Message&) { ++seen; });
+            QVERIFY2(error.isEmpty(), "no McapError");
+            QCOMPARE(seen, size_t(40));
+        } catch (const McapError& e) {
+            QVERIFY2(!error.isEmpty() && QString(e.what()).contains(error), e.what());
+            QCOMPARE(seen, size_t(0));
+        }
+    }
+
+    void equal_log_times_keep_file_order_data() {
+        QTest::addColumn<QString>("compression");
+        QTest::addColumn<int>("per_chunk");
+        QTest::newRow("loose") << "" << 0;
+        QTest::newRow("lz4 chunks") << "lz4" << 9;
+        QTest::newRow("zstd, one chunk") << "zstd" << 1000;
+    }
+
+    // More equal times than a sort handles by insertion: a late message first makes the walk
+    // sort, and the forty sharing a time still come in the order they were written.
+    void equal_log_times_keep_file_order() {
+        QFETCH(QString, compression);
+        QFETCH(int, per_chunk);
+        std::vector<mw::TestMessage> messages{{1, 900, "{\"late\":1}"}};
+        std::vector<std::string> expected;
+        for (int i = 0; i < 40; ++i) {
+            const std::string text = "{\"i\":" + std::to_string(i) + "}";
+            messages.push_back({uint16_t(1 + i % 2), 500, text});
+            expected.push_back(text);
+        }
+        expected.push_back("{\"late\":1}");
+        mw::WriteOptions options;
+        options.compression = compression.toStdString();
+        options.messages_per_chunk = size_t(per_chunk);
+        const std::string file = mw::write_mcap(messages, options);
+        QCOMPARE(message_texts(McapReader(file)), expected);
     }
 
     // Each damaged file raises McapError (naming the cause where it is certain), from the

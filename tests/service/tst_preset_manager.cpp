@@ -209,6 +209,44 @@ private slots:
         QCOMPARE(velmor::testing::catalogue_file_text(data.file("presets/1.json")), before);
     }
 
+    void entries_with_bad_ids_are_skipped_data() {
+        QTest::addColumn<bool>("forced");
+        QTest::newRow("full refresh") << true;
+        QTest::newRow("incremental refresh") << false;
+    }
+    // Ids that are no text or number, or too long to name a file, cost their own entry only;
+    // the good entries around them are installed and the refresh succeeds.
+    void entries_with_bad_ids_are_skipped() {
+        QFETCH(bool, forced);
+        TempDir data;
+        data.write("presets/2.json", preset_file("2", "Two", "velmor_dash"));
+        CatalogueStubService stub;
+        Json entries = Json::array({preset_entry("2", "Two", "velmor_dash")});
+        for (const Json& id : {Json(true), Json::object(), Json::array(), Json(std::string(300, '7')),
+                               parse_json(std::string(300, '9'))}) {
+            Json entry = preset_entry("1", "Bad", "velmor_dash");
+            entry["id"] = id;
+            entries.push_back(entry);
+        }
+        entries.push_back(preset_entry("7", "Seven", "velmor_dash"));
+        const std::string list = PresetManager::PRESET_URL() + "?start=0&per_page=100" + (forced ? "&expand=1" : "");
+        stub.answer(list, velmor::testing::catalogue_page("mappings", entries));
+        stub.answer(PresetManager::PRESET_URL() + "/7", Json{{"mapping", preset_entry("7", "Seven", "velmor_dash")}});
+        PresetManager presets(data.path(), {}, {}, stub.options(false));
+        presets._load_presets();
+        velmor::testing::LogCapture capture;
+        PresetCallbackRecord record;
+        presets.refresh({}, record.success(), record.fail(), forced);
+        QTRY_COMPARE(record.ends(), 1);
+        QCOMPARE(record.failure, QString());
+        QVERIFY(presets.get_preset_by_id(Json(7)));
+        QVERIFY(presets.get_preset_by_id(Json(2)));
+        QStringList files = velmor::testing::catalogue_files(presets.presets_user_dir());
+        files.sort();
+        QCOMPARE(files, (QStringList{"2.json", "7.json"}));
+        QCOMPARE(capture.warnings().filter("PresetManager: skipping a preset").size(), 5);
+    }
+
     // Against the devservice (REST): every preset with its preview image, then only what the
     // service changed.
     void refreshes_follow_the_service() {

@@ -404,7 +404,7 @@ private slots:
         QCOMPARE(answer["event"]["title"], Json("Renamed"));
     }
 
-    void update_and_delete_carry_their_address_in_the_data_data() {
+    void update_and_delete_carry_their_address_along_data() {
         QTest::addColumn<QString>("shape");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("key");
@@ -412,7 +412,7 @@ private slots:
         QTest::newRow("update refused") << "update" << "/api/v1/events/2" << "updated_uri";
         QTest::newRow("delete of a missing record") << "delete" << "/api/v1/events/99" << "deleted_uri";
     }
-    void update_and_delete_carry_their_address_in_the_data() {
+    void update_and_delete_carry_their_address_along() {
         QFETCH(QString, shape);
         QFETCH(QString, path);
         QFETCH(QString, key);

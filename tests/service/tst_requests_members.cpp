@@ -537,7 +537,8 @@ private slots:
         QCOMPARE(first["values"][0], (Json{{"name", "Interval"}, {"value", 0.0}}));
         QStringList names;
         for (const Json& v : first["values"]) names << q(v["name"].get<std::string>());
-        QCOMPARE(names, (QStringList{"Interval", "Speed", "RPM", "Throttle", "Brake", "LateralAcc", "Latitude", "Longitude",
+        QCOMPARE(names, (QStringList{"Interval", "Speed", "RPM", "Throttle", "Brake", "LateralAcc", "Latitude", "Longitude", "AccelX",
+                                      "AccelY", "AccelZ", "Yaw", "Pitch", "Roll",
                                       "ElapsedTime", "Distance", "LapTime", "CurrentLap", "LapCount", "Sector", "SectorTime",
                                       "SessionTime", "PredTime", "LapDelta", "Position"}));
         const Json last = parse_json(lines.last().toStdString());

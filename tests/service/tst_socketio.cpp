@@ -32,6 +32,8 @@ private slots:
 
     void connects_with_fresh_headers_and_receives_events();
     void binary_attachment_arrives_as_bytes();
+    void attachments_of_a_packet_are_bounded_together_data();
+    void attachments_of_a_packet_are_bounded_together();
     void answers_pings_and_notices_a_silent_server();
     void refusals_back_off_and_reset_after_connect();
     void close_stops_every_attempt();
@@ -346,6 +348,38 @@ void TestSocketIo::oversized_frame_closes_and_reconnects() {
     f.server.send_topic("9", "event", Json{{"after", true}});
     QTRY_COMPARE(events.count(), 1);
     QCOMPARE(events[0][0].toString(), QStringLiteral("9/event"));
+}
+
+// Each attachment fits a frame, but a packet's attachments are kept until the last arrives:
+// together they may hold no more than one message, else the packet is dropped and the
+// connection stays.
+void TestSocketIo::attachments_of_a_packet_are_bounded_together_data() {
+    QTest::addColumn<int>("attachments");
+    QTest::addColumn<bool>("delivered");
+    QTest::newRow("two of 3 MiB") << 2 << true;
+    QTest::newRow("three of 3 MiB") << 3 << false;
+}
+
+void TestSocketIo::attachments_of_a_packet_are_bounded_together() {
+    QFETCH(int, attachments);
+    QFETCH(bool, delivered);
+    SocketIoFixture f;
+    f.client->set_header_provider([] { return Headers{{"X-Event-Device-ID", "9"}}; });
+    QSignalSpy connected(f.client.get(), &SocketIoClient::connected);
+    QSignalSpy events(f.client.get(), &SocketIoClient::event_received);
+    QSignalSpy dropped(f.client.get(), &SocketIoClient::disconnected);
+    f.client->open();
+    QTRY_COMPARE(connected.count(), 1);
+    QByteArray text = QByteArray::number(attachments) + R"(-["9/telemetry")";
+    for (int i = 0; i < attachments; ++i) text += R"(,{"_placeholder":true,"num":)" + QByteArray::number(i) + "}";
+    text += "]";
+    f.server.send_raw("9", "45" + text, QList<QByteArray>(attachments, QByteArray(3 << 20, 'x')));
+    f.server.send_topic("9", "event", Json{{"after", true}});
+    QTRY_COMPARE(events.count(), delivered ? 2 : 1);
+    QCOMPARE(events.last()[0].toString(), QStringLiteral("9/event"));
+    if (delivered) QCOMPARE(events[0][0].toString(), QStringLiteral("9/telemetry"));
+    QCOMPARE(dropped.count(), 0);
+    QVERIFY(f.client->is_connected());
 }
 
 VELMOR_TEST_GUILESS_MAIN(TestSocketIo)

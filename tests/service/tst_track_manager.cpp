@@ -105,6 +105,32 @@ private slots:
         QCOMPARE(velmor::testing::catalogue_files(kept.tracks_user_dir()), QStringList{"12.json"});
     }
 
+    // A first start cut off as the defaults go into place (a crash before the rename) leaves
+    // the folder empty, never part of the catalogue, and the next start fills it whole.
+    void a_first_fill_cut_off_leaves_nothing_partial() {
+        TempDir data;
+        QStringList whole;
+        {
+            TempDir reference;
+            TrackManager tracks(reference.path(), velmor::testing::build_base_dir());
+            tracks.prepare_local_cache();
+            whole = velmor::testing::catalogue_files(tracks.tracks_user_dir());
+        }
+        QVERIFY(whole.size() >= 6);
+        {
+            TrackManager tracks(data.path(), velmor::testing::build_base_dir());
+            set_before_rename_hook([](const QString&, const QString&) { throw IOError("stand-in for a crash"); });
+            tracks.prepare_local_cache();
+            set_before_rename_hook({});
+            QCOMPARE(velmor::testing::catalogue_files(tracks.tracks_user_dir()), QStringList{});
+        }
+        TrackManager next(data.path(), velmor::testing::build_base_dir());
+        next.prepare_local_cache();
+        QCOMPARE(velmor::testing::catalogue_files(next.tracks_user_dir()), whole);
+        next.load_tracks();
+        QCOMPARE(int(next.tracks().size()), int(whole.size()));
+    }
+
     void graphql_migration_data() {
         QTest::addColumn<bool>("graphql");
         QTest::addColumn<QStringList>("files");
@@ -277,6 +303,43 @@ private slots:
         reread.load_tracks();
         QCOMPARE(reread.track_ids(), std::vector<std::string>{"1"});
         QCOMPARE(reread.get_track_by_id("1")->name, std::string("New One"));  // written whole
+    }
+
+    void a_list_that_never_ends_stops_data() {
+        QTest::addColumn<QString>("second");  // the page the first names next, and what it names
+        QTest::addColumn<QString>("log");
+        QTest::newRow("a page naming itself") << "self" << "a second time";
+        QTest::newRow("two pages naming each other") << "back" << "a second time";
+        QTest::newRow("an empty page naming itself") << "empty" << "is empty but names a next one";
+    }
+    // A list whose pages keep naming a next one ends at a page seen before or at an empty page:
+    // the refresh completes with what the pages held and says where the list ended.
+    void a_list_that_never_ends_stops() {
+        QFETCH(QString, second);
+        QFETCH(QString, log);
+        TempDir data;
+        CatalogueStubService stub;
+        const std::string first = TrackManager::VXP_VENUE_URL() + "?start=0&per_page=100&expand=1";
+        const std::string page2 = TrackManager::VXP_VENUE_URL() + "?start=1&per_page=100&expand=1";
+        auto venue = [](const char* id) { return velmor::testing::catalogue_venue(id, id, 50, 8); };
+        if (second == "self") {
+            stub.answer(first, velmor::testing::catalogue_page("venues", Json::array({venue("1")}), first));
+        } else {
+            stub.answer(first, velmor::testing::catalogue_page("venues", Json::array({venue("1")}), page2));
+            stub.answer(page2, second == "back"
+                                   ? velmor::testing::catalogue_page("venues", Json::array({venue("2")}), first)
+                                   : velmor::testing::catalogue_page("venues", Json::array(), page2));
+        }
+        TrackManager tracks(data.path(), {}, {}, stub.options(false));
+        velmor::testing::LogCapture capture;
+        TrackCallbackRecord record;
+        tracks.refresh({}, record.success(), record.fail(), true);
+        QTRY_VERIFY(record.done());
+        QCOMPARE(record.failure, QString());
+        QCOMPARE(tracks.track_ids(), second == "back" ? (std::vector<std::string>{"1", "2"}) : std::vector<std::string>{"1"});
+        QCOMPARE(stub.count(first), 1);
+        QVERIFY(stub.count(page2) <= 1);
+        QVERIFY(!capture.warnings().filter(log).isEmpty());
     }
 
     // A malformed list page fails the refresh and changes nothing.

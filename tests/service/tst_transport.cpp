@@ -3,6 +3,7 @@
 // thread, whatever the answer).
 #include "support/net.h"
 #include "support/canned_http_server.h"
+#include "support/log_capture.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "service/api/registration.h"
@@ -20,6 +21,7 @@
 using namespace velmor;
 using velmor::testing::CannedHttpServer;
 using velmor::testing::closed_port;
+using velmor::testing::LogCapture;
 
 namespace {
 
@@ -263,6 +265,67 @@ private slots:
         WAIT_FOR_ONE_OUTCOME(out);
         QCOMPARE(out.plain_redirects, 1);
         QVERIFY(header_value(seen, "Location"));
+    }
+
+    // A redirect nobody takes is followed under the rules of any request, or ends as one
+    // failure: never a request without an outcome.
+    void unhandled_redirect_ends_once_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("location");  // {service}, {other}: the servers' origins; "-": none
+        QTest::addColumn<QString>("outcome");   // "success", "failure" or the kind of the "error"
+        QTest::newRow("to the service itself") << 302 << "{service}/api/v1/account" << "success";
+        QTest::newRow("a relative location") << 301 << "/api/v1/account" << "success";
+        QTest::newRow("303 read as a GET") << 303 << "/api/v1/account" << "success";
+        QTest::newRow("no location") << 302 << "-" << "failure";
+        QTest::newRow("the token to another origin") << 307 << "{other}/x" << "foreign_origin";
+        QTest::newRow("clear text elsewhere") << 302 << "http://velmor.example.com/x" << "insecure";
+    }
+    void unhandled_redirect_ends_once() {
+        QFETCH(int, status);
+        QFETCH(QString, location);
+        QFETCH(QString, outcome);
+        CannedHttpServer other("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+        location.replace("{service}", QString::fromStdString(base()))
+            .replace("{other}", QStringLiteral("http://127.0.0.1:%1").arg(other.port()));
+        if (location == "-")
+            service().force_error(QStringLiteral("/api/v1/account"), status, Json{{"moved", true}});
+        else
+            service().force_redirect(QStringLiteral("/api/v1/account"), status, location);
+        Outcome out;
+        RequestOptions options;
+        options.method = status == 303 ? "POST" : "GET";
+        options.success_callback = out.success();
+        options.failure_callback = out.failure();
+        options.header = get_json_header_token(*token_);
+        make_request_default(url("/api/v1/account"), options);
+        WAIT_FOR_ONE_OUTCOME(out);
+        if (outcome == "success") {
+            QCOMPARE(out.successes, 1);
+            QVERIFY(out.result.contains("account"));
+            const Json sent = last_received();
+            QCOMPARE(sent["method"], Json("GET"));
+            QCOMPARE(sent["headers"]["Authorization"], Json("Bearer " + token_->token_text()));
+        } else if (outcome == "failure") {
+            QCOMPARE(out.failure_types, std::vector<std::string>{"failure"});
+            QCOMPARE(out.result, Json({{"moved", true}}));
+        } else {
+            QCOMPARE(out.failure_types, std::vector<std::string>{"error"});
+            QCOMPARE(out.result["kind"], Json(outcome.toStdString()));
+        }
+        QCOMPARE(other.connections(), 0);
+    }
+
+    // A peer that redirects to itself for ever: the hops are counted and the request fails once.
+    void redirect_loop_ends_as_one_failure() {
+        CannedHttpServer loop("HTTP/1.1 302 Found\r\nLocation: /again\r\nContent-Length: 0\r\n\r\n");
+        Outcome out;
+        RequestOptions options;
+        options.success_callback = out.success();
+        options.failure_callback = out.failure();
+        make_request_default(format("http://127.0.0.1:{}/start", loop.port()), options);
+        WAIT_FOR_ONE_OUTCOME(out);
+        QCOMPARE(out.failure_types, std::vector<std::string>{"failure"});
+        QCOMPARE(loop.connections(), MAX_FOLLOWED_REDIRECTS + 1);
     }
 
     void failure_statuses_give_the_decoded_body_data() {
@@ -532,6 +595,29 @@ private slots:
         QCOMPARE(out.failure_types, std::vector<std::string>{failure_type.toStdString()});
         QCOMPARE(out.result["error"].get<std::string>(), error.toStdString());
         if (failure_type == QLatin1String("error")) QCOMPARE(out.result["kind"], Json("too_large"));
+    }
+
+    // An answer of some MiB is parsed on a pool thread while the GUI thread goes on; its
+    // handlers still run on the GUI thread with the whole answer, exactly once.
+    void large_answer_is_parsed_off_the_gui_thread() {
+        Json laps = Json::array();
+        for (int i = 0; i < 40000; ++i) laps.push_back(Json{{"id", i}, {"name", "Lap " + std::to_string(i)}});
+        const Json sent = Json{{"account", Json{{"id", 1}, {"laps", laps}}}};
+        const QByteArray body = QByteArray::fromStdString(to_compact_json(sent));
+        QVERIFY(body.size() > 1024 * 1024);
+        velmor::testing::RawHttpServer server(
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()), body);
+        LogCapture log;
+        Outcome out;
+        RequestOptions options;
+        options.success_callback = out.success();
+        options.failure_callback = out.failure();
+        make_request_default(server.url("/api/v1/account").toStdString(), options);
+        WAIT_FOR_ONE_OUTCOME(out);
+        QCOMPARE(out.successes, 1);
+        QVERIFY(out.all_on_gui_thread);
+        QCOMPARE(out.result, sent);
+        QCOMPARE(LogCapture::captured().filter("parsed off the GUI thread").size(), 1);
     }
 
     void graphql_without_a_route_raises_before_sending() {

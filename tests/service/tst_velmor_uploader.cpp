@@ -212,6 +212,24 @@ private slots:
         QCOMPARE(next.last(), QStringLiteral("success"));
     }
 
+    // A host behind a slow link reads steadily, far slower than the body comes: the upload is
+    // judged by the bytes it hands over, so it goes on as long as they keep moving, however
+    // much longer than the time-out the whole body takes.
+    void a_slow_but_moving_upload_succeeds() {
+        const qint64 size = 3 * 1048576;
+        const QString path = uploader_file(dir_, QStringLiteral("slow.log"), size);
+        VelmorUploader::set_upload_timeouts_ms(0, 600);
+        service().throttle_next_upload(1024 * 1024);
+        UploadReportLog log;
+        VelmorUploader::upload_logfile(*api_, 3, 1, "VBox", "1.0.0", path, log.callback());
+        QVERIFY(wait_final(log));
+        VelmorUploader::set_upload_timeouts_ms(0, 0);
+        QCOMPARE(log.last(), QStringLiteral("success"));
+        const Json put = service().received_uploads().back();
+        QCOMPARE(put["size"].get<qint64>(), size);
+        QCOMPARE(put["status"], Json(200));
+    }
+
     void cancels_data() {
         QTest::addColumn<QString>("when");
         QTest::addColumn<int>("expected_puts");

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include "support/test_main.h"
 #include <sys/stat.h>
@@ -69,6 +70,22 @@ private slots:
         write_zip(zip, {{"a.json", "{\"a\":2}"}});
         extract_zipfile(zip, dest);
         QCOMPARE(read_text(dest + "/a.json"), QString("{\"a\":2}"));
+    }
+
+    // An archive that unpacks to more than its bound is refused: by its stated sizes before a
+    // byte is written, and the bytes that do come are counted too.
+    void unpacked_bytes_are_bounded() {
+        QTemporaryDir tmp;
+        const QString zip = tmp.filePath("bomb.zip");
+        write_zip(zip, {{"a.bin", std::string(600 * 1024, '\0')}, {"b.bin", std::string(600 * 1024, '\0')}});
+        QVERIFY(QFileInfo(zip).size() < 20 * 1024);
+        const QString dest = tmp.filePath("cache");
+        QVERIFY_THROWS_EXCEPTION(IOError, extract_zipfile(zip, dest, 1024 * 1024));
+        QVERIFY(!QFile::exists(dest + "/a.bin"));
+        QVERIFY(!QFile::exists(dest + "/b.bin"));
+        // Within the bound both come out whole.
+        extract_zipfile(zip, dest, 2 * 1024 * 1024);
+        QCOMPARE(QFileInfo(dest + "/b.bin").size(), qint64(600 * 1024));
     }
 
     void members_leaving_the_folder_are_refused_data() {

@@ -4,6 +4,7 @@
 // modules in the resources (qrc:/, as the application's engine does). The window is either a
 // plain QQuickWindow or, for screenshots, a window like the application's (material()). A look
 // is created in it by module and name; exposed() shows it and waits until it is on screen.
+#include "uix/host/picture_network.h"
 #include "uix/host/window_host.h"
 #include "uix/qml_factory.h"
 
@@ -25,6 +26,7 @@ public:
     // A plain window of that size on the application's background colour, shown at once.
     explicit LookWindow(QSize size = {1200, 675}) {
         engine.addImportPath(QStringLiteral("qrc:/"));
+        uix::install_picture_network(engine);
         window = std::make_unique<QQuickWindow>();
         window->resize(size);
         window->setColor(QColor("#151515"));
@@ -88,7 +90,10 @@ public:
 
 private:
     struct Empty {};
-    explicit LookWindow(Empty) { engine.addImportPath(QStringLiteral("qrc:/")); }
+    explicit LookWindow(Empty) {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        uix::install_picture_network(engine);
+    }
 };
 
 }  // namespace velmor::testing

@@ -4,8 +4,11 @@
 #include "support/fake_clock.h"
 #include "uix/popup/dialogs.h"
 #include "uix/toast/toast.h"
+#include "uix/text/markup.h"
+#include "core/input_limits.h"
 
 #include "support/test_main.h"
+#include <functional>
 #include <thread>
 
 #include "uix/uix_plugins.h"
@@ -88,6 +91,38 @@ private slots:
         QVERIFY(!t->acceptedMouseButtons());
         QVERIFY(velmor::testing::click_button(w.get(), "OK"));  // the toast lets clicks through
         QVERIFY(!d->is_open());
+    }
+
+    // A service's error text may be megabytes long: what a toast or a dialog lays out is cut,
+    // head kept, with an ellipsis.
+    void long_messages_are_cut_before_they_are_shown() {
+        ManualAnimationDriver driver;
+        LookWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const QString huge = "Upload failed: " + QString(400000, QChar('x'));
+        const auto check = [](const QString& shown) {
+            QVERIFY2(size_t(shown.size()) <= velmor::MAX_SHOWN_TEXT_CHARS, qPrintable(QString::number(shown.size())));
+            QVERIFY(shown.startsWith("Upload failed: xxx"));
+            QVERIFY(shown.endsWith(QChar(0x2026)));
+        };
+        toast(huge, 2.5, w.get());
+        settle(driver);
+        check(window_toast(w.get())->findChild<QQuickItem*>("toast_label")->property("text").toString());
+        ok_popup("Error", DialogText(huge), nullptr, w.get());
+        settle(driver);
+        QString label;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            const QString text = item->property("text").toString();
+            if (text.startsWith("Upload failed")) label = text;
+            for (QQuickItem* child : item->childItems()) walk(child);
+        };
+        walk(w.get()->contentItem());
+        check(label);
+        // A short message, and one whose cut would fall inside a character, stay whole characters.
+        QCOMPARE(shown_text("Saved"), QString("Saved"));
+        QString pairs;
+        for (int i = 0; i < 400; ++i) pairs += QString::fromUtf8("\xF0\x9F\x8F\x81");
+        QVERIFY(!shown_text(pairs).chopped(1).back().isHighSurrogate());
     }
 
     void called_from_another_thread() {

@@ -57,6 +57,10 @@ private slots:
                                                         << "resource/flags/us.png";
         QTest::newRow("no configuration, no length, no country")
             << "" << 0.0 << "" << "Sonoma" << "" << "resource/flags/blank.png";
+        // A code that is not a plain name never leaves the flags folder: the blank flag.
+        QTest::newRow("a code climbing out of the folder")
+            << "" << 0.0 << "../../../../etc/hostname" << "Sonoma" << "" << "resource/flags/blank.png";
+        QTest::newRow("a code with a separator") << "" << 0.0 << "us/x" << "Sonoma" << "" << "resource/flags/blank.png";
     }
     void row_texts() {
         QFETCH(QString, configuration);

@@ -9,6 +9,7 @@
 #include "service/api/builders.h"
 #include "service/api/registration.h"
 #include "service/api/requests_members.h"
+#include "uix/host/picture_network.h"
 #include "uix/toast/toast.h"
 #include "uix/color/qt_color.h"
 
@@ -34,14 +35,9 @@ bool same_device(const LapsListRow& row, const std::string& eventdevice_id) {
     return row.eventdevice && eventdevice_key(*row.eventdevice) == eventdevice_id;
 }
 
-// What a row's picture loads: an address with a scheme as it stands, a placeholder's path under
-// the base directory as a file.
+// What a row's picture loads: the connection rule's (uix::picture_source).
 QUrl laps_list_image_source(const std::string& address) {
-    const QString text = QString::fromStdString(address);
-    if (text.isEmpty()) return {};
-    const QUrl url(text);
-    if (url.scheme().size() > 1) return url;
-    return QUrl::fromLocalFile(QDir::isAbsolutePath(text) ? text : QDir(base_dir()).filePath(text));
+    return uix::picture_source(QString::fromStdString(address));
 }
 
 }  // namespace

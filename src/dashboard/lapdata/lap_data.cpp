@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "dashboard/lapdata/lap_line_reader.h"
 #include "service/api/registration.h"
+#include "service/lapdata/mcap_reader.h"
 #include "service/util/url_request.h"
 
 #include <QUrl>
@@ -123,8 +124,11 @@ std::vector<std::string> LapData::get_channels() const {
     return out;
 }
 
-void LapData::extract(const JsonLines& lines) {
-    const auto started = std::chrono::steady_clock::now();
+// The channels of a recorded lap as its samples come in, one column per channel from the sample
+// that first names it: a sample names some channels, and every other column repeats its last
+// value.
+class LapColumns {
+public:
     struct Column {
         std::string name;
         std::vector<double> values, longitudes;
@@ -132,42 +136,29 @@ void LapData::extract(const JsonLines& lines) {
         double current_lon = LAPDATA_NAN;
         bool position = false;
     };
-    std::vector<Column> columns;
-    std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> column_index;
-    // The column of each entry position of the line before: lines of a lap name their channels
-    // in the same order, so one comparison finds most columns.
-    std::vector<size_t> guess;
-    LapLineReader reader;
-    std::vector<LapLineEntry> entries;
-    std::string error;
-    size_t bad = 0;
-    const size_t n = lines.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (!reader.read(lines[i], entries, error)) {
-            if (++bad <= LAPDATA_LOGGED_BAD_LINES)
-                log_warning("LapData: line {} of {} dropped ({}): {}", i + 1, n, error, log_payload(lines[i]));
-            continue;
-        }
+
+    // remaining: how many samples are still to come, this one included (a reserve hint).
+    void add(const std::vector<LapLineEntry>& entries, size_t remaining) {
         for (size_t k = 0; k < entries.size(); ++k) {
             const LapLineEntry& e = entries[k];
             size_t c;
-            if (k < guess.size() && guess[k] < columns.size() && columns[guess[k]].name == e.name) {
-                c = guess[k];
+            if (k < guess_.size() && guess_[k] < columns_.size() && columns_[guess_[k]].name == e.name) {
+                c = guess_[k];
             } else {
-                const auto it = column_index.find(e.name);
-                if (it != column_index.end()) {
+                const auto it = index_.find(e.name);
+                if (it != index_.end()) {
                     c = it->second;
                 } else {
-                    c = columns.size();
-                    Column& col = columns.emplace_back();
+                    c = columns_.size();
+                    Column& col = columns_.emplace_back();
                     col.name = std::string(e.name);
-                    col.values.reserve(n - i);
-                    column_index.emplace(col.name, c);
+                    col.values.reserve(remaining);
+                    index_.emplace(col.name, c);
                 }
-                if (k < guess.size()) guess[k] = c;
-                else guess.push_back(c);
+                if (k < guess_.size()) guess_[k] = c;
+                else guess_.push_back(c);
             }
-            Column& col = columns[c];
+            Column& col = columns_[c];
             if (e.is_position) {
                 if (!col.position) {
                     col.position = true;
@@ -179,12 +170,28 @@ void LapData::extract(const JsonLines& lines) {
                 col.current = e.value;
             }
         }
-        for (Column& col : columns) {
+        for (Column& col : columns_) {
             col.values.push_back(col.current);
             if (col.position) col.longitudes.push_back(col.current_lon);
         }
     }
-    for (Column& col : columns) {
+
+    std::vector<Column>& columns() { return columns_; }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    std::vector<Column> columns_;
+    std::unordered_map<std::string, size_t, Hash, std::equal_to<>> index_;
+    // The column of each entry position of the sample before: the samples of a lap name their
+    // channels in the same order, so one comparison finds most columns.
+    std::vector<size_t> guess_;
+};
+
+void LapData::store(LapColumns& columns) {
+    for (LapColumns::Column& col : columns.columns()) {
         ChannelDataPtr d = channel(col.name);
         if (!d) {
             log_warning("LapData: creating channel data for key {} without metadata", col.name);
@@ -193,9 +200,58 @@ void LapData::extract(const JsonLines& lines) {
         d->values.assign(std::move(col.values));
         if (col.position) d->longitudes.assign(std::move(col.longitudes));
     }
+}
+
+void LapData::extract(const JsonLines& lines) {
+    const auto started = std::chrono::steady_clock::now();
+    LapColumns columns;
+    LapLineReader reader;
+    std::vector<LapLineEntry> entries;
+    std::string error;
+    size_t bad = 0;
+    const size_t n = lines.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (!reader.read(lines[i], entries, error)) {
+            if (++bad <= LAPDATA_LOGGED_BAD_LINES)
+                log_warning("LapData: line {} of {} dropped ({}): {}", i + 1, n, error, log_payload(lines[i]));
+            continue;
+        }
+        columns.add(entries, n - i);
+    }
+    store(columns);
     if (bad > 0) log_warning("LapData: {} of {} lines of lap {} could not be read and were dropped", bad, n, source_ref_.text());
     const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     log_info("LapData: {} function took {} ms", "_extract", number_text(std::round(ms * 1000) / 1000));
+}
+
+std::unique_ptr<LapData> LapData::from_mcap(const ChannelMetaMap& channel_meta, SourceRef source_ref,
+                                            std::string_view mcap, std::string name,
+                                            std::shared_ptr<const SystemChannels> catalogue, Json env) {
+    auto lap = std::make_unique<LapData>(channel_meta, std::move(source_ref), std::move(name), std::move(catalogue),
+                                         std::move(env));
+    LapColumns columns;
+    LapLineReader reader;
+    std::vector<LapLineEntry> entries;
+    std::string error;
+    size_t bad = 0;
+    size_t seen = 0;
+    const mcap::McapReader file(mcap, mcap::LAP_READER_LIMITS);
+    file.for_each_message([&](const mcap::Message& message) {
+        ++seen;
+        if (!reader.read_sample(message.data, entries, error)) {
+            // A sample that is no JSON object fails the lap, as its conversion to a line would;
+            // one whose position cannot be read is dropped, as its line would be.
+            if (error.rfind("Position", 0) != 0) throw ValueError(format("lap data message: {}", error));
+            if (++bad <= LAPDATA_LOGGED_BAD_LINES)
+                log_warning("LapData: sample {} dropped ({})", seen, error);
+            return;
+        }
+        columns.add(entries, 1);
+    });
+    lap->store(columns);
+    if (bad > 0) log_warning("LapData: {} of {} samples of lap {} could not be read and were dropped", bad, seen, lap->source_ref_.text());
+    lap->compute_extremes();
+    return lap;
 }
 
 LapData::Appended LapData::append_lapdata(const Json& values) {

@@ -25,6 +25,8 @@
 
 namespace velmor::dashboard {
 
+class LapColumns;  // lap_data.cpp
+
 inline constexpr size_t MAX_DATA_SAMPLES = 6000;
 inline constexpr double DEFAULT_MIN_VALUE = 0;
 inline constexpr double DEFAULT_MAX_VALUE = 100;
@@ -53,6 +55,16 @@ public:
                                                const JsonLines& lines, std::string name = {},
                                                std::shared_ptr<const SystemChannels> catalogue = nullptr,
                                                Json env = nullptr);
+
+    // A recorded lap from an MCAP container, each message one sample (a JSON object from channel
+    // name to value), decoded straight into the channels: the same lap as from_lines gives for
+    // the lines mcap_to_legacy_lap_stream makes of it. Raises McapError for a container it
+    // cannot read (or one past the lap's bounds) and ValueError for a message that is no JSON
+    // object; a sample whose Latitude or Longitude is no number is dropped with a log line.
+    static std::unique_ptr<LapData> from_mcap(const ChannelMetaMap& channel_meta, SourceRef source_ref,
+                                              std::string_view mcap, std::string name = {},
+                                              std::shared_ptr<const SystemChannels> catalogue = nullptr,
+                                              Json env = nullptr);
 
     // A recorded lap fetched (blocking: worker threads only) from lap_data_uri with the
     // service's headers. The token goes only to the service's own origin (or through the
@@ -107,6 +119,7 @@ private:
     ChannelDataPtr add_channel(const std::string& name, const ChannelMeta& meta);
     ChannelDataPtr add_catalogue_channel(const std::string& name);
     void extract(const JsonLines& lines);
+    void store(LapColumns& columns);
     void compute_extremes();
 
     SourceRef source_ref_;

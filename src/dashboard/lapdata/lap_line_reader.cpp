@@ -208,7 +208,8 @@ struct LapLineScanner {
 
     // A number, or any other value read as NaN.
     bool value_or_nan(double& out) {
-        if (number(out)) return true;
+        last_was_number_ = false;
+        if (number(out)) return last_was_number_ = true;
         if (fault) return false;
         out = LAP_LINE_NAN;
         return skip_value(1);
@@ -282,9 +283,68 @@ struct LapLineScanner {
         if (p != end) return fail("text after the line's object");
         return has_values || fail("line without \"values\"");
     }
+
+    // A sample object {channel: value, ...}: see LapLineReader::read_sample.
+    bool sample(std::vector<LapLineEntry>& entries) {
+        if (!eat('{')) return fail("sample is not a JSON object");
+        // Where Latitude and Longitude stand: 0 absent or null, 1 a number, 2 anything else.
+        int lat_kind = 0, lon_kind = 0;
+        double lat = 0, lon = 0;
+        if (!eat('}')) {
+            do {
+                std::string_view key;
+                if (!string(key) || !eat(':')) return fail("bad sample");
+                ws();
+                const bool is_lat = key == "Latitude";
+                const bool is_lon = key == "Longitude";
+                if (p < end && *p == 'n') {
+                    if (!literal("null")) return false;
+                    if (is_lat) lat_kind = 0;
+                    if (is_lon) lon_kind = 0;
+                    continue;
+                }
+                LapLineEntry& e = entries.emplace_back();
+                e.name = key;
+                if (!value_or_nan(e.value)) return false;
+                const int kind = last_was_number_ ? 1 : 2;
+                if (is_lat) {
+                    lat_kind = kind;
+                    lat = e.value;
+                }
+                if (is_lon) {
+                    lon_kind = kind;
+                    lon = e.value;
+                }
+            } while (eat(','));
+            if (!eat('}')) return fail("bad sample");
+        }
+        ws();
+        if (p != end) return fail("text after the sample's object");
+        if (lat_kind != 0 && lon_kind != 0) {
+            if (lat_kind == 2 || lon_kind == 2) return fail("Position without numeric latitude and longitude");
+            LapLineEntry& e = entries.emplace_back();
+            e.name = "Position";
+            e.is_position = true;
+            e.value = LAP_LINE_NAN;
+            e.latitude = lat;
+            e.longitude = lon;
+        }
+        return true;
+    }
+    bool last_was_number_ = false;
 };
 
 }  // namespace
+
+bool LapLineReader::read_sample(std::string_view object, std::vector<LapLineEntry>& entries, std::string& error) {
+    unescaped_.clear();
+    entries.clear();
+    LapLineScanner s{object.data(), object.data() + object.size(), unescaped_};
+    if (s.sample(entries)) return true;
+    entries.clear();
+    error = s.fault ? s.fault : "bad sample";
+    return false;
+}
 
 bool LapLineReader::read(std::string_view line, std::vector<LapLineEntry>& entries, std::string& error) {
     unescaped_.clear();

@@ -30,6 +30,15 @@ public:
     // without "value" reads as NaN.
     bool read(std::string_view line, std::vector<LapLineEntry>& entries, std::string& error);
 
+    // Reads one sample as the GraphQL service stores it, a JSON object from channel name to
+    // value, into the entries its lap-data line would hold: every member that is not null in
+    // the object's order (a value that is not a number reads as NaN), then a Position entry
+    // when "Latitude" and "Longitude" are both there and not null. False, with error naming the
+    // fault, for text that is no JSON object; the entries are then empty. A Latitude or
+    // Longitude that is neither null nor a number also gives false (error "Position ..."),
+    // as its line would be dropped.
+    bool read_sample(std::string_view object, std::vector<LapLineEntry>& entries, std::string& error);
+
 private:
     std::deque<std::string> unescaped_;  // stable: entries point into it
 };

@@ -61,6 +61,7 @@ T.ChannelAnalysisWidget {
                 opacity: host.panel_visible ? 1 : 0
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
+                textFormat: Text.PlainText
                 text: UI.Fonts.fa(optionButton.modelData.icon)
                 TapHandler { onTapped: host.press_option_button(optionButton.index) }
             }
@@ -126,6 +127,7 @@ T.ChannelAnalysisWidget {
                                 font.family: UI.Fonts.material_family
                                 font.pixelSize: 22
                                 color: "white"
+                                textFormat: Text.PlainText
                                 text: UI.Fonts.md(item.modelData.icon)
                             }
                             Text {

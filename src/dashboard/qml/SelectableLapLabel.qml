@@ -89,6 +89,7 @@ Rectangle {
             font.family: UI.Fonts.icon_family
             font.pixelSize: 18
             color: UI.Colors.happy
+            textFormat: Text.PlainText
             text: row.live ? UI.Fonts.fa("square-caret-right") : ""
         }
         Text {
@@ -101,6 +102,7 @@ Rectangle {
             font.family: UI.Fonts.icon_family
             font.pixelSize: 18
             color: UI.Colors.error
+            textFormat: Text.PlainText
             text: row.is_header ? UI.Fonts.fa("xmark") : ""
             MouseArea {
                 anchors.fill: parent

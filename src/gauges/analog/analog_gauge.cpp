@@ -143,6 +143,8 @@ private:
 };
 
 AnalogGauge::AnalogGauge(QQuickItem* parent) : BaseGauge(parent) {
+    central_feed_ = new uix::GlyphFeed(this);
+    for (auto& f : lap_feeds_) f = new uix::GlyphFeed(this);
     needles_ = new AnalogNeedleLayer(this);
     sweep_clock_.start();
     sweep_timer_.setSingleShot(true);
@@ -319,6 +321,10 @@ Rgba AnalogGauge::sweep_color(size_t i) const {
 
 // ---- the look's values ----
 
+uix::GlyphFeed* AnalogGauge::lap_value_feed(int i) const {
+    return i >= 0 && size_t(i) < lap_feeds_.size() ? lap_feeds_[size_t(i)] : nullptr;
+}
+
 QStringList AnalogGauge::lap_names() const {
     QStringList out;
     for (const Lap& l : laps_) out << QString::fromStdString(l.name);
@@ -471,10 +477,16 @@ void AnalogGauge::updatePolish() {
         QStringList values;
         for (const std::string& t : texts) values << QString::fromStdString(t);
         const QString central = QString::fromStdString(analog_central_text(texts, style_.show_central_value_label));
-        if (central != central_text_ || values != value_texts_) {
+        if (central != central_text_) {
             central_text_ = central;
+            central_feed_->set_text(central);
+            emit central_textChanged();
+        }
+        if (values != value_texts_) {
             value_texts_ = values;
-            emit valuesChanged();
+            for (size_t i = 0; i < lap_feeds_.size(); ++i)
+                lap_feeds_[i]->set_text(i < size_t(values.size()) ? values[qsizetype(i)] : QString());
+            emit value_textsChanged();
         }
     }
     if (dirty & (DirtyTextures | DirtyLaps | DirtyStyle)) {

@@ -12,6 +12,7 @@
 #include "gauges/analog/analog_layout.h"
 #include "gauges/analog/analog_style.h"
 #include "gauges/framework/base_gauge.h"
+#include "uix/kit/glyph_text.h"
 #include "uix/kit/sg_kit.h"
 
 #include <QColor>
@@ -21,6 +22,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QVariantList>
+#include <array>
 #include <optional>
 
 namespace velmor::gauges {
@@ -47,8 +49,10 @@ class AnalogGauge : public velmor::gauges::BaseGauge {
     Q_PROPERTY(double value_line_height READ value_line_height NOTIFY lapsChanged)
     Q_PROPERTY(QColor value_color READ value_color NOTIFY styleChanged)
     Q_PROPERTY(QPointF value_offset READ value_offset NOTIFY styleChanged)
-    Q_PROPERTY(QString central_text READ central_text NOTIFY valuesChanged)
-    Q_PROPERTY(QStringList value_texts READ value_texts NOTIFY valuesChanged)
+    Q_PROPERTY(QString central_text READ central_text NOTIFY central_textChanged)
+    Q_PROPERTY(QStringList value_texts READ value_texts NOTIFY value_textsChanged)
+    // The same texts for the look's glyph texts, which follow them without a binding.
+    Q_PROPERTY(velmor::uix::GlyphFeed* central_feed READ central_feed CONSTANT)
     Q_PROPERTY(QString name_text READ name_text NOTIFY styleChanged)
     Q_PROPERTY(QString multiplier_text READ multiplier_text NOTIFY styleChanged)
     Q_PROPERTY(double name_px READ name_px NOTIFY styleChanged)
@@ -116,6 +120,9 @@ public:
     QPointF value_offset() const;
     QString central_text() const { return central_text_; }
     QStringList value_texts() const { return value_texts_; }
+    uix::GlyphFeed* central_feed() const { return central_feed_; }
+    // Lap i's value text (empty past the laps shown).
+    Q_INVOKABLE velmor::uix::GlyphFeed* lap_value_feed(int i) const;
     QString name_text() const;
     QString multiplier_text() const;
     double name_px() const { return dial_diameter() * style_.central_markers_font_size_pct[1]; }
@@ -125,7 +132,10 @@ public:
 signals:
     void styleChanged();
     void lapsChanged();
-    void valuesChanged();
+    // The central text and the laps' value texts apart: a sample re-runs only what reads the one
+    // that changed.
+    void central_textChanged();
+    void value_textsChanged();
 
 protected:
     void updatePolish() override;
@@ -160,6 +170,8 @@ private:
     QVariantList tick_labels_;
     QString central_text_;
     QStringList value_texts_;
+    uix::GlyphFeed* central_feed_ = nullptr;
+    std::array<uix::GlyphFeed*, MAX_LAPS_COUNT> lap_feeds_{};
     QString font_family_ = QStringLiteral("Roboto");
     std::string font_digest_;
 

@@ -236,10 +236,11 @@ void DigitalGauge::updatePolish() {
         for (DigitalTile* t : tiles_.tiles()) {
             const QString text = QString::fromStdString(value_text_of(*t));
             const QColor color = uix::to_qcolor(value_color_of(*t));
-            if (text == t->value_text && color == t->value_color) continue;
-            t->value_text = text;
-            t->value_color = color;
-            emit t->valueChanged();
+            t->set_value_text(text);
+            if (color != t->value_color) {
+                t->value_color = color;
+                emit t->value_colorChanged();
+            }
         }
     }
     if (dirty & DirtyTiles) emit tilesChanged();

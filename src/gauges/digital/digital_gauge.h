@@ -12,6 +12,7 @@
 #include "gauges/framework/base_gauge.h"
 #include "gauges/tiles/tile_grid.h"
 #include "gauges/tiles/tile_set.h"
+#include "uix/kit/glyph_text.h"
 
 #include <QColor>
 #include <QImage>
@@ -32,8 +33,10 @@ class DigitalTile : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("tiles are made by their gauge")
     Q_PROPERTY(QRectF rect MEMBER rect NOTIFY geometryChanged)
-    Q_PROPERTY(QString value_text MEMBER value_text NOTIFY valueChanged)
-    Q_PROPERTY(QColor value_color MEMBER value_color NOTIFY valueChanged)
+    Q_PROPERTY(QString value_text MEMBER value_text NOTIFY value_textChanged)
+    // The value text for the look's glyph text, which follows it without a binding.
+    Q_PROPERTY(velmor::uix::GlyphFeed* value_feed READ value_feed CONSTANT)
+    Q_PROPERTY(QColor value_color MEMBER value_color NOTIFY value_colorChanged)
     Q_PROPERTY(double value_px MEMBER value_px NOTIFY styleChanged)
     Q_PROPERTY(QString top_text MEMBER top_text NOTIFY styleChanged)
     Q_PROPERTY(QString bottom_text MEMBER bottom_text NOTIFY styleChanged)
@@ -45,7 +48,16 @@ class DigitalTile : public QObject {
     Q_PROPERTY(double thickness MEMBER thickness NOTIFY styleChanged)
 
 public:
-    using QObject::QObject;
+    explicit DigitalTile(QObject* parent = nullptr) : QObject(parent), value_feed_(new uix::GlyphFeed(this)) {
+        value_feed_->set_text(value_text);
+    }
+    uix::GlyphFeed* value_feed() const { return value_feed_; }
+    void set_value_text(const QString& text) {
+        if (text == value_text) return;
+        value_text = text;
+        value_feed_->set_text(text);
+        emit value_textChanged();
+    }
 
     // What the look draws.
     QRectF rect;
@@ -65,9 +77,14 @@ public:
     double current_channel_value = 0;
     Rgba lap_color{1, 1, 1, 1};
 
+private:
+    uix::GlyphFeed* value_feed_;
+
 signals:
     void geometryChanged();
-    void valueChanged();
+    // The value's text and colour apart: a sample re-runs only what reads the one that changed.
+    void value_textChanged();
+    void value_colorChanged();
     void styleChanged();
 };
 

@@ -158,4 +158,10 @@ void BaseGauge::set_precision(int precision) {
     emit precisionChanged();
 }
 
+void BaseGauge::set_title(const QString& title) {
+    if (title == title_) return;
+    title_ = title;
+    emit titleChanged();
+}
+
 }  // namespace velmor::gauges

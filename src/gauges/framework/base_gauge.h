@@ -127,6 +127,8 @@ public:
     void widen_range(const GaugeResults& results);
     int precision() const { return precision_; }
     void set_precision(int precision);
+    void set_title(const QString& title);
+    QString title() const { return title_; }
 
     // What the base add_results keeps: the shared samples by (channel, lap), in arrival order.
     std::vector<std::pair<std::pair<std::string, SourceRef>, ChannelDataPtr>> channel_values;

@@ -3,11 +3,13 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "gauges/analog/analog_style.h"
+#include "gauges/charts/line_chart_settings.h"
 #include "gauges/customization/digital_gauge_text_values.h"
 #include "gauges/customization/gauge_customization_view.h"
 #include "gauges/digital/digital_style.h"
 #include "gauges/linear/linear_style.h"
 #include "gauges/framework/placeholder_gauge.h"
+#include "gauges/map/map_lap_data.h"
 
 #include <QQuickItem>
 #include <algorithm>
@@ -26,6 +28,10 @@ GaugeTab single_picker(std::string tab, bool color = true, bool deselectable = f
 GaugeTab multi_picker(std::string tab, bool color = true) {
     return {std::move(tab), "MultiChannelSelectionView", make_tab_view<MultiChannelSelectionView>, color, false};
 }
+// The map view's renderer follows the configuration's view mode.
+QString map_view_look(const Json* config) {
+    return get_map_view_mode(config) == VIEW_MODE_SATELLITE ? QStringLiteral("MapViewGauge") : QStringLiteral("TrackmapGauge");
+}
 // A settings tab whose view is not built yet.
 GaugeTab settings_tab(std::string tab, std::string view) { return {std::move(tab), std::move(view)}; }
 
@@ -36,8 +42,9 @@ const std::vector<GaugeType>& gauge_rows() {
     // key, display name, look, editor tabs after "Gauge Type", preset channels, user channel
     // tabs, config-aware, style rows; in the order of the type list.
     static const std::vector<GaugeType> rows{
-        {"Line Chart", "Line Chart", NOT_BUILT, {multi_picker("Channel")}, time_distance, {"Channel"}},
-        {"Time Gap", "Time Gap", NOT_BUILT, {}, time_distance, {}},
+        {"Line Chart", "Line Chart", "LineChartGauge", {multi_picker("Channel")}, time_distance, {"Channel"}, false,
+         LineChartSettings::rows},
+        {"Time Gap", "Time Gap", "TimeGapGauge", {}, time_distance, {}},
         {"Heat Chart", "Heat Chart", NOT_BUILT, {multi_picker("Channel", false)}, time_distance, {"Channel"}},
         {"Thermal Image", "Thermal Image", NOT_BUILT, {settings_tab("Settings", "ThermalImageCustomizationView")}, {},
          {"Settings"}},
@@ -60,12 +67,15 @@ const std::vector<GaugeType>& gauge_rows() {
         {"Histogram", "Histogram", NOT_BUILT, {single_picker("Channel")}, {}, {"Channel"}},
         {"Video", "Video", "VideoGauge", {settings_tab("Settings", "VideoCustomizationView")}, {"ElapsedTime", "SessionTime"},
          {}},
-        {"Map View", "Map View", NOT_BUILT, map_tabs, GaugeConfig::position_channels, {"Heat"}, true},
+        {"Map View", "Map View", "TrackmapGauge", map_tabs, GaugeConfig::position_channels, {"Heat"}, true, nullptr,
+         map_view_look},
         // The old key of the map view: the same row, not offered.
-        {"Track Map", "", NOT_BUILT, map_tabs, GaugeConfig::position_channels, {"Heat"}, true},
+        {"Track Map", "", "TrackmapGauge", map_tabs, GaugeConfig::position_channels, {"Heat"}, true, nullptr,
+         map_view_look},
         {"Overview", "Overview", NOT_BUILT, {settings_tab("Settings", "OverviewCustomizationView")}, {}, {"Settings"}},
         {"Bitmap", "Bitmap", NOT_BUILT, {single_picker("Channel"), settings_tab("Settings", "BitmapCustomizationView")}, {},
          {"Channel"}},
+        {"IMU", "IMU", "IMUGauge", {}, {"AccelX", "AccelY", "AccelZ", "Yaw", "Pitch", "Roll"}, {}},
     };
     return rows;
 }
@@ -75,6 +85,11 @@ const GaugeType* gauge_row(const std::string& type_key) { return get_gauge_map()
 Json& map_view_values() {
     static Json values = Json::object();
     return values;
+}
+
+std::function<Json()>& map_view_headers() {
+    static std::function<Json()> headers;
+    return headers;
 }
 
 }  // namespace
@@ -111,9 +126,8 @@ BaseGauge* gauge_factory_create(const std::string& type_key, const GaugeContext&
         log_warning("GaugeFactory: no gauge type {}", log_payload(type_key));
         return nullptr;
     }
-    // A config-aware row will choose its look by the configuration once its renderers are built.
-    (void)gauge_config;
-    BaseGauge* gauge = uix::make_with_look<BaseGauge, uix::NoBareType>(context.engine, GAUGES_MODULE, row->look, parent);
+    const QString look = row->config_aware && row->choose_look ? row->choose_look(gauge_config) : row->look;
+    BaseGauge* gauge = uix::make_with_look<BaseGauge, uix::NoBareType>(context.engine, GAUGES_MODULE, look, parent);
     if (!gauge) return nullptr;
     // A type not built yet names the type it stands for (an old key its new one).
     if (auto* placeholder = qobject_cast<PlaceholderGauge*>(gauge))
@@ -196,5 +210,13 @@ void add_gauge_parameters(const std::string& gauge_name, const Json& values) {
     if (gauge_name != "Map View") return;
     map_view_values() = values.is_object() ? values : Json::object();
 }
+
+}  // namespace velmor::gauges
+
+namespace velmor::gauges {
+
+void set_map_view_request_headers(std::function<Json()> headers) { map_view_headers() = std::move(headers); }
+
+std::function<Json()> map_view_request_headers() { return map_view_headers(); }
 
 }  // namespace velmor::gauges

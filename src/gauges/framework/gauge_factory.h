@@ -17,6 +17,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,8 @@ struct GaugeType {
     bool config_aware = false;
     // The rows of the type's style ("Settings" -> "visual_settings"); null for a type without one.
     const StyleRows& (*style)() = nullptr;
+    // A config-aware row's look for a configuration (which may be null); null: always look.
+    QString (*choose_look)(const Json* config) = nullptr;
 };
 
 // The table: its rows in type-list order, and a row by key.
@@ -110,5 +113,9 @@ std::vector<std::string> gauge_channels(const Json& config);
 // replaced by add_gauge_parameters("Map View", ...) after every login. Kept in memory only.
 const Json& map_view_extra_config_values();
 void add_gauge_parameters(const std::string& gauge_name, const Json& values);
+// The satellite source's request headers (the login's credentials), which a JSON value cannot
+// hold: set with the parameters, read at each tile request. Empty before the first login.
+void set_map_view_request_headers(std::function<Json()> headers);
+std::function<Json()> map_view_request_headers();
 
 }  // namespace velmor::gauges

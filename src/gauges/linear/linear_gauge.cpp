@@ -1,13 +1,17 @@
 #include "gauges/linear/linear_gauge.h"
 
 #include "core/clock.h"
+#include "core/input_limits.h"
 #include "core/log.h"
+#include "core/resources.h"
 #include "core/text.h"
 #include "uix/color/qt_color.h"
 #include "uix/kit/sg_kit.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <algorithm>
 #include <cmath>
@@ -183,6 +187,18 @@ QString LinearGauge::tinted_url(const QImage& image, const Rgba& color) {
     return url;
 }
 
+QString linear_font_file(const QString& path) {
+    if (path.isEmpty()) return {};
+    // A relative path (the shipped fonts) is looked up in the application's folder only, never
+    // in the working folder.
+    if (QDir::isRelativePath(path)) return resource_find(path);
+    // An absolute path is a font file the user chose on this device: a plain file of a font's
+    // size, never a device or a pipe that would hold the reader.
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > MAX_FONT_FILE_BYTES) return {};
+    return info.canonicalFilePath();
+}
+
 void LinearGauge::resolve_font() {
     if (style_.label_markers_font_name == font_name_) return;
     font_name_ = style_.label_markers_font_name;
@@ -193,8 +209,9 @@ void LinearGauge::resolve_font() {
     }
     QString family = QStringLiteral("Roboto");
     const QString path = QString::fromStdString(font_name_);
-    if (QFile::exists(path)) {
-        const int id = QFontDatabase::addApplicationFont(path);
+    const QString file = linear_font_file(path);
+    if (!file.isEmpty()) {
+        const int id = QFontDatabase::addApplicationFont(file);
         const QStringList names = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
         if (!names.isEmpty()) family = names.front();
     } else if (!path.contains('/') && !path.endsWith(QStringLiteral(".ttf")) && !path.isEmpty()) {
@@ -287,12 +304,16 @@ void LinearGauge::sync_value(LinearTile& t) {
     const QString text = QString::fromStdString(value_text_of(t));
     const double x = linear_value_fraction(style_, scale_, t.current_channel_value) * w;
     const LinearSweep sweep = linear_sweep(style_, scale_, t.current_channel_value, w, h);
-    if (text == t.value_text && x == t.needle_x && sweep.from == t.active_from && sweep.to == t.active_to) return;
-    t.value_text = text;
-    t.needle_x = x;
-    t.active_from = sweep.from;
-    t.active_to = sweep.to;
-    emit t.valueChanged();
+    t.set_value_text(text);
+    if (x != t.needle_x) {
+        t.needle_x = x;
+        emit t.needle_xChanged();
+    }
+    if (sweep.from != t.active_from || sweep.to != t.active_to) {
+        t.active_from = sweep.from;
+        t.active_to = sweep.to;
+        emit t.activeChanged();
+    }
 }
 
 void LinearGauge::updatePolish() {

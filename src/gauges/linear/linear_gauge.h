@@ -14,6 +14,7 @@
 #include "gauges/linear/linear_style.h"
 #include "gauges/tiles/tile_grid.h"
 #include "gauges/tiles/tile_set.h"
+#include "uix/kit/glyph_text.h"
 
 #include <QColor>
 #include <QImage>
@@ -62,13 +63,24 @@ class LinearTile : public QObject {
     Q_PROPERTY(QColor name_color MEMBER name_color NOTIFY styleChanged)
     Q_PROPERTY(QPointF name_offset MEMBER name_offset NOTIFY styleChanged)
     // Moved by the cursor.
-    Q_PROPERTY(QString value_text MEMBER value_text NOTIFY valueChanged)
-    Q_PROPERTY(double needle_x MEMBER needle_x NOTIFY valueChanged)
-    Q_PROPERTY(double active_from MEMBER active_from NOTIFY valueChanged)
-    Q_PROPERTY(double active_to MEMBER active_to NOTIFY valueChanged)
+    Q_PROPERTY(QString value_text MEMBER value_text NOTIFY value_textChanged)
+    // The value text for the look's glyph text, which follows it without a binding.
+    Q_PROPERTY(velmor::uix::GlyphFeed* value_feed READ value_feed CONSTANT)
+    Q_PROPERTY(double needle_x MEMBER needle_x NOTIFY needle_xChanged)
+    Q_PROPERTY(double active_from MEMBER active_from NOTIFY activeChanged)
+    Q_PROPERTY(double active_to MEMBER active_to NOTIFY activeChanged)
 
 public:
-    using QObject::QObject;
+    explicit LinearTile(QObject* parent = nullptr) : QObject(parent), value_feed_(new uix::GlyphFeed(this)) {
+        value_feed_->set_text(value_text);
+    }
+    uix::GlyphFeed* value_feed() const { return value_feed_; }
+    void set_value_text(const QString& text) {
+        if (text == value_text) return;
+        value_text = text;
+        value_feed_->set_text(text);
+        emit value_textChanged();
+    }
 
     QRectF rect;
     QColor background_color;
@@ -101,10 +113,21 @@ public:
     double current_channel_value = 0;
     Rgba lap_color{1, 1, 1, 1};
 
+private:
+    uix::GlyphFeed* value_feed_;
+
 signals:
     void styleChanged();
-    void valueChanged();
+    // What the cursor moves, apart: a sample re-runs only what reads the part that changed.
+    void value_textChanged();
+    void needle_xChanged();
+    void activeChanged();
 };
+
+// The font file a style's label font names: a relative path inside the application's folder
+// (resource_find), an absolute path only as a plain file within MAX_FONT_FILE_BYTES; empty for
+// any other (then the name may still be a family).
+QString linear_font_file(const QString& path);
 
 class LinearGauge : public velmor::gauges::BaseGauge {
     Q_OBJECT

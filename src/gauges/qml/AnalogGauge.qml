@@ -37,7 +37,7 @@ T.AnalogGauge {
         visible: gauge.laps_count <= 1
         x: gauge.textX(gauge.value_offset, width)
         y: gauge.textY(gauge.value_offset, height)
-        text: gauge.central_text
+        feed: gauge.central_feed
         horizontal_alignment: Text.AlignHCenter
         line_height: gauge.value_line_height
         color: gauge.value_color
@@ -57,7 +57,7 @@ T.AnalogGauge {
                 id: lapText
                 required property int index
                 U.GlyphText {
-                    text: gauge.value_texts[lapText.index] ?? ""
+                    feed: gauge.lap_value_feed(lapText.index)
                     line_height: gauge.value_line_height
                     color: gauge.lap_colors[lapText.index] ?? "white"
                     font.bold: true

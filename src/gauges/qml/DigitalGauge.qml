@@ -75,7 +75,7 @@ T.DigitalGauge {
             U.GlyphText {
                 objectName: "value"
                 anchors.centerIn: parent
-                text: tile.t.value_text
+                feed: tile.t.value_feed
                 color: tile.t.value_color
                 font.pixelSize: tile.t.value_px
                 scale: Math.min(1, Math.max(0, tile.width - 5 * tile.t.thickness) / Math.max(1, implicitWidth))

@@ -48,7 +48,7 @@ T.LapTimeGauge {
                             width: parent.width - 10
                             x: 5
                             height: element.e.simple_view ? parent.height : parent.height * 0.7
-                            text: element.e.formatted_value
+                            feed: element.e.value_feed
                             color: element.e.label_color
                             font.family: U.Fonts.regular_family
                             font.bold: true
@@ -93,6 +93,7 @@ T.LapTimeGauge {
         x: 20
         width: Math.max(0, gauge.width - 40)
         height: 25
+        textFormat: Text.PlainText
         text: gauge.title
         color: "#dedede"
         font.pixelSize: 20

@@ -172,7 +172,7 @@ T.LinearGauge {
                     font.family: gauge.font_family
                     bx: (tile.width - along) * tile.t.value_offset.x
                     by: (tile.height - across) * (1 - tile.t.value_offset.y)
-                    text: tile.t.value_text
+                    feed: tile.t.value_feed
                     color: tile.t.value_color
                     font.pixelSize: tile.t.value_px
                 }

@@ -72,7 +72,7 @@ T.RawChannelsGauge {
                                     U.GlyphText {
                                         anchors.fill: parent
                                         anchors.leftMargin: 4
-                                        text: item.modelData ? item.modelData.value : ""
+                                        feed: item.modelData ? item.modelData.value_feed : null
                                         color: Qt.rgba(0, 1, 0, 1)
                                         font.pixelSize: Math.max(1, height * 0.8)
                                         horizontal_alignment: Text.AlignLeft

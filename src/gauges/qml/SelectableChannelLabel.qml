@@ -32,6 +32,7 @@ Item {
         font.family: UI.Fonts.material_family
         font.pixelSize: 30
         color: "white"
+        textFormat: Text.PlainText
         text: UI.Fonts.md(row.selected ? "checkbox-marked-outline" : "checkbox-blank-outline")
         TapHandler { onTapped: row.checkbox_pressed(row.index, row.selected) }
     }
@@ -58,6 +59,7 @@ Item {
         font.family: UI.Fonts.material_family
         font.pixelSize: 30
         color: "white"
+        textFormat: Text.PlainText
         text: row.selected ? UI.Fonts.md("cog") : ""
         TapHandler { onTapped: row.cog_pressed(row.index) }
     }

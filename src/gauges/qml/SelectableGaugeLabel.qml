@@ -27,6 +27,7 @@ Item {
         font.family: UI.Fonts.material_family
         font.pixelSize: 30
         color: "white"
+        textFormat: Text.PlainText
         text: UI.Fonts.md(row.selected ? "checkbox-marked-outline" : "checkbox-blank-outline")
         TapHandler { onTapped: row.gauge_selected_callback(row.index) }
     }

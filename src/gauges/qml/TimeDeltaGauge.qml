@@ -26,7 +26,7 @@ T.TimeDeltaGauge {
                 id: element
                 required property T.TimeDeltaElement modelData
                 readonly property T.TimeDeltaElement e: modelData
-                readonly property rect bar: e.bar(width, label.width)
+                readonly property rect bar: e.bar(e.value, width, label.width)
                 width: column.width
                 height: (column.height - 10 * (gauge.elements.length - 1)) / Math.max(1, gauge.elements.length)
 
@@ -57,7 +57,7 @@ T.TimeDeltaGauge {
                         id: text
                         objectName: "delta"
                         anchors.centerIn: parent
-                        text: element.e.formatted_delta
+                        feed: element.e.delta_feed
                         font.bold: true
                         font.pixelSize: Math.max(1, label.height * 0.8)
                         color: "black"

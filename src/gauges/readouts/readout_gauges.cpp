@@ -93,7 +93,9 @@ void ReadoutGauge::replace_elements(std::vector<std::pair<std::optional<SourceRe
 
 // ---- lap time ----
 
-LapTimeGaugeElement::LapTimeGaugeElement(QObject* parent) : QObject(parent) {}
+LapTimeGaugeElement::LapTimeGaugeElement(QObject* parent) : QObject(parent), value_feed_(new uix::GlyphFeed(this)) {
+    value_feed_->set_text(formatted_value);
+}
 
 LapTimeGaugeElement::~LapTimeGaugeElement() {
     if (flash_event_) flash_event_->cancel();
@@ -102,12 +104,13 @@ LapTimeGaugeElement::~LapTimeGaugeElement() {
 void LapTimeGaugeElement::set_simple_view(bool on) {
     simple_view_ = on;
     refresh_title();
-    emit changed();
+    emit viewChanged();
+    emit active_channelChanged();
 }
 
 void LapTimeGaugeElement::set_color(const QColor& c) {
     active_color = c;
-    emit changed();
+    emit active_colorChanged();
 }
 
 void LapTimeGaugeElement::refresh_title() {
@@ -123,13 +126,18 @@ void LapTimeGaugeElement::refresh_title() {
 void LapTimeGaugeElement::set_active(const QString& channel, const QString& text) {
     const bool moved = channel != active_channel;
     if (!moved && text == formatted_value) return;
+    const bool retext = text != formatted_value;
     active_channel = channel;
     formatted_value = text;
     if (moved) {
         refresh_title();
         if (on_active_channel) on_active_channel(channel);
+        emit active_channelChanged();
     }
-    emit changed();
+    if (retext) {
+        value_feed_->set_text(text);
+        emit formatted_valueChanged();
+    }
 }
 
 void LapTimeGaugeElement::update_data_index(long long index) {
@@ -206,11 +214,23 @@ void LapTimeGauge::refresh_view() {
 
 // ---- time delta ----
 
+TimeDeltaElement::TimeDeltaElement(QObject* parent) : QObject(parent), delta_feed_(new uix::GlyphFeed(this)) {
+    delta_feed_->set_text(formatted_delta());
+}
+
 void TimeDeltaElement::set_value(double v) {
     if (!std::isfinite(v)) v = 0;
     if (v == value_) return;
+    const bool was_ahead = value_ < 0;
+    const QString was_text = formatted_delta();
     value_ = v;
-    emit changed();
+    emit valueChanged();
+    if ((value_ < 0) != was_ahead) emit colorChanged();
+    const QString text = formatted_delta();
+    if (text != was_text) {
+        delta_feed_->set_text(text);
+        emit formatted_deltaChanged();
+    }
 }
 
 QColor TimeDeltaElement::color() const {
@@ -232,8 +252,8 @@ TimeDeltaElement::Bar TimeDeltaElement::bar_geometry(double value, double w, dou
     return b;
 }
 
-QRectF TimeDeltaElement::bar(double w, double l) const {
-    const Bar b = bar_geometry(value_, w, l);
+QRectF TimeDeltaElement::bar(double value, double w, double l) const {
+    const Bar b = bar_geometry(value, w, l);
     return {b.left, 0, b.width, 0};
 }
 
@@ -302,9 +322,7 @@ void RawChannelsElement::update_data_index(long long index) {
             log_error("RawChannelsElement: cannot show {}: {}", info.data ? info.data->channel : std::string(), e.what());
             continue;
         }
-        if (text == items_[i]->value) continue;
-        items_[i]->value = text;
-        emit items_[i]->changed();
+        items_[i]->set_value(text);
     }
 }
 

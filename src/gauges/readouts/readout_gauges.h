@@ -9,6 +9,7 @@
 // channel in arrival order, and rebuilds its elements from scratch on a coalesced refresh.
 
 #include "gauges/framework/base_gauge.h"
+#include "uix/kit/glyph_text.h"
 
 #include <QList>
 #include <QObject>
@@ -65,13 +66,15 @@ class LapTimeGaugeElement : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the lap time gauge")
-    Q_PROPERTY(QString formatted_value MEMBER formatted_value NOTIFY changed)
-    Q_PROPERTY(QString value_align MEMBER value_align NOTIFY changed)
-    Q_PROPERTY(QColor active_color MEMBER active_color NOTIFY changed)
-    Q_PROPERTY(QColor label_color MEMBER label_color NOTIFY changed)
-    Q_PROPERTY(bool simple_view READ simple_view NOTIFY changed)
-    Q_PROPERTY(QString title MEMBER title NOTIFY changed)
-    Q_PROPERTY(QString active_channel MEMBER active_channel NOTIFY changed)
+    Q_PROPERTY(QString formatted_value MEMBER formatted_value NOTIFY formatted_valueChanged)
+    // The value for the look's glyph text, which follows it without a binding.
+    Q_PROPERTY(velmor::uix::GlyphFeed* value_feed READ value_feed CONSTANT)
+    Q_PROPERTY(QString value_align MEMBER value_align NOTIFY viewChanged)
+    Q_PROPERTY(QColor active_color MEMBER active_color NOTIFY active_colorChanged)
+    Q_PROPERTY(QColor label_color MEMBER label_color NOTIFY viewChanged)
+    Q_PROPERTY(bool simple_view READ simple_view NOTIFY viewChanged)
+    Q_PROPERTY(QString title MEMBER title NOTIFY active_channelChanged)
+    Q_PROPERTY(QString active_channel MEMBER active_channel NOTIFY active_channelChanged)
 
 public:
     static constexpr double FLASH_INTERVAL = 0.25;
@@ -89,6 +92,7 @@ public:
     QString title = QStringLiteral("LapTime");
     QString active_channel;
 
+    uix::GlyphFeed* value_feed() const { return value_feed_; }
     bool simple_view() const { return simple_view_.value_or(true); }
     void set_simple_view(bool on);
     // Every change of the background colour is the rounded background's.
@@ -99,13 +103,19 @@ public:
     std::function<void(const QString&)> on_active_channel;
 
 signals:
-    void changed();
+    // Each sample changes the value only; the channel shown (and the title naming it), the
+    // background and the view change seldom, each with a signal of its own.
+    void formatted_valueChanged();
+    void active_channelChanged();
+    void active_colorChanged();
+    void viewChanged();
 
 private:
     void set_active(const QString& channel, const QString& text);
     void flash_step();
     void refresh_title();
 
+    uix::GlyphFeed* value_feed_;
     std::optional<bool> simple_view_;
     double elapsed_ = 0, predicted_ = 0, lap_time_ = 0, current_lap_ = 0, lap_count_ = 0;
     bool flashing_ = false;
@@ -136,13 +146,16 @@ class TimeDeltaElement : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the time delta gauge")
-    Q_PROPERTY(double value READ value NOTIFY changed)
-    Q_PROPERTY(QColor color READ color NOTIFY changed)
-    Q_PROPERTY(QString formatted_delta READ formatted_delta NOTIFY changed)
+    Q_PROPERTY(double value READ value NOTIFY valueChanged)
+    Q_PROPERTY(QColor color READ color NOTIFY colorChanged)
+    Q_PROPERTY(QString formatted_delta READ formatted_delta NOTIFY formatted_deltaChanged)
+    // The delta's text for the look's glyph text, which follows it without a binding.
+    Q_PROPERTY(velmor::uix::GlyphFeed* delta_feed READ delta_feed CONSTANT)
 
 public:
     static constexpr double MINVAL = -3.0, MAXVAL = 3.0;
-    using QObject::QObject;
+    explicit TimeDeltaElement(QObject* parent = nullptr);
+    uix::GlyphFeed* delta_feed() const { return delta_feed_; }
 
     ChannelDataPtr channel_data;
     Rgba ahead_color{0.0, 1.0, 0.0, 1.0};
@@ -160,13 +173,18 @@ public:
     };
     // The bar inside an element of width w under a label of width l.
     static Bar bar_geometry(double value, double w, double l);
-    Q_INVOKABLE QRectF bar(double w, double l) const;
+    // The same for the look, which passes the value so that its binding follows it.
+    Q_INVOKABLE QRectF bar(double value, double w, double l) const;
 
 signals:
-    void changed();
+    // The bar follows every value; the colour changes with the sign, the text with its tenths.
+    void valueChanged();
+    void colorChanged();
+    void formatted_deltaChanged();
 
 private:
     double value_ = 0;
+    uix::GlyphFeed* delta_feed_;
 };
 
 class TimeDeltaGauge : public velmor::gauges::ReadoutGauge {
@@ -188,12 +206,25 @@ class RawChannelItem : public QObject {
     QML_UNCREATABLE("made by the raw channels gauge")
     Q_PROPERTY(QString title MEMBER title CONSTANT)
     Q_PROPERTY(QString value MEMBER value NOTIFY changed)
+    // The value for the look's glyph text, which follows it without a binding.
+    Q_PROPERTY(velmor::uix::GlyphFeed* value_feed READ value_feed CONSTANT)
 public:
-    using QObject::QObject;
+    explicit RawChannelItem(QObject* parent = nullptr) : QObject(parent), value_feed_(new uix::GlyphFeed(this)) {}
+    uix::GlyphFeed* value_feed() const { return value_feed_; }
+    void set_value(const QString& text) {
+        if (text == value) return;
+        value = text;
+        value_feed_->set_text(text);
+        emit changed();
+    }
     QString title;
     QString value;
+
 signals:
     void changed();
+
+private:
+    uix::GlyphFeed* value_feed_;
 };
 
 struct RawChannelInfo {

@@ -1,8 +1,6 @@
 #include "screens/lists/record_images.h"
 
-#include "core/resources.h"
-
-#include <QDir>
+#include "uix/host/picture_network.h"
 
 namespace velmor::screens {
 
@@ -27,12 +25,6 @@ QString user_profile_image_url(const QString& address) {
     return QString::fromStdString(dashboard::user_profile_image_url(record_image_address(address)));
 }
 
-QUrl image_source(const QString& address) {
-    if (address.isEmpty()) return {};
-    const QUrl url(address);
-    if (!url.scheme().isEmpty() && url.scheme().size() > 1) return url;
-    if (QDir::isAbsolutePath(address)) return QUrl::fromLocalFile(address);
-    return QUrl::fromLocalFile(QDir(base_dir()).filePath(address));
-}
+QUrl image_source(const QString& address) { return uix::picture_source(address); }
 
 }  // namespace velmor::screens

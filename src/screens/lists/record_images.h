@@ -20,8 +20,9 @@ QString user_avatar_url(const QString& address);
 QString device_avatar_url(const QString& address);
 QString user_profile_image_url(const QString& address);
 
-// What an Image loads for such an address: a relative path under the base directory as a file
-// URL, anything else as it stands.
+// What an Image loads for such an address (uix::picture_source): a shipped placeholder's
+// relative path as the file under the base directory, an address the connection rule allows as
+// it stands, nothing for any other.
 QUrl image_source(const QString& address);
 
 // image_source for the looks.

@@ -434,9 +434,12 @@ void LoginState::_init_gauge_parameters() {
     }
     // No "token" entry: the token stays in its holder, and each tile request reads it through
     // the header function, so that no copy sits in the gauges' parameters.
+    const std::string url = !services_.satellite_tile_url.empty()
+                                ? services_.satellite_tile_url
+                                : "https://" + host + "/mapbox.satellite/{z}/{x}/{y}@2x.jpg80";
     const Json source = {
         {"PROVIDER", "mapbox"},
-        {"URL", "https://" + host + "/mapbox.satellite/{z}/{x}/{y}@2x.jpg80"},
+        {"URL", url},
         {"ATTRIBUTION", "mapbox"},
     };
     services_.add_gauge_parameters(QStringLiteral("Map View"), Json{{"SATELLITE_SOURCE", source}},

@@ -104,6 +104,9 @@ struct LoginStateServices {
     std::string websocket_uri;
     // Host of the service's map tiles; empty: the host of the registered application's address.
     std::string tile_host;
+    // The template of the service's satellite tiles (a deployment setting); when given it is
+    // used as it stands in place of the address made from tile_host.
+    std::string satellite_tile_url;
     // The window for the default toast, dialog and popup (null or empty: the current window).
     std::function<QQuickWindow*()> window;
 

@@ -28,6 +28,7 @@ T.ChannelNormalizationPreviewScreen {
             font.pixelSize: 14
             wrapMode: Text.WordWrap
             color: screen.failed ? Qt.rgba(0.95, 0.4, 0.4, 1) : Qt.rgba(1, 1, 1, screen.running ? 1 : 0.8)
+            textFormat: Text.PlainText
             text: screen.running ? "Analyzing Channels..."
                   : screen.failed ? "Channel normalization failed. Please go back and try again."
                   : "System channels were detected automatically. Additional channels are left out by default; select any you want to keep."

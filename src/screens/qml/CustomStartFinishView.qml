@@ -34,6 +34,7 @@ T.CustomStartFinishView {
                 horizontalAlignment: Text.AlignRight
                 verticalAlignment: Text.AlignVCenter
                 font.pixelSize: 14
+                textFormat: Text.PlainText
                 text: tab.separate_finish ? "Start" : "Start/Finish"
             }
             Slider {

@@ -43,6 +43,7 @@ T.EventdeviceEditor {
             }
             Label {
                 objectName: "selection_notice"
+                textFormat: Text.PlainText
                 text: form.selection_notice
                 font.pixelSize: 13
                 color: U.Colors.accent
@@ -59,6 +60,7 @@ T.EventdeviceEditor {
         Label {
             objectName: "comp_number_helper"
             visible: form.comp_number_error || comp_field.activeFocus
+            textFormat: Text.PlainText
             text: form.comp_number_helper
             color: form.comp_number_error ? "#e57373" : "#a0a0a0"
         }

@@ -263,6 +263,7 @@ T.HomeScreen {
                         Text {
                             anchors.horizontalCenter: parent.horizontalCenter
                             width: entry.width - 4
+                            textFormat: Text.PlainText
                             text: entry.modelData.label
                             font.pixelSize: 11
                             font.bold: entry.active

@@ -49,6 +49,7 @@ T.LapRecalculationScreen {
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 24
                 font.pixelSize: 14
+                textFormat: Text.PlainText
                 text: screen.status_text
             }
         }

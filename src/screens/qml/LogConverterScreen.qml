@@ -42,6 +42,7 @@ T.LogConverterScreen {
                 font.capitalization: Font.MixedCase
                 text: screen.provider_text
                 contentItem: Label {
+                    textFormat: Text.PlainText
                     text: providerField.text
                     font: providerField.font
                     verticalAlignment: Text.AlignVCenter
@@ -71,6 +72,14 @@ T.LogConverterScreen {
                             required property string modelData
                             text: providerItem.modelData
                             font.pixelSize: 14
+                            contentItem: Text {
+                                text: providerItem.text
+                                font: providerItem.font
+                                textFormat: Text.PlainText
+                                verticalAlignment: Text.AlignVCenter
+                                elide: Text.ElideRight
+                                color: providerItem.enabled ? providerItem.Material.foreground : providerItem.Material.hintTextColor
+                            }
                             onTriggered: screen.select_provider(providerItem.modelData)
                         }
                     }
@@ -141,6 +150,7 @@ T.LogConverterScreen {
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 24
                 font.pixelSize: 14
+                textFormat: Text.PlainText
                 text: screen.manager.converting_progress < 100 ? "Importing file..." : "Imported"
             }
         }

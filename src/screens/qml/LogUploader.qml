@@ -37,6 +37,7 @@ T.LogUploader {
         height: 30
         verticalAlignment: Text.AlignVCenter
         font.bold: true
+        textFormat: Text.PlainText
         text: shell.step_title
     }
     Item {

@@ -21,6 +21,7 @@ Button {
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
             text: button.text
             font: button.font
             color: button.enabled ? "white" : Qt.rgba(1, 1, 1, 0.4)

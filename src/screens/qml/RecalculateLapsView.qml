@@ -15,6 +15,7 @@ T.RecalculateLapsViewBase {
         objectName: "loading_text"
         anchors.centerIn: parent
         visible: !view.initialized
+        textFormat: Text.PlainText
         text: view.initialized ? "" : "Loading..."
         font.pixelSize: 30
         color: Material.secondaryTextColor
@@ -31,11 +32,22 @@ T.RecalculateLapsViewBase {
         Repeater {
             model: view.tab_titles
             TabButton {
+                id: tabButton
                 required property string modelData
                 required property int index
                 text: modelData
                 font.pixelSize: 14
                 font.capitalization: Font.MixedCase
+                contentItem: Text {
+                    text: tabButton.text
+                    font: tabButton.font
+                    textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                    color: !tabButton.enabled ? tabButton.Material.hintTextColor
+                           : tabButton.down || tabButton.checked ? tabButton.Material.accentColor : tabButton.Material.foreground
+                }
                 onClicked: view.switch_to_tab(index)
             }
         }

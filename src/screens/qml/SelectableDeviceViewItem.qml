@@ -22,6 +22,7 @@ DeviceViewItem {
         anchors.right: parent.right
         anchors.rightMargin: 10
         anchors.verticalCenter: parent.verticalCenter
+        textFormat: Text.PlainText
         text: row.selected ? U.Fonts.md("check") : (row.selectable ? U.Fonts.md("plus") : "")
         font.family: U.Fonts.material_family
         font.pixelSize: 25

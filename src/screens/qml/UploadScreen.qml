@@ -25,6 +25,7 @@ T.UploadScreen {
                 Text {
                     objectName: "status_icon"
                     anchors.horizontalCenter: parent.horizontalCenter
+                    textFormat: Text.PlainText
                     text: UI.Fonts.md(screen.status_icon)
                     font.family: UI.Fonts.material_family
                     font.pixelSize: 40
@@ -64,6 +65,7 @@ T.UploadScreen {
                 y: 24
                 font.pixelSize: 14
                 color: Qt.rgba(1, 1, 1, 0.8)
+                textFormat: Text.PlainText
                 text: screen.progress_text
             }
         }

@@ -14,6 +14,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QThread>
+#include <QThreadPool>
 #include <set>
 #include <vector>
 
@@ -133,6 +134,10 @@ Json record_params(std::optional<bool> expand, std::optional<bool> quiet) {
 
 namespace {
 
+// Answers from this size on are parsed on a pool thread: parsing and copying a few MiB takes
+// longer than a frame.
+constexpr qsizetype OFF_GUI_PARSE_BYTES = 256 * 1024;
+
 std::atomic<int> g_transfer_timeout_ms{30000};
 
 struct Exchange {
@@ -140,6 +145,7 @@ struct Exchange {
     RequestHandlers handlers;
     RequestDataPtr data;
     bool too_large = false;  // the answer passed MAX_REST_BODY_BYTES and was aborted
+    int redirects_followed = 0;
 };
 
 Json error_object(QNetworkReply::NetworkError code, const QString& text, int timeout_ms) {
@@ -235,7 +241,7 @@ public:
         connect(reply, &QNetworkReply::finished, this, [this, exchange, reply, timeout_ms] {
             replies_.erase(reply);
             reply->deleteLater();
-            finish(*exchange, reply, timeout_ms);
+            finish(exchange, reply, timeout_ms);
         });
     }
 
@@ -255,7 +261,8 @@ private:
             guarded([&] { exchange.handlers.on_error(request, error, *exchange.data); }, "VelmorAPI: error handler");
     }
 
-    static void finish(Exchange& exchange, QNetworkReply* reply, int timeout_ms) {
+    void finish(const std::shared_ptr<Exchange>& exchange_ptr, QNetworkReply* reply, int timeout_ms) {
+        Exchange& exchange = *exchange_ptr;
         Request& request = *exchange.request;
         if (request.is_finished()) return;
         RequestData& data = *exchange.data;
@@ -302,18 +309,54 @@ private:
         HttpResult media;
         media.headers = headers;
         request.set_status(status);
-        if (media.media_type() == "application/json" &&
-            json_depth_exceeds(std::string_view(body.constData(), static_cast<size_t>(body.size())))) {
-            // Refused before it is parsed: the JSON library would recurse through every level.
-            const Json refused = Json{{"error", "The answer is refused: " + json_depth_error()}};
-            log_warning("VelmorAPI: {} {} answered {}: {}", request.method(), request.url(), status,
-                        refused["error"].get<std::string>());
-            request.set_response_headers(std::move(headers));
-            request.set_result(refused);
-            fail(request, refused, data, handlers);
+        std::string media_type = media.media_type();
+        if (body.size() < OFF_GUI_PARSE_BYTES) {
+            answer(exchange_ptr, status, std::move(headers), decode_answer(body, media_type));
             return;
         }
-        const Json result = decode_body(body, media.media_type());
+        // A large answer is checked and parsed on a pool thread, so that the GUI thread keeps
+        // drawing; the handlers run on the GUI thread as ever (the request is finished already,
+        // nothing else ends it meanwhile).
+        log_info("VelmorAPI: {} {} answer of {} bytes parsed off the GUI thread", request.method(), request.url(),
+                  body.size());
+        QThreadPool::globalInstance()->start([exchange = exchange_ptr, body, media_type = std::move(media_type), status,
+                                              headers = std::move(headers)]() mutable {
+            Decoded decoded;
+            guarded([&] { decoded = decode_answer(body, media_type); }, "VelmorAPI: answer parser");
+            post_to_gui(nullptr, [exchange, status, headers = std::move(headers), decoded = std::move(decoded)]() mutable {
+                Transport::instance()->answer(exchange, status, std::move(headers), std::move(decoded));
+            });
+        });
+    }
+
+    struct Decoded {
+        Json result;
+        bool refused = false;  // nested too deep to be parsed at all
+    };
+
+    static Decoded decode_answer(const QByteArray& body, const std::string& media_type) {
+        if (media_type == "application/json" &&
+            json_depth_exceeds(std::string_view(body.constData(), static_cast<size_t>(body.size()))))
+            // Refused before it is parsed: the JSON library would recurse through every level.
+            return {Json{{"error", "The answer is refused: " + json_depth_error()}}, true};
+        return {decode_body(body, media_type), false};
+    }
+
+    // The answer's outcome for the handlers.
+    void answer(const std::shared_ptr<Exchange>& shared, int status, Headers headers, Decoded decoded) {
+        Exchange& exchange = *shared;
+        Request& request = *exchange.request;
+        RequestData& data = *exchange.data;
+        const RequestHandlers& handlers = exchange.handlers;
+        if (decoded.refused) {
+            log_warning("VelmorAPI: {} {} answered {}: {}", request.method(), request.url(), status,
+                        decoded.result["error"].get<std::string>());
+            request.set_response_headers(std::move(headers));
+            request.set_result(decoded.result);
+            fail(request, decoded.result, data, handlers);
+            return;
+        }
+        const Json& result = decoded.result;
         request.set_response_headers(std::move(headers));
         request.set_result(result);
 
@@ -329,9 +372,60 @@ private:
         } else if (status >= 300 && status < 400) {
             if (handlers.on_redirect)
                 run_or_fail(request, result, data, handlers, handlers.on_redirect, "redirect");
+            // No handler took the redirect: the request is not left without an outcome.
+            if (!handlers.on_redirect || data.redirect_unhandled) follow_or_fail(shared, result);
         } else {
             fail(request, result, data, handlers);
         }
+    }
+
+    // Sends the request again to the answer's Location, as a new request with the same handlers
+    // and data, under the rules of any other request (a secure address; credentials only to the
+    // service's origin) and never from https down to http. 303, and 301/302 to a POST, become a
+    // GET without body. No location, a step down or too many hops end as one failure.
+    void follow_or_fail(const std::shared_ptr<Exchange>& exchange, const Json& result) {
+        Request& request = *exchange->request;
+        RequestData& data = *exchange->data;
+        data.redirect_unhandled = false;
+        const int status = request.status();
+        const QUrl from(QString::fromStdString(request.url()));
+        const std::optional<std::string> location = header_value(request.response_headers(), "Location");
+        const QUrl to = location ? from.resolved(QUrl(QString::fromStdString(*location))) : QUrl();
+        std::string refusal;
+        if (!location || location->empty() || !to.isValid())
+            refusal = "the answer names no location";
+        else if (exchange->redirects_followed >= MAX_FOLLOWED_REDIRECTS)
+            refusal = format("more than {} redirects", MAX_FOLLOWED_REDIRECTS);
+        else if (from.scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https"))
+            refusal = "a redirect from https to clear text";
+        if (!refusal.empty()) {
+            log_warning("VelmorAPI: {} {} answered {}, not followed: {}", request.method(), request.url(), status,
+                        refusal);
+            fail(request, result, data, exchange->handlers);
+            return;
+        }
+        std::string method = request.method();
+        QByteArray body = request.body();
+        Headers headers = request.request_headers();
+        if (status == 303 || ((status == 301 || status == 302) && method == "POST")) {
+            method = "GET";
+            body.clear();
+            for (auto it = headers.begin(); it != headers.end();) {
+                if (QString::fromStdString(it.key()).compare(QLatin1String("Content-Type"), Qt::CaseInsensitive) == 0)
+                    it = headers.erase(it);
+                else
+                    ++it;
+            }
+        }
+        log_info("VelmorAPI: {} {} answered {}: following it to {}", request.method(), request.url(), status,
+                 origin_of(to));
+        auto next = std::make_shared<Exchange>();
+        next->request = std::make_shared<Request>(to.toString().toStdString(), std::move(method), std::move(body),
+                                                  std::move(headers));
+        next->handlers = exchange->handlers;
+        next->data = exchange->data;
+        next->redirects_followed = exchange->redirects_followed + 1;
+        start(next);
     }
 
     static void fail(Request& request, const Json& result, RequestData& data,
@@ -410,7 +504,10 @@ void default_error(Request&, const Json& error, RequestData& data) {
 }
 
 void default_redirect(Request& request, const Json&, RequestData& data) {
-    if (!data.redirect_callback) return;
+    if (!data.redirect_callback) {
+        data.redirect_unhandled = true;  // the transport follows it or fails the request
+        return;
+    }
     // The create's redirect handler delivers to the caller itself (and may fail first).
     if (data.create_redirect_callback) {
         data.redirect_callback(request, request.response_headers(), data);

@@ -28,7 +28,11 @@
 //                  an address that is not the registered service's; "invalid_url");
 //       "None":    the account answer held no account (the account request only);
 //   - the redirect callback: for a create, one VelmorRedirect; for any other request answered
-//     300-399, (request, response headers, data).
+//     300-399, (request, response headers, data). A request with no redirect callback is sent
+//     again to the answer's Location (the same rules as any request: a secure address, the
+//     token only to the service's origin, never https to http; 303, and 301/302 to a POST, as
+//     a GET), at most MAX_FOLLOWED_REDIRECTS times; the final callbacks then come from that
+//     request. No location, a step down or too many hops end as one "failure" with the body.
 // Progress callbacks (current size, total size, data) may come before the final one. A null
 // callback drops its outcome. Callbacks should not throw; an exception from one is caught and
 // logged and does not turn into a second callback when the builder delivered it through
@@ -119,6 +123,9 @@ struct RequestData {
     RedirectCallback redirect_callback;
     CreateRedirectCallback create_redirect_callback;  // "_redirect_callback"
     Json extra = Json::object();
+    // Set by default_redirect when there is no redirect callback: the transport then follows
+    // the redirect or ends the request as a failure.
+    bool redirect_unhandled = false;
 
     // Runs one final callback of the caller through guarded() and records that the request's
     // outcome has been delivered. Success handlers call their typed success callbacks through
@@ -222,6 +229,9 @@ RequestPtr make_create_request(const std::string& endpoint, const std::string& o
                                FailureCallback failure_callback = {},
                                ProgressCallback progress_callback = {},
                                RequestDataPtr data = nullptr);
+
+// Redirects the transport follows for one request whose caller set no redirect callback.
+inline constexpr int MAX_FOLLOWED_REDIRECTS = 5;
 
 // Transfer time-out of every request in milliseconds (default 30000): a transfer during which
 // no byte moves for that long ends as "error" with kind "timeout".

@@ -530,8 +530,9 @@ Json compat_collection_page(const Json& root, const CompatPaging& paging, Json (
     const long long total = total_value.get<long long>();
     const long long next = paging.start + static_cast<long long>(items.size());
     const long long prev = std::max(paging.start - paging.per_page, 0LL);
+    // An empty page names no next one, whatever the count says (it would name itself again).
     return compat_page(std::move(items), payload_name, total,
-                       next < total ? Json(_legacy_collection_page_uri(paging, next)) : Json(nullptr),
+                       next > paging.start && next < total ? Json(_legacy_collection_page_uri(paging, next)) : Json(nullptr),
                        paging.start > 0 ? Json(_legacy_collection_page_uri(paging, prev)) : Json(nullptr));
 }
 
@@ -552,7 +553,7 @@ Json _legacy_presets_page(const Json& root, const CompatPaging& paging) {
     const long long next = paging.start + static_cast<long long>(count);
     const long long prev = std::max(paging.start - paging.per_page, 0LL);
     return compat_page(std::move(page.items), "presets", total,
-                       next < total ? Json(_legacy_page_uri(paging, next)) : Json(nullptr),
+                       count > 0 && next < total ? Json(_legacy_page_uri(paging, next)) : Json(nullptr),
                        paging.start > 0 ? Json(_legacy_page_uri(paging, prev)) : Json(nullptr));
 }
 

@@ -147,7 +147,7 @@ JsonLines split_json_lines(std::string_view body) {
 }
 
 JsonLines mcap_to_legacy_lap_stream(std::string_view mcap) {
-    const mcap::McapReader reader(mcap);
+    const mcap::McapReader reader(mcap, mcap::LAP_READER_LIMITS);
     JsonLines lines;
     reader.for_each_message([&lines](const mcap::Message& message) { lines.push_back(lap_line_of_message(message.data)); });
     return lines;

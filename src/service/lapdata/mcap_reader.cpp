@@ -314,15 +314,18 @@ std::string decompress_lz4(std::string_view stored, uint64_t size) {
     size_t in_at = 0;
     size_t hint = 1;
     while (hint != 0) {
-        if (out.room() == 0) out.grow();
+        // Once the stated size is reached the frame may only end: a byte more is too much.
+        const bool full = out.room() == 0 && !out.grow();
+        char probe = 0;
+        size_t out_size = full ? 1 : out.room();
         size_t in_size = stored.size() - in_at;
-        size_t out_size = out.room();
-        hint = LZ4F_decompress(ctx.get(), out.at(), &out_size, stored.data() + in_at, &in_size, nullptr);
+        hint = LZ4F_decompress(ctx.get(), full ? &probe : out.at(), &out_size, stored.data() + in_at, &in_size,
+                               nullptr);
         if (LZ4F_isError(hint)) throw McapError(format("LZ4 chunk: {}", LZ4F_getErrorName(hint)));
         in_at += in_size;
-        out.advance(out_size);
-        if (hint != 0 && in_size == 0 && out_size == 0 && !(out.room() == 0 && out.grow()))
-            throw McapError(in_at == stored.size() ? "truncated LZ4 chunk" : "LZ4 chunk is larger than its stated size");
+        if (full && out_size > 0) throw McapError("LZ4 chunk is larger than its stated size");
+        if (!full) out.advance(out_size);
+        if (hint != 0 && in_size == 0 && out_size == 0) throw McapError("truncated LZ4 chunk");
     }
     if (in_at != stored.size()) throw McapError("bytes after the LZ4 frame of a chunk");
     if (out.filled() != size) throw McapError("LZ4 chunk is smaller than its stated size");
@@ -366,6 +369,11 @@ std::string decompress_zstd(std::string_view stored, uint64_t size) {
     return out.take();
 }
 
+// "256 MiB" for whole mebibytes, else the bytes.
+std::string size_text(uint64_t bytes) {
+    return bytes % (1u << 20) == 0 ? format("{} MiB", bytes >> 20) : format("{} bytes", bytes);
+}
+
 // The records of a chunk as a readable buffer: the stored bytes themselves when plain, else a
 // decompressed copy kept in `holder`.
 std::string_view chunk_records(const Chunk& chunk, std::string& holder, const ReaderLimits& limits,
@@ -379,7 +387,7 @@ std::string_view chunk_records(const Chunk& chunk, std::string& holder, const Re
         records = chunk.records;
     } else {
         if (held + chunk.uncompressed_size > limits.max_total_uncompressed)
-            throw McapError("chunks exceed the decompression limit");
+            throw McapError(format("chunks unpack to more than {}", size_text(limits.max_total_uncompressed)));
         holder = decompress_chunk(chunk.compression, chunk.records, chunk.uncompressed_size, limits.max_chunk_size);
         held += chunk.uncompressed_size;
         records = holder;
@@ -571,9 +579,14 @@ void McapReader::for_each_message(const std::function<void(const Message&)>& vis
     check_magic(bytes_);
     std::deque<std::string> buffers;
     std::vector<McapMessageRef> messages;
-    messages.reserve(mcap_message_bound(bytes_, limits_));
-    auto add = [&messages](std::string_view content) {
+    size_t expected = mcap_message_bound(bytes_, limits_);
+    if (limits_.max_messages != 0) expected = static_cast<size_t>(std::min<uint64_t>(expected, limits_.max_messages));
+    messages.reserve(expected);
+    const uint64_t max_messages = limits_.max_messages;
+    auto add = [&messages, max_messages](std::string_view content) {
         const Message m = parse_message(content);  // checks the fixed fields are there
+        if (max_messages != 0 && messages.size() >= max_messages)
+            throw McapError(format("more than {} messages", max_messages));  // before sorting them
         messages.push_back({m.log_time, content.data(), content.size()});
     };
     uint64_t held = 0;

@@ -190,7 +190,15 @@ struct ReaderLimits {
     uint64_t max_chunk_size = 512ull << 20;
     // The most uncompressed chunk bytes one call may hold at once.
     uint64_t max_total_uncompressed = 2048ull << 20;
+    // The most messages for_each_message collects (0: no bound).
+    uint64_t max_messages = 0;
 };
+
+// What one recorded lap may unpack to: a real lap (an hour at 100 Hz over a few hundred
+// channels) stays well inside both, a compression bomb does not.
+inline constexpr uint64_t LAP_MAX_UNPACKED_BYTES = 256ull << 20;
+inline constexpr uint64_t LAP_MAX_MESSAGES = 20'000'000;
+inline constexpr ReaderLimits LAP_READER_LIMITS{LAP_MAX_UNPACKED_BYTES, LAP_MAX_UNPACKED_BYTES, LAP_MAX_MESSAGES};
 
 class McapReader {
 public:
@@ -216,7 +224,8 @@ public:
     std::string read_chunk_records(const ChunkIndex& index) const;
 
     // Every message of the file (loose or in chunks, any channel) in log-time order; messages
-    // with equal log times keep their file order. The views are valid during the call.
+    // with equal log times keep their file order. The views are valid during the call. More
+    // than max_messages messages raise McapError before any is handed out.
     void for_each_message(const std::function<void(const Message&)>& visit) const;
 
 private:

@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "service/api/registration.h"
+#include "service/net/address_rules.h"
 #include "service/net/socket_io_client.h"
 
 #include <QDateTime>
@@ -377,6 +378,11 @@ void SocketIoLivestreamTransport::subscribe(const std::string& id, const std::op
         return;
     const SocketIoEnvironment env = env_override_ ? *env_override_ : SocketIoEnvironment::from_process();
     const std::string endpoint = socketio_endpoint(base_, host, env);
+    if (const auto refusal = refuse_connection_to(QUrl(QString::fromStdString(endpoint)))) {
+        log_error("{}: {}", kSocketIoLog, refusal->text);
+        report_error(refusal->text);
+        return;
+    }
 
     SocketIoOptions options;
     options.origin = QString::fromStdString(socketio_origin(endpoint, env, web_app_origin_));

@@ -104,6 +104,7 @@ public:
     }
     // The event-bus socket of the current (or last) connection.
     QWebSocket* eventbus_socket() const { return eventbus_->socket(); }
+    long long eventbus_coalesced_samples() const { return eventbus_->coalesced_samples(); }
 
 signals:
     // The events of both forms are those of LivestreamEvents (on_sensor_data, ...).

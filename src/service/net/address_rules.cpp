@@ -59,4 +59,12 @@ std::optional<AddressRefusal> refuse_request_to(const QUrl& url) {
     return std::nullopt;
 }
 
+std::optional<AddressRefusal> refuse_connection_to(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("ws") && scheme != QLatin1String("wss")) return refuse_request_to(url);
+    QUrl as_http = url;
+    as_http.setScheme(scheme == QLatin1String("ws") ? QStringLiteral("http") : QStringLiteral("https"));
+    return refuse_request_to(as_http);
+}
+
 }  // namespace velmor

@@ -39,4 +39,8 @@ struct AddressRefusal {
 // with a host) or Insecure (http to a host elsewhere: is_secure_address).
 std::optional<AddressRefusal> refuse_request_to(const QUrl& url);
 
+// refuse_request_to for a live-stream connection: ws is read as http and wss as https, so the
+// refusals and their texts are the request path's.
+std::optional<AddressRefusal> refuse_connection_to(const QUrl& url);
+
 }  // namespace velmor

@@ -14,7 +14,10 @@
 #include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslSocket>
+#include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 #include <future>
 #include <set>
 
@@ -166,6 +169,258 @@ Headers reply_headers(const QNetworkReply* reply) {
     return headers;
 }
 
+// A request whose body is a file or device, sent over a connection of its own instead of the
+// access manager: Qt's progress stands still while a slow link drains a full send buffer, and
+// the access manager hides its socket. Here the socket's send buffer is kept small, the body is
+// fed as the socket takes it, and a stall is judged by the bytes the socket accepted (and the
+// answer's bytes): a link that moves slowly but steadily never times out. HTTP/1.1, one request,
+// "Connection: close"; the answer by Content-Length, chunked or up to the close.
+class BodyUpload : public QObject {
+public:
+    static constexpr qint64 SEND_BUFFER = 64 * 1024;  // the kernel's and ours
+
+    BodyUpload(std::shared_ptr<Job> job, QIODevice* body, QSslConfiguration ssl, QObject* parent)
+        : QObject(parent), job_(std::move(job)), body_(body) {
+        body_->setParent(this);
+        const QUrl& url = job_->spec.url;
+        const bool tls = url.scheme() == QLatin1String("https");
+        if (tls) {
+            auto* socket = new QSslSocket(this);
+            socket->setSslConfiguration(ssl);
+            socket_ = socket;
+            connect(socket, &QSslSocket::encrypted, this, &BodyUpload::send_head);
+        } else {
+            socket_ = new QTcpSocket(this);
+            connect(socket_, &QTcpSocket::connected, this, &BodyUpload::send_head);
+        }
+        connect(socket_, &QTcpSocket::bytesWritten, this, &BodyUpload::written);
+        connect(socket_, &QTcpSocket::readyRead, this, &BodyUpload::read_answer);
+        connect(socket_, &QTcpSocket::disconnected, this, &BodyUpload::closed);
+        connect(socket_, &QTcpSocket::errorOccurred, this, &BodyUpload::socket_failed);
+        quiet_.start();
+        auto* watch = new QTimer(this);
+        connect(watch, &QTimer::timeout, this, &BodyUpload::tick);
+        watch->start(std::clamp(job_->spec.timeout_ms / 8, 10, 100));
+        const quint16 port = quint16(url.port(tls ? 443 : 80));
+        if (tls)
+            static_cast<QSslSocket*>(socket_)->connectToHostEncrypted(url.host(), port);
+        else
+            socket_->connectToHost(url.host(), port);
+    }
+
+private:
+    void send_head() {
+        socket_->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, int(SEND_BUFFER));
+        const HttpRequestSpec& spec = job_->spec;
+        const QUrl& url = spec.url;
+        QByteArray target = url.path(QUrl::FullyEncoded).toUtf8();
+        if (target.isEmpty()) target = "/";
+        if (url.hasQuery()) target += "?" + url.query(QUrl::FullyEncoded).toUtf8();
+        QByteArray host = url.host(QUrl::FullyEncoded).toUtf8();
+        if (host.contains(':')) host = "[" + host + "]";
+        if (url.port() > 0) host += ":" + QByteArray::number(url.port());
+        total_ = body_->size();
+        QByteArray head = QByteArray::fromStdString(spec.method) + " " + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
+        if (spec.headers.is_object()) {
+            for (const auto& [name, value] : spec.headers.items()) {
+                const QByteArray lower = QByteArray::fromStdString(name).toLower();
+                if (lower == "host" || lower == "content-length" || lower == "connection" ||
+                    lower == "transfer-encoding")
+                    continue;
+                const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+                head += QByteArray::fromStdString(name) + ": " + QByteArray::fromStdString(text) + "\r\n";
+            }
+        }
+        head += "Content-Length: " + QByteArray::number(total_) + "\r\nConnection: close\r\n\r\n";
+        head_bytes_ = head.size();
+        socket_->write(head);
+        feed();
+    }
+
+    // Keeps a little of the body queued on the socket, no more.
+    void feed() {
+        while (!ended_ && fed_ < total_ && socket_->bytesToWrite() < SEND_BUFFER) {
+            const QByteArray piece = body_->read(std::min<qint64>(SEND_BUFFER, total_ - fed_));
+            if (piece.isEmpty()) {
+                end(failure(HttpError::Io, body_->errorString().isEmpty() ? std::string("The body ended early")
+                                                                          : body_->errorString().toStdString()));
+                return;
+            }
+            fed_ += piece.size();
+            socket_->write(piece);
+        }
+    }
+
+    void written(qint64 n) {
+        quiet_.restart();
+        moved_ = true;
+        accepted_ += n;
+        const qint64 body_sent = std::max<qint64>(0, accepted_ - head_bytes_);
+        if (job_->spec.upload_progress && body_sent > 0) {
+            try {
+                job_->spec.upload_progress(body_sent, total_);
+            } catch (...) {
+                log_error("BlockingHttp: progress callback failed");
+            }
+        }
+        feed();
+    }
+
+    void read_answer() {
+        quiet_.restart();
+        moved_ = true;
+        in_ += socket_->readAll();
+        if (in_.size() > MAX_REST_BODY_BYTES + 64 * 1024) {
+            end(failure(HttpError::TooLarge, answer_too_large_text(MAX_REST_BODY_BYTES),
+                        int(QNetworkReply::OperationCanceledError)));
+            return;
+        }
+        while (!head_done_) {
+            const qsizetype end_of_head = in_.indexOf("\r\n\r\n");
+            if (end_of_head < 0) return;
+            const QList<QByteArray> lines = in_.left(end_of_head).split('\n');
+            in_.remove(0, end_of_head + 4);
+            const QList<QByteArray> status_line = lines.value(0).trimmed().split(' ');
+            bool ok = false;
+            const int status = status_line.value(1).toInt(&ok);
+            if (!status_line.value(0).startsWith("HTTP/1.") || !ok || status < 100) {
+                end(failure(HttpError::Other, "The host's answer is no HTTP", int(QNetworkReply::ProtocolFailure)));
+                return;
+            }
+            if (status < 200) continue;  // 100 Continue and the like: the answer comes after
+            result_.status = status;
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const QByteArray line = lines[i].trimmed();
+                const qsizetype colon = line.indexOf(':');
+                if (colon <= 0) continue;
+                const std::string name = line.left(colon).trimmed().toStdString();
+                const std::string value = line.mid(colon + 1).trimmed().toStdString();
+                const auto known = header_value(result_.headers, name);
+                result_.headers[name] = known ? *known + ", " + value : value;
+            }
+            head_done_ = true;
+            if (const auto length = header_value(result_.headers, "Content-Length")) {
+                bool number = false;
+                content_length_ = QByteArray::fromStdString(*length).toLongLong(&number);
+                if (!number || content_length_ < 0) content_length_ = -1;
+            }
+            const auto coding = header_value(result_.headers, "Transfer-Encoding");
+            chunked_ = coding && QByteArray::fromStdString(*coding).toLower().contains("chunked");
+            if (content_length_ > MAX_REST_BODY_BYTES) {
+                end(failure(HttpError::TooLarge, answer_too_large_text(MAX_REST_BODY_BYTES),
+                            int(QNetworkReply::OperationCanceledError)));
+                return;
+            }
+        }
+        if (chunked_) {
+            read_chunks();
+        } else if (content_length_ >= 0 && in_.size() >= content_length_) {
+            result_.body = in_.left(content_length_);
+            end(std::move(result_));
+        }
+    }
+
+    void read_chunks() {
+        for (;;) {
+            const qsizetype line_end = in_.indexOf("\r\n", chunk_at_);
+            if (line_end < 0) return;
+            bool ok = false;
+            const qint64 size = in_.mid(chunk_at_, line_end - chunk_at_).split(';').value(0).trimmed().toLongLong(&ok, 16);
+            if (!ok || size < 0) {
+                end(failure(HttpError::Other, "The host's answer has a bad chunk", int(QNetworkReply::ProtocolFailure)));
+                return;
+            }
+            if (size == 0) {
+                result_.body = std::move(chunked_body_);
+                end(std::move(result_));
+                return;
+            }
+            if (in_.size() < line_end + 2 + size + 2) return;
+            chunked_body_ += in_.mid(line_end + 2, size);
+            chunk_at_ = line_end + 2 + size + 2;
+        }
+    }
+
+    void closed() {
+        if (ended_) return;
+        read_answer();
+        if (ended_) return;
+        if (head_done_ && content_length_ < 0 && !chunked_) {
+            result_.body = std::move(in_);
+            end(std::move(result_));
+            return;
+        }
+        end(failure(HttpError::Other,
+                    head_done_ ? format("The answer broke off after {} bytes", in_.size())
+                               : std::string("The host closed the connection without an answer"),
+                    int(QNetworkReply::RemoteHostClosedError)));
+    }
+
+    void socket_failed(QAbstractSocket::SocketError error) {
+        if (ended_ || error == QAbstractSocket::RemoteHostClosedError) return;  // closed() decides
+        HttpError kind = HttpError::Other;
+        QNetworkReply::NetworkError code = QNetworkReply::UnknownNetworkError;
+        switch (error) {
+            case QAbstractSocket::ConnectionRefusedError:
+                kind = HttpError::ConnectionRefused;
+                code = QNetworkReply::ConnectionRefusedError;
+                break;
+            case QAbstractSocket::HostNotFoundError:
+                kind = HttpError::HostNotFound;
+                code = QNetworkReply::HostNotFoundError;
+                break;
+            case QAbstractSocket::SslHandshakeFailedError:
+                kind = HttpError::Tls;
+                code = QNetworkReply::SslHandshakeFailedError;
+                break;
+            default: break;
+        }
+        end(failure(kind, socket_->errorString().toStdString(), int(code)));
+    }
+
+    void tick() {
+        if (ended_) return;
+        const HttpRequestSpec& spec = job_->spec;
+        if (spec.abort_requested && spec.abort_requested()) {
+            end(failure(HttpError::Other, "Operation canceled", int(QNetworkReply::OperationCanceledError)));
+        } else if (!moved_ && spec.connect_timeout_ms > 0 && quiet_.elapsed() >= spec.connect_timeout_ms) {
+            end(failure(HttpError::Timeout,
+                        format("No connection to {} within {} ms", origin_of(spec.url), spec.connect_timeout_ms),
+                        int(QNetworkReply::TimeoutError)));
+        } else if (spec.timeout_ms > 0 && quiet_.elapsed() >= spec.timeout_ms) {
+            end(failure(HttpError::Timeout, format("No data moved for {} ms", spec.timeout_ms),
+                        int(QNetworkReply::TimeoutError)));
+        }
+    }
+
+    void end(HttpResult result) {
+        if (ended_) return;
+        ended_ = true;
+        socket_->disconnect(this);
+        socket_->abort();
+        job_->finish(std::move(result));
+        deleteLater();
+    }
+
+    std::shared_ptr<Job> job_;
+    QIODevice* body_;
+    QTcpSocket* socket_ = nullptr;
+    QElapsedTimer quiet_;  // since a byte last moved either way
+    bool moved_ = false;
+    bool ended_ = false;
+    qint64 total_ = 0;
+    qint64 fed_ = 0;
+    qint64 head_bytes_ = 0;
+    qint64 accepted_ = 0;
+    QByteArray in_;
+    bool head_done_ = false;
+    qint64 content_length_ = -1;
+    bool chunked_ = false;
+    qsizetype chunk_at_ = 0;
+    QByteArray chunked_body_;
+    HttpResult result_;
+};
+
 // Lives on the network thread (a child of its context) and owns its access manager and the
 // replies in flight.
 class NetWorker : public QObject {
@@ -222,6 +477,11 @@ public:
             device = file;
         }
 
+        if (device && !device->isSequential() && !spec.follow_redirects) {
+            // Deletes itself (and the body) once it has finished the job.
+            new BodyUpload(job, device, request.sslConfiguration(), this);
+            return;
+        }
         const QByteArray verb = QByteArray::fromStdString(spec.method);
         QNetworkReply* reply = device ? nam_->sendCustomRequest(request, verb, device)
                                       : nam_->sendCustomRequest(request, verb, spec.body);

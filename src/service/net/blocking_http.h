@@ -109,7 +109,9 @@ struct HttpRequestSpec {
     // second attempt. A failed read (readData returns -1) ends the transfer.
     std::function<QIODevice*()> body_device;
     // Time-out in milliseconds: the transfer ends with HttpError::Timeout when no byte moves
-    // for that long (connection set-up included).
+    // for that long (connection set-up included). With a body file or device a byte moves when
+    // the connection takes one from the body (its position moves, as fast as the socket
+    // accepts data) or one of the answer arrives; Qt's own progress is not waited for.
     int timeout_ms = 10000;
     // Asked every 100 ms on the network thread while the transfer runs; true aborts it (the
     // result is then HttpError::Other, "Operation canceled"). Keep it short and thread-safe.

@@ -75,7 +75,10 @@ void replace_home(QString& text, const QString& home) {
 }  // namespace
 
 std::string report_text(std::string_view text, const QString& home) {
-    static const QRegularExpression email(QStringLiteral("[\\w.%+-]+@[\\w-]+(?:\\.[\\w-]+)*\\.[A-Za-z]{2,}"));
+    // An address of a user at any host: an e-mail address, "user@localhost", "ann@her-laptop".
+    static const QRegularExpression email(QStringLiteral("[\\w.%+-]+@[\\w-]+(?:\\.[\\w-]+)*"));
+    // Folders named after the user or the user's number: removable media and the runtime folder.
+    static const QRegularExpression user_folder(QStringLiteral("(/(?:run/)?media/|/run/user/)[^/\\s\"']+"));
     QString out = redact_text(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     QString cleaned = QDir::cleanPath(home);
     while (cleaned.endsWith(QLatin1Char('/')) && cleaned.size() > 1) cleaned.chop(1);
@@ -84,6 +87,7 @@ std::string report_text(std::string_view text, const QString& home) {
         const QString native = QString(cleaned).replace(QLatin1Char('/'), QLatin1Char('\\'));
         if (native != cleaned) replace_home(out, native);
     }
+    out.replace(user_folder, QStringLiteral("\\1***"));
     out.replace(email, QStringLiteral("***@***"));
     if (out.size() > REPORT_TEXT_LIMIT) {
         qsizetype cut = REPORT_TEXT_LIMIT - 3;

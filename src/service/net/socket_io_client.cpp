@@ -1,6 +1,7 @@
 #include "service/net/socket_io_client.h"
 
 #include "core/errors.h"
+#include "core/input_limits.h"
 #include "core/log.h"
 #include "core/text.h"
 
@@ -265,6 +266,7 @@ void SocketIoClient::drop_socket() {
         ping_watchdog_->cancel();
     pending_binary_.reset();
     attachments_.clear();
+    attachment_bytes_ = 0;
     if (!socket_)
         return;
     QWebSocket* socket = socket_;
@@ -353,6 +355,15 @@ void SocketIoClient::on_text(const QString& text) {
 void SocketIoClient::on_binary(const QByteArray& data) {
     if (!pending_binary_)
         return;
+    attachment_bytes_ += data.size();
+    if (attachment_bytes_ > MAX_LIVE_PACKET_ATTACHMENT_BYTES) {
+        log_warning("{}: binary packet dropped: its attachments pass {} bytes", options_.log_name,
+                    MAX_LIVE_PACKET_ATTACHMENT_BYTES);
+        pending_binary_.reset();  // the rest of its attachments are ignored as they arrive
+        attachments_.clear();
+        attachment_bytes_ = 0;
+        return;
+    }
     attachments_.push_back(data);
     if (static_cast<int>(attachments_.size()) < pending_binary_->attachments)
         return;
@@ -360,6 +371,7 @@ void SocketIoClient::on_binary(const QByteArray& data) {
     pending_binary_.reset();
     const bool complete = socketio::fill_placeholders(packet.data, attachments_);
     attachments_.clear();
+    attachment_bytes_ = 0;
     if (!complete) {
         log_warning("{}: binary packet with a missing attachment dropped", options_.log_name);
         return;
@@ -422,6 +434,7 @@ void SocketIoClient::handle_packet(Packet packet) {
         }
         pending_binary_ = std::move(packet);
         attachments_.clear();
+        attachment_bytes_ = 0;
         return;
     case PacketType::Ack:
         return;  // this client sends no acknowledged events

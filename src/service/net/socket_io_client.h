@@ -166,6 +166,7 @@ private:
     // A binary event waiting for its attachments.
     std::optional<socketio::Packet> pending_binary_;
     std::vector<QByteArray> attachments_;
+    std::int64_t attachment_bytes_ = 0;  // of attachments_
 };
 
 }  // namespace velmor

@@ -284,7 +284,14 @@ std::vector<Json> PresetManager::fetch_preset_list(bool full_response) {
 std::vector<Preset> PresetManager::download_all_presets() {
     OrderedRecords<Preset> by_id;
     for (const Json& entry : fetch_preset_list(true)) {
-        Preset preset = Preset::from_json(entry);
+        Preset preset;
+        try {
+            preset = Preset::from_json(entry);
+        } catch (const std::exception& e) {
+            // One entry the list cannot name (an id that is no text or number) costs that entry.
+            log_warning("PresetManager: skipping a preset that cannot be read: {}", e.what());
+            continue;
+        }
         if (!preset.mapping_id || !is_cache_file_id(QString::fromStdString(*preset.mapping_id))) {
             log_warning("PresetManager: skipping a preset whose id cannot name a cache file: {}",
                         log_json_payload(entry.value("id", Json())));

@@ -1,5 +1,7 @@
 #include "service/util/catalogue_base.h"
 
+#include <set>
+
 #include "core/fileio.h"
 #include "core/log.h"
 #include "core/text.h"
@@ -15,6 +17,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <chrono>
+#include <set>
 #include <condition_variable>
 #include <thread>
 
@@ -23,7 +26,8 @@ namespace velmor {
 namespace {
 
 const QRegularExpression& legacy_id_re() {
-    static const QRegularExpression re(QStringLiteral("^(?:[0-9]+|[0-9A-Fa-f]{24})$"));
+    // A number up to the 20 digits of the largest 64-bit one: a longer one names no record.
+    static const QRegularExpression re(QStringLiteral("^(?:[0-9]{1,20}|[0-9A-Fa-f]{24})$"));
     return re;
 }
 
@@ -221,22 +225,17 @@ bool CatalogueBase::prepare_cache_once() {
     if (cache_file_names().isEmpty()) {
         log_info("{}: No {} found; loading defaults", class_name_,
                  class_name_ == "TrackManager" ? "tracks" : "presets");
-        // Unpacked beside the folder first, then moved in file by file: a start that ends
-        // midway leaves whole files only.
+        // Unpacked beside the folder first, then put in its place with one rename: a start that
+        // ends at any moment leaves the folder empty (the next start fills it) or whole.
         const QString staging = cache_dir_ + QStringLiteral(".unpacking");
         QDir(staging).removeRecursively();
         try {
             extract_zipfile(archive_path_, staging);
-            const QDir from(staging);
-            for (const QString& name : from.entryList(QDir::Files, QDir::Name)) {
-                const QString target = QDir(cache_dir_).filePath(name);
-                QFile::remove(target);
-                if (!QFile::rename(from.filePath(name), target))
-                    log_warning("{}: could not move {} into {}", class_name_, name.toStdString(), cache_dir_.toStdString());
-            }
+            replace_empty_folder(staging, cache_dir_);
         } catch (const std::exception& e) {
             log_error("{}: could not unpack the default archive {} into {}: {}", class_name_,
                       archive_path_.toStdString(), cache_dir_.toStdString(), error_text(e));
+            QDir().mkpath(cache_dir_);
         }
         QDir(staging).removeRecursively();
     }
@@ -265,9 +264,17 @@ std::vector<Json> CatalogueBase::fetch_list(const std::string& list_url, const s
     std::vector<Json> entries;
     std::optional<std::string> url = list_url + "?start=0&per_page=100" + (full_response ? "&expand=1" : "");
     std::optional<long long> total;
+    // A list ends at a page it named before or at an empty page, whatever the page says next:
+    // a service that keeps naming pages would otherwise hold the refresh for ever.
+    std::set<std::string> seen;
     while (url) {
+        if (!seen.insert(*url).second) {
+            log_warning("{}: the list names the page {} a second time; it ends there", class_name_, *url);
+            break;
+        }
         log_info(texts.fetching, *url);
-        const Json page = load_json(*url);
+        const std::string here = *url;
+        const Json page = load_json(here);
         if (!total) {
             const Json* t = page.is_object() && page.contains("total") ? &page["total"] : nullptr;
             if (!t || !t->is_number()) throw ValueError(format("{}: the list page from {} has no total", class_name_, *url));
@@ -282,6 +289,10 @@ std::vector<Json> CatalogueBase::fetch_list(const std::string& list_url, const s
         if (per_page_report) per_page_report(static_cast<long long>(entries.size()), *total);
         const auto next = page.find("nextURI");
         url = next != page.end() && next->is_string() ? std::optional<std::string>(next->get<std::string>()) : std::nullopt;
+        if (url && it->empty()) {
+            log_warning("{}: the list page {} is empty but names a next one; the list ends there", class_name_, here);
+            break;
+        }
     }
     log_info("{}{}{}", texts.fetched, entries.size(), texts.fetched_end);
     if (total && *total != static_cast<long long>(entries.size()))

@@ -110,7 +110,7 @@ private:
 };
 
 // The id forms that may name a cache file.
-bool is_legacy_record_id(const QString& id);  // digits, or exactly 24 hexadecimal digits
+bool is_legacy_record_id(const QString& id);  // 1 to 20 digits, or exactly 24 hexadecimal digits
 bool is_uuid_record_id(const QString& id);    // 8-4-4-4-12 hexadecimal digits
 bool is_cache_file_id(const QString& id);     // either
 

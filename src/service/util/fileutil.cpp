@@ -1,12 +1,14 @@
 #include "service/util/fileutil.h"
 
 #include "core/errors.h"
+#include "core/input_limits.h"
 #include "core/log.h"
 #include "core/text.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <memory>
 #include <sys/stat.h>
 #include <zip.h>
@@ -54,7 +56,9 @@ bool zip_inside(const QString& root, const QString& path) {
     return resolved == root || resolved.startsWith(root + QLatin1Char('/'));
 }
 
-void zip_write_member(zip_t* archive, zip_uint64_t index, const QString& target, const std::string& name) {
+// Writes one member; budget is what the archive may still write, less what this one wrote.
+void zip_write_member(zip_t* archive, zip_uint64_t index, const QString& target, const std::string& name,
+                      std::int64_t& budget, const QString& zipfile_path) {
     std::unique_ptr<zip_file_t, ZipFileCloser> member(zip_fopen_index(archive, index, 0));
     if (!member) throw IOError(format("Cannot read {} from the archive: {}", name, zip_strerror(archive)));
     // A link already standing at the target is replaced, never followed.
@@ -66,6 +70,8 @@ void zip_write_member(zip_t* archive, zip_uint64_t index, const QString& target,
         const zip_int64_t n = zip_fread(member.get(), buffer, sizeof buffer);
         if (n < 0) throw IOError(format("Damaged member {} in the archive: {}", name, zip_file_strerror(member.get())));
         if (n == 0) break;
+        budget -= n;
+        if (budget < 0) throw IOError(format("The archive {} unpacks to more than its limit", zipfile_path));
         if (out.write(buffer, n) != n) throw IOError(format("Cannot write {}: {}", target, out.errorString()));
     }
     if (!out.commit()) throw IOError(format("Cannot write {}: {}", target, out.errorString()));
@@ -73,7 +79,7 @@ void zip_write_member(zip_t* archive, zip_uint64_t index, const QString& target,
 
 }  // namespace
 
-void extract_zipfile(const QString& zipfile_path, const QString& destination_dir) {
+void extract_zipfile(const QString& zipfile_path, const QString& destination_dir, std::int64_t max_bytes) {
     int code = 0;
     std::unique_ptr<zip_t, ZipCloser> archive(
         zip_open(QFile::encodeName(zipfile_path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
@@ -89,6 +95,18 @@ void extract_zipfile(const QString& zipfile_path, const QString& destination_dir
     const QDir dest(root);
 
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    // The sizes the archive states are checked before anything is written; the bytes actually
+    // unpacked are counted as they come, in case a size lies.
+    std::int64_t stated = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+            stated += static_cast<std::int64_t>(std::min<zip_uint64_t>(st.size, zip_uint64_t(max_bytes) + 1));
+        if (stated > max_bytes)
+            throw IOError(format("The archive {} unpacks to more than {} bytes", zipfile_path, max_bytes));
+    }
+    std::int64_t budget = max_bytes;
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         const char* raw_name = zip_get_name(archive.get(), index, ZIP_FL_ENC_GUESS);
@@ -115,7 +133,7 @@ void extract_zipfile(const QString& zipfile_path, const QString& destination_dir
             continue;
         }
         if (!QDir().mkpath(parent)) throw IOError(format("Cannot create the folder {}", parent));
-        if (!is_dir) zip_write_member(archive.get(), index, target, name);
+        if (!is_dir) zip_write_member(archive.get(), index, target, name, budget, zipfile_path);
     }
 }
 

@@ -2,7 +2,10 @@
 // Zip archives: the catalogues fill an empty cache folder from the default archives that ship
 // with the application.
 
+#include "core/input_limits.h"
+
 #include <QString>
+#include <cstdint>
 
 namespace velmor {
 
@@ -11,7 +14,9 @@ namespace velmor {
 // would leave the destination (absolute, with a ".." part, a symbolic link, or a path through a
 // symbolic link that leads outside) is refused with a log line and the other members still
 // extract. A missing or damaged archive, a member that fails its check and a write that fails
-// (no space) raise IOError.
-void extract_zipfile(const QString& zipfile_path, const QString& destination_dir);
+// (no space) raise IOError, and so does an archive that unpacks to more than max_bytes (from its
+// stated sizes before anything is written, else as the bytes come).
+void extract_zipfile(const QString& zipfile_path, const QString& destination_dir,
+                     std::int64_t max_bytes = MAX_ZIP_EXTRACTED_BYTES);
 
 }  // namespace velmor

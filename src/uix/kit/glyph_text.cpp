@@ -138,6 +138,12 @@ public:
 
 }  // namespace
 
+void GlyphFeed::set_text(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    emit textChanged();
+}
+
 GlyphText::GlyphText(QQuickItem* parent) : QQuickItem(parent) {
     setFlag(ItemHasContents);
     take_atlas();
@@ -150,6 +156,19 @@ void GlyphText::set_text(const QString& text) {
     text_ = text;
     relayout();
     emit textChanged();
+}
+
+void GlyphText::set_feed(GlyphFeed* feed) {
+    if (feed == feed_) return;
+    disconnect(feed_link_);
+    feed_ = feed;
+    if (feed) {
+        feed_link_ = connect(feed, &GlyphFeed::textChanged, this, [this] {
+            if (feed_) set_text(feed_->text());
+        });
+        set_text(feed->text());
+    }
+    emit feedChanged();
 }
 
 void GlyphText::set_font(const QFont& font) {

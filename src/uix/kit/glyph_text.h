@@ -14,6 +14,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPointF>
+#include <QPointer>
 #include <QQuickItem>
 #include <QRectF>
 #include <QSGGeometry>
@@ -82,7 +83,30 @@ private:
     bool synced_snap_ = false;
 };
 
-// The QML item: text, font (family, pixel size, bold), colour and alignment in its box.
+// A changing text that C++ sets and glyph texts show without a binding: a gauge keeps one per
+// value it shows and its look hands it to a GlyphText once (`feed: tile.value_feed`); every new
+// string then reaches the item by a direct call, with nothing evaluated by the QML engine.
+class GlyphFeed : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the items that show changing texts")
+    Q_PROPERTY(QString text READ text NOTIFY textChanged)
+
+public:
+    using QObject::QObject;
+    const QString& text() const { return text_; }
+    // Emits textChanged only for a different text.
+    void set_text(const QString& text);
+
+signals:
+    void textChanged();
+
+private:
+    QString text_;
+};
+
+// The QML item: text, font (family, pixel size, bold), colour and alignment in its box. Its text
+// is either bound (`text:`) or follows a feed.
 class GlyphText : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -96,6 +120,8 @@ class GlyphText : public QQuickItem {
     Q_PROPERTY(double line_height READ line_height WRITE set_line_height NOTIFY alignmentChanged)
     // The pen advance of the text (Text's implicitWidth); the item's implicit width too.
     Q_PROPERTY(double advance READ advance NOTIFY textChanged)
+    // Where the text comes from instead of a binding: each of its texts is shown as it is set.
+    Q_PROPERTY(velmor::uix::GlyphFeed* feed READ feed WRITE set_feed NOTIFY feedChanged)
 
 public:
     explicit GlyphText(QQuickItem* parent = nullptr);
@@ -114,6 +140,8 @@ public:
     double line_height() const { return box_.line_height; }
     void set_line_height(double h);
     double advance() const { return layout_.advance(); }
+    GlyphFeed* feed() const { return feed_; }
+    void set_feed(GlyphFeed* feed);
 
     const GlyphLayout& layout() const { return layout_; }
     GlyphAtlas* atlas() const { return atlas_.get(); }
@@ -123,6 +151,7 @@ signals:
     void fontChanged();
     void colorChanged();
     void alignmentChanged();
+    void feedChanged();
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
@@ -140,6 +169,8 @@ private:
     GlyphLayout::Box box_;
     std::shared_ptr<GlyphAtlas> atlas_;
     GlyphLayout layout_;
+    QPointer<GlyphFeed> feed_;
+    QMetaObject::Connection feed_link_;
 };
 
 }  // namespace velmor::uix

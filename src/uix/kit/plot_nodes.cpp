@@ -375,8 +375,16 @@ void PlotNode::update(const PlotFrame& frame, unsigned dirty, std::vector<PlotSe
         PlotSeries& s = series[i];
         SeriesNode* n = series_[i];
         if (dirty & PlotStyleChanged) n->set_style(s.color, s.line_width);
-        if (window_changed || s.changes != SeriesUnchanged || (dirty & PlotStyleChanged))
-            n->update(s.samples, s.changes, w, columns_, columns_moved);
+        if (window_changed || s.changes != SeriesUnchanged || (dirty & PlotStyleChanged)) {
+            if (s.has_own_y()) {
+                PlotWindow own = w;
+                own.y_min = s.y_min;
+                own.y_max = s.y_max;
+                n->update(s.samples, s.changes, own, columns_, columns_moved);
+            } else {
+                n->update(s.samples, s.changes, w, columns_, columns_moved);
+            }
+        }
         s.changes = SeriesUnchanged;
     }
 

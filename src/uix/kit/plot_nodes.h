@@ -175,6 +175,11 @@ struct PlotSeries {
     Rgba color{1, 1, 1, 1};
     double line_width = 1;
     unsigned changes = SeriesReset;  // SeriesChange bits; PlotNode::update clears them
+    // A y window of the series' own (NaN: the frame's); a change of it needs PlotStyleChanged.
+    double y_min = std::numeric_limits<double>::quiet_NaN();
+    double y_max = std::numeric_limits<double>::quiet_NaN();
+
+    bool has_own_y() const { return !std::isnan(y_min) && !std::isnan(y_max); }
 };
 
 // Which parts of the frame changed (bits).

@@ -92,6 +92,8 @@ void build_arc(QSGGeometryNode* node, const DialFrame& dial, double r, double a0
     // same start, radius, profile and colour the grid columns already held stay as they are.
     const bool same_arc = last && last->segments > 0 && last->centre == dial.centre && last->r == r && last->a0 == a0 &&
                           last->profile == profile && last->color == color && g->vertexCount() == (last->segments + 1) * rings;
+    // The same arc to the same end: the node holds it already.
+    if (same_arc && last->segments == segments && last->a1 == a1 && g->vertexCount() == vertices) return;
     const int kept = same_arc ? std::min(last->segments, segments) : 0;
     const bool same_triangles = g->vertexCount() == vertices && g->indexCount() == indices;
     if (!same_triangles) {
@@ -112,9 +114,16 @@ void build_arc(QSGGeometryNode* node, const DialFrame& dial, double r, double a0
     Ring ring_of[16];
     std::vector<Ring> more;
     Ring* ring = rings <= 16 ? ring_of : (more.resize(size_t(rings)), more.data());
+    // A kept arc has its rings' colours worked out already.
+    const bool colours_kept = same_arc && last->ring_colours.size() == size_t(rings);
     for (int k = 0; k < rings; ++k) {
         ring[k].r = std::max(0.0, r + profile[size_t(k)].first);
-        sg_set(ring[k].colour, QPointF(), color, profile[size_t(k)].second);
+        if (colours_kept) {
+            const auto& c = last->ring_colours[size_t(k)];
+            ring[k].colour.set(0, 0, c[0], c[1], c[2], c[3]);
+        } else {
+            sg_set(ring[k].colour, QPointF(), color, profile[size_t(k)].second);
+        }
     }
     for (int s = kept; s <= segments; ++s) {
         const double a = (s == segments ? a1 : a0 + SG_MAX_SEGMENT_DEG * s) * SG_DEG;
@@ -134,8 +143,12 @@ void build_arc(QSGGeometryNode* node, const DialFrame& dial, double r, double a0
             last->a0 = a0;
             last->profile = profile;
             last->color = color;
+            last->ring_colours.resize(size_t(rings));
+            for (int k = 0; k < rings; ++k)
+                last->ring_colours[size_t(k)] = {ring[k].colour.r, ring[k].colour.g, ring[k].colour.b, ring[k].colour.a};
         }
         last->segments = segments;
+        last->a1 = a1;
     }
     if (same_triangles) return;
     quint32* idx = g->indexDataAsUInt();

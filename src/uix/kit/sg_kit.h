@@ -48,10 +48,12 @@ QSGGeometryNode* make_colored_node();
 // rewrites the columns past the old end.
 struct ArcBuild {
     QPointF centre;
-    double r = -1, a0 = 0;
+    double r = -1, a0 = 0, a1 = 0;
     LineProfile profile;
     Rgba color{};
     int segments = 0;  // 0: nothing kept
+    // Each ring's premultiplied colour (r, g, b, a), worked out once per arc.
+    std::vector<std::array<unsigned char, 4>> ring_colours;
 };
 
 // Refill a coloured node:

@@ -46,12 +46,14 @@ T.BetterMDDatePicker {
                     spacing: 4
                     Text {
                         objectName: "date_picker_year"
+                        textFormat: Text.PlainText
                         text: picker.selected_year
                         color: Qt.rgba(1, 1, 1, 0.7)
                         font.pixelSize: 16
                     }
                     Text {
                         objectName: "date_picker_header"
+                        textFormat: Text.PlainText
                         text: picker.header_text
                         color: "white"
                         font.pixelSize: 32
@@ -74,6 +76,7 @@ T.BetterMDDatePicker {
                     objectName: "date_picker_month"
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
+                    textFormat: Text.PlainText
                     text: picker.month_title
                     font.pixelSize: 16
                 }
@@ -96,6 +99,7 @@ T.BetterMDDatePicker {
                     Text {
                         required property string modelData
                         width: weekdays.width / 7
+                        textFormat: Text.PlainText
                         text: modelData
                         horizontalAlignment: Text.AlignHCenter
                         color: Qt.rgba(1, 1, 1, 0.6)
@@ -137,6 +141,7 @@ T.BetterMDDatePicker {
                         Text {
                             anchors.centerIn: parent
                             visible: cell.in_month
+                            textFormat: Text.PlainText
                             text: cell.day
                             color: "white"
                             font.pixelSize: 14

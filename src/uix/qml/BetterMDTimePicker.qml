@@ -47,6 +47,7 @@ T.BetterMDTimePicker {
                 Text {
                     objectName: "time_picker_header"
                     anchors.centerIn: parent
+                    textFormat: Text.PlainText
                     text: picker.time_text
                     color: "white"
                     font.pixelSize: 40
@@ -66,6 +67,7 @@ T.BetterMDTimePicker {
                     currentIndex: picker.hour12 - 1
                     delegate: Text {
                         required property int index
+                        textFormat: Text.PlainText
                         text: (index + 1).toString().padStart(2, "0")
                         color: "white"
                         font.pixelSize: 22
@@ -83,6 +85,7 @@ T.BetterMDTimePicker {
                     currentIndex: picker.minute
                     delegate: Text {
                         required property int index
+                        textFormat: Text.PlainText
                         text: index.toString().padStart(2, "0")
                         color: "white"
                         font.pixelSize: 22
@@ -101,6 +104,7 @@ T.BetterMDTimePicker {
                     currentIndex: picker.pm ? 1 : 0
                     delegate: Text {
                         required property string modelData
+                        textFormat: Text.PlainText
                         text: modelData
                         color: "white"
                         font.pixelSize: 20

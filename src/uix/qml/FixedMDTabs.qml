@@ -64,6 +64,7 @@ T.FixedMDTabs {
                             Text {
                                 objectName: "tab_icon"
                                 visible: text.length > 0
+                                textFormat: Text.PlainText
                                 text: tabButton.label.icon_glyph
                                 font.family: tabButton.label.icon_font_family
                                 font.pixelSize: 24

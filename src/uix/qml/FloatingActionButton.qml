@@ -57,6 +57,7 @@ T.BetterButtonBehavior {
 
             Text {
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: control.icon
                 color: "white"
                 font.pixelSize: 23

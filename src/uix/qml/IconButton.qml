@@ -17,6 +17,7 @@ T.FadeableWidget {
     Text {
         objectName: "glyph"
         anchors.fill: parent
+        textFormat: Text.PlainText
         text: control.text
         color: control.enabled ? control.fade_color : Qt.rgba(1, 1, 1, 0.2)
         font.family: T.Fonts.icon_family

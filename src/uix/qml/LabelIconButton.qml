@@ -28,6 +28,7 @@ T.LabelIconButton {
             x: 0
             width: box.share
             height: box.height
+            textFormat: Text.PlainText
             text: control.icon
             color: control.icon_color
             opacity: control.enabled ? 1 : 0.38

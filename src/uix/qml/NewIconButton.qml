@@ -71,6 +71,7 @@ T.NewIconButton {
 
             Text {
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: control.icon
                 color: "white"
                 font.family: T.Fonts.material_family

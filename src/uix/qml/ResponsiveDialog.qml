@@ -17,10 +17,21 @@ T.ResponsiveDialog {
     card: popup.background
     button_delegate: Component {
         Button {
+            id: dialogButton
             flat: true
             font.pixelSize: 14
             font.bold: true
             Material.foreground: "#dedede"
+            // Plain text: a choice may be a record's name, never read as markup.
+            contentItem: Text {
+                text: dialogButton.text
+                font: dialogButton.font
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+                color: dialogButton.enabled ? dialogButton.Material.foreground : dialogButton.Material.hintTextColor
+            }
         }
     }
 

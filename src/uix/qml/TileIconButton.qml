@@ -23,6 +23,7 @@ T.FadeableWidget {
             objectName: "icon"
             width: parent.width
             height: parent.height * 0.7
+            textFormat: Text.PlainText
             text: control.icon
             color: control.icon_color
             font.family: T.Fonts.icon_family

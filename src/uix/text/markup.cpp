@@ -1,5 +1,6 @@
 #include "uix/text/markup.h"
 
+#include "core/input_limits.h"
 #include "core/text.h"
 
 #include <QColor>
@@ -180,6 +181,13 @@ QString markup_to_rich_text(const QString& markup, double font_scale) {
     }
     for (auto t = open.rbegin(); t != open.rend(); ++t) w.raw(t->close);
     return w.result();
+}
+
+QString shown_text(const QString& text) {
+    if (size_t(text.size()) <= MAX_SHOWN_TEXT_CHARS) return text;
+    qsizetype cut = qsizetype(MAX_SHOWN_TEXT_CHARS) - 1;
+    if (text.at(cut - 1).isHighSurrogate()) --cut;
+    return text.left(cut) + QChar(0x2026);
 }
 
 QString markup_escape(const QString& text) {

@@ -22,6 +22,10 @@ QString markup_to_rich_text(const QString& markup, double font_scale = 1.0);
 // Outside text made safe to put into markup: it then shows exactly as given.
 QString markup_escape(const QString& text);
 
+// A message as it may be shown: at most MAX_SHOWN_TEXT_CHARS characters, a longer one cut
+// (never inside a character) and ended with an ellipsis.
+QString shown_text(const QString& text);
+
 // A message for a label: plain text (the default, for outside text) or our own markup.
 struct DialogText {
     DialogText() = default;
@@ -34,7 +38,8 @@ struct DialogText {
     }
 
     // What the label shows: the rich text of the markup, or the plain text as it is.
-    QString display_text() const { return is_markup ? markup_to_rich_text(text) : text; }
+    // Either is cut to shown_text's length first.
+    QString display_text() const { return is_markup ? markup_to_rich_text(shown_text(text)) : shown_text(text); }
     // Whether display_text() is rich text (Text.RichText) or plain text (Text.PlainText).
     bool rich() const { return is_markup; }
 

@@ -2,6 +2,7 @@
 
 #include "core/property.h"
 #include "uix/anim/animation.h"
+#include "uix/text/markup.h"
 #include "core/log.h"
 #include "core/threading.h"
 #include "uix/host/window_host.h"
@@ -26,8 +27,9 @@ void Toast::set_progress(qreal p) { set_property(this, progress_, p, &Toast::_pr
 
 void Toast::set_shown(bool shown) { set_property(this, shown_, shown, &Toast::shownChanged); }
 
-void Toast::show_text(const QString& text, double duration_s) {
+void Toast::show_text(const QString& message, double duration_s) {
     guarded([&] {
+        const QString text = shown_text(message);
         if (text != text_) {
             text_ = text;
             emit textChanged();

@@ -38,7 +38,8 @@ public:
     qreal progress() const { return progress_; }
     void set_progress(qreal p);
 
-    // Shows text (plain text, never markup) for duration_s seconds, replacing what is shown.
+    // Shows text (plain text, never markup; cut as shown_text cuts) for duration_s seconds,
+    // replacing what is shown.
     Q_INVOKABLE void show_text(const QString& text, double duration_s = kDefaultDuration);
     // Fades the message out now.
     Q_INVOKABLE void hide();

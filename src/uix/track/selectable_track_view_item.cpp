@@ -6,6 +6,7 @@
 #include "core/threading.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <QMetaObject>
 
 namespace velmor::uix {
@@ -28,7 +29,13 @@ QString SelectableTrackViewItem::length_for(const TrackMap* track) {
 
 QString SelectableTrackViewItem::flag_path_for(const TrackMap* track) {
     if (!track) return {};
-    const std::string code = track->country_code ? lower_ascii(*track->country_code) : std::string();
+    std::string code = track->country_code ? lower_ascii(*track->country_code) : std::string();
+    // The code comes from the service: only a plain name may become a file name in the flags
+    // folder; anything else (a path, a climb out of the folder) gets the blank flag.
+    const bool plain = code.size() <= 16 && std::all_of(code.begin(), code.end(), [](char c) {
+                           return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+                       });
+    if (!plain) code.clear();
     return QString::fromLatin1(FLAGS_FOLDER) + (code.empty() ? QStringLiteral("blank") : QString::fromStdString(code)) +
            QStringLiteral(".png");
 }

@@ -1,0 +1,61 @@
+#pragma once
+// The map's tile sources, registered under a provider key: the street map (a standard
+// slippy-map source whose address template is a deployment setting) and the service's own
+// satellite source, registered at every login with a header function that gives the login's
+// credentials. Credentials only ever go to the origin (scheme, host and port) of the template
+// the source was registered with, in a header, never in an address; a source whose template
+// names no secure address (TLS, or this machine) is refused.
+
+#include "core/json.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace velmor::uix::map {
+
+// The headers of one tile request ({"Name": "value"}); may be called from any thread.
+using TileHeadersFunction = std::function<Json()>;
+
+inline constexpr const char* STREET_PROVIDER = "osm";
+
+struct TileSource {
+    std::string provider;
+    QString url_template;  // with {z}, {x} and {y}
+    QString attribution;
+    int min_zoom = 3;
+    int max_zoom = 19;
+    bool tms = false;
+    // The credentials' headers; empty for a source that sends none (the street map).
+    TileHeadersFunction request_headers;
+
+    // The scheme, host and port of the template ("https://tiles.example:443").
+    QString origin() const;
+    // Whether a tile address may carry this source's headers: only on the template's origin.
+    bool credentials_allowed_for(const QUrl& url) const;
+};
+
+// The origin text of an address (lower-case scheme and host, the port or the scheme's default).
+QString url_origin(const QUrl& url);
+
+class TileSourceRegistry {
+public:
+    static TileSourceRegistry& instance();
+
+    // Registers (or replaces) the source under its provider key; false, logged, for a template
+    // without the three placeholders or not on a secure address.
+    bool register_source(TileSource source);
+    void remove_source(const std::string& provider);
+    std::optional<TileSource> find(const std::string& provider) const;
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, TileSource> sources_;
+};
+
+}  // namespace velmor::uix::map

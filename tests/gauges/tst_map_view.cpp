@@ -1,0 +1,432 @@
+// The map view's two renderers: the view mode that chooses between them and its toggle, the
+// laps' paths and centre, the track choice with the preference list, the vector renderer's zoom,
+// live path and cursor following, and the tile renderer's hiding of another user's car, its
+// live trace and its reload request.
+#include "core/channels.h"
+#include "core/prefs.h"
+#include "core/sourceref.h"
+#include "core/system_settings.h"
+#include "gauges/framework/gauge_factory.h"
+#include "gauges/map/map_lap_data.h"
+#include "gauges/map/map_view_gauge.h"
+#include "gauges/map/trackmap_gauge.h"
+#include "racecalc/track/track_map.h"
+#include "service/tracks/track_manager.h"
+#include "uix/color/color_sequence.h"
+#include "uix/track/track_map_view.h"
+
+#include "support/fake_clock.h"
+#include "support/qtest_lean.h"
+#include "support/test_main.h"
+#include "support/testkit.h"
+
+#include <QQmlEngine>
+#include <QSignalSpy>
+
+using namespace velmor;
+using namespace velmor::gauges;
+using velmor::testing::FakeClock;
+
+namespace {
+
+// A lap's "Position" channel: n points on a small circle around (lat, lon), or given points.
+ChannelDataPtr position_lap(const SourceRef& lap, std::vector<GeoPoint> points, bool sensitive = false,
+                            Json track_hint = Json()) {
+    auto d = std::make_shared<ChannelData>();
+    d->channel = "Position";
+    d->source = lap;
+    std::vector<double> lats, lons;
+    for (const GeoPoint& p : points) {
+        lats.push_back(p.latitude);
+        lons.push_back(p.longitude);
+    }
+    d->values = SampleBuffer<double>(lats);
+    d->longitudes = SampleBuffer<double>(lons);
+    d->env["has_third_party_sensitive_data"] = sensitive;
+    if (!track_hint.is_null()) d->env["track_id"] = track_hint;
+    return d;
+}
+
+ChannelDataPtr number_lap(const std::string& channel, const SourceRef& lap, std::vector<double> values) {
+    auto d = std::make_shared<ChannelData>();
+    d->channel = channel;
+    d->source = lap;
+    d->values = SampleBuffer<double>(std::move(values));
+    return d;
+}
+
+std::vector<GeoPoint> loop_at(double lat, double lon, int n = 40) {
+    std::vector<GeoPoint> out;
+    for (int i = 0; i < n; ++i)
+        out.emplace_back(lat + 0.002 * std::sin(i * 6.283 / n), lon + 0.003 * std::cos(i * 6.283 / n));
+    return out;
+}
+
+TrackMap track_at(const std::string& id, double lat, double lon, const std::string& created) {
+    TrackMap t;
+    t.track_id = id;
+    t.name = "Track " + id;
+    t.created = created;
+    t.map_points = loop_at(lat, lon, 60);
+    return t;
+}
+
+const Json& last_center(const BaseGauge& g) { return config_at(g.config(), {"Track", "last_center"}); }
+
+}  // namespace
+
+class TestMapView : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<velmor::testing::TempDir> data_;
+    std::unique_ptr<SystemSettings> settings_;
+    std::unique_ptr<TrackManager> tracks_;
+    DashboardColorSequence colors_;
+
+    GaugeContext context() { return {.settings = settings_.get(), .track_manager = tracks_.get(), .color_sequence = &colors_}; }
+
+    template <typename G>
+    std::unique_ptr<G> make(Json config = Json::object(), RebuildCallback rebuild = {}) {
+        auto g = std::make_unique<G>();
+        GaugeContext c = context();
+        c.request_rebuild_cb = std::move(rebuild);
+        g->set_context(c);
+        g->setSize({400, 300});
+        g->set_gauge_config(make_gauge_config(std::move(config)));
+        return g;
+    }
+
+    void feed(BaseGauge& g, const ChannelDataPtr& d) {
+        const std::vector<std::string> channels{"Position", "Latitude", "Longitude"};
+        g.add_results(channels, GaugeResults{{"Position", d}});
+    }
+
+private slots:
+    void init() {
+        data_ = std::make_unique<velmor::testing::TempDir>();
+        settings_ = std::make_unique<SystemSettings>(data_->path(), velmor::testing::build_base_dir());
+        settings_->user_prefs()->wait_loaded();
+        tracks_ = std::make_unique<TrackManager>(data_->path() + "/tracks", QString());
+        tracks_->add_track(track_at("101", 47.30, 8.50, "2021-01-01T00:00:00Z"));
+        tracks_->add_track(track_at("102", 47.301, 8.501, "2022-01-01T00:00:00Z"));  // a neighbour, newer
+        tracks_->add_track(track_at("201", 45.00, 7.00, "2020-01-01T00:00:00Z"));
+    }
+    void cleanup() {
+        tracks_.reset();
+        settings_.reset();
+        data_.reset();
+    }
+
+    // Only the word satellite (any case, blanks around) chooses the tile renderer.
+    void view_mode_data() {
+        QTest::addColumn<QString>("config");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("look");
+        QTest::newRow("satellite, any case") << R"({"Settings": {"mapview": {"mapview_prefs": {"view_mode": "  SaTeLLite "}}}})"
+                                             << "satellite" << "MapViewGauge";
+        QTest::newRow("trackmap") << R"({"Settings": {"mapview": {"mapview_prefs": {"view_mode": "trackmap"}}}})"
+                                  << "trackmap" << "TrackmapGauge";
+        QTest::newRow("another word") << R"({"Settings": {"mapview": {"mapview_prefs": {"view_mode": "foo"}}}})"
+                                      << "trackmap" << "TrackmapGauge";
+        QTest::newRow("no Settings") << R"({"Gauge Type": {"gauge": "Map View"}})" << "trackmap" << "TrackmapGauge";
+        QTest::newRow("no configuration") << "" << "trackmap" << "TrackmapGauge";
+    }
+    void view_mode() {
+        QFETCH(QString, config);
+        QFETCH(QString, mode);
+        QFETCH(QString, look);
+        const Json cfg = config.isEmpty() ? Json() : parse_json(config.toStdString());
+        QCOMPARE(QString::fromStdString(get_map_view_mode(config.isEmpty() ? nullptr : &cfg)), mode);
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQuickItem parent;
+        std::unique_ptr<BaseGauge> g(gauge_factory_create("Map View", {.engine = &engine}, &parent, config.isEmpty() ? nullptr : &cfg));
+        QVERIFY(g);
+        QVERIFY(QString::fromLatin1(g->metaObject()->className()).contains(look));
+    }
+
+    // The toggle writes the other mode in place, keeps the siblings and rebuilds on the next
+    // frame; without a rebuild callback there is no toggle button.
+    void toggle_rebuilds_with_the_other_mode() {
+        FakeClock clock;
+        Json rebuilt;
+        int rebuilds = 0;
+        const Json config = parse_json(R"({"Gauge Type": {"gauge": "Map View"}, "Settings": {"mapview": {"mapview_prefs":
+            {"draw_trace": "0", "map_mode": "Standard", "max_trace_length": "50"}}}})");
+        auto g = make<TrackmapGauge>(config, [&](const Json& c) {
+            rebuilt = c;
+            ++rebuilds;
+        });
+        auto buttons = g->create_option_buttons();
+        QCOMPARE(buttons.back().icon, QStringLiteral("layer-group"));
+        buttons.back().on_press();
+        QCOMPARE(rebuilds, 0);
+        clock.advance_frame();
+        QCOMPARE(rebuilds, 1);
+        QCOMPARE(QString::fromStdString(get_map_view_mode(&rebuilt)), QStringLiteral("satellite"));
+        const Json& prefs = config_at(rebuilt, {"Settings", "mapview", "mapview_prefs"});
+        QCOMPARE(prefs["draw_trace"], Json("0"));
+        QCOMPARE(prefs["map_mode"], Json("Standard"));
+        QCOMPARE(prefs["max_trace_length"], Json("50"));
+        // The gauge's own configuration changed in place (the page saves that one).
+        QCOMPARE(QString::fromStdString(get_map_view_mode(&g->config())), QStringLiteral("satellite"));
+
+        auto lone = make<MapViewGauge>();
+        for (const auto& b : lone->create_option_buttons()) QVERIFY(b.icon != QStringLiteral("layer-group"));
+    }
+
+    // The upper median of the latitudes and of the longitudes, each on its own.
+    void centre_is_the_upper_median_data() {
+        QTest::addColumn<QList<double>>("lats");
+        QTest::addColumn<double>("centre");
+        QTest::newRow("odd") << QList<double>{1, 5, 3, 2, 4} << 3.0;
+        QTest::newRow("even") << QList<double>{1, 2, 3, 4} << 3.0;
+    }
+    void centre_is_the_upper_median() {
+        QFETCH(QList<double>, lats);
+        QFETCH(double, centre);
+        PositionPaths paths;
+        LapPath p;
+        for (double l : lats) p.points.emplace_back(l, 10 - l);
+        paths.paths.push_back(p);
+        const auto c = map_centre(paths);
+        QVERIFY(c);
+        QCOMPARE(c->latitude, centre);
+        QCOMPARE(c->longitude, 10 - (lats.size() % 2 ? centre : 2.0));
+    }
+
+    // Latitude and longitude lists of different laps fail the rebuild; neither form fails it.
+    void paths_need_matching_laps() {
+        MapLapData data;
+        data.append("Latitude", number_lap("Latitude", SourceRef(1, 7), {1, 2}));
+        data.append("Longitude", number_lap("Longitude", SourceRef(2, 7), {3, 4}));
+        QVERIFY(!data.position_paths("Test"));
+        MapLapData speed_only;
+        speed_only.append("Speed", number_lap("Speed", SourceRef(1, 7), {1}));
+        QVERIFY(!speed_only.position_paths("Test"));
+        MapLapData pair;
+        pair.append("Latitude", number_lap("Latitude", SourceRef(1, 7), {1, 2, 5}));
+        pair.append("Longitude", number_lap("Longitude", SourceRef(1, 7), {3, 4}));
+        const auto paths = pair.position_paths("Test");
+        QVERIFY(paths && paths->layout == PositionLayout::lat_lon);
+        QCOMPARE(int(paths->paths.front().points.size()), 2);  // the shorter list
+    }
+
+    // The preference list keeps one track per neighbourhood: the last one configured there.
+    void each_neighbourhood_keeps_its_last_track() {
+        UserPrefs* prefs = settings_->user_prefs();
+        set_pref_track_selections(prefs, {"101", "201"});
+        std::vector<std::string> saved;
+        const Json config = parse_json(R"({"Track": {"track_id": "102"}})");
+        const MapTrackPtr t = previously_selected_track(tracks_.get(), prefs, config, saved);
+        QVERIFY(t && *t->track_id == "102");
+        QCOMPARE(get_pref_track_selections(prefs), (std::vector<std::string>{"201", "102"}));
+        // The nearby match prefers a saved track, else the newest nearby one; none at latitude 0.
+        QCOMPARE(*nearby_match(tracks_.get(), {"101"}, GeoPoint(47.3, 8.5))->track_id, std::string("101"));
+        QCOMPARE(*nearby_match(tracks_.get(), {}, GeoPoint(47.3, 8.5))->track_id, std::string("102"));
+        QVERIFY(!nearby_match(tracks_.get(), {"101"}, GeoPoint(0, 8.5)));
+    }
+
+    // Two laps hinting at two tracks: the hint is ignored and the laps' place decides.
+    void two_hints_are_ignored() {
+        auto g = make<TrackmapGauge>();
+        feed(*g, position_lap(SourceRef(1, 7), loop_at(45.0, 7.0), false, "101"));
+        feed(*g, position_lap(SourceRef(2, 7), loop_at(45.0, 7.0), false, "102"));
+        g->refresh_view();
+        QVERIFY(g->current_track());
+        QCOMPARE(*g->current_track()->track_id, std::string("201"));
+        QCOMPARE(g->title(), QStringLiteral("Track 201"));
+    }
+
+    // Zoom in then out is the unzoomed drawing again; the zoom stays within 1 .. 10.
+    void vector_zoom() {
+        auto g = make<TrackmapGauge>();
+        const QRectF unzoomed(g->track_view()->position(), g->track_view()->size());
+        g->zoom_in();
+        QCOMPARE(g->track_view()->width(), 400 * 1.1);
+        g->zoom_out();
+        QCOMPARE(QRectF(g->track_view()->position(), g->track_view()->size()), unzoomed);
+        g->zoom_out();
+        QCOMPARE(g->zoom_scale(), 1.0);
+        g->set_zoom_scale(25);
+        QCOMPARE(g->zoom_scale(), TrackmapGauge::MAX_ZOOM);
+    }
+
+    // A live sample extends the lap's drawn path by exactly its newest position, in both forms;
+    // a lap never drawn stays as it is.
+    void live_update_extends_the_path_data() {
+        QTest::addColumn<bool>("pair");
+        QTest::newRow("Position") << false;
+        QTest::newRow("Latitude/Longitude") << true;
+    }
+    void live_update_extends_the_path() {
+        QFETCH(bool, pair);
+        auto g = make<TrackmapGauge>();
+        const SourceRef live = SourceRef::live(7);
+        const auto points = loop_at(47.3, 8.5);
+        ChannelDataPtr pos, lat, lon;
+        if (pair) {
+            std::vector<double> la, lo;
+            for (const auto& p : points) la.push_back(p.latitude), lo.push_back(p.longitude);
+            lat = number_lap("Latitude", live, la);
+            lon = number_lap("Longitude", live, lo);
+            g->add_results({"Position", "Latitude", "Longitude"}, GaugeResults{{"Latitude", lat}, {"Longitude", lon}});
+        } else {
+            pos = position_lap(live, points);
+            feed(*g, pos);
+        }
+        g->refresh_view();
+        const QString key = QString::fromStdString(live.text());
+        const long long before = g->track_view()->get_path(key)->sample_count;
+        if (pair) {
+            lat->values.push_back(47.31);
+            lon->values.push_back(8.51);
+        } else {
+            pos->values.push_back(47.31);
+            pos->longitudes.push_back(8.51);
+        }
+        g->update_data(live, 1, 0);
+        QCOMPARE(g->track_view()->get_path(key)->sample_count, before + 1);
+        g->update_data(SourceRef(9, 9), 1, 0);
+        QVERIFY(!g->track_view()->get_path(QStringLiteral("9_9")));
+    }
+
+    // At zoom 1.0 the cursor never moves the drawing; zoomed in it brings the marker to the
+    // centre on the next frame. A lap the gauge does not hold moves nothing.
+    void cursor_follows_when_zoomed() {
+        FakeClock clock;
+        auto g = make<TrackmapGauge>();
+        const SourceRef lap(1, 7);
+        feed(*g, position_lap(lap, loop_at(47.3, 8.5)));
+        g->refresh_view();
+        g->track_view()->prepare_drawing();
+        g->update_data_index(lap, 5);
+        clock.advance_frame();
+        QCOMPARE(g->movable_container()->position(), QPointF(0, 0));
+        g->set_zoom_scale(1.1);
+        g->track_view()->prepare_drawing();
+        g->update_data_index(lap, 10);
+        QVERIFY(g->follow_pending());
+        clock.advance_frame();
+        QVERIFY(g->movable_container()->position() != QPointF(0, 0));
+        const QPointF moved = g->movable_container()->position();
+        g->update_data_index(SourceRef(3, 3), 10);
+        clock.advance_frame();
+        QCOMPARE(g->movable_container()->position(), moved);
+    }
+
+    // Another user's car is shown only where a catalogued track lies, and its place is never
+    // written into the configuration; the user's own car is shown anywhere.
+    void privacy_data() {
+        QTest::addColumn<bool>("other_user");
+        QTest::addColumn<bool>("own_too");
+        QTest::addColumn<bool>("near_track");
+        QTest::addColumn<int>("drawn");
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<bool>("interaction");
+        QTest::addColumn<bool>("restricted");
+        QTest::addColumn<bool>("centre_written");
+        QTest::newRow("own car, no track") << false << false << false << 1 << 19 << true << false << true;
+        QTest::newRow("other car, no track") << true << false << false << 0 << 3 << false << false << false;
+        QTest::newRow("other car then own car, no track") << true << true << false << 0 << 3 << false << false << false;
+        QTest::newRow("other car at a track") << true << false << true << 1 << -1 << true << true << false;
+        QTest::newRow("own car at a track") << false << false << true << 1 << -1 << true << true << true;
+    }
+    void privacy() {
+        QFETCH(bool, other_user);
+        QFETCH(bool, own_too);
+        QFETCH(bool, near_track);
+        QFETCH(int, drawn);
+        QFETCH(int, zoom);
+        QFETCH(bool, interaction);
+        QFETCH(bool, restricted);
+        QFETCH(bool, centre_written);
+        auto g = make<MapViewGauge>();
+        const double lat = near_track ? 47.30 : 10.0, lon = near_track ? 8.50 : 10.0;
+        feed(*g, position_lap(SourceRef(1, 7), loop_at(lat, lon), other_user));
+        if (own_too) feed(*g, position_lap(SourceRef(1, 8), loop_at(lat, lon), false));
+        g->refresh_view();
+        int laps_drawn = 0;
+        for (const auto& [key, d] : g->drawn()) laps_drawn += d.dot ? 1 : 0;
+        QCOMPARE(laps_drawn, own_too && drawn ? 2 : drawn);
+        if (zoom > 0) QCOMPARE(g->map()->zoom(), zoom);
+        QCOMPARE(g->map()->user_interaction(), interaction);
+        QCOMPARE(bool(g->map()->restriction()), restricted);
+        QCOMPARE(!last_center(*g).is_null(), centre_written);
+        if (drawn == 0) QVERIFY(g->map()->markers().empty() && g->map()->line_layers().empty());
+        // The cursor of a hidden lap moves nothing.
+        const double before = g->map()->center_latitude();
+        g->update_data_index(SourceRef(1, 7), 3);
+        if (drawn == 0) QCOMPARE(g->map()->center_latitude(), before);
+    }
+
+    // The session's hint selects its track even far from the laps; the box is the outline's
+    // extent and a margin. A configured track away from the laps does not restrict the view.
+    void hint_and_configured_track() {
+        auto hinted = make<MapViewGauge>();
+        feed(*hinted, position_lap(SourceRef(1, 7), loop_at(10, 10), false, "201"));
+        hinted->refresh_view();
+        QVERIFY(hinted->current_track() && *hinted->current_track()->track_id == "201");
+        const auto box = hinted->map()->restriction();
+        QVERIFY(box);
+        double west = 1e9;
+        for (const auto& p : hinted->current_track()->map_points) west = std::min(west, p.longitude);
+        QCOMPARE(box->west, west - MapViewGauge::TRACK_MARGIN);
+
+        auto configured = make<MapViewGauge>(parse_json(R"({"Track": {"track_id": "201"}})"));
+        feed(*configured, position_lap(SourceRef(1, 7), loop_at(10, 10)));
+        configured->refresh_view();
+        QVERIFY(!configured->map()->restriction());
+        QCOMPARE(configured->track_state(), MapViewGauge::TrackState::unknown);
+    }
+
+    // A live trace keeps its length once past the maximum; a cursor past the values shows the
+    // last position; a live lap without positions asks for one reload only.
+    void live_trace_and_reload() {
+        auto g = make<MapViewGauge>(parse_json(R"({"Settings": {"mapview": {"mapview_prefs": {"max_trace_length": "30"}}}})"));
+        const SourceRef live = SourceRef::live(7);
+        auto points = loop_at(47.3, 8.5, 31);
+        auto pos = position_lap(live, points);
+        feed(*g, pos);
+        g->refresh_view();
+        auto* trace = g->drawn().at(live.text()).trace;
+        QVERIFY(trace);
+        QCOMPARE(int(trace->coordinates().size()), 31);
+        for (int i = 0; i < 5; ++i) {
+            pos->values.push_back(47.31);
+            pos->longitudes.push_back(8.51 + i * 1e-4);
+            g->update_data_index(live, 31 + i);
+            QCOMPARE(int(trace->coordinates().size()), 31);
+        }
+        g->update_data_index(live, 10000);
+        const auto* dot = g->drawn().at(live.text()).dot;
+        QCOMPARE(dot->longitude(), 8.51 + 4 * 1e-4);
+
+        QSignalSpy reloads(g.get(), &BaseGauge::on_reload_data);
+        const SourceRef bare = SourceRef::live(9);
+        g->add_results({"Speed"}, GaugeResults{{"Speed", number_lap("Speed", bare, {1, 2})}});
+        for (int i = 0; i < 5; ++i) g->update_data(bare, 1, 0);
+        QCOMPARE(reloads.count(), 1);
+    }
+
+    // Without a satellite source the map mode changes nothing; with one "Standard" is the street map.
+    void map_mode_chooses_the_source() {
+        uix::map::TileSource street;
+        street.provider = uix::map::STREET_PROVIDER;
+        street.url_template = QStringLiteral("http://127.0.0.1:9/street/{z}/{x}/{y}.png");
+        QVERIFY(uix::map::TileSourceRegistry::instance().register_source(street));
+        add_gauge_parameters("Map View", Json::object());
+        auto before_login = make<MapViewGauge>(parse_json(R"({"Settings": {"mapview": {"mapview_prefs": {"map_mode": "Satellite"}}}})"));
+        QCOMPARE(before_login->map()->source()->provider, std::string("osm"));
+        add_gauge_parameters("Map View", Json{{"SATELLITE_SOURCE", {{"PROVIDER", "sat"}, {"URL", "http://127.0.0.1:9/sat/{z}/{x}/{y}.png"}, {"ATTRIBUTION", "S"}}}});
+        auto satellite = make<MapViewGauge>(parse_json(R"({"Settings": {"mapview": {"mapview_prefs": {"map_mode": "anything"}}}})"));
+        QCOMPARE(satellite->map()->source()->provider, std::string("sat"));
+        QCOMPARE(satellite->attribution(), QStringLiteral("S"));
+        auto standard = make<MapViewGauge>(parse_json(R"({"Settings": {"mapview": {"mapview_prefs": {"map_mode": "Standard"}}}})"));
+        QCOMPARE(standard->map()->source()->provider, std::string("osm"));
+        add_gauge_parameters("Map View", Json::object());
+    }
+};
+
+VELMOR_TEST_MAIN(TestMapView)
+#include "tst_map_view.moc"

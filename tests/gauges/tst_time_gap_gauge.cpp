@@ -1,0 +1,174 @@
+// The time gap chart driven as its host drives it: the first lap with elapsed time is the flat
+// reference, the others draw their smoothed gap on one shared range; removing the reference
+// promotes the next lap; the cursor reports each lap's last sample before it, shows the exact
+// gap there and follows outside moves of the reference lap only; a live lap keeps its scale.
+#include "gauges/charts/time_gap_gauge.h"
+
+#include "chart_test_kit.h"
+#include "support/fake_clock.h"
+#include "support/log_capture.h"
+#include "support/qtest_lean.h"
+#include "support/test_main.h"
+
+#include <cmath>
+
+using namespace velmor;
+using namespace velmor::gauges;
+using velmor::testing::ChartLap;
+using velmor::testing::chart_feed;
+using velmor::testing::chart_lap;
+using velmor::testing::LogCapture;
+
+namespace {
+
+struct TimeGapRig {
+    velmor::testing::FakeClock clock;
+    DashboardColorSequence colors;
+    TimeGapGauge gauge;
+    std::vector<std::vector<MarkerEvent>> reports;
+
+    TimeGapRig() {
+        GaugeContext c;
+        c.color_sequence = &colors;
+        c.data_index_callback = [this](BaseGauge*, const std::vector<MarkerEvent>& m) { reports.push_back(m); };
+        gauge.set_context(c);
+        gauge.setSize({400, 200});
+        gauge.set_gauge_config(make_gauge_config({{"Gauge Type", {{"gauge", "Time Gap"}}}}));
+    }
+    QString value_of(int row) { return gauge.marker_rows()->rows().at(size_t(row)).value.trimmed(); }
+};
+
+// A lap of 2 km at km_per_min, sampled every 0.01 min, its distance starting at start_km.
+ChartLap tg_lap(long long number, double km_per_min, double start_km = 0) {
+    const auto n = size_t(std::lround(2.0 / km_per_min / 0.01)) + 1;
+    ChartLap lap = chart_lap(SourceRef(number, 7), n, 0.01, km_per_min, {}, [](size_t) { return 0.0; });
+    auto& d = lap.channel("Distance")->values;
+    for (size_t i = 0; i < d.size(); ++i) d[i] += start_km;
+    return lap;
+}
+
+double tg_last(const LinePlot* p) { return (*p->samples().y)[p->samples().size() - 1]; }
+
+}  // namespace
+
+class TestTimeGapGauge : public QObject {
+    Q_OBJECT
+private slots:
+    void reference_and_gaps() {
+        TimeGapRig rig;
+        chart_feed(rig.gauge, tg_lap(1, 2.0));
+        QCOMPARE(rig.gauge.states().size(), size_t(1));
+        const LinePlot* ref_plot = rig.gauge.states()[0].plot;
+        QVERIFY(ref_plot);
+        QCOMPARE(tg_last(ref_plot), 0.0);  // the reference: a flat line at 0
+        // One lap: the allocator's colour of elapsed time.
+        QCOMPARE(ref_plot->color(), rig.colors.get_color("ElapsedTime"));
+        // A lap starting 1.2 km into its distance counts from its own start; 1.6 km/min is
+        // 15 s behind at 2 km (smoothed it has not caught up fully).
+        chart_feed(rig.gauge, tg_lap(2, 1.6, 1.2));
+        const TimeGapChannelState& slow = rig.gauge.states()[1];
+        QCOMPARE(slow.gap.distances.front(), 0.0);
+        QVERIFY(std::abs(slow.gap.raw.back() - 15.0) < 1e-6);
+        QVERIFY(tg_last(slow.plot) > 10 && tg_last(slow.plot) < 15);
+        // One range for both curves, from 0 to the largest smoothed gap (with a little room).
+        QCOMPARE(rig.gauge.common_ymin(), 0.0);
+        QCOMPARE(rig.gauge.common_ymax(), slow.gap.ymax);
+        QCOMPARE(ref_plot->ymin(), slow.plot->ymin());
+        QCOMPARE(ref_plot->ymax(), slow.plot->ymax());
+        QVERIFY(ref_plot->ymin() < 0 && ref_plot->ymax() > slow.gap.ymax);
+        // Laps in their lap colours now; the window over the distances.
+        QCOMPARE(slow.plot->color(), rig.colors.get_color(SourceRef(2, 7)));
+        QCOMPARE(rig.gauge.x_window().left, 0.0);
+        QVERIFY(std::abs(rig.gauge.x_window().right - 2.0) < 1e-9);
+
+        // The reference leaving: the next lap becomes it and draws the flat line.
+        rig.gauge.lap_event({.kind = LapEventKind::channel_removed, .lap = SourceRef(1, 7), .channel = "ElapsedTime"});
+        rig.gauge.lap_event({.kind = LapEventKind::channel_removed, .lap = SourceRef(1, 7), .channel = "Distance"});
+        QCOMPARE(rig.gauge.states().size(), size_t(1));
+        QCOMPARE(rig.gauge.reference()->sourceref, SourceRef(2, 7));
+        QCOMPARE(tg_last(rig.gauge.states()[0].plot), 0.0);
+        QCOMPARE(rig.gauge.graph()->plot_count(), 1);
+        QCOMPARE(rig.gauge.marker_rows()->rowCount(), 1);
+    }
+
+    void lap_without_distance_is_ignored() {
+        TimeGapRig rig;
+        LogCapture log;
+        ChartLap lap = tg_lap(1, 2.0);
+        lap.results.erase(lap.results.begin() + 1);
+        chart_feed(rig.gauge, lap);
+        QVERIFY(rig.gauge.states().empty());
+        QVERIFY(LogCapture::warnings().join('\n').contains("Distance data is required to calculate time gaps."));
+    }
+
+    // The cursor reports each lap's last sample not beyond its distance (clamped), and shows the
+    // gap at that distance, not the smoothed one.
+    void cursor_reports_and_shows_the_gap_data() {
+        QTest::addColumn<double>("pointer_x");
+        QTest::addColumn<long long>("ref_index");
+        QTest::addColumn<long long>("slow_index");
+        QTest::addColumn<QString>("gap");
+        // 1 km: the reference's sample 50, the slow lap's 62 (62.5 samples in); 7.5 s behind.
+        QTest::newRow("half way") << 200.0 << 50LL << 62LL << "7.50";
+        QTest::newRow("the start") << 0.0 << 0LL << 0LL << "0.00";
+        QTest::newRow("the end") << 400.0 << 100LL << 125LL << "15.00";
+    }
+    void cursor_reports_and_shows_the_gap() {
+        QFETCH(double, pointer_x);
+        QFETCH(long long, ref_index);
+        QFETCH(long long, slow_index);
+        QFETCH(QString, gap);
+        TimeGapRig rig;
+        chart_feed(rig.gauge, tg_lap(1, 2.0));
+        chart_feed(rig.gauge, tg_lap(2, 1.6));
+        rig.gauge.pointer_at({pointer_x, 100});
+        QCOMPARE(rig.reports.size(), size_t(1));
+        QCOMPARE(rig.reports[0][0].data_index.value_or(-1), ref_index);
+        QCOMPARE(rig.reports[0][1].data_index.value_or(-1), slow_index);
+        QCOMPARE(rig.value_of(0), QString("0.00"));
+        QCOMPARE(rig.value_of(1), gap);
+    }
+
+    void outside_moves_follow_the_reference() {
+        TimeGapRig rig;
+        chart_feed(rig.gauge, tg_lap(1, 2.0));
+        chart_feed(rig.gauge, tg_lap(2, 1.6));
+        rig.gauge.lap_event({.kind = LapEventKind::index_moved, .lap = SourceRef(2, 7), .index = 10});
+        QVERIFY(std::isnan(rig.gauge.cursor_x()));
+        rig.gauge.lap_event({.kind = LapEventKind::index_moved, .lap = SourceRef(1, 7), .index = 50});
+        QVERIFY(std::abs(rig.gauge.cursor_x() - 1.0) < 1e-9);
+        QCOMPARE(rig.value_of(1), QString("7.50"));
+        rig.gauge.lap_event({.kind = LapEventKind::index_moved, .lap = SourceRef(1, 7), .index = 500});
+        QVERIFY(std::abs(rig.gauge.cursor_x() - 1.0) < 1e-9);  // past the lap: ignored
+        QVERIFY(rig.reports.empty());
+    }
+
+    // A live lap: its samples are counted from the first it showed, so a trimmed front keeps the
+    // gap; a restart counts from the new first sample.
+    void live_lap() {
+        TimeGapRig rig;
+        chart_feed(rig.gauge, tg_lap(1, 2.0));
+        ChartLap live = chart_lap(SourceRef::live(7), 20, 0.01, 1.6, {}, [](size_t) { return 0.0; });
+        auto& d = live.channel("Distance")->values;
+        for (size_t i = 0; i < d.size(); ++i) d[i] += 3.0;
+        chart_feed(rig.gauge, live);
+        for (int i = 20; i < 80; ++i) {
+            const size_t dropped = live.append(i * 0.01, 3.0 + i * 0.016, 0, 50);
+            rig.gauge.lap_event({.kind = LapEventKind::data_appended, .lap = live.ref, .appended = 1, .dropped = dropped});
+        }
+        const TimeGapChannelState* s = rig.gauge.state_of(live.ref);
+        QVERIFY(s);
+        QCOMPARE(s->relative_values.size(), size_t(50));
+        // The newest sample: 0.79 min, 1.264 km from the lap's start; the reference took 0.632.
+        QVERIFY(std::abs(s->gap.distances.back() - 1.264) < 1e-9);
+        QVERIFY(std::abs(s->gap.raw.back() - (0.79 - 0.632) * 60) < 1e-6);
+        QVERIFY(std::abs(rig.gauge.x_window().right - 2.0) < 1e-9);
+        // A restart counts from the new first sample.
+        for (auto& [n, d] : live.results) d->values.assign(std::vector<double>{n == "Distance" ? 9.0 : 5.0});
+        rig.gauge.lap_event({.kind = LapEventKind::data_cleared, .lap = live.ref});
+        QCOMPARE(rig.gauge.state_of(live.ref)->gap.distances, std::vector<double>{0.0});
+    }
+};
+
+VELMOR_TEST_MAIN(TestTimeGapGauge)
+#include "tst_time_gap_gauge.moc"
