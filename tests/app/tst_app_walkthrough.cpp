@@ -314,7 +314,6 @@ private slots:
 
             // The Video page: on the REST form each ticked lap plays the car's video, its numbered
             // frames in step with the cursor; the GraphQL form has no video records.
-            auto* first_page = dashboard->page_collection().screens()[0];
             dashboard::ChannelAnalysisWidget* video_host = nullptr;
             for (size_t i = 0; i < dashboard->page_collection().screens().size() && !video_host; ++i) {
                 for (auto* h : dashboard->current_screen()->findChildren<dashboard::ChannelAnalysisWidget*>())
@@ -357,16 +356,18 @@ private slots:
             shot(app, "07_dashboard_video");
 
             // A gauge's editor, and the Customize Channel dialog from the cog of its chosen channel.
-            while (dashboard->current_screen() != first_page) {  // back to the first page (wrapping)
+            // On to a page with a dial or a readout (the first page, wrapping).
+            dashboard::ChannelAnalysisWidget* host = nullptr;
+            for (size_t i = 0; i <= dashboard->page_collection().screens().size() && !host; ++i) {
+                for (auto* h : dashboard->current_screen()->findChildren<dashboard::ChannelAnalysisWidget*>())
+                    if (h->gauge() && !host) {
+                        const std::string type = gauges::config_gauge_type(*h->gauge_config());
+                        if (type == "Analog" || type == "Digital" || type == "Bargraph") host = h;
+                    }
+                if (host) break;
                 dashboard->next_page();
                 if (dashboard->carousel()) dashboard->carousel()->finish_slide();
             }
-            dashboard::ChannelAnalysisWidget* host = nullptr;
-            for (auto* h : dashboard->current_screen()->findChildren<dashboard::ChannelAnalysisWidget*>())
-                if (h->gauge() && !host) {
-                    const std::string type = gauges::config_gauge_type(*h->gauge_config());
-                    if (type == "Analog" || type == "Digital" || type == "Bargraph") host = h;
-                }
             QVERIFY(host);
             host->show_customize_dialog();
             QTRY_VERIFY_WITH_TIMEOUT(host->customize_dialog() && host->customize_dialog()->is_open(), 5000);
