@@ -5,6 +5,7 @@
 #include "devservice/crash_envelopes.h"
 #include "devservice/graphql_api.h"
 #include "devservice/http.h"
+#include "devservice/lap_video.h"
 #include "devservice/live_servers.h"
 #include "devservice/log_import.h"
 #include "devservice/normalizer.h"
@@ -264,6 +265,8 @@ HttpReply DevService::Impl::answer(const HttpRequest& request) {
         if (auto reply = crash_envelopes.answer(request))
             return *reply;
         if (auto reply = RestApi::media_answer(request, ctx))
+            return *reply;
+        if (auto reply = lap_video_media(request, ctx))
             return *reply;
         if (is_api_path(request.path)) {
             if (!bearer_matches(request.header("Authorization"), token))

@@ -1,5 +1,7 @@
 #include "devservice/rest.h"
 
+#include "devservice/lap_video.h"
+
 #include <QUrl>
 #include <set>
 
@@ -453,6 +455,13 @@ RestApi::RestApi() {
     r.add("DELETE", "/api/v1/eventdevices/{}",
           [&eventdevices](const HttpRequest&, const QStringList& a, ApiContext& ctx) {
               return delete_reply(eventdevices, a[0], ctx);
+          });
+    // The recorded video of the event device's sessions (devservice/lap_video.h).
+    r.add("GET", "/api/v1/eventdevices/{}/video",
+          [&eventdevices](const HttpRequest&, const QStringList& a, ApiContext& ctx) {
+              const auto id = parse_id(a[0]);
+              const auto record = id ? lap_video_record(eventdevices, *id, ctx) : std::nullopt;
+              return record ? HttpReply::json(200, *record) : not_found();
           });
     // The event devices of the events that run now.
     r.add("GET", "/api/v1/livestreams", [&eventdevices](const HttpRequest& req, const QStringList&, ApiContext& ctx) {

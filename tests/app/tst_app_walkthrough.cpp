@@ -14,6 +14,10 @@
 #include "core/resources.h"
 #include "devservice/devservice.h"
 #include "devservice/eventbus.h"
+#include "devservice/lap_video.h"
+#include "devservice/video_clip.h"
+#include "gauges/video/video_gauge.h"
+#include "uix/video/video_player.h"
 #include "devservice/socketio_server.h"
 #include "platform/fake_keystore.h"
 #include "screens/app_main_frame.h"
@@ -308,17 +312,61 @@ private slots:
             QCOMPARE(dashboard->current_screen(), dashboard->page_collection().screens()[1]);
             shot(app, "07_dashboard_page_two", false);
 
-            // A gauge's editor, and the Customize Channel dialog from the cog of its chosen channel.
-            // On the next page that shows a channel gauge.
-            dashboard::ChannelAnalysisWidget* host = nullptr;
-            for (size_t turn = 0; !host && turn < dashboard->page_collection().screens().size(); ++turn) {
+            // The Video page: on the REST form each ticked lap plays the car's video, its numbered
+            // frames in step with the cursor; the GraphQL form has no video records.
+            dashboard::ChannelAnalysisWidget* video_host = nullptr;
+            for (size_t i = 0; i < dashboard->page_collection().screens().size() && !video_host; ++i) {
+                for (auto* h : dashboard->current_screen()->findChildren<dashboard::ChannelAnalysisWidget*>())
+                    if (h->gauge() && qobject_cast<gauges::VideoGauge*>(h->gauge())) video_host = h;
+                if (video_host) break;
                 dashboard->next_page();
                 if (dashboard->carousel()) dashboard->carousel()->finish_slide();
+            }
+            QVERIFY(video_host);
+            auto* video = qobject_cast<gauges::VideoGauge*>(video_host->gauge());
+            if (!graphql) {
+                // The two recorded laps, and the live one when the car's stream has begun.
+                QTRY_VERIFY_WITH_TIMEOUT(video->elements().size() >= 2 && video->initialization_completed(), 30000);
+                const auto laps = dashboard->data().selected_laps();
+                std::vector<SourceRef> recorded;
+                std::copy_if(laps.begin(), laps.end(), std::back_inserter(recorded), [](const SourceRef& l) { return !l.is_live(); });
+                QCOMPARE(recorded.size(), size_t(2));
+                gauges::VideoGaugeElement* e = video->element_of(recorded[0]);
+                QVERIFY(e && e->loaded());
+                // The frame a picture shows, by the grey of its marker block (which repeats every
+                // 32 frames), against the frame the player's position names.
+                auto shown_matches_position = [e] {
+                    const QImage picture = e->player() ? e->player()->current_picture() : QImage();
+                    if (picture.isNull()) return false;
+                    const QPoint at(int(16.0 * picture.width() / dev::LAP_VIDEO_WIDTH),
+                                    int(16.0 * picture.height() / dev::LAP_VIDEO_HEIGHT));
+                    const long long frame = std::llround(e->position() * dev::LAP_VIDEO_FPS);
+                    const int expected = std::clamp(int((devservice::clip_frame_level(frame) - 16) * 255.0 / 219.0 + 0.5), 0, 255);
+                    return std::abs(qGray(picture.pixel(at)) - expected) <= 4;
+                };
+                // The cursor moved along the lap, and three times as far: the picture shows the
+                // lap's moments, from its start in the video (the lap's samples are evenly spaced).
+                const double lap_start = e->plan().lap_start() * 60;
+                video_host->update_data_index(recorded[0], 2000);
+                QTRY_VERIFY_WITH_TIMEOUT(e->position() > lap_start + 1 && shown_matches_position(), 20000);
+                const double first = e->position() - lap_start;
+                video_host->update_data_index(recorded[0], 6000);
+                QTRY_VERIFY_WITH_TIMEOUT(std::abs(e->position() - lap_start - 3 * first) < 0.35 && shown_matches_position(), 20000);
+            }
+            shot(app, "07_dashboard_video");
+
+            // A gauge's editor, and the Customize Channel dialog from the cog of its chosen channel.
+            // On to a page with a dial or a readout (the first page, wrapping).
+            dashboard::ChannelAnalysisWidget* host = nullptr;
+            for (size_t i = 0; i <= dashboard->page_collection().screens().size() && !host; ++i) {
                 for (auto* h : dashboard->current_screen()->findChildren<dashboard::ChannelAnalysisWidget*>())
                     if (h->gauge() && !host) {
                         const std::string type = gauges::config_gauge_type(*h->gauge_config());
                         if (type == "Analog" || type == "Digital" || type == "Bargraph") host = h;
                     }
+                if (host) break;
+                dashboard->next_page();
+                if (dashboard->carousel()) dashboard->carousel()->finish_slide();
             }
             QVERIFY(host);
             host->show_customize_dialog();

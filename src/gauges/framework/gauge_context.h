@@ -9,6 +9,7 @@
 #include "core/json.h"
 #include "core/sourceref.h"
 
+#include <QObject>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,12 +38,18 @@ struct VideoData {
     double time_offset = 0;     // minutes from the session clock to the video's clock
 };
 
-// What a video gauge asks for a recorded lap's video; the dashboard has none to give yet.
-class VideoDataSource {
+// What a video gauge asks for a recorded lap's video. An answer may come later than the
+// question (a clip still on its way): the source then emits video_data_changed for the session
+// and the gauge asks again.
+class VideoDataSource : public QObject {
+    Q_OBJECT
 public:
-    virtual ~VideoDataSource() = default;
+    using QObject::QObject;
     virtual VideoData get_video_data(const std::string& session_id, const std::string& cam_id,
                                      double video_widget_width) = 0;
+
+signals:
+    void video_data_changed(const QString& session_id);
 };
 
 // A gauge's cursor moved: the gauge and the laps' new indexes (the page moves the others).

@@ -288,9 +288,30 @@ void VideoGauge::add_results(const std::vector<std::string>& channels, const Gau
     }
 }
 
+void VideoGauge::watch_video_source() {
+    VideoDataSource* source = context().datastore_wrapper;
+    if (!source || source == watched_source_) return;
+    if (watched_source_) disconnect(watched_source_, nullptr, this, nullptr);
+    watched_source_ = source;
+    connect(source, &VideoDataSource::video_data_changed, this, &VideoGauge::on_video_data_changed);
+}
+
+void VideoGauge::on_video_data_changed(const QString& session_id) {
+    const std::string session = session_id.toStdString();
+    const std::vector<SourceRef> laps = selected_laps_;
+    for (const SourceRef& lap : laps) {
+        if (lap.session != session) continue;
+        if (VideoGaugeElement* e = element_of(lap))
+            e->refresh();
+        else
+            lap_added(lap);
+    }
+}
+
 void VideoGauge::lap_added(const SourceRef& lap) {
     // A phone only shows that video is not played there.
     if (context().livestream_mode || mobile()) return;
+    watch_video_source();
     const VideoData v = get_video_data("Camera 1", lap.session, width());
     if (v.url.empty()) return;
     VideoGaugeElement* e = make_element();

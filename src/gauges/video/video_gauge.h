@@ -161,6 +161,9 @@ protected:
 
 private:
     void lap_added(const SourceRef& lap);
+    // The source's answer for a session changed: its laps without a video ask again.
+    void on_video_data_changed(const QString& session_id);
+    void watch_video_source();
     void lap_removed(const SourceRef& lap);
     VideoGaugeElement* make_element();
     void elements_changed();
@@ -171,6 +174,7 @@ private:
     std::vector<SourceRef> selected_laps_;
     std::vector<std::pair<SourceRef, QPointer<VideoGaugeElement>>> elements_;
     QPointer<VideoGaugeElement> live_;
+    QPointer<VideoDataSource> watched_source_;
     std::unordered_map<SourceRef, long long> last_index_;
     std::unordered_map<SourceRef, QColor> saved_colors_;
     bool mute_ = false;

@@ -21,7 +21,9 @@
 #include "uix/panel/flyin_panel.h"
 #include "uix/toast/toast.h"
 
+#include <QDir>
 #include <QKeyEvent>
+#include <QStandardPaths>
 #include <QQmlEngine>
 #include <QQuickWindow>
 
@@ -48,6 +50,7 @@ DashboardShell::PagesMaker& DashboardShell::pages_maker() {
         context.fields.gauges.dashboard_state = &shell.data().dashboard_state();
         context.fields.gauges.color_sequence = &shell.data().color_sequence();
         context.fields.gauges.channel_customizer = &dashboard::AlertsChannelCustomizer::instance();
+        context.fields.gauges.datastore_wrapper = shell.video_source();
         context.fields.datastore = &shell.data();
         context.fields.update_playback_progress_cb = [guard](const SourceRef& lap, long long index) {
             if (guard && guard->playback_bar()) guard->playback_bar()->update_playback_progress(lap, index);
@@ -68,6 +71,8 @@ DashboardShell::PagesMaker& DashboardShell::pages_maker() {
 DashboardShell::DashboardShell(QQuickItem* parent) : ScreenBehavior(parent) {
     // The data side: state, alert engine, selection queue, lap cache and colours.
     data_ = std::make_unique<dashboard::DashboardScreen>();
+    video_source_ = std::make_unique<dashboard::ServiceVideoSource>(
+        QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("videos")));
     engine_ = std::make_unique<dashboard::AlertEngine>(data_->dashboard_state());
     // The gauge editor of the dashboard offers no video gauge.
     gauges::GaugeSelectionView::hidden_gauges = {QStringLiteral("Video")};
@@ -136,6 +141,7 @@ void DashboardShell::set_velmor_connection(VelmorConnection* connection) {
     connection_ = connection;
     laps_list_.set_connection(connection ? connection->token_holder() : TokenHolderPtr());
     data_->token = connection ? connection->token_holder() : TokenHolderPtr();
+    video_source_->set_token(data_->token);
     data_->current_user_uri = connection ? std::optional<std::string>(connection->user_uri().toStdString()) : std::nullopt;
     if (connection && connection->livestream()) data_->set_livestream(connection->livestream());
     emit velmor_connectionChanged();

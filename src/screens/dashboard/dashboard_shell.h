@@ -18,6 +18,7 @@
 #include "dashboard/layouts/analysis_carousel.h"
 #include "dashboard/data/dashboard_screen.h"
 #include "dashboard/data/laps_list_view.h"
+#include "dashboard/data/service_video_source.h"
 #include "dashboard/host/analysis_page.h"
 #include "dashboard/pages/dashboard_pages_calls.h"
 #include "screens/app_main_frame.h"
@@ -94,6 +95,8 @@ public:
     // Side effect: the data side binds the client's events.
     void set_velmor_livestream(VelmorLivestream* livestream);
     TrackManager* track_manager() const { return track_manager_; }
+    // The recorded videos the video gauges of the pages play.
+    dashboard::ServiceVideoSource* video_source() const { return video_source_.get(); }
     // Side effect: handed to the data side.
     void set_track_manager(TrackManager* manager);
     PresetManager* preset_manager() const { return preset_manager_; }
@@ -180,6 +183,7 @@ private:
 
     dashboard::LapsListView laps_list_;
     std::unique_ptr<dashboard::DashboardScreen> data_;
+    std::unique_ptr<dashboard::ServiceVideoSource> video_source_;
     std::unique_ptr<dashboard::AlertEngine> engine_;
     dashboard::AnalysisPageCollection collection_;
     std::unique_ptr<dashboard::DashboardPagesCalls> pages_;

@@ -488,7 +488,8 @@ public:
         if (device) device->setParent(reply);
         pending_.insert(job);
         auto too_large = std::make_shared<bool>(false);
-        limit_answer_size(reply, MAX_REST_BODY_BYTES, [too_large] { *too_large = true; });
+        const std::int64_t max_bytes = spec.max_answer_bytes > 0 ? spec.max_answer_bytes : MAX_REST_BODY_BYTES;
+        limit_answer_size(reply, max_bytes, [too_large] { *too_large = true; });
 
         auto connect_timed_out = std::make_shared<bool>(false);
         if (spec.connect_timeout_ms > 0) {
@@ -549,7 +550,7 @@ public:
                 reply->abort();
             });
         }
-        QObject::connect(reply, &QNetworkReply::finished, this, [this, job, reply, too_large, connect_timed_out, aborted] {
+        QObject::connect(reply, &QNetworkReply::finished, this, [this, job, reply, too_large, max_bytes, connect_timed_out, aborted] {
             pending_.erase(job);
             if (*aborted)
                 job->finish(failure(HttpError::Other, "Operation canceled", int(QNetworkReply::OperationCanceledError)));
@@ -559,7 +560,7 @@ public:
                                            job->spec.connect_timeout_ms),
                                     int(QNetworkReply::TimeoutError)));
             else
-                job->finish(*too_large ? failure(HttpError::TooLarge, answer_too_large_text(MAX_REST_BODY_BYTES),
+                job->finish(*too_large ? failure(HttpError::TooLarge, answer_too_large_text(max_bytes),
                                                  int(QNetworkReply::OperationCanceledError))
                                        : result_of(reply));
             reply->deleteLater();

@@ -126,6 +126,9 @@ struct HttpRequestSpec {
     // Upload progress (bytes sent, bytes in total), called on the network thread. Keep it short
     // and thread-safe.
     std::function<void(std::int64_t sent, std::int64_t total)> upload_progress;
+    // When above 0: the largest answer taken, in place of MAX_REST_BODY_BYTES (a larger one ends
+    // the transfer as HttpError::TooLarge).
+    std::int64_t max_answer_bytes = 0;
     // A PEM bundle whose certificates replace the default CA certificates of an https request
     // (empty: the defaults). A bundle that cannot be read fails the request as HttpError::Tls.
     QString ca_file;
