@@ -119,6 +119,11 @@ QNetworkReply* PictureNetworkManager::createRequest(Operation op, const QNetwork
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply, max_bytes](qint64 received, qint64) {
         if (received > max_bytes) cut_off(reply, "the picture is too large");
     });
+    // Qt holds back progress signals that come close together (the last one only after the
+    // reply has finished), so the bytes waiting to be read are counted as they come in too.
+    connect(reply, &QIODevice::readyRead, reply, [reply, max_bytes] {
+        if (reply->bytesAvailable() > max_bytes) cut_off(reply, "the picture is too large");
+    });
     auto* deadline = new QTimer(reply);
     deadline->setSingleShot(true);
     connect(deadline, &QTimer::timeout, reply, [reply] { cut_off(reply, "no whole picture in time"); });
