@@ -74,7 +74,7 @@ private slots:
         QCOMPARE(QString::fromStdString(g.value_text_of(g.tile(0))), shown);
     }
 
-    void no_laps_show_no_data() {
+    void no_laps_show_the_no_data_text() {
         DigitalProbe g;
         g.updatePolish();
         QCOMPARE(g.tile_list().size(), size_t(1));
