@@ -97,16 +97,21 @@ QSGNode* HeatChartBand::updatePaintNode(QSGNode* old_node, UpdatePaintNodeData*)
     const int n = int(cols.size());
     const auto rgba = [](const HeatRgb& c) { return Rgba{c[0] / 255.0, c[1] / 255.0, c[2] / 255.0, 1.0}; };
     last_written_ = 0;
-    if (quads->count() != n || drawn_.size() != cols.size()) {
-        quads->reset(n);
-        for (int j = 0; j < n; ++j) quads->set_quad(j, QRectF(j, 0, 1, 1), rgba(cols[size_t(j)]));
-        last_written_ = n;
-    } else {
-        for (int j = 0; j < n; ++j)
-            if (cols[size_t(j)] != drawn_[size_t(j)]) {
-                quads->set_color(j, rgba(cols[size_t(j)]));
-                ++last_written_;
-            }
+    // The slots of the most columns a picture has, made once: a picture of a column fewer or
+    // more (the strip's columns are cut to whole ones) rewrites only what differs.
+    const int capacity = HeatBandPicture::MAX_SAMPLES + 1;
+    if (quads->count() != capacity) {
+        quads->reset(capacity);
+        drawn_.clear();
+    }
+    for (int j = 0; j < n && j < capacity; ++j)
+        if (size_t(j) >= drawn_.size() || cols[size_t(j)] != drawn_[size_t(j)]) {
+            quads->set_quad(j, QRectF(j, 0, 1, 1), rgba(cols[size_t(j)]));
+            ++last_written_;
+        }
+    for (int j = n; j < int(drawn_.size()); ++j) {
+        quads->clear_quad(j);
+        ++last_written_;
     }
     drawn_ = cols;
     quads->sync();
@@ -203,7 +208,7 @@ void HeatChartGauge::clear_bands() {
 
 void HeatChartGauge::refresh_view() {
     clear_bands();
-    live_dirty_ = false;
+    live_laps_.clear();
     const Json& configured = config_at(config(), {"Channel", "channel"});
     const std::vector<ChannelDataPtr>* xs = data_of(mode_x_channel(mode_));
     double right = 0;
@@ -261,7 +266,7 @@ void HeatChartGauge::update_data(const SourceRef& lap, size_t appended, size_t r
     if (appended == 0 && removed == 0) return;
     if (std::none_of(bands_.begin(), bands_.end(), [&](const HeatChartBand* b) { return b->value_channel_data->source == lap; }))
         return;
-    live_dirty_ = true;
+    if (std::find(live_laps_.begin(), live_laps_.end(), lap) == live_laps_.end()) live_laps_.push_back(lap);
     if (QQuickItem::window()) polish();
     else refresh_live();
 }
@@ -272,20 +277,26 @@ void HeatChartGauge::updatePolish() {
 }
 
 void HeatChartGauge::refresh_live() {
-    if (!live_dirty_) return;
-    live_dirty_ = false;
+    if (live_laps_.empty()) return;
+    const auto grew = [&](const HeatChartBand* b) {
+        return std::find(live_laps_.begin(), live_laps_.end(), b->value_channel_data->source) != live_laps_.end();
+    };
     // Every band's scale reaches at least as far as it did, and the shared end follows the
-    // furthest lap; each band then rewrites the columns that changed.
+    // furthest lap; the bands of the laps that grew are built again (all of them when the
+    // shared end moved), each then rewriting only the columns that changed.
     double right = max_x_;
     for (HeatChartBand* b : bands_) {
         b->min_suggested_x = std::max(b->min_suggested_x, b->picture().max_x_value);
         right = std::max({right, b->min_suggested_x, hc_last_x(*b->x_channel_data)});
     }
+    const bool widened = right != max_x_;
     for (HeatChartBand* b : bands_) {
+        if (!widened && !grew(b)) continue;
         b->overall_max_x = right;
         b->build();
     }
-    if (right != max_x_) {
+    live_laps_.clear();
+    if (widened) {
         max_x_ = right;
         const double cursor = cursor_x();
         set_window({0, right, right});

@@ -129,7 +129,8 @@ private:
     double suggested_time_ = 1.0;
     double min_suggested_x_ = 1.0;
     double max_x_ = 0;
-    bool live_dirty_ = false;
+    // Laps that grew since the last live rebuild.
+    std::vector<SourceRef> live_laps_;
 
     std::vector<std::pair<std::string, std::vector<ChannelDataPtr>>> gauge_data_;
     QQuickItem* band_area_ = nullptr;

@@ -90,47 +90,53 @@ QSGNode* ScatterDots::updatePaintNode(QSGNode* old_node, UpdatePaintNodeData*) {
     if (!root) {
         root = new QSGNode;
         root->appendChildNode(new ScatterGridNode);
+        cursor_node_ = new uix::QuadsNode;  // the cursor dots, one slot a lap
+        root->appendChildNode(cursor_node_);
+        lap_nodes_.clear();
         g.nodes_dirty_ = true;
     }
     auto* grid = static_cast<ScatterGridNode*>(root->firstChild());
     if (g.nodes_dirty_) {
         grid->update(g.redrawn_ ? scatter_grid(width(), height(), g.plus_minus_) : ScatterGrid{});
-        while (QSGNode* n = grid->nextSibling()) {
-            root->removeChildNode(n);
-            delete n;
+        // The laps' nodes are kept across redraws (their buffers too, where the count stays).
+        while (lap_nodes_.size() > g.laps_.size()) {
+            root->removeChildNode(lap_nodes_.back());
+            delete lap_nodes_.back();
+            lap_nodes_.pop_back();
         }
-        for (auto& d : g.laps_) {
-            auto* dots = new uix::QuadsNode;
-            dots->reset(int(d->corners.size()));
-            for (size_t i = 0; i < d->corners.size(); ++i)
-                dots->set_quad(int(i), QRectF(d->corners[i], QSizeF(g.dot_size_, g.dot_size_)), d->colors[i]);
+        while (lap_nodes_.size() < g.laps_.size()) {
+            lap_nodes_.push_back(new uix::QuadsNode);
+            root->insertChildNodeBefore(lap_nodes_.back(), cursor_node_);
+        }
+        for (size_t l = 0; l < g.laps_.size(); ++l) {
+            ScatterLapDots& d = *g.laps_[l];
+            uix::QuadsNode* dots = lap_nodes_[l];
+            dots->reset(int(d.corners.size()));
+            for (size_t i = 0; i < d.corners.size(); ++i)
+                dots->set_quad(int(i), QRectF(d.corners[i], QSizeF(g.dot_size_, g.dot_size_)), d.colors[i]);
             dots->sync();
-            root->appendChildNode(dots);
-            d->pending_drop = d->pending_append = 0;
+            d.pending_drop = d.pending_append = 0;
         }
-        root->appendChildNode(new uix::QuadsNode);  // the cursor dots, one slot a lap
         g.cursors_dirty_ = true;
         g.nodes_dirty_ = false;
     } else {
-        QSGNode* n = grid->nextSibling();
-        for (auto& d : g.laps_) {
-            auto* dots = static_cast<uix::QuadsNode*>(n);
-            if (d->pending_drop > 0) dots->drop_front(d->pending_drop);
-            const size_t count = d->corners.size();
-            for (size_t i = count - std::min(count, size_t(d->pending_append)); i < count; ++i)
-                dots->append(QRectF(d->corners[i], QSizeF(g.dot_size_, g.dot_size_)), d->colors[i]);
-            d->pending_drop = d->pending_append = 0;
+        for (size_t l = 0; l < g.laps_.size() && l < lap_nodes_.size(); ++l) {
+            ScatterLapDots& d = *g.laps_[l];
+            uix::QuadsNode* dots = lap_nodes_[l];
+            if (d.pending_drop > 0) dots->drop_front(d.pending_drop);
+            const size_t count = d.corners.size();
+            for (size_t i = count - std::min(count, size_t(d.pending_append)); i < count; ++i)
+                dots->append(QRectF(d.corners[i], QSizeF(g.dot_size_, g.dot_size_)), d.colors[i]);
+            d.pending_drop = d.pending_append = 0;
             dots->sync();
-            n = n->nextSibling();
         }
     }
     if (g.cursors_dirty_) {
-        auto* cursors = static_cast<uix::QuadsNode*>(root->lastChild());
-        if (cursors->count() != int(g.laps_.size())) cursors->reset(int(g.laps_.size()));
+        if (cursor_node_->count() != int(g.laps_.size())) cursor_node_->reset(int(g.laps_.size()));
         for (size_t i = 0; i < g.laps_.size(); ++i)
-            cursors->set_quad(int(i), QRectF(g.laps_[i]->cursor_corner, QSizeF(g.cursor_size_, g.cursor_size_)),
-                              g.laps_[i]->cursor_color);
-        cursors->sync();
+            cursor_node_->set_quad(int(i), QRectF(g.laps_[i]->cursor_corner, QSizeF(g.cursor_size_, g.cursor_size_)),
+                                   g.laps_[i]->cursor_color);
+        cursor_node_->sync();
         g.cursors_dirty_ = false;
     }
     return root;

@@ -67,6 +67,9 @@ protected:
 
 private:
     ScatterplotGauge* gauge_;
+    // Render-side: the laps' dot nodes in the laps' order, and the cursor dots after them.
+    std::vector<uix::QuadsNode*> lap_nodes_;
+    uix::QuadsNode* cursor_node_ = nullptr;
 };
 
 class ScatterplotGauge : public velmor::gauges::BaseGauge {
