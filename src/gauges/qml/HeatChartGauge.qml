@@ -1,10 +1,12 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Velmor.Gauges.Impl as T
 import Velmor.Uix.Impl as U
 
 // The heat chart's look: each band's channel name at its left (the bands and the cursor line
-// are drawn by the gauge), the value box beside the cursor, and at the top left the x axis
-// toggle with the cursor's x; pressing either toggles time and distance.
+// are drawn by the gauge), the value box beside the cursor, and at the top right the x axis
+// toggle with the cursor's x (clear of the host's buttons at the right); pressing either
+// toggles time and distance.
 T.HeatChartGauge {
     id: gauge
 
@@ -38,7 +40,7 @@ T.HeatChartGauge {
     Row {
         objectName: "mode_toggle"
         anchors.right: parent.right
-        anchors.rightMargin: 6
+        anchors.rightMargin: 50
         y: 4
         spacing: 6
         ChartLabelButton {
