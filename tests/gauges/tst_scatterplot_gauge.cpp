@@ -186,6 +186,10 @@ private slots:
         ScatterRig starts_missing;
         starts_missing.feed(SourceRef(1, 7), {{"LatG", {NAN, 1}, 0, 10}, {"LongG", {NAN}, 0, 10}});
         QCOMPARE(starts_missing.gauge.gauge_note(), QString("No data for LatG,LongG"));
+        // A live lap that has no samples yet lacks none.
+        ScatterRig live;
+        live.feed(SourceRef::live(7), {{"LatG", {}, 0, 10}, {"LongG", {}, 0, 10}});
+        QCOMPARE(live.gauge.gauge_note(), QString());
     }
 
     // The cursor dot: the dot of the sample at or before the index, the last past them all;

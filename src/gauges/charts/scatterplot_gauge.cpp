@@ -64,7 +64,12 @@ public:
 
 const Json& sc_tab_channel(const Json& config, const char* tab) { return config_at(config, {tab, "channel"}); }
 
-bool sc_no_data(const ChannelData& d) { return d.values.empty() || std::isnan(d.values[0]); }
+// A live lap that has no samples yet is not missing any: it starts empty, and a redraw follows
+// only data changes, not its samples, so the note would stay over its dots.
+bool sc_no_data(const ChannelData& d) {
+    if (d.values.empty()) return !d.source.is_live();
+    return std::isnan(d.values[0]);
+}
 
 }  // namespace
 
