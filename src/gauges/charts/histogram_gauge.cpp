@@ -82,8 +82,10 @@ Rgba HistogramView::view_color() const {
 Rgba HistogramView::bar_color(int bin) const { return bin == highlighted_ && highlight_on_ ? highlight_color : view_color(); }
 
 void HistogramView::build() {
+    // Only a live lap loses samples at its front: a recorded one is counted from its own samples.
+    keeps_values_ = channel_data && channel_data->source.is_live();
     counted_.clear();
-    if (channel_data) counted_.assign(channel_data->values.begin(), channel_data->values.end());
+    if (keeps_values_) counted_.assign(channel_data->values.begin(), channel_data->values.end());
     highlighted_ = 0;
     highlight_on_ = false;
     recount();
@@ -92,9 +94,13 @@ void HistogramView::build() {
 void HistogramView::recount() {
     ++recounts_;
     std::vector<double> values;
-    values.reserve(counted_.size());
-    for (const double v : counted_)
-        if (std::isfinite(v)) values.push_back(v);
+    const auto take = [&](const auto& from) {
+        values.reserve(from.size());
+        for (const double v : from)
+            if (std::isfinite(v)) values.push_back(v);
+    };
+    if (keeps_values_) take(counted_);
+    else if (channel_data) take(channel_data->values);
     if (values.empty()) {
         // Nothing to count: only the grid.
         empty_ = true;
@@ -122,6 +128,11 @@ void HistogramView::touch_bar(int bin) {
 
 void HistogramView::update_data(size_t appended, size_t removed) {
     if (!channel_data) return;
+    if (!keeps_values_) {
+        // A recorded lap changed in place: counted again from its samples.
+        recount();
+        return;
+    }
     const auto& shared = channel_data->values;
     bool out_of_range = empty_;
     // The samples that left the lap's front come out of their bins.
@@ -174,7 +185,7 @@ void HistogramView::update_data_index(long long index) {
     try {
         bin = histogram_.select_bin(v);
     } catch (const HistogramException&) {
-        counted_.assign(channel_data->values.begin(), channel_data->values.end());
+        if (keeps_values_) counted_.assign(channel_data->values.begin(), channel_data->values.end());
         recount();
         try {
             bin = histogram_.select_bin(v);

@@ -75,8 +75,10 @@ private:
     Rgba view_color() const;
 
     Histogram histogram_;
-    // The values counted, in the lap's order, so that those leaving its front can be taken out.
+    // A live lap's values counted, in the lap's order, so that those leaving its front can be
+    // taken out (the shared samples no longer hold them).
     std::deque<double> counted_;
+    bool keeps_values_ = false;
     int highlighted_ = 0;
     // Whether a cursor move has painted the highlighted bar (a fresh view shows none).
     bool highlight_on_ = false;
