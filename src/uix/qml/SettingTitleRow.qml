@@ -1,0 +1,15 @@
+import QtQuick
+import Velmor.Uix.Impl as T
+
+// A section header of a settings panel.
+Text {
+    height: 44
+    leftPadding: 12
+    verticalAlignment: Text.AlignBottom
+    bottomPadding: 6
+    textFormat: Text.PlainText
+    elide: Text.ElideRight
+    color: T.Colors.accent
+    font.pixelSize: 16
+    font.bold: true
+}
