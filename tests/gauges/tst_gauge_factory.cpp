@@ -214,6 +214,7 @@ private slots:
         // Without a configuration the map view is its vector renderer.
         QTest::newRow("Map View") << "Map View" << "velmor::gauges::TrackmapGauge" << "";
         QTest::newRow("Track Map") << "Track Map" << "velmor::gauges::TrackmapGauge" << "";
+        QTest::newRow("Bitmap") << "Bitmap" << "velmor::gauges::BitmapGauge" << "";
     }
     void every_row_makes_its_gauge() {
         QFETCH(QString, key);
@@ -261,7 +262,9 @@ private slots:
             }
         }
         built.sort();
-        QCOMPARE(built, (QStringList{"DigitalGaugeTextValues", "MultiChannelSelectionView", "SingleChannelSelectionView"}));
+        QCOMPARE(built, (QStringList{"BitmapCustomizationView", "DigitalGaugeTextValues", "MapViewCustomizationView",
+                                     "MultiChannelSelectionView", "OverviewCustomizationView", "SingleChannelSelectionView",
+                                     "ThermalImageCustomizationView", "TrackCustomizationView", "VideoCustomizationView"}));
         QVERIFY2(LogCapture::warnings().isEmpty(), qPrintable(LogCapture::warnings().join('\n')));
     }
 };

@@ -34,6 +34,7 @@ Json panel_items() {
         {{"type", "numeric"}, {"title", "Count"}, {"section", "prefs"}, {"key", "count"}},
         {{"type", "string"}, {"title", "Name"}, {"section", "prefs"}, {"key", "name"}},
         {{"type", "level_editor"}, {"title", "Level"}, {"section", "prefs"}, {"key", "level"}},
+        {{"type", "remark"}, {"title", "A line of text below the rows."}},
         {{"type", "string"}, {"title", "Missing"}, {"section", "prefs"}, {"key", "absent"}},
         {{"type", "colour_wheel"}, {"title", "Unknown"}, {"section", "prefs"}, {"key", "name"}},
         "not an item",
@@ -62,6 +63,7 @@ QQuickItem* panel_find(QQuickItem* root, const char* name, int nth = 0) {
 
 void panel_register(SettingsPanel& panel) {
     panel.register_type("level_editor", [](SettingsPanel* p, const Json& d) { return new PanelLevelItem(p, d); });
+    panel.register_type("remark", [](SettingsPanel* p, const Json& d) { return new SettingItem(p, d, QStringLiteral("note")); });
 }
 
 }  // namespace
@@ -78,7 +80,7 @@ private slots:
         QCOMPARE(panel.build(&parser, panel_items(), QStringLiteral("Panel")), QString());
         QStringList kinds;
         for (SettingItem* i : panel.items()->items()) kinds << i->kind();
-        QCOMPARE(kinds, (QStringList{"title", "bool", "options", "numeric", "string", "custom"}));
+        QCOMPARE(kinds, (QStringList{"title", "bool", "options", "numeric", "string", "custom", "note"}));
         QCOMPARE(log.warnings().size(), 3);  // the missing option, the unknown type, the non-object
         QCOMPARE(panel.item("prefs", "level")->label(), QStringLiteral("[5]"));
         QCOMPARE(panel.title(), QStringLiteral("Panel"));
@@ -108,7 +110,7 @@ private slots:
         SettingsPanel panel;
         panel_register(panel);
         Json items = panel_items();
-        items.erase(items.begin() + 6, items.end());  // the items that are taken
+        items.erase(items.begin() + 7, items.end());  // the items that are taken
         panel.build(&parser, items);
         QSignalSpy changes(&panel, &SettingsPanel::on_config_change);
         SettingItem* item = panel.item("prefs", key);
@@ -131,11 +133,17 @@ private slots:
         panel_register(*panel);
         panel->setSize(QSizeF(480, 640));
         Json items = panel_items();
-        items.erase(items.begin() + 6, items.end());
+        items.erase(items.begin() + 7, items.end());
         panel->build(&parser, items, QStringLiteral("Panel"));
         QVERIFY(window.exposed());
         QTRY_VERIFY2(panel_find(panel, "setting_switch"), qPrintable(log.warnings().join('\n')));
         QVERIFY(panel_find(panel, "settings_title"));
+        // Every row lies below the one before it, the note last, as high as its text.
+        QQuickItem* note = panel_find(panel, "setting_note");
+        QVERIFY(note);
+        QVERIFY(note->height() >= 20);
+        QQuickItem* custom = panel_find(panel, "setting_custom");
+        QVERIFY(note->mapToScene({0, 0}).y() >= custom->mapToScene({0, custom->height()}).y());
         QVERIFY(panel_find(panel, "setting_choice"));
         QVERIFY(panel_find(panel, "setting_field", 1));
         QQuickItem* label = panel_find(panel, "setting_label");

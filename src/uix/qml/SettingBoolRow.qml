@@ -7,14 +7,14 @@ SettingRow {
     id: row
     required property T.SettingItem setting
     objectName: "setting_bool"
-    title: row.setting.title
-    desc: row.setting.desc
+    title: row.setting ? row.setting.title : ""
+    desc: row.setting ? row.setting.desc : ""
 
     BetterSwitch {
         objectName: "setting_switch"
         anchors.verticalCenter: parent.verticalCenter
         anchors.right: parent.right
-        checked: row.setting.value === "1"
+        checked: row.setting ? row.setting.value === "1" : false
         onToggled: row.setting.take_text(checked ? "1" : "0")
     }
 }

@@ -7,8 +7,8 @@ SettingRow {
     id: row
     required property T.SettingItem setting
     objectName: "setting_custom"
-    title: row.setting.title
-    desc: row.setting.desc
+    title: row.setting ? row.setting.title : ""
+    desc: row.setting ? row.setting.desc : ""
     tappable: true
     onTapped: row.setting.release()
 
@@ -20,7 +20,7 @@ SettingRow {
         width: parent.width
         horizontalAlignment: Text.AlignRight
         elide: Text.ElideRight
-        text: row.setting.label
+        text: row.setting ? row.setting.label : ""
         textFormat: Text.PlainText
         color: T.Colors.foreground
         font.pixelSize: 15

@@ -6,5 +6,5 @@ import Velmor.Uix.Impl as T
 SettingTitleRow {
     id: row
     required property T.SettingItem setting
-    text: row.setting.title
+    text: row.setting ? row.setting.title : ""
 }

@@ -11,7 +11,7 @@ Text {
     rightPadding: 12
     topPadding: 3
     bottomPadding: 15
-    text: row.setting.title
+    text: row.setting ? row.setting.title : ""
     textFormat: Text.PlainText
     wrapMode: Text.Wrap
     font.pixelSize: 12

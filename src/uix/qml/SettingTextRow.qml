@@ -8,8 +8,8 @@ SettingRow {
     id: row
     required property T.SettingItem setting
     objectName: "setting_text"
-    title: row.setting.title
-    desc: row.setting.desc
+    title: row.setting ? row.setting.title : ""
+    desc: row.setting ? row.setting.desc : ""
 
     TextField {
         id: field
@@ -18,8 +18,8 @@ SettingRow {
         anchors.right: parent.right
         width: Math.min(220, row.width * 0.45)
         font.pixelSize: 15
-        text: row.setting.value
-        inputMethodHints: row.setting.kind === "numeric" ? Qt.ImhFormattedNumbersOnly : Qt.ImhNone
+        text: row.setting ? row.setting.value : ""
+        inputMethodHints: row.setting && row.setting.kind === "numeric" ? Qt.ImhFormattedNumbersOnly : Qt.ImhNone
         onEditingFinished: {
             if (!row.setting.take_text(field.text)) field.text = row.setting.value
         }

@@ -3,9 +3,8 @@ import Velmor.Uix.Impl as T
 
 // A section header of a settings panel.
 Text {
-    height: 44
     leftPadding: 12
-    verticalAlignment: Text.AlignBottom
+    topPadding: 18
     bottomPadding: 6
     textFormat: Text.PlainText
     elide: Text.ElideRight

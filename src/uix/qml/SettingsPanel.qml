@@ -55,13 +55,18 @@ T.SettingsPanel {
             }
             Repeater {
                 model: panel.items
-                delegate: Loader {
+                delegate: Item {
                     id: row
                     required property T.SettingItem setting
                     required property string kind
                     width: content.width
-                    height: row.item ? (row.item as Item).height : 0
-                    Component.onCompleted: row.setSource(panel.row_file(row.kind), {"setting": row.setting, "width": row.width})
+                    height: loader.height
+                    // Unsized: the loader takes its row's size, the row its own height.
+                    Loader {
+                        id: loader
+                        Component.onCompleted: loader.setSource(panel.row_file(row.kind),
+                                                                {"setting": row.setting, "width": Qt.binding(() => row.width)})
+                    }
                 }
             }
         }
