@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmor.Uix as U
+import Velmor.Uix.Impl as UI
 import Velmor.Gauges.Impl as T
 
 // The thresholds editor: the warning and alert levels and whether low values are the bad ones.
@@ -18,7 +19,7 @@ T.MidHighEditor {
         columnSpacing: 10
         rowSpacing: 5
 
-        Label { text: "Warning"; Layout.fillWidth: true; horizontalAlignment: Text.AlignRight; padding: 5 }
+        Text { text: "Warning"; Layout.fillWidth: true; horizontalAlignment: Text.AlignRight; padding: 5; color: UI.Colors.foreground; font.pixelSize: 16 }
         U.SpinValueField {
             objectName: "warn_field"
             min_value: 0
@@ -26,7 +27,7 @@ T.MidHighEditor {
             value: editor.warn
             onValueChanged: editor.warn = value
         }
-        Label { text: "Alert"; Layout.fillWidth: true; horizontalAlignment: Text.AlignRight; padding: 5 }
+        Text { text: "Alert"; Layout.fillWidth: true; horizontalAlignment: Text.AlignRight; padding: 5; color: UI.Colors.foreground; font.pixelSize: 16 }
         U.SpinValueField {
             objectName: "alert_field"
             min_value: 0
@@ -34,7 +35,7 @@ T.MidHighEditor {
             value: editor.alert
             onValueChanged: editor.alert = value
         }
-        Label { text: "Inverted Scaling"; Layout.fillWidth: true; horizontalAlignment: Text.AlignRight; padding: 5 }
+        Text { text: "Inverted Scaling"; Layout.fillWidth: true; horizontalAlignment: Text.AlignRight; padding: 5; color: UI.Colors.foreground; font.pixelSize: 16 }
         CheckBox {
             objectName: "inverted_box"
             checked: editor.inverted

@@ -1,6 +1,6 @@
 import QtQuick
-import QtQuick.Controls
 import Velmor.Uix as U
+import Velmor.Uix.Impl as UI
 import Velmor.Gauges.Impl as T
 
 // One whole number between the item's bounds.
@@ -17,7 +17,7 @@ T.SpinValueEditor {
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 10
-            Label { text: "Value"; anchors.verticalCenter: parent.verticalCenter }
+            Text { text: "Value"; anchors.verticalCenter: parent.verticalCenter; color: UI.Colors.foreground; font.pixelSize: 16 }
             U.SpinValueField {
                 objectName: "spin_field"
                 min_value: editor.min_value
