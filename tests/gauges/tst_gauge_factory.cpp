@@ -189,10 +189,10 @@ private slots:
         QVERIFY(analog);
         QVERIFY(qobject_cast<AnalogGauge*>(analog.get()));
         QCOMPARE(analog->parentItem(), &parent);
-        std::unique_ptr<BaseGauge> bitmap(gauge_factory_create("Bitmap", {.engine = &engine}, &parent));
-        auto* placeholder = qobject_cast<PlaceholderGauge*>(bitmap.get());
+        std::unique_ptr<BaseGauge> overview(gauge_factory_create("Overview", {.engine = &engine}, &parent));
+        auto* placeholder = qobject_cast<PlaceholderGauge*>(overview.get());
         QVERIFY(placeholder);
-        QCOMPARE(placeholder->type_key(), QString("Bitmap"));
+        QCOMPARE(placeholder->type_key(), QString("Overview"));
         QVERIFY(!gauge_factory_create("Nope", {.engine = &engine}, &parent));
         QVERIFY2(LogCapture::warnings().size() == 1, qPrintable(LogCapture::warnings().join('\n')));
     }
