@@ -66,6 +66,7 @@ private slots:
         const double cell_h = phone ? (window.height() - 40.0) / 3 : window.height() - 20.0;
         const char* channels[] = {"Speed", "OilTemp", "Speed"};
         const char* keep[] = {"1", "1", "0"};
+        std::vector<BitmapGauge*> made;
         for (int i = 0; i < 3; ++i) {
             BaseGauge* g = gauge_factory_create("Bitmap", {.engine = &w->engine, .dashboard_state = &state}, w->content());
             QVERIFY(g);
@@ -77,10 +78,25 @@ private slots:
                  {"Settings", {{"bitmap", {{"bitmap_prefs", {{"keep_aspect_ratio", keep[i]}, {"encoded_gauge_image", picture}}}}}}}}));
             g->add_results({channels[i]}, {});
             g->update_data_index(SourceRef{}, 0);
+            made.push_back(qobject_cast<BitmapGauge*>(g));
         }
         QVERIFY(w->exposed());
         QTest::qWait(900);  // the rescale after the first layout
         QVERIFY(velmor::testing::save_shot(w->get(), velmor::testing::shots_dir(), name));
+        // The full picture, then the one scaled to the gauge: two textures each.
+        for (BitmapGauge* g : made) QCOMPARE(g->texture_uploads(), 2);
+        // A new tint is the shader's colour only; a new size one texture more, once it settles.
+        BitmapGauge* first = made.front();
+        state.set_channel_color("Speed", std::make_shared<ColorAlertAction>(Rgba{0.2, 1, 0.2, 1}));
+        first->update_data_index(SourceRef{}, 1);
+        QCOMPARE(first->active_color(), (Rgba{0.2, 1, 0.2, 1}));
+        QTest::qWait(200);
+        (void)w->get()->grabWindow();
+        QCOMPARE(first->texture_uploads(), 2);
+        first->setSize(first->size() * 0.8);
+        QTest::qWait(900);
+        (void)w->get()->grabWindow();
+        QCOMPARE(first->texture_uploads(), 3);
     }
 };
 

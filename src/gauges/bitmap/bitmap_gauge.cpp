@@ -119,10 +119,11 @@ void BitmapGauge::rescale() {
     }
     if (size == last_rescale_size_) return;
     last_rescale_size_ = size;
-    QImage scaled = picture_;
-    if (picture_.width() > size.width() || picture_.height() > size.height())
-        scaled = picture_.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    set_texture_image(std::move(scaled));
+    if (picture_.width() > size.width() || picture_.height() > size.height()) {
+        set_texture_image(picture_.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    } else if (texture_size_ != picture_.size()) {
+        set_texture_image(picture_);
+    }  // else the texture is the full picture already: nothing to upload
     ++rescales_;
     log_info("BitmapGauge: preview recreated with size: [{}, {}]", size.width(), size.height());
 }
@@ -189,7 +190,7 @@ QSGNode* BitmapGauge::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         picture_dirty_ = true;
     }
     if (picture_dirty_) {
-        node->set_image(window(), texture_image_, true);
+        if (node->set_image(window(), texture_image_, true)) ++uploads_;
         picture_dirty_ = false;
     }
     node->set_rect(picture_rect(QSizeF(texture_size_), size(), keep_ratio_));

@@ -53,8 +53,9 @@ public:
     Rgba default_color = DEFAULT_COLOR;
     // The size of the texture now made or waiting (the full picture before the first rescale).
     QSize texture_size() const { return texture_size_; }
-    // How many rescales have made a texture.
+    // How many rescales have made a texture, and how many textures the scene graph has made.
     int rescales() const { return rescales_; }
+    int texture_uploads() const { return uploads_; }
 
     void on_gauge_config(const Json& config) override;
     void add_results(const std::vector<std::string>& channels, const GaugeResults& results) override;
@@ -98,6 +99,7 @@ private:
     QSize last_rescale_size_;
     bool press_held_ = false;
     int rescales_ = 0;
+    int uploads_ = 0;
     ClockEventPtr rescale_event_;
     QPointer<QQuickWindow> watched_window_;
 };
