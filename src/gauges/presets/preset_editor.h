@@ -160,7 +160,7 @@ protected:
     QPointer<PresetEditor> editor_;
 };
 
-class PresetSaveView : public BasePresetSaveableView {
+class PresetSaveView : public velmor::gauges::BasePresetSaveableView {
     Q_OBJECT
     QML_ELEMENT
 
@@ -193,7 +193,7 @@ private:
     QPointer<SharedPresetsView> existing_;
 };
 
-class PresetManageView : public BasePresetSaveableView {
+class PresetManageView : public velmor::gauges::BasePresetSaveableView {
     Q_OBJECT
     QML_ELEMENT
 

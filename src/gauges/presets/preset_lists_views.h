@@ -20,7 +20,7 @@ class PresetManager;
 
 namespace velmor::gauges {
 
-class SharedPresetsView : public PresetListOwner {
+class SharedPresetsView : public velmor::gauges::PresetListOwner {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString mapping_type READ mapping_type WRITE set_mapping_type NOTIFY mapping_typeChanged)
@@ -104,7 +104,7 @@ private:
     int generation_ = 0;  // answers of a request older than the latest load are dropped
 };
 
-class SystemPresetsView : public PresetListOwner {
+class SystemPresetsView : public velmor::gauges::PresetListOwner {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString mapping_type READ mapping_type WRITE set_mapping_type NOTIFY mapping_typeChanged)

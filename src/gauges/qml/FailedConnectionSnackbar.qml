@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Velmor.Uix.Impl as UI
 
 // "Could not load - check your connection" with RETRY, at the bottom left.
 Rectangle {

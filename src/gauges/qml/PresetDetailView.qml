@@ -62,7 +62,7 @@ T.PresetDetailView {
             width: parent.width
             height: Math.max(120, view.height - 10 - 15 * 3 - (view.online ? 55 : 0) - 30 - 100 - 20)
             radius: 10
-            color: Qt.lighter(UI.Colors.background, 1.45)
+            color: Qt.lighter(UI.Colors.items_background, 1.45)
             Image {
                 anchors.fill: parent
                 anchors.margins: 4
@@ -100,9 +100,16 @@ T.PresetDetailView {
                     id: ratio
                     x: 4
                     y: 2
-                    text: UI.Fonts.md("aspect-ratio") + " " + view.highlight_text
+                    text: view.highlight_text
                     textFormat: Text.PlainText
-                    font.family: UI.Fonts.material_family
+                    leftPadding: 19
+                    Text {
+                        y: 1
+                        text: UI.Fonts.md("aspect-ratio")
+                        font.family: UI.Fonts.material_family
+                        font.pixelSize: 15
+                        color: "#151515"
+                    }
                     font.pixelSize: 15
                     color: "#151515"
                 }

@@ -18,7 +18,7 @@ T.PresetEditor {
         width: form.vertical ? form.width - 20 : (form.width - 35) / 2
         height: form.vertical ? (form.height - 35) / 2 : form.height - 20
         radius: 10
-        color: Qt.lighter(UI.Colors.background, 1.45)
+        color: Qt.lighter(UI.Colors.items_background, 1.45)
         Image {
             objectName: "preview"
             anchors.fill: parent

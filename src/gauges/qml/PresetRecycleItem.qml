@@ -72,9 +72,16 @@ Item {
                 id: ratio
                 x: 4
                 y: 2
-                text: UI.Fonts.md("aspect-ratio") + " " + row.highlight_text
+                text: row.highlight_text
                 textFormat: Text.PlainText
-                font.family: UI.Fonts.material_family
+                leftPadding: 18
+                Text {
+                    y: 1
+                    text: UI.Fonts.md("aspect-ratio")
+                    font.family: UI.Fonts.material_family
+                    font.pixelSize: 14
+                    color: "#151515"
+                }
                 font.pixelSize: 14
                 color: "#151515"
             }

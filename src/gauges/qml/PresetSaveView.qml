@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Velmor.Uix.Impl as UI
 import Velmor.Gauges.Impl as T
 
 // "Create New" (NEW, or a login button while signed out) and "Replace Existing" (the user's own

@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls
-import Velmor.Uix.Impl as UI
 import Velmor.Gauges.Impl as T
 
 // PRESETS: the Import / Save / Manage menu of the button's mapping type.

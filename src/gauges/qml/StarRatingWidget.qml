@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Velmor.Uix.Impl as UI
 import Velmor.Gauges.Impl as T
@@ -13,14 +14,14 @@ T.StarRatingWidget {
 
     implicitWidth: glyphs.implicitWidth
     implicitHeight: glyphs.implicitHeight
-    width: implicitWidth
-    height: implicitHeight
 
     Row {
         id: glyphs
+        anchors.centerIn: parent
         Repeater {
             model: stars.stars
             Item {
+                id: star
                 required property string modelData
                 width: stars.star_size
                 height: stars.star_size
@@ -31,9 +32,9 @@ T.StarRatingWidget {
                     color: stars.empty_star_color
                 }
                 Text {
-                    objectName: "star_" + parent.modelData
-                    visible: parent.modelData !== "empty"
-                    text: UI.Fonts.md(parent.modelData === "half" ? "star-half" : "star")
+                    objectName: "star_" + star.modelData
+                    visible: star.modelData !== "empty"
+                    text: UI.Fonts.md(star.modelData === "half" ? "star-half" : "star")
                     font.family: UI.Fonts.material_family
                     font.pixelSize: stars.star_size
                     color: stars.filled_star_color
@@ -42,9 +43,9 @@ T.StarRatingWidget {
         }
     }
     MouseArea {
-        anchors.fill: parent
+        anchors.fill: glyphs
         enabled: stars.interactive
-        onPressed: (mouse) => stars.touch_at(mouse.x, stars.width)
-        onPositionChanged: (mouse) => stars.touch_at(mouse.x, stars.width)
+        onPressed: (mouse) => stars.touch_at(mouse.x, glyphs.width)
+        onPositionChanged: (mouse) => stars.touch_at(mouse.x, glyphs.width)
     }
 }
