@@ -58,7 +58,7 @@ private slots:
         StarRatingWidget w;
         w.touch_at(50, 100);
         QCOMPARE(w.rating(), 1.0);  // not interactive
-        w.setProperty("interactive", true);
+        w.set_interactive(true);
         w.touch_at(50, 100);  // the third of five stars of 20
         QCOMPARE(w.rating(), 3.0);
         w.touch_at(99, 100);

@@ -33,6 +33,12 @@ void StarRatingWidget::set_max_stars(int stars) {
     emit ratingChanged();
 }
 
+void StarRatingWidget::set_interactive(bool on) {
+    if (on == interactive_) return;
+    interactive_ = on;
+    emit interactiveChanged();
+}
+
 QStringList StarRatingWidget::stars() const {
     QStringList out;
     for (int i = 0; i < max_stars_; ++i) {
@@ -147,7 +153,7 @@ uix::ResponsiveDialog* rating_selector_dialog(std::shared_ptr<VelmorAPI> velmor,
     auto* stars = uix::make_with_look<StarRatingWidget, uix::NoBareType>(engine, QStringLiteral("Velmor.Gauges"),
                                                                          QStringLiteral("RatingSelector"));
     if (!stars) return nullptr;
-    stars->setProperty("interactive", true);
+    stars->set_interactive(true);
     stars->set_rating(1);
     QPointer<StarRatingWidget> picked(stars);
     QPointer<QQuickWindow> win(window);

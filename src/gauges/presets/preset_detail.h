@@ -30,7 +30,7 @@ class StarRatingWidget : public QQuickItem {
     QML_ELEMENT
     Q_PROPERTY(double rating READ rating WRITE set_rating NOTIFY ratingChanged)
     Q_PROPERTY(int max_stars READ max_stars WRITE set_max_stars NOTIFY ratingChanged)
-    Q_PROPERTY(bool interactive MEMBER interactive_ NOTIFY interactiveChanged)
+    Q_PROPERTY(bool interactive READ interactive WRITE set_interactive NOTIFY interactiveChanged)
     // One entry per star: "full", "half" or "empty".
     Q_PROPERTY(QStringList stars READ stars NOTIFY ratingChanged)
 
@@ -41,6 +41,8 @@ public:
     void set_rating(double rating);
     int max_stars() const { return max_stars_; }
     void set_max_stars(int stars);
+    bool interactive() const { return interactive_; }
+    void set_interactive(bool on);
     QStringList stars() const;
     // The rating for a touch at x of a widget of the given width (star width = width / stars).
     Q_INVOKABLE void touch_at(qreal x, qreal width);
