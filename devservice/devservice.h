@@ -45,7 +45,8 @@ public:
     // "http://127.0.0.1:<port>" (no trailing slash).
     QUrl base_url() const;
 
-    // Replaces the store with the demo data set ("demo") or an empty one ("empty").
+    // Replaces the store with the demo data set ("demo"), the demo with more shared dashboard
+    // pages ("presets") or an empty one ("empty").
     void seed(const QString& name);
 
     // Knobs for tests. All are thread-safe.

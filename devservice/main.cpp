@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     parser.addHelpOption();
     const QCommandLineOption port_option(QStringLiteral("port"), QStringLiteral("Port to listen on (0: a free one)."),
                                          QStringLiteral("N"), QStringLiteral("0"));
-    const QCommandLineOption seed_option(QStringLiteral("seed"), QStringLiteral("Data set: demo or empty."),
+    const QCommandLineOption seed_option(QStringLiteral("seed"), QStringLiteral("Data set: demo, presets (the demo and more shared dashboard pages) or empty."),
                                          QStringLiteral("name"), QStringLiteral("demo"));
     const QCommandLineOption form_option(
         QStringLiteral("form"),

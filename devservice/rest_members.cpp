@@ -835,6 +835,62 @@ void seed_members(Store& store, const QDateTime& now) {
     store.table("uploadslots");
 }
 
+void seed_shared_pages(Store& store) {
+    auto user_named = [&](const char* name) -> qint64 {
+        for (const auto& [id, row] : store.table("users").rows)
+            if (text_of(row, "username") == QLatin1String(name)) return id;
+        return 0;
+    };
+    const qint64 kit = user_named("kfarrow");
+    const qint64 lina = user_named("lostberg");
+    const qint64 rory = user_named("rmacallan");
+    auto& presets = store.table("presets");
+    auto& ratings = store.table("ratings");
+    // Shared dashboard pages of the other drivers, more than one page of a list, each a page
+    // configuration the dashboard can build.
+    auto page_gauge = [](const char* gauge, const char* channel, double cx, double cy) {
+        return Json{{"center_x", cx}, {"center_y", cy}, {"size_hint_x", 0.45}, {"size_hint_y", 0.45},
+                    {"config", Json{{"Gauge Type", Json{{"gauge", gauge}}}, {"Channel", Json{{"channel", channel}}}}}};
+    };
+    struct SharedPage {
+        qint64 user;
+        const char* name;
+        const char* notes;
+        const char* ratio;
+        const char* gauge;
+        const char* channel;
+    };
+    const SharedPage shared_pages[] = {
+        {kit, "Kestrel stint page", "Lap time and speed for the long runs", "16:9", "Digital Gauge", "Speed"},
+        {kit, "Night practice", "Big digits, dimmed colours", "", "Digital Gauge", "LapTime"},
+        {kit, "Fuel watch", "Fuel level against laps to go", "4:3", "Analog Gauge", "RPM"},
+        {lina, "Hillclimb run", "One run, one page: speed and revs", "16:9", "Analog Gauge", "RPM"},
+        {lina, "Sprint starts", "Launch revs and the first 100 m", "", "Digital Gauge", "Speed"},
+        {lina, "Nordkap wet setup", "Wheel speeds for the wet", "9:16", "Digital Gauge", "Speed"},
+        {rory, "Kart coaching page", "Speed trace and lap time for the pupils", "16:9", "Line Chart", "Speed"},
+        {rory, "Rental karts", "Simple page for first timers", "", "Digital Gauge", "LapTime"},
+        {rory, "Cup final", "What the coach watches in the final", "3:4", "Analog Gauge", "RPM"},
+        {kit, "Driver change", "Stint time and the pit window", "", "Digital Gauge", "LapTime"},
+        {lina, "Col de Vaux", "Sector speeds of the hillclimb", "16:9", "Digital Gauge", "Speed"},
+    };
+    int shared_n = 0;
+    for (const SharedPage& sp : shared_pages) {
+        if (sp.user <= 0) continue;
+        Json page{{"locked", false}, {"dash_type", "freeform"}, {"dash_name", std::string(sp.name).substr(0, 25)},
+                  {"snap_grid_percent", 5},
+                  {"gauges", Json::array({page_gauge(sp.gauge, sp.channel, 0.27, 0.5),
+                                          page_gauge("Lap Time", "LapTime", 0.73, 0.5)})}};
+        if (*sp.ratio) page["dash_aspect_ratio"] = sp.ratio;
+        const QString when = QStringLiteral("2024-0%1-1%2T10:00:00Z").arg(1 + shared_n % 6).arg(shared_n % 10);
+        const qint64 id = presets.insert(preset_row(sp.user, sp.name, sp.notes, "velmor_dash", page, false, nullptr,
+                                                    "2023-12-01T10:00:00Z", when.toStdString().c_str()));
+        ratings.insert(Json{{"user_id", sp.user == kit ? lina : kit}, {"preset_id", id}, {"rating", 3 + shared_n % 3},
+                            {"report", 0}, {"created", "2024-05-01T12:00:00Z"}});
+        ++shared_n;
+    }
+
+}
+
 HttpReply lap_data_answer(const Json& lap, const ApiContext& ctx) { return lap_data_reply(lap, ctx); }
 
 }  // namespace velmor::dev

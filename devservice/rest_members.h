@@ -62,6 +62,9 @@ private:
 // of an event that has begun, log files of the demo user, shared and own presets with ratings,
 // and pit messages to the demo user's car in the event that runs now.
 void seed_members(Store& store, const QDateTime& now);
+// The data set "presets": eleven more dashboard pages shared by the demo's other drivers (each
+// a page the dashboard can build, some with an aspect ratio, each rated once), after the demo.
+void seed_shared_pages(Store& store);
 
 // The samples of a lap as the REST form answers GET /api/v1/laps/{id}/data (JSON lines); the
 // GraphQL form sends the same samples as MCAP.

@@ -309,12 +309,14 @@ bool advance_catalogues(Store& store, const QDateTime& now) {
 }
 
 bool seed_store(Store& store, const QString& name, const QDateTime& now) {
-    if (name != QLatin1String("demo") && name != QLatin1String("empty"))
+    if (name != QLatin1String("demo") && name != QLatin1String("empty") && name != QLatin1String("presets"))
         return false;
     Store fresh;
     add_login(fresh);
-    if (name == QLatin1String("demo"))
+    if (name == QLatin1String("demo") || name == QLatin1String("presets"))
         add_demo(fresh, now);
+    if (name == QLatin1String("presets"))
+        seed_shared_pages(fresh);
     store = std::move(fresh);
     return true;
 }

@@ -18,6 +18,7 @@
 #include "support/log_capture.h"
 #include "support/test_main.h"
 
+#include <array>
 #include <QRegularExpression>
 #include <QSignalSpy>
 
@@ -347,19 +348,39 @@ private slots:
         QCOMPARE(page->last_toast(), locked ? BaseConfigurableAnalysisPage::DASHBOARD_LOCKED_MSG : QString());
     }
 
-    // The preset buttons of the menu say they are not there yet, and close the menu.
-    void preset_buttons_not_available() {
+    // The preset buttons of the menu close it and open their dialog, remembered under its key
+    // while open; closing it forgets the key.
+    void preset_buttons_open_their_dialogs_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("Add") << 0 << "preset_browse" << "Import Dashboard";
+        QTest::newRow("Save") << 1 << "preset_save" << "Save Dashboard";
+        QTest::newRow("Manage") << 2 << "preset_manage" << "Manage Dashboards";
+    }
+    void preset_buttons_open_their_dialogs() {
+        QFETCH(int, button);
+        QFETCH(QString, key);
+        QFETCH(QString, title);
         FakeClock clock;
         DashPagesRig rig;
         QVERIFY(rig.window->exposed());
         auto* pages = dashpages_with_free_page(rig);
         QVERIFY(pages);
-        for (auto open : {&DashboardPages::open_import_dialog, &DashboardPages::open_save_dialog, &DashboardPages::open_manage_dialog}) {
-            pages->customize_dashboard();
-            (pages->*open)();
-            QVERIFY(!pages->menu()->in_window());
-            QVERIFY2(pages->toasts().back().endsWith(DashboardPages::NOT_AVAILABLE_MSG), qPrintable(pages->toasts().back()));
-        }
+        dashpages_enter(pages->current_page());
+        const std::array opens = {&DashboardPages::open_import_dialog, &DashboardPages::open_save_dialog,
+                                  &DashboardPages::open_manage_dialog};
+        pages->customize_dashboard();
+        (pages->*opens[size_t(button)])();
+        QVERIFY(!pages->menu()->in_window());
+        uix::ResponsiveDialog* dialog = pages->preset_dialog(key);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->title(), title);
+        QVERIFY(dialog->is_open());
+        QCOMPARE(dialog->button_texts(), QStringList{"CLOSE"});
+        dialog->dismiss();
+        clock.advance(1.0);
+        QTRY_VERIFY(!pages->preset_dialog(key));
         QCOMPARE(pages->pages().size(), size_t(1));
     }
 

@@ -86,8 +86,8 @@ private slots:
             pagecheck_styled("Digital", gauges::DigitalStyle::legacy().to_stored_json()).dump());
         QTest::newRow("linear default style") << QByteArray::fromStdString(
             pagecheck_styled("Bargraph", gauges::LinearStyle().to_stored_json()).dump());
-        QTest::newRow("linear font by family") << QByteArray::fromStdString(
-            pagecheck_styled("Bargraph", {{"label_markers_font_name", "DejaVu Sans"}}).dump());
+        QTest::newRow("linear built-in font") << QByteArray::fromStdString(
+            pagecheck_styled("Bargraph", {{"label_markers_font_name", gauges::LINEAR_DEFAULT_FONT}}).dump());
         QTest::newRow("a style of no rows") << QByteArray::fromStdString(
             pagecheck_styled("Line Chart", {{"angle_start", 500}}).dump());
         QTest::newRow("25 characters") << QByteArray(R"({"dash_type": "freeform", "dash_name": "ÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄ"})");
@@ -151,6 +151,10 @@ private slots:
         row("older digital type", pagecheck_styled("Tiny Digital", {{"gauge_grouping_layout", {3, 3}}}),
             "Digital gauge: style key \"gauge_grouping_layout\"");
         row("linear font file", pagecheck_styled("Bargraph", {{"label_markers_font_name", "/home/me/x.ttf"}}),
+            "names a font file");
+        row("linear font by family", pagecheck_styled("Bargraph", {{"label_markers_font_name", "DejaVu Sans"}}),
+            "names a font file");
+        row("linear font of the application's folder", pagecheck_styled("Bargraph", {{"label_markers_font_name", "QVN_regular.woff"}}),
             "names a font file");
         row("linear flag as text", pagecheck_styled("Bargraph", {{"show_needle", "yes"}}), "\"show_needle\"");
         row("style not an object", pagecheck_styled("Analog", 5), "\"visual_settings\" is not an object");

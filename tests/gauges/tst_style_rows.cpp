@@ -339,7 +339,13 @@ private slots:
         row("orientation as a number", "Bargraph", R"({"orientation": 1})", "\"orientation\" has a value of the wrong form");
         row("sweep of four", "Bargraph", R"({"sweep_line_properties": [[1, 1, 1], [1, 1, 1], true, 0.5]})",
             "\"sweep_line_properties\" has a value of the wrong form");
-        row("font family", "Bargraph", R"({"label_markers_font_name": "DejaVu Sans"})", "");
+        // The font-file row keeps only the built-in font: anything else names a file the gauge
+        // would look up (in the application's folder, or anywhere for an absolute path).
+        row("font family", "Bargraph", R"({"label_markers_font_name": "DejaVu Sans"})", "\"label_markers_font_name\" names a font file");
+        row("a font collection", "Bargraph", R"({"label_markers_font_name": "x.ttc"})", "\"label_markers_font_name\" names a font file");
+        row("a bare file name", "Bargraph", R"({"label_markers_font_name": "resource"})", "\"label_markers_font_name\" names a font file");
+        row("the built-in font spelt otherwise", "Bargraph", R"({"label_markers_font_name": "resource//fonts/QVN_regular.ttf"})",
+            "\"label_markers_font_name\" names a font file");
         row("the built-in font", "Bargraph", R"({"label_markers_font_name": "resource/fonts/QVN_regular.ttf"})", "");
         row("a font file", "Bargraph", R"({"label_markers_font_name": "/home/me/fonts/x.ttf"})", "\"label_markers_font_name\" names a font file");
         row("a font beside", "Bargraph", R"({"label_markers_font_name": "x.OTF"})", "\"label_markers_font_name\" names a font file");

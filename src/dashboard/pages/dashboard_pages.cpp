@@ -307,14 +307,74 @@ void DashboardPages::show_toast(const QString& text, double seconds) {
     if (QQuickWindow* w = window()) uix::toast(text, seconds, w);
 }
 
-void DashboardPages::not_available(const QString& what) {
-    if (menu_) menu_->dismiss();
-    show_toast(what + QStringLiteral(": ") + NOT_AVAILABLE_MSG, uix::Toast::kDefaultDuration);
+gauges::PresetHost DashboardPages::preset_host() const {
+    gauges::PresetHost host;
+    host.velmor = context_.velmor ? context_.velmor() : nullptr;
+    host.preset_manager = context_.preset_manager ? context_.preset_manager() : nullptr;
+    host.prefs = prefs();
+    host.on_login_request = context_.on_login_request;
+    return host;
 }
 
-void DashboardPages::open_import_dialog() { not_available(QStringLiteral("Import Dashboard")); }
-void DashboardPages::open_save_dialog() { not_available(QStringLiteral("Save Dashboard")); }
-void DashboardPages::open_manage_dialog() { not_available(QStringLiteral("Manage Dashboards")); }
+uix::ResponsiveDialog* DashboardPages::preset_dialog(const QString& key) const {
+    const auto it = preset_dialogs_.find(key);
+    return it == preset_dialogs_.end() ? nullptr : it->second.data();
+}
+
+bool DashboardPages::add_system_preset(const std::string& mapping_id) {
+    PresetManager* catalogue = context_.preset_manager ? context_.preset_manager() : nullptr;
+    const PresetPtr preset = catalogue ? catalogue->get_preset_by_id(Json(mapping_id)) : nullptr;
+    if (!preset) return false;
+    return add_dashboard(preset->mapping);
+}
+
+bool DashboardPages::add_shared_preset(const VelmorPreset& preset) {
+    Json config;
+    try {
+        config = parse_json(preset.preset_data.value_or(std::string()));
+    } catch (const std::exception&) {
+        config = Json();  // refused by the check
+    }
+    return add_dashboard(config);
+}
+
+void DashboardPages::open_import_dialog() {
+    guarded(
+        [&] {
+            if (menu_) menu_->dismiss();
+            QPointer<DashboardPages> self(this);
+            preset_dialogs_["preset_browse"] = gauges::open_preset_import_dialog(
+                QStringLiteral("Import Dashboard"), QString::fromLatin1(VelmorPreset::MAPPING_TYPE_VELMOR_DASH),
+                preset_host(),
+                [self](const std::string& id) { if (self) self->add_system_preset(id); },
+                [self](const VelmorPreset& preset) { if (self) self->add_shared_preset(preset); }, window());
+        },
+        "DashboardScreen");
+}
+
+void DashboardPages::open_save_dialog() {
+    guarded(
+        [&] {
+            if (menu_) menu_->dismiss();
+            DashPage* page = current_page();
+            if (!page) return;
+            preset_dialogs_["preset_save"] = gauges::open_preset_save_dialog(
+                QStringLiteral("Save Dashboard"), QString::fromLatin1(VelmorPreset::MAPPING_TYPE_VELMOR_DASH),
+                preset_host(), dash_page_config(page), page, window());
+        },
+        "DashboardScreen");
+}
+
+void DashboardPages::open_manage_dialog() {
+    guarded(
+        [&] {
+            if (menu_) menu_->dismiss();
+            preset_dialogs_["preset_manage"] = gauges::open_preset_manage_dialog(
+                QStringLiteral("Manage Dashboards"), QString::fromLatin1(VelmorPreset::MAPPING_TYPE_VELMOR_DASH),
+                preset_host(), window());
+        },
+        "DashboardScreen");
+}
 
 DashboardPageSettings* DashboardPages::settings_content() const {
     return settings_dialog_ ? qobject_cast<DashboardPageSettings*>(settings_dialog_->content()) : nullptr;

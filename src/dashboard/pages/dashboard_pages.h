@@ -13,18 +13,26 @@
 #include "core/sourceref.h"
 #include "dashboard/pages/dashboard_page_access.h"
 #include "dashboard/pages/dashboard_pages_calls.h"
+#include "gauges/presets/presets_button.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "uix/menu/fixed_md_dropdown_menu.h"
 #include "uix/popup/responsive_dialog.h"
 
 class QQmlEngine;
+
+namespace velmor {
+class VelmorAPI;
+class PresetManager;
+}  // namespace velmor
 
 namespace velmor::dashboard {
 
@@ -53,6 +61,10 @@ struct DashboardPagesContext {
     QString base_dir;
     // The dashboard's login request (the preset dialogs).
     std::function<void()> on_login_request;
+    // The API client of the login now (null: signed out) and the system preset catalogue, for
+    // the preset dialogs.
+    std::function<std::shared_ptr<VelmorAPI>()> velmor;
+    std::function<PresetManager*()> preset_manager;
 };
 
 class DashboardPages : public QObject, public DashboardPagesCalls {
@@ -70,7 +82,6 @@ public:
     static constexpr qreal MENU_HEIGHT_UNLOCKED = 160;
     static constexpr qreal MENU_HEIGHT_LOCKED_INSIDE = 95;
     static constexpr qreal MENU_HEIGHT_UNLOCKED_INSIDE = 170;
-    static inline const QString NOT_AVAILABLE_MSG = QStringLiteral("Dashboard presets are not available yet");
 
     explicit DashboardPages(DashboardPagesContext context, QObject* parent = nullptr);
     ~DashboardPages() override;
@@ -108,6 +119,12 @@ public:
     DashboardPageSettings* settings_content() const;
     uix::ResponsiveDialog* confirm_dialog() const { return confirm_dialog_; }
     uix::ResponsiveDialog* error_dialog() const { return error_dialog_; }
+    // The preset dialogs open now ("preset_browse", "preset_save", "preset_manage"); null once closed.
+    uix::ResponsiveDialog* preset_dialog(const QString& key) const;
+    // A system preset chosen in the import dialog: a page from its mapping.
+    bool add_system_preset(const std::string& mapping_id);
+    // A shared preset chosen in the import dialog: a page from its data.
+    bool add_shared_preset(const VelmorPreset& preset);
     // The settings dialog's SAVE.
     void save_page_settings();
     // The confirm dialog's answer to "Remove dashboard page?".
@@ -129,7 +146,7 @@ private:
     void set_lock_button(bool locked);
     void build_menu();
     void show_toast(const QString& text, double seconds);
-    void not_available(const QString& what);
+    gauges::PresetHost preset_host() const;
     QQuickWindow* window() const;
 
     DashboardPagesContext context_;
@@ -143,6 +160,7 @@ private:
     QPointer<DashPage> settings_page_;
     QPointer<DashPage> removing_page_;
     QStringList toasts_;
+    std::map<QString, QPointer<uix::ResponsiveDialog>> preset_dialogs_;
 };
 
 }  // namespace velmor::dashboard

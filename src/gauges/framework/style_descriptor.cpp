@@ -190,20 +190,6 @@ StyleFit style_fit(const StyleSpec& spec, const Json& v, Json& out) {
     return StyleFit::WrongForm;
 }
 
-namespace {
-
-// A font from outside may name a family; a file only when it is the built-in one.
-bool style_names_font_file(const std::string& s) {
-    if (s.find('/') != std::string::npos || s.find('\\') != std::string::npos || s.find(':') != std::string::npos)
-        return true;
-    std::string lower = s.substr(s.size() > 4 ? s.size() - 4 : 0);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return lower == ".ttf" || lower == ".otf";
-}
-
-}  // namespace
-
 std::string style_fault(const StyleRows& rows, const Json& visual_settings) {
     if (visual_settings.is_null()) return {};
     if (!visual_settings.is_object()) return "\"visual_settings\" is not an object";
@@ -221,9 +207,11 @@ std::string style_fault(const StyleRows& rows, const Json& visual_settings) {
         case StyleFit::WrongForm:
             return "style key \"" + row.key + "\" has a value of the wrong form";
         }
-        if (row.spec.kind == StyleKind::FontFile && *it != row.default_value &&
-            style_names_font_file(it->get<std::string>()))
-            return "style key \"" + row.key + "\" names a font file";
+        // A font from outside comes inline (its data and digest in the style's font rows); the
+        // font-file row of a style from outside may only keep the built-in font. Any other text
+        // (a path, a name the gauge would look up as a file, a family) is refused.
+        if (row.spec.kind == StyleKind::FontFile && *it != row.default_value)
+            return "style key \"" + row.key + "\" names a font file, not the built-in font";
     }
     return {};
 }

@@ -95,8 +95,8 @@ enum class StyleFit { Fits, OutOfRange, NotAChoice, WrongForm };
 StyleFit style_fit(const StyleSpec& spec, const Json& v, Json& out);
 
 // The first fault of a style dictionary in its stored form, from outside: a value the rows would
-// not take as it stands (of the wrong form, out of range, not a choice), or a font file other than
-// the built-in one. Empty when none. Keys the rows do not name are no fault (they are ignored).
+// not take as it stands (of the wrong form, out of range, not a choice), or a font-file value other
+// than the built-in font (a style from outside carries its fonts inline only). Empty when none. Keys the rows do not name are no fault (they are ignored).
 std::string style_fault(const StyleRows& rows, const Json& visual_settings);
 
 // Whether values of the kind are stored with a second base64 layer.

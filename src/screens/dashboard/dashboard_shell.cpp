@@ -63,6 +63,10 @@ DashboardShell::PagesMaker& DashboardShell::pages_maker() {
         context.on_login_request = [guard] {
             if (guard) emit guard->on_login_request();
         };
+        context.velmor = [guard]() -> std::shared_ptr<VelmorAPI> {
+            return guard && guard->velmor_connection() ? guard->velmor_connection()->velmor() : nullptr;
+        };
+        context.preset_manager = [guard]() -> PresetManager* { return guard ? guard->preset_manager() : nullptr; };
         return std::make_unique<dashboard::DashboardPages>(std::move(context));
     };
     return maker;

@@ -1,0 +1,132 @@
+#pragma once
+// One preset large (PresetDetailView: its owner, picture, rating and notes), the star widget
+// that shows and picks ratings (StarRatingWidget), and the two verdicts a user gives another
+// user's shared preset: a rating ("Rate it") and a report ("Report preset"), both sent through
+// the ratings interface of the API client.
+
+#include "gauges/presets/preset_list.h"
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <memory>
+
+class QQuickWindow;
+
+namespace velmor {
+class VelmorAPI;
+}
+namespace velmor::uix {
+class ResponsiveDialog;
+}
+
+namespace velmor::gauges {
+
+// The stars: max_stars glyphs, each full, half or empty for the rating. Interactive, a touch
+// at x sets the rating to the star under it.
+class StarRatingWidget : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(double rating READ rating WRITE set_rating NOTIFY ratingChanged)
+    Q_PROPERTY(int max_stars READ max_stars WRITE set_max_stars NOTIFY ratingChanged)
+    Q_PROPERTY(bool interactive READ interactive WRITE set_interactive NOTIFY interactiveChanged)
+    // One entry per star: "full", "half" or "empty".
+    Q_PROPERTY(QStringList stars READ stars NOTIFY ratingChanged)
+
+public:
+    explicit StarRatingWidget(QQuickItem* parent = nullptr);
+
+    double rating() const { return rating_; }
+    void set_rating(double rating);
+    int max_stars() const { return max_stars_; }
+    void set_max_stars(int stars);
+    bool interactive() const { return interactive_; }
+    void set_interactive(bool on);
+    QStringList stars() const;
+    // The rating for a touch at x of a widget of the given width (star width = width / stars).
+    Q_INVOKABLE void touch_at(qreal x, qreal width);
+
+signals:
+    void ratingChanged();
+    void interactiveChanged();
+
+private:
+    double rating_ = 1;
+    int max_stars_ = 5;
+    bool interactive_ = false;
+};
+
+class PresetDetailView : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString name READ name NOTIFY presetChanged)
+    Q_PROPERTY(bool online READ online NOTIFY presetChanged)
+    Q_PROPERTY(QString preset_owner_type READ preset_owner_type NOTIFY presetChanged)
+    Q_PROPERTY(QString preview_image_path READ preview_image_path NOTIFY presetChanged)
+    Q_PROPERTY(double rating READ rating NOTIFY presetChanged)
+    Q_PROPERTY(double rating_count READ rating_count NOTIFY presetChanged)
+    Q_PROPERTY(QString highlight_text READ highlight_text NOTIFY presetChanged)
+    Q_PROPERTY(QString notes READ notes NOTIFY presetChanged)
+    Q_PROPERTY(QString username READ username NOTIFY ownerChanged)
+    Q_PROPERTY(QString user_avatar_url READ user_avatar_url NOTIFY ownerChanged)
+    Q_PROPERTY(bool connection_failed READ connection_failed NOTIFY ownerChanged)
+
+public:
+    explicit PresetDetailView(QQuickItem* parent = nullptr);
+
+    void set_velmor(std::shared_ptr<VelmorAPI> velmor) { velmor_ = std::move(velmor); }
+    // A service preset asks the service for its owner.
+    void set_preset(const PresetEntry& entry);
+    const PresetEntry& preset() const { return entry_; }
+
+    QString name() const { return entry_.name(); }
+    bool online() const { return entry_.is_online(); }
+    QString preset_owner_type() const { return preset_owner_type_text(entry_.owner_type); }
+    QString preview_image_path() const { return entry_.preview_image_path(); }
+    double rating() const { return entry_.is_online() ? entry_.rating() : 0; }
+    double rating_count() const { return entry_.rating_count(); }
+    QString highlight_text() const { return preset_highlight_text(entry_); }
+    QString notes() const { return entry_.notes(); }
+    QString username() const { return username_; }
+    QString user_avatar_url() const { return avatar_url_; }
+    bool connection_failed() const { return failed_; }
+
+    Q_INVOKABLE void request_rate();
+    Q_INVOKABLE void request_report(QQuickItem* anchor);
+    // The snackbar's RETRY: the owner again.
+    Q_INVOKABLE void retry();
+
+    std::function<void(const PresetEntry&)> on_rate_requested;
+    std::function<void(QQuickItem* anchor, const PresetEntry&)> on_report_requested;
+
+signals:
+    void presetChanged();
+    void ownerChanged();
+
+private:
+    void load_owner();
+
+    PresetEntry entry_;
+    std::shared_ptr<VelmorAPI> velmor_;
+    QString username_ = QStringLiteral("...");
+    QString avatar_url_;
+    bool failed_ = false;
+};
+
+// The verdicts. done runs after a successful one (the browser reloads its service tabs).
+uix::ResponsiveDialog* rating_selector_dialog(std::shared_ptr<VelmorAPI> velmor, const std::string& rateable_type,
+                                              const Json& rateable_id, std::function<void()> done,
+                                              QQuickWindow* window);
+uix::ResponsiveDialog* report_dialog(std::shared_ptr<VelmorAPI> velmor, const std::string& rateable_type,
+                                     const Json& rateable_id, const QString& preset_name, std::function<void()> done,
+                                     QQuickWindow* window);
+// The "more" menu of a row or the detail view: one row "Report preset", which opens the report
+// dialog.
+void open_report_menu(QQuickItem* anchor, std::shared_ptr<VelmorAPI> velmor, const PresetEntry& entry,
+                      std::function<void()> done);
+// The rating dialog for a preset (the browser's and the detail view's rate requests).
+uix::ResponsiveDialog* open_rating_dialog(std::shared_ptr<VelmorAPI> velmor, const PresetEntry& entry,
+                                          std::function<void()> done, QQuickWindow* window);
+
+}  // namespace velmor::gauges

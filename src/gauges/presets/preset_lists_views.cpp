@@ -1,0 +1,221 @@
+#include "gauges/presets/preset_lists_views.h"
+
+#include "core/log.h"
+#include "core/threading.h"
+#include "service/api/api.h"
+#include "service/presets/preset_manager.h"
+
+namespace velmor::gauges {
+
+// ---- the service's presets ----
+
+SharedPresetsView::SharedPresetsView(QQuickItem* parent) : PresetListOwner(parent) {
+    search_trigger_ = Clock::instance().create_trigger(this, SEARCH_TRIGGER_DELAY, [this] { reload_view(); });
+    search_trigger_->cancel();
+}
+
+void SharedPresetsView::set_mapping_type(const QString& type) {
+    if (type == mapping_type_) return;
+    mapping_type_ = type;
+    emit mapping_typeChanged();
+    reload_view();
+}
+
+void SharedPresetsView::set_is_public(bool is_public) {
+    if (is_public == public_) return;
+    public_ = is_public;
+    emit is_publicChanged();
+    reload_view();
+}
+
+void SharedPresetsView::set_velmor(std::shared_ptr<VelmorAPI> velmor) {
+    velmor_ = std::move(velmor);
+    emit velmorChanged();
+    reload_view();
+}
+
+void SharedPresetsView::set_search_text(const QString& text) {
+    const QString cut = text.left(MAX_SEARCH_CHARS);
+    if (cut == search_text_) return;
+    search_text_ = cut;
+    emit search_textChanged();
+    search_trigger_->restart();
+}
+
+void SharedPresetsView::on_show() {
+    shown_ = true;
+    init_view();
+}
+
+void SharedPresetsView::reload_view() {
+    initialized_ = false;
+    init_view();
+}
+
+void SharedPresetsView::set_state(bool loading, bool failed) {
+    loading_ = loading;
+    failed_ = failed;
+    emit stateChanged();
+}
+
+void SharedPresetsView::init_view() {
+    if (initialized_ || !shown_ || mapping_type_.isEmpty()) return;
+    info_text_.clear();
+    failed_request_.reset();
+    ++generation_;
+    emit scroll_to_top();
+    if (!velmor_) {
+        model_.reset();
+        next_uri_.reset();
+        set_state(false, false);
+        return;
+    }
+    model_.reset();
+    next_uri_.reset();
+    initialized_ = true;
+    request(std::nullopt);
+}
+
+void SharedPresetsView::load_more() {
+    if (!next_uri_ || loading_ || !velmor_) return;
+    request(next_uri_);
+}
+
+void SharedPresetsView::retry() {
+    if (!failed_request_ || !velmor_) return;
+    const std::optional<std::string> endpoint = *failed_request_;
+    failed_request_.reset();
+    request(endpoint);
+}
+
+void SharedPresetsView::request_login() {
+    emit login_requested();
+    if (on_login_request) on_login_request();
+}
+
+void SharedPresetsView::request(std::optional<std::string> endpoint) {
+    set_state(true, false);
+    const int generation = generation_;
+    QPointer<SharedPresetsView> self(this);
+    PageCallbacks<VelmorPreset> callbacks;
+    callbacks.success_callback = [self, generation](const VelmorPagedResponse<VelmorPreset>& page) {
+        if (!self || generation != self->generation_) return;
+        self->next_uri_ = page.next_uri;
+        const int before = self->model_.count();
+        std::vector<PresetEntry> entries;
+        for (const VelmorPreset& p : page.payload) {
+            PresetEntry e;
+            e.online = p;
+            e.owner_type = is_current_user_preset(self->velmor_.get(), p) ? PresetOwnerType::User : PresetOwnerType::Other;
+            entries.push_back(std::move(e));
+        }
+        self->model_.append(std::move(entries));
+        if (self->model_.count() == 0)
+            self->info_text_ = NO_PRESETS + (self->search_text_.isEmpty() ? TRY_SAVING : QString());
+        self->set_state(false, false);
+        if (self->on_data_updated) self->on_data_updated(before);
+    };
+    callbacks.failure_callback = [self, generation, endpoint](const std::string& type, const Json& result, RequestData&) {
+        if (!self || generation != self->generation_) return;
+        log_error("SharedPresetsView: could not load presets: {} {}", type, VelmorAPI::extract_api_error(result));
+        self->failed_request_ = endpoint;
+        self->set_state(false, true);
+    };
+    try {
+        PresetsListOptions options;
+        options.per_page = PER_PAGE_QUERY;
+        if (!search_text_.isEmpty() && !endpoint) options.search = search_text_.toStdString();
+        const std::string type = mapping_type_.toStdString();
+        if (endpoint) {
+            options.endpoint = *endpoint;
+            velmor_->presets.list(type, options, callbacks);
+        } else if (public_) {
+            velmor_->presets.list(type, options, callbacks);
+        } else {
+            velmor_->presets.list_my(type, options, callbacks);
+        }
+    } catch (const std::exception& e) {
+        log_error("SharedPresetsView: could not ask for presets: {}", e.what());
+        failed_request_ = endpoint;
+        set_state(false, true);
+    }
+}
+
+// ---- the catalogue's presets ----
+
+SystemPresetsView::SystemPresetsView(QQuickItem* parent) : PresetListOwner(parent) {}
+
+void SystemPresetsView::set_mapping_type(const QString& type) {
+    if (type == mapping_type_) return;
+    mapping_type_ = type;
+    emit mapping_typeChanged();
+    refresh_view();
+}
+
+void SystemPresetsView::set_preset_manager(PresetManager* manager) {
+    preset_manager_ = manager;
+    refresh_view();
+}
+
+void SystemPresetsView::refresh_view() {
+    if (!preset_manager_ || mapping_type_.isEmpty()) return;
+    Clock::instance().schedule_once(this, REFRESH_DELAY, [this] { rebuild(); });
+}
+
+void SystemPresetsView::rebuild() {
+    std::vector<PresetEntry> entries;
+    if (preset_manager_)
+        for (const auto& [id, preset] : preset_manager_->get_presets_by_type(mapping_type_.toStdString())) {
+            PresetEntry e;
+            e.system = preset;
+            e.owner_type = PresetOwnerType::System;
+            entries.push_back(std::move(e));
+        }
+    model_.reset(std::move(entries));
+    update_enabled_ = true;
+    emit stateChanged();
+}
+
+void SystemPresetsView::update_presets() {
+    if (!preset_manager_) return;
+    if (preset_manager_->requires_login_for_update()) {
+        if (on_toast) on_toast(LOGIN_TO_UPDATE);
+        if (on_login_request) on_login_request();
+        return;
+    }
+    update_enabled_ = false;
+    updating_ = true;
+    progress_value_ = 0;
+    update_msg_ = QStringLiteral("Checking for updates");
+    emit stateChanged();
+    QPointer<SystemPresetsView> self(this);
+    preset_manager_->refresh(
+        [self](const CatalogueProgress& p) {
+            post_to_gui(self, [self, p] {
+                if (!self) return;
+                if (p.count && p.total && *p.count != 0 && *p.total != 0)
+                    self->progress_value_ = double(*p.count) / double(*p.total) * 100.0;
+                if (!p.message.isEmpty()) self->update_msg_ = p.message;
+                emit self->stateChanged();
+            });
+        },
+        [self] {
+            post_to_gui(self, [self] {
+                if (!self) return;
+                self->update_msg_ = QStringLiteral("Processing...");
+                self->updating_ = false;
+                self->rebuild();
+            });
+        },
+        [self](const QString& details) {
+            post_to_gui(self, [self, details] {
+                if (!self) return;
+                self->updating_ = false;
+                self->rebuild();
+                log_error("PresetBrowserView: Error updating: {}", details.toStdString());
+                if (self->on_update_error) self->on_update_error(details);
+            });
+        });
+}
+
+}  // namespace velmor::gauges

@@ -1,0 +1,359 @@
+// The preset views against the devservice, on both forms of the service (REST and GraphQL):
+// the lists page by page, empty, failing and reloaded; saving, changing and deleting the
+// user's own presets; rating and reporting another user's; and a dashboard page saved as a
+// preset, removed and imported again, stored as it was.
+#include "core/json.h"
+#include "dashboard/dashboard_plugins.h"
+#include "dashboard/host/analysis_page.h"
+#include "dashboard/pages/dashboard_pages.h"
+#include "gauges/presets/preset_detail.h"
+#include "gauges/presets/preset_editor.h"
+#include "gauges/presets/preset_lists_views.h"
+#include "gauges/presets/presets_button.h"
+#include "service/api/api.h"
+#include "service/api/registration.h"
+#include "uix/popup/responsive_dialog.h"
+
+#include "dashpages_kit.h"
+#include "support/service/service_test.h"
+#include "support/test_main.h"
+
+#include <QSignalSpy>
+
+using namespace velmor;
+using namespace velmor::gauges;
+using namespace velmor::testing;
+
+namespace {
+
+// The rows' names of a list.
+QStringList presets_names(const PresetListModel* model) {
+    QStringList out;
+    for (const PresetEntry& e : model->entries()) out << e.name();
+    return out;
+}
+
+bool presets_wait_loaded(SharedPresetsView* view) {
+    return QTest::qWaitFor([view] { return !view->loading(); }, 10000);
+}
+
+}  // namespace
+
+class TestPresets : public QObject, public ServiceTest {
+    Q_OBJECT
+
+    std::shared_ptr<VelmorAPI> api_;
+
+    // The application registered on the form, and the login's API client with its account and
+    // user loaded.
+    bool sign_in(const QString& form) {
+        if (form == "graphql") {
+            register_velmor_application("app", "", base(), BACKEND_GRAPHQL, url("/graphql/"));
+            if (!use_graphql_backend()) return false;
+        }
+        api_ = std::make_shared<VelmorAPI>(token_);
+        bool done = false;
+        api_->init_connection([&](const VelmorAccount&, const VelmorUser&) { done = true; },
+                              [&](const std::string&, const Json&, RequestData&) { done = true; });
+        return QTest::qWaitFor([&] { return done; }, 10000) && api_->velmor_user.has_value();
+    }
+
+    // A view of the window's engine, with its look.
+    template <typename T>
+    T* make_look(LookWindow& w, const char* look) {
+        return qobject_cast<T*>(w.add(QStringLiteral("Velmor.Gauges"), QString::fromLatin1(look)));
+    }
+
+    // A new own preset of the type through the save view's editor; true once "Saved".
+    bool save_new(LookWindow& w, const QString& type, const QString& name, const Json& data) {
+        auto* save = make_look<PresetSaveView>(w, "PresetSaveView");
+        if (!save) return false;
+        save->set_mapping_type(type);
+        save->set_velmor(api_);
+        save->set_preset_data(data);
+        save->create_new();
+        if (!save->editor()) return false;
+        save->editor()->set_name(name);
+        bool dismissed = false;
+        save->on_dismiss = [&] { dismissed = true; };
+        save->save();
+        const bool ok = QTest::qWaitFor([&] { return dismissed; }, 10000) && save->toasts.contains("Saved");
+        delete save;
+        return ok;
+    }
+
+private slots:
+    void initTestCase() {
+        start_service();
+    }
+    void init() {
+        prepare_service();
+        service().seed("presets");
+    }
+    void cleanupTestCase() { stop_service(); }
+
+    // Everybody's shared dashboards come ten to a page, the next page appended while one is
+    // known; a reload starts from the first page again.
+    void shared_presets_page_by_page_data() {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("REST") << "rest";
+        QTest::newRow("GraphQL") << "graphql";
+    }
+    void shared_presets_page_by_page() {
+        QFETCH(QString, form);
+        QVERIFY(sign_in(form));
+        auto w = LookWindow::material({500, 600});
+        auto* view = make_look<SharedPresetsView>(*w, "SharedPresetsView");
+        QVERIFY(view);
+        view->setSize({500, 600});
+        view->set_is_public(true);
+        view->set_mapping_type("velmor_dash");
+        view->set_velmor(api_);
+        view->on_show();
+        QVERIFY(presets_wait_loaded(view));
+        QCOMPARE(view->presets()->count(), SharedPresetsView::PER_PAGE_QUERY);
+        QVERIFY(view->has_next());
+        const QStringList first = presets_names(view->presets());
+        view->load_more();
+        QVERIFY(presets_wait_loaded(view));
+        // The demo's other drivers share twelve dashboard pages; the user's own are not listed.
+        QCOMPARE(view->presets()->count(), 12);
+        QVERIFY(!view->has_next());
+        QVERIFY(!presets_names(view->presets()).contains("Club race dash"));
+        for (const PresetEntry& e : view->presets()->entries()) QCOMPARE(e.owner_type, PresetOwnerType::Other);
+        view->reload_view();
+        QVERIFY(presets_wait_loaded(view));
+        QCOMPARE(presets_names(view->presets()), first);
+        QVERIFY(view->info_text().isEmpty());
+    }
+
+    // A list with nothing in it says so, and asks for a first preset only without a search.
+    void empty_lists_data() {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("info");
+        for (const char* form : {"rest", "graphql"}) {
+            QTest::addRow("%s, no search", form) << form << "" << "No presets found! Try saving your first one.";
+            QTest::addRow("%s, a search", form) << form << "nothing like it" << "No presets found!";
+        }
+    }
+    void empty_lists() {
+        QFETCH(QString, form);
+        QFETCH(QString, search);
+        QFETCH(QString, info);
+        QVERIFY(sign_in(form));
+        auto w = LookWindow::material({500, 600});
+        auto* view = make_look<SharedPresetsView>(*w, "SharedPresetsView");
+        QVERIFY(view);
+        view->set_mapping_type("digital_gauge");  // the demo user has none of these
+        view->set_velmor(api_);
+        view->set_search_text(search);
+        view->on_show();
+        QVERIFY(presets_wait_loaded(view));
+        QTRY_VERIFY_WITH_TIMEOUT(!view->loading(), 3000);  // the search reload, 0.5 s later
+        QVERIFY(presets_wait_loaded(view));
+        QCOMPARE(view->presets()->count(), 0);
+        QCOMPARE(view->info_text(), info);
+    }
+
+    // A failed page shows the snackbar and keeps the rows; RETRY asks for that page again.
+    void failed_page_and_retry_data() {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("REST") << "rest" << "/api/v1/presets";
+        QTest::newRow("GraphQL") << "graphql" << "/graphql/";
+    }
+    void failed_page_and_retry() {
+        QFETCH(QString, form);
+        QFETCH(QString, path);
+        QVERIFY(sign_in(form));
+        auto w = LookWindow::material({500, 600});
+        auto* view = make_look<SharedPresetsView>(*w, "SharedPresetsView");
+        QVERIFY(view);
+        view->set_is_public(true);
+        view->set_mapping_type("velmor_dash");
+        view->set_velmor(api_);
+        view->on_show();
+        QVERIFY(presets_wait_loaded(view));
+        QCOMPARE(view->presets()->count(), 10);
+        service().force_error(path, 500, Json{{"error", "down for a moment"}});
+        view->load_more();
+        QVERIFY(presets_wait_loaded(view));
+        QVERIFY(view->connection_failed());
+        QCOMPARE(view->presets()->count(), 10);
+        service().clear_received();
+        view->retry();
+        QVERIFY(presets_wait_loaded(view));
+        QVERIFY(!view->connection_failed());
+        QCOMPARE(view->presets()->count(), 12);
+        if (form == "rest") {
+            // The page asked for again is the second one, not the first.
+            const Json got = paths_received();
+            QVERIFY2(got.size() >= 1 && got.back().get<std::string>().find("start=10") != std::string::npos, got.dump().c_str());
+        }
+    }
+
+    // The user's own presets: a new one saved, then renamed and deleted in the manage view;
+    // the list follows each step.
+    void save_change_delete_own_data() {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("REST") << "rest";
+        QTest::newRow("GraphQL") << "graphql";
+    }
+    void save_change_delete_own() {
+        QFETCH(QString, form);
+        QVERIFY(sign_in(form));
+        auto w = LookWindow::material({650, 600});
+        QVERIFY(save_new(*w, "analog_gauge", "Night dial", Json{{"needle_color", {1, 0, 0, 1}}}));
+
+        auto* manage = make_look<PresetManageView>(*w, "PresetManageView");
+        QVERIFY(manage && manage->list());
+        manage->set_mapping_type("analog_gauge");
+        manage->list()->set_mapping_type("analog_gauge");
+        manage->set_velmor(api_);
+        manage->list()->on_show();
+        QVERIFY(presets_wait_loaded(manage->list()));
+        QCOMPARE(presets_names(manage->list()->presets()), QStringList{"Night dial"});
+        const PresetEntry saved = manage->list()->presets()->entries().front();
+        QCOMPARE(saved.owner_type, PresetOwnerType::User);
+        QCOMPARE(saved.data(), (Json{{"needle_color", {1, 0, 0, 1}}}));
+
+        manage->list()->select_row(0);
+        QVERIFY(manage->editor());
+        QCOMPARE(manage->editor()->name(), QString("Night dial"));
+        manage->editor()->set_name("");
+        manage->save();
+        QCOMPARE(manage->toasts.back(), QString("Name is required"));
+        QVERIFY(manage->editor_dialog()->is_open());
+        manage->editor()->set_name("Night dial v2");
+        manage->save();
+        QTRY_VERIFY_WITH_TIMEOUT(manage->toasts.back() == "Saved", 10000);
+        QVERIFY(presets_wait_loaded(manage->list()));
+        QTRY_COMPARE_WITH_TIMEOUT(presets_names(manage->list()->presets()), QStringList{"Night dial v2"}, 10000);
+        // The data stays the preset's own.
+        QCOMPARE(manage->list()->presets()->entries().front().data(), saved.data());
+
+        manage->list()->select_row(0);
+        manage->confirm_delete();
+        QVERIFY(manage->confirm_dialog());
+        manage->delete_preset();
+        QTRY_VERIFY_WITH_TIMEOUT(manage->toasts.back() == "Deleted", 10000);
+        QVERIFY(presets_wait_loaded(manage->list()));
+        QTRY_COMPARE_WITH_TIMEOUT(manage->list()->presets()->count(), 0, 10000);
+    }
+
+    // Another user's preset is rated and reported; the rating shows in the list once reloaded,
+    // and a report does not count as a rating.
+    void rate_and_report_data() {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("REST") << "rest";
+        QTest::newRow("GraphQL") << "graphql";
+    }
+    void rate_and_report() {
+        QFETCH(QString, form);
+        QVERIFY(sign_in(form));
+        auto w = LookWindow::material({500, 600});
+        auto* view = make_look<SharedPresetsView>(*w, "SharedPresetsView");
+        QVERIFY(view);
+        view->set_is_public(true);
+        view->set_mapping_type("linear_gauge");
+        view->set_velmor(api_);
+        view->on_show();
+        QVERIFY(presets_wait_loaded(view));
+        QCOMPARE(presets_names(view->presets()), QStringList{"Hillclimb shift lights"});
+        const PresetEntry shift = view->presets()->entries().front();
+        QCOMPARE(shift.rating_count(), 2.0);  // the demo user's own 4 and Kit's 5
+
+        bool rated = false;
+        uix::ResponsiveDialog* dialog = open_rating_dialog(api_, shift, [&] { rated = true; }, w->get());
+        QVERIFY(dialog);
+        auto* stars = qobject_cast<StarRatingWidget*>(dialog->content());
+        QVERIFY(stars);
+        QCOMPARE(stars->rating(), 1.0);
+        stars->touch_at(stars->width() * 0.3, stars->width());  // the second star
+        QCOMPARE(stars->rating(), 2.0);
+        for (const auto& b : dialog->buttons_and_callbacks())
+            if (b.text == "RATE") b.callback(b.button);
+        QVERIFY(QTest::qWaitFor([&] { return rated; }, 10000));
+        view->reload_view();
+        QVERIFY(presets_wait_loaded(view));
+        // The demo user's rating replaced its earlier one: (2 + 5) / 2.
+        QCOMPARE(view->presets()->entries().front().rating(), 3.5);
+        QCOMPARE(view->presets()->entries().front().rating_count(), 2.0);
+
+        bool reported = false;
+        uix::ResponsiveDialog* report = report_dialog(api_, "presets", shift.online->preset_id, shift.name(),
+                                                      [&] { reported = true; }, w->get());
+        QVERIFY(report);
+        for (const auto& b : report->buttons_and_callbacks())
+            if (b.text == "YES, CONTINUE REPORTING") b.callback(b.button);
+        QVERIFY(QTest::qWaitFor([&] { return reported; }, 10000));
+        view->reload_view();
+        QVERIFY(presets_wait_loaded(view));
+        QCOMPARE(view->presets()->entries().front().rating_count(), 2.0);
+    }
+
+    // A page of the demo's dashboard saved as a preset, removed, and imported again: the page
+    // stored under its new key is the page stored before.
+    void dashboard_page_round_trip_data() {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("REST") << "rest";
+        QTest::newRow("GraphQL") << "graphql";
+    }
+    void dashboard_page_round_trip() {
+        QFETCH(QString, form);
+        QVERIFY(sign_in(form));
+        DashPagesRig rig;
+        dashboard::DashboardPages* pages = rig.make(base_dir());
+        QVERIFY(pages);
+        QVERIFY(pages->init_view());
+        QVERIFY(pages->pages().size() >= 2);
+        dashboard::DashPage* page = pages->current_page();
+        QVERIFY(page);
+        // Entered once, the page stores itself.
+        page->init_view();
+        const QString key = dashboard::dash_page_key(page);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.stored(key.toStdString()).is_null(), 5000);
+        const Json before = rig.stored(key.toStdString());
+
+        // Saved as a preset through the save view, with the page's configuration.
+        auto w = LookWindow::material({650, 600});
+        QVERIFY(save_new(*w, "velmor_dash", "Demo page", dashboard::dash_page_config(page)));
+
+        // Removed here.
+        pages->remove_dashboard();
+        pages->answer_remove(true);
+        QVERIFY(rig.stored(key.toStdString()).is_null());
+
+        // Imported again: the user's own preset, as the import dialog hands it over.
+        auto* yours = make_look<SharedPresetsView>(*w, "SharedPresetsView");
+        yours->set_mapping_type("velmor_dash");
+        yours->set_velmor(api_);
+        yours->on_show();
+        QVERIFY(presets_wait_loaded(yours));
+        const auto& entries = yours->presets()->entries();
+        const auto it = std::find_if(entries.begin(), entries.end(), [](const PresetEntry& e) { return e.name() == "Demo page"; });
+        QVERIFY(it != entries.end());
+        QSignalSpy added(pages, &dashboard::DashboardPages::page_added);
+        QVERIFY(pages->add_shared_preset(*it->online));
+        QCOMPARE(added.size(), 1);
+        auto* again = qobject_cast<dashboard::DashPage*>(added.at(0).at(0).value<QQuickItem*>());
+        QVERIFY(again);
+        rig.carousel->finish_slide();
+        QCOMPARE(pages->current_page(), again);
+        again->init_view();
+        const QString new_key = dashboard::dash_page_key(again);
+        QVERIFY(new_key != key);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.stored(new_key.toStdString()).is_null(), 5000);
+        // As prefs.json holds them (the canonical form: sorted keys), the entries are the same.
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(to_canonical_json(rig.stored(new_key.toStdString()))),
+                                  QString::fromStdString(to_canonical_json(before)), 5000);
+    }
+
+private:
+    // The application's folder: the shipped default dashboards.
+    QString base_dir() const { return QCoreApplication::applicationDirPath(); }
+};
+
+VELMOR_TEST_MAIN(TestPresets)
+#include "tst_presets.moc"

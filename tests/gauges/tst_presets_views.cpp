@@ -1,0 +1,195 @@
+// The preset views without the service: the stars for a rating and a touch, the ratio a preset
+// shows, whose preset it is, the PRESETS menu of any mapping type, and the preview picture a
+// save sends.
+#include "core/json.h"
+#include "gauges/gauges_plugins.h"
+#include "gauges/presets/preset_detail.h"
+#include "gauges/presets/preset_editor.h"
+#include "gauges/presets/presets_button.h"
+#include "service/api/api.h"
+#include "uix/menu/fixed_md_dropdown_menu.h"
+
+#include "support/fake_clock.h"
+#include "support/look_window.h"
+#include "support/testkit.h"
+#include "support/test_main.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+using namespace velmor;
+using namespace velmor::gauges;
+using velmor::testing::FakeClock;
+using velmor::testing::LookWindow;
+
+namespace {
+
+PresetEntry presets_online(const Json& record) {
+    PresetEntry e;
+    e.online = get_preset_from_json(record);
+    e.owner_type = PresetOwnerType::Other;
+    return e;
+}
+
+}  // namespace
+
+class TestPresetsViews : public QObject {
+    Q_OBJECT
+private slots:
+    // Each star full, half or empty for the rating.
+    void stars_for_a_rating_data() {
+        QTest::addColumn<double>("rating");
+        QTest::addColumn<QStringList>("stars");
+        QTest::newRow("three and a half") << 3.5 << QStringList{"full", "full", "full", "half", "empty"};
+        QTest::newRow("none") << 0.0 << QStringList{"empty", "empty", "empty", "empty", "empty"};
+        QTest::newRow("all") << 5.0 << QStringList{"full", "full", "full", "full", "full"};
+        QTest::newRow("just below a half") << 1.49 << QStringList{"full", "empty", "empty", "empty", "empty"};
+    }
+    void stars_for_a_rating() {
+        QFETCH(double, rating);
+        QFETCH(QStringList, stars);
+        StarRatingWidget w;
+        w.set_rating(rating);
+        QCOMPARE(w.stars(), stars);
+    }
+
+    // A touch sets the star under it, only on interactive stars; a drag follows.
+    void stars_follow_the_touch() {
+        StarRatingWidget w;
+        w.touch_at(50, 100);
+        QCOMPARE(w.rating(), 1.0);  // not interactive
+        w.set_interactive(true);
+        w.touch_at(50, 100);  // the third of five stars of 20
+        QCOMPARE(w.rating(), 3.0);
+        w.touch_at(99, 100);
+        QCOMPARE(w.rating(), 5.0);
+        w.touch_at(140, 100);  // beyond the last star
+        QCOMPARE(w.rating(), 5.0);
+        w.touch_at(-5, 100);
+        QCOMPARE(w.rating(), 0.0);
+    }
+
+    // A dashboard preset shows its ratio; a gauge style none; data that is no JSON none.
+    void highlight_text_data() {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a dashboard of 16:9") << QByteArray(R"({"dash_type": "freeform", "dash_aspect_ratio": "16:9"})") << "16:9";
+        QTest::newRow("an unconstrained dashboard") << QByteArray(R"({"dash_type": "freeform"})") << "";
+        QTest::newRow("a gauge style") << QByteArray(R"({"needle_color": [1, 0, 0, 1]})") << "";
+        QTest::newRow("a ratio that is no text") << QByteArray(R"({"dash_aspect_ratio": 16})") << "";
+        QTest::newRow("no JSON") << QByteArray("[not json") << "";
+    }
+    void highlight_text() {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, text);
+        const PresetEntry e = presets_online(Json{{"id", 1}, {"URI", "u"}, {"preset_data", data.toStdString()}});
+        QCOMPARE(preset_highlight_text(e), text);
+    }
+
+    // Whose preset: the ids as text when both are known, else the account's user address.
+    void current_user_preset_data() {
+        QTest::addColumn<QByteArray>("preset");
+        QTest::addColumn<bool>("mine");
+        QTest::addColumn<bool>("mine_by_account");  // before the user is loaded
+        QTest::newRow("same id, number and text") << QByteArray(R"({"id": 1, "URI": "p", "user_id": "42"})") << true << false;
+        QTest::newRow("another id") << QByteArray(R"({"id": 1, "URI": "p", "user_id": 7})") << false << false;
+        QTest::newRow("no id, the account's address") << QByteArray("{\"id\": 1, \"URI\": \"p\", \"user_uri\": \"https://h/api/v1/users/42\"}") << true << true;
+        QTest::newRow("no id, another address") << QByteArray("{\"id\": 1, \"URI\": \"p\", \"user_uri\": \"https://h/api/v1/events/42\"}") << false << false;
+    }
+    void current_user_preset() {
+        QFETCH(QByteArray, preset);
+        QFETCH(bool, mine);
+        QFETCH(bool, mine_by_account);
+        VelmorAPI api(VelmorToken{});
+        VelmorAccount account;
+        account.user_uri = "https://h/api/v1/users/42";
+        api.velmor_account = account;
+        QCOMPARE(is_current_user_preset(&api, get_preset_from_json(parse_json(preset.toStdString()))), mine_by_account);
+        VelmorAPI with_user(VelmorToken{});
+        with_user.velmor_account = api.velmor_account;
+        VelmorUser user;
+        user.user_id = 42;
+        with_user.velmor_user = user;
+        // With the user loaded its id decides wherever the preset names one (also through its address).
+        QCOMPARE(is_current_user_preset(&with_user, get_preset_from_json(parse_json(preset.toStdString()))), mine);
+    }
+
+    // The menu of any mapping type names it; Save is greyed while disabled; a row acts 0.5 s later.
+    void presets_menu() {
+        FakeClock clock;
+        auto w = LookWindow::material({800, 600});
+        auto* button = qobject_cast<PresetsButton*>(w->add("Velmor.Gauges", "PresetsButton"));
+        QVERIFY(button);
+        button->setProperty("mapping_type", "linear_gauge");
+        button->setProperty("mapping_type_friendly", "Linear Gauge");
+        button->setProperty("disable_save_preset", true);
+        int saves = 0;
+        button->on_save_preset = [&] { ++saves; };
+        button->open_menu();
+        clock.advance_frame();
+        QVERIFY(button->menu());
+        const QVariantList rows = button->menu()->items();
+        QCOMPARE(rows.size(), 3);
+        QStringList texts;
+        for (const QVariant& r : rows) texts << r.toMap().value("text").toString();
+        QCOMPARE(texts, (QStringList{"Import Linear Gauge preset", "Save Linear Gauge preset", "Manage Linear Gauge presets"}));
+        QCOMPARE(rows[1].toMap().value("enabled").toBool(), false);
+        button->setProperty("disable_save_preset", false);
+        button->open_menu();
+        clock.advance_frame();
+        QCOMPARE(button->menu()->items()[1].toMap().value("enabled").toBool(), true);
+        button->request_save();
+        QCOMPARE(saves, 1);
+    }
+
+    // A save's picture: 1000 pixels wide, JPEG, base64, named for the type and the user; none
+    // without a picture; a chosen file only when it is a png, jpg or jpeg picture.
+    void preview_picture() {
+        PresetPicture picture;
+        QCOMPARE(picture.create_preview_file("velmor_dash", "42"), (std::pair<std::optional<std::string>, std::optional<std::string>>{}));
+        QImage source(500, 250, QImage::Format_RGBA8888);
+        source.fill(Qt::red);
+        picture.preview_image = source;
+        const auto [name, data] = picture.create_preview_file("velmor_dash", "42");
+        QVERIFY(name && data);
+        QVERIFY2(QString::fromStdString(*name).contains(QRegularExpression("^preset_velmor_dash_42_\\d+\\.\\d+\\.jpg$")), name->c_str());
+        QByteArray bytes = QByteArray::fromBase64(QByteArray::fromStdString(*data));
+        QBuffer buffer(&bytes);
+        QImageReader reader(&buffer);
+        QCOMPARE(reader.format(), QByteArray("jpeg"));
+        QCOMPARE(reader.size(), QSize(1000, 500));
+
+        velmor::testing::TempDir dir;
+        QImage big(2000, 1500, QImage::Format_RGB32);
+        big.fill(Qt::blue);
+        QVERIFY(big.save(dir.path() + "/big.png"));
+        dir.write("not_a_picture.jpg", "text");
+        QVERIFY(!picture.update_preview_image(dir.path() + "/not_a_picture.jpg"));
+        QVERIFY(picture.preview_image_path.isEmpty());
+        QVERIFY(picture.update_preview_image(dir.path() + "/big.png"));
+        QCOMPARE(picture.create_preview_image().size(), QSize(1000, 750));
+
+        PresetEditor editor;
+        editor.take_file(QString());
+        editor.take_file(dir.path() + "/moving.gif");
+        QString chosen;
+        editor.on_preview_image_selected = [&](const QString& path) { chosen = path; };
+        editor.take_file(dir.path() + "/big.PNG");
+        QCOMPARE(editor.toasts, (QStringList{"Please select a file to open", "Please select a png/jpg/jpeg file"}));
+        QCOMPARE(chosen, dir.path() + "/big.PNG");
+    }
+
+    // The name is required, kept to 50 characters; notes to 1024.
+    void editor_fields() {
+        PresetEditor editor;
+        QVERIFY(editor.name_error());
+        editor.set_name(QString(60, 'x'));
+        QCOMPARE(editor.name().size(), 50);
+        QVERIFY(!editor.name_error());
+        editor.set_notes(QString(2000, 'n'));
+        QCOMPARE(editor.notes().size(), 1024);
+    }
+};
+
+VELMOR_TEST_MAIN(TestPresetsViews)
+#include "tst_presets_views.moc"
