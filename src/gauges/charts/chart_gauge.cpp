@@ -259,7 +259,7 @@ void ChartGauge::touchEvent(QTouchEvent* event) {
     } else if (held.size() == 3 && drag_pans()) {
         drag_to((held[0].x() + held[1].x() + held[2].x()) / 3, pressed);
     }
-    if (held.size() < points.size() || event->type() == QEvent::TouchEnd) {
+    if (qsizetype(held.size()) < points.size() || event->type() == QEvent::TouchEnd) {
         last_drag_x_.reset();
         pinch_moves_ = 0;
     }

@@ -26,6 +26,14 @@ std::optional<double> tg_first_valid(const SampleBuffer<double>& v) {
 
 QString tg_gap_text(double gap) { return QString::fromStdString(" " + format_fixed(gap, 2) + " "); }
 
+// Refills a drawn buffer from values in place (its storage grows only past its largest size).
+void tg_refill(std::shared_ptr<SampleBuffer<double>>& buffer, const std::vector<double>& values) {
+    if (!buffer) buffer = std::make_shared<SampleBuffer<double>>();
+    buffer->clear();
+    buffer->reserve(values.size());
+    for (const double v : values) buffer->push_back(v);
+}
+
 }  // namespace
 
 std::optional<long long> TimeGapChannelState::sample_at(double d) const {
@@ -124,9 +132,11 @@ void TimeGapGauge::draw() {
             s.plot = nullptr;
             continue;
         }
+        tg_refill(s.drawn_x, s.gap.distances);
+        tg_refill(s.drawn_y, s.gap.smoothed);
         uix::SeriesSamples samples;
-        samples.x = std::make_shared<const SampleBuffer<double>>(s.gap.distances);
-        samples.y = std::make_shared<const SampleBuffer<double>>(s.gap.smoothed);
+        samples.x = s.drawn_x;
+        samples.y = s.drawn_y;
         if (s.plot) s.plot->set_samples(std::move(samples));
         else s.plot = graph()->add_plot(std::move(samples), WHITE_RGBA);
         s.plot->set_range(ymin_ - margin, ymax_ + margin);

@@ -30,6 +30,10 @@ struct TimeGapChannelState {
     std::vector<double> relative_values;  // per distance sample
     DistanceTimes values_by_distance;
     GapSeries gap;
+    // What the curve draws (gap distances, smoothed gaps): kept with the lap and refilled in
+    // place, so a recomputation allocates nothing once the lap's size was reached.
+    std::shared_ptr<SampleBuffer<double>> drawn_x;
+    std::shared_ptr<SampleBuffer<double>> drawn_y;
     LinePlot* plot = nullptr;
     bool dirty = false;
 
