@@ -116,6 +116,10 @@ ChartGauge::ChartGauge(QQuickItem* parent) : BaseGauge(parent) {
     graph_->set_y_ticks(10);
     const Rgba grid = ColorScheme::get_medium_background();
     graph_->set_colors(grid, grid);
+    // A label at every x grid line, in the x text's two decimals.
+    graph_->set_label_style(15, QColor::fromRgbF(0.7f, 0.7f, 0.7f), true);
+    graph_->set_label_format("%.2f");
+    graph_->set_grid_labels(true, false);
     // The look lays the box out after its rows change: it is placed again at its new size.
     connect(this, &ChartGauge::box_sizeChanged, this, [this] {
         if (std::isfinite(cursor_x_) && window_.width() > 0)

@@ -75,6 +75,12 @@ void LapAxis::rebuild() {
 
 LineChartGauge::LineChartGauge(QQuickItem* parent) : ChartGauge(parent) {
     graph()->set_x_ticks(X_MAJOR_TICKS_TIME);
+    // The x title names the axis of the mode.
+    const auto title = [this] {
+        graph()->set_titles(mode_ == LineChartMode::DISTANCE ? QStringLiteral("Distance") : QStringLiteral("Time"), {});
+    };
+    title();
+    connect(this, &LineChartGauge::line_chart_modeChanged, this, title);
 }
 
 bool LineChartGauge::is_hidden(const std::string& channel) { return channel == "ElapsedTime" || channel == "Distance"; }

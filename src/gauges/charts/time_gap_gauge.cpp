@@ -29,8 +29,11 @@ QString tg_gap_text(double gap) { return QString::fromStdString(" " + format_fix
 // Refills a drawn buffer from values in place (its storage grows only past its largest size).
 void tg_refill(std::shared_ptr<SampleBuffer<double>>& buffer, const std::vector<double>& values) {
     if (!buffer) buffer = std::make_shared<SampleBuffer<double>>();
+    if (buffer->capacity() < values.size()) {
+        buffer->assign(values);  // a copy into new storage of the size needed
+        return;
+    }
     buffer->clear();
-    buffer->reserve(values.size());
     for (const double v : values) buffer->push_back(v);
 }
 
@@ -45,7 +48,12 @@ std::optional<long long> TimeGapChannelState::sample_at(double d) const {
     return std::max(0LL, p);
 }
 
-TimeGapGauge::TimeGapGauge(QQuickItem* parent) : ChartGauge(parent) { graph()->set_x_ticks(X_MAJOR_TICKS_DISTANCE); }
+TimeGapGauge::TimeGapGauge(QQuickItem* parent) : ChartGauge(parent) {
+    graph()->set_x_ticks(X_MAJOR_TICKS_DISTANCE);
+    // The y axis is the curves' shared range in seconds, labelled.
+    graph()->set_grid_labels(true, true);
+    graph()->set_titles(QStringLiteral("Distance"), QStringLiteral("Time Gap"));
+}
 
 QString TimeGapGauge::format_x(double x) const { return QString::fromStdString(format_fixed(x, 2)); }
 
@@ -124,8 +132,13 @@ void TimeGapGauge::draw() {
         ymax_ = any ? std::max(ymax_, s.gap.ymax) : s.gap.ymax;
         any = true;
     }
-    // A little room above and below, so that a curve along the range's end is not cut in half.
+    // A little room above and below, so that a curve along the range's end is not cut in half;
+    // a flat range (one lap, or laps level everywhere) a second either way.
     const double margin = (ymax_ - ymin_) * Y_MARGIN_SHARE;
+    double lo = ymin_ - margin, hi = ymax_ + margin;
+    if (!(hi > lo)) lo -= 1, hi += 1;
+    graph()->set_y_range(lo, hi);
+    graph()->set_y_ticks((hi - lo) / Y_GRID_INTERVALS);
     for (auto& s : states_) {
         if (!s.elapsed) {
             if (s.plot) graph()->remove_plot(s.plot);
@@ -139,7 +152,7 @@ void TimeGapGauge::draw() {
         samples.y = s.drawn_y;
         if (s.plot) s.plot->set_samples(std::move(samples));
         else s.plot = graph()->add_plot(std::move(samples), WHITE_RGBA);
-        s.plot->set_range(ymin_ - margin, ymax_ + margin);
+        s.plot->set_range(lo, hi);
     }
     recompute_window();
 }

@@ -49,6 +49,8 @@ public:
     static constexpr double X_MAJOR_TICKS_DISTANCE = 0.5;
     // The drawn y range reaches this share of the curves' range beyond them.
     static constexpr double Y_MARGIN_SHARE = 0.05;
+    // The shared range's grid lines (and labels) divide it into this many steps.
+    static constexpr double Y_GRID_INTERVALS = 5;
 
     explicit TimeGapGauge(QQuickItem* parent = nullptr);
 
