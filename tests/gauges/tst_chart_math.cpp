@@ -287,6 +287,27 @@ private slots:
         QCOMPARE(p.right_side, right);
     }
 
+    // The settings button's place at the top centre (50 x 50 of a 400 wide gauge: 175 .. 225):
+    // a box of 80 x 40 crossing it goes below it while it fits there.
+    void value_box_clears_the_button_data() {
+        QTest::addColumn<double>("cursor_x");
+        QTest::addColumn<double>("pointer_y");
+        QTest::addColumn<double>("gauge_height");
+        QTest::addColumn<double>("y");
+        QTest::newRow("crossing it at the top: below it") << 150.0 << 10.0 << 200.0 << 55.0;
+        QTest::newRow("left of it: stays at the top") << 60.0 << 10.0 << 200.0 << 5.0;
+        QTest::newRow("crossing it, lower down: stays") << 150.0 << 120.0 << 200.0 << 80.0;
+        QTest::newRow("no room below it: stays") << 150.0 << 10.0 << 90.0 << 5.0;
+    }
+    void value_box_clears_the_button() {
+        QFETCH(double, cursor_x);
+        QFETCH(double, pointer_y);
+        QFETCH(double, gauge_height);
+        QFETCH(double, y);
+        const BoxPlacement p = place_value_box(400, gauge_height, 80, 40, cursor_x, pointer_y, 0, false, {50, 50});
+        QCOMPARE(p.y, y);
+    }
+
     // A graph of 200 x 100 with a padding of 2 over x 0 .. 1 and y 0 .. 100; labels 10 high,
     // titles 12. Every label shown stands centred on its tick as the plot area maps it.
     void label_layout_data() {

@@ -166,7 +166,8 @@ void ChartGauge::place_cursor(double f, bool report) {
 
 void ChartGauge::place_box(double item_x, std::optional<double> pointer_y) {
     const BoxPlacement p =
-        place_value_box(width(), height(), box_width_, box_height_, item_x, pointer_y, box_.y, is_mobile_platform());
+        place_value_box(width(), height(), box_width_, box_height_, item_x, pointer_y, box_.y,
+                                             is_mobile_platform(), SETTINGS_BUTTON);
     if (p == box_) return;
     box_ = p;
     emit boxChanged();

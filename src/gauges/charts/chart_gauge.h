@@ -75,6 +75,8 @@ class ChartGauge : public velmor::gauges::BaseGauge {
 public:
     // The value box keeps this far above the finger on phones and tablets (dp).
     static constexpr double MARKER_POS_OFFSET_MOBILE = 60;
+    // The host's settings button at the top centre, which the box keeps clear of (dp).
+    static constexpr BoxKeepOut SETTINGS_BUTTON{50, 50};
 
     explicit ChartGauge(QQuickItem* parent = nullptr);
 

@@ -95,7 +95,14 @@ struct BoxPlacement {
     bool right_side = true;
     bool operator==(const BoxPlacement&) const = default;
 };
+// A place at the top centre of the gauge the box keeps clear of (the host's settings button):
+// a box that would cross it goes below it, when it fits there.
+struct BoxKeepOut {
+    double width = 0;
+    double height = 0;
+};
 BoxPlacement place_value_box(double gauge_width, double gauge_height, double box_width, double box_height,
-                             double cursor_x, std::optional<double> pointer_y, double keep_top, bool mobile);
+                             double cursor_x, std::optional<double> pointer_y, double keep_top, bool mobile,
+                             const BoxKeepOut& keep_out = {});
 
 }  // namespace velmor::gauges
