@@ -1,5 +1,6 @@
 // The line chart and the time gap chart on the drawing kit, fed as a page feeds them, each frame
-// taken as the scene graph takes it (the graph's node update; the GL driver is not counted).
+// taken as the scene graph takes it (the graph's label layout and node update; the GL driver is
+// not counted).
 //
 // - A chart of 4 laps x 6000 samples x 4 channels (one of them the live lap, 6000 samples
 //   kept): one live sample to the redrawn chart, a pan frame and a zoom frame.
@@ -77,6 +78,7 @@ struct BenchChart {
         GaugeContext c;
         c.color_sequence = &colors;
         gauge.set_context(c);
+        gauge.set_axis_labels(true);  // as the shipped look shows them
         gauge.setSize({CHART_WIDTH, 400});
     }
     void feed(const GaugeResults& lap) {

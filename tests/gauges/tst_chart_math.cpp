@@ -287,8 +287,9 @@ private slots:
         QCOMPARE(p.right_side, right);
     }
 
-    // The settings button's place at the top centre (50 x 50 of a 400 wide gauge: 175 .. 225):
-    // a box of 80 x 40 crossing it goes below it while it fits there.
+    // The settings buttons' place: the host's at the top centre (50 x 50 of a 400 wide gauge:
+    // from 175) and the dashboard's in the top right corner; a box of 80 x 40 crossing the top
+    // from the centre to the right edge goes below them while it fits there.
     void value_box_clears_the_button_data() {
         QTest::addColumn<double>("cursor_x");
         QTest::addColumn<double>("pointer_y");
@@ -296,6 +297,7 @@ private slots:
         QTest::addColumn<double>("y");
         QTest::newRow("crossing it at the top: below it") << 150.0 << 10.0 << 200.0 << 55.0;
         QTest::newRow("left of it: stays at the top") << 60.0 << 10.0 << 200.0 << 5.0;
+        QTest::newRow("in the right corner: below it") << 390.0 << 10.0 << 200.0 << 55.0;
         QTest::newRow("crossing it, lower down: stays") << 150.0 << 120.0 << 200.0 << 80.0;
         QTest::newRow("no room below it: stays") << 150.0 << 10.0 << 90.0 << 5.0;
     }
@@ -327,14 +329,14 @@ private slots:
         // The x title at the bottom takes 12 + 2, the y title's column at the left 12 + 2.
         QTest::newRow("titles") << none << none << none << none << 40.0 << 30.0 << Doubles{16, 2, 182, 82} << false
                                 << false;
-        // x labels over 2 .. 198 - 5 (half the last label), their row 10 + 2 high.
+        // x labels over 2 + 5 .. 198 - 5 (half the first and the last label), their row 10 + 2 high.
         QTest::newRow("x labels") << half << Doubles{10, 20, 10} << none << none << 0.0 << 0.0
-                                  << Doubles{2, 2, 191, 84} << true << false;
+                                  << Doubles{7, 2, 186, 84} << true << false;
         QTest::newRow("x labels overlapping: none, no room taken")
             << half << Doubles{100, 100, 100} << none << none << 0.0 << 0.0 << Doubles{2, 2, 196, 96} << false << false;
-        // y labels in a column of the widest (30) + 2, the plot's top half a label down.
+        // y labels in a column of the widest (30) + 2, the plot's top and bottom half a label in.
         QTest::newRow("y labels") << none << none << Doubles{0, 50, 100} << Doubles{10, 20, 30} << 0.0 << 0.0
-                                  << Doubles{34, 7, 164, 91} << false << true;
+                                  << Doubles{34, 7, 164, 86} << false << true;
         Doubles tenths;
         for (int i = 0; i <= 10; ++i) tenths.push_back(i * 10);
         QTest::newRow("y labels overlapping") << none << none << tenths << Doubles(11, 10.0) << 0.0 << 0.0

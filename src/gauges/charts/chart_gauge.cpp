@@ -116,16 +116,25 @@ ChartGauge::ChartGauge(QQuickItem* parent) : BaseGauge(parent) {
     graph_->set_y_ticks(10);
     const Rgba grid = ColorScheme::get_medium_background();
     graph_->set_colors(grid, grid);
-    // A label at every x grid line, in the x text's two decimals.
+    // Labels (once the look turns them on) at the x grid lines, in the x text's two decimals.
     graph_->set_label_style(15, QColor::fromRgbF(0.7f, 0.7f, 0.7f), true);
     graph_->set_label_format("%.2f");
-    graph_->set_grid_labels(true, false);
+    connect(graph_, &Graph::plot_areaChanged, this, &ChartGauge::plot_areaChanged);
     // The look lays the box out after its rows change: it is placed again at its new size.
     connect(this, &ChartGauge::box_sizeChanged, this, [this] {
         if (std::isfinite(cursor_x_) && window_.width() > 0)
             place_box(width() * (cursor_x_ - window_.left) / window_.width(), std::nullopt);
     });
 }
+
+void ChartGauge::set_axis_labels(bool on) {
+    if (on == axis_labels_) return;
+    axis_labels_ = on;
+    show_axis_labels();
+    emit axis_labelsChanged();
+}
+
+void ChartGauge::show_axis_labels() { graph_->set_grid_labels(axis_labels_, false); }
 
 void ChartGauge::geometryChange(const QRectF& now, const QRectF& before) {
     BaseGauge::geometryChange(now, before);

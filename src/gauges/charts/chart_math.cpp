@@ -173,7 +173,7 @@ BoxPlacement place_value_box(double gw, double gh, double bw, double bh, double 
     if (keep_out.width > 0 && keep_out.height > 0) {
         const double left = (gw - keep_out.width) / 2;
         const double below = keep_out.height + BOX_MARGIN;
-        const bool across = p.x < left + keep_out.width && p.x + bw > left;
+        const bool across = p.x + bw > left;
         if (across && p.y < below && below + bh + BOX_MARGIN <= gh) p.y = below;
     }
     return p;

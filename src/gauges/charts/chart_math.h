@@ -95,8 +95,9 @@ struct BoxPlacement {
     bool right_side = true;
     bool operator==(const BoxPlacement&) const = default;
 };
-// A place at the top centre of the gauge the box keeps clear of (the host's settings button):
-// a box that would cross it goes below it, when it fits there.
+// The top of the gauge from a band of width at its centre to its right edge, height high, that
+// the box keeps clear of (the host's settings button at the top centre, the dashboard's in the
+// top right corner): a box that would cross it goes below it, when it fits there.
 struct BoxKeepOut {
     double width = 0;
     double height = 0;

@@ -266,6 +266,7 @@ void Graph::ensure_layout() {
         border_dirty_ = true;
         dirty_ |= uix::PlotWindowChanged;
         update();
+        emit plot_areaChanged();
     }
 }
 

@@ -88,6 +88,8 @@ public:
     void set_marker_color(const Rgba& color);
     // The plot area in item coordinates (inside the titles and tick labels).
     QRectF plot_area() const;
+    // The plot area as last laid out (no layout now; bindings read this).
+    QRectF laid_out_area() const { return area_; }
 
     // ---- titles and tick labels ----
     // Axis titles (empty: none); the y title is turned by 90 degrees.
@@ -124,6 +126,10 @@ public:
     }
     // Frames that had work, for tests.
     int frames() const { return frames_; }
+
+signals:
+    // The plot area moved or changed its size (titles or labels came, went or changed).
+    void plot_areaChanged();
 
 protected:
     void geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) override;

@@ -99,7 +99,8 @@ GraphLabelLayout layout_graph_labels(const GraphLabelInput& in) {
 
     double area_right = right;
     if (nx > 0 && x_span) {
-        const double lo = left;
+        // The first label centred on the left end stays inside the graph too.
+        const double lo = std::max(left, p + in.x_labels[0].width / 2);
         const double hi = right - in.x_labels[nx - 1].width / 2;
         out.x_labels.resize(nx);
         bool overlap = false;
@@ -113,8 +114,11 @@ GraphLabelLayout layout_graph_labels(const GraphLabelInput& in) {
         if (out.x_labels_shown) {
             bottom -= p + x_label_height;
             area_right = hi;
+            left = lo;
         }
     }
+    // Without x labels under it the lowest y label needs half its height below the plot.
+    if (out.y_labels_shown && !out.x_labels_shown) bottom -= y_label_height / 2;
     if (out.y_labels_shown)
         // Placed over the height the x labels were expected to leave: follow the real one.
         for (size_t i = 0; i < ny; ++i) {

@@ -7,7 +7,8 @@
 // stand in a column of their widest width, the x tick labels in a row of their height, each
 // centred on its tick. An axis whose labels would overlap shows none and takes no room. Every
 // label stands on its tick's grid line: the plot area ends half a label inside the room the
-// labels were laid out over (the last x label and the top y label are not cut off).
+// labels were laid out over (the first and last x label and the top and bottom y label are not
+// cut off).
 
 #include <string>
 #include <vector>

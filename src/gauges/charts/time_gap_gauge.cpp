@@ -50,9 +50,13 @@ std::optional<long long> TimeGapChannelState::sample_at(double d) const {
 
 TimeGapGauge::TimeGapGauge(QQuickItem* parent) : ChartGauge(parent) {
     graph()->set_x_ticks(X_MAJOR_TICKS_DISTANCE);
-    // The y axis is the curves' shared range in seconds, labelled.
-    graph()->set_grid_labels(true, true);
-    graph()->set_titles(QStringLiteral("Distance"), QStringLiteral("Time Gap"));
+}
+
+void TimeGapGauge::show_axis_labels() {
+    // The y axis is the curves' shared range in seconds, labelled too.
+    const bool on = axis_labels();
+    graph()->set_grid_labels(on, on);
+    graph()->set_titles(on ? QStringLiteral("Distance") : QString(), on ? QStringLiteral("Time Gap") : QString());
 }
 
 QString TimeGapGauge::format_x(double x) const { return QString::fromStdString(format_fixed(x, 2)); }

@@ -75,6 +75,7 @@ protected:
     bool drag_pans() const override { return false; }
     double touch_zoom_scaling() const override { return 1e-06; }
     int pinch_delay() const override { return 0; }
+    void show_axis_labels() override;
     void updatePolish() override;
 
 private:
