@@ -129,6 +129,22 @@ private slots:
         QCOMPARE(rig.value_of(1), gap);
     }
 
+    // A lap that stops at about 1 km: its gap shows while the cursor is within its distance and
+    // none beyond it (the time at its end against the reference further on is no gap); its
+    // report stays its last sample.
+    void gap_of_a_lap_that_stops_early() {
+        TimeGapRig rig;
+        chart_feed(rig.gauge, tg_lap(1, 2.0));
+        ChartLap short_lap = chart_lap(SourceRef(2, 7), 63, 0.01, 1.6, {}, [](size_t) { return 0.0; });
+        chart_feed(rig.gauge, short_lap);
+        rig.gauge.pointer_at({100, 100});  // 0.5 km: 0.3125 min against 0.25
+        QCOMPARE(rig.value_of(1), QString("3.75"));
+        rig.gauge.pointer_at({300, 100});  // 1.5 km
+        QCOMPARE(rig.value_of(0), QString("0.00"));
+        QCOMPARE(rig.value_of(1), QString("----.--"));
+        QCOMPARE(rig.reports.back()[1].data_index.value_or(-1), 62LL);
+    }
+
     void outside_moves_follow_the_reference() {
         TimeGapRig rig;
         chart_feed(rig.gauge, tg_lap(1, 2.0));

@@ -194,8 +194,18 @@ void TimeGapGauge::recolor() {
 
 void TimeGapGauge::show_gaps_at(double x) {
     const TimeGapChannelState* ref = reference();
+    // Beyond the end of a lap's distance (or the reference's) there is no gap: the box shows
+    // none rather than the time at the lap's end against the reference further on.
+    const auto reaches = [x](const TimeGapChannelState* s) {
+        const auto& ds = s->values_by_distance.distances;
+        return !ds.empty() && x <= ds.back();
+    };
     for (const auto& s : states_) {
         if (!s.elapsed || s.gap.distances.empty()) continue;
+        if (!reaches(&s) || (ref && !reaches(ref))) {
+            marker_rows()->set_value("ElapsedTime", s.sourceref, QString::fromLatin1(LineChartMarkerValueView::EMPTY_VALUE));
+            continue;
+        }
         const double gap = ref ? gap_at(s.values_by_distance, ref->values_by_distance, x) : 0.0;
         marker_rows()->set_value("ElapsedTime", s.sourceref, tg_gap_text(gap));
     }
