@@ -1,7 +1,8 @@
 // The time gap chart driven as its host drives it: the first lap with elapsed time is the flat
 // reference, the others draw their smoothed gap on one shared range; removing the reference
 // promotes the next lap; the cursor reports each lap's last sample before it, shows the exact
-// gap there and follows outside moves of the reference lap only; a live lap keeps its scale.
+// gap there (none beyond a lap's end) and follows outside moves of the reference lap only; a
+// live lap keeps its scale and the box follows it.
 #include "gauges/charts/time_gap_gauge.h"
 
 #include "chart_test_kit.h"
@@ -168,6 +169,9 @@ private slots:
         auto& d = live.channel("Distance")->values;
         for (size_t i = 0; i < d.size(); ++i) d[i] += 3.0;
         chart_feed(rig.gauge, live);
+        // The cursor at 1 km, beyond the live lap so far: no gap yet.
+        rig.gauge.pointer_at({200, 100});
+        QCOMPARE(rig.value_of(1), QString("----.--"));
         for (int i = 20; i < 80; ++i) {
             const size_t dropped = live.append(i * 0.01, 3.0 + i * 0.016, 0, 50);
             rig.gauge.lap_event({.kind = LapEventKind::data_appended, .lap = live.ref, .appended = 1, .dropped = dropped});
@@ -179,6 +183,8 @@ private slots:
         QVERIFY(std::abs(s->gap.distances.back() - 1.264) < 1e-9);
         QVERIFY(std::abs(s->gap.raw.back() - (0.79 - 0.632) * 60) < 1e-6);
         QVERIFY(std::abs(rig.gauge.x_window().right - 2.0) < 1e-9);
+        // The box followed the lap past the cursor: 0.625 min at 1 km against 0.5.
+        QCOMPARE(rig.value_of(1), QString("7.50"));
         // A restart counts from the new first sample.
         for (auto& [n, d] : live.results) d->values.assign(std::vector<double>{n == "Distance" ? 9.0 : 5.0});
         rig.gauge.lap_event({.kind = LapEventKind::data_cleared, .lap = live.ref});

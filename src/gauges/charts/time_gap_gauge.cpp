@@ -295,6 +295,8 @@ void TimeGapGauge::refresh_live() {
             if (s->elapsed) gap_series_into(s->values_by_distance, ref && s != ref ? &ref->values_by_distance : nullptr, s->gap);
     }
     draw();
+    // The box follows the grown laps at the cursor where it stands.
+    if (std::isfinite(cursor_x())) show_gaps_at(cursor_x());
 }
 
 }  // namespace velmor::gauges
