@@ -159,6 +159,8 @@ void TimeGapGauge::draw() {
         s.plot->set_range(lo, hi);
     }
     recompute_window();
+    // The box follows changed laps at the cursor where it stands.
+    if (std::isfinite(cursor_x())) show_gaps_at(cursor_x());
 }
 
 void TimeGapGauge::recompute_window() {
@@ -295,8 +297,6 @@ void TimeGapGauge::refresh_live() {
             if (s->elapsed) gap_series_into(s->values_by_distance, ref && s != ref ? &ref->values_by_distance : nullptr, s->gap);
     }
     draw();
-    // The box follows the grown laps at the cursor where it stands.
-    if (std::isfinite(cursor_x())) show_gaps_at(cursor_x());
 }
 
 }  // namespace velmor::gauges
