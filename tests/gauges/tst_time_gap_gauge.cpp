@@ -190,6 +190,25 @@ private slots:
         rig.gauge.lap_event({.kind = LapEventKind::data_cleared, .lap = live.ref});
         QCOMPARE(rig.gauge.state_of(live.ref)->gap.distances, std::vector<double>{0.0});
     }
+
+    // The live lap shown first (empty, as it starts) is not the reference once a recorded lap
+    // is there: the recorded lap draws the flat line and the live lap's gap is against it.
+    void live_lap_first_is_not_the_reference() {
+        TimeGapRig rig;
+        ChartLap live = chart_lap(SourceRef::live(7), 0, 0.01, 1.6, {}, [](size_t) { return 0.0; });
+        chart_feed(rig.gauge, live);
+        QCOMPARE(rig.gauge.reference()->sourceref, live.ref);  // the only lap so far
+        chart_feed(rig.gauge, tg_lap(1, 2.0));
+        QCOMPARE(rig.gauge.reference()->sourceref, SourceRef(1, 7));
+        QCOMPARE(tg_last(rig.gauge.state_of(SourceRef(1, 7))->plot), 0.0);
+        for (int i = 0; i < 51; ++i) {
+            live.append(i * 0.01, i * 0.016, 0, 6000);
+            rig.gauge.lap_event({.kind = LapEventKind::data_appended, .lap = live.ref, .appended = 1, .dropped = 0});
+        }
+        QCOMPARE(rig.gauge.reference()->sourceref, SourceRef(1, 7));
+        // 0.8 km: 0.5 min against the reference's 0.4.
+        QVERIFY(std::abs(rig.gauge.state_of(live.ref)->gap.raw.back() - 6.0) < 1e-6);
+    }
 };
 
 VELMOR_TEST_MAIN(TestTimeGapGauge)

@@ -74,6 +74,11 @@ const TimeGapChannelState* TimeGapGauge::state_of(const SourceRef& lap) const {
 }
 
 const TimeGapChannelState* TimeGapGauge::reference() const {
+    // A live lap is still growing (and starts empty): gaps against it would change with every
+    // sample and, before it has driven, measure against nothing. It is the reference only
+    // while no recorded lap is shown.
+    for (const auto& s : states_)
+        if (s.elapsed && !s.sourceref.is_live()) return &s;
     for (const auto& s : states_)
         if (s.elapsed) return &s;
     return nullptr;

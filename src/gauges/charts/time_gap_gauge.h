@@ -60,7 +60,8 @@ public:
     void update_data_index(const SourceRef& lap, long long index) override;
     void clear_data(const SourceRef& lap) override;
 
-    // Laps with a gap curve, in arrival order: the first is the reference.
+    // Laps with a gap curve, in arrival order: the first recorded one is the reference (the
+    // live lap only while it is the only one).
     const std::vector<TimeGapChannelState>& states() const { return states_; }
     const TimeGapChannelState* state_of(const SourceRef& lap) const;
     const TimeGapChannelState* reference() const;
