@@ -1,16 +1,17 @@
 // The line chart and the time gap chart on the drawing kit, fed as a page feeds them, each frame
-// taken as the scene graph takes it (the graph's node update; the GL driver is not counted).
+// taken as the scene graph takes it (the graph's label layout and node update; the GL driver is
+// not counted).
 //
 // - A chart of 4 laps x 6000 samples x 4 channels (one of them the live lap, 6000 samples
 //   kept): one live sample to the redrawn chart, a pan frame and a zoom frame.
 // - One recorded lap of 720 000 samples (two hours at 100 Hz): loading it into the chart (the
 //   results handed over and the first frame), a pan frame; the drawn geometry's vertices are
 //   reported, bounded by the width, not the samples.
-// - The time gap of two such laps: the gap series computed.
+// - The time gap of two such laps: the gap series recomputed as the chart does it, and both
+//   laps loaded into a new chart.
 #include "offscreen_bench_main.h"
 #include "gauges/charts/line_chart_gauge.h"
 #include "gauges/charts/time_gap_gauge.h"
-#include "gauges/charts/time_gap_math.h"
 #include "gauges/framework/dashboard_state.h"
 
 #include <QSGNode>
@@ -77,6 +78,7 @@ struct BenchChart {
         GaugeContext c;
         c.color_sequence = &colors;
         gauge.set_context(c);
+        gauge.set_axis_labels(true);  // as the shipped look shows them
         gauge.setSize({CHART_WIDTH, 400});
     }
     void feed(const GaugeResults& lap) {
@@ -197,34 +199,27 @@ void BM_LineChartPanLongLap(benchmark::State& state) {
 }
 BENCHMARK(BM_LineChartPanLongLap)->Unit(benchmark::kMicrosecond);
 
-// The gap of one long lap against another: both laps' distances and times, then the gap, into
-// the buffers of the pass before (as the chart recomputes them: arg 1), or into new ones (arg 0,
-// every page of them faulted in).
+// The time gap of two long laps as the chart computes it: the second lap handed over again
+// (its distances and times rebuilt, every lap's gap recomputed into the buffers the laps keep,
+// the curves refilled) and the frame drawn.
 void BM_TimeGapLongLaps(benchmark::State& state) {
     const GaugeResults ref = bench_lap(SourceRef(1, 7), LONG_LAP, {});
     const GaugeResults lap = bench_lap(SourceRef(2, 7), LONG_LAP, {}, 0.97);
-    const bool reuse = state.range(0) != 0;
-    std::vector<double> rd, ld;
-    DistanceTimes r, l;
-    GapSeries g;
+    BenchChart<TimeGapGauge> chart;
+    chart.feed(ref);
+    chart.feed(lap);
+    chart.frame();
     for (auto _ : state) {
-        if (!reuse) {
-            rd = {}, ld = {};
-            r = {}, l = {};
-            g = {};
-        }
-        relative_distances_into(ref[1].second->values, std::nullopt, rd);
-        relative_distances_into(lap[1].second->values, std::nullopt, ld);
-        values_by_distance_into(rd, ref[0].second->values, std::nullopt, r);
-        values_by_distance_into(ld, lap[0].second->values, std::nullopt, l);
-        gap_series_into(l, &r, g);
-        benchmark::DoNotOptimize(g.smoothed.data());
+        chart.feed(lap);
+        chart.frame();
     }
+    state.counters["samples"] = double(LONG_LAP);
+    state.counters["vertices"] = chart.vertices();
 }
-BENCHMARK(BM_TimeGapLongLaps)->ArgName("reused")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimeGapLongLaps)->Unit(benchmark::kMillisecond);
 
-// The same through the chart: the second lap handed over and its frame drawn.
-void BM_TimeGapChartLongLaps(benchmark::State& state) {
+// Both laps loaded into a new chart and drawn: every buffer of both laps new.
+void BM_TimeGapLoadLongLaps(benchmark::State& state) {
     const GaugeResults ref = bench_lap(SourceRef(1, 7), LONG_LAP, {});
     const GaugeResults lap = bench_lap(SourceRef(2, 7), LONG_LAP, {}, 0.97);
     for (auto _ : state) {
@@ -234,7 +229,7 @@ void BM_TimeGapChartLongLaps(benchmark::State& state) {
         chart.frame();
     }
 }
-BENCHMARK(BM_TimeGapChartLongLaps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimeGapLoadLongLaps)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

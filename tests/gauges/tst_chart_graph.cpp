@@ -1,7 +1,9 @@
 // The charts' graph: the grid at the ticks of both axes and none for an empty window, a series
 // on its own y range, series removed from the middle (the nodes after it then draw their new
-// series), and a cursor kept at its data x when the window moves.
+// series), a cursor kept at its data x when the window moves, and tick labels and titles that
+// follow the window and give the plot area up only while they fit.
 #include "gauges/charts/graph.h"
+#include "uix/kit/glyph_text.h"
 
 #include "chart_test_kit.h"
 #include "support/qtest_lean.h"
@@ -87,6 +89,49 @@ private slots:
         g.set_x_window(6, 16);
         node = frames.frame();
         QVERIFY(!node->cursor_node()->shown());
+    }
+
+    void labels_follow_the_window() {
+        Graph g;
+        g.setSize({402, 202});
+        g.set_x_ticks(0.5);
+        g.set_x_window(0.3, 1.9);
+        const QRectF bare = g.plot_area();
+        QCOMPARE(bare, QRectF(1, 1, 400, 200));
+        g.set_grid_labels(true, false);
+        g.set_label_format("%.1f");
+        QCOMPARE(g.x_label_texts(), (QStringList{"0.3", "0.8", "1.3", "1.8"}));
+        const QRectF labelled = g.plot_area();
+        QVERIFY(labelled.bottom() < bare.bottom() - 10);  // a row for the labels
+        // The grid line of each label: its centre maps to its tick in the plot area.
+        const GraphLabelLayout& l = g.label_layout();
+        const double x08 = labelled.left() + (0.8 - 0.3) / 1.6 * labelled.width();
+        QVERIFY(std::abs(l.x_labels[1].x + l.x_labels[1].width / 2 - x08) < 1e-9);
+        // A pan: the ticks start at the window's left end, the labels with them.
+        g.set_x_window(0.5, 2.1);
+        QCOMPARE(g.x_label_texts(), (QStringList{"0.5", "1.0", "1.5", "2.0"}));
+        // The frame draws series and grid in the smaller area.
+        ChartFrames frames(&g);
+        uix::PlotNode* node = frames.frame();
+        QCOMPARE(node->grid_node()->geometry()->vertexCount(), 2 * 4);
+        // Too narrow for the labels: they show empty and the plot takes the room back.
+        g.setSize({42, 202});
+        QCOMPARE(g.x_label_texts(), (QStringList{"", "", "", ""}));
+        QCOMPARE(g.plot_area(), QRectF(1, 1, 40, 200));
+        // Titles: the x one under the plot, the y one turned at its left.
+        g.setSize({402, 202});
+        g.set_titles("Distance", "Time Gap");
+        QVERIFY(g.x_title_item() && g.y_title_item());
+        QCOMPARE(g.x_title_item()->text(), QString("Distance"));
+        QCOMPARE(g.y_title_item()->rotation(), -90.0);
+        const QRectF titled = g.plot_area();
+        QVERIFY(titled.left() > labelled.left() + 10 && titled.bottom() < labelled.bottom() - 10);
+        QVERIFY(g.x_title_item()->y() > titled.bottom());
+        // Off again: the plot area is the graph inset by its padding.
+        g.set_titles({}, {});
+        g.set_grid_labels(false, false);
+        QCOMPARE(g.plot_area(), bare);
+        QVERIFY(!g.x_title_item()->isVisible());
     }
 };
 

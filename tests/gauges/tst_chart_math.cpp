@@ -1,7 +1,9 @@
 // The charts' arithmetic: the ticks of an axis, the x texts, a series built from a lap's channel
 // data (decreasing x, a channel sampled slower, missing and non-numeric samples), the cursor's
-// lookup, the x window under the wheel, a pinch and a pan, and the value box beside the cursor.
+// lookup, the x window under the wheel, a pinch and a pan, the value box beside the cursor, and
+// where a graph's titles and tick labels stand and the plot area they leave.
 #include "gauges/charts/chart_math.h"
+#include "gauges/charts/graph_labels.h"
 #include "gauges/charts/line_chart_gauge.h"
 
 #include "support/qtest_lean.h"
@@ -283,6 +285,140 @@ private slots:
         QCOMPARE(p.x, x);
         QCOMPARE(p.y, y);
         QCOMPARE(p.right_side, right);
+    }
+
+    // The settings buttons' place: the host's at the top centre (50 x 50 of a 400 wide gauge:
+    // from 175) and the dashboard's in the top right corner; a box of 80 x 40 crossing the top
+    // from the centre to the right edge goes below them while it fits there.
+    void value_box_clears_the_button_data() {
+        QTest::addColumn<double>("cursor_x");
+        QTest::addColumn<double>("pointer_y");
+        QTest::addColumn<double>("gauge_height");
+        QTest::addColumn<double>("y");
+        QTest::newRow("crossing it at the top: below it") << 150.0 << 10.0 << 200.0 << 55.0;
+        QTest::newRow("left of it: stays at the top") << 60.0 << 10.0 << 200.0 << 5.0;
+        QTest::newRow("in the right corner: below it") << 390.0 << 10.0 << 200.0 << 55.0;
+        QTest::newRow("crossing it, lower down: stays") << 150.0 << 120.0 << 200.0 << 80.0;
+        QTest::newRow("no room below it: stays") << 150.0 << 10.0 << 90.0 << 5.0;
+    }
+    void value_box_clears_the_button() {
+        QFETCH(double, cursor_x);
+        QFETCH(double, pointer_y);
+        QFETCH(double, gauge_height);
+        QFETCH(double, y);
+        const BoxPlacement p = place_value_box(400, gauge_height, 80, 40, cursor_x, pointer_y, 0, false, {50, 50});
+        QCOMPARE(p.y, y);
+    }
+
+    // A graph of 200 x 100 with a padding of 2 over x 0 .. 1 and y 0 .. 100; labels 10 high,
+    // titles 12. Every label shown stands centred on its tick as the plot area maps it.
+    void label_layout_data() {
+        QTest::addColumn<Doubles>("x_ticks");
+        QTest::addColumn<Doubles>("x_widths");
+        QTest::addColumn<Doubles>("y_ticks");
+        QTest::addColumn<Doubles>("y_widths");
+        QTest::addColumn<double>("x_title");
+        QTest::addColumn<double>("y_title");
+        QTest::addColumn<Doubles>("area");
+        QTest::addColumn<bool>("x_shown");
+        QTest::addColumn<bool>("y_shown");
+        const Doubles none;
+        const Doubles half{0, 0.5, 1};
+        QTest::newRow("nothing: inset by the padding") << none << none << none << none << 0.0 << 0.0
+                                                       << Doubles{2, 2, 196, 96} << false << false;
+        // The x title at the bottom takes 12 + 2, the y title's column at the left 12 + 2.
+        QTest::newRow("titles") << none << none << none << none << 40.0 << 30.0 << Doubles{16, 2, 182, 82} << false
+                                << false;
+        // x labels over 2 + 5 .. 198 - 5 (half the first and the last label), their row 10 + 2 high.
+        QTest::newRow("x labels") << half << Doubles{10, 20, 10} << none << none << 0.0 << 0.0
+                                  << Doubles{7, 2, 186, 84} << true << false;
+        QTest::newRow("x labels overlapping: none, no room taken")
+            << half << Doubles{100, 100, 100} << none << none << 0.0 << 0.0 << Doubles{2, 2, 196, 96} << false << false;
+        // y labels in a column of the widest (30) + 2, the plot's top and bottom half a label in.
+        QTest::newRow("y labels") << none << none << Doubles{0, 50, 100} << Doubles{10, 20, 30} << 0.0 << 0.0
+                                  << Doubles{34, 7, 164, 86} << false << true;
+        Doubles tenths;
+        for (int i = 0; i <= 10; ++i) tenths.push_back(i * 10);
+        QTest::newRow("y labels overlapping") << none << none << tenths << Doubles(11, 10.0) << 0.0 << 0.0
+                                              << Doubles{2, 2, 196, 96} << false << false;
+        QTest::newRow("both axes") << half << Doubles{10, 20, 10} << Doubles{0, 50, 100} << Doubles{10, 20, 30}
+                                   << 0.0 << 0.0 << Doubles{34, 7, 159, 79} << true << true;
+        QTest::newRow("both axes and titles") << half << Doubles{10, 20, 10} << Doubles{0, 50, 100}
+                                              << Doubles{10, 20, 30} << 40.0 << 30.0 << Doubles{48, 7, 145, 65}
+                                              << true << true;
+    }
+    void label_layout() {
+        QFETCH(Doubles, x_ticks);
+        QFETCH(Doubles, x_widths);
+        QFETCH(Doubles, y_ticks);
+        QFETCH(Doubles, y_widths);
+        QFETCH(double, x_title);
+        QFETCH(double, y_title);
+        QFETCH(Doubles, area);
+        QFETCH(bool, x_shown);
+        QFETCH(bool, y_shown);
+        GraphLabelInput in;
+        in.width = 200;
+        in.height = 100;
+        in.padding = 2;
+        in.xmin = 0;
+        in.xmax = 1;
+        in.ymin = 0;
+        in.ymax = 100;
+        in.x_title = {x_title, 12};
+        in.y_title = {y_title, 12};
+        in.x_ticks = x_ticks;
+        for (const double w : x_widths) in.x_labels.push_back({w, 10});
+        in.y_ticks = y_ticks;
+        for (const double w : y_widths) in.y_labels.push_back({w, 10});
+        const GraphLabelLayout got = layout_graph_labels(in);
+        const Doubles a{got.area.x, got.area.y, got.area.width, got.area.height};
+        QVERIFY2(cm_same(a, area), qPrintable(cm_text(a)));
+        QCOMPARE(got.x_labels_shown, x_shown);
+        QCOMPARE(got.y_labels_shown, y_shown);
+        if (x_shown)
+            for (size_t i = 0; i < x_ticks.size(); ++i) {
+                const LabelBox& b = got.x_labels[i];
+                QCOMPARE(b.x + b.width / 2, got.area.x + x_ticks[i] * got.area.width);
+                QCOMPARE(b.y, got.area.bottom() + 2);  // on the row under the plot
+            }
+        if (y_shown)
+            for (size_t i = 0; i < y_ticks.size(); ++i) {
+                const LabelBox& b = got.y_labels[i];
+                QCOMPARE(b.y + b.height / 2, got.area.bottom() - y_ticks[i] / 100 * got.area.height);
+                QCOMPARE(b.right(), got.area.x - 2);  // right-aligned beside the plot
+            }
+        if (x_title > 0) {
+            QCOMPARE(got.x_title.x + x_title / 2, got.area.x + got.area.width / 2);
+            QCOMPARE(got.x_title.bottom(), 98.0);
+        }
+        if (y_title > 0) {
+            QCOMPARE(got.y_title.width, 12.0);  // turned: the text's height across
+            QCOMPARE(got.y_title.y + y_title / 2, got.area.y + got.area.height / 2);
+            QCOMPARE(got.y_title.x, 2.0);
+        }
+    }
+
+    void tick_texts_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("%g") << "%g" << 0.5 << "0.5";
+        QTest::newRow("%g drops the zeros") << "%g" << 2.0 << "2";
+        QTest::newRow("two decimals") << "%.2f" << 1.25 << "1.25";
+        QTest::newRow("with text and a percent sign") << "%g%% km" << 50.0 << "50% km";
+        QTest::newRow("exponent and width") << "%8.1e" << 12345.0 << " 1.2e+04";
+        QTest::newRow("a string conversion reads as %g") << "%s" << 0.25 << "0.25";
+        QTest::newRow("two conversions read as %g") << "%g %g" << 0.25 << "0.25";
+        QTest::newRow("an integer conversion reads as %g") << "%d" << 3.0 << "3";
+        QTest::newRow("a width past any label reads as %g") << "%999999g" << 3.0 << "3";
+        QTest::newRow("none reads as %g") << "" << 1.5 << "1.5";
+    }
+    void tick_texts() {
+        QFETCH(QString, format);
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(format_tick(format.toStdString(), value)), text);
     }
 };
 

@@ -1,7 +1,8 @@
 // The time gap chart driven as its host drives it: the first lap with elapsed time is the flat
 // reference, the others draw their smoothed gap on one shared range; removing the reference
 // promotes the next lap; the cursor reports each lap's last sample before it, shows the exact
-// gap there and follows outside moves of the reference lap only; a live lap keeps its scale.
+// gap there (none beyond a lap's end) and follows outside moves of the reference lap only; a
+// live lap keeps its scale and the box follows it.
 #include "gauges/charts/time_gap_gauge.h"
 
 #include "chart_test_kit.h"
@@ -129,6 +130,22 @@ private slots:
         QCOMPARE(rig.value_of(1), gap);
     }
 
+    // A lap that stops at about 1 km: its gap shows while the cursor is within its distance and
+    // none beyond it (the time at its end against the reference further on is no gap); its
+    // report stays its last sample.
+    void gap_of_a_lap_that_stops_early() {
+        TimeGapRig rig;
+        chart_feed(rig.gauge, tg_lap(1, 2.0));
+        ChartLap short_lap = chart_lap(SourceRef(2, 7), 63, 0.01, 1.6, {}, [](size_t) { return 0.0; });
+        chart_feed(rig.gauge, short_lap);
+        rig.gauge.pointer_at({100, 100});  // 0.5 km: 0.3125 min against 0.25
+        QCOMPARE(rig.value_of(1), QString("3.75"));
+        rig.gauge.pointer_at({300, 100});  // 1.5 km
+        QCOMPARE(rig.value_of(0), QString("0.00"));
+        QCOMPARE(rig.value_of(1), QString("----.--"));
+        QCOMPARE(rig.reports.back()[1].data_index.value_or(-1), 62LL);
+    }
+
     void outside_moves_follow_the_reference() {
         TimeGapRig rig;
         chart_feed(rig.gauge, tg_lap(1, 2.0));
@@ -152,6 +169,9 @@ private slots:
         auto& d = live.channel("Distance")->values;
         for (size_t i = 0; i < d.size(); ++i) d[i] += 3.0;
         chart_feed(rig.gauge, live);
+        // The cursor at 1 km, beyond the live lap so far: no gap yet.
+        rig.gauge.pointer_at({200, 100});
+        QCOMPARE(rig.value_of(1), QString("----.--"));
         for (int i = 20; i < 80; ++i) {
             const size_t dropped = live.append(i * 0.01, 3.0 + i * 0.016, 0, 50);
             rig.gauge.lap_event({.kind = LapEventKind::data_appended, .lap = live.ref, .appended = 1, .dropped = dropped});
@@ -163,10 +183,31 @@ private slots:
         QVERIFY(std::abs(s->gap.distances.back() - 1.264) < 1e-9);
         QVERIFY(std::abs(s->gap.raw.back() - (0.79 - 0.632) * 60) < 1e-6);
         QVERIFY(std::abs(rig.gauge.x_window().right - 2.0) < 1e-9);
+        // The box followed the lap past the cursor: 0.625 min at 1 km against 0.5.
+        QCOMPARE(rig.value_of(1), QString("7.50"));
         // A restart counts from the new first sample.
         for (auto& [n, d] : live.results) d->values.assign(std::vector<double>{n == "Distance" ? 9.0 : 5.0});
         rig.gauge.lap_event({.kind = LapEventKind::data_cleared, .lap = live.ref});
         QCOMPARE(rig.gauge.state_of(live.ref)->gap.distances, std::vector<double>{0.0});
+    }
+
+    // The live lap shown first (empty, as it starts) is not the reference once a recorded lap
+    // is there: the recorded lap draws the flat line and the live lap's gap is against it.
+    void live_lap_first_is_not_the_reference() {
+        TimeGapRig rig;
+        ChartLap live = chart_lap(SourceRef::live(7), 0, 0.01, 1.6, {}, [](size_t) { return 0.0; });
+        chart_feed(rig.gauge, live);
+        QCOMPARE(rig.gauge.reference()->sourceref, live.ref);  // the only lap so far
+        chart_feed(rig.gauge, tg_lap(1, 2.0));
+        QCOMPARE(rig.gauge.reference()->sourceref, SourceRef(1, 7));
+        QCOMPARE(tg_last(rig.gauge.state_of(SourceRef(1, 7))->plot), 0.0);
+        for (int i = 0; i < 51; ++i) {
+            live.append(i * 0.01, i * 0.016, 0, 6000);
+            rig.gauge.lap_event({.kind = LapEventKind::data_appended, .lap = live.ref, .appended = 1, .dropped = 0});
+        }
+        QCOMPARE(rig.gauge.reference()->sourceref, SourceRef(1, 7));
+        // 0.8 km: 0.5 min against the reference's 0.4.
+        QVERIFY(std::abs(rig.gauge.state_of(live.ref)->gap.raw.back() - 6.0) < 1e-6);
     }
 };
 

@@ -116,12 +116,25 @@ ChartGauge::ChartGauge(QQuickItem* parent) : BaseGauge(parent) {
     graph_->set_y_ticks(10);
     const Rgba grid = ColorScheme::get_medium_background();
     graph_->set_colors(grid, grid);
+    // Labels (once the look turns them on) at the x grid lines, in the x text's two decimals.
+    graph_->set_label_style(15, QColor::fromRgbF(0.7f, 0.7f, 0.7f), true);
+    graph_->set_label_format("%.2f");
+    connect(graph_, &Graph::plot_areaChanged, this, &ChartGauge::plot_areaChanged);
     // The look lays the box out after its rows change: it is placed again at its new size.
     connect(this, &ChartGauge::box_sizeChanged, this, [this] {
         if (std::isfinite(cursor_x_) && window_.width() > 0)
             place_box(width() * (cursor_x_ - window_.left) / window_.width(), std::nullopt);
     });
 }
+
+void ChartGauge::set_axis_labels(bool on) {
+    if (on == axis_labels_) return;
+    axis_labels_ = on;
+    show_axis_labels();
+    emit axis_labelsChanged();
+}
+
+void ChartGauge::show_axis_labels() { graph_->set_grid_labels(axis_labels_, false); }
 
 void ChartGauge::geometryChange(const QRectF& now, const QRectF& before) {
     BaseGauge::geometryChange(now, before);
@@ -162,7 +175,8 @@ void ChartGauge::place_cursor(double f, bool report) {
 
 void ChartGauge::place_box(double item_x, std::optional<double> pointer_y) {
     const BoxPlacement p =
-        place_value_box(width(), height(), box_width_, box_height_, item_x, pointer_y, box_.y, is_mobile_platform());
+        place_value_box(width(), height(), box_width_, box_height_, item_x, pointer_y, box_.y,
+                                             is_mobile_platform(), SETTINGS_BUTTON);
     if (p == box_) return;
     box_ = p;
     emit boxChanged();
@@ -259,7 +273,7 @@ void ChartGauge::touchEvent(QTouchEvent* event) {
     } else if (held.size() == 3 && drag_pans()) {
         drag_to((held[0].x() + held[1].x() + held[2].x()) / 3, pressed);
     }
-    if (held.size() < points.size() || event->type() == QEvent::TouchEnd) {
+    if (qsizetype(held.size()) < points.size() || event->type() == QEvent::TouchEnd) {
         last_drag_x_.reset();
         pinch_moves_ = 0;
     }

@@ -71,10 +71,15 @@ class ChartGauge : public velmor::gauges::BaseGauge {
     Q_PROPERTY(double box_width MEMBER box_width_ NOTIFY box_sizeChanged)
     Q_PROPERTY(double box_height MEMBER box_height_ NOTIFY box_sizeChanged)
     Q_PROPERTY(QString x_value_text READ x_value_text NOTIFY x_value_textChanged)
+    Q_PROPERTY(bool axis_labels READ axis_labels WRITE set_axis_labels NOTIFY axis_labelsChanged)
+    // Where the plot area begins inside the tick labels (the look puts its buttons there).
+    Q_PROPERTY(double plot_left READ plot_left NOTIFY plot_areaChanged)
 
 public:
     // The value box keeps this far above the finger on phones and tablets (dp).
     static constexpr double MARKER_POS_OFFSET_MOBILE = 60;
+    // The settings buttons at the top centre and the top right, which the box keeps clear of (dp).
+    static constexpr BoxKeepOut SETTINGS_BUTTON{50, 50};
 
     explicit ChartGauge(QQuickItem* parent = nullptr);
 
@@ -89,6 +94,10 @@ public:
     bool right_side() const { return box_.right_side; }
     bool box_visible() const { return box_visible_; }
     QString x_value_text() const { return x_value_text_; }
+    double plot_left() const { return graph_->laid_out_area().left(); }
+    // Tick labels and axis titles (the look turns them on; off, the plot fills the gauge).
+    bool axis_labels() const { return axis_labels_; }
+    void set_axis_labels(bool on);
 
     // ---- what the user does (item coordinates), also driven directly by tests ----
     // The pointer or one finger at pos: the cursor follows and is reported.
@@ -114,6 +123,8 @@ protected:
     // The chart's answers: the x text of the cursor, the report of a user's cursor move.
     virtual QString format_x(double x) const = 0;
     virtual void report_cursor(double x) = 0;
+    // Shows or hides the chart's labels and titles as axis_labels says (the base: x tick labels).
+    virtual void show_axis_labels();
     // What a left-button drag does: pan (the line chart) or move the cursor.
     virtual bool drag_pans() const { return true; }
     // The wheel's zoom step as a share of the full extent, and the pinch's factor.
@@ -134,6 +145,8 @@ signals:
     void boxChanged();
     void box_sizeChanged();
     void x_value_textChanged();
+    void plot_areaChanged();
+    void axis_labelsChanged();
 
 private:
     Graph* graph_ = nullptr;
@@ -150,6 +163,7 @@ private:
     XWindow pinch_start_;
     int pinch_moves_ = 0;
     int wheel_accumulated_ = 0;
+    bool axis_labels_ = false;
 };
 
 }  // namespace velmor::gauges

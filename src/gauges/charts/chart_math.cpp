@@ -150,7 +150,7 @@ XWindow pan_window(const XWindow& w, double step) {
 }
 
 BoxPlacement place_value_box(double gw, double gh, double bw, double bh, double cursor_x, std::optional<double> pointer_y,
-                             double keep_top, bool mobile) {
+                             double keep_top, bool mobile, const BoxKeepOut& keep_out) {
     BoxPlacement p;
     const double lowest = BOX_MARGIN;             // bottoms, counted upwards
     const double highest = gh - bh - BOX_MARGIN;
@@ -170,6 +170,12 @@ BoxPlacement place_value_box(double gw, double gh, double bw, double bh, double 
     p.x = p.right_side ? cursor_x + BOX_MARGIN : cursor_x - BOX_MARGIN - bw;
     // A box wider than the room beside the cursor stays inside the gauge.
     p.x = std::max(0.0, std::min(p.x, gw - bw));
+    if (keep_out.width > 0 && keep_out.height > 0) {
+        const double left = (gw - keep_out.width) / 2;
+        const double below = keep_out.height + BOX_MARGIN;
+        const bool across = p.x + bw > left;
+        if (across && p.y < below && below + bh + BOX_MARGIN <= gh) p.y = below;
+    }
     return p;
 }
 

@@ -95,7 +95,15 @@ struct BoxPlacement {
     bool right_side = true;
     bool operator==(const BoxPlacement&) const = default;
 };
+// The top of the gauge from a band of width at its centre to its right edge, height high, that
+// the box keeps clear of (the host's settings button at the top centre, the dashboard's in the
+// top right corner): a box that would cross it goes below it, when it fits there.
+struct BoxKeepOut {
+    double width = 0;
+    double height = 0;
+};
 BoxPlacement place_value_box(double gauge_width, double gauge_height, double box_width, double box_height,
-                             double cursor_x, std::optional<double> pointer_y, double keep_top, bool mobile);
+                             double cursor_x, std::optional<double> pointer_y, double keep_top, bool mobile,
+                             const BoxKeepOut& keep_out = {});
 
 }  // namespace velmor::gauges

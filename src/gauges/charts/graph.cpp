@@ -2,6 +2,8 @@
 
 #include "gauges/charts/chart_math.h"
 #include "uix/color/qt_color.h"
+#include "uix/fonts/fonts.h"
+#include "uix/kit/glyph_text.h"
 
 #include <QSGFlatColorMaterial>
 #include <QSGGeometryNode>
@@ -98,7 +100,174 @@ Graph::~Graph() {
 
 void Graph::touch(unsigned dirty) {
     dirty_ |= dirty;
+    if (dirty & (uix::PlotWindowChanged | uix::PlotGridChanged)) labels_changed();
     update();
+}
+
+void Graph::labels_changed() {
+    if (layout_dirty_) return;
+    layout_dirty_ = true;
+    if (window()) polish();
+}
+
+void Graph::itemChange(ItemChange change, const ItemChangeData& data) {
+    QQuickItem::itemChange(change, data);
+    if (change == ItemSceneChange && data.window && layout_dirty_) polish();
+}
+
+void Graph::updatePolish() {
+    QQuickItem::updatePolish();
+    ensure_layout();
+}
+
+uix::GlyphText* Graph::make_text() {
+    auto* t = new uix::GlyphText(this);
+    style_text(t);
+    return t;
+}
+
+void Graph::style_text(uix::GlyphText* t) const {
+    QFont font(uix::font_family_for_weight(label_bold_ ? QStringLiteral("bold") : QStringLiteral("regular")));
+    font.setPixelSize(std::max(1, int(std::lround(font_size_))));
+    t->set_font(font);
+    t->set_color(label_color_);
+}
+
+void Graph::set_titles(const QString& x_title, const QString& y_title) {
+    if (x_title == x_title_ && y_title == y_title_) return;
+    x_title_ = x_title;
+    y_title_ = y_title;
+    labels_changed();
+    update();
+}
+
+void Graph::set_grid_labels(bool x, bool y) {
+    if (x == x_grid_label_ && y == y_grid_label_) return;
+    x_grid_label_ = x;
+    y_grid_label_ = y;
+    labels_changed();
+    update();
+}
+
+void Graph::set_label_format(const std::string& format) {
+    if (format == label_format_) return;
+    label_format_ = format;
+    labels_changed();
+    update();
+}
+
+void Graph::set_label_style(double pixel_size, const QColor& color, bool bold) {
+    if (pixel_size == font_size_ && color == label_color_ && bold == label_bold_) return;
+    font_size_ = pixel_size;
+    label_color_ = color;
+    label_bold_ = bold;
+    for (auto* t : {x_title_item_, y_title_item_})
+        if (t) style_text(t);
+    for (auto* t : x_label_items_) style_text(t);
+    for (auto* t : y_label_items_) style_text(t);
+    labels_changed();
+    update();
+}
+
+QStringList Graph::x_label_texts() const {
+    const_cast<Graph*>(this)->ensure_layout();
+    QStringList out;
+    for (size_t i = 0; i < labels_.x_labels.size(); ++i) out << x_label_items_[i]->text();
+    return out;
+}
+
+QStringList Graph::y_label_texts() const {
+    const_cast<Graph*>(this)->ensure_layout();
+    QStringList out;
+    for (size_t i = 0; i < labels_.y_labels.size(); ++i) out << y_label_items_[i]->text();
+    return out;
+}
+
+uix::GlyphText* Graph::x_title_item() const {
+    const_cast<Graph*>(this)->ensure_layout();
+    return x_title_item_;
+}
+
+uix::GlyphText* Graph::y_title_item() const {
+    const_cast<Graph*>(this)->ensure_layout();
+    return y_title_item_;
+}
+
+const GraphLabelLayout& Graph::label_layout() const {
+    const_cast<Graph*>(this)->ensure_layout();
+    return labels_;
+}
+
+void Graph::ensure_layout() {
+    if (!layout_dirty_) return;
+    layout_dirty_ = false;
+    const QRectF before = area_;
+    GraphLabelInput in;
+    in.width = width();
+    in.height = height();
+    in.padding = padding_;
+    in.xmin = xmin_;
+    in.xmax = xmax_;
+    in.ymin = std::min(ymin_, ymax_);
+    in.ymax = std::max(ymin_, ymax_);
+
+    const auto title = [this](uix::GlyphText*& item, const QString& text, LabelSize& size) {
+        if (text.isEmpty()) {
+            if (item) item->setVisible(false);
+            return;
+        }
+        if (!item) item = make_text();
+        item->set_text(text);
+        item->setVisible(true);
+        size = {item->advance(), item->layout().height()};
+        item->setSize({size.width, size.height});
+    };
+    title(x_title_item_, x_title_, in.x_title);
+    title(y_title_item_, y_title_, in.y_title);
+
+    // One label per major tick; the items are kept for the next layout (spares hidden).
+    const auto labels = [this](bool on, std::vector<double> ticks, std::vector<uix::GlyphText*>& items,
+                               std::vector<double>& ticks_out, std::vector<LabelSize>& sizes) {
+        if (!on) ticks.clear();
+        while (items.size() < ticks.size()) items.push_back(make_text());
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (i >= ticks.size()) {
+                items[i]->setVisible(false);
+                continue;
+            }
+            items[i]->set_text(QString::fromStdString(format_tick(label_format_, ticks[i])));
+            sizes.push_back({items[i]->advance(), items[i]->layout().height()});
+        }
+        ticks_out = std::move(ticks);
+    };
+    labels(x_grid_label_, x_grid_label_ ? grid_x() : std::vector<double>{}, x_label_items_, in.x_ticks, in.x_labels);
+    labels(y_grid_label_, y_grid_label_ ? grid_y() : std::vector<double>{}, y_label_items_, in.y_ticks, in.y_labels);
+
+    labels_ = layout_graph_labels(in);
+    const auto place = [](uix::GlyphText* t, const LabelBox& b, bool shown) {
+        if (!shown) t->set_text(QString());
+        t->setVisible(shown);
+        t->setPosition({b.x, b.y});
+        t->setSize({b.width, b.height});
+    };
+    for (size_t i = 0; i < labels_.x_labels.size(); ++i)
+        place(x_label_items_[i], labels_.x_labels[i], labels_.x_labels_shown);
+    for (size_t i = 0; i < labels_.y_labels.size(); ++i)
+        place(y_label_items_[i], labels_.y_labels[i], labels_.y_labels_shown);
+    if (x_title_item_ && !x_title_.isEmpty()) x_title_item_->setPosition({labels_.x_title.x, labels_.x_title.y});
+    if (y_title_item_ && !y_title_.isEmpty()) {
+        // Turned about its centre into the column's box.
+        const LabelBox& b = labels_.y_title;
+        y_title_item_->setRotation(-90);
+        y_title_item_->setPosition({b.x + b.width / 2 - in.y_title.width / 2, b.y + b.height / 2 - in.y_title.height / 2});
+    }
+    area_ = QRectF(labels_.area.x, labels_.area.y, labels_.area.width, labels_.area.height);
+    if (area_ != before) {
+        border_dirty_ = true;
+        dirty_ |= uix::PlotWindowChanged;
+        update();
+        emit plot_areaChanged();
+    }
 }
 
 void Graph::set_x_window(double xmin, double xmax) {
@@ -150,6 +319,7 @@ void Graph::set_draw_border(bool on) {
     update();
 }
 
+
 void Graph::set_marker_x(double x) {
     if (x == marker_x_ || (std::isnan(x) && std::isnan(marker_x_))) return;
     marker_x_ = x;
@@ -162,7 +332,8 @@ void Graph::set_marker_color(const Rgba& color) {
 }
 
 QRectF Graph::plot_area() const {
-    return QRectF(padding_, padding_, std::max(0.0, width() - 2 * padding_), std::max(0.0, height() - 2 * padding_));
+    const_cast<Graph*>(this)->ensure_layout();
+    return area_;
 }
 
 LinePlot* Graph::add_plot(uix::SeriesSamples samples, const Rgba& color) {
@@ -226,7 +397,7 @@ QSGNode* Graph::updatePaintNode(QSGNode* old_node, UpdatePaintNodeData*) {
     }
     ++frames_;
     uix::PlotFrame frame;
-    frame.window.area = plot_area();
+    frame.window.area = area_;
     frame.window.x_min = xmin_;
     frame.window.x_max = xmax_;
     frame.window.y_min = ymin_;

@@ -4,10 +4,17 @@
 // of its own when it has one) and a vertical cursor line. It configures the drawing kit's plot
 // node tree and hands it only what changed since the last frame: a pan or zoom is a window
 // change (kept columns stay, new ones are decimated), a live sample an append to one series,
-// and every change of one frame is one update.
+// and every change of one frame is one update. Axis titles and tick labels are glyph texts
+// (children of the graph) laid out around the plot area once a frame when anything they depend
+// on changed; the tick labels follow the ticks, which start at the window's left end.
 
 #include "core/color.h"
+#include "gauges/charts/graph_labels.h"
 #include "uix/kit/plot_nodes.h"
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
 
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
@@ -15,6 +22,10 @@
 #include <cmath>
 #include <memory>
 #include <vector>
+
+namespace velmor::uix {
+class GlyphText;
+}
 
 namespace velmor::gauges {
 
@@ -75,8 +86,26 @@ public:
     void set_marker_x(double x);
     double marker_x() const { return marker_x_; }
     void set_marker_color(const Rgba& color);
-    // The plot area in item coordinates.
+    // The plot area in item coordinates (inside the titles and tick labels).
     QRectF plot_area() const;
+    // The plot area as last laid out (no layout now; bindings read this).
+    QRectF laid_out_area() const { return area_; }
+
+    // ---- titles and tick labels ----
+    // Axis titles (empty: none); the y title is turned by 90 degrees.
+    void set_titles(const QString& x_title, const QString& y_title);
+    // A label at every major tick of the x and of the y axis.
+    void set_grid_labels(bool x, bool y);
+    // The printf-style format of the tick labels ("%g"; one floating-point conversion).
+    void set_label_format(const std::string& format);
+    // The font size (px), colour and weight of titles and tick labels.
+    void set_label_style(double pixel_size, const QColor& color, bool bold);
+    // What the labels show now (empty texts when an axis' labels overlapped), for tests.
+    QStringList x_label_texts() const;
+    QStringList y_label_texts() const;
+    const GraphLabelLayout& label_layout() const;
+    uix::GlyphText* x_title_item() const;
+    uix::GlyphText* y_title_item() const;
 
     // ---- series ----
     // A new series, added to the graph (drawn after those added before).
@@ -91,17 +120,31 @@ public:
     std::vector<double> grid_x() const;
     std::vector<double> grid_y() const;
     // The scene-graph update outside a window (tests and benchmarks); the caller owns the node.
-    QSGNode* update_nodes_for_test(QSGNode* old_node) { return updatePaintNode(old_node, nullptr); }
+    QSGNode* update_nodes_for_test(QSGNode* old_node) {
+        ensure_layout();
+        return updatePaintNode(old_node, nullptr);
+    }
     // Frames that had work, for tests.
     int frames() const { return frames_; }
+
+signals:
+    // The plot area moved or changed its size (titles or labels came, went or changed).
+    void plot_areaChanged();
 
 protected:
     void geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) override;
     QSGNode* updatePaintNode(QSGNode* old_node, UpdatePaintNodeData* data) override;
+    void updatePolish() override;
+    void itemChange(ItemChange change, const ItemChangeData& data) override;
 
 private:
     friend class LinePlot;
     void touch(unsigned dirty);
+    // Lays the titles and labels out again when anything they follow changed.
+    void ensure_layout();
+    uix::GlyphText* make_text();
+    void style_text(uix::GlyphText* t) const;
+    void labels_changed();
 
     double xmin_ = 0, xmax_ = 0;
     double ymin_ = 0, ymax_ = 100;
@@ -113,6 +156,19 @@ private:
     Rgba border_color_{1, 1, 1, 1};
     double marker_x_ = std::nan("");
     Rgba marker_color_{1, 1, 1, 0.5};
+
+    QString x_title_, y_title_;
+    bool x_grid_label_ = false, y_grid_label_ = false;
+    std::string label_format_ = "%g";
+    double font_size_ = 15;
+    QColor label_color_{179, 179, 179};
+    bool label_bold_ = true;
+    uix::GlyphText* x_title_item_ = nullptr;
+    uix::GlyphText* y_title_item_ = nullptr;
+    std::vector<uix::GlyphText*> x_label_items_, y_label_items_;
+    GraphLabelLayout labels_;
+    QRectF area_;
+    bool layout_dirty_ = true;
 
     std::vector<std::unique_ptr<LinePlot>> plots_;
     std::vector<uix::PlotSeries> frame_series_;

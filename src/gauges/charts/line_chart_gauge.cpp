@@ -75,6 +75,15 @@ void LapAxis::rebuild() {
 
 LineChartGauge::LineChartGauge(QQuickItem* parent) : ChartGauge(parent) {
     graph()->set_x_ticks(X_MAJOR_TICKS_TIME);
+    connect(this, &LineChartGauge::line_chart_modeChanged, this, &LineChartGauge::show_axis_labels);
+}
+
+void LineChartGauge::show_axis_labels() {
+    ChartGauge::show_axis_labels();
+    // The x title names the axis of the mode.
+    QString title;
+    if (axis_labels()) title = mode_ == LineChartMode::DISTANCE ? QStringLiteral("Distance") : QStringLiteral("Time");
+    graph()->set_titles(title, {});
 }
 
 bool LineChartGauge::is_hidden(const std::string& channel) { return channel == "ElapsedTime" || channel == "Distance"; }

@@ -94,6 +94,7 @@ signals:
 protected:
     QString format_x(double x) const override;
     void report_cursor(double x) override;
+    void show_axis_labels() override;
 
 private:
     static bool is_hidden(const std::string& channel);

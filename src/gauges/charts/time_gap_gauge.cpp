@@ -26,6 +26,17 @@ std::optional<double> tg_first_valid(const SampleBuffer<double>& v) {
 
 QString tg_gap_text(double gap) { return QString::fromStdString(" " + format_fixed(gap, 2) + " "); }
 
+// Refills a drawn buffer from values in place (its storage grows only past its largest size).
+void tg_refill(std::shared_ptr<SampleBuffer<double>>& buffer, const std::vector<double>& values) {
+    if (!buffer) buffer = std::make_shared<SampleBuffer<double>>();
+    if (buffer->capacity() < values.size()) {
+        buffer->assign(values);  // a copy into new storage of the size needed
+        return;
+    }
+    buffer->clear();
+    for (const double v : values) buffer->push_back(v);
+}
+
 }  // namespace
 
 std::optional<long long> TimeGapChannelState::sample_at(double d) const {
@@ -37,7 +48,16 @@ std::optional<long long> TimeGapChannelState::sample_at(double d) const {
     return std::max(0LL, p);
 }
 
-TimeGapGauge::TimeGapGauge(QQuickItem* parent) : ChartGauge(parent) { graph()->set_x_ticks(X_MAJOR_TICKS_DISTANCE); }
+TimeGapGauge::TimeGapGauge(QQuickItem* parent) : ChartGauge(parent) {
+    graph()->set_x_ticks(X_MAJOR_TICKS_DISTANCE);
+}
+
+void TimeGapGauge::show_axis_labels() {
+    // The y axis is the curves' shared range in seconds, labelled too.
+    const bool on = axis_labels();
+    graph()->set_grid_labels(on, on);
+    graph()->set_titles(on ? QStringLiteral("Distance") : QString(), on ? QStringLiteral("Time Gap") : QString());
+}
 
 QString TimeGapGauge::format_x(double x) const { return QString::fromStdString(format_fixed(x, 2)); }
 
@@ -54,6 +74,11 @@ const TimeGapChannelState* TimeGapGauge::state_of(const SourceRef& lap) const {
 }
 
 const TimeGapChannelState* TimeGapGauge::reference() const {
+    // A live lap is still growing (and starts empty): gaps against it would change with every
+    // sample and, before it has driven, measure against nothing. It is the reference only
+    // while no recorded lap is shown.
+    for (const auto& s : states_)
+        if (s.elapsed && !s.sourceref.is_live()) return &s;
     for (const auto& s : states_)
         if (s.elapsed) return &s;
     return nullptr;
@@ -116,22 +141,31 @@ void TimeGapGauge::draw() {
         ymax_ = any ? std::max(ymax_, s.gap.ymax) : s.gap.ymax;
         any = true;
     }
-    // A little room above and below, so that a curve along the range's end is not cut in half.
+    // A little room above and below, so that a curve along the range's end is not cut in half;
+    // a flat range (one lap, or laps level everywhere) a second either way.
     const double margin = (ymax_ - ymin_) * Y_MARGIN_SHARE;
+    double lo = ymin_ - margin, hi = ymax_ + margin;
+    if (!(hi > lo)) lo -= 1, hi += 1;
+    graph()->set_y_range(lo, hi);
+    graph()->set_y_ticks((hi - lo) / Y_GRID_INTERVALS);
     for (auto& s : states_) {
         if (!s.elapsed) {
             if (s.plot) graph()->remove_plot(s.plot);
             s.plot = nullptr;
             continue;
         }
+        tg_refill(s.drawn_x, s.gap.distances);
+        tg_refill(s.drawn_y, s.gap.smoothed);
         uix::SeriesSamples samples;
-        samples.x = std::make_shared<const SampleBuffer<double>>(s.gap.distances);
-        samples.y = std::make_shared<const SampleBuffer<double>>(s.gap.smoothed);
+        samples.x = s.drawn_x;
+        samples.y = s.drawn_y;
         if (s.plot) s.plot->set_samples(std::move(samples));
         else s.plot = graph()->add_plot(std::move(samples), WHITE_RGBA);
-        s.plot->set_range(ymin_ - margin, ymax_ + margin);
+        s.plot->set_range(lo, hi);
     }
     recompute_window();
+    // The box follows changed laps at the cursor where it stands.
+    if (std::isfinite(cursor_x())) show_gaps_at(cursor_x());
 }
 
 void TimeGapGauge::recompute_window() {
@@ -167,8 +201,18 @@ void TimeGapGauge::recolor() {
 
 void TimeGapGauge::show_gaps_at(double x) {
     const TimeGapChannelState* ref = reference();
+    // Beyond the end of a lap's distance (or the reference's) there is no gap: the box shows
+    // none rather than the time at the lap's end against the reference further on.
+    const auto reaches = [x](const TimeGapChannelState* s) {
+        const auto& ds = s->values_by_distance.distances;
+        return !ds.empty() && x <= ds.back();
+    };
     for (const auto& s : states_) {
         if (!s.elapsed || s.gap.distances.empty()) continue;
+        if (!reaches(&s) || (ref && !reaches(ref))) {
+            marker_rows()->set_value("ElapsedTime", s.sourceref, QString::fromLatin1(LineChartMarkerValueView::EMPTY_VALUE));
+            continue;
+        }
         const double gap = ref ? gap_at(s.values_by_distance, ref->values_by_distance, x) : 0.0;
         marker_rows()->set_value("ElapsedTime", s.sourceref, tg_gap_text(gap));
     }

@@ -30,6 +30,10 @@ struct TimeGapChannelState {
     std::vector<double> relative_values;  // per distance sample
     DistanceTimes values_by_distance;
     GapSeries gap;
+    // What the curve draws (gap distances, smoothed gaps): kept with the lap and refilled in
+    // place, so a recomputation allocates nothing once the lap's size was reached.
+    std::shared_ptr<SampleBuffer<double>> drawn_x;
+    std::shared_ptr<SampleBuffer<double>> drawn_y;
     LinePlot* plot = nullptr;
     bool dirty = false;
 
@@ -45,6 +49,8 @@ public:
     static constexpr double X_MAJOR_TICKS_DISTANCE = 0.5;
     // The drawn y range reaches this share of the curves' range beyond them.
     static constexpr double Y_MARGIN_SHARE = 0.05;
+    // The shared range's grid lines (and labels) divide it into this many steps.
+    static constexpr double Y_GRID_INTERVALS = 5;
 
     explicit TimeGapGauge(QQuickItem* parent = nullptr);
 
@@ -54,7 +60,8 @@ public:
     void update_data_index(const SourceRef& lap, long long index) override;
     void clear_data(const SourceRef& lap) override;
 
-    // Laps with a gap curve, in arrival order: the first is the reference.
+    // Laps with a gap curve, in arrival order: the first recorded one is the reference (the
+    // live lap only while it is the only one).
     const std::vector<TimeGapChannelState>& states() const { return states_; }
     const TimeGapChannelState* state_of(const SourceRef& lap) const;
     const TimeGapChannelState* reference() const;
@@ -69,6 +76,7 @@ protected:
     bool drag_pans() const override { return false; }
     double touch_zoom_scaling() const override { return 1e-06; }
     int pinch_delay() const override { return 0; }
+    void show_axis_labels() override;
     void updatePolish() override;
 
 private:

@@ -51,12 +51,9 @@ void values_by_distance_into(const std::vector<double>& d, const SampleBuffer<do
         }
     if (!base_time) return;
     const double base = *base_time;
-    // Written through plain pointers and cut to size at the end: one pass, no growth.
-    out.distances.resize(n);
-    out.times.resize(n);
-    double* od = out.distances.data();
-    double* ot = out.times.data();
-    size_t groups = 0;
+    // Reserved for one group per pair and appended: the pages written are the only ones touched.
+    out.distances.reserve(n);
+    out.times.reserve(n);
     double best = -INFINITY;
     double sum = 0;
     double count = 0;
@@ -69,8 +66,8 @@ void values_by_distance_into(const std::vector<double>& d, const SampleBuffer<do
             if (t > best) best = t;
             if (std::isnan(di) || std::isnan(t)) continue;
             if (di != group_d) {
-                if (count > 0) ot[groups - 1] = sum / count;
-                od[groups++] = di;
+                if (count > 0) out.times.push_back(sum / count);
+                out.distances.push_back(di);
                 group_d = di;
                 sum = 0;
                 count = 0;
@@ -79,9 +76,7 @@ void values_by_distance_into(const std::vector<double>& d, const SampleBuffer<do
             count += 1;
         }
     }
-    if (count > 0) ot[groups - 1] = sum / count;
-    out.distances.resize(groups);
-    out.times.resize(groups);
+    if (count > 0) out.times.push_back(sum / count);
 }
 
 double interpolate_at(const std::vector<double>& ds, const std::vector<double>& vs, double d) {
@@ -102,12 +97,14 @@ GapSeries gap_series(const DistanceTimes& lap, const DistanceTimes* reference) {
 
 void gap_series_into(const DistanceTimes& lap, const DistanceTimes* reference, GapSeries& out) {
     out.distances.assign(lap.distances.begin(), lap.distances.end());
-    out.raw.assign(lap.distances.size(), 0.0);
     out.ymin = out.ymax = 0;
     if (!reference) {
+        out.raw.assign(lap.distances.size(), 0.0);
         out.smoothed.assign(out.raw.begin(), out.raw.end());
         return;
     }
+    out.raw.clear();
+    out.raw.reserve(lap.distances.size());
     // One walk along the reference instead of a search per distance: both ascend.
     const auto& rd = reference->distances;
     const auto& rt = reference->times;
@@ -122,7 +119,7 @@ void gap_series_into(const DistanceTimes& lap, const DistanceTimes* reference, G
         else if (p >= rn) t_ref = rt[rn - 1];
         else if (rd[p] == rd[p - 1]) t_ref = rt[p - 1];
         else t_ref = rt[p - 1] + (rt[p] - rt[p - 1]) * (d - rd[p - 1]) / (rd[p] - rd[p - 1]);
-        out.raw[i] = (lap.times[i] - t_ref) * 60.0;
+        out.raw.push_back((lap.times[i] - t_ref) * 60.0);
     }
     ema_filter_into(out.raw, TIME_GAP_FILTER_ALPHA, out.smoothed);
     if (!out.smoothed.empty()) {

@@ -10,6 +10,7 @@ T.LineChartGauge {
 
     implicitWidth: 400
     implicitHeight: 200
+    axis_labels: true
 
     ChartValueBox { gauge: gauge }
 
