@@ -261,7 +261,8 @@ private slots:
             }
         }
         built.sort();
-        QCOMPARE(built, (QStringList{"DigitalGaugeTextValues", "MultiChannelSelectionView", "SingleChannelSelectionView"}));
+        QCOMPARE(built, (QStringList{"AnalogGaugeCustomizationView", "DigitalGaugeCustomizationView", "DigitalGaugeTextValues",
+                                     "LinearGaugeCustomizationView", "MultiChannelSelectionView", "SingleChannelSelectionView"}));
         QVERIFY2(LogCapture::warnings().isEmpty(), qPrintable(LogCapture::warnings().join('\n')));
     }
 };
