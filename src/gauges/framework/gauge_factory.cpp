@@ -3,6 +3,8 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "gauges/analog/analog_style.h"
+#include "gauges/charts/heat_chart_gauge.h"
+#include "gauges/charts/histogram_gauge.h"
 #include "gauges/charts/line_chart_settings.h"
 #include "gauges/customization/digital_gauge_text_values.h"
 #include "gauges/customization/gauge_customization_view.h"
@@ -46,7 +48,8 @@ const std::vector<GaugeType>& gauge_rows() {
         {"Line Chart", "Line Chart", "LineChartGauge", {multi_picker("Channel")}, time_distance, {"Channel"}, false,
          LineChartSettings::rows},
         {"Time Gap", "Time Gap", "TimeGapGauge", {}, time_distance, {}},
-        {"Heat Chart", "Heat Chart", NOT_BUILT, {multi_picker("Channel", false)}, time_distance, {"Channel"}},
+        {"Heat Chart", "Heat Chart", "HeatChartGauge", {multi_picker("Channel", false)}, time_distance, {"Channel"}, false,
+         HeatChartSettings::rows},
         {"Thermal Image", "Thermal Image", NOT_BUILT, {settings_tab("Settings", "ThermalImageCustomizationView")}, {},
          {"Settings"}},
         {"Analog", "Analog", "AnalogGauge",
@@ -62,10 +65,11 @@ const std::vector<GaugeType>& gauge_rows() {
         {"Bargraph", "Linear", "LinearGauge",
          {single_picker("Channel"), {"Settings", "LinearGaugeCustomizationView", make_tab_view<LinearGaugeCustomizationView>}}, {}, {"Channel"}, false,
          LinearStyle::rows},
-        {"Scatter Plot", "Scatter Plot", NOT_BUILT,
+        {"Scatter Plot", "Scatter Plot", "ScatterplotGauge",
          {single_picker("X Axis"), single_picker("Y Axis"), single_picker("Heat", false, true)}, {},
          {"X Axis", "Y Axis", "Heat"}},
-        {"Histogram", "Histogram", NOT_BUILT, {single_picker("Channel")}, {}, {"Channel"}},
+        {"Histogram", "Histogram", "HistogramGauge", {single_picker("Channel")}, {}, {"Channel"}, false,
+         HistogramSettings::rows},
         {"Video", "Video", "VideoGauge", {settings_tab("Settings", "VideoCustomizationView")}, {"ElapsedTime", "SessionTime"},
          {}},
         {"Map View", "Map View", "TrackmapGauge", map_tabs, GaugeConfig::position_channels, {"Heat"}, true, nullptr,
