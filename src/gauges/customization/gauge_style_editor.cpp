@@ -31,14 +31,14 @@ namespace velmor::gauges {
 
 namespace {
 
-const QString GAUGES_MODULE = QStringLiteral("Velmor.Gauges");
-const QString NO_FILE = QStringLiteral("No file imported");
+const QString STYLE_EDITOR_MODULE = QStringLiteral("Velmor.Gauges");
+const QString STYLE_NO_FILE = QStringLiteral("No file imported");
 constexpr double EDITOR_NUMBER_LIMIT = 10000;  // a number row without a bound is edited within ±this
 
-bool is_percent(const StyleSpec& s) { return s.unit == "%"; }
-double shown_factor(const StyleSpec& s) { return is_percent(s) ? 100.0 : 1.0; }
+bool is_percent_spec(const StyleSpec& s) { return s.unit == "%"; }
+double control_shown_factor(const StyleSpec& s) { return is_percent_spec(s) ? 100.0 : 1.0; }
 
-QString kind_name(const StyleSpec& s) {
+QString control_kind_name(const StyleSpec& s) {
     switch (s.kind) {
     case StyleKind::Number:
         return s.choices.empty() ? QStringLiteral("number") : QStringLiteral("choice");
@@ -56,11 +56,11 @@ QString kind_name(const StyleSpec& s) {
     return {};
 }
 
-void collect(const std::string& key, const StyleSpec& spec, std::vector<size_t>& path, std::vector<StyleControl>& out) {
+void collect_controls(const std::string& key, const StyleSpec& spec, std::vector<size_t>& path, std::vector<StyleControl>& out) {
     if (spec.kind == StyleKind::List) {
         for (size_t i = 0; i < spec.entries.size(); ++i) {
             path.push_back(i);
-            collect(key, spec.entries[i], path, out);
+            collect_controls(key, spec.entries[i], path, out);
             path.pop_back();
         }
         return;
@@ -70,14 +70,14 @@ void collect(const std::string& key, const StyleSpec& spec, std::vector<size_t>&
 }
 
 // The digest entry of an asset key: the font's is "font", a picture's the key's first word.
-std::string asset_name(const StyleControl& c) {
+std::string control_asset_name(const StyleControl& c) {
     if (c.spec.kind == StyleKind::Font) return "font";
     return c.key.substr(0, c.key.find('_'));
 }
 
-std::string lower_suffix(const QString& path) { return QFileInfo(path).suffix().toStdString(); }
+std::string file_suffix(const QString& path) { return QFileInfo(path).suffix().toStdString(); }
 
-ChannelDataPtr test_channel(const ChannelMeta& meta, const SourceRef& lap, int lap_number) {
+ChannelDataPtr editor_test_channel(const ChannelMeta& meta, const SourceRef& lap, int lap_number) {
     auto d = std::make_shared<ChannelData>();
     d->channel = meta.name;
     d->units = meta.units;
@@ -95,14 +95,14 @@ ChannelDataPtr test_channel(const ChannelMeta& meta, const SourceRef& lap, int l
     return d;
 }
 
-SourceRef test_lap(int i) { return SourceRef(i + 1, 1); }
+SourceRef editor_test_lap(int i) { return SourceRef(i + 1, 1); }
 
 }  // namespace
 
 std::vector<StyleControl> style_controls(const StyleRows& rows, const std::vector<std::string>& section_order) {
     std::vector<StyleControl> flat;
     std::vector<size_t> path;
-    for (const StyleRow& row : rows) collect(row.key, row.spec, path, flat);
+    for (const StyleRow& row : rows) collect_controls(row.key, row.spec, path, flat);
     std::vector<std::string> sections = section_order;
     for (const StyleControl& c : flat)
         if (std::find(sections.begin(), sections.end(), c.spec.section) == sections.end()) sections.push_back(c.spec.section);
@@ -148,9 +148,9 @@ QVariant StyleControlListModel::data(const QModelIndex& index, int role) const {
     const StyleControl& c = list[size_t(index.row())];
     const StyleSpec& s = c.spec;
     const Json v = owner_->leaf(c);
-    const double f = shown_factor(s);
+    const double f = control_shown_factor(s);
     switch (role) {
-    case KindRole: return kind_name(s);
+    case KindRole: return control_kind_name(s);
     case SectionRole: return QString::fromStdString(s.section);
     case LabelRole: return QString::fromStdString(s.label);
     case UnitRole: return QString::fromStdString(s.unit);
@@ -185,7 +185,7 @@ QVariant StyleControlListModel::data(const QModelIndex& index, int role) const {
         if (s.kind == StyleKind::Picture || s.kind == StyleKind::Font) {
             const bool held = v.is_string() && !v.get<std::string>().empty();
             return held ? (s.kind == StyleKind::Font ? QStringLiteral("font imported") : QStringLiteral("picture imported"))
-                        : NO_FILE;
+                        : STYLE_NO_FILE;
         }
         for (const StyleChoice& ch : s.choices)
             if (ch.value == v) return QString::fromStdString(ch.label);
@@ -249,15 +249,15 @@ void GaugeStyleEditor::ensure_preview() {
 void GaugeStyleEditor::feed_preview() {
     if (!preview_) return;
     if (!fed_channel_.empty() && fed_channel_ != channel_.name)
-        for (int i = 0; i < MAX_LAPS; ++i) preview_->remove_channel(fed_channel_, test_lap(i));
-    for (int i = laps_; i < MAX_LAPS; ++i) preview_->remove_channel(channel_.name, test_lap(i));
+        for (int i = 0; i < MAX_LAPS; ++i) preview_->remove_channel(fed_channel_, editor_test_lap(i));
+    for (int i = laps_; i < MAX_LAPS; ++i) preview_->remove_channel(channel_.name, editor_test_lap(i));
     fed_channel_ = channel_.name;
     for (int i = 0; i < laps_; ++i) {
-        const auto d = test_channel(channel_, test_lap(i), i);
+        const auto d = editor_test_channel(channel_, editor_test_lap(i), i);
         preview_->add_results({channel_.name}, {{channel_.name, d}});
     }
     const long long at = std::llround(std::clamp(test_position_, 0.0, double(TEST_STEPS)));
-    for (int i = 0; i < laps_; ++i) preview_->update_data_index(test_lap(i), at);
+    for (int i = 0; i < laps_; ++i) preview_->update_data_index(editor_test_lap(i), at);
 }
 
 void GaugeStyleEditor::set_laps(int n) {
@@ -276,7 +276,7 @@ void GaugeStyleEditor::set_test_position(double p) {
     test_position_ = p;
     if (preview_) {
         const long long at = std::llround(p);
-        for (int i = 0; i < laps_; ++i) preview_->update_data_index(test_lap(i), at);
+        for (int i = 0; i < laps_; ++i) preview_->update_data_index(editor_test_lap(i), at);
     }
     emit testsChanged();
 }
@@ -376,7 +376,7 @@ bool GaugeStyleEditor::write_leaf(int index, const Json& value) {
 bool GaugeStyleEditor::set_number(int index, double shown) {
     if (index < 0 || size_t(index) >= controls_.size() || !std::isfinite(shown)) return false;
     const StyleSpec& s = controls_[size_t(index)].spec;
-    double v = shown / shown_factor(s);
+    double v = shown / control_shown_factor(s);
     if (s.kind == StyleKind::Integer) v = std::round(v);
     return write_leaf(index, s.kind == StyleKind::Integer ? Json(int(v)) : Json(v));
 }
@@ -406,7 +406,7 @@ bool GaugeStyleEditor::import_file(int index, const QString& path) {
     const StyleControl& c = controls_[size_t(index)];
     const bool picture = c.spec.kind == StyleKind::Picture;
     if (!picture && c.spec.kind != StyleKind::Font) return false;
-    const std::string ext = lower_suffix(path);
+    const std::string ext = file_suffix(path);
     if (picture && ext != "png" && ext != "jpg" && ext != "jpeg") return true;  // not a picture: ignored
     if (!picture && ext != "ttf") return true;
     const QFileInfo info(path);
@@ -443,7 +443,7 @@ bool GaugeStyleEditor::import_file(int index, const QString& path) {
     edited[c.key] = style_base64_of(inner);
     if (!picture)
         if (auto it = edited.find("assets_md5_hash"); it != edited.end() && it->is_object())
-            (*it)[asset_name(c)] = QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toStdString();
+            (*it)[control_asset_name(c)] = QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toStdString();
     if (const std::string fault = fault_of(edited); !fault.empty()) {
         refuse(QString::fromStdString(fault));
         return false;
@@ -538,7 +538,7 @@ Json shown_style_of(const BaseGauge& g) {
 
 template <typename Editor>
 GaugeStyleEditor* make_editor_of(QQmlEngine* engine) {
-    return uix::make_with_look<Editor>(engine, GAUGES_MODULE, QString::fromUtf8(Editor::staticMetaObject.className()).section(':', -1));
+    return uix::make_with_look<Editor>(engine, STYLE_EDITOR_MODULE, QString::fromUtf8(Editor::staticMetaObject.className()).section(':', -1));
 }
 
 }  // namespace
