@@ -11,6 +11,7 @@
 #include "gauges/tiles/tile_grid.h"
 #include "uix/color/qt_color.h"
 #include "uix/popup/dialog_factory.h"
+#include "uix/popup/dialogs.h"
 #include "uix/popup/popup_cache.h"
 #include "uix/qml_factory.h"
 #include "uix/system/file_chooser.h"
@@ -494,6 +495,19 @@ void GaugeStyleEditor::restore_legacy() {
     edited_ = true;
     set_message({});
     refresh_all();
+}
+
+void GaugeStyleEditor::ask_restore() {
+    QString name = type_.title;
+    name.chop(QStringLiteral(" Editor").size());
+    QPointer<GaugeStyleEditor> self(this);
+    uix::confirm_popup(
+        QStringLiteral("Confirm"), QStringLiteral("Restore visual settings to the old %1 style?").arg(name),
+        [self](uix::ResponsiveDialog* dialog, bool ok) {
+            if (ok && self) self->restore_legacy();
+            if (dialog) dialog->dismiss();
+        },
+        {}, window());
 }
 
 void GaugeStyleEditor::save() {

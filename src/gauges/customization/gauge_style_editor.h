@@ -166,8 +166,9 @@ public:
     Q_INVOKABLE void clear_file(int index);
     // Opens the file chooser for the control's picture or font.
     Q_INVOKABLE void choose_file(int index);
-    // Back to the legacy style.
+    // Back to the legacy style; ask_restore asks first ("Confirm", CANCEL and OK).
     Q_INVOKABLE void restore_legacy();
+    Q_INVOKABLE void ask_restore();
 
     // SAVE: the tab's "visual_settings" becomes the edited style (removed when it is the legacy
     // style); nothing is written when nothing was edited. CANCEL: nothing is written.

@@ -35,7 +35,7 @@ Item {
                 color: "white"
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
-                TapHandler { onTapped: if (pane.editor) pane.editor.restore_legacy() }
+                TapHandler { onTapped: if (pane.editor) pane.editor.ask_restore() }
             }
             Text {
                 height: 28
@@ -147,6 +147,7 @@ Item {
                 width: parent.width
                 visible: text.length > 0
                 text: pane.editor ? pane.editor.message : ""
+                textFormat: Text.PlainText
                 color: UI.Colors.error
                 wrapMode: Text.WordWrap
                 font.pixelSize: 14
