@@ -444,6 +444,11 @@ private slots:
         QVERIFY(tab->editor()->preview());
         QCOMPARE(tab->editor()->preview()->parentItem(), tab->editor()->preview_area());
         QVERIFY(tab->editor()->controls()->rowCount() > 10);
+        // The controls showing their values write nothing back.
+        QVERIFY(w->exposed());
+        QTest::qWait(200);
+        QVERIFY(!tab->editor()->edited());
+        QVERIFY(tab->editor()->message().isEmpty());
         QVERIFY(tab->editor()->set_colour(control_of(*tab->editor(), "background_color"), QColor(40, 120, 200)));
         clock.advance(1);
         QVERIFY(w->exposed());
