@@ -109,48 +109,56 @@ Item {
                 Component.onCompleted: if (pane.editor) pane.editor.preview_area = previewSlot
             }
         }
-        Column {
-            objectName: "style_tests"
+        Flickable {
             y: area.y + area.height + 6
             width: previewPane.width
-            spacing: 2
-            Text {
-                text: "Tests"
-                color: "#ff8a80"
-                font.bold: true
-                font.pixelSize: 16
-            }
-            U.SliderInputControl {
-                objectName: "style_test_value"
-                width: parent.width
-                text: "current value"
-                filter: "int"
-                min_value: 0
-                max_value: 100
-                slider_step: 1
-                value: pane.editor ? pane.editor.test_position : 0
-                onValueChanged: if (pane.editor) pane.editor.test_position = value
-            }
-            U.SliderInputControl {
-                objectName: "style_test_laps"
-                width: parent.width
-                text: "multiple selections"
-                filter: "int"
-                min_value: 1
-                max_value: 4
-                slider_step: 1
-                value: pane.editor ? pane.editor.laps : 1
-                onValueChanged: if (pane.editor) pane.editor.laps = value
-            }
-            Text {
-                objectName: "style_message"
-                width: parent.width
-                visible: text.length > 0
-                text: pane.editor ? pane.editor.message : ""
-                textFormat: Text.PlainText
-                color: UI.Colors.error
-                wrapMode: Text.WordWrap
-                font.pixelSize: 14
+            height: previewPane.height - y
+            clip: true
+            contentHeight: tests.height
+            boundsBehavior: Flickable.StopAtBounds
+            Column {
+                id: tests
+                objectName: "style_tests"
+                width: previewPane.width
+                spacing: 2
+                Text {
+                    text: "Tests"
+                    color: "#ff8a80"
+                    font.bold: true
+                    font.pixelSize: 16
+                }
+                U.SliderInputControl {
+                    objectName: "style_test_value"
+                    width: parent.width
+                    text: "current value"
+                    filter: "int"
+                    min_value: 0
+                    max_value: 100
+                    slider_step: 1
+                    value: pane.editor ? pane.editor.test_position : 0
+                    onValueChanged: if (pane.editor) pane.editor.test_position = value
+                }
+                U.SliderInputControl {
+                    objectName: "style_test_laps"
+                    width: parent.width
+                    text: "multiple selections"
+                    filter: "int"
+                    min_value: 1
+                    max_value: 4
+                    slider_step: 1
+                    value: pane.editor ? pane.editor.laps : 1
+                    onValueChanged: if (pane.editor) pane.editor.laps = value
+                }
+                Text {
+                    objectName: "style_message"
+                    width: parent.width
+                    visible: text.length > 0
+                    text: pane.editor ? pane.editor.message : ""
+                    textFormat: Text.PlainText
+                    color: UI.Colors.error
+                    wrapMode: Text.WordWrap
+                    font.pixelSize: 14
+                }
             }
         }
     }
