@@ -320,7 +320,13 @@ private slots:
                  (QStringList{"left-to-right", "right-to-left"}));
         QVERIFY(k.editor->set_choice(direction, 1));
         QCOMPARE(k.editor->working_style()["movement_direction"], Json("right-to-left"));
+        // The preview bar lies along its orientation, centred in its area.
+        QVERIFY(k.editor->preview_area());
+        const QSizeF area = k.editor->preview_area()->size();
+        QCOMPARE(k.editor->preview()->size(), QSizeF(area.width(), area.height() / 2));
         QVERIFY(k.editor->set_choice(orientation, 1));
+        QCOMPARE(k.editor->preview()->size(), QSizeF(area.width() / 2, area.height()));
+        QCOMPARE(k.editor->preview()->position(), QPointF(area.width() / 4, 0));
         QCOMPARE(k.editor->working_style()["orientation"], Json("vertical"));
         QCOMPARE(k.editor->working_style()["movement_direction"], Json("bottom-to-top"));
         QCOMPARE(role(*k.editor, direction, StyleControlListModel::ChoicesRole).toStringList(),

@@ -229,8 +229,10 @@ void GaugeStyleEditor::set_preview_area(QQuickItem* area) {
 void GaugeStyleEditor::place_preview() {
     if (!preview_) return;
     QQuickItem* area = preview_area_ ? preview_area_.data() : this;
-    preview_->setPosition({0, 0});
-    preview_->setSize(area->size());
+    const QSizeF full = area->size();
+    const QSizeF size = type_.preview_share ? type_.preview_share(full, working_) : full;
+    preview_->setPosition({(full.width() - size.width()) / 2, (full.height() - size.height()) / 2});
+    preview_->setSize(size);
 }
 
 void GaugeStyleEditor::ensure_preview() {
@@ -537,6 +539,7 @@ void GaugeStyleEditor::set_message(const QString& text) {
 }
 
 void GaugeStyleEditor::refresh_all() {
+    place_preview();
     if (!controls_.empty()) emit model_.dataChanged(model_.index(0), model_.index(int(controls_.size()) - 1));
     emit styleChanged();
 }
@@ -567,7 +570,11 @@ const StyleEditorType& AnalogGaugeEditor::editor_type() {
         [](const BaseGauge& g) { return static_cast<const AnalogGauge&>(g).legacy_mode_visual_settings().to_stored_json(); },
         {"Drawing Range", "Background", "Ticks", "Major Ticks", "Value Ticks", "Minor Ticks", "Central Value Marker",
          "Channel Name", "Needle", "Sweep", "Channel Alert Element"},
-        make_editor_of<AnalogGaugeEditor>};
+        make_editor_of<AnalogGaugeEditor>,
+        [](QSizeF area, const Json&) {
+            const double side = std::min(area.width(), area.height());
+            return QSizeF(side, side);
+        }};
     return type;
 }
 
@@ -601,7 +608,12 @@ const StyleEditorType& LinearGaugeEditor::editor_type() {
         {"Displacement", "Background", "Custom font", "Ticks", "Major Ticks", "Value Ticks", "Minor Ticks",
          "Central Value Marker", "Channel Name", "Needle", "Sweep", "Mask", "Multiple Selections Grouping",
          "Channel Alert Element"},
-        make_editor_of<LinearGaugeEditor>};
+        make_editor_of<LinearGaugeEditor>,
+        // A bar lies along its orientation: half the area across it.
+        [](QSizeF area, const Json& style) {
+            const bool vertical = style.value("orientation", Json("horizontal")) == Json("vertical");
+            return vertical ? QSizeF(area.width() / 2, area.height()) : QSizeF(area.width(), area.height() / 2);
+        }};
     return type;
 }
 

@@ -25,6 +25,7 @@
 #include <QColor>
 #include <QPointer>
 #include <QSize>
+#include <QSizeF>
 #include <QStringList>
 #include <array>
 
@@ -65,6 +66,8 @@ struct StyleEditorType {
     std::vector<std::string> section_order;
     // The editor with its look through engine (bare without one).
     GaugeStyleEditor* (*make)(QQmlEngine* engine) = nullptr;
+    // The preview's share of its area for a style (stored form), centred in it; null: all of it.
+    QSizeF (*preview_share)(QSizeF area, const Json& style) = nullptr;
 };
 
 class StyleControlListModel : public QAbstractListModel {
