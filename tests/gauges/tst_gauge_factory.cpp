@@ -189,10 +189,10 @@ private slots:
         QVERIFY(analog);
         QVERIFY(qobject_cast<AnalogGauge*>(analog.get()));
         QCOMPARE(analog->parentItem(), &parent);
-        std::unique_ptr<BaseGauge> bitmap(gauge_factory_create("Bitmap", {.engine = &engine}, &parent));
-        auto* placeholder = qobject_cast<PlaceholderGauge*>(bitmap.get());
+        std::unique_ptr<BaseGauge> overview(gauge_factory_create("Overview", {.engine = &engine}, &parent));
+        auto* placeholder = qobject_cast<PlaceholderGauge*>(overview.get());
         QVERIFY(placeholder);
-        QCOMPARE(placeholder->type_key(), QString("Bitmap"));
+        QCOMPARE(placeholder->type_key(), QString("Overview"));
         QVERIFY(!gauge_factory_create("Nope", {.engine = &engine}, &parent));
         QVERIFY2(LogCapture::warnings().size() == 1, qPrintable(LogCapture::warnings().join('\n')));
     }
@@ -217,6 +217,7 @@ private slots:
         // Without a configuration the map view is its vector renderer.
         QTest::newRow("Map View") << "Map View" << "velmor::gauges::TrackmapGauge" << "";
         QTest::newRow("Track Map") << "Track Map" << "velmor::gauges::TrackmapGauge" << "";
+        QTest::newRow("Bitmap") << "Bitmap" << "velmor::gauges::BitmapGauge" << "";
     }
     void every_row_makes_its_gauge() {
         QFETCH(QString, key);
@@ -264,8 +265,10 @@ private slots:
             }
         }
         built.sort();
-        QCOMPARE(built, (QStringList{"AnalogGaugeCustomizationView", "DigitalGaugeCustomizationView", "DigitalGaugeTextValues",
-                                     "LinearGaugeCustomizationView", "MultiChannelSelectionView", "SingleChannelSelectionView"}));
+        QCOMPARE(built, (QStringList{"AnalogGaugeCustomizationView", "BitmapCustomizationView", "DigitalGaugeCustomizationView",
+                                     "DigitalGaugeTextValues", "LinearGaugeCustomizationView", "MapViewCustomizationView",
+                                     "MultiChannelSelectionView", "OverviewCustomizationView", "SingleChannelSelectionView",
+                                     "ThermalImageCustomizationView", "TrackCustomizationView", "VideoCustomizationView"}));
         QVERIFY2(LogCapture::warnings().isEmpty(), qPrintable(LogCapture::warnings().join('\n')));
     }
 };

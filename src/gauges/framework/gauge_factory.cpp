@@ -9,6 +9,7 @@
 #include "gauges/customization/digital_gauge_text_values.h"
 #include "gauges/customization/gauge_customization_view.h"
 #include "gauges/customization/gauge_style_editor.h"
+#include "gauges/customization/settings_tabs.h"
 #include "gauges/digital/digital_style.h"
 #include "gauges/linear/linear_style.h"
 #include "gauges/framework/placeholder_gauge.h"
@@ -37,11 +38,17 @@ QString map_view_look(const Json* config) {
 }
 // A settings tab whose view is not built yet.
 GaugeTab settings_tab(std::string tab, std::string view) { return {std::move(tab), std::move(view)}; }
+// A settings tab of view type View, with the look of the same name.
+template <typename View>
+GaugeTab view_tab(std::string tab, std::string view) {
+    return {std::move(tab), std::move(view), make_tab_view<View>};
+}
 
 const std::vector<GaugeType>& gauge_rows() {
     static const std::vector<std::string> time_distance{GaugeConfig::time_channel, GaugeConfig::distance_channel};
-    static const std::vector<GaugeTab> map_tabs{settings_tab("Track", "TrackCustomizationView"), single_picker("Heat", false, true),
-                                         settings_tab("Settings", "MapViewCustomizationView")};
+    static const std::vector<GaugeTab> map_tabs{view_tab<TrackCustomizationView>("Track", "TrackCustomizationView"),
+                                                single_picker("Heat", false, true),
+                                                view_tab<MapViewCustomizationView>("Settings", "MapViewCustomizationView")};
     // key, display name, look, editor tabs after "Gauge Type", preset channels, user channel
     // tabs, config-aware, style rows; in the order of the type list.
     static const std::vector<GaugeType> rows{
@@ -50,7 +57,7 @@ const std::vector<GaugeType>& gauge_rows() {
         {"Time Gap", "Time Gap", "TimeGapGauge", {}, time_distance, {}},
         {"Heat Chart", "Heat Chart", "HeatChartGauge", {multi_picker("Channel", false)}, time_distance, {"Channel"}, false,
          HeatChartSettings::rows},
-        {"Thermal Image", "Thermal Image", NOT_BUILT, {settings_tab("Settings", "ThermalImageCustomizationView")}, {},
+        {"Thermal Image", "Thermal Image", NOT_BUILT, {view_tab<ThermalImageCustomizationView>("Settings", "ThermalImageCustomizationView")}, {},
          {"Settings"}},
         {"Analog", "Analog", "AnalogGauge",
          {single_picker("Channel"), {"Settings", "AnalogGaugeCustomizationView", make_tab_view<AnalogGaugeCustomizationView>}}, {}, {"Channel"}, false,
@@ -70,16 +77,16 @@ const std::vector<GaugeType>& gauge_rows() {
          {"X Axis", "Y Axis", "Heat"}},
         {"Histogram", "Histogram", "HistogramGauge", {single_picker("Channel")}, {}, {"Channel"}, false,
          HistogramSettings::rows},
-        {"Video", "Video", "VideoGauge", {settings_tab("Settings", "VideoCustomizationView")}, {"ElapsedTime", "SessionTime"},
+        {"Video", "Video", "VideoGauge", {view_tab<VideoCustomizationView>("Settings", "VideoCustomizationView")}, {"ElapsedTime", "SessionTime"},
          {}},
         {"Map View", "Map View", "TrackmapGauge", map_tabs, GaugeConfig::position_channels, {"Heat"}, true, nullptr,
          map_view_look},
         // The old key of the map view: the same row, not offered.
         {"Track Map", "", "TrackmapGauge", map_tabs, GaugeConfig::position_channels, {"Heat"}, true, nullptr,
          map_view_look},
-        {"Overview", "Overview", NOT_BUILT, {settings_tab("Settings", "OverviewCustomizationView")}, {}, {"Settings"}},
-        {"Bitmap", "Bitmap", NOT_BUILT, {single_picker("Channel"), settings_tab("Settings", "BitmapCustomizationView")}, {},
-         {"Channel"}},
+        {"Overview", "Overview", NOT_BUILT, {view_tab<OverviewCustomizationView>("Settings", "OverviewCustomizationView")}, {}, {"Settings"}},
+        {"Bitmap", "Bitmap", "BitmapGauge",
+         {single_picker("Channel"), view_tab<BitmapCustomizationView>("Settings", "BitmapCustomizationView")}, {}, {"Channel"}},
         {"IMU", "IMU", "IMUGauge", {}, {"AccelX", "AccelY", "AccelZ", "Yaw", "Pitch", "Roll"}, {}},
     };
     return rows;
