@@ -28,6 +28,7 @@
 #include "screens/screen_behavior.h"
 #include "dashboard/editors/channel_customize_dialog.h"
 #include "dashboard/host/channel_analysis_widget.h"
+#include "gauges/customization/gauge_style_editor.h"
 #include "gauges/editor/gauge_editor_view.h"
 #include "screens/dashboard/dashboard_shell.h"
 #include "uix/popup/popup_cache.h"
@@ -398,6 +399,46 @@ private slots:
             shot(app, "08_channel_dialog_rules");
             popup->dialog->dismiss();  // CANCEL: nothing stored
             host->customize_dialog()->dismiss();
+
+            // The style editors: the "Settings" tab of a dial, a readout and a bar, the editor
+            // opened from it with one colour changed on its preview, then CANCEL.
+            for (const std::string type : {"Analog", "Digital", "Bargraph"}) {
+                dashboard::ChannelAnalysisWidget* styled = nullptr;
+                for (size_t i = 0; i <= dashboard->page_collection().screens().size() && !styled; ++i) {
+                    for (auto* h : dashboard->current_screen()->findChildren<dashboard::ChannelAnalysisWidget*>())
+                        if (h->gauge() && !styled && gauges::config_gauge_type(*h->gauge_config()) == type) styled = h;
+                    if (styled) break;
+                    dashboard->next_page();
+                    if (dashboard->carousel()) dashboard->carousel()->finish_slide();
+                }
+                QVERIFY(styled);
+                const std::string before = styled->gauge_config()->dump();
+                styled->show_customize_dialog();
+                QTRY_VERIFY_WITH_TIMEOUT(styled->customize_dialog() && styled->customize_dialog()->is_open(), 5000);
+                auto* gauge_editor = qobject_cast<gauges::GaugeEditorView*>(styled->customize_dialog()->content());
+                QVERIFY(gauge_editor);
+                QTRY_VERIFY_WITH_TIMEOUT(gauge_editor->tab_titles().contains("Settings"), 5000);
+                gauge_editor->set_current_index(int(gauge_editor->tab_titles().indexOf("Settings")));
+                gauges::GaugeStyleCustomizationView* settings_tab = nullptr;
+                QTRY_VERIFY_WITH_TIMEOUT((settings_tab = qobject_cast<gauges::GaugeStyleCustomizationView*>(
+                                              gauge_editor->current_tab() ? gauge_editor->current_tab()->content() : nullptr)),
+                                         5000);
+                const QString name = QString::fromStdString(type);
+                shot(app, "09_settings_tab_" + name, false);
+                settings_tab->open_editor();
+                QVERIFY(settings_tab->editor() && settings_tab->dialog() && settings_tab->dialog()->is_open());
+                gauges::GaugeStyleEditor* style_editor = settings_tab->editor();
+                int background = -1;
+                for (size_t i = 0; i < style_editor->control_list().size(); ++i)
+                    if (style_editor->control_list()[i].key == "background_color") background = int(i);
+                QVERIFY(background >= 0);
+                QVERIFY(style_editor->set_colour(background, QColor(30, 110, 200)));
+                shot(app, "09_style_editor_" + name);
+                style_editor->cancel();
+                QTRY_VERIFY_WITH_TIMEOUT(!settings_tab->dialog()->is_open(), 5000);
+                styled->customize_dialog()->dismiss();
+                QCOMPARE(styled->gauge_config()->dump(), before);
+            }
 
             // Log out: the login dialog opens again.
             home->choose_menu_item(QStringLiteral("Log out"));

@@ -54,6 +54,16 @@ const std::map<QString, InitialProperties>& required_properties() {
         // The rows of the editor lists: their roles, given by the list's model.
         {"Velmor/Gauges/TextValueRow.qml",
          [](LookWindow&) { return QVariantMap{{"index", 0}, {"key", "0"}, {"value", "N"}}; }},
+        {"Velmor/Gauges/StyleControlRow.qml",
+         [](LookWindow&) {
+             return QVariantMap{{"index", 0},           {"kind", "number"},       {"section", "Needle"},
+                                {"label", "width"},     {"unit", "%"},            {"first_in_section", true},
+                                {"control_enabled", true}, {"number", 10.0},      {"minimum", 0.0},
+                                {"maximum", 100.0},     {"step", 1.0},            {"decimals", 0},
+                                {"whole", true},        {"choices", QStringList()}, {"choice_index", -1},
+                                {"value_text", "0.1"},  {"colour", QColor(Qt::red)}, {"checked", false},
+                                {"has_file", false}};
+         }},
         {"Velmor/Dashboard/AlertRuleSummaryView.qml",
          [](LookWindow&) {
              return QVariantMap{{"index", 0},           {"range_text", "50 -> "}, {"preview_title", "Set Gauge Color"},

@@ -265,7 +265,8 @@ private slots:
             }
         }
         built.sort();
-        QCOMPARE(built, (QStringList{"BitmapCustomizationView", "DigitalGaugeTextValues", "MapViewCustomizationView",
+        QCOMPARE(built, (QStringList{"AnalogGaugeCustomizationView", "BitmapCustomizationView", "DigitalGaugeCustomizationView",
+                                     "DigitalGaugeTextValues", "LinearGaugeCustomizationView", "MapViewCustomizationView",
                                      "MultiChannelSelectionView", "OverviewCustomizationView", "SingleChannelSelectionView",
                                      "ThermalImageCustomizationView", "TrackCustomizationView", "VideoCustomizationView"}));
         QVERIFY2(LogCapture::warnings().isEmpty(), qPrintable(LogCapture::warnings().join('\n')));

@@ -8,6 +8,7 @@
 #include "gauges/charts/line_chart_settings.h"
 #include "gauges/customization/digital_gauge_text_values.h"
 #include "gauges/customization/gauge_customization_view.h"
+#include "gauges/customization/gauge_style_editor.h"
 #include "gauges/customization/settings_tabs.h"
 #include "gauges/digital/digital_style.h"
 #include "gauges/linear/linear_style.h"
@@ -59,17 +60,17 @@ const std::vector<GaugeType>& gauge_rows() {
         {"Thermal Image", "Thermal Image", NOT_BUILT, {view_tab<ThermalImageCustomizationView>("Settings", "ThermalImageCustomizationView")}, {},
          {"Settings"}},
         {"Analog", "Analog", "AnalogGauge",
-         {single_picker("Channel"), settings_tab("Settings", "AnalogGaugeCustomizationView")}, {}, {"Channel"}, false,
+         {single_picker("Channel"), {"Settings", "AnalogGaugeCustomizationView", make_tab_view<AnalogGaugeCustomizationView>}}, {}, {"Channel"}, false,
          AnalogStyle::rows},
         {"Digital", "Digital", "DigitalGauge",
          {single_picker("Channel"), {"Text Values", "DigitalGaugeTextValues", make_tab_view<DigitalGaugeTextValues>},
-          settings_tab("Settings", "DigitalGaugeCustomizationView")},
+          {"Settings", "DigitalGaugeCustomizationView", make_tab_view<DigitalGaugeCustomizationView>}},
          {}, {"Channel"}, false, DigitalStyle::rows},
         {"Lap Time", "Lap Time", "LapTimeGauge", {}, {"ElapsedTime", "PredTime", "LapTime", "CurrentLap", "LapCount"}, {}},
         {"Time Delta", "Time Delta", "TimeDeltaGauge", {}, {"LapDelta"}, {}},
         {"Raw Channels", "Raw Channels", "RawChannelsGauge", {}, {"*"}, {}},
         {"Bargraph", "Linear", "LinearGauge",
-         {single_picker("Channel"), settings_tab("Settings", "LinearGaugeCustomizationView")}, {}, {"Channel"}, false,
+         {single_picker("Channel"), {"Settings", "LinearGaugeCustomizationView", make_tab_view<LinearGaugeCustomizationView>}}, {}, {"Channel"}, false,
          LinearStyle::rows},
         {"Scatter Plot", "Scatter Plot", "ScatterplotGauge",
          {single_picker("X Axis"), single_picker("Y Axis"), single_picker("Heat", false, true)}, {},

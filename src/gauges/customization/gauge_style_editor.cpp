@@ -1,0 +1,718 @@
+#include "gauges/customization/gauge_style_editor.h"
+
+#include "core/log.h"
+#include "core/sourceref.h"
+#include "core/system_settings.h"
+#include "gauges/analog/analog_gauge.h"
+#include "gauges/digital/digital_gauge.h"
+#include "gauges/framework/dashboard_state.h"
+#include "gauges/framework/gauge_factory.h"
+#include "gauges/linear/linear_gauge.h"
+#include "gauges/tiles/tile_grid.h"
+#include "uix/color/qt_color.h"
+#include "uix/popup/dialog_factory.h"
+#include "uix/popup/dialogs.h"
+#include "uix/popup/popup_cache.h"
+#include "uix/qml_factory.h"
+#include "uix/system/file_chooser.h"
+#include "uix/toast/toast.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <algorithm>
+#include <cmath>
+
+namespace velmor::gauges {
+
+namespace {
+
+const QString STYLE_EDITOR_MODULE = QStringLiteral("Velmor.Gauges");
+const QString STYLE_NO_FILE = QStringLiteral("No file imported");
+constexpr double EDITOR_NUMBER_LIMIT = 10000;  // a number row without a bound is edited within ±this
+
+bool is_percent_spec(const StyleSpec& s) { return s.unit == "%"; }
+double control_shown_factor(const StyleSpec& s) { return is_percent_spec(s) ? 100.0 : 1.0; }
+
+QString control_kind_name(const StyleSpec& s) {
+    switch (s.kind) {
+    case StyleKind::Number:
+        return s.choices.empty() ? QStringLiteral("number") : QStringLiteral("choice");
+    case StyleKind::Integer: return QStringLiteral("number");
+    case StyleKind::Flag: return QStringLiteral("flag");
+    case StyleKind::Choice: return QStringLiteral("choice");
+    case StyleKind::Colour: return QStringLiteral("colour");
+    case StyleKind::Picture: return QStringLiteral("picture");
+    case StyleKind::Font: return QStringLiteral("font");
+    case StyleKind::Text:
+    case StyleKind::FontFile: return QStringLiteral("text");
+    case StyleKind::Digests:
+    case StyleKind::List: break;
+    }
+    return {};
+}
+
+void collect_controls(const std::string& key, const StyleSpec& spec, std::vector<size_t>& path, std::vector<StyleControl>& out) {
+    if (spec.kind == StyleKind::List) {
+        for (size_t i = 0; i < spec.entries.size(); ++i) {
+            path.push_back(i);
+            collect_controls(key, spec.entries[i], path, out);
+            path.pop_back();
+        }
+        return;
+    }
+    if (spec.kind == StyleKind::Digests || spec.label.empty()) return;
+    out.push_back({key, path, spec, -1});
+}
+
+// The digest entry of an asset key: the font's is "font", a picture's the key's first word.
+std::string control_asset_name(const StyleControl& c) {
+    if (c.spec.kind == StyleKind::Font) return "font";
+    return c.key.substr(0, c.key.find('_'));
+}
+
+std::string file_suffix(const QString& path) { return QFileInfo(path).suffix().toStdString(); }
+
+ChannelDataPtr editor_test_channel(const ChannelMeta& meta, const SourceRef& lap, int lap_number) {
+    auto d = std::make_shared<ChannelData>();
+    d->channel = meta.name;
+    d->units = meta.units;
+    d->min = meta.min;
+    d->max = meta.max;
+    d->precision = meta.precision;
+    d->source = lap;
+    d->name = "Lap " + std::to_string(lap_number + 1);
+    std::vector<double> values;
+    // Each lap a little behind the one before, as the editor's test laps always were.
+    const double shrink = std::array<double, 4>{1.0, 1.2, 1.5, 1.7}[size_t(std::clamp(lap_number, 0, 3))];
+    for (int i = 0; i <= GaugeStyleEditor::TEST_STEPS; ++i)
+        values.push_back((meta.min + (meta.max - meta.min) * i / GaugeStyleEditor::TEST_STEPS) / shrink);
+    d->values.assign(std::move(values));
+    return d;
+}
+
+SourceRef editor_test_lap(int i) { return SourceRef(i + 1, 1); }
+
+}  // namespace
+
+std::vector<StyleControl> style_controls(const StyleRows& rows, const std::vector<std::string>& section_order) {
+    std::vector<StyleControl> flat;
+    std::vector<size_t> path;
+    for (const StyleRow& row : rows) collect_controls(row.key, row.spec, path, flat);
+    std::vector<std::string> sections = section_order;
+    for (const StyleControl& c : flat)
+        if (std::find(sections.begin(), sections.end(), c.spec.section) == sections.end()) sections.push_back(c.spec.section);
+    // Within a section its "enable" switch first, then the others in row order.
+    const auto is_switch = [](const StyleControl& c) { return c.spec.kind == StyleKind::Flag && c.spec.label == "enable"; };
+    std::vector<StyleControl> out;
+    for (const std::string& section : sections) {
+        for (const StyleControl& c : flat)
+            if (c.spec.section == section && is_switch(c)) out.push_back(c);
+        for (const StyleControl& c : flat)
+            if (c.spec.section == section && !is_switch(c)) out.push_back(c);
+    }
+    // A section's "enable" switch turns its other controls on and off.
+    for (StyleControl& c : out) {
+        if (is_switch(c)) continue;
+        for (size_t i = 0; i < out.size(); ++i)
+            if (out[i].spec.section == c.spec.section && is_switch(out[i])) c.enabler = int(i);
+    }
+    return out;
+}
+
+// ---- StyleControlListModel ----
+
+StyleControlListModel::StyleControlListModel(GaugeStyleEditor* owner) : owner_(owner) {}
+
+int StyleControlListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(owner_->controls_.size());
+}
+
+QHash<int, QByteArray> StyleControlListModel::roleNames() const {
+    return {{KindRole, "kind"},         {SectionRole, "section"},         {LabelRole, "label"},
+            {UnitRole, "unit"},         {FirstInSectionRole, "first_in_section"},
+            {EnabledRole, "control_enabled"}, {NumberRole, "number"},     {MinimumRole, "minimum"},
+            {MaximumRole, "maximum"},   {StepRole, "step"},               {DecimalsRole, "decimals"},
+            {WholeRole, "whole"},       {ChoicesRole, "choices"},         {ChoiceIndexRole, "choice_index"},
+            {ValueTextRole, "value_text"}, {ColourRole, "colour"},        {CheckedRole, "checked"},
+            {HasFileRole, "has_file"}};
+}
+
+QVariant StyleControlListModel::data(const QModelIndex& index, int role) const {
+    const auto& list = owner_->controls_;
+    if (!index.isValid() || index.row() < 0 || size_t(index.row()) >= list.size()) return {};
+    const StyleControl& c = list[size_t(index.row())];
+    const StyleSpec& s = c.spec;
+    const Json v = owner_->leaf(c);
+    const double f = control_shown_factor(s);
+    switch (role) {
+    case KindRole: return control_kind_name(s);
+    case SectionRole: return QString::fromStdString(s.section);
+    case LabelRole: return QString::fromStdString(s.label);
+    case UnitRole: return QString::fromStdString(s.unit);
+    case FirstInSectionRole: return index.row() == 0 || list[size_t(index.row()) - 1].spec.section != s.section;
+    case EnabledRole: return owner_->control_enabled(c);
+    case NumberRole: return v.is_number() ? v.get<double>() * f : 0.0;
+    case MinimumRole: return std::isfinite(s.min) ? s.min * f : -EDITOR_NUMBER_LIMIT;
+    case MaximumRole: return std::isfinite(s.max) ? s.max * f : EDITOR_NUMBER_LIMIT;
+    case StepRole: return s.step > 0 ? s.step * f : (s.kind == StyleKind::Integer ? 1.0 : 0.0);
+    case DecimalsRole: {
+        if (s.kind == StyleKind::Integer) return 0;
+        const double step = s.step * f;
+        return step >= 1 || step <= 0 ? 0 : (step >= 0.1 ? 1 : 2);
+    }
+    case WholeRole: return s.kind == StyleKind::Integer || (s.step * f >= 1 && std::fmod(s.step * f, 1) == 0);
+    case ChoicesRole: {
+        QStringList labels;
+        for (const StyleChoice& ch : s.choices)
+            if (owner_->choice_offered(c, ch)) labels << QString::fromStdString(ch.label);
+        return labels;
+    }
+    case ChoiceIndexRole: {
+        int shown = 0;
+        for (const StyleChoice& ch : s.choices) {
+            if (!owner_->choice_offered(c, ch)) continue;
+            if (ch.value == v) return shown;
+            ++shown;
+        }
+        return -1;
+    }
+    case ValueTextRole: {
+        if (s.kind == StyleKind::Picture || s.kind == StyleKind::Font) {
+            const bool held = v.is_string() && !v.get<std::string>().empty();
+            return held ? (s.kind == StyleKind::Font ? QStringLiteral("font imported") : QStringLiteral("picture imported"))
+                        : STYLE_NO_FILE;
+        }
+        for (const StyleChoice& ch : s.choices)
+            if (ch.value == v) return QString::fromStdString(ch.label);
+        return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString::fromStdString(v.dump());
+    }
+    case ColourRole: {
+        Rgba c4{1, 1, 1, 1};
+        style_read(v, c4);
+        return uix::to_qcolor(c4);
+    }
+    case CheckedRole: return v.is_boolean() ? v.get<bool>() : (v.is_number() && v.get<double>() != 0);
+    case HasFileRole: return v.is_string() && !v.get<std::string>().empty();
+    default: return {};
+    }
+}
+
+// ---- GaugeStyleEditor ----
+
+GaugeStyleEditor::GaugeStyleEditor(StyleEditorType type, QQuickItem* parent)
+    : QQuickItem(parent), type_(std::move(type)),
+      controls_(style_controls(type_.rows ? type_.rows() : StyleRows{}, type_.section_order)),
+      colors_(std::make_unique<DashboardColorSequence>()) {
+    channel_ = ChannelMeta{.name = "Speed", .units = "km/h", .min = 0, .max = 250, .precision = 0};
+}
+
+GaugeStyleEditor::~GaugeStyleEditor() { delete preview_; }
+
+void GaugeStyleEditor::set_preview_area(QQuickItem* area) {
+    if (area == preview_area_) return;
+    preview_area_ = area;
+    if (area) {
+        connect(area, &QQuickItem::widthChanged, this, &GaugeStyleEditor::place_preview);
+        connect(area, &QQuickItem::heightChanged, this, &GaugeStyleEditor::place_preview);
+        if (preview_) preview_->setParentItem(area);
+    }
+    place_preview();
+    emit preview_areaChanged();
+}
+
+void GaugeStyleEditor::place_preview() {
+    if (!preview_) return;
+    QQuickItem* area = preview_area_ ? preview_area_.data() : this;
+    const QSizeF full = area->size();
+    const QSizeF size = type_.preview_share ? type_.preview_share(full, working_) : full;
+    preview_->setPosition({(full.width() - size.width()) / 2, (full.height() - size.height()) / 2});
+    preview_->setSize(size);
+}
+
+void GaugeStyleEditor::ensure_preview() {
+    if (preview_) return;
+    QQmlEngine* engine = qmlEngine(this);
+    if (!engine && tab_) engine = qmlEngine(tab_);
+    if (!engine) return;
+    GaugeContext context{.engine = engine, .settings = tab_ ? tab_->settings : nullptr, .color_sequence = colors_.get()};
+    preview_ = gauge_factory_create(type_.type_key, context, preview_area_ ? preview_area_.data() : this);
+    if (!preview_) return;
+    preview_->setObjectName(QStringLiteral("style_preview"));
+    preview_config_ = make_gauge_config(Json{{"Settings", Json::object()}});
+    preview_->set_gauge_config(preview_config_);
+    place_preview();
+}
+
+void GaugeStyleEditor::feed_preview() {
+    if (!preview_) return;
+    if (!fed_channel_.empty() && fed_channel_ != channel_.name)
+        for (int i = 0; i < MAX_LAPS; ++i) preview_->remove_channel(fed_channel_, editor_test_lap(i));
+    for (int i = laps_; i < MAX_LAPS; ++i) preview_->remove_channel(channel_.name, editor_test_lap(i));
+    fed_channel_ = channel_.name;
+    for (int i = 0; i < laps_; ++i) {
+        const auto d = editor_test_channel(channel_, editor_test_lap(i), i);
+        preview_->add_results({channel_.name}, {{channel_.name, d}});
+    }
+    const long long at = std::llround(std::clamp(test_position_, 0.0, double(TEST_STEPS)));
+    for (int i = 0; i < laps_; ++i) preview_->update_data_index(editor_test_lap(i), at);
+}
+
+void GaugeStyleEditor::set_laps(int n) {
+    n = std::clamp(n, 1, MAX_LAPS);
+    if (n == laps_) return;
+    laps_ = n;
+    feed_preview();
+    // The legacy style follows the number of laps.
+    if (legacy_ && preview_ && type_.shown_style) working_ = type_.shown_style(*preview_);
+    emit testsChanged();
+}
+
+void GaugeStyleEditor::set_test_position(double p) {
+    p = std::clamp(p, 0.0, double(TEST_STEPS));
+    if (p == test_position_) return;
+    test_position_ = p;
+    if (preview_) {
+        const long long at = std::llround(p);
+        for (int i = 0; i < laps_; ++i) preview_->update_data_index(editor_test_lap(i), at);
+    }
+    emit testsChanged();
+}
+
+void GaugeStyleEditor::begin(GaugeStyleCustomizationView* tab) {
+    tab_ = tab;
+    edited_ = false;
+    set_message({});
+    if (tab && tab->get_channel_meta_fn)
+        if (const auto meta = tab->get_channel_meta_fn()) {
+            channel_ = *meta;
+            if (!(channel_.max > channel_.min)) channel_.max = channel_.min + 1;
+        }
+    ensure_preview();
+    feed_preview();
+    // A gauge whose type is being changed to this one starts from the legacy style.
+    const bool other_type = tab && tab->selected_gauge && preview_ &&
+                            tab->selected_gauge->metaObject() != preview_->metaObject();
+    const Json stored = tab ? tab->style() : Json();
+    const bool styled = !other_type && stored.is_object() && !stored.empty();
+    apply_to_preview(styled ? &stored : nullptr);
+    legacy_ = !styled;
+    legacy_style_ = preview_ && type_.legacy_style ? type_.legacy_style(*preview_) : Json::object();
+    working_ = styled ? (preview_ && type_.shown_style ? type_.shown_style(*preview_) : stored) : legacy_style_;
+    refresh_all();
+}
+
+bool GaugeStyleEditor::load_style(const Json& style) {
+    if (const std::string fault = fault_of(style); !fault.empty()) {
+        refuse(QString::fromStdString(fault));
+        return false;
+    }
+    apply_to_preview(&style);
+    working_ = preview_ && type_.shown_style ? type_.shown_style(*preview_) : style;
+    legacy_ = false;
+    edited_ = true;
+    set_message({});
+    refresh_all();
+    return true;
+}
+
+std::string GaugeStyleEditor::fault_of(const Json& style) const {
+    if (!style.is_object()) return "a style is a dictionary";
+    return type_.rows ? style_fault(type_.rows(), style) : std::string();
+}
+
+void GaugeStyleEditor::apply_to_preview(const Json* style) {
+    if (!preview_ || !preview_config_) return;
+    (*preview_config_)["Settings"]["visual_settings"] = style ? *style : Json::object();
+    preview_->on_gauge_config(*preview_config_);
+    emit styleChanged();
+}
+
+Json GaugeStyleEditor::leaf(const StyleControl& c) const {
+    const auto it = working_.find(c.key);
+    if (it == working_.end()) return {};
+    const Json* v = &*it;
+    for (size_t p : c.path) {
+        if (!v->is_array() || p >= v->size()) return {};
+        v = &(*v)[p];
+    }
+    return *v;
+}
+
+bool GaugeStyleEditor::control_enabled(const StyleControl& c) const {
+    if (c.enabler < 0) return true;
+    const Json on = leaf(controls_[size_t(c.enabler)]);
+    return on.is_boolean() ? on.get<bool>() : true;
+}
+
+bool GaugeStyleEditor::write_leaf(int index, const Json& value) {
+    if (index < 0 || size_t(index) >= controls_.size()) return false;
+    const StyleControl& c = controls_[size_t(index)];
+    Json taken;
+    const StyleFit fit = style_fit(c.spec, value, taken);
+    if (fit == StyleFit::WrongForm) {
+        refuse(QStringLiteral("'%1' does not take that value").arg(QString::fromStdString(c.spec.label)));
+        return false;
+    }
+    Json edited = working_;
+    Json* target = &edited[c.key];
+    for (size_t p : c.path) {
+        if (!target->is_array() || p >= target->size()) return false;
+        target = &(*target)[p];
+    }
+    *target = taken;
+    relate_edit(c.key, edited);
+    apply_to_preview(&edited);
+    working_ = preview_ && type_.shown_style ? type_.shown_style(*preview_) : edited;
+    legacy_ = false;
+    edited_ = true;
+    set_message({});
+    refresh_all();
+    return true;
+}
+
+bool GaugeStyleEditor::set_number(int index, double shown) {
+    if (index < 0 || size_t(index) >= controls_.size() || !std::isfinite(shown)) return false;
+    const StyleSpec& s = controls_[size_t(index)].spec;
+    double v = shown / control_shown_factor(s);
+    if (s.kind == StyleKind::Integer) v = std::round(v);
+    return write_leaf(index, s.kind == StyleKind::Integer ? Json(int(v)) : Json(v));
+}
+
+bool GaugeStyleEditor::set_choice(int index, int choice) {
+    if (index < 0 || size_t(index) >= controls_.size()) return false;
+    const StyleControl& c = controls_[size_t(index)];
+    int shown = 0;
+    for (const StyleChoice& ch : c.spec.choices) {
+        if (!choice_offered(c, ch)) continue;
+        if (shown++ == choice) return write_leaf(index, ch.value);
+    }
+    return false;
+}
+
+bool GaugeStyleEditor::set_colour(int index, const QColor& colour) {
+    if (!colour.isValid()) return false;
+    return write_leaf(index, Json::array({colour.redF(), colour.greenF(), colour.blueF(), colour.alphaF()}));
+}
+
+bool GaugeStyleEditor::set_flag(int index, bool on) { return write_leaf(index, on); }
+
+bool GaugeStyleEditor::set_text(int index, const QString& text) { return write_leaf(index, text.toStdString()); }
+
+bool GaugeStyleEditor::import_file(int index, const QString& path) {
+    if (index < 0 || size_t(index) >= controls_.size() || path.isEmpty()) return false;
+    const StyleControl& c = controls_[size_t(index)];
+    const bool picture = c.spec.kind == StyleKind::Picture;
+    if (!picture && c.spec.kind != StyleKind::Font) return false;
+    const std::string ext = file_suffix(path);
+    if (picture && ext != "png" && ext != "jpg" && ext != "jpeg") return true;  // not a picture: ignored
+    if (!picture && ext != "ttf") return true;
+    const QFileInfo info(path);
+    const double mb = double(info.size()) / 1048576.0;
+    if (mb > MAX_FILE_SIZE) {
+        refuse(picture ? QStringLiteral("Image size is too large, maximum should be %1MB").arg(MAX_FILE_SIZE)
+                       : QStringLiteral("Font file is too large, maximum should be %1MB").arg(MAX_FILE_SIZE));
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        refuse(picture ? QStringLiteral("Error importing image file") : QStringLiteral("Error importing font file"));
+        return false;
+    }
+    const QByteArray bytes = file.read(qint64(MAX_FILE_SIZE) * 1048576 + 1);
+    QByteArray data;
+    if (picture) {
+        QImage image;
+        if (!image.loadFromData(bytes)) {
+            refuse(QStringLiteral("Error importing image file"));
+            return false;
+        }
+        image = image.convertToFormat(QImage::Format_RGBA8888);
+        if (image.width() > THUMBNAIL_SIZE.width() || image.height() > THUMBNAIL_SIZE.height())
+            image = image.scaled(THUMBNAIL_SIZE, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QBuffer out(&data);
+        out.open(QIODevice::WriteOnly);
+        image.save(&out, "PNG");
+    } else {
+        data = bytes;
+    }
+    const std::string inner = data.toBase64().toStdString();
+    Json edited = working_;
+    edited[c.key] = style_base64_of(inner);
+    if (!picture)
+        if (auto it = edited.find("assets_md5_hash"); it != edited.end() && it->is_object())
+            (*it)[control_asset_name(c)] = QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toStdString();
+    if (const std::string fault = fault_of(edited); !fault.empty()) {
+        refuse(QString::fromStdString(fault));
+        return false;
+    }
+    apply_to_preview(&edited);
+    working_ = preview_ && type_.shown_style ? type_.shown_style(*preview_) : edited;
+    legacy_ = false;
+    edited_ = true;
+    set_message({});
+    refresh_all();
+    return true;
+}
+
+void GaugeStyleEditor::clear_file(int index) {
+    if (index < 0 || size_t(index) >= controls_.size()) return;
+    const StyleControl& c = controls_[size_t(index)];
+    if (c.spec.kind != StyleKind::Picture && c.spec.kind != StyleKind::Font) return;
+    Json edited = working_;
+    edited[c.key] = std::string();
+    if (c.spec.kind == StyleKind::Font)
+        if (auto it = edited.find("assets_md5_hash"); it != edited.end() && it->is_object()) (*it)["font"] = "";
+    apply_to_preview(&edited);
+    working_ = preview_ && type_.shown_style ? type_.shown_style(*preview_) : edited;
+    legacy_ = false;
+    edited_ = true;
+    refresh_all();
+}
+
+void GaugeStyleEditor::choose_file(int index) {
+    if (index < 0 || size_t(index) >= controls_.size()) return;
+    const bool picture = controls_[size_t(index)].spec.kind == StyleKind::Picture;
+    QPointer<GaugeStyleEditor> self(this);
+    uix::FileChooserRequest request;
+    request.title = picture ? QStringLiteral("Import Image") : QStringLiteral("Import Font");
+    request.filters = picture ? uix::FileFilters{QVariant(QStringList{"image", "*.png", "*.jpg", "*.jpeg"})}
+                              : uix::FileFilters{QStringLiteral("*.ttf")};
+    request.on_selection = [self, index](const QStringList& paths, std::optional<bool>) {
+        if (self && !paths.isEmpty()) self->import_file(index, paths.front());
+    };
+    uix::open_file_browser(std::move(request));
+}
+
+void GaugeStyleEditor::restore_legacy() {
+    apply_to_preview(nullptr);
+    legacy_style_ = preview_ && type_.legacy_style ? type_.legacy_style(*preview_) : legacy_style_;
+    working_ = legacy_style_;
+    legacy_ = true;
+    edited_ = true;
+    set_message({});
+    refresh_all();
+}
+
+void GaugeStyleEditor::ask_restore() {
+    QString name = type_.title;
+    name.chop(QStringLiteral(" Editor").size());
+    QPointer<GaugeStyleEditor> self(this);
+    uix::confirm_popup(
+        QStringLiteral("Confirm"), QStringLiteral("Restore visual settings to the old %1 style?").arg(name),
+        [self](uix::ResponsiveDialog* dialog, bool ok) {
+            if (ok && self) self->restore_legacy();
+            if (dialog) dialog->dismiss();
+        },
+        {}, window());
+}
+
+void GaugeStyleEditor::save() {
+    if (tab_ && edited_) {
+        const bool as_legacy = legacy_ || working_ == legacy_style_;
+        tab_->store_style(as_legacy ? nullptr : &working_);
+    }
+    edited_ = false;
+    emit finished();
+}
+
+void GaugeStyleEditor::cancel() {
+    edited_ = false;
+    set_message({});
+    emit finished();
+}
+
+void GaugeStyleEditor::refuse(const QString& text) {
+    set_message(text);
+    if (window()) uix::toast(text, uix::Toast::kDefaultDuration, window());
+}
+
+void GaugeStyleEditor::set_message(const QString& text) {
+    if (text == message_) return;
+    message_ = text;
+    emit messageChanged();
+}
+
+void GaugeStyleEditor::refresh_all() {
+    place_preview();
+    if (!controls_.empty()) emit model_.dataChanged(model_.index(0), model_.index(int(controls_.size()) - 1));
+    emit styleChanged();
+}
+
+// ---- the three editors ----
+
+namespace {
+
+template <typename Gauge>
+Json shown_style_of(const BaseGauge& g) {
+    return static_cast<const Gauge&>(g).style().to_stored_json();
+}
+
+template <typename Editor>
+GaugeStyleEditor* make_editor_of(QQmlEngine* engine) {
+    return uix::make_with_look<Editor>(engine, STYLE_EDITOR_MODULE, QString::fromUtf8(Editor::staticMetaObject.className()).section(':', -1));
+}
+
+}  // namespace
+
+const StyleEditorType& AnalogGaugeEditor::editor_type() {
+    static const StyleEditorType type{
+        "Analog",
+        QStringLiteral("Analog Gauge Editor"),
+        QStringLiteral("analog_gauge_editor_popup"),
+        AnalogStyle::rows,
+        shown_style_of<AnalogGauge>,
+        [](const BaseGauge& g) { return static_cast<const AnalogGauge&>(g).legacy_mode_visual_settings().to_stored_json(); },
+        {"Drawing Range", "Background", "Ticks", "Major Ticks", "Value Ticks", "Minor Ticks", "Central Value Marker",
+         "Channel Name", "Needle", "Sweep", "Channel Alert Element"},
+        make_editor_of<AnalogGaugeEditor>,
+        [](QSizeF area, const Json&) {
+            const double side = std::min(area.width(), area.height());
+            return QSizeF(side, side);
+        }};
+    return type;
+}
+
+const std::vector<StyleChoice>& DigitalGaugeEditor::GAUGE_GROUPING_LAYOUTS() {
+    static const std::vector<StyleChoice> layouts = tile_layout_spec().choices;
+    return layouts;
+}
+
+const StyleEditorType& DigitalGaugeEditor::editor_type() {
+    static const StyleEditorType type{
+        "Digital",
+        QStringLiteral("Digital Gauge Editor"),
+        QStringLiteral("digital_gauge_editor_popup"),
+        DigitalStyle::rows,
+        shown_style_of<DigitalGauge>,
+        [](const BaseGauge&) { return DigitalGauge::legacy_mode_visual_settings().to_stored_json(); },
+        {"Background", "Outline", "Channel Value", "Channel Name", "Channel Unit", "Multiple Selections Grouping",
+         "Channel Alert Element"},
+        make_editor_of<DigitalGaugeEditor>};
+    return type;
+}
+
+const StyleEditorType& LinearGaugeEditor::editor_type() {
+    static const StyleEditorType type{
+        "Bargraph",
+        QStringLiteral("Linear Gauge Editor"),
+        QStringLiteral("linear_gauge_editor_popup"),
+        LinearStyle::rows,
+        shown_style_of<LinearGauge>,
+        [](const BaseGauge&) { return LinearGauge::legacy_mode_visual_settings().to_stored_json(); },
+        {"Displacement", "Background", "Custom font", "Ticks", "Major Ticks", "Value Ticks", "Minor Ticks",
+         "Central Value Marker", "Channel Name", "Needle", "Sweep", "Mask", "Multiple Selections Grouping",
+         "Channel Alert Element"},
+        make_editor_of<LinearGaugeEditor>,
+        // A bar lies along its orientation: half the area across it.
+        [](QSizeF area, const Json& style) {
+            const bool vertical = style.value("orientation", Json("horizontal")) == Json("vertical");
+            return vertical ? QSizeF(area.width() / 2, area.height()) : QSizeF(area.width(), area.height() / 2);
+        }};
+    return type;
+}
+
+std::string LinearGaugeEditor::default_movement_direction(const std::string& orientation) {
+    return orientation == GAUGE_ORIENTATIONS[1] ? GAUGE_MOVEMENT_DIRECTIONS[2] : GAUGE_MOVEMENT_DIRECTIONS[0];
+}
+
+void LinearGaugeEditor::relate_edit(const std::string& key, Json& style) {
+    if (key != "orientation") return;
+    const std::string orientation = style.value("orientation", std::string(GAUGE_ORIENTATIONS[0]));
+    const std::string direction = style.value("movement_direction", std::string());
+    const bool vertical_direction = direction == GAUGE_MOVEMENT_DIRECTIONS[2] || direction == GAUGE_MOVEMENT_DIRECTIONS[3];
+    if (vertical_direction != (orientation == GAUGE_ORIENTATIONS[1]))
+        style["movement_direction"] = default_movement_direction(orientation);
+}
+
+bool LinearGaugeEditor::choice_offered(const StyleControl& c, const StyleChoice& choice) const {
+    if (c.key != "movement_direction" || !choice.value.is_string()) return true;
+    const Json o = working_style().value("orientation", Json(GAUGE_ORIENTATIONS[0]));
+    const bool vertical = o.is_string() && o.get<std::string>() == GAUGE_ORIENTATIONS[1];
+    const std::string d = choice.value.get<std::string>();
+    const bool vertical_direction = d == GAUGE_MOVEMENT_DIRECTIONS[2] || d == GAUGE_MOVEMENT_DIRECTIONS[3];
+    return vertical == vertical_direction;
+}
+
+// ---- GaugeStyleCustomizationView ----
+
+GaugeStyleCustomizationView::GaugeStyleCustomizationView(const StyleEditorType& type, QString mapping_type, QQuickItem* parent)
+    : BaseGaugeCustomizationView(parent), type_(&type), mapping_type_(std::move(mapping_type)) {}
+
+Json GaugeStyleCustomizationView::style() const {
+    if (!has_gauge_config()) return {};
+    const Json& sub = const_cast<GaugeStyleCustomizationView*>(this)->gauge_config();
+    const auto it = sub.find("visual_settings");
+    return it != sub.end() && it->is_object() && !it->empty() ? *it : Json();
+}
+
+QString GaugeStyleCustomizationView::apply_style(const Json& visual_settings) {
+    const std::string fault = !visual_settings.is_object() ? std::string("a style is a dictionary")
+                                                           : style_fault(type_->rows(), visual_settings);
+    if (!fault.empty()) {
+        log_warning("{}: style refused: {}", type_->title.toStdString(), fault);
+        return QString::fromStdString(fault);
+    }
+    store_style(&visual_settings);
+    if (editor_ && editor_->tab() == this) editor_->begin(this);
+    return {};
+}
+
+void GaugeStyleCustomizationView::store_style(const Json* visual_settings) {
+    if (!has_gauge_config()) return;
+    Json& sub = gauge_config();
+    if (visual_settings) sub["visual_settings"] = *visual_settings;
+    else sub.erase("visual_settings");
+    emit styleChanged();
+}
+
+GaugeStyleEditor* GaugeStyleCustomizationView::make_editor() {
+    if (!editor_) {
+        editor_ = type_->make ? type_->make(qmlEngine(this)) : nullptr;
+        if (editor_) editor_->setParent(this);
+    }
+    editor_->begin(this);
+    return editor_;
+}
+
+void GaugeStyleCustomizationView::open_editor() {
+    QQuickWindow* w = window();
+    if (!w) {
+        make_editor();
+        return;
+    }
+    auto& cache = uix::PopupCache::instance();
+    auto* dialog = cache.get<uix::ResponsiveDialog>(type_->cache_key);
+    GaugeStyleEditor* editor = dialog ? dialog->findChild<GaugeStyleEditor*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!dialog || dialog->window() != w || !editor) {
+        editor = type_->make ? type_->make(qmlEngine(this)) : nullptr;
+        if (!editor) return;
+        uix::DialogOptions options;
+        options.title = type_->title;
+        options.size_hint = QSizeF(0.98, 0.98);
+        QPointer<GaugeStyleEditor> e(editor);
+        options.buttons = {{QStringLiteral("CANCEL"), [e](QQuickItem*) { if (e) e->cancel(); }},
+                           {QStringLiteral("SAVE"), [e](QQuickItem*) { if (e) e->save(); }}};
+        dialog = uix::create_dialog(options, w);
+        if (!dialog) {
+            delete editor;
+            return;
+        }
+        dialog->set_content(editor);
+        editor->setParent(dialog);
+        QPointer<uix::ResponsiveDialog> d(dialog);
+        connect(editor, &GaugeStyleEditor::finished, dialog, [d] { if (d) d->dismiss(); });
+        cache.put(type_->cache_key, dialog);
+    }
+    editor_ = editor;
+    dialog_ = dialog;
+    editor->begin(this);
+    dialog->open();
+}
+
+}  // namespace velmor::gauges

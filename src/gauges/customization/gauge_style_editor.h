@@ -1,0 +1,343 @@
+#pragma once
+// The style editors of the analog, digital and linear gauges. One generic editor renders a
+// gauge type's style rows (style_descriptor.h): every key, and every entry of a list key, that
+// has a label is one control, and the control follows the row's kind (a number with its range,
+// a choice, a colour, a font, a picture, a flag, a text). Nothing here names a key of a gauge:
+// a key added to a gauge's table is a control of its editor.
+//
+// The editor edits a working copy of the style in its stored form (pictures and fonts with
+// their second base64 layer) and shows it at once on a preview gauge of the type; the gauge's
+// configuration is only written by save(), once, and cancel() leaves it as it was. Pictures and
+// fonts are taken from files of at most MAX_FILE_SIZE MB and stored inline (the data, and for
+// the font its MD5 under assets_md5_hash "font").
+//
+// The "Settings" tab of each type (GaugeStyleCustomizationView) opens its editor in a dialog
+// kept in the popup cache, and offers the round trip a preset needs: apply_style() puts a style
+// dictionary from elsewhere into the tab's configuration (refused with style_fault's reason),
+// style() reads it out.
+
+#include "gauges/customization/gauge_customization_view.h"
+#include "gauges/framework/style_descriptor.h"
+
+#include "uix/popup/responsive_dialog.h"
+
+#include <QAbstractListModel>
+#include <QColor>
+#include <QPointer>
+#include <QSize>
+#include <QSizeF>
+#include <QStringList>
+#include <array>
+
+class QQmlEngine;
+
+namespace velmor::uix {
+class ResponsiveDialog;
+class ColorSequence;
+}
+
+namespace velmor::gauges {
+
+class GaugeStyleEditor;
+class GaugeStyleCustomizationView;
+
+// One control of an editor: a key's value, or one entry (path) of a list key.
+struct StyleControl {
+    std::string key;
+    std::vector<size_t> path;
+    StyleSpec spec;  // the entry's own spec
+    int enabler = -1;  // the control of its section's "enable" switch, or -1
+};
+
+// The controls of a style's rows, grouped by section: the sections named in section_order
+// first, in that order, then the others in the order they first appear; within a section in
+// row order. Leaves without a label and the digest map have no control.
+std::vector<StyleControl> style_controls(const StyleRows& rows, const std::vector<std::string>& section_order = {});
+
+// What an editor needs of its gauge type beyond the rows.
+struct StyleEditorType {
+    std::string type_key;                 // the gauge table's key ("Analog", "Digital", "Bargraph")
+    QString title;                        // "Analog Gauge Editor"
+    QString cache_key;                    // "analog_gauge_editor_popup"
+    const StyleRows& (*rows)() = nullptr;
+    // The style a gauge of the type shows and its legacy style, in the stored form.
+    Json (*shown_style)(const BaseGauge&) = nullptr;
+    Json (*legacy_style)(const BaseGauge&) = nullptr;
+    std::vector<std::string> section_order;
+    // The editor with its look through engine (bare without one).
+    GaugeStyleEditor* (*make)(QQmlEngine* engine) = nullptr;
+    // The preview's share of its area for a style (stored form), centred in it; null: all of it.
+    QSizeF (*preview_share)(QSizeF area, const Json& style) = nullptr;
+};
+
+class StyleControlListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the controls of a style editor")
+    Q_PROPERTY(velmor::gauges::GaugeStyleEditor* owner READ owner CONSTANT)
+
+public:
+    enum Role {
+        KindRole = Qt::UserRole + 1,  // "number", "choice", "colour", "font", "picture", "flag", "text"
+        SectionRole,
+        LabelRole,
+        UnitRole,
+        FirstInSectionRole,
+        EnabledRole,
+        NumberRole,    // number: the value as shown (a fraction times 100 for "%")
+        MinimumRole,
+        MaximumRole,
+        StepRole,
+        DecimalsRole,
+        WholeRole,     // number: whole numbers only
+        ChoicesRole,   // choice: the labels
+        ChoiceIndexRole,  // choice: the current one, -1 for a value none of them has
+        ValueTextRole,    // the value as text (choice: its label or the value; picture/font: what is held)
+        ColourRole,
+        CheckedRole,
+        HasFileRole,      // picture/font: one is held
+    };
+
+    explicit StyleControlListModel(GaugeStyleEditor* owner);
+    GaugeStyleEditor* owner() const { return owner_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+private:
+    friend class GaugeStyleEditor;
+    GaugeStyleEditor* owner_;
+};
+
+class GaugeStyleEditor : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("an editor is the analog, digital or linear one")
+    Q_PROPERTY(velmor::gauges::StyleControlListModel* controls READ controls CONSTANT)
+    Q_PROPERTY(QString title READ title CONSTANT)
+    // Why the last input was not taken; empty after one that was.
+    Q_PROPERTY(QString message READ message NOTIFY messageChanged)
+    // Set by the look: where the preview gauge is drawn (it fills it).
+    Q_PROPERTY(QQuickItem* preview_area READ preview_area WRITE set_preview_area NOTIFY preview_areaChanged)
+    Q_PROPERTY(bool legacy READ legacy NOTIFY styleChanged)
+    // The simulated laps: their number (1 to 4) and where the value stands (0 to 100 % of the scale).
+    Q_PROPERTY(int laps READ laps WRITE set_laps NOTIFY testsChanged)
+    Q_PROPERTY(double test_position READ test_position WRITE set_test_position NOTIFY testsChanged)
+    Q_PROPERTY(int max_file_size READ max_file_size CONSTANT)
+
+public:
+    static constexpr int MAX_FILE_SIZE = 2;  // MB
+    static constexpr QSize THUMBNAIL_SIZE{1000, 1000};
+    static constexpr int MAX_LAPS = 4;
+    static constexpr int TEST_STEPS = 100;
+
+    GaugeStyleEditor(StyleEditorType type, QQuickItem* parent = nullptr);
+    ~GaugeStyleEditor() override;
+
+    const StyleEditorType& type() const { return type_; }
+    StyleControlListModel* controls() { return &model_; }
+    const std::vector<StyleControl>& control_list() const { return controls_; }
+    QString title() const { return type_.title; }
+    QString message() const { return message_; }
+    QQuickItem* preview_area() const { return preview_area_; }
+    void set_preview_area(QQuickItem* area);
+    int max_file_size() const { return MAX_FILE_SIZE; }
+
+    // Starts an edit for the tab: its stored style (or the legacy style when there is none or
+    // the tab's gauge is of another type) on the preview, with the tab's channel.
+    void begin(GaugeStyleCustomizationView* tab);
+    GaugeStyleCustomizationView* tab() const { return tab_; }
+    // The style the editor holds, in the stored form.
+    const Json& working_style() const { return working_; }
+    bool legacy() const { return legacy_; }
+    bool edited() const { return edited_; }
+    BaseGauge* preview() const { return preview_; }
+    // Puts a style (stored form) on the preview as if edited; false (message set) when
+    // style_fault finds a fault in it.
+    bool load_style(const Json& style);
+
+    // The controls' edits, by control index; false (message set) when not taken.
+    Q_INVOKABLE bool set_number(int index, double shown);
+    Q_INVOKABLE bool set_choice(int index, int choice);
+    Q_INVOKABLE bool set_colour(int index, const QColor& colour);
+    Q_INVOKABLE bool set_flag(int index, bool on);
+    Q_INVOKABLE bool set_text(int index, const QString& text);
+    // A picture or font file for the control; a picture of another extension is ignored (true,
+    // nothing changes), one over MAX_FILE_SIZE refused.
+    Q_INVOKABLE bool import_file(int index, const QString& path);
+    Q_INVOKABLE void clear_file(int index);
+    // Opens the file chooser for the control's picture or font.
+    Q_INVOKABLE void choose_file(int index);
+    // Back to the legacy style; ask_restore asks first ("Confirm", CANCEL and OK).
+    Q_INVOKABLE void restore_legacy();
+    Q_INVOKABLE void ask_restore();
+
+    // SAVE: the tab's "visual_settings" becomes the edited style (removed when it is the legacy
+    // style); nothing is written when nothing was edited. CANCEL: nothing is written.
+    Q_INVOKABLE void save();
+    Q_INVOKABLE void cancel();
+
+    int laps() const { return laps_; }
+    void set_laps(int n);
+    double test_position() const { return test_position_; }
+    void set_test_position(double p);
+
+    // The first fault of a style for this type (empty when none).
+    std::string fault_of(const Json& style) const;
+
+signals:
+    void messageChanged();
+    void preview_areaChanged();
+    void styleChanged();
+    void testsChanged();
+    // The dialog closes (after save or cancel).
+    void finished();
+
+protected:
+    // Edits that move other keys along (the linear orientation); key is the edited one.
+    virtual void relate_edit(const std::string&, Json&) {}
+    // Whether a choice of a control is offered now.
+    virtual bool choice_offered(const StyleControl&, const StyleChoice&) const { return true; }
+
+private:
+    friend class StyleControlListModel;
+    Json leaf(const StyleControl& c) const;
+    bool write_leaf(int index, const Json& value);
+    bool control_enabled(const StyleControl& c) const;
+    void show_working();
+    void apply_to_preview(const Json* style);
+    void ensure_preview();
+    void feed_preview();
+    void place_preview();
+    void refuse(const QString& text);
+    void set_message(const QString& text);
+    void refresh_all();
+
+    StyleEditorType type_;
+    std::vector<StyleControl> controls_;
+    StyleControlListModel model_{this};
+    QPointer<GaugeStyleCustomizationView> tab_;
+    QPointer<QQuickItem> preview_area_;
+    QPointer<BaseGauge> preview_;
+    GaugeConfigRef preview_config_;
+    std::unique_ptr<uix::ColorSequence> colors_;
+    Json working_ = Json::object();
+    Json legacy_style_ = Json::object();
+    bool legacy_ = true;
+    bool edited_ = false;
+    QString message_;
+    int laps_ = 1;
+    double test_position_ = 60;
+    ChannelMeta channel_;
+    std::string fed_channel_;
+};
+
+class AnalogGaugeEditor : public velmor::gauges::GaugeStyleEditor {
+    Q_OBJECT
+    QML_ELEMENT
+public:
+    static const StyleEditorType& editor_type();
+    explicit AnalogGaugeEditor(QQuickItem* parent = nullptr) : GaugeStyleEditor(editor_type(), parent) {}
+};
+
+class DigitalGaugeEditor : public velmor::gauges::GaugeStyleEditor {
+    Q_OBJECT
+    QML_ELEMENT
+public:
+    static const std::vector<StyleChoice>& GAUGE_GROUPING_LAYOUTS();
+    static const StyleEditorType& editor_type();
+    explicit DigitalGaugeEditor(QQuickItem* parent = nullptr) : GaugeStyleEditor(editor_type(), parent) {}
+};
+
+class LinearGaugeEditor : public velmor::gauges::GaugeStyleEditor {
+    Q_OBJECT
+    QML_ELEMENT
+public:
+    static constexpr std::array<const char*, 2> GAUGE_ORIENTATIONS{"horizontal", "vertical"};
+    static constexpr std::array<const char*, 4> GAUGE_MOVEMENT_DIRECTIONS{"left-to-right", "right-to-left",
+                                                                          "bottom-to-top", "top-to-bottom"};
+    static const std::vector<StyleChoice>& GAUGE_GROUPING_LAYOUTS() { return DigitalGaugeEditor::GAUGE_GROUPING_LAYOUTS(); }
+    // The direction an orientation starts with.
+    static std::string default_movement_direction(const std::string& orientation);
+    static const StyleEditorType& editor_type();
+    explicit LinearGaugeEditor(QQuickItem* parent = nullptr) : GaugeStyleEditor(editor_type(), parent) {}
+
+protected:
+    void relate_edit(const std::string& key, Json& style) override;
+    bool choice_offered(const StyleControl& c, const StyleChoice& choice) const override;
+};
+
+// The "Settings" tab of a gauge with a style: a button that opens the type's style editor, a
+// slot for the presets button, and the style round trip of presets.
+class GaugeStyleCustomizationView : public velmor::gauges::BaseGaugeCustomizationView {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the Settings tab of a styled gauge type")
+    Q_PROPERTY(QString editor_title READ editor_title CONSTANT)
+    Q_PROPERTY(QString mapping_type READ mapping_type CONSTANT)
+    Q_PROPERTY(bool has_style READ has_style NOTIFY styleChanged)
+
+public:
+    GaugeStyleCustomizationView(const StyleEditorType& type, QString mapping_type, QQuickItem* parent = nullptr);
+
+    QString editor_title() const { return type_->title; }
+    QString mapping_type() const { return mapping_type_; }
+    const StyleEditorType& editor_type() const { return *type_; }
+    bool is_configuration_valid() const override { return true; }
+
+    // The stored "visual_settings", or null when the tab holds none.
+    Json style() const;
+    bool has_style() const { return !style().is_null(); }
+    // Stores a style from elsewhere (a preset) as "visual_settings", replacing any, and shows it on
+    // an open editor. Refused, with the fault, when style_fault finds one; empty when taken.
+    QString apply_style(const Json& visual_settings);
+    // From the editor's SAVE.
+    void store_style(const Json* visual_settings);
+
+    // Opens the editor dialog (built on first use in the window, then kept).
+    Q_INVOKABLE void open_editor();
+    // The editor the last open_editor used (for tests and the dialog).
+    GaugeStyleEditor* editor() const { return editor_; }
+    uix::ResponsiveDialog* dialog() const { return dialog_; }
+    // Made for the editor when the tab has no window (tests): the editor without a dialog.
+    GaugeStyleEditor* make_editor();
+
+signals:
+    void styleChanged();
+
+private:
+    const StyleEditorType* type_;
+    QString mapping_type_;
+    QPointer<GaugeStyleEditor> editor_;
+    QPointer<uix::ResponsiveDialog> dialog_;
+};
+
+class AnalogGaugeCustomizationView : public velmor::gauges::GaugeStyleCustomizationView {
+    Q_OBJECT
+    QML_ELEMENT
+public:
+    static inline const QString MAPPING_TYPE = QStringLiteral("analog_gauge");
+    explicit AnalogGaugeCustomizationView(QQuickItem* parent = nullptr)
+        : GaugeStyleCustomizationView(AnalogGaugeEditor::editor_type(), MAPPING_TYPE, parent) {}
+};
+
+class DigitalGaugeCustomizationView : public velmor::gauges::GaugeStyleCustomizationView {
+    Q_OBJECT
+    QML_ELEMENT
+public:
+    static inline const QString MAPPING_TYPE = QStringLiteral("digital_gauge");
+    explicit DigitalGaugeCustomizationView(QQuickItem* parent = nullptr)
+        : GaugeStyleCustomizationView(DigitalGaugeEditor::editor_type(), MAPPING_TYPE, parent) {}
+};
+
+class LinearGaugeCustomizationView : public velmor::gauges::GaugeStyleCustomizationView {
+    Q_OBJECT
+    QML_ELEMENT
+public:
+    static inline const QString MAPPING_TYPE = QStringLiteral("linear_gauge");
+    explicit LinearGaugeCustomizationView(QQuickItem* parent = nullptr)
+        : GaugeStyleCustomizationView(LinearGaugeEditor::editor_type(), MAPPING_TYPE, parent) {}
+};
+
+}  // namespace velmor::gauges

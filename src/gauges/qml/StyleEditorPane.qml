@@ -1,0 +1,165 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Velmor.Uix as U
+import Velmor.Uix.Impl as UI
+import Velmor.Gauges.Impl as T
+
+// A style editor's two panes: the controls of the style on one side and the live preview with
+// its test values on the other; side by side when the editor is wide, stacked when narrow.
+Item {
+    id: pane
+
+    property T.GaugeStyleEditor editor: null
+    readonly property bool wide: width >= height * 1.2
+
+    Item {
+        id: settings
+        objectName: "style_settings_pane"
+        x: 5
+        y: 5
+        width: pane.wide ? (pane.width - 25) * 0.5 : pane.width - 10
+        height: pane.wide ? pane.height - 10 : (pane.height - 25) * 0.6
+
+        Row {
+            id: header
+            height: 28
+            spacing: 8
+            Text {
+                objectName: "style_restore"
+                width: 28
+                height: 28
+                text: UI.Fonts.md("backup-restore")
+                font.family: UI.Fonts.material_family
+                font.pixelSize: 22
+                color: "white"
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                TapHandler { onTapped: if (pane.editor) pane.editor.ask_restore() }
+            }
+            Text {
+                height: 28
+                text: "Gauge Settings"
+                color: "white"
+                font.bold: true
+                font.pixelSize: 18
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
+        Rectangle {
+            y: header.height + 4
+            width: settings.width
+            height: settings.height - y
+            color: Qt.rgba(1, 1, 1, 0.05)
+            ListView {
+                id: list
+                objectName: "style_control_list"
+                anchors.fill: parent
+                anchors.margins: 6
+                clip: true
+                spacing: 4
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar { width: 10; policy: ScrollBar.AsNeeded }
+                model: pane.editor ? pane.editor.controls : null
+                delegate: StyleControlRow {
+                    width: ListView.view.width - 14
+                    owner: pane.editor
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        x: pane.wide ? settings.x + settings.width + 7 : 0
+        y: pane.wide ? 0 : settings.y + settings.height + 7
+        width: pane.wide ? 2 : pane.width
+        height: pane.wide ? pane.height : 2
+        color: Qt.rgba(0.5, 0.5, 0.5, 1)
+    }
+
+    Item {
+        id: previewPane
+        objectName: "style_preview_pane"
+        x: pane.wide ? settings.x + settings.width + 15 : 5
+        y: pane.wide ? 5 : settings.y + settings.height + 15
+        width: pane.wide ? pane.width - x - 5 : pane.width - 10
+        height: pane.wide ? pane.height - 10 : pane.height - y - 5
+
+        Text {
+            id: previewTitle
+            height: 28
+            text: "Preview"
+            color: "white"
+            font.bold: true
+            font.pixelSize: 18
+            verticalAlignment: Text.AlignVCenter
+        }
+        Rectangle {
+            id: area
+            objectName: "style_preview_area"
+            y: previewTitle.height + 4
+            width: previewPane.width
+            height: (previewPane.height - y) * (pane.wide ? 0.62 : 0.7)
+            color: Qt.rgba(1, 1, 1, 0.15)
+            clip: true
+            Item {
+                id: previewSlot
+                anchors.fill: parent
+                anchors.margins: 6
+                Component.onCompleted: if (pane.editor) pane.editor.preview_area = previewSlot
+            }
+        }
+        Flickable {
+            y: area.y + area.height + 6
+            width: previewPane.width
+            height: previewPane.height - y
+            clip: true
+            contentHeight: tests.height
+            boundsBehavior: Flickable.StopAtBounds
+            Column {
+                id: tests
+                objectName: "style_tests"
+                width: previewPane.width
+                spacing: 2
+                Text {
+                    text: "Tests"
+                    color: "#ff8a80"
+                    font.bold: true
+                    font.pixelSize: 16
+                }
+                U.SliderInputControl {
+                    objectName: "style_test_value"
+                    width: parent.width
+                    text: "current value"
+                    filter: "int"
+                    min_value: 0
+                    max_value: 100
+                    slider_step: 1
+                    value: pane.editor ? pane.editor.test_position : 0
+                    onValueChanged: if (pane.editor) pane.editor.test_position = value
+                }
+                U.SliderInputControl {
+                    objectName: "style_test_laps"
+                    width: parent.width
+                    text: "multiple selections"
+                    filter: "int"
+                    min_value: 1
+                    max_value: 4
+                    slider_step: 1
+                    value: pane.editor ? pane.editor.laps : 1
+                    onValueChanged: if (pane.editor) pane.editor.laps = value
+                }
+                Text {
+                    objectName: "style_message"
+                    width: parent.width
+                    visible: text.length > 0
+                    text: pane.editor ? pane.editor.message : ""
+                    textFormat: Text.PlainText
+                    color: UI.Colors.error
+                    wrapMode: Text.WordWrap
+                    font.pixelSize: 14
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,472 @@
+// The style editors of the analog, digital and linear gauges: the controls come from the style
+// rows (a key added to a table is a control), edits show on the preview at once, CANCEL leaves
+// the configuration byte for byte, SAVE writes it once, pictures and fonts are size-checked and
+// stored inline, the linear orientation moves its direction along, and a saved style applied
+// to another gauge of the type draws the same.
+#include "gauges/analog/analog_gauge.h"
+#include "gauges/customization/gauge_style_editor.h"
+#include "gauges/digital/digital_gauge.h"
+#include "gauges/framework/gauge_factory.h"
+#include "gauges/linear/linear_gauge.h"
+
+#include "support/fake_clock.h"
+#include "support/look_window.h"
+#include "support/shots.h"
+#include "support/test_main.h"
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QSGRendererInterface>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <set>
+
+using namespace velmor;
+using namespace velmor::gauges;
+using velmor::testing::FakeClock;
+using velmor::testing::LookWindow;
+
+namespace {
+
+const StyleEditorType& editor_type_of(const QString& type) {
+    if (type == "Analog") return AnalogGaugeEditor::editor_type();
+    if (type == "Digital") return DigitalGaugeEditor::editor_type();
+    return LinearGaugeEditor::editor_type();
+}
+
+template <typename View>
+GaugeStyleCustomizationView* make_view(QQmlEngine* engine) {
+    const QString look = QString::fromUtf8(View::staticMetaObject.className()).section(':', -1);
+    return static_cast<GaugeStyleCustomizationView*>(make_tab_view<View>(engine, look));
+}
+
+GaugeStyleCustomizationView* view_of(const QString& type, QQmlEngine* engine) {
+    if (type == "Analog") return make_view<AnalogGaugeCustomizationView>(engine);
+    if (type == "Digital") return make_view<DigitalGaugeCustomizationView>(engine);
+    return make_view<LinearGaugeCustomizationView>(engine);
+}
+
+int control_of(const GaugeStyleEditor& e, const std::string& key, std::vector<size_t> path = {}) {
+    const auto& list = e.control_list();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].key == key && list[i].path == path) return int(i);
+    return -1;
+}
+int first_control_of_kind(const GaugeStyleEditor& e, StyleKind kind) {
+    const auto& list = e.control_list();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].spec.kind == kind && list[i].enabler < 0 && list[i].path.empty()) return int(i);
+    return -1;
+}
+QVariant role(GaugeStyleEditor& e, int row, StyleControlListModel::Role r) {
+    return e.controls()->data(e.controls()->index(row), r);
+}
+
+// The analog rows with one key more, as a gauge's table that gained a key would give them.
+const StyleRows& analog_rows_plus_one() {
+    static const StyleRows rows = [] {
+        StyleRows r = AnalogStyle::rows();
+        r.push_back({"needle_glow_pct", style_percent(0, 0.5).in("Needle", "glow"), 0.1});
+        return r;
+    }();
+    return rows;
+}
+
+// A gauge tab in a window: its configuration, the tab and its editor with a live preview.
+struct StyleKit {
+    FakeClock clock;
+    std::unique_ptr<LookWindow> w = LookWindow::material({900, 600});
+    GaugeConfigRef root;
+    GaugeStyleCustomizationView* tab = nullptr;
+    GaugeStyleEditor* editor = nullptr;
+
+    StyleKit(const QString& type, const Json& config) : root(make_gauge_config(config)) {
+        tab = view_of(type, &w->engine);
+        tab->setParentItem(w->content());
+        tab->set_gauge_config(root, "Settings");
+        editor = tab->make_editor();
+        editor->setParentItem(w->content());
+        editor->setSize({400, 400});
+    }
+    ~StyleKit() { delete tab; }
+    Json shown() const { return editor_type_of_editor().shown_style(*editor->preview()); }
+    const StyleEditorType& editor_type_of_editor() const { return editor->type(); }
+};
+
+QByteArray png_of(QSize size, QColor colour) {
+    QImage image(size, QImage::Format_RGBA8888);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    image.save(&b, "PNG");
+    return bytes;
+}
+QString write_file(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+
+}  // namespace
+
+class TestStyleEditors : public QObject {
+    Q_OBJECT
+private slots:
+    // Every labelled key and list entry of a table is one control, by its kind; a key added to
+    // a table is a control of the editor without anything else.
+    void controls_come_from_the_rows_data() {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("analog") << "Analog";
+        QTest::newRow("digital") << "Digital";
+        QTest::newRow("linear") << "Linear";
+    }
+    void controls_come_from_the_rows() {
+        QFETCH(QString, type);
+        const StyleEditorType& t = editor_type_of(type);
+        const auto controls = style_controls(t.rows(), t.section_order);
+        std::function<size_t(const StyleSpec&)> leaves = [&](const StyleSpec& s) -> size_t {
+            if (s.kind == StyleKind::List) {
+                size_t n = 0;
+                for (const StyleSpec& e : s.entries) n += leaves(e);
+                return n;
+            }
+            return s.kind == StyleKind::Digests || s.label.empty() ? 0 : 1;
+        };
+        size_t expected = 0;
+        for (const StyleRow& r : t.rows()) expected += leaves(r.spec);
+        QCOMPARE(controls.size(), expected);
+        // Grouped by section: a section, once left, does not come back.
+        std::set<std::string> left;
+        for (size_t i = 1; i < controls.size(); ++i)
+            if (controls[i].spec.section != controls[i - 1].spec.section) {
+                QVERIFY2(!left.count(controls[i].spec.section), controls[i].spec.section.c_str());
+                left.insert(controls[i - 1].spec.section);
+            }
+    }
+
+    void a_key_added_to_a_table_is_a_control() {
+        StyleEditorType t = AnalogGaugeEditor::editor_type();
+        t.rows = analog_rows_plus_one;
+        t.make = nullptr;
+        GaugeStyleEditor e(t);
+        const int glow = control_of(e, "needle_glow_pct");
+        QVERIFY(glow >= 0);
+        QCOMPARE(role(e, glow, StyleControlListModel::KindRole).toString(), QString("number"));
+        QCOMPARE(role(e, glow, StyleControlListModel::SectionRole).toString(), QString("Needle"));
+        QCOMPARE(role(e, glow, StyleControlListModel::MaximumRole).toDouble(), 50.0);
+        // It sits with its section's controls and follows its "enable" switch.
+        QCOMPARE(e.control_list()[size_t(glow)].enabler, control_of(e, "show_needle"));
+        QCOMPARE(e.control_list()[size_t(glow - 1)].spec.section, std::string("Needle"));
+    }
+
+    void kinds_pick_their_controls() {
+        GaugeStyleEditor analog(AnalogGaugeEditor::editor_type());
+        const int mult = control_of(analog, "channel_value_multiplier");
+        QCOMPARE(role(analog, mult, StyleControlListModel::KindRole).toString(), QString("choice"));
+        QCOMPARE(role(analog, mult, StyleControlListModel::ChoicesRole).toStringList(),
+                 (QStringList{"none", "x10", "x100", "x1000", "x10000"}));
+        QCOMPARE(role(analog, control_of(analog, "needle_size_pct", {1}), StyleControlListModel::LabelRole).toString(),
+                 QString("length"));
+        QCOMPARE(role(analog, control_of(analog, "value_markers_encoded_font"), StyleControlListModel::KindRole).toString(),
+                 QString("font"));
+        QCOMPARE(role(analog, control_of(analog, "sweep_line_properties", {2}), StyleControlListModel::KindRole).toString(),
+                 QString("flag"));
+        QCOMPARE(control_of(analog, "assets_md5_hash"), -1);
+        GaugeStyleEditor digital(DigitalGaugeEditor::editor_type());
+        QCOMPARE(role(digital, control_of(digital, "gauge_grouping_layout"), StyleControlListModel::ChoicesRole).toStringList(),
+                 (QStringList{"2 columns x 2 rows", "1 column x 4 rows", "4 columns x 1 row"}));
+        GaugeStyleEditor linear(LinearGaugeEditor::editor_type());
+        QCOMPARE(control_of(linear, "show_channel_name"), -1);
+        QCOMPARE(role(linear, control_of(linear, "mask_encoded_image"), StyleControlListModel::KindRole).toString(),
+                 QString("picture"));
+    }
+
+    // Each kind of edit shows on the preview at once; CANCEL leaves the configuration byte for
+    // byte as it was, SAVE writes the edited style once.
+    void edits_preview_cancel_and_save_data() {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("analog") << "Analog";
+        QTest::newRow("digital") << "Digital";
+        QTest::newRow("linear") << "Linear";
+    }
+    void edits_preview_cancel_and_save() {
+        QFETCH(QString, type);
+        // A stored style in a form of its own (whole numbers, keys in another order, one key only).
+        const Json config = {{"Channel", {{"channel", "Speed"}}},
+                             {"Settings", {{"visual_settings", {{"background_color", {0, 0, 1, 1}}}}}}};
+        StyleKit k(type, config);
+        QVERIFY(k.editor->preview());
+        const std::string before = k.root->dump();
+        const int colour = control_of(*k.editor, "background_color");
+        const int number = first_control_of_kind(*k.editor, StyleKind::Number);
+        const int flag = first_control_of_kind(*k.editor, StyleKind::Flag);
+        const int choice = control_of(*k.editor, "channel_alert_element");
+        QVERIFY(colour >= 0 && number >= 0 && flag >= 0 && choice >= 0);
+        QCOMPARE(k.shown()["background_color"], Json::array({0.0, 0.0, 1.0, 1.0}));
+
+        QVERIFY(k.editor->set_colour(colour, QColor::fromRgbF(1, 0, 0, 1)));
+        QCOMPARE(k.shown()["background_color"], Json::array({1.0, 0.0, 0.0, 1.0}));
+        // A number: the control shows what the preview took (a related key may hold it back).
+        const std::string nkey = k.editor->control_list()[size_t(number)].key;
+        const double factor = k.editor->control_list()[size_t(number)].spec.unit == "%" ? 100 : 1;
+        const double shown_before = role(*k.editor, number, StyleControlListModel::NumberRole).toDouble();
+        const double hi = role(*k.editor, number, StyleControlListModel::MaximumRole).toDouble();
+        const double shown_max = std::round((hi + shown_before) / 2);
+        QVERIFY(shown_max != shown_before);
+        QVERIFY(k.editor->set_number(number, shown_max));
+        QCOMPARE(role(*k.editor, number, StyleControlListModel::NumberRole).toDouble(), shown_max);
+        QCOMPARE(k.shown()[nkey].get<double>() * factor, shown_max);
+        const std::string fkey = k.editor->control_list()[size_t(flag)].key;
+        const bool was = k.shown()[fkey].get<bool>();
+        QVERIFY(k.editor->set_flag(flag, !was));
+        QCOMPARE(k.shown()[fkey].get<bool>(), !was);
+        QVERIFY(k.editor->set_choice(choice, 1));
+        QCOMPARE(role(*k.editor, choice, StyleControlListModel::ChoiceIndexRole).toInt(), 1);
+        QCOMPARE(k.shown(), k.editor->working_style());
+        QCOMPARE(k.root->dump(), before);  // nothing written while editing
+
+        k.editor->cancel();
+        QCOMPARE(k.root->dump(), before);
+
+        // Opened again: the stored style, not the cancelled edits; SAVE without edits writes nothing.
+        k.editor->begin(k.tab);
+        QCOMPARE(k.shown()["background_color"], Json::array({0.0, 0.0, 1.0, 1.0}));
+        k.editor->save();
+        QCOMPARE(k.root->dump(), before);
+
+        k.editor->begin(k.tab);
+        QSignalSpy stored(k.tab, &GaugeStyleCustomizationView::styleChanged);
+        QVERIFY(k.editor->set_colour(colour, QColor::fromRgbF(0, 1, 0, 1)));
+        QVERIFY(k.editor->set_number(number, shown_max));
+        QCOMPARE(stored.count(), 0);
+        k.editor->save();
+        QCOMPARE(stored.count(), 1);
+        const Json& saved = (*k.root)["Settings"]["visual_settings"];
+        QCOMPARE(saved, k.editor->working_style());
+        QCOMPARE(saved.size(), k.editor->type().rows().size());
+        QCOMPARE(saved["background_color"], Json::array({0.0, 1.0, 0.0, 1.0}));
+        QCOMPARE((*k.root)["Channel"], config["Channel"]);
+    }
+
+    // A gauge without a style opens in the legacy style and SAVE keeps it without one; an edited
+    // style turned back to the legacy one is removed.
+    void legacy_style_stays_without_a_dictionary() {
+        StyleKit k("Analog", {{"Settings", Json::object()}});
+        QVERIFY(k.editor->legacy());
+        QCOMPARE(k.editor->working_style(), k.editor->type().legacy_style(*k.editor->preview()));
+        k.editor->save();
+        QVERIFY(!(*k.root)["Settings"].contains("visual_settings"));
+        k.editor->begin(k.tab);
+        QVERIFY(k.editor->set_colour(control_of(*k.editor, "needle_color"), Qt::blue));
+        QVERIFY(!k.editor->legacy());
+        k.editor->restore_legacy();
+        k.editor->save();
+        QVERIFY(!(*k.root)["Settings"].contains("visual_settings"));
+    }
+
+    void files_are_checked_and_stored_inline() {
+        QTemporaryDir dir;
+        StyleKit k("Analog", {{"Settings", Json::object()}});
+        const int background = control_of(*k.editor, "background_encoded_image");
+        const int font = control_of(*k.editor, "value_markers_encoded_font");
+
+        // Over the limit: refused with the limit named, nothing changes.
+        const Json before = k.editor->working_style();
+        QVERIFY(!k.editor->import_file(background, write_file(dir, "big.png", QByteArray(2621440, 'x'))));
+        QCOMPARE(k.editor->message(), QString("Image size is too large, maximum should be 2MB"));
+        QVERIFY(!k.editor->import_file(font, write_file(dir, "big.ttf", QByteArray(2621440, 'x'))));
+        QCOMPARE(k.editor->working_style(), before);
+        // Another extension: ignored.
+        QVERIFY(k.editor->import_file(background, write_file(dir, "logo.gif", png_of({10, 10}, Qt::red))));
+        QCOMPARE(k.editor->working_style(), before);
+
+        // A wide picture (named with a dot inside) is shrunk into 1000 x 1000 and stored twice encoded.
+        QVERIFY(k.editor->import_file(background, write_file(dir, "logo.final.png", png_of({1500, 300}, Qt::red))));
+        QVERIFY(k.editor->message().isEmpty());
+        const std::string stored = k.editor->working_style()["background_encoded_image"].get<std::string>();
+        const QImage image = QImage::fromData(QByteArray::fromBase64(QByteArray::fromBase64(QByteArray::fromStdString(stored))));
+        QCOMPARE(image.size(), QSize(1000, 200));
+        QCOMPARE(image.pixelColor(500, 100), QColor(Qt::red));
+        QVERIFY(role(*k.editor, background, StyleControlListModel::HasFileRole).toBool());
+
+        // A font: its bytes twice encoded and its digest.
+        QFile ttf(":/resource/fonts/QVN_regular.ttf");
+        QByteArray font_bytes;
+        if (ttf.open(QIODevice::ReadOnly)) font_bytes = ttf.readAll();
+        else font_bytes = QByteArray("not a real font but bytes all the same");
+        QVERIFY(k.editor->import_file(font, write_file(dir, "face.ttf", font_bytes)));
+        const Json w = k.editor->working_style();
+        QCOMPARE(QByteArray::fromBase64(QByteArray::fromBase64(QByteArray::fromStdString(w["value_markers_encoded_font"].get<std::string>()))),
+                 font_bytes);
+        QCOMPARE(w["assets_md5_hash"]["font"].get<std::string>(),
+                 QCryptographicHash::hash(font_bytes, QCryptographicHash::Md5).toHex().toStdString());
+        k.editor->save();
+        QCOMPARE((*k.root)["Settings"]["visual_settings"], w);
+        QVERIFY(style_fault(AnalogStyle::rows(), w).empty());
+
+        k.editor->begin(k.tab);
+        k.editor->clear_file(font);
+        QCOMPARE(k.editor->working_style()["value_markers_encoded_font"], Json(""));
+        QCOMPARE(k.editor->working_style()["assets_md5_hash"]["font"], Json(""));
+    }
+
+    void linear_orientation_moves_the_direction() {
+        StyleKit k("Linear", {{"Settings", Json::object()}});
+        const int orientation = control_of(*k.editor, "orientation");
+        const int direction = control_of(*k.editor, "movement_direction");
+        QCOMPARE(role(*k.editor, direction, StyleControlListModel::ChoicesRole).toStringList(),
+                 (QStringList{"left-to-right", "right-to-left"}));
+        QVERIFY(k.editor->set_choice(direction, 1));
+        QCOMPARE(k.editor->working_style()["movement_direction"], Json("right-to-left"));
+        // The preview bar lies along its orientation, centred in its area.
+        QVERIFY(k.editor->preview_area());
+        const QSizeF area = k.editor->preview_area()->size();
+        QCOMPARE(k.editor->preview()->size(), QSizeF(area.width(), area.height() / 2));
+        QVERIFY(k.editor->set_choice(orientation, 1));
+        QCOMPARE(k.editor->preview()->size(), QSizeF(area.width() / 2, area.height()));
+        QCOMPARE(k.editor->preview()->position(), QPointF(area.width() / 4, 0));
+        QCOMPARE(k.editor->working_style()["orientation"], Json("vertical"));
+        QCOMPARE(k.editor->working_style()["movement_direction"], Json("bottom-to-top"));
+        QCOMPARE(role(*k.editor, direction, StyleControlListModel::ChoicesRole).toStringList(),
+                 (QStringList{"bottom-to-top", "top-to-bottom"}));
+        QVERIFY(k.editor->set_choice(direction, 1));
+        QCOMPARE(k.shown()["movement_direction"], Json("top-to-bottom"));
+    }
+
+    // The round trip presets need: a style read out of one tab, put into another; one with a
+    // fault refused and the configuration untouched.
+    void styles_round_trip_and_faults_are_refused() {
+        StyleKit a("Digital", {{"Settings", Json::object()}});
+        QVERIFY(a.tab->style().is_null());
+        QVERIFY(a.editor->set_colour(control_of(*a.editor, "outline_color"), Qt::yellow));
+        a.editor->save();
+        const Json style = a.tab->style();
+        QVERIFY(style.is_object());
+
+        StyleKit b("Digital", {{"Settings", {{"visual_settings", {{"show_outline", true}}}}}});
+        const std::string before = b.root->dump();
+        Json bad = style;
+        bad["corner_radius_pct"] = "round";
+        QVERIFY(!b.tab->apply_style(bad).isEmpty());
+        QVERIFY(!b.tab->apply_style(Json::array()).isEmpty());
+        QCOMPARE(b.root->dump(), before);
+        QVERIFY(b.tab->apply_style(style).isEmpty());
+        QCOMPARE(b.tab->style(), style);
+        // The open editor shows it at once.
+        QCOMPARE(b.shown(), style);
+        // And the editor itself refuses a faulty one.
+        QVERIFY(!b.editor->load_style(bad));
+        QVERIFY(!b.editor->message().isEmpty());
+    }
+
+    // A style saved in the editor of one gauge and applied to another gauge of the type draws
+    // the same; before it is applied the two differ.
+    void applied_style_draws_the_same_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("analog") << "Analog" << "Analog";
+        QTest::newRow("digital") << "Digital" << "Digital";
+        QTest::newRow("linear") << "Linear" << "Bargraph";
+    }
+    void applied_style_draws_the_same() {
+        QFETCH(QString, type);
+        QFETCH(QString, key);
+        StyleKit k(type, {{"Settings", Json::object()}});
+        QVERIFY(k.editor->set_colour(control_of(*k.editor, "background_color"), QColor::fromRgbF(0.9, 0.5, 0.1, 1)));
+        const int flag = first_control_of_kind(*k.editor, StyleKind::Flag);
+        QVERIFY(k.editor->set_flag(flag, !k.shown()[k.editor->control_list()[size_t(flag)].key].get<bool>()));
+        k.editor->save();
+        const Json saved = (*k.root)["Settings"]["visual_settings"];
+        k.editor->setVisible(false);
+        k.tab->setVisible(false);
+
+        const auto draw = [&](const Json& config, QPointF at) {
+            BaseGauge* g = gauge_factory_create(key.toStdString(), {.engine = &k.w->engine}, k.w->content());
+            g->setPosition(at);
+            g->setSize({300, 260});
+            g->set_gauge_config(make_gauge_config(config));
+            auto d = std::make_shared<ChannelData>();
+            d->channel = "Speed";
+            d->units = "km/h";
+            d->max = 200;
+            d->source = SourceRef(1, 1);
+            d->name = "Lap 1";
+            d->values.assign(std::vector<double>{120});
+            g->add_results({"Speed"}, {{"Speed", d}});
+            g->update_data_index(d->source, 0);
+            return g;
+        };
+        // One gauge at a time, in the same place of the window.
+        const auto shot_of = [&](const Json& config) {
+            std::unique_ptr<BaseGauge> g(draw(config, {20, 20}));
+            k.clock.advance(1);
+            QTest::qWait(80);
+            return k.w->get()->grabWindow().copy(20, 20, 300, 260);
+        };
+        QVERIFY(k.w->exposed());
+        const QImage a1 = shot_of({{"Settings", {{"visual_settings", saved}}}});
+        // The second gauge starts with a style of its own and is given the saved one through its tab.
+        GaugeConfigRef other = make_gauge_config({{"Settings", {{"visual_settings", {{"background_color", {0, 0, 0, 1}}}}}}});
+        QVERIFY(shot_of(*other) != a1);
+        std::unique_ptr<GaugeStyleCustomizationView> tab(view_of(type, &k.w->engine));
+        tab->set_gauge_config(other, "Settings");
+        QVERIFY(tab->apply_style(saved).isEmpty());
+        const QImage b1 = shot_of(*other);
+        // The first gauge drawn again after the other: the digital tiles' texts come out a
+        // little differently once another style was drawn, so both are taken after the same.
+        const QImage a2 = shot_of({{"Settings", {{"visual_settings", saved}}}});
+        if (const QString dir = velmor::testing::shots_dir(); !dir.isEmpty()) {
+            a2.save(dir + "/style_applied_" + type + "_a.png");
+            b1.save(dir + "/style_applied_" + type + "_b.png");
+        }
+        QCOMPARE(b1, a2);
+    }
+
+    // The editor, its tab and the dialog in a window (the look builds, the dialog opens with the
+    // controls and the preview), written to VELMOR_SHOTS_DIR at desktop and phone size.
+    void editor_dialog_opens_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QSize>("size");
+        for (const char* t : {"Analog", "Digital", "Linear"}) {
+            QTest::newRow(qPrintable(QString(t) + " desktop")) << QString(t) << QSize(1280, 760);
+            QTest::newRow(qPrintable(QString(t) + " phone")) << QString(t) << QSize(400, 800);
+        }
+    }
+    void editor_dialog_opens() {
+        QFETCH(QString, type);
+        QFETCH(QSize, size);
+        FakeClock clock;
+        auto w = LookWindow::material(size);
+        GaugeConfigRef root = make_gauge_config({{"Settings", Json::object()}});
+        auto* tab = view_of(type, &w->engine);
+        tab->setParentItem(w->content());
+        tab->setSize(size);
+        tab->set_gauge_config(root, "Settings");
+        tab->open_editor();
+        QVERIFY(tab->dialog());
+        QVERIFY(tab->editor());
+        QVERIFY(tab->editor()->preview());
+        QCOMPARE(tab->editor()->preview()->parentItem(), tab->editor()->preview_area());
+        QVERIFY(tab->editor()->controls()->rowCount() > 10);
+        // The controls showing their values write nothing back.
+        QVERIFY(w->exposed());
+        QTest::qWait(200);
+        QVERIFY(!tab->editor()->edited());
+        QVERIFY(tab->editor()->message().isEmpty());
+        QVERIFY(tab->editor()->set_colour(control_of(*tab->editor(), "background_color"), QColor(40, 120, 200)));
+        clock.advance(1);
+        QVERIFY(w->exposed());
+        QTest::qWait(400);
+        if (const QString dir = velmor::testing::shots_dir(); !dir.isEmpty())
+            velmor::testing::save_shot(w->get(), dir,
+                                       QString("style_editor_%1_%2x%3").arg(type).arg(size.width()).arg(size.height()));
+        tab->editor()->cancel();
+        QVERIFY(!(*root)["Settings"].contains("visual_settings"));
+        delete tab;
+    }
+};
+
+VELMOR_TEST_MAIN(TestStyleEditors)
+#include "tst_style_editors.moc"
