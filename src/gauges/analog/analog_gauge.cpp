@@ -471,23 +471,7 @@ void AnalogGauge::updatePolish() {
             if (a != l.angle) sweep_moved = true;
             l.angle = a;
         }
-        std::vector<std::string> texts;
-        const ValueFormatter& f = value_formatter;
-        for (const Lap& l : laps_) texts.push_back(f ? f(l.value) : format_fixed(l.value, precision()));
-        QStringList values;
-        for (const std::string& t : texts) values << QString::fromStdString(t);
-        const QString central = QString::fromStdString(analog_central_text(texts, style_.show_central_value_label));
-        if (central != central_text_) {
-            central_text_ = central;
-            central_feed_->set_text(central);
-            emit central_textChanged();
-        }
-        if (values != value_texts_) {
-            value_texts_ = values;
-            for (size_t i = 0; i < lap_feeds_.size(); ++i)
-                lap_feeds_[i]->set_text(i < size_t(values.size()) ? values[qsizetype(i)] : QString());
-            emit value_textsChanged();
-        }
+        refresh_value_texts();
     }
     if (dirty & (DirtyTextures | DirtyLaps | DirtyStyle)) {
         if (dirty & DirtyTextures || needle_texture_images_.size() != laps_.size()) {
@@ -508,8 +492,39 @@ void AnalogGauge::updatePolish() {
             sweep_timer_.start(int(std::ceil((ANALOG_SWEEP_INTERVAL - since) * 1000)));
         }
     }
-    update();
-    needles_->update();
+    // Only what changed is drawn again: the dial when its nodes have work, the needles when one
+    // turned or their pictures, laps or style changed.
+    if (sync_dirty_) update();
+    if (sweep_moved || (dirty & ~unsigned(DirtyValues))) needles_->update();
+}
+
+void AnalogGauge::refresh_value_texts() {
+    // A text is made into a QString, and handed to its glyph text, only when it changed.
+    const ValueFormatter& f = value_formatter;
+    const size_t n = laps_.size();
+    const bool fresh = shown_texts_.size() != n;
+    bool changed = fresh;
+    shown_texts_.resize(n);
+    value_texts_.resize(qsizetype(n));
+    for (size_t i = 0; i < n; ++i) {
+        std::string t = f ? f(laps_[i].value) : format_fixed(laps_[i].value, precision());
+        if (!fresh && t == shown_texts_[i]) continue;
+        shown_texts_[i] = std::move(t);
+        const QString text = QString::fromStdString(shown_texts_[i]);
+        value_texts_[qsizetype(i)] = text;
+        if (i < lap_feeds_.size()) lap_feeds_[i]->set_text(text);
+        changed = true;
+    }
+    if (changed)
+        for (size_t i = n; i < lap_feeds_.size(); ++i) lap_feeds_[i]->set_text(QString());
+    const std::string central = analog_central_text(shown_texts_, style_.show_central_value_label);
+    if (central != shown_central_) {
+        shown_central_ = central;
+        central_text_ = QString::fromStdString(central);
+        central_feed_->set_text(central_text_);
+        emit central_textChanged();
+    }
+    if (changed) emit value_textsChanged();
 }
 
 QSGNode* AnalogGauge::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
