@@ -78,6 +78,10 @@ public:
     std::array<QSGGeometryNode*, MAX_LAPS_COUNT> track{};
     std::array<QSGGeometryNode*, MAX_LAPS_COUNT> active{};
     std::array<uix::ArcBuild, MAX_LAPS_COUNT> active_built{};
+    // The active arcs' radius and profile, worked out with the style and laps, not per value.
+    std::array<double, MAX_LAPS_COUNT> active_radius{};
+    std::array<LineProfile, MAX_LAPS_COUNT> active_profile{};
+    bool active_shape_known = false;
 };
 
 }  // namespace
@@ -585,6 +589,16 @@ QSGNode* AnalogGauge::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                       soft_line_profile(a.half_width, ANALOG_SOFT_EDGE_DP * dp), sweep.track);
         }
     }
+    if ((dirty & (DirtyStyle | DirtyTextures | DirtyLaps)) || !root->active_shape_known) {
+        for (size_t i = 0; i < MAX_LAPS_COUNT; ++i) {
+            if (!style_.show_sweep_line_drawing || i >= laps) continue;
+            const AnalogSweepArc a = analog_sweep_arc(sweep, int(i), int(laps), d, dp);
+            root->active_radius[i] = a.radius;
+            root->active_profile[i] = sweep.glow ? glow_line_profile(a.half_width, 0.075 * d)
+                                                 : soft_line_profile(a.half_width, ANALOG_SOFT_EDGE_DP * dp);
+        }
+        root->active_shape_known = true;
+    }
     if (dirty & (DirtyStyle | DirtyValues | DirtyTextures)) {
         for (size_t i = 0; i < MAX_LAPS_COUNT; ++i) {
             if (!style_.show_sweep_line_drawing || i >= laps) {
@@ -592,11 +606,9 @@ QSGNode* AnalogGauge::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                 root->active_built[i].segments = 0;
                 continue;
             }
-            const AnalogSweepArc a = analog_sweep_arc(sweep, int(i), int(laps), d, dp);
-            const LineProfile profile = sweep.glow ? glow_line_profile(a.half_width, 0.075 * d)
-                                                   : soft_line_profile(a.half_width, ANALOG_SOFT_EDGE_DP * dp);
-            build_arc(root->active[i], frame_, a.radius, style_.angle_start, std::min(style_.angle_end, laps_[i].angle),
-                      profile, sweep_color(i), &root->active_built[i]);
+            build_arc(root->active[i], frame_, root->active_radius[i], style_.angle_start,
+                      std::min(style_.angle_end, laps_[i].angle), root->active_profile[i], sweep_color(i),
+                      &root->active_built[i]);
         }
     }
     sync_dirty_ = 0;
