@@ -7,13 +7,30 @@
 // lap time, time delta and raw channel read-outs, fed the lap time channels too.
 //
 // Budget: on average under 150 us of CPU in our code per sample and under 2 ms at the worst of
-// the 600: the append and fan-out, the polish (ours and the look's texts) and the scene-graph
-// sync (updatePaintNode), measured between the window's frame signals on the basic
-// (single-threaded) render loop; the GL driver's own rasterising after the sync is not counted
-// (frame_ms shows the whole frame for scale). Each run prints the average, the 99th percentile
-// and the worst of its samples (avg_us, p99_us, worst_us). Needs an OpenGL platform:
-//   xvfb-run -a env QT_QPA_PLATFORM=xcb build/bin/bench_dashboard_live_page
-// VELMOR_LIVE_SAMPLES=N runs N samples a page instead of 600 (a profiler's shorter run).
+// the 600. "Our code" is what a sample makes the GUI thread do, in its CPU time
+// (CLOCK_THREAD_CPUTIME_ID), on the basic (single-threaded) render loop:
+//   fanout_us  the append and fan-out, with the bindings and handlers it runs;
+//   polish_us  the frame's start (the window's update request) to afterAnimating: the
+//              synchronous events and every item's updatePolish (ours and the looks' texts);
+//   sync_us    beforeSynchronizing to afterSynchronizing: updatePaintNode of every dirty item
+//              and Qt's pass over the dirty nodes.
+// Beside it, not ours: events_us (the event loop from the fan-out to the frame's start: waking
+// from the wait for the update timer, the X connection and the timers, among them the analog
+// sweep's, which only asks for a polish), begin_us (afterAnimating to beforeSynchronizing: the
+// swap chain's size check and the GL driver beginning the frame), render_us (afterSynchronizing
+// to afterFrameEnd on this thread: Qt's renderer batching and uploading the nodes and the GL
+// driver drawing and swapping) and others_us (the other threads' CPU over the sample: the
+// software rasteriser's under Xvfb). Idle waits are no CPU time and in none of them; frame_ms is
+// the wall time of the whole sample. Until the polish was counted this benchmark gave
+// fan-out + begin + sync (the span from afterAnimating to beforeSynchronizing was taken for the
+// polish, which runs before afterAnimating); that figure is printed too, as "the old figure".
+// Each run prints the average, the 99th percentile and the worst of its samples (avg_us, p99_us,
+// worst_us). Needs an OpenGL platform:
+//   xvfb-run -a -s "-screen 0 1920x1200x24" build/bin/bench_dashboard_live_page
+// VELMOR_LIVE_SAMPLES=N runs N samples a page instead of 600 (a profiler's shorter run). Under
+// valgrind --tool=callgrind --collect-atstart=no only the three spans of our code are collected,
+// and each page's counted samples are dumped apart ("analog page", "mixed page"): a dump's
+// instructions over N are the instructions per sample of our code.
 #include "core/channels.h"
 #include "core/resources.h"
 #include "dashboard/dashboard_plugins.h"
@@ -25,6 +42,8 @@
 #include "gauges/framework/gauge_factory.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <algorithm>
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -37,6 +56,14 @@
 #include <ctime>
 #include <memory>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
 
 using namespace velmor;
 using namespace velmor::dashboard;
@@ -51,6 +78,12 @@ constexpr int PAGE_LAPS = 4;
 double page_cpu_s() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+// CPU time of the whole process: this thread and the GL driver's threads.
+double process_cpu_s() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 double page_wall_s() {
@@ -94,9 +127,32 @@ struct LivePage {
     std::unique_ptr<LapData> live;
     std::vector<BaseGauge*> gauges;
     size_t sample = 0;
-    // Frame signal times.
-    double animated = 0, synchronizing = 0, synchronized = 0;
-    bool swapped = false;
+    // This thread's CPU time at the frame's marks (see the top of the file).
+    double frame_started = 0, animated = 0, synchronizing = 0, synchronized = 0, ended = 0;
+    bool in_frame = false, frame_ended = false;
+    QEventLoop* waiting = nullptr;
+    // Callgrind collects only our spans while a sample is counted.
+    bool collecting = false;
+    void collect(bool on) {
+        if (counting && on != collecting) {
+            CALLGRIND_TOGGLE_COLLECT;
+            collecting = on;
+        }
+    }
+    bool counting = false;
+
+    // The frame starts with the window's update request; the filter sees it before the window.
+    struct FrameStart : QObject {
+        LivePage* page;
+        explicit FrameStart(LivePage* p) : page(p) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::UpdateRequest && page->in_frame && page->frame_started == 0) {
+                page->frame_started = page_cpu_s();
+                page->collect(true);
+            }
+            return false;
+        }
+    } frame_start{this};
 
     bool mixed = false;
     Json message(size_t i) const { return mixed ? mixed_page_message(i) : page_message(i); }
@@ -135,13 +191,25 @@ struct LivePage {
             for (const auto& lap : recorded) g->add_results({"RPM"}, {{"RPM", lap->channel("RPM")}});
             gauges.push_back(g);
         }
-        QObject::connect(&window, &QQuickWindow::afterAnimating, &window, [this] { animated = page_cpu_s(); },
-                         Qt::DirectConnection);
-        QObject::connect(&window, &QQuickWindow::beforeSynchronizing, &window, [this] { synchronizing = page_cpu_s(); },
-                         Qt::DirectConnection);
-        QObject::connect(&window, &QQuickWindow::afterSynchronizing, &window, [this] { synchronized = page_cpu_s(); },
-                         Qt::DirectConnection);
-        QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [this] { swapped = true; }, Qt::DirectConnection);
+        window.installEventFilter(&frame_start);
+        QObject::connect(&window, &QQuickWindow::afterAnimating, &window, [this] {
+            collect(false);
+            animated = page_cpu_s();
+        }, Qt::DirectConnection);
+        QObject::connect(&window, &QQuickWindow::beforeSynchronizing, &window, [this] {
+            synchronizing = page_cpu_s();
+            collect(true);
+        }, Qt::DirectConnection);
+        QObject::connect(&window, &QQuickWindow::afterSynchronizing, &window, [this] {
+            collect(false);
+            synchronized = page_cpu_s();
+        }, Qt::DirectConnection);
+        QObject::connect(&window, &QQuickWindow::afterFrameEnd, &window, [this] {
+            if (!in_frame || frame_ended) return;
+            ended = page_cpu_s();
+            frame_ended = true;
+            if (waiting) waiting->quit();
+        }, Qt::DirectConnection);
         window.show();
         for (int i = 0; i < 30; ++i) frame();
         // The read-outs build their elements on their refresh trigger.
@@ -191,23 +259,49 @@ struct LivePage {
         }
     }
 
+    // Draws one frame, waiting in the event loop (idle, no CPU) until it has ended.
     void frame() {
-        swapped = false;
+        frame_started = 0;
+        frame_ended = false;
+        in_frame = true;
         window.requestUpdate();
-        QElapsedTimer guard;
-        guard.start();
-        while (!swapped && guard.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QEventLoop loop;
+        waiting = &loop;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+        guard.start(2000);
+        if (!frame_ended) loop.exec();
+        waiting = nullptr;
+        in_frame = false;
+        if (!frame_ended) qFatal("bench_dashboard_live_page: no frame within 2 s");
     }
 
-    double fan_total = 0, polish_total = 0, sync_total = 0;
-    double fan_worst = 0, polish_worst = 0, sync_worst = 0;
+    // One sample's spans, in seconds of CPU time.
+    struct Spans {
+        double fanout = 0, events = 0, polish = 0, begin = 0, sync = 0, render = 0, others = 0;
+        double ours() const { return fanout + polish + sync; }
+        double old() const { return fanout + begin + sync; }
+        void add(const Spans& s) {
+            fanout += s.fanout, events += s.events, polish += s.polish, begin += s.begin;
+            sync += s.sync, render += s.render, others += s.others;
+        }
+        void max(const Spans& s) {
+            fanout = std::max(fanout, s.fanout), events = std::max(events, s.events);
+            polish = std::max(polish, s.polish), begin = std::max(begin, s.begin), sync = std::max(sync, s.sync);
+            render = std::max(render, s.render), others = std::max(others, s.others);
+        }
+    };
+    Spans total, worst;
 
-    // One live sample through the page; returns the seconds of our code and of the frame.
-    std::pair<double, double> step() {
+    // One live sample through the page; returns its spans and the wall seconds of the whole sample.
+    std::pair<Spans, double> step() {
         // The live client hands over the message parsed; our work starts with the append.
         const Json next = message(sample++);
         const double wall0 = page_wall_s();
+        const double p0 = process_cpu_s();
         const double t0 = page_cpu_s();
+        collect(true);
         const LapData::Appended a = live->append_lapdata(next);
         const long long newest = (long long)a.longest - 1;
         for (BaseGauge* g : gauges) {
@@ -215,70 +309,112 @@ struct LivePage {
             g->update_data_index(live->source_ref(), newest);
             for (const auto& lap : recorded) g->update_data_index(lap->source_ref(), newest);
         }
-        const double fanned = page_cpu_s() - t0;
+        collect(false);
+        const double fanned = page_cpu_s();
         frame();
-        const double ours = fanned + (synchronizing - animated) + (synchronized - synchronizing);
-        fan_total += fanned;
-        polish_total += synchronizing - animated;
-        sync_total += synchronized - synchronizing;
-        fan_worst = std::max(fan_worst, fanned);
-        polish_worst = std::max(polish_worst, synchronizing - animated);
-        sync_worst = std::max(sync_worst, synchronized - synchronizing);
-        return {ours, page_wall_s() - wall0};
+        collect(false);
+        const double t1 = page_cpu_s();
+        const double p1 = process_cpu_s();
+        if (frame_started == 0) frame_started = fanned;  // drawn without an update request
+        Spans s;
+        s.fanout = fanned - t0;
+        s.events = frame_started - fanned;
+        s.polish = animated - frame_started;
+        s.begin = synchronizing - animated;
+        s.sync = synchronized - synchronizing;
+        s.render = ended - synchronized;
+        s.others = std::max(0.0, (p1 - p0) - (t1 - t0));
+        total.add(s);
+        worst.max(s);
+        return {s, page_wall_s() - wall0};
     }
 };
 
-LivePage* g_page = nullptr;
-LivePage* g_mixed_page = nullptr;
+// Each page is built when its benchmark first runs (a filtered run builds only its own).
+std::unique_ptr<LivePage> g_page, g_mixed_page;
+LivePage* page_of(std::unique_ptr<LivePage>& page, bool mixed) {
+    if (!page) page = std::make_unique<LivePage>(mixed);
+    return page.get();
+}
 
 void live_page_run(benchmark::State& state, LivePage* page);
 
-void BM_LiveSampleToRedrawnPage(benchmark::State& state) { live_page_run(state, g_page); }
-void BM_LiveSampleToRedrawnMixedPage(benchmark::State& state) { live_page_run(state, g_mixed_page); }
+void BM_LiveSampleToRedrawnPage(benchmark::State& state) { live_page_run(state, page_of(g_page, false)); }
+void BM_LiveSampleToRedrawnMixedPage(benchmark::State& state) { live_page_run(state, page_of(g_mixed_page, true)); }
 
 benchmark::IterationCount live_page_samples() {
     const int n = qEnvironmentVariableIntValue("VELMOR_LIVE_SAMPLES");
     return n > 0 ? n : 600;
 }
 
-void live_page_run(benchmark::State& state, LivePage* page) {
-    page->fan_total = page->polish_total = page->sync_total = 0;
-    page->fan_worst = page->polish_worst = page->sync_worst = 0;
-    // A few samples first, not counted: the first frame after the other page's window has drawn
-    // makes this window's context current again, which is the driver's cost, not the page's.
-    for (int i = 0; i < 5; ++i) page->step();
-    page->fan_total = page->polish_total = page->sync_total = 0;
-    page->fan_worst = page->polish_worst = page->sync_worst = 0;
-    std::vector<double> samples;
-    samples.reserve(size_t(state.max_iterations));
-    double frames = 0;
-    for (auto _ : state) {
-        const auto [ours, frame] = page->step();
-        state.SetIterationTime(ours);
-        samples.push_back(ours);
-        frames += frame;
-    }
-    if (samples.empty()) return;
+struct Figures {
+    double avg = 0, p99 = 0, worst = 0;
+    size_t worst_at = 0;
+};
+Figures figures(const std::vector<double>& samples) {
+    Figures f;
     double sum = 0;
     for (double s : samples) sum += s;
     std::vector<double> sorted = samples;
     std::sort(sorted.begin(), sorted.end());
     // The 99th percentile: the smallest sample that at least 99 % of them do not exceed.
     const size_t p99_at = std::min(sorted.size() - 1, size_t(std::ceil(0.99 * double(sorted.size()))) - 1);
-    const double avg = sum / double(samples.size()), p99 = sorted[p99_at], worst = sorted.back();
-    state.counters["avg_us"] = avg * 1e6;
-    state.counters["p99_us"] = p99 * 1e6;
-    state.counters["worst_us"] = worst * 1e6;
-    state.counters["fanout_us"] = benchmark::Counter(page->fan_total * 1e6, benchmark::Counter::kAvgIterations);
-    state.counters["polish_us"] = benchmark::Counter(page->polish_total * 1e6, benchmark::Counter::kAvgIterations);
-    state.counters["sync_us"] = benchmark::Counter(page->sync_total * 1e6, benchmark::Counter::kAvgIterations);
-    // The whole frame in wall time, the GL driver's rasterising included.
+    f.avg = sum / double(samples.size());
+    f.p99 = sorted[p99_at];
+    f.worst = sorted.back();
+    f.worst_at = size_t(std::max_element(samples.begin(), samples.end()) - samples.begin());
+    return f;
+}
+
+void live_page_run(benchmark::State& state, LivePage* page) {
+    // A few samples first, not counted: the first frame after the other page's window has drawn
+    // makes this window's context current again, which is the driver's cost, not the page's.
+    for (int i = 0; i < 5; ++i) page->step();
+    page->total = page->worst = {};
+    const char* name = page->mixed ? "mixed page" : "analog page";
+    std::vector<double> ours, old;
+    ours.reserve(size_t(state.max_iterations));
+    old.reserve(size_t(state.max_iterations));
+    double frames = 0;
+    CALLGRIND_ZERO_STATS;
+    page->counting = true;
+    for (auto _ : state) {
+        const auto [spans, frame] = page->step();
+        state.SetIterationTime(spans.ours());
+        ours.push_back(spans.ours());
+        old.push_back(spans.old());
+        frames += frame;
+    }
+    page->counting = false;
+    CALLGRIND_DUMP_STATS_AT(name);
+    if (ours.empty()) return;
+    const Figures f = figures(ours), o = figures(old);
+    state.counters["avg_us"] = f.avg * 1e6;
+    state.counters["p99_us"] = f.p99 * 1e6;
+    state.counters["worst_us"] = f.worst * 1e6;
+    state.counters["old_avg_us"] = o.avg * 1e6;
+    const auto per_sample = [](double total) { return benchmark::Counter(total * 1e6, benchmark::Counter::kAvgIterations); };
+    state.counters["fanout_us"] = per_sample(page->total.fanout);
+    state.counters["events_us"] = per_sample(page->total.events);
+    state.counters["polish_us"] = per_sample(page->total.polish);
+    state.counters["sync_us"] = per_sample(page->total.sync);
+    state.counters["begin_us"] = per_sample(page->total.begin);
+    state.counters["render_us"] = per_sample(page->total.render);
+    state.counters["others_us"] = per_sample(page->total.others);
+    // The whole sample in wall time, the idle wait for the update timer included.
     state.counters["frame_ms"] = benchmark::Counter(frames * 1e3, benchmark::Counter::kAvgIterations);
-    const size_t worst_at = size_t(std::max_element(samples.begin(), samples.end()) - samples.begin());
-    std::printf("%s: %zu samples, CPU in our code: average %.0f us, 99th percentile %.0f us, worst %.0f us "
-                "(sample %zu; the worst fan-out %.0f us, polish %.0f us, sync %.0f us)\n",
-                page->mixed ? "mixed page" : "analog page", samples.size(), avg * 1e6, p99 * 1e6, worst * 1e6, worst_at,
-                page->fan_worst * 1e6, page->polish_worst * 1e6, page->sync_worst * 1e6);
+    const double n = double(ours.size());
+    std::printf("%s: %zu samples, CPU in our code (GUI thread: fan-out, polish, sync): average %.0f us, "
+                "99th percentile %.0f us, worst %.0f us (sample %zu)\n"
+                "  per sample on average: fan-out %.0f, polish %.0f, sync %.0f us; the worst of each: %.0f, %.0f, %.0f us\n"
+                "  not ours: event loop %.0f us, frame begin %.0f us, render and swap %.0f us on this thread, "
+                "other threads %.0f us\n"
+                "  the old figure (fan-out + frame begin + sync): average %.0f us, 99th percentile %.0f us, worst %.0f us\n",
+                name, ours.size(), f.avg * 1e6, f.p99 * 1e6, f.worst * 1e6, f.worst_at, page->total.fanout / n * 1e6,
+                page->total.polish / n * 1e6, page->total.sync / n * 1e6, page->worst.fanout * 1e6,
+                page->worst.polish * 1e6, page->worst.sync * 1e6, page->total.events / n * 1e6,
+                page->total.begin / n * 1e6, page->total.render / n * 1e6, page->total.others / n * 1e6, o.avg * 1e6,
+                o.p99 * 1e6, o.worst * 1e6);
     std::fflush(stdout);
 }
 
@@ -293,10 +429,6 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     velmor::set_base_dir(QCoreApplication::applicationDirPath());
-    LivePage page;
-    g_page = &page;
-    LivePage mixed_page(true);
-    g_mixed_page = &mixed_page;
     const benchmark::IterationCount samples = live_page_samples();
     benchmark::RegisterBenchmark("BM_LiveSampleToRedrawnPage", BM_LiveSampleToRedrawnPage)
         ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(samples);
@@ -305,7 +437,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    g_page = nullptr;
-    g_mixed_page = nullptr;
+    g_mixed_page.reset();
+    g_page.reset();
     return 0;
 }

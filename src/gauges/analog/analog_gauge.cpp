@@ -78,6 +78,10 @@ public:
     std::array<QSGGeometryNode*, MAX_LAPS_COUNT> track{};
     std::array<QSGGeometryNode*, MAX_LAPS_COUNT> active{};
     std::array<uix::ArcBuild, MAX_LAPS_COUNT> active_built{};
+    // The active arcs' radius and profile, worked out with the style and laps, not per value.
+    std::array<double, MAX_LAPS_COUNT> active_radius{};
+    std::array<LineProfile, MAX_LAPS_COUNT> active_profile{};
+    bool active_shape_known = false;
 };
 
 }  // namespace
@@ -471,23 +475,7 @@ void AnalogGauge::updatePolish() {
             if (a != l.angle) sweep_moved = true;
             l.angle = a;
         }
-        std::vector<std::string> texts;
-        const ValueFormatter& f = value_formatter;
-        for (const Lap& l : laps_) texts.push_back(f ? f(l.value) : format_fixed(l.value, precision()));
-        QStringList values;
-        for (const std::string& t : texts) values << QString::fromStdString(t);
-        const QString central = QString::fromStdString(analog_central_text(texts, style_.show_central_value_label));
-        if (central != central_text_) {
-            central_text_ = central;
-            central_feed_->set_text(central);
-            emit central_textChanged();
-        }
-        if (values != value_texts_) {
-            value_texts_ = values;
-            for (size_t i = 0; i < lap_feeds_.size(); ++i)
-                lap_feeds_[i]->set_text(i < size_t(values.size()) ? values[qsizetype(i)] : QString());
-            emit value_textsChanged();
-        }
+        refresh_value_texts();
     }
     if (dirty & (DirtyTextures | DirtyLaps | DirtyStyle)) {
         if (dirty & DirtyTextures || needle_texture_images_.size() != laps_.size()) {
@@ -508,8 +496,39 @@ void AnalogGauge::updatePolish() {
             sweep_timer_.start(int(std::ceil((ANALOG_SWEEP_INTERVAL - since) * 1000)));
         }
     }
-    update();
-    needles_->update();
+    // Only what changed is drawn again: the dial when its nodes have work, the needles when one
+    // turned or their pictures, laps or style changed.
+    if (sync_dirty_) update();
+    if (sweep_moved || (dirty & ~unsigned(DirtyValues))) needles_->update();
+}
+
+void AnalogGauge::refresh_value_texts() {
+    // A text is made into a QString, and handed to its glyph text, only when it changed.
+    const ValueFormatter& f = value_formatter;
+    const size_t n = laps_.size();
+    const bool fresh = shown_texts_.size() != n;
+    bool changed = fresh;
+    shown_texts_.resize(n);
+    value_texts_.resize(qsizetype(n));
+    for (size_t i = 0; i < n; ++i) {
+        std::string t = f ? f(laps_[i].value) : format_fixed(laps_[i].value, precision());
+        if (!fresh && t == shown_texts_[i]) continue;
+        shown_texts_[i] = std::move(t);
+        const QString text = QString::fromStdString(shown_texts_[i]);
+        value_texts_[qsizetype(i)] = text;
+        if (i < lap_feeds_.size()) lap_feeds_[i]->set_text(text);
+        changed = true;
+    }
+    if (changed)
+        for (size_t i = n; i < lap_feeds_.size(); ++i) lap_feeds_[i]->set_text(QString());
+    const std::string central = analog_central_text(shown_texts_, style_.show_central_value_label);
+    if (central != shown_central_) {
+        shown_central_ = central;
+        central_text_ = QString::fromStdString(central);
+        central_feed_->set_text(central_text_);
+        emit central_textChanged();
+    }
+    if (changed) emit value_textsChanged();
 }
 
 QSGNode* AnalogGauge::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
@@ -570,6 +589,16 @@ QSGNode* AnalogGauge::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                       soft_line_profile(a.half_width, ANALOG_SOFT_EDGE_DP * dp), sweep.track);
         }
     }
+    if ((dirty & (DirtyStyle | DirtyTextures | DirtyLaps)) || !root->active_shape_known) {
+        for (size_t i = 0; i < MAX_LAPS_COUNT; ++i) {
+            if (!style_.show_sweep_line_drawing || i >= laps) continue;
+            const AnalogSweepArc a = analog_sweep_arc(sweep, int(i), int(laps), d, dp);
+            root->active_radius[i] = a.radius;
+            root->active_profile[i] = sweep.glow ? glow_line_profile(a.half_width, 0.075 * d)
+                                                 : soft_line_profile(a.half_width, ANALOG_SOFT_EDGE_DP * dp);
+        }
+        root->active_shape_known = true;
+    }
     if (dirty & (DirtyStyle | DirtyValues | DirtyTextures)) {
         for (size_t i = 0; i < MAX_LAPS_COUNT; ++i) {
             if (!style_.show_sweep_line_drawing || i >= laps) {
@@ -577,11 +606,9 @@ QSGNode* AnalogGauge::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                 root->active_built[i].segments = 0;
                 continue;
             }
-            const AnalogSweepArc a = analog_sweep_arc(sweep, int(i), int(laps), d, dp);
-            const LineProfile profile = sweep.glow ? glow_line_profile(a.half_width, 0.075 * d)
-                                                   : soft_line_profile(a.half_width, ANALOG_SOFT_EDGE_DP * dp);
-            build_arc(root->active[i], frame_, a.radius, style_.angle_start, std::min(style_.angle_end, laps_[i].angle),
-                      profile, sweep_color(i), &root->active_built[i]);
+            build_arc(root->active[i], frame_, root->active_radius[i], style_.angle_start,
+                      std::min(style_.angle_end, laps_[i].angle), root->active_profile[i], sweep_color(i),
+                      &root->active_built[i]);
         }
     }
     sync_dirty_ = 0;

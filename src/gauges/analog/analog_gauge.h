@@ -155,6 +155,7 @@ private:
     void refresh_alert_color();
     void rebuild_layout();
     void rebuild_textures();
+    void refresh_value_texts();
     void resolve_font();
     Lap* find_lap(const SourceRef& ref);
 
@@ -170,6 +171,9 @@ private:
     QVariantList tick_labels_;
     QString central_text_;
     QStringList value_texts_;
+    // The texts as the formatter gave them, to tell a changed one without making a QString.
+    std::vector<std::string> shown_texts_;
+    std::string shown_central_;
     uix::GlyphFeed* central_feed_ = nullptr;
     std::array<uix::GlyphFeed*, MAX_LAPS_COUNT> lap_feeds_{};
     QString font_family_ = QStringLiteral("Roboto");

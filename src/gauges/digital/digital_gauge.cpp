@@ -234,9 +234,8 @@ void DigitalGauge::updatePolish() {
     }
     if (dirty & (DirtyValues | DirtyStyle | DirtyTiles)) {
         for (DigitalTile* t : tiles_.tiles()) {
-            const QString text = QString::fromStdString(value_text_of(*t));
             const QColor color = uix::to_qcolor(value_color_of(*t));
-            t->set_value_text(text);
+            t->set_value_text(value_text_of(*t));
             if (color != t->value_color) {
                 t->value_color = color;
                 emit t->value_colorChanged();

@@ -53,10 +53,17 @@ public:
     }
     uix::GlyphFeed* value_feed() const { return value_feed_; }
     void set_value_text(const QString& text) {
+        shown_value_.reset();
         if (text == value_text) return;
         value_text = text;
         value_feed_->set_text(text);
         emit value_textChanged();
+    }
+    // The same from the formatter's text, made into a QString only when it changed.
+    void set_value_text(std::string text) {
+        if (shown_value_ && *shown_value_ == text) return;
+        set_value_text(QString::fromStdString(text));
+        shown_value_ = std::move(text);
     }
 
     // What the look draws.
@@ -78,6 +85,7 @@ public:
     Rgba lap_color{1, 1, 1, 1};
 
 private:
+    std::optional<std::string> shown_value_;
     uix::GlyphFeed* value_feed_;
 
 signals:

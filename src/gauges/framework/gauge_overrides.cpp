@@ -73,6 +73,13 @@ GaugeOverrides select_overrides(const Json& config, const ChannelData& data, con
 std::string format_fixed(double value, int precision) {
     if (!std::isfinite(value)) return "---";
     precision = std::clamp(precision, 0, 15);
+    // A whole number below 2^53 is exact as an integer; nearbyint rounds a tie to even, as the
+    // general path does (the live page's usual case, at a fraction of its cost).
+    if (precision == 0 && std::abs(value) < 9007199254740992.0) {
+        char buf[24];
+        const auto end = std::to_chars(buf, buf + sizeof buf, (long long)std::nearbyint(value));
+        return std::string(buf, end.ptr);
+    }
     // to_chars rounds as printf does, at a fraction of its cost (it runs per value and sample).
     char buf[400];
     const auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, precision);

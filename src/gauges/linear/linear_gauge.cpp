@@ -301,10 +301,10 @@ void LinearGauge::sync_style(LinearTile& t, const std::vector<QRectF>& rects, si
 
 void LinearGauge::sync_value(LinearTile& t) {
     const double w = t.rect.width(), h = t.rect.height();
-    const QString text = QString::fromStdString(value_text_of(t));
+    std::string text = value_text_of(t);
     const double x = linear_value_fraction(style_, scale_, t.current_channel_value) * w;
     const LinearSweep sweep = linear_sweep(style_, scale_, t.current_channel_value, w, h);
-    t.set_value_text(text);
+    t.set_value_text(std::move(text));
     if (x != t.needle_x) {
         t.needle_x = x;
         emit t.needle_xChanged();

@@ -89,6 +89,8 @@ T.DigitalGauge {
                 textFormat: Text.RichText
                 transformOrigin: Item.Top
                 scale: Math.min(1, Math.max(0, tile.width - 5 * tile.t.thickness) / Math.max(1, implicitWidth))
+                // No links in it: no hover walk to it on every frame.
+                U.NoHover {}
             }
             Text {
                 id: bottomText
@@ -99,6 +101,8 @@ T.DigitalGauge {
                 textFormat: Text.RichText
                 transformOrigin: Item.Bottom
                 scale: Math.min(1, Math.max(0, tile.width - 5 * tile.t.thickness) / Math.max(1, implicitWidth))
+                // No links in it: no hover walk to it on every frame.
+                U.NoHover {}
             }
         }
     }

@@ -88,9 +88,10 @@ T.LinearGauge {
                     width: tile.t.active_to - tile.t.active_from
                     height: tile.height
                     clip: true
+                    // Each part follows the window only while it is shown.
                     Rectangle {
                         visible: tile.t.sweep_glow && !tile.masked
-                        x: -parent.x
+                        x: visible ? -parent.x : 0
                         y: tile.t.sweep_y - 20
                         width: tile.width
                         height: tile.t.sweep_thickness + 40
@@ -102,7 +103,7 @@ T.LinearGauge {
                     }
                     Rectangle {
                         visible: !tile.masked
-                        x: -parent.x
+                        x: visible ? -parent.x : 0
                         y: tile.t.sweep_y
                         width: tile.width
                         height: tile.t.sweep_thickness
@@ -111,7 +112,7 @@ T.LinearGauge {
                     }
                     Image {
                         visible: tile.masked
-                        x: -parent.x
+                        x: visible ? -parent.x : 0
                         width: tile.width
                         height: tile.height
                         source: tile.t.mask_active

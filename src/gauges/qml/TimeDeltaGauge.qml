@@ -26,9 +26,20 @@ T.TimeDeltaGauge {
                 id: element
                 required property T.TimeDeltaElement modelData
                 readonly property T.TimeDeltaElement e: modelData
-                readonly property rect bar: e.bar(e.value, width, label.width)
                 width: column.width
                 height: (column.height - 10 * (gauge.elements.length - 1)) / Math.max(1, gauge.elements.length)
+
+                // The element places the bar from the value and these widths.
+                Binding {
+                    target: element.e
+                    property: "band_width"
+                    value: element.width
+                }
+                Binding {
+                    target: element.e
+                    property: "label_width"
+                    value: label.width
+                }
 
                 Item {
                     y: element.height * 0.2
@@ -37,8 +48,8 @@ T.TimeDeltaGauge {
                     clip: true
                     Rectangle {
                         objectName: "bar"
-                        x: element.bar.x
-                        width: element.bar.width
+                        x: element.e.bar_left
+                        width: element.e.bar_width
                         height: parent.height
                         color: element.e.color
                     }

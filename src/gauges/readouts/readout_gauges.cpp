@@ -6,6 +6,7 @@
 #include "uix/color/qt_color.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace velmor::gauges {
@@ -214,32 +215,66 @@ void LapTimeGauge::refresh_view() {
 
 // ---- time delta ----
 
-TimeDeltaElement::TimeDeltaElement(QObject* parent) : QObject(parent), delta_feed_(new uix::GlyphFeed(this)) {
-    delta_feed_->set_text(formatted_delta());
+namespace {
+
+// The delta with its sign and tenths ("%+.1f", a negative zero keeping its sign) and the delta sign.
+QString time_delta_text(double v) {
+    char buf[32];
+    char* p = buf;
+    if (!std::signbit(v)) *p++ = '+';
+    const auto end = std::to_chars(p, buf + sizeof buf, v, std::chars_format::fixed, 1);
+    QString text = QString::fromLatin1(buf, end.ec == std::errc() ? end.ptr - buf : 0);
+    text += QChar(0x2206);
+    return text;
+}
+
+}  // namespace
+
+TimeDeltaElement::TimeDeltaElement(QObject* parent)
+    : QObject(parent), delta_text_(time_delta_text(0)), delta_feed_(new uix::GlyphFeed(this)) {
+    delta_feed_->set_text(delta_text_);
 }
 
 void TimeDeltaElement::set_value(double v) {
     if (!std::isfinite(v)) v = 0;
     if (v == value_) return;
     const bool was_ahead = value_ < 0;
-    const QString was_text = formatted_delta();
     value_ = v;
     emit valueChanged();
+    refresh_bar();
     if ((value_ < 0) != was_ahead) emit colorChanged();
-    const QString text = formatted_delta();
-    if (text != was_text) {
-        delta_feed_->set_text(text);
+    QString text = time_delta_text(value_);
+    if (text != delta_text_) {
+        delta_text_ = std::move(text);
+        delta_feed_->set_text(delta_text_);
         emit formatted_deltaChanged();
     }
+}
+
+void TimeDeltaElement::set_band_width(double w) {
+    if (w == band_width_) return;
+    band_width_ = w;
+    bar_ = bar_geometry(value_, band_width_, label_width_);
+    emit barChanged();
+}
+
+void TimeDeltaElement::set_label_width(double w) {
+    if (w == label_width_) return;
+    label_width_ = w;
+    bar_ = bar_geometry(value_, band_width_, label_width_);
+    emit barChanged();
+}
+
+void TimeDeltaElement::refresh_bar() {
+    const Bar b = bar_geometry(value_, band_width_, label_width_);
+    if (b.left == bar_.left && b.width == bar_.width) return;
+    bar_ = b;
+    emit barChanged();
 }
 
 QColor TimeDeltaElement::color() const {
     const Rgba& c = value_ < 0 ? ahead_color : behind_color;
     return uix::to_qcolor(c);
-}
-
-QString TimeDeltaElement::formatted_delta() const {
-    return QString::asprintf("%+.1f", value_) + QChar(0x2206);
 }
 
 TimeDeltaElement::Bar TimeDeltaElement::bar_geometry(double value, double w, double l) {
@@ -250,11 +285,6 @@ TimeDeltaElement::Bar TimeDeltaElement::bar_geometry(double value, double w, dou
     const double offset = l / 2 - 5;
     b.left = v > 0 ? w / 2 - b.width - offset : w / 2 + offset;
     return b;
-}
-
-QRectF TimeDeltaElement::bar(double value, double w, double l) const {
-    const Bar b = bar_geometry(value, w, l);
-    return {b.left, 0, b.width, 0};
 }
 
 void TimeDeltaElement::update_data_index(long long index) {
@@ -300,6 +330,7 @@ void RawChannelsElement::set_channel_info_items(std::vector<RawChannelInfo> info
 void RawChannelsElement::rebuild_items() {
     for (RawChannelItem* item : items_) item->deleteLater();
     items_.clear();
+    shown_.clear();
     for (const RawChannelInfo& info : infos_) {
         auto* item = new RawChannelItem(this);
         item->title = info.data ? QString::fromStdString(info.data->channel) : QString();
@@ -311,18 +342,21 @@ void RawChannelsElement::rebuild_items() {
 
 void RawChannelsElement::update_data_index(long long index) {
     index_ = index;
+    shown_.resize(items_.size());
     for (size_t i = 0; i < items_.size() && i < infos_.size(); ++i) {
         const RawChannelInfo& info = infos_[i];
-        QString text;
+        std::string text;
         try {
             const auto v = readout_sample(info.data, index);
-            text = !v ? QStringLiteral("No data")
-                      : QString::fromStdString(info.formatter ? info.formatter(*v) : format_fixed(*v, info.overrides.precision));
+            text = !v ? std::string("No data") : info.formatter ? info.formatter(*v) : format_fixed(*v, info.overrides.precision);
         } catch (const std::exception& e) {
             log_error("RawChannelsElement: cannot show {}: {}", info.data ? info.data->channel : std::string(), e.what());
             continue;
         }
-        items_[i]->set_value(text);
+        // The tile's text is made only when the formatted value changed.
+        if (shown_[i] && *shown_[i] == text) continue;
+        items_[i]->set_value(QString::fromStdString(text));
+        shown_[i] = std::move(text);
     }
 }
 

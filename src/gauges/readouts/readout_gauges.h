@@ -151,6 +151,12 @@ class TimeDeltaElement : public QObject {
     Q_PROPERTY(QString formatted_delta READ formatted_delta NOTIFY formatted_deltaChanged)
     // The delta's text for the look's glyph text, which follows it without a binding.
     Q_PROPERTY(velmor::uix::GlyphFeed* delta_feed READ delta_feed CONSTANT)
+    // The band's width and the label's, given by the look; the bar inside the band follows the
+    // value and them (bar_geometry) without a binding that calls into the element.
+    Q_PROPERTY(double band_width READ band_width WRITE set_band_width NOTIFY barChanged)
+    Q_PROPERTY(double label_width READ label_width WRITE set_label_width NOTIFY barChanged)
+    Q_PROPERTY(double bar_left READ bar_left NOTIFY barChanged)
+    Q_PROPERTY(double bar_width READ bar_width NOTIFY barChanged)
 
 public:
     static constexpr double MINVAL = -3.0, MAXVAL = 3.0;
@@ -164,7 +170,7 @@ public:
     double value() const { return value_; }
     void set_value(double v);
     QColor color() const;
-    QString formatted_delta() const;
+    QString formatted_delta() const { return delta_text_; }
     void update_data_index(long long index);
 
     struct Bar {
@@ -173,17 +179,28 @@ public:
     };
     // The bar inside an element of width w under a label of width l.
     static Bar bar_geometry(double value, double w, double l);
-    // The same for the look, which passes the value so that its binding follows it.
-    Q_INVOKABLE QRectF bar(double value, double w, double l) const;
+    double band_width() const { return band_width_; }
+    void set_band_width(double w);
+    double label_width() const { return label_width_; }
+    void set_label_width(double w);
+    double bar_left() const { return bar_.left; }
+    double bar_width() const { return bar_.width; }
 
 signals:
-    // The bar follows every value; the colour changes with the sign, the text with its tenths.
+    // The value and the bar change with every value; the colour with the sign, the text with
+    // its tenths.
     void valueChanged();
+    void barChanged();
     void colorChanged();
     void formatted_deltaChanged();
 
 private:
+    void refresh_bar();
+
     double value_ = 0;
+    QString delta_text_;
+    double band_width_ = 0, label_width_ = 0;
+    Bar bar_;
     uix::GlyphFeed* delta_feed_;
 };
 
@@ -263,6 +280,8 @@ private:
 
     std::vector<RawChannelInfo> infos_;
     std::vector<RawChannelItem*> items_;
+    // What each tile was last given, as formatted.
+    std::vector<std::optional<std::string>> shown_;
     std::shared_ptr<ClockEvent> rebuild_trigger_;
     std::optional<long long> index_;
 };

@@ -261,10 +261,12 @@ QSGNode* GlyphText::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         node->opaque.setTexture(texture);
         node->markDirty(QSGNode::DirtyMaterial);
     }
-    // Pixel rounding where the item is only moved (not turned or scaled) into the scene.
-    const QPointF o = mapToScene(QPointF(0, 0));
-    const QPointF dx = mapToScene(QPointF(1, 0)) - o, dy = mapToScene(QPointF(0, 1)) - o;
-    const bool snap = dx == QPointF(1, 0) && dy == QPointF(0, 1);
+    // Pixel rounding where the item is only moved (not turned or scaled) into the scene; the
+    // item's transform to the scene is worked out once (each mapToScene walks the parents).
+    const QTransform t = itemTransform(nullptr, nullptr);
+    const QPointF o(t.dx(), t.dy());
+    const bool snap = t.m11() == 1 && t.m12() == 0 && t.m21() == 0 && t.m22() == 1 && t.m13() == 0 && t.m23() == 0 &&
+                      t.m33() == 1;
     const double dpr = w ? w->effectiveDevicePixelRatio() : 1.0;
     if (layout_.sync(node->geometry(), texture ? texture->textureSize() : QSize(), o, dpr, snap))
         node->markDirty(QSGNode::DirtyGeometry);
