@@ -12,6 +12,7 @@
 #include "support/testkit.h"
 #include "uix/input/value_field.h"
 #include "uix/popup/dialogs.h"
+#include "uix/settings/settings_panel.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -37,6 +38,19 @@ namespace {
 // What a look needs beyond a parent to be created alone: its required properties, built in the
 // window the look goes into. They are set before the look joins the window, as its owner's
 // bindings would be (a look that takes focus runs its handlers at once).
+// A settings panel's item of the kind, with no panel behind it (its value reads as empty).
+velmor::uix::SettingItem* setting_item(LookWindow& w, const char* kind) {
+    auto* item = new velmor::uix::SettingItem(nullptr,
+                                              velmor::Json{{"type", kind},
+                                                           {"title", "Draw trace"},
+                                                           {"section", "prefs"},
+                                                           {"key", "draw_trace"},
+                                                           {"options", {"Standard", "Satellite"}}},
+                                              QString::fromLatin1(kind));
+    item->setParent(w.content());
+    return item;
+}
+
 using InitialProperties = std::function<QVariantMap(LookWindow&)>;
 
 const std::map<QString, InitialProperties>& required_properties() {
@@ -73,6 +87,24 @@ const std::map<QString, InitialProperties>& required_properties() {
         {"Velmor/Dashboard/AlertActionSummaryView.qml",
          [](LookWindow&) { return QVariantMap{{"index", 0}, {"title", "Set Gauge Color"}, {"action_color", QColor(Qt::red)}}; }},
         // The application's window and the start-up error: given by the application.
+        {"Velmor/Gauges/PresetRecycleItem.qml",
+         [](LookWindow&) {
+             return QVariantMap{{"index", 0},        {"name", "Club race dash"}, {"highlight_text", "4.5 (2)"},
+                                {"notes", "Two pages"}, {"rating", 4.5},          {"rating_count", 2.0},
+                                {"preview_image_path", ""}, {"preset_owner_type", "shared"}, {"online", true}};
+         }},
+        {"Velmor/Uix/SettingBoolRow.qml",
+         [](LookWindow& w) { return QVariantMap{{"setting", QVariant::fromValue(setting_item(w, "bool"))}}; }},
+        {"Velmor/Uix/SettingCustomRow.qml",
+         [](LookWindow& w) { return QVariantMap{{"setting", QVariant::fromValue(setting_item(w, "custom"))}}; }},
+        {"Velmor/Uix/SettingHeaderRow.qml",
+         [](LookWindow& w) { return QVariantMap{{"setting", QVariant::fromValue(setting_item(w, "title"))}}; }},
+        {"Velmor/Uix/SettingNoteRow.qml",
+         [](LookWindow& w) { return QVariantMap{{"setting", QVariant::fromValue(setting_item(w, "note"))}}; }},
+        {"Velmor/Uix/SettingOptionsRow.qml",
+         [](LookWindow& w) { return QVariantMap{{"setting", QVariant::fromValue(setting_item(w, "options"))}}; }},
+        {"Velmor/Uix/SettingTextRow.qml",
+         [](LookWindow& w) { return QVariantMap{{"setting", QVariant::fromValue(setting_item(w, "string"))}}; }},
         {"Velmor/App/qml/Main.qml", [](LookWindow&) { return QVariantMap{{"window_size", QSize(1200, 675)}}; }},
         {"Velmor/App/qml/StartupError.qml",
          [](LookWindow&) { return QVariantMap{{"message", QStringLiteral("The base folder is missing")}}; }},

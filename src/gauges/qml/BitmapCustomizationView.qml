@@ -48,6 +48,7 @@ T.BitmapCustomizationView {
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: select.text
+                    textFormat: Text.PlainText
                     font.pixelSize: 15
                     color: "white"
                 }

@@ -87,6 +87,7 @@ T.PresetDetailView {
                 objectName: "rating_text"
                 visible: view.online
                 text: view.rating.toFixed(1) + "  (" + view.rating_count + ")"
+                textFormat: Text.PlainText
                 font.pixelSize: 12
                 color: "#b3b3b3"
             }

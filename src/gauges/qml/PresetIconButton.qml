@@ -20,6 +20,7 @@ Button {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: control.text
+            textFormat: Text.PlainText
             font: control.font
             color: control.enabled ? "white" : Qt.rgba(1, 1, 1, 0.38)
         }

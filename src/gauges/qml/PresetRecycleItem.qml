@@ -97,6 +97,7 @@ Item {
             }
             Text {
                 text: row.rating.toFixed(1) + "  (" + row.rating_count + ")"
+                textFormat: Text.PlainText
                 font.pixelSize: 12
                 color: "#b3b3b3"
             }

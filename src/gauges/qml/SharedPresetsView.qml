@@ -51,6 +51,7 @@ T.SharedPresetsView {
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
         text: view.info_text
+        textFormat: Text.PlainText
         font.pixelSize: 16
         color: UI.Colors.foreground
     }
