@@ -54,7 +54,7 @@ public:
     static constexpr Rgba DISABLED_COLOR{0.5, 0.5, 0.5, 1.0};
     static constexpr Rgba LEVEL_COLORS[3]{{0.0, 0.9, 0.0, 1.0}, {0.9, 0.9, 0.0, 1.0}, {0.9, 0.0, 0.0, 1.0}};
     // A zone label's colour is its heat in this many steps (each colour is a glyph atlas).
-    static constexpr int LABEL_HEAT_STEPS = 16;
+    static constexpr int LABEL_HEAT_STEPS = 6;
 
     OverviewElement(Kind kind, QString key, QObject* parent);
 
@@ -106,6 +106,8 @@ class HeatmapCorner : public QObject {
     Q_PROPERTY(QString suffix MEMBER suffix_ CONSTANT)
     Q_PROPERTY(int tire_zones READ tire_zones NOTIFY zonesChanged)
     Q_PROPERTY(QVariantList zones READ zone_objects NOTIFY zonesChanged)
+    // The first zone, or null (the one label under a tyre of one zone).
+    Q_PROPERTY(velmor::gauges::OverviewElement* first_zone READ first_zone NOTIFY zonesChanged)
     Q_PROPERTY(QString tire_units READ tire_units NOTIFY zonesChanged)
     Q_PROPERTY(velmor::gauges::OverviewElement* brake READ brake CONSTANT)
     Q_PROPERTY(velmor::gauges::OverviewElement* pressure READ pressure CONSTANT)
@@ -118,6 +120,7 @@ public:
     int tire_zones() const { return int(zones_.size()); }
     const std::vector<OverviewElement*>& zones() const { return zones_; }
     QVariantList zone_objects() const;
+    OverviewElement* first_zone() const { return zones_.empty() ? nullptr : zones_.front(); }
     QString tire_units() const { return tire_units_; }
     OverviewElement* brake() const { return brake_; }
     OverviewElement* pressure() const { return pressure_; }

@@ -92,8 +92,8 @@ T.OverviewGauge {
                         objectName: "zone_label"
                         width: side.width
                         height: side.height / Math.max(1, tire_corner.zone_count)
-                        feed: modelData.value_feed
-                        color: modelData.label_color
+                        feed: modelData ? modelData.value_feed : null
+                        color: modelData ? modelData.label_color : "black"
                         horizontal_alignment: tire_corner.left_side ? Text.AlignRight : Text.AlignLeft
                     }
                 }
@@ -119,8 +119,8 @@ T.OverviewGauge {
                 y: parent.height + parent.height * 0.2 * 0.125
                 width: parent.width
                 height: parent.height * 0.2 * 0.75
-                feed: tire_corner.zone_count === 1 && tire_corner.corner ? tire_corner.corner.zones[0].value_feed : null
-                color: tire_corner.zone_count === 1 && tire_corner.corner ? tire_corner.corner.zones[0].label_color : "black"
+                feed: tire_corner.corner && tire_corner.corner.first_zone ? tire_corner.corner.first_zone.value_feed : null
+                color: tire_corner.corner && tire_corner.corner.first_zone ? tire_corner.corner.first_zone.label_color : "black"
             }
         }
     }
@@ -259,27 +259,27 @@ T.OverviewGauge {
                 color: middle.panel ? middle.panel.engine_color : Qt.rgba(0.5, 0.5, 0.5, 1)
             }
             Placed {
-                cx: 0.5; cy: 0.605; w_pct: 0.8; h_pct: 0.24
+                cx: 0.5; cy: 0.605; w_pct: 1.0; h_pct: 0.24
                 Row {
                     anchors.fill: parent
                     Text {
-                        width: parent.height
+                        width: parent.height * 0.6
                         height: parent.height
                         visible: middle.panel !== null && middle.panel.upper_engine_glyph
                         font.family: U.Fonts.icon_family
-                        font.pixelSize: Math.max(1, height * 0.8)
+                        font.pixelSize: Math.max(1, height * 0.5)
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                         text: U.Fonts.fa("water")
                     }
                     ValueText {
-                        width: (parent.width - parent.height) / 2
+                        width: (parent.width - parent.height * 0.6) / 2
                         height: parent.height
                         visible: middle.panel !== null && middle.panel.engine_temp.enabled
                         feed: middle.panel ? middle.panel.engine_temp.value_feed : null
                     }
                     ValueText {
-                        width: (parent.width - parent.height) / 2
+                        width: (parent.width - parent.height * 0.6) / 2
                         height: parent.height
                         visible: middle.panel !== null && middle.panel.coolant_press.enabled
                         feed: middle.panel ? middle.panel.coolant_press.value_feed : null
@@ -287,27 +287,27 @@ T.OverviewGauge {
                 }
             }
             Placed {
-                cx: 0.5; cy: 0.37; w_pct: 0.8; h_pct: 0.18
+                cx: 0.5; cy: 0.37; w_pct: 1.0; h_pct: 0.18
                 Row {
                     anchors.fill: parent
                     Text {
-                        width: parent.height
+                        width: parent.height * 0.6
                         height: parent.height
                         visible: middle.panel !== null && middle.panel.lower_engine_glyph
                         font.family: U.Fonts.icon_family
-                        font.pixelSize: Math.max(1, height * 0.8)
+                        font.pixelSize: Math.max(1, height * 0.5)
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                         text: U.Fonts.fa("oil-can")
                     }
                     ValueText {
-                        width: (parent.width - parent.height) / 2
+                        width: (parent.width - parent.height * 0.6) / 2
                         height: parent.height
                         visible: middle.panel !== null && middle.panel.oil_temp.enabled
                         feed: middle.panel ? middle.panel.oil_temp.value_feed : null
                     }
                     ValueText {
-                        width: (parent.width - parent.height) / 2
+                        width: (parent.width - parent.height * 0.6) / 2
                         height: parent.height
                         visible: middle.panel !== null && middle.panel.oil_press.enabled
                         feed: middle.panel ? middle.panel.oil_press.value_feed : null
