@@ -82,25 +82,34 @@ void BM_LiveAppendAtTheCap(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
-// A lap of a million small samples (two channels, as a logger sends many of) in zstd chunks.
-const std::string& lapdata_bench_mcap() {
-    static const std::string file = [] {
+// A lap of a million small samples (two channels, as a logger sends many of): loose (as the
+// devservice writes them), in zstd chunks and in lz4 chunks of 4096 messages.
+const char* const LAPDATA_BENCH_FORMS[] = {"", "zstd", "lz4"};
+
+const std::string& lapdata_bench_mcap(int form = 1) {
+    static const auto files = [] {
         std::vector<mw::TestMessage> messages;
         messages.reserve(1'000'000);
         for (size_t i = 0; i < 1'000'000; ++i)
             messages.push_back({1, i * 10,
                                 "{\"Speed\":" + std::to_string(100 + i % 50) + ".5,\"RPM\":" + std::to_string(5000 + i % 900) + "}"});
-        mw::WriteOptions options;
-        options.compression = "zstd";
-        options.messages_per_chunk = 4096;
-        return mw::write_mcap(messages, options);
+        std::vector<std::string> out;
+        for (const char* compression : LAPDATA_BENCH_FORMS) {
+            mw::WriteOptions options;
+            options.compression = compression;
+            options.messages_per_chunk = *compression ? 4096 : 0;
+            out.push_back(mw::write_mcap(messages, options));
+        }
+        return out;
     }();
-    return file;
+    return files[size_t(form)];
 }
 
+// From the container's bytes to the lap: the walk, the samples read, the columns filled.
 void BM_McapToLapData(benchmark::State& state) {
-    const std::string& file = lapdata_bench_mcap();
+    const std::string& file = lapdata_bench_mcap(int(state.range(0)));
     const ChannelMetaMap meta = lapdata_bench_meta();
+    state.SetLabel(*LAPDATA_BENCH_FORMS[state.range(0)] ? LAPDATA_BENCH_FORMS[state.range(0)] : "loose");
     for (auto _ : state) {
         const auto lap = LapData::from_mcap(meta, SourceRef(1, 1), file, "Bench");
         benchmark::DoNotOptimize(lap->channel("RPM")->values.size());
@@ -120,7 +129,7 @@ void BM_McapToLapDataThroughLines(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_McapToLapData)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_McapToLapData)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_McapToLapDataThroughLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonLinesToLapData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LapDataFromLines)->Unit(benchmark::kMillisecond);

@@ -30,6 +30,7 @@
 using namespace velmor;
 using namespace velmor::dashboard;
 using velmor::testing::dashdata_lap_requests;
+using velmor::testing::LogCapture;
 
 namespace {
 
@@ -422,6 +423,68 @@ private slots:
         QCOMPARE(dash.get_channel_list()[0].units, std::string("psi"));
     }
 
+    // One recorded lap fetched as the dashboard fetches it, on the REST form (its JSON lines) and
+    // on the GraphQL form (its MCAP container, by the lap's data address and by its number):
+    // the same channels in the same order, the same values sample for sample, the same
+    // positions and extremes; and the GraphQL form's lap is read from the container itself,
+    // never through lap-data lines.
+    void recorded_lap_is_the_same_on_both_forms() {
+        auto third_lap = [&](VelmorEventDevice& ed) {
+            VelmorEvent event;
+            std::optional<VelmorLap> found;
+            if (!track_day(event, ed)) return found;
+            PageCallbacks<VelmorLap> cb;
+            cb.success_callback = [&](const VelmorPagedResponse<VelmorLap>& page) {
+                for (const VelmorLap& l : page.payload)
+                    if (l.lap_number == 3) found = l;
+                if (!found) found = VelmorLap{};
+            };
+            make_laps_get(token_, *ed.laps_uri, {.per_page = 100}, cb);
+            QTest::qWaitFor([&] { return found.has_value(); }, 10000);
+            return found;
+        };
+        auto dump = [](const LapData& lap) {
+            QStringList out;
+            for (const auto& [name, d] : lap.channel_data()) {
+                QString line = QString::fromStdString(name) + ":";
+                for (double v : d->values) line += " " + QString::number(v, 'g', 17);
+                if (!d->longitudes.empty()) line += " |";
+                for (double v : d->longitudes) line += " " + QString::number(v, 'g', 17);
+                out << line;
+            }
+            auto extreme = [](const std::optional<double>& v) { return v ? QString::number(*v, 'g', 17) : QString("none"); };
+            out << "time " + extreme(lap.min_time) + " " + extreme(lap.max_time) << "distance " + extreme(lap.min_distance) + " " + extreme(lap.max_distance);
+            return out;
+        };
+        const auto catalogue = SystemChannels::get_instance();
+        VelmorEventDevice rest_ed;
+        const auto rest_lap = third_lap(rest_ed);
+        QVERIFY(rest_lap && rest_lap->raw_data_uri);
+        std::unique_ptr<LapData> rest;
+        {
+            LogCapture log;
+            rest = LapData::fetch({}, SourceRef(3, 1), *rest_lap->raw_data_uri, "Car", token_->get().token, catalogue);
+            QCOMPARE(LogCapture::matching("LapData: _extract function took").size(), 1);
+        }
+        const QStringList wanted = dump(*rest);
+        QVERIFY(rest->channel("Position") && rest->channel("Speed"));
+        QVERIFY(rest->channel("Speed")->values.size() > 100);
+
+        use_form("graphql");
+        VelmorEventDevice ed;
+        const auto lap = third_lap(ed);
+        QVERIFY(lap && lap->raw_data_uri);
+        QVERIFY(lap->raw_data_uri->starts_with("velmor://laps/"));
+        const std::string by_number = format("velmor://eventdevices/{}/laps?lap_number=3&data=true", id_text(ed.eventdevice_id));
+        for (const std::string& address : {*lap->raw_data_uri, by_number}) {
+            LogCapture log;
+            const auto graphql = LapData::fetch({}, SourceRef(3, 1), address, "Car", token_->get().token, catalogue);
+            QCOMPARE(dump(*graphql), wanted);
+            // The lines reader logs its time for every lap it reads (as the REST fetch showed).
+            QVERIFY2(LogCapture::matching("LapData: _extract function took").isEmpty(), address.c_str());
+        }
+    }
+
     void shutting_down_during_a_load_joins_the_worker() {
         auto rig = std::make_unique<Rig>(token_);
         VelmorEventDevice ed;
@@ -460,7 +523,7 @@ private slots:
         VelmorLap lap;
         lap.lap_number = 1;
         lap.raw_data_uri = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/api/v1/laps/1/data";
-        velmor::testing::LogCapture log;
+        LogCapture log;
         rig->dash->_on_lap_selected(LapSelection{{}, ed, lap, true});
         // The worker's connection waits, never accepted, until the fetch ends.
         auto connection_waits = [silent] {
@@ -472,7 +535,7 @@ private slots:
         QCoreApplication::processEvents();
         ::close(silent);
         auto lines_with = [](const char* text) {
-            return int(velmor::testing::LogCapture::captured().filter(QLatin1String(text)).size());
+            return int(LogCapture::captured().filter(QLatin1String(text)).size());
         };
         QCOMPARE(lines_with("lap fetch"), 1);
         QCOMPARE(lines_with("abandoned"), 1);

@@ -124,17 +124,20 @@ private slots:
     void mcap_decodes_to_the_lap_its_lines_give_data() {
         QTest::addColumn<QStringList>("samples");
         QTest::addColumn<QString>("compression");
+        QTest::addColumn<int>("late");  // the sample stored after a later one (-1: none)
         const QStringList trace{R"({"ElapsedTime": 0, "Speed": 10.5, "Latitude": 47.1, "Longitude": 8.5})",
                                 R"({"ElapsedTime": 0.1, "Speed": null, "RPM": 3000, "Gear": "N"})",
                                 R"({"ElapsedTime": 0.2, "Latitude": 47.2, "Longitude": null, "Throttle": true})",
                                 R"({"ElapsedTime": 0.3, "Latitude": 47.3, "Longitude": 8.7, "Brake": {"a": [1, 2]}})",
                                 "{ \"Sp\\u0065ed\" : -1e3 , \"Note\": \"a \\\"quoted\\\" \\u00e9 text\" }",
                                 R"({})"};
-        QTest::newRow("loose: late channels, nulls, texts, escapes") << trace << "";
-        QTest::newRow("zstd chunks") << trace << "zstd";
+        QTest::newRow("loose: late channels, nulls, texts, escapes") << trace << "" << -1;
+        QTest::newRow("zstd chunks") << trace << "zstd" << -1;
         QTest::newRow("a position that is no number is dropped")
             << QStringList{R"({"Speed": 1})", R"({"Speed": 2, "Latitude": "north", "Longitude": 8})", R"({"Speed": 3})"}
-            << "lz4";
+            << "lz4" << -1;
+        QTest::newRow("a late sample in a later chunk") << trace << "zstd" << 4;
+        QTest::newRow("a late sample, loose") << trace << "" << 1;
     }
     // A lap decoded from its MCAP container straight into channels is the lap its lap-data
     // lines (the REST form of the same samples) give: the same channels in the same order, the
@@ -142,9 +145,10 @@ private slots:
     void mcap_decodes_to_the_lap_its_lines_give() {
         QFETCH(QStringList, samples);
         QFETCH(QString, compression);
+        QFETCH(int, late);
         std::vector<mw::TestMessage> messages;
         for (qsizetype i = 0; i < samples.size(); ++i)
-            messages.push_back({uint16_t(1), uint64_t(i) * 100, samples[i].toStdString()});
+            messages.push_back({uint16_t(1), uint64_t(i) * 100 + (i == late ? 0 : 1000), samples[i].toStdString()});
         mw::WriteOptions options;
         options.compression = compression.toStdString();
         options.messages_per_chunk = compression.isEmpty() ? 0 : 2;

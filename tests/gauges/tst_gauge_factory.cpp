@@ -206,10 +206,10 @@ private slots:
         QVERIFY(analog);
         QVERIFY(qobject_cast<AnalogGauge*>(analog.get()));
         QCOMPARE(analog->parentItem(), &parent);
-        std::unique_ptr<BaseGauge> histogram(gauge_factory_create("Histogram", {.engine = &engine}, &parent));
-        auto* placeholder = qobject_cast<PlaceholderGauge*>(histogram.get());
+        std::unique_ptr<BaseGauge> overview(gauge_factory_create("Overview", {.engine = &engine}, &parent));
+        auto* placeholder = qobject_cast<PlaceholderGauge*>(overview.get());
         QVERIFY(placeholder);
-        QCOMPARE(placeholder->type_key(), QString("Histogram"));
+        QCOMPARE(placeholder->type_key(), QString("Overview"));
         QVERIFY(!gauge_factory_create("Nope", {.engine = &engine}, &parent));
         QVERIFY2(LogCapture::warnings().size() == 1, qPrintable(LogCapture::warnings().join('\n')));
     }
@@ -228,11 +228,15 @@ private slots:
         QTest::newRow("Raw Channels") << "Raw Channels" << "velmor::gauges::RawChannelsGauge" << "";
         QTest::newRow("Line Chart") << "Line Chart" << "velmor::gauges::LineChartGauge" << "";
         QTest::newRow("Time Gap") << "Time Gap" << "velmor::gauges::TimeGapGauge" << "";
+        QTest::newRow("Heat Chart") << "Heat Chart" << "velmor::gauges::HeatChartGauge" << "";
+        QTest::newRow("Histogram") << "Histogram" << "velmor::gauges::HistogramGauge" << "";
+        QTest::newRow("Scatter Plot") << "Scatter Plot" << "velmor::gauges::ScatterplotGauge" << "";
         // Without a configuration the map view is its vector renderer.
         QTest::newRow("Map View") << "Map View" << "velmor::gauges::TrackmapGauge" << "";
         QTest::newRow("Track Map") << "Track Map" << "velmor::gauges::TrackmapGauge" << "";
         QTest::newRow("Overview") << "Overview" << "velmor::gauges::OverviewGauge" << "";
         QTest::newRow("Thermal Image") << "Thermal Image" << "velmor::gauges::ThermalImageGauge" << "";
+        QTest::newRow("Bitmap") << "Bitmap" << "velmor::gauges::BitmapGauge" << "";
     }
     void every_row_makes_its_gauge() {
         QFETCH(QString, key);
@@ -280,7 +284,9 @@ private slots:
             }
         }
         built.sort();
-        QCOMPARE(built, (QStringList{"DigitalGaugeTextValues", "MultiChannelSelectionView", "SingleChannelSelectionView"}));
+        QCOMPARE(built, (QStringList{"BitmapCustomizationView", "DigitalGaugeTextValues", "MapViewCustomizationView",
+                                     "MultiChannelSelectionView", "OverviewCustomizationView", "SingleChannelSelectionView",
+                                     "ThermalImageCustomizationView", "TrackCustomizationView", "VideoCustomizationView"}));
         QVERIFY2(LogCapture::warnings().isEmpty(), qPrintable(LogCapture::warnings().join('\n')));
     }
 };

@@ -258,7 +258,7 @@ private slots:
 
         register_velmor_application("app", "", std::nullopt, BACKEND_GRAPHQL);
         std::vector<std::pair<std::string, std::optional<std::string>>> calls;
-        set_compat_sync_executor([&](const std::string& u, const std::optional<std::string>& token, const AbortToken&) -> UrlContent {
+        set_compat_sync_executor([&](const std::string& u, const std::optional<std::string>& token, const AbortToken&) -> CompatSyncContent {
             calls.emplace_back(u, token);
             return mcap_base64_to_legacy_lap_stream(b64);
         });

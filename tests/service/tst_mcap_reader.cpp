@@ -354,37 +354,91 @@ private slots:
         QTest::addColumn<qulonglong>("max_total");
         QTest::addColumn<qulonglong>("max_messages");
         QTest::addColumn<QString>("error");  // "": read whole
+        QTest::addColumn<bool>("stored_order");  // the walk in stored order, else the sorted one
         mw::WriteOptions zstd;
         zstd.compression = "zstd";
         zstd.messages_per_chunk = 10;
         const std::string file = mw::write_mcap(lap_messages(40), zstd);
+        std::vector<mw::TestMessage> in_order = lap_messages(40);
+        for (size_t i = 0; i < in_order.size(); ++i) in_order[i].log_time = i * 100;
+        const std::string ordered = mw::write_mcap(in_order, zstd);
         // Each chunk of 10 messages unpacks to about 400 bytes: four of them to about 1600.
-        auto row = [&file](const char* name, qulonglong max_total, qulonglong max_messages, const char* error) {
-            QTest::newRow(name) << QByteArray::fromStdString(file) << max_total << max_messages << QString(error);
+        auto row = [](const std::string& name, const std::string& f, qulonglong max_total, qulonglong max_messages,
+                      const char* error, bool stored) {
+            QTest::newRow(name.c_str()) << QByteArray::fromStdString(f) << max_total << max_messages << QString(error) << stored;
         };
-        row("within both", 1 << 20, 40, "");
-        row("chunks together past the total", 1000, 0, "chunks unpack to more than 1000 bytes");
-        row("one message too many", 1 << 20, 39, "more than 39 messages");
+        for (bool stored : {false, true}) {
+            const std::string& f = stored ? ordered : file;
+            const std::string walk = stored ? " (stored order)" : "";
+            row("within both" + walk, f, 1 << 20, 40, "", stored);
+            row("chunks together past the total" + walk, f, 1000, 0, "chunks unpack to more than 1000 bytes", stored);
+            row("one message too many" + walk, f, 1 << 20, 39, "more than 39 messages", stored);
+        }
     }
 
     // The bounds hold for the file as a whole: chunks that are each small enough still may not
-    // unpack past the total together, and the messages are counted across chunks.
+    // unpack past the total together, and the messages are counted across chunks. The sorted
+    // walk hands out nothing before it refuses; the walk in stored order may have.
     void bounds() {
         QFETCH(QByteArray, file);
         QFETCH(qulonglong, max_total);
         QFETCH(qulonglong, max_messages);
         QFETCH(QString, error);
+        QFETCH(bool, stored_order);
         const std::string bytes = file.toStdString();
         const McapReader reader(bytes, ReaderLimits{1 << 20, max_total, max_messages});
         size_t seen = 0;
         try {
-            reader.for_each_message([&seen](const Message&) { ++seen; });
+            if (stored_order)
+                QVERIFY(reader.for_each_message_in_stored_order([&seen](const Message&) { ++seen; }));
+            else
+                reader.for_each_message([&seen](const Message&) { ++seen; });
             QVERIFY2(error.isEmpty(), "no McapError");
             QCOMPARE(seen, size_t(40));
         } catch (const McapError& e) {
             QVERIFY2(!error.isEmpty() && QString(e.what()).contains(error), e.what());
-            QCOMPARE(seen, size_t(0));
+            if (!stored_order) QCOMPARE(seen, size_t(0));
         }
+    }
+
+    // The walk in stored order hands out a file in time order exactly as the sorted walk does,
+    // and ends at the first late message, handing out nothing from it on.
+    void stored_order_walk_data() {
+        QTest::addColumn<QString>("compression");
+        QTest::addColumn<int>("per_chunk");
+        QTest::addColumn<int>("late_at");  // -1: none
+        QTest::newRow("loose, in order") << "" << 0 << -1;
+        QTest::newRow("lz4 chunks, in order") << "lz4" << 7 << -1;
+        QTest::newRow("zstd chunks, late in a later chunk") << "zstd" << 7 << 23;
+        QTest::newRow("loose, late fourth") << "" << 0 << 3;
+    }
+    void stored_order_walk() {
+        QFETCH(QString, compression);
+        QFETCH(int, per_chunk);
+        QFETCH(int, late_at);
+        std::vector<mw::TestMessage> messages;
+        for (int i = 0; i < 40; ++i) {
+            // Equal times in pairs, which stay in file order.
+            uint64_t t = uint64_t(i / 2) * 100;
+            if (i == late_at) t -= 50;
+            messages.push_back({uint16_t(1 + i % 3), t, "{\"i\":" + std::to_string(i) + "}"});
+        }
+        mw::WriteOptions options;
+        options.compression = compression.toStdString();
+        options.messages_per_chunk = size_t(per_chunk);
+        const std::string file = mw::write_mcap(messages, options);
+        const McapReader reader(file);
+        std::vector<std::string> stored;
+        const bool whole = reader.for_each_message_in_stored_order([&stored](const Message& m) { stored.emplace_back(m.data); });
+        QCOMPARE(whole, late_at < 0);
+        const std::vector<std::string> sorted = message_texts(reader);
+        if (whole) {
+            QCOMPARE(stored, sorted);
+        } else {
+            QCOMPARE(int(stored.size()), late_at);
+            for (int i = 0; i < late_at; ++i) QCOMPARE(stored[size_t(i)], "{\"i\":" + std::to_string(i) + "}");
+        }
+        QCOMPARE(reader.message_count_estimate(), size_t(40));
     }
 
     void equal_log_times_keep_file_order_data() {
@@ -415,19 +469,21 @@ private slots:
         QCOMPARE(message_texts(McapReader(file)), expected);
     }
 
-    // Each damaged file raises McapError (naming the cause where it is certain), from the
-    // message walk and from the record stream alike, and never reads outside the input.
+    // Each damaged file raises McapError (naming the cause where it is certain), from both
+    // message walks and from the record stream alike, and never reads outside the input.
     void damaged_files() {
         QFETCH(QByteArray, file);
         QFETCH(QString, error);
         const std::string bytes = file.toStdString();
         const McapReader reader(bytes);
-        for (int pass = 0; pass < 2; ++pass) {
+        for (int pass = 0; pass < 3; ++pass) {
             try {
                 if (pass == 0)
                     reader.for_each_message([](const Message&) {});
-                else
+                else if (pass == 1)
                     reader.read_records([](const Record&, const RecordPosition&) {});
+                else if (!reader.for_each_message_in_stored_order([](const Message&) {}))
+                    reader.for_each_message([](const Message&) {});  // a late message: read again sorted
                 QFAIL("no McapError");
             } catch (const McapError& e) {
                 QVERIFY2(QString(e.what()).contains(error), e.what());

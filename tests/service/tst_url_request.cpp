@@ -371,7 +371,7 @@ private slots:
         QVERIFY(fetch_error("velmor://venues/1").contains("GraphQL layer is not available"));
 
         std::optional<std::string> token;
-        set_compat_sync_executor([&token](const std::string& url, const std::optional<std::string>& t, const AbortToken&) -> UrlContent {
+        set_compat_sync_executor([&token](const std::string& url, const std::optional<std::string>& t, const AbortToken&) -> CompatSyncContent {
             token = t;
             if (url == "velmor://venues/bad") throw ValueError("lap number 4 not found");
             return Json{{"venue", Json{{"id", "1"}}}};

@@ -60,10 +60,19 @@ std::unique_ptr<LapData> LapData::fetch(const ChannelMetaMap& channel_meta, Sour
         headers["Authorization"] = "Bearer " + token;
     else
         log_warning("LapData: lap data address {} is not the service's; fetched without the token", log_payload(lap_data_uri));
-    UrlContent content = synchronous_url_request(lap_data_uri, headers, DEFAULT_TIMEOUT, std::nullopt, abort);
-    const JsonLines* lines = std::get_if<JsonLines>(&content);
-    if (!lines) throw ValueError(format("LapData: the answer of {} holds no lap-data lines", log_payload(lap_data_uri)));
-    auto lap = from_lines(channel_meta, std::move(source_ref), *lines, std::move(name), std::move(catalogue), std::move(env));
+    LapUrlContent content = synchronous_lap_request(lap_data_uri, headers, DEFAULT_TIMEOUT, std::nullopt, abort);
+    std::unique_ptr<LapData> lap;
+    if (const JsonLines* lines = std::get_if<JsonLines>(&content)) {
+        lap = from_lines(channel_meta, std::move(source_ref), *lines, std::move(name), std::move(catalogue), std::move(env));
+    } else if (const McapLap* mcap = std::get_if<McapLap>(&content)) {
+        // The GraphQL form's container, straight into the channels.
+        if (mcap->has_data)
+            lap = from_mcap(channel_meta, std::move(source_ref), mcap->view(), std::move(name), std::move(catalogue), std::move(env));
+        else
+            lap = from_lines(channel_meta, std::move(source_ref), JsonLines(), std::move(name), std::move(catalogue), std::move(env));
+    } else {
+        throw ValueError(format("LapData: the answer of {} holds no lap-data lines", log_payload(lap_data_uri)));
+    }
     lap->token = token;
     return lap;
 }
@@ -162,6 +171,7 @@ public:
             if (e.is_position) {
                 if (!col.position) {
                     col.position = true;
+                    col.longitudes.reserve(col.values.size() + remaining);
                     col.longitudes.assign(col.values.size(), LAPDATA_NAN);
                 }
                 col.current = e.latitude;
@@ -229,14 +239,17 @@ std::unique_ptr<LapData> LapData::from_mcap(const ChannelMetaMap& channel_meta, 
                                             std::shared_ptr<const SystemChannels> catalogue, Json env) {
     auto lap = std::make_unique<LapData>(channel_meta, std::move(source_ref), std::move(name), std::move(catalogue),
                                          std::move(env));
+    const mcap::McapReader file(mcap, mcap::LAP_READER_LIMITS);
+    // Columns are reserved once for the messages the file says it holds (a bound), so that a
+    // long lap is written once into its columns, never copied as they grow.
+    const size_t expected = std::max<size_t>(file.message_count_estimate(), 1);
     LapColumns columns;
     LapLineReader reader;
     std::vector<LapLineEntry> entries;
     std::string error;
     size_t bad = 0;
     size_t seen = 0;
-    const mcap::McapReader file(mcap, mcap::LAP_READER_LIMITS);
-    file.for_each_message([&](const mcap::Message& message) {
+    const auto sample = [&](const mcap::Message& message) {
         ++seen;
         if (!reader.read_sample(message.data, entries, error)) {
             // A sample that is no JSON object fails the lap, as its conversion to a line would;
@@ -246,8 +259,16 @@ std::unique_ptr<LapData> LapData::from_mcap(const ChannelMetaMap& channel_meta, 
                 log_warning("LapData: sample {} dropped ({})", seen, error);
             return;
         }
-        columns.add(entries, 1);
-    });
+        columns.add(entries, seen <= expected ? expected - seen + 1 : 1);
+    };
+    // A logger writes its samples in time order, so they are read as stored, one chunk at a
+    // time; a file with a late sample is read again in time order.
+    if (!file.for_each_message_in_stored_order(sample)) {
+        columns = LapColumns();
+        bad = 0;
+        seen = 0;
+        file.for_each_message(sample);
+    }
     lap->store(columns);
     if (bad > 0) log_warning("LapData: {} of {} samples of lap {} could not be read and were dropped", bad, seen, lap->source_ref_.text());
     lap->compute_extremes();

@@ -4,6 +4,9 @@
 // newest MAX_DATA_SAMPLES per channel. Its ChannelData objects are handed to every gauge that
 // shows the lap, which reads them in place.
 //
+// On the GraphQL form the lap comes as an MCAP container instead, one JSON object per message
+// from channel name to value, which is read straight into the channels (from_mcap).
+//
 // The lap-data lines: one JSON object per sample instant, in time order, with "values", an array
 // of {"name": channel, "value": number} and {"name": "Position", "latitude": degrees,
 // "longitude": degrees}. A line names only the channels that have a value at that instant; a
@@ -68,9 +71,10 @@ public:
 
     // A recorded lap fetched (blocking: worker threads only) from lap_data_uri with the
     // service's headers. The token goes only to the service's own origin (or through the
-    // GraphQL layer for a velmor:// address). A failed fetch or an answer that holds no lap-data
-    // lines raises (FetchError, ValueError); no lap is made. A raised `abort` abandons the fetch
-    // (FetchError "... aborted").
+    // GraphQL layer for a velmor:// address, whose answer is the lap's MCAP container, read by
+    // from_mcap with no lines in between). A failed fetch or an answer that holds no lap-data
+    // lines or container raises (FetchError, ValueError; McapError for a container that cannot
+    // be read); no lap is made. A raised `abort` abandons the fetch (FetchError "... aborted").
     static std::unique_ptr<LapData> fetch(const ChannelMetaMap& channel_meta, SourceRef source_ref,
                                           const std::string& lap_data_uri, std::string name = {},
                                           const std::string& token = {},

@@ -3,6 +3,7 @@
 #include "core/text.h"
 #include "uix/color/color_gradient.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmor::gauges {
@@ -36,6 +37,24 @@ QColor HeatLegend::strip_color(double fraction) {
     static const uix::HeatColorGradient gradient;
     const Rgba c = gradient.get_color_value(fraction);
     return QColor::fromRgbF(float(c[0]), float(c[1]), float(c[2]), 1.0f);
+}
+
+double HeatLegend::fraction(double value, double min, double max) {
+    const double span = max - min;
+    if (!std::isfinite(span) || span == 0 || std::isnan(value)) return 0.0;
+    const double f = (value - min) / span;
+    if (std::isnan(f)) return 0.0;
+    return std::clamp(f, 0.0, 1.0);
+}
+
+Rgba HeatLegend::color_of(double value, double min, double max, double alpha) {
+    const uix::HeatColorGradient gradient(alpha);
+    return gradient.get_color_value(fraction(value, min, max));
+}
+
+std::array<int, 3> HeatLegend::bytes_of(double value, double min, double max) {
+    static const uix::HeatColorGradient gradient;
+    return gradient.get_color_value_rgb(fraction(value, min, max));
 }
 
 }  // namespace velmor::gauges

@@ -3,10 +3,14 @@
 // top) with the maximum at the top, a title in the middle and the minimum at the bottom. The
 // chart, thermal and map gauges place it at their right; its look is HeatLegend.qml.
 
+#include "core/color.h"
+
 #include <QColor>
 #include <QQuickItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+
+#include <array>
 
 namespace velmor::gauges {
 
@@ -36,6 +40,16 @@ public:
     static QString number_label(double v);
     // The heat colour of a fraction of the strip from its bottom (0 blue, 1 red), alpha 1.
     Q_INVOKABLE static QColor strip_color(double fraction);
+
+    // Where value lies from min (0) to max (1), limited to 0..1; a reversed range (min above
+    // max) runs the same way, from min to max. 0 when it cannot be computed: an equal minimum
+    // and maximum, a missing (NaN) value or a range that is not finite.
+    static double fraction(double value, double min, double max);
+    // The heat colour of value on min..max, and as bytes (each component times 255, truncated).
+    static Rgba color_of(double value, double min, double max, double alpha = 1.0);
+    static std::array<int, 3> bytes_of(double value, double min, double max);
+    // The same on the legend's own range.
+    Rgba color_of(double value) const { return color_of(value, min_value_, max_value_); }
 
 signals:
     void changed();

@@ -3,9 +3,12 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "gauges/analog/analog_style.h"
+#include "gauges/charts/heat_chart_gauge.h"
+#include "gauges/charts/histogram_gauge.h"
 #include "gauges/charts/line_chart_settings.h"
 #include "gauges/customization/digital_gauge_text_values.h"
 #include "gauges/customization/gauge_customization_view.h"
+#include "gauges/customization/settings_tabs.h"
 #include "gauges/digital/digital_style.h"
 #include "gauges/linear/linear_style.h"
 #include "gauges/framework/placeholder_gauge.h"
@@ -36,20 +39,28 @@ QString map_view_look(const Json* config) {
 }
 // A settings tab whose view is not built yet.
 GaugeTab settings_tab(std::string tab, std::string view) { return {std::move(tab), std::move(view)}; }
+// A settings tab of view type View, with the look of the same name.
+template <typename View>
+GaugeTab view_tab(std::string tab, std::string view) {
+    return {std::move(tab), std::move(view), make_tab_view<View>};
+}
 
 const std::vector<GaugeType>& gauge_rows() {
     static const std::vector<std::string> time_distance{GaugeConfig::time_channel, GaugeConfig::distance_channel};
-    static const std::vector<GaugeTab> map_tabs{settings_tab("Track", "TrackCustomizationView"), single_picker("Heat", false, true),
-                                         settings_tab("Settings", "MapViewCustomizationView")};
+    static const std::vector<GaugeTab> map_tabs{view_tab<TrackCustomizationView>("Track", "TrackCustomizationView"),
+                                                single_picker("Heat", false, true),
+                                                view_tab<MapViewCustomizationView>("Settings", "MapViewCustomizationView")};
     // key, display name, look, editor tabs after "Gauge Type", preset channels, user channel
     // tabs, config-aware, style rows; in the order of the type list.
     static const std::vector<GaugeType> rows{
         {"Line Chart", "Line Chart", "LineChartGauge", {multi_picker("Channel")}, time_distance, {"Channel"}, false,
          LineChartSettings::rows},
         {"Time Gap", "Time Gap", "TimeGapGauge", {}, time_distance, {}},
-        {"Heat Chart", "Heat Chart", NOT_BUILT, {multi_picker("Channel", false)}, time_distance, {"Channel"}},
-        {"Thermal Image", "Thermal Image", "ThermalImageGauge", {settings_tab("Settings", "ThermalImageCustomizationView")}, {},
-         {"Settings"}, false, nullptr, nullptr, thermal_channels},
+        {"Heat Chart", "Heat Chart", "HeatChartGauge", {multi_picker("Channel", false)}, time_distance, {"Channel"}, false,
+         HeatChartSettings::rows},
+        {"Thermal Image", "Thermal Image", "ThermalImageGauge",
+         {view_tab<ThermalImageCustomizationView>("Settings", "ThermalImageCustomizationView")}, {}, {"Settings"}, false, nullptr,
+         nullptr, thermal_channels},
         {"Analog", "Analog", "AnalogGauge",
          {single_picker("Channel"), settings_tab("Settings", "AnalogGaugeCustomizationView")}, {}, {"Channel"}, false,
          AnalogStyle::rows},
@@ -63,21 +74,22 @@ const std::vector<GaugeType>& gauge_rows() {
         {"Bargraph", "Linear", "LinearGauge",
          {single_picker("Channel"), settings_tab("Settings", "LinearGaugeCustomizationView")}, {}, {"Channel"}, false,
          LinearStyle::rows},
-        {"Scatter Plot", "Scatter Plot", NOT_BUILT,
+        {"Scatter Plot", "Scatter Plot", "ScatterplotGauge",
          {single_picker("X Axis"), single_picker("Y Axis"), single_picker("Heat", false, true)}, {},
          {"X Axis", "Y Axis", "Heat"}},
-        {"Histogram", "Histogram", NOT_BUILT, {single_picker("Channel")}, {}, {"Channel"}},
-        {"Video", "Video", "VideoGauge", {settings_tab("Settings", "VideoCustomizationView")}, {"ElapsedTime", "SessionTime"},
+        {"Histogram", "Histogram", "HistogramGauge", {single_picker("Channel")}, {}, {"Channel"}, false,
+         HistogramSettings::rows},
+        {"Video", "Video", "VideoGauge", {view_tab<VideoCustomizationView>("Settings", "VideoCustomizationView")}, {"ElapsedTime", "SessionTime"},
          {}},
         {"Map View", "Map View", "TrackmapGauge", map_tabs, GaugeConfig::position_channels, {"Heat"}, true, nullptr,
          map_view_look},
         // The old key of the map view: the same row, not offered.
         {"Track Map", "", "TrackmapGauge", map_tabs, GaugeConfig::position_channels, {"Heat"}, true, nullptr,
          map_view_look},
-        {"Overview", "Overview", "OverviewGauge", {settings_tab("Settings", "OverviewCustomizationView")}, {}, {"Settings"},
-         false, nullptr, nullptr, overview_channels},
-        {"Bitmap", "Bitmap", NOT_BUILT, {single_picker("Channel"), settings_tab("Settings", "BitmapCustomizationView")}, {},
-         {"Channel"}},
+        {"Overview", "Overview", "OverviewGauge", {view_tab<OverviewCustomizationView>("Settings", "OverviewCustomizationView")}, {},
+         {"Settings"}, false, nullptr, nullptr, overview_channels},
+        {"Bitmap", "Bitmap", "BitmapGauge",
+         {single_picker("Channel"), view_tab<BitmapCustomizationView>("Settings", "BitmapCustomizationView")}, {}, {"Channel"}},
         {"IMU", "IMU", "IMUGauge", {}, {"AccelX", "AccelY", "AccelZ", "Yaw", "Pitch", "Roll"}, {}},
     };
     return rows;

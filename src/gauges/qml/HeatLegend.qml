@@ -37,11 +37,11 @@ T.HeatLegend {
         width: 20
         height: parent.height
         visible: !legend.disabled
+        // The heat colours are linear between these four, so the strip shows them exactly.
         gradient: Gradient {
             GradientStop { position: 0.0; color: legend.strip_color(1.0) }
-            GradientStop { position: 0.25; color: legend.strip_color(0.75) }
-            GradientStop { position: 0.5; color: legend.strip_color(0.5) }
-            GradientStop { position: 0.75; color: legend.strip_color(0.25) }
+            GradientStop { position: 1 / 3; color: legend.strip_color(2 / 3) }
+            GradientStop { position: 2 / 3; color: legend.strip_color(1 / 3) }
             GradientStop { position: 1.0; color: legend.strip_color(0.0) }
         }
     }

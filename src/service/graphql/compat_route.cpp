@@ -530,8 +530,7 @@ std::vector<CompatRule> route_lap_rules() {
                                                       });
                          route.sync_mapper = [number = r.param("lap_number")](const Json& data, const std::string& token,
                                                                               const AbortToken& abort) {
-                             return CompatSyncResult(
-                                 lap_data_by_number_to_legacy(data, token, number, route_lap_data_query(abort)));
+                             return CompatSyncResult(lap_mcap_by_number(data, token, number, route_lap_data_query(abort)));
                          };
                          return route;
                      }});
@@ -591,13 +590,15 @@ std::vector<CompatRule> route_lap_rules() {
                      }});
     rules.push_back({"19a", [](const CompatRequest& r) { return route_is(r, "GET", "laps") && r.has_id() && r.child_is("data"); },
                      [](const CompatRequest& r) {
-                         auto lines = [](const Json& data) {
-                             return mcap_base64_to_legacy_lap_stream(route_require(route_require(data, "lapById"), "lapData"));
+                         auto lap_data = [](const Json& data) -> const Json& {
+                             return route_require(route_require(data, "lapById"), "lapData");
                          };
-                         CompatRoute route = route_of(compat_ops::lap_data(), Json{{"id", r.id()}},
-                                                      [lines](const Json& data) { return route_lines_json(lines(data)); });
-                         route.sync_mapper = [lines](const Json& data, const std::string&, const AbortToken&) {
-                             return CompatSyncResult(lines(data));
+                         CompatRoute route = route_of(compat_ops::lap_data(), Json{{"id", r.id()}}, [lap_data](const Json& data) {
+                             return route_lines_json(mcap_base64_to_legacy_lap_stream(lap_data(data)));
+                         });
+                         // The blocking fetch (the dashboard's) gets the container itself.
+                         route.sync_mapper = [lap_data](const Json& data, const std::string&, const AbortToken&) {
+                             return CompatSyncResult(mcap_base64_lap(lap_data(data)));
                          };
                          return route;
                      }});

@@ -36,8 +36,8 @@ struct CompatUpload {
     QByteArray bytes;
 };
 
-// What the blocking path returns: JSON, or the lines of a lap's data.
-using CompatSyncResult = std::variant<Json, JsonLines>;
+// What the blocking path returns: JSON, or a lap's data as its MCAP container.
+using CompatSyncResult = std::variant<Json, JsonLines, McapLap>;
 
 struct CompatRoute {
     std::string query;             // one named GraphQL operation

@@ -250,17 +250,17 @@ Json execute_compat_sync(const std::string& endpoint, const std::string& method,
                          const std::string& token) {
     CompatSyncResult result = execute_compat_sync_result(endpoint, method, body, params, token);
     if (auto* json = std::get_if<Json>(&result)) return std::move(*json);
+    JsonLines from_mcap;
+    if (const auto* lap = std::get_if<McapLap>(&result); lap && lap->has_data) from_mcap = mcap_to_legacy_lap_stream(lap->view());
+    const JsonLines& texts = std::holds_alternative<JsonLines>(result) ? std::get<JsonLines>(result) : from_mcap;
     Json lines = Json::array();
-    for (std::string_view line : std::get<JsonLines>(result)) lines.push_back(std::string(line));
+    for (std::string_view line : texts) lines.push_back(std::string(line));
     return lines;
 }
 
 void install_compat_sync_executor() {
-    set_compat_sync_executor([](const std::string& url, const std::optional<std::string>& token,
-                                const AbortToken& abort) -> UrlContent {
-        CompatSyncResult result = execute_compat_sync_result(url, "GET", nullptr, nullptr, token.value_or(""), abort);
-        if (auto* json = std::get_if<Json>(&result)) return std::move(*json);
-        return std::move(std::get<JsonLines>(result));
+    set_compat_sync_executor([](const std::string& url, const std::optional<std::string>& token, const AbortToken& abort) {
+        return execute_compat_sync_result(url, "GET", nullptr, nullptr, token.value_or(""), abort);
     });
 }
 

@@ -11,7 +11,8 @@
 // with exactly one of them.
 //
 // Blocking (execute_compat_sync): the same route answered on the calling thread through the
-// GraphQL client, without a token refresh; every failure is raised.
+// GraphQL client, without a token refresh; every failure is raised. A lap's data is a JSON list
+// of its lap-data lines there (and its container from execute_compat_sync_result).
 //
 // A route with dropped fields (compat_route.h) is never sent: the asynchronous request ends
 // with one failure ("failure", {"errors": [{"field", "message"}, ...]}) naming each field, the
@@ -54,14 +55,14 @@ RequestPtr make_graphql_request(const std::string& endpoint, const std::string& 
 Json execute_compat_sync(const std::string& endpoint, const std::string& method = "GET", const Json& body = nullptr,
                          const Json& params = nullptr, const std::string& token = {});
 
-// The same, with a lap's data as its lines (not turned into JSON texts).
+// The same, with a lap's data as its MCAP container (McapLap: not read, nor turned into lines).
 // abort: given to each exchange (execute_sync).
 CompatSyncResult execute_compat_sync_result(const std::string& endpoint, const std::string& method = "GET",
                                             const Json& body = nullptr, const Json& params = nullptr,
                                             const std::string& token = {}, const AbortToken& abort = {});
 
 // Makes synchronous_url_request answer velmor:// addresses on the GraphQL backend through
-// execute_compat_sync_result (lap data as its lines). Registration installs it.
+// execute_compat_sync_result (lap data as its container). Registration installs it.
 void install_compat_sync_executor();
 
 // The operation errors of a data object: for its first member that is an object with "ok"

@@ -153,15 +153,21 @@ JsonLines mcap_to_legacy_lap_stream(std::string_view mcap) {
     return lines;
 }
 
-JsonLines mcap_base64_to_legacy_lap_stream(const Json& lap_data) {
+McapLap mcap_base64_lap(const Json& lap_data) {
     if (lap_data.is_null()) return {};
     if (!lap_data.is_string()) throw ValueError("lap data is not base64 text");
     const std::string& text = lap_data.get_ref<const std::string&>();
     if (text.empty()) return {};
-    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromRawData(text.data(), qsizetype(text.size())),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromRawData(text.data(), qsizetype(text.size())),
+                                                  QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) throw ValueError("lap data is not valid base64");
-    return mcap_to_legacy_lap_stream(std::string_view(decoded.decoded.constData(), size_t(decoded.decoded.size())));
+    return {true, std::move(decoded.decoded)};
+}
+
+JsonLines mcap_base64_to_legacy_lap_stream(const Json& lap_data) {
+    const McapLap lap = mcap_base64_lap(lap_data);
+    if (!lap.has_data) return {};
+    return mcap_to_legacy_lap_stream(lap.view());
 }
 
 std::string lap_id_by_number(const Json& laps_data, const Json& lap_number) {
@@ -177,14 +183,21 @@ std::string lap_id_by_number(const Json& laps_data, const Json& lap_number) {
     throw ValueError(format("lap number {} not found", whole_number_text(wanted)));
 }
 
-JsonLines lap_data_by_number_to_legacy(const Json& laps_data, const std::string& access_token,
-                                       const Json& lap_number, const LapDataQuery& query) {
+McapLap lap_mcap_by_number(const Json& laps_data, const std::string& access_token, const Json& lap_number,
+                           const LapDataQuery& query) {
     const std::string id = lap_id_by_number(laps_data, lap_number);
     const Json data = query(id, access_token);
     if (!data.is_object() || !data.contains("lapById")) throw KeyError("lapById");
     const Json& lap = data["lapById"];
     if (!lap.is_object() || !lap.contains("lapData")) throw KeyError("lapData");
-    return mcap_base64_to_legacy_lap_stream(lap["lapData"]);
+    return mcap_base64_lap(lap["lapData"]);
+}
+
+JsonLines lap_data_by_number_to_legacy(const Json& laps_data, const std::string& access_token,
+                                       const Json& lap_number, const LapDataQuery& query) {
+    const McapLap lap = lap_mcap_by_number(laps_data, access_token, lap_number, query);
+    if (!lap.has_data) return {};
+    return mcap_to_legacy_lap_stream(lap.view());
 }
 
 }  // namespace velmor

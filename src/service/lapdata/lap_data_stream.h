@@ -2,7 +2,8 @@
 // A recorded lap's samples as lap-data lines: one JSON object {"values": [...]} per sample, the
 // form of the REST service's "application/x-json-stream" answer that the dashboard's lap-data
 // reader takes. The REST answer is split into its lines here; the GraphQL service sends the lap
-// as an MCAP container (base64 text), which is turned into the very same lines.
+// as an MCAP container (base64 text), which the dashboard decodes itself (McapLap) and which
+// can be turned into the very same lines.
 
 #include "core/json.h"
 
@@ -84,6 +85,15 @@ JsonLines split_json_lines(const QByteArray& body);
 // The same over bytes that are copied once.
 JsonLines split_json_lines(std::string_view body);
 
+// A lap's samples as the GraphQL service sends them: the MCAP container, decoded from the
+// answer's base64 text and not read further (the dashboard decodes it straight into its
+// channels). A lap without data (null or "" in the answer) has no container at all.
+struct McapLap {
+    bool has_data = false;
+    QByteArray bytes;
+    std::string_view view() const { return {bytes.constData(), size_t(bytes.size())}; }
+};
+
 // The lap-data lines of an MCAP container: every message, whatever its channel or schema, in
 // log-time order, one line each. A message's data is a UTF-8 JSON object from channel name to
 // value; its line lists {"name": member, "value": value} for every non-null member in the
@@ -96,6 +106,8 @@ JsonLines mcap_to_legacy_lap_stream(std::string_view mcap);
 // (strictly decoded: anything outside the alphabet and its padding raises ValueError) of an
 // MCAP container.
 JsonLines mcap_base64_to_legacy_lap_stream(const Json& lap_data);
+// The container itself from the same text, decoded the same way (null or "": no data).
+McapLap mcap_base64_lap(const Json& lap_data);
 
 // The id of a lap of an event device by its number, from the data of the `Laps` answer
 // ({"laps": [...]}, newest first): with n laps the first listed is lap n and the last lap 1,
@@ -114,5 +126,8 @@ using LapDataQuery = std::function<Json(const std::string& lap_id, const std::st
 // does. A data object without lapById raises KeyError.
 JsonLines lap_data_by_number_to_legacy(const Json& laps_data, const std::string& access_token,
                                        const Json& lap_number, const LapDataQuery& query);
+// The same lap's container, as mcap_base64_lap gives it.
+McapLap lap_mcap_by_number(const Json& laps_data, const std::string& access_token, const Json& lap_number,
+                           const LapDataQuery& query);
 
 }  // namespace velmor

@@ -277,40 +277,44 @@ void check_magic(std::string_view bytes) {
         throw McapError("not an MCAP file (bad magic)");
 }
 
-// The output buffer of a decompression: it starts small and grows (doubling) towards the stated
-// size as output arrives, so a chunk that only claims a huge size costs no huge allocation.
+// The output buffer of a decompression, in a buffer the caller may keep for the next chunk: it
+// grows (doubling) towards the stated size as output arrives, so a chunk that only claims a huge
+// size costs no huge allocation, and it never shrinks, so a kept buffer is written again without
+// being cleared or faulted in again.
 class McapGrowingOutput {
 public:
-    McapGrowingOutput(uint64_t stated, size_t stored) : stated_(static_cast<size_t>(stated)) {
-        out_.resize(std::min<size_t>(stated_, std::max<size_t>(size_t(1) << 16, stored * 4)));
+    McapGrowingOutput(std::string& out, uint64_t stated, size_t stored) : stated_(static_cast<size_t>(stated)), out_(out) {
+        const size_t first = std::min<size_t>(stated_, std::max<size_t>(size_t(1) << 16, stored * 4));
+        if (out_.size() < first) out_.resize(first);
+        limit_ = std::min(out_.size(), stated_);
     }
     char* at() { return out_.data() + filled_; }
-    size_t room() const { return out_.size() - filled_; }
+    size_t room() const { return limit_ - filled_; }
     void advance(size_t n) { filled_ += n; }
     size_t filled() const { return filled_; }
     // Makes room for more output; false when the stated size is reached.
     bool grow() {
-        if (out_.size() >= stated_) return false;
-        out_.resize(std::min(stated_, out_.size() * 2));
+        if (limit_ >= stated_) return false;
+        limit_ = std::min(stated_, limit_ * 2);
+        if (out_.size() < limit_) out_.resize(limit_);
         return true;
-    }
-    std::string take() {
-        out_.resize(filled_);
-        return std::move(out_);
     }
 
 private:
     size_t stated_;
-    std::string out_;
+    std::string& out_;
+    size_t limit_ = 0;
     size_t filled_ = 0;
 };
 
-std::string decompress_lz4(std::string_view stored, uint64_t size) {
+// Each decompression writes the chunk's records at the start of `out` (which may be longer) and
+// returns their size.
+size_t decompress_lz4(std::string_view stored, uint64_t size, std::string& buffer) {
     LZ4F_dctx* raw = nullptr;
     if (LZ4F_isError(LZ4F_createDecompressionContext(&raw, LZ4F_VERSION)))
         throw McapError("cannot start LZ4 decompression");
     std::unique_ptr<LZ4F_dctx, decltype(&LZ4F_freeDecompressionContext)> ctx(raw, &LZ4F_freeDecompressionContext);
-    McapGrowingOutput out(size, stored.size());
+    McapGrowingOutput out(buffer, size, stored.size());
     size_t in_at = 0;
     size_t hint = 1;
     while (hint != 0) {
@@ -329,23 +333,25 @@ std::string decompress_lz4(std::string_view stored, uint64_t size) {
     }
     if (in_at != stored.size()) throw McapError("bytes after the LZ4 frame of a chunk");
     if (out.filled() != size) throw McapError("LZ4 chunk is smaller than its stated size");
-    return out.take();
+    return out.filled();
 }
 
-std::string decompress_zstd(std::string_view stored, uint64_t size) {
-    std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> ctx(ZSTD_createDCtx(), &ZSTD_freeDCtx);
+size_t decompress_zstd(std::string_view stored, uint64_t size, std::string& buffer) {
+    // One context per thread, reused chunk after chunk (making one costs more than a small chunk).
+    thread_local std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> ctx(ZSTD_createDCtx(), &ZSTD_freeDCtx);
     if (!ctx) throw McapError("cannot start zstd decompression");
+    ZSTD_DCtx_reset(ctx.get(), ZSTD_reset_session_only);
     // A single frame that names the stated size is decoded in one go into a buffer of that size
     // (the streaming decoder would allocate a window of its own for every chunk).
     if (ZSTD_getFrameContentSize(stored.data(), stored.size()) == size &&
         ZSTD_findFrameCompressedSize(stored.data(), stored.size()) == stored.size()) {
-        std::string whole(static_cast<size_t>(size), '\0');
-        const size_t n = ZSTD_decompressDCtx(ctx.get(), whole.data(), whole.size(), stored.data(), stored.size());
+        if (buffer.size() < size) buffer.resize(static_cast<size_t>(size));
+        const size_t n = ZSTD_decompressDCtx(ctx.get(), buffer.data(), static_cast<size_t>(size), stored.data(), stored.size());
         if (ZSTD_isError(n)) throw McapError(format("zstd chunk: {}", ZSTD_getErrorName(n)));
         if (n != size) throw McapError("zstd chunk is smaller than its stated size");
-        return whole;
+        return n;
     }
-    McapGrowingOutput out(size, stored.size());
+    McapGrowingOutput out(buffer, size, stored.size());
     ZSTD_inBuffer in{stored.data(), stored.size(), 0};
     for (;;) {
         if (out.room() == 0 && !out.grow()) {
@@ -366,7 +372,21 @@ std::string decompress_zstd(std::string_view stored, uint64_t size) {
         if (in.pos == in.size && dst.pos < dst.size) throw McapError("truncated zstd chunk");
     }
     if (out.filled() != size) throw McapError("zstd chunk is smaller than its stated size");
-    return out.take();
+    return out.filled();
+}
+
+size_t decompress_chunk_into(std::string_view compression, std::string_view stored, uint64_t uncompressed_size,
+                             uint64_t max_size, std::string& buffer) {
+    if (uncompressed_size > max_size)
+        throw McapError(format("chunk of {} bytes exceeds the limit", uncompressed_size));
+    if (compression == "lz4") return decompress_lz4(stored, uncompressed_size, buffer);
+    if (compression == "zstd") return decompress_zstd(stored, uncompressed_size, buffer);
+    if (compression.empty()) {
+        if (stored.size() != uncompressed_size) throw McapError("plain chunk size differs from its stated size");
+        buffer.assign(stored);
+        return stored.size();
+    }
+    throw McapError(format("unsupported chunk compression \"{}\"", compression));
 }
 
 // "256 MiB" for whole mebibytes, else the bytes.
@@ -374,8 +394,9 @@ std::string size_text(uint64_t bytes) {
     return bytes % (1u << 20) == 0 ? format("{} MiB", bytes >> 20) : format("{} bytes", bytes);
 }
 
-// The records of a chunk as a readable buffer: the stored bytes themselves when plain, else a
-// decompressed copy kept in `holder`.
+// The records of a chunk as a readable buffer: the stored bytes themselves when plain, else
+// decompressed into `holder` (which may be longer than the records; a kept holder is reused).
+// `held` counts the unpacked bytes of the call against the total bound.
 std::string_view chunk_records(const Chunk& chunk, std::string& holder, const ReaderLimits& limits,
                                uint64_t& held) {
     if (chunk.uncompressed_size > limits.max_chunk_size)
@@ -388,9 +409,10 @@ std::string_view chunk_records(const Chunk& chunk, std::string& holder, const Re
     } else {
         if (held + chunk.uncompressed_size > limits.max_total_uncompressed)
             throw McapError(format("chunks unpack to more than {}", size_text(limits.max_total_uncompressed)));
-        holder = decompress_chunk(chunk.compression, chunk.records, chunk.uncompressed_size, limits.max_chunk_size);
+        const size_t n = decompress_chunk_into(chunk.compression, chunk.records, chunk.uncompressed_size,
+                                               limits.max_chunk_size, holder);
         held += chunk.uncompressed_size;
-        records = holder;
+        records = std::string_view(holder.data(), n);
     }
     if (chunk.uncompressed_crc != 0 && crc32(records) != chunk.uncompressed_crc)
         throw McapError("chunk CRC mismatch");
@@ -422,15 +444,9 @@ uint32_t crc32(std::string_view data, uint32_t crc) {
 
 std::string decompress_chunk(std::string_view compression, std::string_view stored, uint64_t uncompressed_size,
                              uint64_t max_size) {
-    if (uncompressed_size > max_size)
-        throw McapError(format("chunk of {} bytes exceeds the limit", uncompressed_size));
-    if (compression == "lz4") return decompress_lz4(stored, uncompressed_size);
-    if (compression == "zstd") return decompress_zstd(stored, uncompressed_size);
-    if (compression.empty()) {
-        if (stored.size() != uncompressed_size) throw McapError("plain chunk size differs from its stated size");
-        return std::string(stored);
-    }
-    throw McapError(format("unsupported chunk compression \"{}\"", compression));
+    std::string out;
+    out.resize(decompress_chunk_into(compression, stored, uncompressed_size, max_size, out));
+    return out;
 }
 
 const char* record_name(const Record& record) {
@@ -463,7 +479,7 @@ void McapReader::read_records(const RecordVisitor& visit) const {
             std::string holder;
             const std::string_view records = chunk_records(*chunk, holder, limits_, held);
             visit_chunk_records(records, at, visit);
-            held -= holder.size();
+            if (!chunk->compression.empty()) held -= chunk->uncompressed_size;
         }
         at = raw.end;
         if (std::holds_alternative<Footer>(record)) break;
@@ -536,7 +552,9 @@ std::string McapReader::read_chunk_records(const ChunkIndex& index) const {
     std::string holder;
     uint64_t held = 0;
     const std::string_view records = chunk_records(chunk, holder, limits_, held);
-    return holder.empty() ? std::string(records) : std::move(holder);
+    if (holder.empty()) return std::string(records);
+    holder.resize(records.size());
+    return holder;
 }
 
 namespace {
@@ -550,73 +568,78 @@ struct McapMessageRef {
 };
 
 // About how many messages the file holds, from above: every top-level message, and for each
-// chunk its stated size (at most sixteen times its stored size: a claim alone buys no memory)
-// over the smallest message record (31 bytes). Reserving that keeps the walk from copying its
-// list as it grows; a file that packs tighter only grows the list as it goes.
+// chunk the entries of the message indexes that follow it, or without them its stated size (at
+// most sixteen times its stored size: a claim alone buys no memory) over the smallest message
+// record (31 bytes), whichever is less. Reserving that keeps the walk from copying its list as
+// it grows; a file that packs tighter or whose indexes say less only grows the list as it goes.
 size_t mcap_message_bound(std::string_view bytes, const ReaderLimits& limits) {
     uint64_t bound = 0;
+    uint64_t chunk_bound = 0, indexed = 0;
+    bool in_chunk = false, has_index = false;
+    const auto end_chunk = [&] {
+        if (in_chunk) bound += has_index ? std::min(indexed, chunk_bound) : chunk_bound;
+        in_chunk = has_index = false;
+        indexed = 0;
+    };
     size_t at = MAGIC.size();
     while (at + MCAP_RECORD_PREFIX <= bytes.size()) {
         const auto opcode = static_cast<Opcode>(bytes[at]);
         const uint64_t length = McapCursor(bytes.substr(at + 1, 8), "record").u64();
         if (length > bytes.size() - at - MCAP_RECORD_PREFIX) break;
+        if (opcode == Opcode::MessageIndex && in_chunk && length >= 6) {
+            const uint64_t listed = McapCursor(bytes.substr(at + MCAP_RECORD_PREFIX + 2, 4), "MessageIndex").u32();
+            indexed += listed / 16;
+            has_index = true;
+        } else {
+            end_chunk();
+        }
         if (opcode == Opcode::Message) ++bound;
         if (opcode == Opcode::Chunk && length >= 24) {
             const uint64_t size = McapCursor(bytes.substr(at + MCAP_RECORD_PREFIX + 16, 8), "Chunk").u64();
-            bound += std::min({size, limits.max_chunk_size, length * 16}) / 31;
+            chunk_bound = std::min({size, limits.max_chunk_size, length * 16}) / 31;
+            in_chunk = true;
         }
         if (opcode == Opcode::Footer) break;
         at += MCAP_RECORD_PREFIX + static_cast<size_t>(length);
     }
-    return static_cast<size_t>(std::min<uint64_t>(bound, bytes.size() * 16 / 31));
+    end_chunk();
+    bound = std::min<uint64_t>(bound, bytes.size() * 16 / 31);
+    if (limits.max_messages != 0) bound = std::min(bound, limits.max_messages);
+    return static_cast<size_t>(bound);
 }
 
-}  // namespace
-
-void McapReader::for_each_message(const std::function<void(const Message&)>& visit) const {
-    // Chunk buffers are kept until every message has been handed out (a deque never moves its
-    // elements, so the views into them stay valid).
-    check_magic(bytes_);
-    std::deque<std::string> buffers;
-    std::vector<McapMessageRef> messages;
-    size_t expected = mcap_message_bound(bytes_, limits_);
-    if (limits_.max_messages != 0) expected = static_cast<size_t>(std::min<uint64_t>(expected, limits_.max_messages));
-    messages.reserve(expected);
-    const uint64_t max_messages = limits_.max_messages;
-    auto add = [&messages, max_messages](std::string_view content) {
-        const Message m = parse_message(content);  // checks the fixed fields are there
-        if (max_messages != 0 && messages.size() >= max_messages)
-            throw McapError(format("more than {} messages", max_messages));  // before sorting them
-        messages.push_back({m.log_time, content.data(), content.size()});
-    };
+// The walk of the data section shared by the message readers: every record from the header to
+// the footer and the closing magic, each message record's content (top-level, or inside a chunk
+// unpacked into the buffer unpack_buffer() gives) handed to on_message in file order, with the
+// header, the chunk bounds and CRCs, the total unpacked bytes and the data section CRC checked on
+// the way. on_message returns false to end the walk there (nothing after it is checked).
+template <typename OnMessage, typename UnpackBuffer>
+void walk_message_records(std::string_view bytes, const ReaderLimits& limits, OnMessage&& on_message,
+                          UnpackBuffer&& unpack_buffer) {
+    check_magic(bytes);
     uint64_t held = 0;
     size_t at = MAGIC.size();
     bool first = true;
     for (;;) {
-        if (at >= bytes_.size()) throw McapError("file ends before its footer");
-        const RawRecord raw = raw_record_at(bytes_, at);
+        if (at >= bytes.size()) throw McapError("file ends before its footer");
+        const RawRecord raw = raw_record_at(bytes, at);
         const auto opcode = static_cast<Opcode>(raw.opcode);
         if (first && opcode != Opcode::Header) throw McapError("file does not start with a header");
         first = false;
         if (opcode == Opcode::Message) {
-            add(raw.content);
+            if (!on_message(raw.content)) return;
         } else if (opcode == Opcode::Chunk) {
             const Chunk chunk = std::get<Chunk>(parse_record(raw.opcode, raw.content));
-            std::string holder;
-            std::string_view records = chunk_records(chunk, holder, limits_, held);
-            if (!holder.empty()) {
-                buffers.push_back(std::move(holder));
-                records = buffers.back();
-            }
+            const std::string_view records = chunk_records(chunk, unpack_buffer(chunk), limits, held);
             size_t in = 0;
             while (in < records.size()) {
                 const RawRecord inner = raw_record_at(records, in);
-                if (inner.opcode == static_cast<uint8_t>(Opcode::Message)) add(inner.content);
+                if (inner.opcode == static_cast<uint8_t>(Opcode::Message) && !on_message(inner.content)) return;
                 in = inner.end;
             }
         } else if (opcode == Opcode::DataEnd) {
             const DataEnd end = std::get<DataEnd>(parse_record(raw.opcode, raw.content));
-            if (end.data_section_crc != 0 && crc32(bytes_.substr(0, at)) != end.data_section_crc)
+            if (end.data_section_crc != 0 && crc32(bytes.substr(0, at)) != end.data_section_crc)
                 throw McapError("data section CRC mismatch");
         } else if (opcode == Opcode::Footer) {
             at = raw.end;
@@ -624,11 +647,67 @@ void McapReader::for_each_message(const std::function<void(const Message&)>& vis
         }
         at = raw.end;
     }
-    if (bytes_.substr(at) != MAGIC) throw McapError("file does not end with the magic after its footer");
+    if (bytes.substr(at) != MAGIC) throw McapError("file does not end with the magic after its footer");
+}
+
+}  // namespace
+
+size_t McapReader::message_count_estimate() const {
+    check_magic(bytes_);
+    return mcap_message_bound(bytes_, limits_);
+}
+
+void McapReader::for_each_message(const std::function<void(const Message&)>& visit) const {
+    // Chunk buffers are kept until every message has been handed out (a deque never moves its
+    // elements, so the views into them stay valid).
+    check_magic(bytes_);
+    std::deque<std::string> buffers;
+    std::vector<McapMessageRef> messages;
+    messages.reserve(mcap_message_bound(bytes_, limits_));
+    const uint64_t max_messages = limits_.max_messages;
+    walk_message_records(
+        bytes_, limits_,
+        [&messages, max_messages](std::string_view content) {
+            const Message m = parse_message(content);  // checks the fixed fields are there
+            if (max_messages != 0 && messages.size() >= max_messages)
+                throw McapError(format("more than {} messages", max_messages));  // before sorting them
+            messages.push_back({m.log_time, content.data(), content.size()});
+            return true;
+        },
+        [&buffers](const Chunk& chunk) -> std::string& {
+            // A plain chunk is read where it lies, and needs no buffer.
+            static thread_local std::string unused;
+            if (chunk.compression.empty()) return unused;
+            return buffers.emplace_back();
+        });
     const auto earlier = [](const McapMessageRef& a, const McapMessageRef& b) { return a.log_time < b.log_time; };
     if (!std::is_sorted(messages.begin(), messages.end(), earlier))
         std::stable_sort(messages.begin(), messages.end(), earlier);
     for (const McapMessageRef& m : messages) visit(parse_message(std::string_view(m.content, m.size)));
+}
+
+bool McapReader::for_each_message_in_stored_order(const std::function<void(const Message&)>& visit) const {
+    std::string unpacked;  // one chunk at a time, reused
+    const uint64_t max_messages = limits_.max_messages;
+    uint64_t count = 0;
+    uint64_t last_time = 0;
+    bool in_order = true;
+    walk_message_records(
+        bytes_, limits_,
+        [&](std::string_view content) {
+            const Message m = parse_message(content);
+            if (max_messages != 0 && count >= max_messages) throw McapError(format("more than {} messages", max_messages));
+            if (count > 0 && m.log_time < last_time) {
+                in_order = false;
+                return false;
+            }
+            ++count;
+            last_time = m.log_time;
+            visit(m);
+            return true;
+        },
+        [&unpacked](const Chunk&) -> std::string& { return unpacked; });
+    return in_order;
 }
 
 }  // namespace velmor::mcap

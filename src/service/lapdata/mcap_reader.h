@@ -228,6 +228,20 @@ public:
     // than max_messages messages raise McapError before any is handed out.
     void for_each_message(const std::function<void(const Message&)>& visit) const;
 
+    // The same walk for a file whose messages are stored in log-time order (as a logger writes
+    // them): each message is handed out as it is read, with one chunk unpacked at a time, so the
+    // walk holds no more than the largest chunk and no list of the file's messages. Returns false
+    // at the first message whose log time is earlier than the one before, handing out nothing
+    // more: the caller then drops what it was given and reads the file with for_each_message.
+    // The checks and bounds are those of for_each_message, but a fault (or a message past the
+    // bound) may be found after messages were handed out.
+    bool for_each_message_in_stored_order(const std::function<void(const Message&)>& visit) const;
+
+    // About how many messages the file holds, for reserving: exact for loose messages and for
+    // chunks followed by their message indexes, else a bound from each chunk's stated size;
+    // never more than the message bound. The file is not checked beyond its magic.
+    size_t message_count_estimate() const;
+
 private:
     std::string_view bytes_;
     ReaderLimits limits_;

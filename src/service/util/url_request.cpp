@@ -94,8 +94,11 @@ void set_compat_sync_executor(CompatSyncExecutor executor) {
     g_compat_executor = std::move(executor);
 }
 
-UrlContent synchronous_url_request(const std::string& url, const Json& headers, double timeout,
-                                   const std::optional<QString>& ca_file, const AbortToken& abort) {
+namespace {
+
+// The fetch of both entry points: the GraphQL form's lap container comes back as it is.
+LapUrlContent fetch_url_content(const std::string& url, const Json& headers, double timeout,
+                                const std::optional<QString>& ca_file, const AbortToken& abort, bool as_lines) {
     const QUrl address(QString::fromStdString(url));
     if (address.scheme() == QLatin1String("velmor") && use_graphql_backend()) {
         const std::optional<std::string> token = header_value(headers, "Authorization");
@@ -103,7 +106,13 @@ UrlContent synchronous_url_request(const std::string& url, const Json& headers, 
         if (!executor) fetch_failed(url, "the GraphQL layer is not available");
         if (abort_raised(abort)) fetch_failed(url, FETCH_ABORTED);
         try {
-            return executor(url, token, abort);
+            CompatSyncContent content = executor(url, token, abort);
+            if (auto* lap = std::get_if<McapLap>(&content)) {
+                if (!as_lines) return std::move(*lap);
+                return lap->has_data ? mcap_to_legacy_lap_stream(lap->view()) : JsonLines();
+            }
+            if (auto* lines = std::get_if<JsonLines>(&content)) return std::move(*lines);
+            return std::move(std::get<Json>(content));
         } catch (const TransferAborted&) {
             fetch_failed(url, FETCH_ABORTED);
         } catch (const std::exception& e) {
@@ -120,7 +129,22 @@ UrlContent synchronous_url_request(const std::string& url, const Json& headers, 
         fetch_failed(url, e.what());
     }
     if (result.status >= 400 && result.status <= 599) fetch_failed(url, format("HTTP status {}", result.status));
-    return decode_answer(url, result);
+    return std::visit([](auto&& v) -> LapUrlContent { return std::move(v); }, decode_answer(url, result));
+}
+
+}  // namespace
+
+UrlContent synchronous_url_request(const std::string& url, const Json& headers, double timeout,
+                                   const std::optional<QString>& ca_file, const AbortToken& abort) {
+    LapUrlContent content = fetch_url_content(url, headers, timeout, ca_file, abort, true);
+    if (auto* json = std::get_if<Json>(&content)) return std::move(*json);
+    if (auto* lines = std::get_if<JsonLines>(&content)) return std::move(*lines);
+    return std::move(std::get<QByteArray>(content));
+}
+
+LapUrlContent synchronous_lap_request(const std::string& url, const Json& headers, double timeout,
+                                      const std::optional<QString>& ca_file, const AbortToken& abort) {
+    return fetch_url_content(url, headers, timeout, ca_file, abort, false);
 }
 
 }  // namespace velmor

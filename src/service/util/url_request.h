@@ -56,16 +56,25 @@ UrlContent synchronous_url_request(const std::string& url, const Json& headers =
                                    const std::optional<QString>& ca_file = std::nullopt,
                                    const AbortToken& abort = {});
 
+// What a lap's data address gives: as above, but on the GraphQL form the lap's MCAP container
+// as the service sent it (McapLap), never turned into lines.
+using LapUrlContent = std::variant<Json, JsonLines, QByteArray, McapLap>;
+LapUrlContent synchronous_lap_request(const std::string& url, const Json& headers = nullptr,
+                                      double timeout = DEFAULT_TIMEOUT,
+                                      const std::optional<QString>& ca_file = std::nullopt,
+                                      const AbortToken& abort = {});
+
 // The text of the cause of an abandoned fetch ("aborted").
 inline constexpr const char* FETCH_ABORTED = "aborted";
 
 // The GraphQL layer's synchronous execution of a GET of a velmor:// address: given the address
 // and the "Authorization" value as the caller passed it (a leading "Bearer " included), it
-// returns the mapped result (a lap's data address: its lap-data lines) or raises; the caller's
-// abort token goes to every exchange it makes. Installed by the GraphQL layer; until then such a
-// fetch fails.
-using CompatSyncExecutor = std::function<UrlContent(const std::string& url, const std::optional<std::string>& token,
-                                                    const AbortToken& abort)>;
+// returns the mapped result (a lap's data address: its MCAP container, which
+// synchronous_url_request turns into lap-data lines) or raises; the caller's abort token goes to
+// every exchange it makes. Installed by the GraphQL layer; until then such a fetch fails.
+using CompatSyncContent = std::variant<Json, JsonLines, McapLap>;
+using CompatSyncExecutor = std::function<CompatSyncContent(const std::string& url, const std::optional<std::string>& token,
+                                                           const AbortToken& abort)>;
 void set_compat_sync_executor(CompatSyncExecutor executor);
 
 }  // namespace velmor

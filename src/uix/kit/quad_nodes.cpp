@@ -9,7 +9,8 @@ namespace velmor::uix {
 
 namespace {
 
-uchar qn_byte(double v) { return uchar(std::lround(std::clamp(v, 0.0, 1.0) * 255)); }
+// Rounded to the nearest byte (halves up; the value is not negative).
+uchar qn_byte(double v) { return uchar(std::clamp(v, 0.0, 1.0) * 255 + 0.5); }
 
 void qn_color(QSGGeometry::ColoredPoint2D& v, const Rgba& c) {
     // Premultiplied, as the vertex-colour material blends.
@@ -73,9 +74,16 @@ void QuadsNode::set_quad(int i, const QRectF& r, const Rgba& left, const Rgba& r
     v[2].x = float(r.left()), v[2].y = float(r.bottom());
     v[3].x = float(r.right()), v[3].y = float(r.bottom());
     qn_color(v[0], left);
-    qn_color(v[2], left);
-    qn_color(v[1], right);
-    qn_color(v[3], right);
+    if (right == left) {
+        v[1].r = v[2].r = v[3].r = v[0].r;
+        v[1].g = v[2].g = v[3].g = v[0].g;
+        v[1].b = v[2].b = v[3].b = v[0].b;
+        v[1].a = v[2].a = v[3].a = v[0].a;
+    } else {
+        qn_color(v[2], left);
+        qn_color(v[1], right);
+        qn_color(v[3], right);
+    }
     mark(s);
 }
 
@@ -83,7 +91,8 @@ void QuadsNode::set_color(int i, const Rgba& color) {
     if (i < 0 || i >= count_) return;
     const int s = slot_of(i);
     auto* v = geometry()->vertexDataAsColoredPoint2D() + 4 * s;
-    for (int k = 0; k < 4; ++k) qn_color(v[k], color);
+    qn_color(v[0], color);
+    for (int k = 1; k < 4; ++k) v[k].r = v[0].r, v[k].g = v[0].g, v[k].b = v[0].b, v[k].a = v[0].a;
     mark(s);
 }
 

@@ -1,0 +1,415 @@
+// The settings tabs of the gauge editor over the shipped panel descriptions: what opening a tab
+// stores, the overview's channel list, the map mode item before and after login, the bitmap
+// tab's file checks and encoding, the track tab's choice, and the custom items' values, labels
+// and editor answers.
+#include "gauges/customization/setting_items.h"
+#include "gauges/customization/settings_tabs.h"
+#include "gauges/framework/gauge_factory.h"
+#include "gauges/map/map_lap_data.h"
+
+#include "support/fake_clock.h"
+#include "support/log_capture.h"
+#include "support/test_main.h"
+#include "support/testkit.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QtTest>
+
+using namespace velmor;
+using namespace velmor::gauges;
+
+namespace {
+
+// A tab opened on configuration root, the way the editor opens it (on the "Settings" tab).
+template <typename View>
+std::unique_ptr<View> tabs_open(const GaugeConfigRef& root, const std::string& tab = "Settings") {
+    auto view = std::make_unique<View>();
+    view->set_gauge_config(root, tab);
+    return view;
+}
+
+const Json& tabs_prefs(const GaugeConfigRef& root, const char* key, const char* section) {
+    return (*root)["Settings"][key][section];
+}
+
+std::vector<std::string> tabs_names(const Json& list) {
+    std::vector<std::string> out;
+    for (const Json& j : list) out.push_back(j.get<std::string>());
+    return out;
+}
+
+// The 24 channels of a new overview gauge.
+std::vector<std::string> tabs_default_channels() {
+    std::vector<std::string> out{"EngineTemp", "OilTemp", "OilPress", "FuelLevel", "TirePressLF", "TirePressRF", "TirePressLR",
+                                 "TirePressRR"};
+    for (const char* corner : {"LF", "RF", "LR", "RR"})
+        for (int z = 1; z <= 4; ++z) out.push_back(std::string("TireTmp") + corner + std::to_string(z));
+    return out;
+}
+
+QByteArray tabs_encode(const QImage& image, const char* format, int quality = -1) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, quality);
+    return bytes;
+}
+
+// A picture of noise, which compresses badly: its PNG is about w * h * 4 bytes.
+QImage tabs_noise(int w, int h) {
+    QImage image(w, h, QImage::Format_RGBA8888);
+    auto* rng = QRandomGenerator::global();
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) line[x] = rng->generate();
+    }
+    return image;
+}
+
+}  // namespace
+
+class TestSettingsTabs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void overview_opening_stores_the_defaults_and_24_channels() {
+        auto root = make_gauge_config();
+        auto tab = tabs_open<OverviewCustomizationView>(root);
+        const Json& prefs = tabs_prefs(root, "overview", "overview_prefs");
+        QCOMPARE(prefs.size(), size_t(8 * 3 + 3 + 4 * 3));
+        QCOMPARE(prefs["engine_temp_thresholds"], Json("{\"warn\":210, \"alert\":230, \"inverted\":false}"));
+        QCOMPARE(prefs["coolant_press_thresholds"], Json("{\"warn\":10, \"alert\":5, \"inverted\":true}"));
+        QCOMPARE(prefs["tire_zones_rr"], Json("4"));
+        QCOMPARE(tabs_names((*root)["Settings"]["channel"]), tabs_default_channels());
+        // The panel was built from the shipped description, every item of it.
+        QVERIFY(tab->panel());
+        QVERIFY(tab->panel()->message().isEmpty());
+        QVERIFY(tab->panel()->item("overview_prefs", "oil_temp_thresholds"));
+        QCOMPARE(tab->panel()->item("overview_prefs", "oil_temp_thresholds")->label(), QStringLiteral("230,250 "));
+        // The host asks for exactly these channels.
+        (*root)["Gauge Type"] = {{"gauge", "Overview"}};
+        QCOMPARE(gauge_channels(*root), tabs_default_channels());
+    }
+
+    void overview_channel_rule_data() {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("added");    // with their neighbours: before, added, after
+        QTest::addColumn<QStringList>("removed");
+        QTest::newRow("brake LF on") << "brake_temp_lf_en" << "1" << QStringList{"TirePressRR", "BrakeTmpLF", "TireTmpLF1"}
+                                     << QStringList{};
+        QTest::newRow("RR zones None") << "tire_zones_rr" << "None" << QStringList{}
+                                       << QStringList{"TireTmpRR1", "TireTmpRR2", "TireTmpRR3", "TireTmpRR4"};
+        QTest::newRow("diff after fuel and heart") << "diff_temp_en" << "1" << QStringList{"FuelLevel", "DiffTemp", "TirePressLF"}
+                                                   << QStringList{};
+        QTest::newRow("pressure RF off") << "tire_press_rf_en" << "0" << QStringList{} << QStringList{"TirePressRF"};
+        QTest::newRow("junk zones") << "tire_zones_lf" << "many" << QStringList{}
+                                    << QStringList{"TireTmpLF1", "TireTmpLF4"};
+    }
+    void overview_channel_rule() {
+        QFETCH(QString, option);
+        QFETCH(QString, value);
+        QFETCH(QStringList, added);
+        QFETCH(QStringList, removed);
+        auto root = make_gauge_config();
+        auto tab = tabs_open<OverviewCustomizationView>(root);
+        // Through the panel's item, as the user changes it.
+        uix::SettingItem* item = tab->panel()->item("overview_prefs", option);
+        QVERIFY(item);
+        item->set_value(value);
+        QCOMPARE(tabs_prefs(root, "overview", "overview_prefs")[option.toStdString()], Json(value.toStdString()));
+        const std::vector<std::string> channels = tabs_names((*root)["Settings"]["channel"]);
+        if (!added.isEmpty()) {
+            const auto at = std::find(channels.begin(), channels.end(), added[1].toStdString());
+            QVERIFY(at != channels.end() && at != channels.begin() && at + 1 != channels.end());
+            QCOMPARE(*(at - 1), added[0].toStdString());
+            QCOMPARE(*(at + 1), added[2].toStdString());
+        }
+        for (const QString& r : removed)
+            QVERIFY(std::find(channels.begin(), channels.end(), r.toStdString()) == channels.end());
+    }
+
+    void stored_values_win_over_defaults_and_others_are_kept() {
+        // A stored map view keeps its view mode (written by the map's own toggle) through an
+        // opening and a change of the tab.
+        auto root = make_gauge_config(
+            {{"Settings", {{"mapview", {{"mapview_prefs", {{"view_mode", "satellite"}, {"max_trace_length", "250"}}}}}}}});
+        auto tab = tabs_open<MapViewCustomizationView>(root);
+        QCOMPARE(tab->parser().get("mapview_prefs", "max_trace_length"), std::optional<std::string>("250"));
+        tab->panel()->item("mapview_prefs", "draw_trace")->set_value("0");
+        const Json& prefs = tabs_prefs(root, "mapview", "mapview_prefs");
+        QCOMPARE(prefs["view_mode"], Json("satellite"));
+        QCOMPARE(prefs["draw_trace"], Json("0"));
+        QCOMPARE(prefs["max_trace_length"], Json("250"));
+        QCOMPARE(prefs["map_mode"], Json("Satellite"));
+        QCOMPARE(get_map_view_mode(root.get()), std::string(VIEW_MODE_SATELLITE));
+    }
+
+    void map_mode_item_follows_the_satellite_source() {
+        struct Restore {
+            ~Restore() { add_gauge_parameters("Map View", Json::object()); }
+        } restore;
+        add_gauge_parameters("Map View", Json::object());
+        auto before = tabs_open<MapViewCustomizationView>(make_gauge_config());
+        QVERIFY(!before->panel()->item("mapview_prefs", "map_mode"));
+        QVERIFY(before->panel()->item("mapview_prefs", "draw_trace"));
+
+        add_gauge_parameters("Map View", {{"SATELLITE_SOURCE", {{"PROVIDER", "demo"}, {"URL", "https://tiles.test/{z}/{x}/{y}"}}}});
+        auto after = tabs_open<MapViewCustomizationView>(make_gauge_config());
+        uix::SettingItem* mode = after->panel()->item("mapview_prefs", "map_mode");
+        QVERIFY(mode);
+        QCOMPARE(mode->options(), (QStringList{"Standard", "Satellite"}));
+        QVERIFY(mode->take_text("Standard"));
+        QVERIFY(!mode->take_text("Hybrid"));
+        QCOMPARE(mode->value(), QStringLiteral("Standard"));
+    }
+
+    void video_and_thermal_defaults() {
+        auto root = make_gauge_config();
+        auto video = tabs_open<VideoCustomizationView>(root);
+        QCOMPARE(tabs_prefs(root, "video", "video_prefs"), (Json{{"current camera", "Camera 1"}, {"zoom_to_fill", "0"}}));
+        QCOMPARE(video->panel()->title(), QStringLiteral("Camera video settings"));
+
+        auto thermal_root = make_gauge_config();
+        auto thermal = tabs_open<ThermalImageCustomizationView>(thermal_root);
+        QCOMPARE(tabs_prefs(thermal_root, "thermalimage", "thermalimage_prefs")["channel_overrides"],
+                 Json("{\"min_value\": 0, \"max_value\": 255}"));
+        QCOMPARE(tabs_names((*thermal_root)["Settings"]["channel"]), std::vector<std::string>{"Therm1"});
+        uix::SettingItem* rows = thermal->panel()->item("thermalimage_prefs", "rows");
+        uix::SettingItem* cols = thermal->panel()->item("thermalimage_prefs", "cols");
+        uix::SettingItem* per = thermal->panel()->item("thermalimage_prefs", "pixels_per_channel");
+        QVERIFY(rows && cols && per);
+        rows->set_value("8");
+        cols->set_value("8");
+        per->set_value("3");
+        const auto channels = tabs_names((*thermal_root)["Settings"]["channel"]);
+        QCOMPARE(channels.size(), size_t(22));
+        QCOMPARE(channels.back(), std::string("Therm22"));
+        per->set_value("None");
+        QCOMPARE((*thermal_root)["Settings"]["channel"].size(), size_t(64));
+    }
+
+    void a_missing_description_shows_a_message() {
+        testing::TempDir empty;
+        testing::ScopedBaseDir base(empty.path());
+        testing::LogCapture log;
+        auto root = make_gauge_config();
+        auto tab = tabs_open<VideoCustomizationView>(root);
+        QVERIFY(tab->panel()->message().startsWith(QStringLiteral("Settings description not found")));
+        QCOMPARE(tab->panel()->items()->rowCount(), 0);
+        // The defaults are stored all the same.
+        QCOMPARE(tabs_prefs(root, "video", "video_prefs")["zoom_to_fill"], Json("0"));
+    }
+
+    // ---- bitmap ----
+
+    void bitmap_opening_stores_the_blank_circle() {
+        auto root = make_gauge_config();
+        auto tab = tabs_open<BitmapCustomizationView>(root);
+        const Json& prefs = tabs_prefs(root, "bitmap", "bitmap_prefs");
+        const std::string encoded = prefs["encoded_gauge_image"].get<std::string>();
+        QVERIFY(!encoded.empty());
+        const QImage circle = QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(encoded)), "PNG");
+        QCOMPARE(circle.size(), QSize(256, 256));
+        QCOMPARE(prefs["keep_aspect_ratio"], Json("1"));
+        QVERIFY(tab->preview_source().startsWith(QStringLiteral("data:image/png;base64,")));
+        QVERIFY(tab->file_name().isEmpty());
+    }
+
+    void bitmap_file_checks_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");  // empty: taken
+        QTest::addColumn<QSize>("stored");
+        const QByteArray big_png = tabs_encode(tabs_noise(640, 600), "PNG");  // about 1.5 MB
+        QVERIFY(big_png.size() > 1024 * 1024 * 1.4 && big_png.size() < 1024 * 1024 * 1.7);
+        QImage photo(4000, 3000, QImage::Format_RGB32);
+        photo.fill(QColor(40, 90, 200));
+        const QByteArray jpeg = tabs_encode(photo, "JPEG", 80);
+        QTest::newRow("1.5 MB PNG") << "big.png" << big_png << "Image size is too large, maximum should be 1MB" << QSize();
+        QTest::newRow("4000x3000 JPEG") << "photo.jpeg" << jpeg << "" << QSize(960, 720);
+        QTest::newRow("upper-case extension") << "photo.JPG" << jpeg << "" << QSize(960, 720);
+        QTest::newRow("gif") << "anim.gif" << jpeg << "Please select a png/jpg/jpeg file" << QSize();
+        QTest::newRow("no extension") << "picture" << jpeg << "Please select a png/jpg/jpeg file" << QSize();
+        QTest::newRow("not a picture") << "notes.png" << QByteArray("plain text") << "The picture cannot be read (PNG or JPEG only)"
+                                       << QSize();
+        // A small file that would decode into a huge picture is refused before it is decoded.
+        QImage wide(9000, 5000, QImage::Format_Grayscale8);
+        wide.fill(0);
+        QTest::newRow("45 megapixels") << "wide.png" << tabs_encode(wide, "PNG")
+                                       << "The picture is too large: 9000 x 5000 pixels, at most 40 megapixels" << QSize();
+    }
+    void bitmap_file_checks() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        QFETCH(QSize, stored);
+        testing::TempDir dir;
+        const QString path = dir.write(name, bytes);
+        auto root = make_gauge_config();
+        auto tab = tabs_open<BitmapCustomizationView>(root);
+        const Json before = tabs_prefs(root, "bitmap", "bitmap_prefs")["encoded_gauge_image"];
+        tab->on_files_chosen({path});
+        QCOMPARE(tab->message(), message);
+        const Json& after = tabs_prefs(root, "bitmap", "bitmap_prefs")["encoded_gauge_image"];
+        if (!message.isEmpty()) {
+            QCOMPARE(after, before);
+            QVERIFY(tab->file_name().isEmpty());
+            return;
+        }
+        QCOMPARE(tab->file_name(), name);
+        const QImage image = QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(after.get<std::string>())), "PNG");
+        QCOMPARE(image.size(), stored);
+        QVERIFY(image.hasAlphaChannel());
+        QCOMPARE(tab->parser().get("bitmap_prefs", "encoded_gauge_image"), std::optional<std::string>(after.get<std::string>()));
+    }
+
+    // ---- track ----
+
+    void track_choice_and_last_center_data() {
+        QTest::addColumn<Json>("last_center");
+        QTest::addColumn<bool>("has_center");
+        QTest::newRow("point") << Json::array({45.5, -122.6}) << true;
+        QTest::newRow("null") << Json() << false;
+        QTest::newRow("one number") << Json::array({45.5}) << false;
+        QTest::newRow("text") << Json::array({"45", "12"}) << false;
+        QTest::newRow("out of range") << Json::array({145.0, 12.0}) << false;
+    }
+    void track_choice_and_last_center() {
+        QFETCH(Json, last_center);
+        QFETCH(bool, has_center);
+        auto root = make_gauge_config({{"Track", {{"track_id", "old"}, {"last_center", last_center}}}});
+        auto tab = tabs_open<TrackCustomizationView>(root, "Track");
+        QCOMPARE(tab->last_center().has_value(), has_center);
+        testing::LogCapture log;
+        tab->tracks_selected({});
+        QCOMPARE((*root)["Track"]["track_id"], Json("old"));
+        QCOMPARE(log.matching(QStringLiteral("TrackCustomizationView: no track selected")).size(), 1);
+        tab->tracks_selected({"t-17", "t-3"});
+        QCOMPARE((*root)["Track"]["track_id"], Json("t-17"));
+    }
+
+    // ---- items ----
+
+    void threshold_label_and_text_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("default form") << "{\"warn\":210, \"alert\":230, \"inverted\":false}" << "210,230 ";
+        QTest::newRow("inverted") << "{\"warn\": 30, \"alert\": 10, \"inverted\": true}" << "30,10 (Inverted)";
+        QTest::newRow("fractions") << "{\"warn\": 2.5, \"alert\": 7, \"inverted\": false}" << "2.5,7 ";
+        QTest::newRow("no alert") << "{\"warn\": 30}" << "";
+        QTest::newRow("junk") << "30,10" << "";
+    }
+    void threshold_label_and_text() {
+        QFETCH(QString, value);
+        QFETCH(QString, label);
+        QCOMPARE(thresholds_label(value), label);
+    }
+
+    void threshold_editor_answer_is_written_in_the_editor_form() {
+        auto root = make_gauge_config();
+        auto tab = tabs_open<OverviewCustomizationView>(root);
+        auto* item = qobject_cast<SettingOverviewThreshold*>(tab->panel()->item("overview_prefs", "fuel_level_thresholds"));
+        QVERIFY(item);
+        QCOMPARE(item->label(), QStringLiteral("30,10 (Inverted)"));
+        MidHighEditor editor;
+        editor.warn = 40;
+        editor.alert = 15;
+        editor.inverted = false;
+        item->take_editor(editor);
+        QCOMPARE(tabs_prefs(root, "overview", "overview_prefs")["fuel_level_thresholds"],
+                 Json("{\"warn\": 40, \"alert\": 15, \"inverted\": false}"));
+        QCOMPARE(item->label(), QStringLiteral("40,15 "));
+    }
+
+    void spin_item_bounds_and_answer_data() {
+        QTest::addColumn<Json>("description");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<double>("min");
+        QTest::addColumn<double>("max");
+        QTest::addColumn<double>("opens_at");
+        const Json base{{"type", "spin_editor"}, {"section", "s"}, {"key", "k"}};
+        Json given = base;
+        given["min_value"] = "10";
+        given["max_value"] = "500";
+        Json junk = base;
+        junk["min_value"] = "low";
+        junk["max_value"] = "high";
+        QTest::newRow("absent bounds") << base << "12" << 1.0 << 100.0 << 12.0;
+        QTest::newRow("given bounds") << given << "250" << 10.0 << 500.0 << 250.0;
+        QTest::newRow("junk bounds and value") << junk << "lots" << 0.0 << 100.0 << 0.0;
+    }
+    void spin_item_bounds_and_answer() {
+        QFETCH(Json, description);
+        QFETCH(QString, value);
+        QFETCH(double, min);
+        QFETCH(double, max);
+        QFETCH(double, opens_at);
+        EnhancedConfigParser parser;
+        parser.add_section("s");
+        parser.set("s", "k", value.toStdString());
+        uix::SettingsPanel panel;
+        register_spin_editor(&panel);
+        panel.build(&parser, Json::array({description}));
+        auto* item = qobject_cast<SpinValueSetting*>(panel.item("s", "k"));
+        QVERIFY(item);
+        QCOMPARE(item->min_value(), min);
+        QCOMPARE(item->max_value(), max);
+        QCOMPARE(item->editor_value(), opens_at);
+        item->take_editor(41.6);
+        QCOMPARE(parser.get("s", "k"), std::optional<std::string>("42"));
+    }
+
+    void channel_override_item_data() {
+        QTest::addColumn<bool>("color");
+        QTest::addColumn<bool>("precision");
+        QTest::addColumn<Json>("saved");
+        QTest::addColumn<Json>("restored");
+        const Json edited{{"min_value", 20.0}, {"max_value", 40.0}, {"precision", 1}, {"autoselect_color", false},
+                          {"base_color", {1.0, 0.0, 0.0, 1.0}}};
+        QTest::newRow("all enabled") << true << true << edited
+                                     << Json{{"min_value", 0.0}, {"max_value", 255.0}, {"precision", 0}, {"autoselect_color", false},
+                                             {"base_color", {1.0, 0.0, 0.0, 1.0}}};
+        QTest::newRow("no colour, no precision") << false << false << Json{{"min_value", 20.0}, {"max_value", 40.0}}
+                                                 << Json{{"min_value", 0.0}, {"max_value", 255.0}};
+    }
+    void channel_override_item() {
+        QFETCH(bool, color);
+        QFETCH(bool, precision);
+        QFETCH(Json, saved);
+        QFETCH(Json, restored);
+        EnhancedConfigParser parser;
+        parser.add_section("s");
+        parser.set("s", "k", "{\"min_value\": 0, \"max_value\": 255}");
+        uix::SettingsPanel panel;
+        register_channel_override_editor(&panel);
+        panel.build(&parser, Json::array({{{"type", "channel_override_editor"}, {"section", "s"}, {"key", "k"},
+                                           {"enable_color", color}, {"enable_precision", precision},
+                                           {"default_min_value", 0}, {"default_max_value", 255}}}));
+        auto* item = qobject_cast<ChannelOverrideSetting*>(panel.item("s", "k"));
+        QVERIFY(item);
+        QCOMPARE(item->label(), QStringLiteral("0 - 255"));
+        item->save(Json{{"min_value", 20.0}, {"max_value", 40.0}, {"precision", 1}, {"autoselect_color", false},
+                        {"base_color", {1.0, 0.0, 0.0, 1.0}}});
+        QCOMPARE(parse_json(*parser.get("s", "k")), saved);
+        QCOMPARE(item->label(), QStringLiteral("20 - 40"));
+        item->restore_defaults();
+        QCOMPARE(parse_json(*parser.get("s", "k")), restored);
+        parser.set("s", "k", "not json");
+        QCOMPARE(item->label(), QString());
+    }
+
+    void note_item_shows_its_title() {
+        auto tab = tabs_open<MapViewCustomizationView>(make_gauge_config());
+        const auto& items = tab->panel()->items()->items();
+        const auto note = std::find_if(items.begin(), items.end(), [](uix::SettingItem* i) { return i->kind() == "note"; });
+        QVERIFY(note != items.end());
+        QVERIFY(!(*note)->title().isEmpty());
+        QCOMPARE((*note)->label(), (*note)->title());
+    }
+};
+
+VELMOR_TEST_MAIN(TestSettingsTabs)
+#include "tst_settings_tabs.moc"
