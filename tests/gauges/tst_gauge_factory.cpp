@@ -206,10 +206,10 @@ private slots:
         QVERIFY(analog);
         QVERIFY(qobject_cast<AnalogGauge*>(analog.get()));
         QCOMPARE(analog->parentItem(), &parent);
+        // Every type of the table is built now: none is a placeholder.
         std::unique_ptr<BaseGauge> overview(gauge_factory_create("Overview", {.engine = &engine}, &parent));
-        auto* placeholder = qobject_cast<PlaceholderGauge*>(overview.get());
-        QVERIFY(placeholder);
-        QCOMPARE(placeholder->type_key(), QString("Overview"));
+        QVERIFY(overview);
+        QVERIFY(!qobject_cast<PlaceholderGauge*>(overview.get()));
         QVERIFY(!gauge_factory_create("Nope", {.engine = &engine}, &parent));
         QVERIFY2(LogCapture::warnings().size() == 1, qPrintable(LogCapture::warnings().join('\n')));
     }
