@@ -1,8 +1,8 @@
 // The two page layouts with their looks in a window, their cells gauge hosts with real gauges
 // fed by a small data store: panels dragged and resized by the mouse and by touch, pushed down
-// out of the way, the phone layout below 600 dp, free-form frames dragged onto the snap grid, a
-// new gauge's editor opened on the next frame; the plain analog dial seen on both locked pages;
-// screenshots at desktop and phone sizes when
+// out of the way, the cog under the drag bar tapped, the phone layout below 600 dp, free-form
+// frames dragged onto the snap grid, a new gauge's editor opened on the next frame; the plain
+// analog dial seen on both locked pages; screenshots at desktop and phone sizes when
 // VELMOR_SHOTS_DIR is set (run under xvfb-run with QT_QPA_PLATFORM=xcb to see them drawn).
 #include "core/channels.h"
 #include "dashboard/host/analysis_page.h"
@@ -17,7 +17,10 @@
 #include "support/look_window.h"
 #include "support/shots.h"
 #include "support/test_main.h"
+#include <QGuiApplication>
 #include <QImage>
+#include <QSignalSpy>
+#include <QStyleHints>
 #include <QPointingDevice>
 #include <QSGRendererInterface>
 #include <cmath>
@@ -167,6 +170,64 @@ private slots:
         QCOMPARE(first->x(), 12 * step);
         const Json config = page->get_page_config();
         QCOMPARE(config["gauges"][0]["grid"].dump(), first->placement().to_json().dump());  // y, then x
+    }
+
+    void grid_cog_under_drag_bar_data() {
+        QTest::addColumn<bool>("touch");
+        QTest::addColumn<int>("jitter");  // a tap's move on the way, in tenths of the drag threshold
+        QTest::addColumn<bool>("tap");
+        QTest::newRow("mouse tap") << false << 0 << true;
+        QTest::newRow("mouse tap with a jitter inside the threshold") << false << 8 << true;
+        QTest::newRow("mouse press moved past the threshold drags") << false << 0 << false;
+        QTest::newRow("touch tap") << true << 0 << true;
+        QTest::newRow("touch tap with a jitter inside the threshold") << true << 8 << true;
+        QTest::newRow("touch moved past the threshold drags") << true << 0 << false;
+    }
+
+    // The cog sits in the drag bar of an unlocked panel: a touch there that stays within the
+    // drag threshold opens its menu and leaves the layout unsaved; one that moves on drags.
+    void grid_cog_under_drag_bar() {
+        QFETCH(bool, touch);
+        QFETCH(int, jitter);
+        QFETCH(bool, tap);
+        FakeClock clock;
+        LookWindow w({1200, 700});
+        auto* page = layoutlooks_page<FlowGaugeView>(w, "FlowGaugeView", kLayoutLooksGrid);
+        QVERIFY(page);
+        QVERIFY(w.exposed());
+        clock.advance_frame();
+        layoutlooks_feed(clock, page);
+        FlowGaugeGridPanel* first = page->grid()->panels()[0];
+        ChannelAnalysisWidget* host = first->get_gauge_widget();
+        auto* cog = host->findChild<QQuickItem*>("cog_panel");
+        auto* menu = host->findChild<QObject*>("cog_menu");
+        QVERIFY(cog && menu);
+        const QPointF cog_centre = cog->mapToItem(first, QPointF(cog->width() / 2, cog->height() / 2));
+        QCOMPARE(first->mode_at(cog_centre), FlowEditMode::Drag);  // the cog's centre is in the bar
+        QSignalSpy saved(first, &FlowGaugeGridPanel::on_grid_updated);
+
+        const QPoint start = first->mapToScene(cog_centre).toPoint();
+        const int threshold = QGuiApplication::styleHints()->startDragDistance();
+        const double step = page->grid()->metrics().column_step();
+        const QPoint wobble(jitter * threshold / 10, -jitter * threshold / 10);
+        const QPoint end = tap ? start + wobble : start + QPoint(int(step * 3.7), 0);
+        QPointingDevice* device = touch ? QTest::createTouchDevice() : nullptr;
+        if (touch) {
+            QTest::touchEvent(w.get(), device).press(0, start);
+            if (end != start) QTest::touchEvent(w.get(), device).move(0, end);
+            QTest::touchEvent(w.get(), device).release(0, end);
+        } else {
+            QTest::mousePress(w.get(), Qt::LeftButton, {}, start);
+            if (end != start) QTest::mouseMove(w.get(), end);
+            QTest::mouseRelease(w.get(), Qt::LeftButton, {}, end);
+        }
+        clock.advance_frame();
+        QVERIFY(!first->editing());
+        QCOMPARE(first->ghost_alpha(), 0.0);
+        QCOMPARE(menu->property("visible").toBool(), tap);
+        QCOMPARE(first->placement(), tap ? (GridPlacement{0, 0, 12, 2}) : (GridPlacement{4, 0, 12, 2}));
+        QCOMPARE(saved.count(), tap ? 0 : 1);
+        if (tap) layoutlooks_shot(w, touch ? "layout_grid_cog_menu_touch" : "layout_grid_cog_menu");
     }
 
     void grid_resize_by_touch_and_phone_mode() {

@@ -7,9 +7,12 @@
 
 #include <QMouseEvent>
 #include <QQmlEngine>
+#include <QGuiApplication>
 #include <QQuickWindow>
+#include <QStyleHints>
 #include <QTouchEvent>
 #include <algorithm>
+#include <cmath>
 
 namespace velmor::dashboard {
 
@@ -83,6 +86,7 @@ bool FlowGaugeGridPanel::begin_gesture(QPointF scene_pos) {
     const FlowEditMode mode = mode_at(mapFromScene(scene_pos));
     if (mode == FlowEditMode::None) return false;
     mode_ = mode;
+    tap_pending_ = mode == FlowEditMode::Drag;
     start_scene_ = last_scene_ = scene_pos;
     start_placement_ = placement_;
     start_rect_ = QRectF(x(), y(), width(), height());
@@ -98,9 +102,19 @@ bool FlowGaugeGridPanel::begin_gesture(QPointF scene_pos) {
     return true;
 }
 
+bool FlowGaugeGridPanel::pass_tap_threshold(QPointF scene_pos) {
+    if (!tap_pending_) return true;
+    // Per axis, as a tap handler under the bar measures it, so that exactly one of the two wins.
+    const QPointF d = scene_pos - start_scene_;
+    const int threshold = QGuiApplication::styleHints()->startDragDistance();
+    if (std::abs(d.x()) <= threshold && std::abs(d.y()) <= threshold) return false;
+    tap_pending_ = false;
+    return true;
+}
+
 void FlowGaugeGridPanel::move_gesture(QPointF scene_pos) {
     FlowGaugeGrid* g = grid();
-    if (!g || !editing()) return;
+    if (!g || !editing() || !pass_tap_threshold(scene_pos)) return;
     last_scene_ = scene_pos;
     const QPointF d = scene_pos - start_scene_;
     const FlowGridMetrics m = g->metrics();
@@ -115,7 +129,9 @@ void FlowGaugeGridPanel::move_gesture(QPointF scene_pos) {
 void FlowGaugeGridPanel::end_gesture() {
     if (!editing()) return;
     FlowGaugeGrid* g = grid();
+    const bool tapped = tap_pending_;
     mode_ = FlowEditMode::None;
+    tap_pending_ = false;
     baseline_.clear();
     setKeepMouseGrab(false);
     setKeepTouchGrab(false);
@@ -127,7 +143,7 @@ void FlowGaugeGridPanel::end_gesture() {
         g->request_refresh();
         emit g->editingChanged();
     }
-    emit on_grid_updated();
+    if (!tapped) emit on_grid_updated();  // a tap left the layout as it was
 }
 
 void FlowGaugeGridPanel::update_ghost() {
@@ -147,31 +163,62 @@ void FlowGaugeGridPanel::set_ghost(double alpha, const QRectF& grid_rect) {
     emit ghostChanged();
 }
 
+// A resize takes the touch at once. A drag lets the press go on to what lies under the bar (the
+// cog's tap handler watches it from there) and takes the touch in mousePressEvent/touchEvent when
+// nothing under it does, or here once it moves past the threshold while a child holds it; a
+// release before that is a tap and goes on to the child.
 bool FlowGaugeGridPanel::childMouseEventFilter(QQuickItem* item, QEvent* event) {
     Q_UNUSED(item);
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* me = static_cast<QMouseEvent*>(event);
         if (!begin_gesture(me->scenePosition())) return false;
+        if (tap_pending_) return false;
         grabMouse();
         return true;
     }
+    case QEvent::MouseMove: {
+        if (!editing() || !tap_pending_) return false;
+        const QPointF pos = static_cast<QMouseEvent*>(event)->scenePosition();
+        if (!pass_tap_threshold(pos)) return false;
+        grabMouse();
+        move_gesture(pos);
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        if (editing() && tap_pending_) end_gesture();
+        return false;
     case QEvent::TouchBegin: {
         auto* te = static_cast<QTouchEvent*>(event);
         if (te->points().isEmpty() || !begin_gesture(te->points().first().scenePosition())) return false;
+        if (tap_pending_) return false;
         te->setExclusiveGrabber(te->points().first(), this);
         return true;
     }
+    case QEvent::TouchUpdate: {
+        auto* te = static_cast<QTouchEvent*>(event);
+        if (!editing() || !tap_pending_ || te->points().isEmpty()) return false;
+        const QPointF pos = te->points().first().scenePosition();
+        if (!pass_tap_threshold(pos)) return false;
+        te->setExclusiveGrabber(te->points().first(), this);
+        move_gesture(pos);
+        return true;
+    }
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        if (editing() && tap_pending_) end_gesture();
+        return false;
     default: return false;
     }
 }
 
 void FlowGaugeGridPanel::mousePressEvent(QMouseEvent* event) {
-    if (!begin_gesture(event->scenePosition())) {
-        event->ignore();
+    // The filter began a drag on the way to a child that let the press go: take it here.
+    if ((editing() && tap_pending_) || begin_gesture(event->scenePosition())) {
+        event->accept();
         return;
     }
-    event->accept();
+    event->ignore();
 }
 
 void FlowGaugeGridPanel::mouseMoveEvent(QMouseEvent* event) {
@@ -193,7 +240,7 @@ void FlowGaugeGridPanel::touchEvent(QTouchEvent* event) {
         const QPointF pos = event->points().first().scenePosition();
         switch (event->type()) {
         case QEvent::TouchBegin:
-            if (!begin_gesture(pos)) return event->ignore();
+            if (!(editing() && tap_pending_) && !begin_gesture(pos)) return event->ignore();
             break;
         case QEvent::TouchUpdate: move_gesture(pos); break;
         case QEvent::TouchEnd:

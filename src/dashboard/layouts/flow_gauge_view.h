@@ -1,7 +1,8 @@
 #pragma once
 // The grouped grid page: panels on a grid of columns and rows of fixed height, each holding
 // one gauge host. An unlocked panel is dragged by the bar along its top and resized by the
-// triangles in its bottom corners; placements snap to whole cells with hysteresis, the edited
+// triangles in its bottom corners (a touch on the bar that never moves past the platform's drag
+// threshold is a tap and reaches what lies under it, the host's cog); placements snap to whole cells with hysteresis, the edited
 // panel keeps its place and the others are pushed down out of its way. Below 600 dp of window
 // width (phone mode) the panels stack in one column and only their heights change. The
 // arithmetic is flow_grid_math.h; these items hold the state, the touches and the layout.
@@ -82,6 +83,8 @@ protected:
 private:
     FlowGaugeGrid* grid() const;
     bool begin_gesture(QPointF scene_pos);
+    // True once a drag moved past the threshold (grabbing the point then when a child holds it).
+    bool pass_tap_threshold(QPointF scene_pos);
     void move_gesture(QPointF scene_pos);
     void end_gesture();
     void update_ghost();
@@ -98,6 +101,8 @@ private:
 
     // The gesture.
     FlowEditMode mode_ = FlowEditMode::None;
+    // A drag not yet past the threshold: the touch may still be a tap for what lies under it.
+    bool tap_pending_ = false;
     QPointF start_scene_;
     QPointF last_scene_;
     GridPlacement start_placement_;

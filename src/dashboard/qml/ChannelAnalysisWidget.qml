@@ -99,6 +99,7 @@ T.ChannelAnalysisWidget {
         }
         Popup {
             id: menu
+            objectName: "cog_menu"
             property var rows: []
             y: panel.height
             x: (panel.width - width) / 2
