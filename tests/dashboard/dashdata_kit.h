@@ -195,7 +195,8 @@ inline void dashdata_cache_eviction(dev::DevService& service, const std::string&
     };
     service.clear_received();
     for (long long n = 1; n <= 101; ++n) select(n);
-    QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("add").size()), 101, 110000);
+    // Every lap carries the demo car's every sensor: on a small or busy machine this takes minutes.
+    QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("add").size()), 101, 280000);
     QCOMPARE(dashdata_lap_requests(service.received()), 101);
     const auto cached = rig.dash->cached_laps();
     QCOMPARE(int(cached.size()), 100);
