@@ -4,6 +4,7 @@
 #include "core/fonts_manager.h"
 #include "core/log.h"
 #include "core/system_settings.h"
+#include "uix/fonts/fonts.h"
 #include "uix/color/qt_color.h"
 #include "uix/kit/sg_kit.h"
 
@@ -430,7 +431,7 @@ void AnalogGauge::resolve_font() {
     try {
         FontsManager fonts(*settings());
         const QString path = fonts.get_local_font_path(md5, style_.value_markers_encoded_font);
-        const int id = QFontDatabase::addApplicationFont(path);
+        const int id = uix::add_application_font(path);
         const QStringList names = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
         if (names.isEmpty()) throw ValueError("the font file holds no font");
         families[md5] = names.front();

@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "core/resources.h"
 #include "core/text.h"
+#include "uix/fonts/fonts.h"
 #include "uix/color/qt_color.h"
 #include "uix/kit/sg_kit.h"
 
@@ -211,7 +212,7 @@ void LinearGauge::resolve_font() {
     const QString path = QString::fromStdString(font_name_);
     const QString file = linear_font_file(path);
     if (!file.isEmpty()) {
-        const int id = QFontDatabase::addApplicationFont(file);
+        const int id = uix::add_application_font(file);
         const QStringList names = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
         if (!names.isEmpty()) family = names.front();
     } else if (!path.contains('/') && !path.endsWith(QStringLiteral(".ttf")) && !path.isEmpty()) {

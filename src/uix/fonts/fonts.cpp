@@ -8,6 +8,8 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QQuickWindow>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
@@ -109,6 +111,16 @@ const QHash<QString, QString>& fa_glyphs() {
 
 }  // namespace
 
+int add_application_font(const QString& path) {
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        for (QWindow* w : QGuiApplication::allWindows()) {
+            if (auto* quick = qobject_cast<QQuickWindow*>(w))
+                QObject::disconnect(app, &QGuiApplication::fontDatabaseChanged, quick, nullptr);
+        }
+    }
+    return QFontDatabase::addApplicationFont(path);
+}
+
 void load_app_fonts() {
     QMutexLocker lock(&fonts_mutex());
     for (const FontFile& file : kFontFiles) {
@@ -116,7 +128,7 @@ void load_app_fonts() {
         if (!families().value(key).isEmpty())
             continue;
         const QString path = resource_find(QString::fromLatin1(file.path));
-        const int id = path.isEmpty() ? -1 : QFontDatabase::addApplicationFont(path);
+        const int id = path.isEmpty() ? -1 : add_application_font(path);
         const QStringList names = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
         if (names.isEmpty()) {
             log_warning("Fonts: Could not load font {}", file.path);

@@ -13,6 +13,14 @@ namespace velmor::uix {
 // leaves its family empty (labels then fall back to the default font). Safe to call again.
 void load_app_fonts();
 
+// Adds a font file to the application's font database; the font id, or -1. Use this and not
+// QFontDatabase::addApplicationFont: a window drawn on its own render thread would otherwise lay
+// its texts out again on that thread at its next frame, dropping font engines the GUI thread
+// made there, and the FreeType faces they share can then be freed under the GUI thread's font
+// table (a crash at the next text laid out with that face). Texts laid out after the call use
+// the new font; the ones already shown keep theirs, as no font they name changed.
+int add_application_font(const QString& path);
+
 // The family of a label weight: "exlight", "light", "regular" or "bold". Any other weight
 // raises ValueError ("Unknown font weight {}").
 QString font_family_for_weight(const QString& weight);

@@ -64,6 +64,8 @@ public:
     const QImage& image() const { return image_; }
     // Counts the image's changes; a window uploads again when it differs from its copy's.
     int generation() const { return generation_; }
+    // Names this atlas for as long as the process runs (never reused, unlike its address).
+    quint64 serial() const { return serial_; }
 
     // The image as a texture of window, uploaded when the window has none of this generation.
     // Render thread only (updatePaintNode), with the GUI thread blocked.

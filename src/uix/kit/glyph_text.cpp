@@ -130,8 +130,10 @@ public:
     }
     QSGTextureMaterial material;
     QSGOpaqueTextureMaterial opaque;
-    // The atlas drawn, held while its texture is in use.
-    std::shared_ptr<GlyphAtlas> atlas;
+    // The atlas drawn, by its serial only: the node is deleted on the render thread, and an
+    // atlas (its font) let go there could free font engines the GUI thread still counts on.
+    // The item holds the atlas, and with it the texture, while the node draws it.
+    quint64 atlas = 0;
     int generation = -1;
     QSGTexture* texture = nullptr;
 };
@@ -250,13 +252,13 @@ QSGNode* GlyphText::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     QQuickWindow* w = window();
     // The window's upload is looked up only when the atlas or its image changed.
     QSGTexture* texture = node->texture;
-    if (node->atlas != atlas_ || node->generation != atlas_->generation()) {
+    if (node->atlas != atlas_->serial() || node->generation != atlas_->generation()) {
         texture = atlas_->texture(w);
         node->generation = atlas_->generation();
     }
-    if (texture != node->texture || node->atlas != atlas_) {
+    if (texture != node->texture || node->atlas != atlas_->serial()) {
         node->texture = texture;
-        node->atlas = atlas_;
+        node->atlas = atlas_->serial();
         node->material.setTexture(texture);
         node->opaque.setTexture(texture);
         node->markDirty(QSGNode::DirtyMaterial);

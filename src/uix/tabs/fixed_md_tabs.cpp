@@ -1,5 +1,6 @@
 #include "uix/tabs/fixed_md_tabs.h"
 
+#include "uix/fonts/fonts.h"
 #include "core/json.h"
 #include "core/log.h"
 #include "core/property.h"
@@ -56,7 +57,7 @@ QString md_icon_font_family() {
     std::call_once(once, [] {
         const QString path = resource_find(QStringLiteral("fonts/materialdesignicons-webfont.ttf"));
         if (path.isEmpty()) return;
-        const int id = QFontDatabase::addApplicationFont(path);
+        const int id = add_application_font(path);
         const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
         if (!families.isEmpty()) family = families.first();
     });
