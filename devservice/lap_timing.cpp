@@ -1,4 +1,5 @@
 #include "devservice/lap_timing.h"
+#include "devservice/vehicle_channels.h"
 
 #include "core/log.h"
 #include "racecalc/track/track_map.h"
@@ -51,7 +52,10 @@ double resolution(std::string_view name) {
         {"LapCount", 1.0},      {"Sector", 1.0},         {"AccelX", 0.01},    {"AccelY", 0.01},
         {"AccelZ", 0.01},       {"Yaw", 0.1},            {"Pitch", 0.1},      {"Roll", 0.1}};
     const auto it = steps.find(name);
-    return it == steps.end() ? 0.0 : it->second;
+    if (it != steps.end()) return it->second;
+    for (const VehicleChannel& c : vehicle_channels())
+        if (c.name == name) return c.resolution;
+    return 0.0;
 }
 
 // A point along a closed outline, by the share of its length driven.
@@ -341,6 +345,9 @@ TimedSession time_session(const SessionPlan& plan) {
     const size_t imu = log.channels.size();
     for (const char* name : {"AccelX", "AccelY", "AccelZ"}) log.channels.emplace_back(name, "G");
     for (const char* name : {"Yaw", "Pitch", "Roll"}) log.channels.emplace_back(name, "deg/s");
+    const size_t vehicle = log.channels.size();
+    for (const VehicleChannel& c : vehicle_channels()) log.channels.emplace_back(c.name, c.unit);
+    VehicleModel car;
     log.channels[0].unit = "ms";
     log.channels[1].unit = "km/h";
     log.data.reset(log.channels.size());
@@ -374,6 +381,8 @@ TimedSession time_session(const SessionPlan& plan) {
         row[imu + 3] = ay * g / std::max(p.speed, 8.0) * 180.0 / M_PI;                       // yaw: the bend's turn rate
         row[imu + 4] = k == 0 ? 0.0 : std::clamp(-3.0 * (ax - last_ax) / dt, -15.0, 15.0);  // nose dips on the brakes
         row[imu + 5] = k == 0 ? 0.0 : std::clamp(4.0 * (ay - last_ay) / dt, -20.0, 20.0);   // body rolls into the bend
+        car.sample(ts, row[1], row[3], row[4], row[5], std::clamp(row[2] / plan.max_rpm, 0.0, 1.0),
+                   std::span<double>(&row[vehicle], vehicle_channels().size()));
         last_speed = p.speed;
         last_ax = ax;
         last_ay = ay;

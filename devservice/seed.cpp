@@ -4,6 +4,7 @@
 #include "devservice/store.h"
 #include "devservice/rest_members.h"
 #include "devservice/lap_timing.h"
+#include "devservice/vehicle_channels.h"
 
 #include <QTime>
 #include <cmath>
@@ -231,7 +232,7 @@ Json standard_channels() {
     auto channel = [](const char* name, const char* units, Json min, Json max, Json precision) {
         return Json{{"name", name}, {"units", units}, {"min", min}, {"max", max}, {"precision", precision}};
     };
-    return Json::array({
+    Json channels = Json::array({
         channel("Speed", "km/h", 0, 320, 1),
         channel("RPM", "rpm", 0, 9500, 0),
         channel("Throttle", "%", 0, 100, 0),
@@ -257,6 +258,12 @@ Json standard_channels() {
         channel("SectorTime", "min", nullptr, nullptr, 6),
         channel("SessionTime", "min", nullptr, nullptr, 6),
     });
+    // The vehicle's sensors after the inertial unit's.
+    Json vehicle = Json::array();
+    for (const VehicleChannel& c : vehicle_channels())
+        vehicle.push_back(channel(c.name.c_str(), c.unit.c_str(), c.min, c.max, c.precision));
+    channels.insert(channels.begin() + 11, vehicle.begin(), vehicle.end());
+    return channels;
 }
 
 bool advance_catalogues(Store& store, const QDateTime& now) {

@@ -3,7 +3,7 @@
 // data signs in through the login dialog, opens the profile editor, the application information
 // and the events browser from the home screen, browses the events (live, recent, upcoming) and
 // the tracks, opens an event, joins it with a device and uploads a log for it, follows a driver,
-// shows a track's events, opens a competitor's dashboard with two laps ticked, and logs out. With VELMOR_SHOTS_DIR set it saves a screenshot of every
+// shows a track's events, opens a competitor's dashboard with two laps ticked beside the car's live lap, and logs out. With VELMOR_SHOTS_DIR set it saves a screenshot of every
 // step at a desktop and a phone size; scripts/walkthrough runs it under Xvfb for that.
 #include "app/app_kit.h"
 #include "app/connection.h"
@@ -299,12 +299,21 @@ private slots:
             shot(app, "07_dashboard_laps", false);
             dashboard->laps_list()->set_lap_ticked(lap_rows[0], true);
             dashboard->laps_list()->set_lap_ticked(lap_rows[1], true);
-            // The two recorded laps (the car's live lap joins them when its stream has begun).
-            auto recorded_selected = [dashboard] {
-                const auto laps = dashboard->data().selected_laps();
-                return int(std::count_if(laps.begin(), laps.end(), [](const SourceRef& l) { return !l.is_live(); }));
+            // The two ticked laps and the car's live lap: the car streams, so its live lap joins the
+            // ticked ones once the live listing names it, which on the REST form comes with the
+            // stream's periodic listing, often after the ticks. Wait for all three, so that
+            // what follows sees the same laps on every run.
+            std::string car;
+            for (const auto& row : dashboard->laps_list()->rows())
+                if (row.kind == dashboard::LapsListViewType::EVENTDEVICE && row.eventdevice) car = dashboard::eventdevice_key(*row.eventdevice);
+            QVERIFY(!car.empty());
+            auto shown_laps = [dashboard, car] {
+                int recorded = 0, live = 0;
+                for (const SourceRef& l : dashboard->data().selected_laps()) (l.is_live() ? live : recorded) += l.session == car;
+                return QStringLiteral("%1 recorded, %2 live").arg(recorded).arg(live);
             };
-            QTRY_COMPARE_WITH_TIMEOUT(recorded_selected(), 2, 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(shown_laps(), QStringLiteral("2 recorded, 1 live"), 15000);
+            QCOMPARE(int(dashboard->data().selected_laps().size()), 3);
             dashboard->laps_panel()->hide(true);
             QTest::qWait(1500);  // the gauges ask for their channels after a short delay
             shot(app, "07_dashboard");
@@ -326,7 +335,7 @@ private slots:
             QVERIFY(video_host);
             auto* video = qobject_cast<gauges::VideoGauge*>(video_host->gauge());
             if (!graphql) {
-                // The two recorded laps, and the live one when the car's stream has begun.
+                // The two recorded laps beside the car's live one.
                 QTRY_VERIFY_WITH_TIMEOUT(video->elements().size() >= 2 && video->initialization_completed(), 30000);
                 const auto laps = dashboard->data().selected_laps();
                 std::vector<SourceRef> recorded;

@@ -239,6 +239,18 @@ private slots:
             shell->data().on_sensor_data(walkthrough_live_message(ed.eventdevice_id, lap.samples[i]));
         QTest::qWait(1000);
         shot(window->get(), driver, "dashboard_charts_live-" + suffix);
+        // The vehicle page live: the car's corners and sensors and the tyre's thermal picture.
+        for (size_t turn = 0; turn < shell->page_collection().screens().size(); ++turn) {
+            if (shell->current_screen()->property("dash_name").toString() == QLatin1String("Vehicle")) break;
+            shell->next_page();
+            if (shell->carousel()) shell->carousel()->finish_slide();
+        }
+        QCOMPARE(shell->current_screen()->property("dash_name").toString(), QStringLiteral("Vehicle"));
+        QTest::qWait(1500);
+        for (size_t i = 600; i < 700 && i < lap.samples.size(); ++i)
+            shell->data().on_sensor_data(walkthrough_live_message(ed.eventdevice_id, lap.samples[i]));
+        QTest::qWait(1000);
+        shot(window->get(), driver, "dashboard_vehicle_live-" + suffix);
 
     }
 };

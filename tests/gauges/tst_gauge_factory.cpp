@@ -39,6 +39,11 @@ QStringList factory_tabs(const std::string& key) {
     return out;
 }
 
+// Overview options: no tyre zones but one at the right rear.
+Json factory_one_zone_at_the_rear_right() {
+    return Json{{"tire_zones_lf", "None"}, {"tire_zones_rf", "None"}, {"tire_zones_lr", "None"}, {"tire_zones_rr", "1"}};
+}
+
 }  // namespace
 
 class TestGaugeFactory : public QObject {
@@ -144,6 +149,18 @@ private slots:
         QTest::newRow("overview from its settings") << Json{{"Gauge Type", {{"gauge", "Overview"}}},
                                                             {"Settings", {{"channel", {"OilTemp", "FuelLevel"}}}}}
                                                     << "Overview" << QStringList{"OilTemp", "FuelLevel"};
+        QTest::newRow("overview without a stored list: its options' defaults")
+            << Json{{"Gauge Type", {{"gauge", "Overview"}}},
+                    {"Settings", {{"overview", {{"overview_prefs", factory_one_zone_at_the_rear_right()}}}}}}
+            << "Overview" << QStringList{"EngineTemp", "OilTemp", "OilPress", "FuelLevel", "TirePressLF", "TirePressRF",
+                                         "TirePressLR", "TirePressRR", "TireTmpRR1"};
+        QTest::newRow("thermal image from its layout")
+            << Json{{"Gauge Type", {{"gauge", "Thermal Image"}}},
+                    {"Settings", {{"thermalimage", {{"thermalimage_prefs", {{"rows", "2"}, {"cols", "2"}, {"pixels_per_channel", "3"}}}}}}}}
+            << "Thermal Image" << QStringList{"Therm1", "Therm2"};
+        QTest::newRow("thermal image from its stored list")
+            << Json{{"Gauge Type", {{"gauge", "Thermal Image"}}}, {"Settings", {{"channel", {"T1", "T2", "T3"}}}}}
+            << "Thermal Image" << QStringList{"T1", "T2", "T3"};
         QTest::newRow("raw channels ask for all") << Json{{"Gauge Type", {{"gauge", "Raw Channels"}}}} << "Raw Channels"
                                                   << QStringList{"*"};
         QTest::newRow("no type") << Json{{"Channel", {{"channel", "RPM"}}}} << "" << QStringList{};
@@ -189,10 +206,10 @@ private slots:
         QVERIFY(analog);
         QVERIFY(qobject_cast<AnalogGauge*>(analog.get()));
         QCOMPARE(analog->parentItem(), &parent);
+        // Every type of the table is built now: none is a placeholder.
         std::unique_ptr<BaseGauge> overview(gauge_factory_create("Overview", {.engine = &engine}, &parent));
-        auto* placeholder = qobject_cast<PlaceholderGauge*>(overview.get());
-        QVERIFY(placeholder);
-        QCOMPARE(placeholder->type_key(), QString("Overview"));
+        QVERIFY(overview);
+        QVERIFY(!qobject_cast<PlaceholderGauge*>(overview.get()));
         QVERIFY(!gauge_factory_create("Nope", {.engine = &engine}, &parent));
         QVERIFY2(LogCapture::warnings().size() == 1, qPrintable(LogCapture::warnings().join('\n')));
     }
@@ -217,6 +234,8 @@ private slots:
         // Without a configuration the map view is its vector renderer.
         QTest::newRow("Map View") << "Map View" << "velmor::gauges::TrackmapGauge" << "";
         QTest::newRow("Track Map") << "Track Map" << "velmor::gauges::TrackmapGauge" << "";
+        QTest::newRow("Overview") << "Overview" << "velmor::gauges::OverviewGauge" << "";
+        QTest::newRow("Thermal Image") << "Thermal Image" << "velmor::gauges::ThermalImageGauge" << "";
         QTest::newRow("Bitmap") << "Bitmap" << "velmor::gauges::BitmapGauge" << "";
     }
     void every_row_makes_its_gauge() {

@@ -3,6 +3,7 @@
 // the GUI thread in order, reconnection after a server restart, the current token at every
 // reconnect). Waits run on a FakeClock.
 #include "core/log.h"
+#include "devservice/vehicle_channels.h"
 #include "devservice/devservice.h"
 #include "devservice/eventbus.h"
 #include "devservice/live_replay.h"
@@ -77,6 +78,13 @@ struct LivestreamFixture {
 };
 
 }  // namespace
+
+// The demo car's vehicle sensors, in the order its rows carry them.
+QStringList live_vehicle_names() {
+    QStringList out;
+    for (const auto& c : velmor::dev::vehicle_channels()) out << QString::fromStdString(c.name);
+    return out;
+}
 
 class TestLivestream : public QObject {
     Q_OBJECT
@@ -626,7 +634,7 @@ void TestLivestream::demo_service_streams_its_recorded_lap_in_both_forms() {
     for (const auto& v : samples.back()["values"])
         names << QString::fromStdString(v["name"].get<std::string>());
     QCOMPARE(names, (QStringList{"Interval", "Speed", "RPM", "Throttle", "Brake", "LateralAcc", "Latitude", "Longitude", "AccelX",
-                                      "AccelY", "AccelZ", "Yaw", "Pitch", "Roll",
+                                      "AccelY", "AccelZ", "Yaw", "Pitch", "Roll"} + live_vehicle_names() + QStringList{
                                  "ElapsedTime", "Distance", "LapTime", "CurrentLap", "LapCount", "Sector", "SectorTime",
                                  "PredTime", "LapDelta"}));
     live.close_connection();

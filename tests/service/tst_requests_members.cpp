@@ -5,6 +5,7 @@
 // matter (refused forms, missing records, answers without the record key, errors raised before
 // anything is sent).
 #include "core/errors.h"
+#include "devservice/vehicle_channels.h"
 #include "devservice/http.h"
 #include "service/api/api_errors.h"
 #include "service/api/member_apis.h"
@@ -275,6 +276,13 @@ std::vector<MemberWireCase> wire_cases(const std::string& base) {
 
 }  // namespace
 
+// The demo car's vehicle sensors, in the order its rows carry them.
+QStringList members_vehicle_names() {
+    QStringList out;
+    for (const auto& c : velmor::dev::vehicle_channels()) out << QString::fromStdString(c.name);
+    return out;
+}
+
 class TestRequestsMembers : public QObject, public velmor::testing::ServiceTest {
     Q_OBJECT
 private:
@@ -538,7 +546,7 @@ private slots:
         QStringList names;
         for (const Json& v : first["values"]) names << q(v["name"].get<std::string>());
         QCOMPARE(names, (QStringList{"Interval", "Speed", "RPM", "Throttle", "Brake", "LateralAcc", "Latitude", "Longitude", "AccelX",
-                                      "AccelY", "AccelZ", "Yaw", "Pitch", "Roll",
+                                      "AccelY", "AccelZ", "Yaw", "Pitch", "Roll"} + members_vehicle_names() + QStringList{
                                       "ElapsedTime", "Distance", "LapTime", "CurrentLap", "LapCount", "Sector", "SectorTime",
                                       "SessionTime", "PredTime", "LapDelta", "Position"}));
         const Json last = parse_json(lines.last().toStdString());

@@ -14,6 +14,8 @@
 #include "gauges/linear/linear_style.h"
 #include "gauges/framework/placeholder_gauge.h"
 #include "gauges/map/map_lap_data.h"
+#include "gauges/overview/overview_prefs.h"
+#include "gauges/thermal/thermal_frames.h"
 
 #include <QQuickItem>
 #include <algorithm>
@@ -57,8 +59,9 @@ const std::vector<GaugeType>& gauge_rows() {
         {"Time Gap", "Time Gap", "TimeGapGauge", {}, time_distance, {}},
         {"Heat Chart", "Heat Chart", "HeatChartGauge", {multi_picker("Channel", false)}, time_distance, {"Channel"}, false,
          HeatChartSettings::rows},
-        {"Thermal Image", "Thermal Image", NOT_BUILT, {view_tab<ThermalImageCustomizationView>("Settings", "ThermalImageCustomizationView")}, {},
-         {"Settings"}},
+        {"Thermal Image", "Thermal Image", "ThermalImageGauge",
+         {view_tab<ThermalImageCustomizationView>("Settings", "ThermalImageCustomizationView")}, {}, {"Settings"}, false, nullptr,
+         nullptr, thermal_channels},
         {"Analog", "Analog", "AnalogGauge",
          {single_picker("Channel"), {"Settings", "AnalogGaugeCustomizationView", make_tab_view<AnalogGaugeCustomizationView>}}, {}, {"Channel"}, false,
          AnalogStyle::rows},
@@ -84,7 +87,8 @@ const std::vector<GaugeType>& gauge_rows() {
         // The old key of the map view: the same row, not offered.
         {"Track Map", "", "TrackmapGauge", map_tabs, GaugeConfig::position_channels, {"Heat"}, true, nullptr,
          map_view_look},
-        {"Overview", "Overview", NOT_BUILT, {view_tab<OverviewCustomizationView>("Settings", "OverviewCustomizationView")}, {}, {"Settings"}},
+        {"Overview", "Overview", "OverviewGauge", {view_tab<OverviewCustomizationView>("Settings", "OverviewCustomizationView")}, {},
+         {"Settings"}, false, nullptr, nullptr, overview_channels},
         {"Bitmap", "Bitmap", "BitmapGauge",
          {single_picker("Channel"), view_tab<BitmapCustomizationView>("Settings", "BitmapCustomizationView")}, {}, {"Channel"}},
         {"IMU", "IMU", "IMUGauge", {}, {"AccelX", "AccelY", "AccelZ", "Yaw", "Pitch", "Roll"}, {}},
@@ -203,13 +207,17 @@ std::vector<std::string> gauge_channels(const Json& config) {
     const auto add = [&out](const std::string& name) {
         if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
     };
-    for (const std::string& tab : row->user_channel_keys) {
-        const Json& channel = config_at(config, {tab.c_str(), "channel"});
-        if (channel.is_string()) {
-            add(channel.get<std::string>());
-        } else if (channel.is_array()) {
-            for (const Json& c : channel)
-                if (c.is_string()) add(c.get<std::string>());
+    if (row->user_channels) {
+        for (const std::string& c : row->user_channels(config)) add(c);
+    } else {
+        for (const std::string& tab : row->user_channel_keys) {
+            const Json& channel = config_at(config, {tab.c_str(), "channel"});
+            if (channel.is_string()) {
+                add(channel.get<std::string>());
+            } else if (channel.is_array()) {
+                for (const Json& c : channel)
+                    if (c.is_string()) add(c.get<std::string>());
+            }
         }
     }
     for (const std::string& c : row->preset_channels) add(c);

@@ -63,6 +63,9 @@ struct GaugeType {
     const StyleRows& (*style)() = nullptr;
     // A config-aware row's look for a configuration (which may be null); null: always look.
     QString (*choose_look)(const Json* config) = nullptr;
+    // The channels the user's settings name, worked out from the configuration (its stored
+    // "channel" list, else the list its options give); null: the user channel tabs' "channel".
+    std::vector<std::string> (*user_channels)(const Json& config) = nullptr;
 };
 
 // The table: its rows in type-list order, and a row by key.

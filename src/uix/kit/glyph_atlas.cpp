@@ -1,5 +1,8 @@
 #include "uix/kit/glyph_atlas.h"
 
+#include <QCoreApplication>
+#include <deque>
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QQuickWindow>
@@ -47,6 +50,15 @@ UploadTable& upload_table() {
 
 std::atomic<quint64> next_atlas_serial{1};
 
+// The atlases GlyphAtlas::shared keeps alive (null until it first keeps one).
+std::deque<std::shared_ptr<velmor::uix::GlyphAtlas>>*& kept_atlases() {
+    static std::deque<std::shared_ptr<velmor::uix::GlyphAtlas>>* kept = nullptr;
+    return kept;
+}
+void kept_atlases_clear() {
+    if (kept_atlases()) kept_atlases()->clear();
+}
+
 int atlas_width_for(const QFont& font) {
     const int px = font.pixelSize() > 0 ? font.pixelSize() : int(std::ceil(QFontMetricsF(font).height()));
     int w = 128;
@@ -89,6 +101,17 @@ std::shared_ptr<GlyphAtlas> GlyphAtlas::shared(const QFont& font, const QColor& 
     for (auto it = atlases.begin(); it != atlases.end();) it = it->expired() ? atlases.erase(it) : std::next(it);
     auto atlas = std::make_shared<GlyphAtlas>(font, color);
     atlases.insert(key, atlas);
+    // The atlases made last stay alive a while, so a text that goes back and forth between a
+    // few colours (a value coloured by its level) draws its glyphs once per colour, not per change.
+    // They go with the application object (a post routine), before any static goes.
+    static std::deque<std::shared_ptr<GlyphAtlas>>* recent = [] {
+        auto* kept = new std::deque<std::shared_ptr<GlyphAtlas>>;
+        qAddPostRoutine([] { kept_atlases_clear(); });
+        return kept;
+    }();
+    kept_atlases() = recent;
+    recent->push_back(atlas);
+    if (recent->size() > KEPT_ATLASES) recent->pop_front();
     return atlas;
 }
 

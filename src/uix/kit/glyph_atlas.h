@@ -44,6 +44,8 @@ public:
 
     // The atlas of that font and colour, drawn once and shared while any holder keeps it.
     static std::shared_ptr<GlyphAtlas> shared(const QFont& font, const QColor& color);
+    // How many of the atlases made last shared() keeps alive when nobody holds them.
+    static constexpr size_t KEPT_ATLASES = 64;
 
     const QFont& font() const { return font_; }
     QColor color() const { return color_; }

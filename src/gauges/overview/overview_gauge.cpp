@@ -1,0 +1,325 @@
+#include "gauges/overview/overview_gauge.h"
+
+#include "uix/color/color_gradient.h"
+#include "uix/color/qt_color.h"
+
+#include <QQuickWindow>
+#include <algorithm>
+#include <cmath>
+
+namespace velmor::gauges {
+
+namespace {
+
+const uix::HeatColorGradient& heat_gradient() {
+    static const uix::HeatColorGradient gradient;
+    return gradient;
+}
+
+QColor heat_color(double fraction) { return uix::to_qcolor(heat_gradient().get_color_value(fraction)); }
+
+QString whole_number_text(double v) { return QString::number(static_cast<long long>(std::llround(v))); }
+
+const QColor BLACK = QColor::fromRgbF(0, 0, 0, 1);
+
+}  // namespace
+
+// ---- OverviewElement ----
+
+OverviewElement::OverviewElement(Kind kind, QString key, QObject* parent)
+    : QObject(parent), kind_(kind), key_(std::move(key)), value_feed_(new uix::GlyphFeed(this)) {
+    // Zones start at 0 (blue); everything else is grey until bound.
+    color_ = kind_ == Kind::TireZone ? heat_color(0.0) : uix::to_qcolor(DISABLED_COLOR);
+    label_color_ = color_;
+    if (kind_ != Kind::TireZone) label_color_ = BLACK;
+    value_ = std::nan("");
+}
+
+void OverviewElement::bind(bool enabled, const QString& units, const OverviewThresholds& thresholds) {
+    thresholds_ = thresholds;
+    const bool changed = enabled != enabled_ || units != units_;
+    enabled_ = enabled;
+    units_ = enabled ? units : QString();
+    value_ = std::nan("");
+    set_text({});
+    if (kind_ == Kind::TireZone) set_colors(heat_color(0.0), heat_color(0.0), 0);
+    else if (kind_ == Kind::Sensor && enabled) set_colors(uix::to_qcolor(LEVEL_COLORS[0]), BLACK, 1);
+    else set_colors(uix::to_qcolor(DISABLED_COLOR), BLACK, 0);
+    if (changed) emit enabledChanged();
+}
+
+void OverviewElement::set_value(double v) {
+    if (!enabled_) return;
+    if (std::isnan(v)) {
+        // A missing sample: no number, the colours as they were.
+        value_ = v;
+        set_text({});
+        return;
+    }
+    switch (kind_) {
+        case Kind::TireZone: {
+            value_ = clamp_heat_value(v, TIRE_MAX_VALUE);
+            const double f = heat_fraction(v, TIRE_MAX_VALUE);
+            const double step = std::floor(f * LABEL_HEAT_STEPS + 0.5) / LABEL_HEAT_STEPS;
+            set_colors(heat_color(f), heat_color(step), 0);
+            set_text(whole_number_text(value_) + QLatin1Char(' ') + units_);
+            break;
+        }
+        case Kind::Brake:
+            value_ = clamp_heat_value(v, BRAKE_MAX_VALUE);
+            set_colors(heat_color(heat_fraction(v, BRAKE_MAX_VALUE)), BLACK, 0);
+            set_text(whole_number_text(value_) + QLatin1Char(' ') + units_);
+            break;
+        case Kind::Pressure:
+            value_ = v;
+            set_text(whole_number_text(v));
+            break;
+        case Kind::Sensor: {
+            value_ = v;
+            const int level = sensor_alert_level(v, thresholds_);
+            set_colors(uix::to_qcolor(LEVEL_COLORS[level - 1]), BLACK, level);
+            set_text(whole_number_text(v) + QLatin1Char(' ') + units_);
+            break;
+        }
+    }
+}
+
+void OverviewElement::set_text(const QString& text) {
+    if (text == value_text_) return;
+    value_text_ = text;
+    value_feed_->set_text(text);
+    emit value_textChanged();
+}
+
+void OverviewElement::set_colors(const QColor& color, const QColor& label, int level) {
+    if (color != color_ || level != alert_level_) {
+        color_ = color;
+        alert_level_ = level;
+        emit colorChanged();
+    }
+    if (label != label_color_) {
+        label_color_ = label;
+        emit label_colorChanged();
+    }
+}
+
+// ---- HeatmapCorner ----
+
+HeatmapCorner::HeatmapCorner(QString suffix, QObject* parent)
+    : QObject(parent),
+      suffix_(std::move(suffix)),
+      brake_(new OverviewElement(OverviewElement::Kind::Brake, QStringLiteral("BrakeTmp"), this)),
+      pressure_(new OverviewElement(OverviewElement::Kind::Pressure, QStringLiteral("TirePress"), this)) {}
+
+QVariantList HeatmapCorner::zone_objects() const {
+    QVariantList out;
+    for (OverviewElement* z : zones_) out.append(QVariant::fromValue(z));
+    return out;
+}
+
+void HeatmapCorner::configure(int zones, bool brake_enabled, bool pressure_enabled) {
+    const bool changed = zones != tire_zones() || brake_enabled != brake_enabled_ || pressure_enabled != tire_pressure_enabled_;
+    if (zones != tire_zones()) {
+        for (OverviewElement* z : zones_) z->deleteLater();
+        zones_.clear();
+        for (int i = 0; i < zones; ++i) {
+            auto* z = new OverviewElement(OverviewElement::Kind::TireZone, QStringLiteral("zone%1").arg(i), this);
+            connect(z, &OverviewElement::colorChanged, this, &HeatmapCorner::zone_colorsChanged);
+            zones_.push_back(z);
+        }
+    }
+    brake_enabled_ = brake_enabled;
+    tire_pressure_enabled_ = pressure_enabled;
+    if (changed) {
+        emit zonesChanged();
+        emit zone_colorsChanged();
+    }
+}
+
+void HeatmapCorner::set_tire_units(const QString& units) {
+    if (units == tire_units_) return;
+    tire_units_ = units;
+    emit zonesChanged();
+}
+
+// ---- OverviewPanel ----
+
+OverviewPanel::OverviewPanel(QObject* parent) : QObject(parent) {
+    for (size_t i = 0; i < OVERVIEW_CORNERS.size(); ++i)
+        corners_[i] = new HeatmapCorner(QString::fromLatin1(OVERVIEW_CORNERS[i].suffix), this);
+    for (const auto& s : OVERVIEW_SENSORS) {
+        auto* e = new OverviewElement(OverviewElement::Kind::Sensor, QString::fromLatin1(s.key), this);
+        connect(e, &OverviewElement::colorChanged, this, &OverviewPanel::refresh_engine_color);
+        sensors_[s.key] = e;
+    }
+    refresh_engine_color();
+}
+
+OverviewElement* OverviewPanel::sensor(const std::string& key) const {
+    const auto it = sensors_.find(key);
+    return it == sensors_.end() ? nullptr : it->second;
+}
+
+void OverviewPanel::bind(const std::map<std::string, ChannelDataPtr>& channel_datas, const Json& prefs) {
+    data_ctxs_.clear();
+    const auto channel = [&](const std::string& name) -> ChannelDataPtr {
+        const auto it = channel_datas.find(name);
+        return it == channel_datas.end() ? nullptr : it->second;
+    };
+    const auto units_of = [](const ChannelDataPtr& d) { return d ? QString::fromStdString(d->units) : QString(); };
+    const std::string tire = overview_option(prefs, "tire_temp_channel_prefix");
+    const std::string brake = overview_option(prefs, "brake_temp_channel_prefix");
+    const std::string press = overview_option(prefs, "tire_pressure_channel_prefix");
+    // Corners in the order front-left, front-right, rear-left, rear-right.
+    for (size_t i = 0; i < OVERVIEW_CORNERS.size(); ++i) {
+        const OverviewCorner& c = OVERVIEW_CORNERS[i];
+        HeatmapCorner* corner = corners_[i];
+        const int zones = overview_zone_count(overview_option(prefs, std::string("tire_zones_") + c.option));
+        const bool brake_on = overview_flag(prefs, std::string("brake_temp_") + c.option + "_en");
+        const bool press_on = overview_flag(prefs, std::string("tire_press_") + c.option + "_en");
+        corner->configure(zones, brake_on, press_on);
+        QString zone_units;
+        for (int z = 0; z < zones; ++z) {
+            const ChannelDataPtr d = channel(tire + c.suffix + std::to_string(z + 1));
+            OverviewElement* e = corner->zones()[size_t(z)];
+            e->bind(d != nullptr, units_of(d));
+            if (d) {
+                data_ctxs_.push_back({d, e});
+                if (zone_units.isEmpty()) zone_units = units_of(d);
+            }
+        }
+        corner->set_tire_units(zone_units);
+        const ChannelDataPtr p = press_on ? channel(press + c.suffix) : nullptr;
+        corner->pressure()->bind(p != nullptr, units_of(p));
+        if (p) data_ctxs_.push_back({p, corner->pressure()});
+        const ChannelDataPtr b = brake_on ? channel(brake + c.suffix) : nullptr;
+        corner->brake()->bind(b != nullptr, units_of(b));
+        if (b) data_ctxs_.push_back({b, corner->brake()});
+    }
+    for (const auto& s : OVERVIEW_SENSORS) {
+        const std::string key = s.key;
+        const ChannelDataPtr d = channel(overview_option(prefs, key + "_channel"));
+        const bool on = overview_flag(prefs, key + "_en");
+        OverviewElement* e = sensors_[key];
+        e->bind(d != nullptr && on, units_of(d), OverviewThresholds::parse(overview_option(prefs, key + "_thresholds")));
+        if (d && on) data_ctxs_.push_back({d, e});
+    }
+    upper_glyph_ = engine_temp()->enabled() || coolant_press()->enabled();
+    lower_glyph_ = oil_temp()->enabled() || oil_press()->enabled();
+    refresh_engine_color();
+    emit boundChanged();
+}
+
+void OverviewPanel::update_data_index(long long index) {
+    if (index < 0) return;
+    const auto i = static_cast<size_t>(index);
+    for (const ChannelDataContext& ctx : data_ctxs_) {
+        if (i >= ctx.channel_data->values.size()) return;  // the host ignores an index past the samples
+        ctx.element->set_value(ctx.channel_data->values[i]);
+    }
+}
+
+void OverviewPanel::refresh_engine_color() {
+    int level = 0;
+    bool any = false;
+    for (OverviewElement* e : {engine_temp(), coolant_press(), oil_temp(), oil_press()}) {
+        if (!e || !e->enabled()) continue;
+        any = true;
+        level = std::max(level, e->alert_level());
+    }
+    const QColor now = !any ? uix::to_qcolor(OverviewElement::DISABLED_COLOR)
+                            : uix::to_qcolor(OverviewElement::LEVEL_COLORS[std::clamp(level, 1, 3) - 1]);
+    if (now == engine_color_) return;
+    engine_color_ = now;
+    emit engine_colorChanged();
+}
+
+// ---- OverviewGauge ----
+
+OverviewGauge::OverviewGauge(QQuickItem* parent) : BaseGauge(parent) { refresh_view(); }
+
+void OverviewGauge::on_gauge_config(const Json& config) {
+    prefs_ = overview_prefs(config);
+    refresh_view();
+}
+
+void OverviewGauge::add_results(const std::vector<std::string>& channels, const GaugeResults& results) {
+    for (const std::string& c : channels) gauge_data_[c];
+    for (const auto& [channel, data] : results) {
+        if (!data) continue;
+        auto& list = gauge_data_[channel];
+        if (std::find(list.begin(), list.end(), data) == list.end()) list.push_back(data);
+    }
+    schedule_refresh_view();
+}
+
+void OverviewGauge::remove_channel(const std::string& channel, const SourceRef& lap) {
+    const auto it = gauge_data_.find(channel);
+    if (it == gauge_data_.end()) return;
+    auto& list = it->second;
+    const auto hit = std::find_if(list.begin(), list.end(), [&](const ChannelDataPtr& d) { return d->source == lap; });
+    if (hit == list.end()) return;
+    list.erase(hit);
+    schedule_refresh_view();
+}
+
+void OverviewGauge::refresh_view() {
+    for (OverviewPanel* p : panels_) p->deleteLater();
+    panels_.clear();
+    panel_laps_.clear();
+    // The held data per lap, laps in order of first appearance.
+    std::vector<std::map<std::string, ChannelDataPtr>> per_lap;
+    for (const auto& [channel, list] : gauge_data_)
+        for (const ChannelDataPtr& d : list) {
+            auto at = std::find(panel_laps_.begin(), panel_laps_.end(), d->source);
+            if (at == panel_laps_.end()) {
+                panel_laps_.push_back(d->source);
+                per_lap.emplace_back();
+                at = panel_laps_.end() - 1;
+            }
+            per_lap[size_t(at - panel_laps_.begin())].emplace(channel, d);
+        }
+    if (per_lap.empty()) per_lap.emplace_back();  // the car with every sensor grey
+    for (const auto& channels : per_lap) {
+        auto* panel = new OverviewPanel(this);
+        panel->bind(channels, prefs_);
+        panels_.push_back(panel);
+    }
+    place_grid();
+    emit panelsChanged();
+}
+
+void OverviewGauge::update_data_index(const SourceRef& lap, long long index) {
+    if (OverviewPanel* p = panel_of(lap)) p->update_data_index(index);
+}
+
+QVariantList OverviewGauge::panel_objects() const {
+    QVariantList out;
+    for (OverviewPanel* p : panels_) out.append(QVariant::fromValue(p));
+    return out;
+}
+
+OverviewPanel* OverviewGauge::panel_of(const SourceRef& lap) const {
+    for (size_t i = 0; i < panel_laps_.size(); ++i)
+        if (panel_laps_[i] == lap) return panels_[i];
+    return nullptr;
+}
+
+bool OverviewGauge::landscape() const {
+    if (const QQuickWindow* w = window()) return w->width() > w->height();
+    return width() >= height();
+}
+
+void OverviewGauge::place_grid() {
+    const OverviewGrid now = overview_grid(int(panel_laps_.size()), landscape());
+    if (now.rows == grid_.rows && now.columns == grid_.columns) return;
+    grid_ = now;
+    emit gridChanged();
+}
+
+void OverviewGauge::geometryChange(const QRectF& now, const QRectF& before) {
+    BaseGauge::geometryChange(now, before);
+    if (now.size() != before.size()) place_grid();
+}
+
+}  // namespace velmor::gauges

@@ -1,0 +1,139 @@
+#include "gauges/overview/overview_prefs.h"
+
+#include "core/text.h"
+#include "gauges/framework/gauge_config.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace velmor::gauges {
+
+namespace {
+
+std::string threshold_number(double v) {
+    // Whole numbers as the tab writes them (210, not 210.0).
+    if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
+    return number_text(v);
+}
+
+void set_default(Json& prefs, const std::string& key, const std::string& value) {
+    if (!prefs.contains(key)) prefs[key] = value;
+}
+
+}  // namespace
+
+OverviewThresholds OverviewThresholds::parse(const std::string& text) {
+    OverviewThresholds t;
+    Json j;
+    try {
+        j = parse_json(text);
+    } catch (const std::exception&) {
+        return t;
+    }
+    if (!j.is_object()) return t;
+    if (const auto w = j.find("warn"); w != j.end() && w->is_number()) t.warn = w->get<double>();
+    if (const auto a = j.find("alert"); a != j.end() && a->is_number()) t.alert = a->get<double>();
+    if (const auto i = j.find("inverted"); i != j.end() && i->is_boolean()) t.inverted = i->get<bool>();
+    return t;
+}
+
+std::string OverviewThresholds::text() const {
+    return "{\"warn\":" + (warn ? threshold_number(*warn) : std::string("null")) +
+           ", \"alert\":" + (alert ? threshold_number(*alert) : std::string("null")) +
+           ", \"inverted\":" + (inverted ? "true" : "false") + "}";
+}
+
+Json overview_prefs_with_defaults(const Json& stored_prefs) {
+    Json prefs = stored_prefs.is_object() ? stored_prefs : Json::object();
+    for (const auto& s : OVERVIEW_SENSORS) {
+        const std::string key = s.key;
+        set_default(prefs, key + "_en", s.enabled);
+        set_default(prefs, key + "_channel", s.channel);
+        set_default(prefs, key + "_thresholds", OverviewThresholds{s.warn, s.alert, s.inverted}.text());
+    }
+    set_default(prefs, "tire_temp_channel_prefix", "TireTmp");
+    set_default(prefs, "brake_temp_channel_prefix", "BrakeTmp");
+    set_default(prefs, "tire_pressure_channel_prefix", "TirePress");
+    for (const auto& c : OVERVIEW_CORNERS) set_default(prefs, std::string("tire_zones_") + c.option, "4");
+    for (const auto& c : OVERVIEW_CORNERS) set_default(prefs, std::string("brake_temp_") + c.option + "_en", "0");
+    for (const auto& c : OVERVIEW_CORNERS) set_default(prefs, std::string("tire_press_") + c.option + "_en", "1");
+    return prefs;
+}
+
+Json overview_prefs(const Json& gauge_config) {
+    return overview_prefs_with_defaults(config_at(gauge_config, {"Settings", "overview", "overview_prefs"}));
+}
+
+std::string overview_option(const Json& prefs, const std::string& key) {
+    if (!prefs.is_object()) return {};
+    const auto it = prefs.find(key);
+    return it != prefs.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool overview_flag(const Json& prefs, const std::string& key) { return overview_option(prefs, key) == "1"; }
+
+int overview_zone_count(const std::string& text) {
+    const std::string t = trimmed(text);
+    int n = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+    if (ec != std::errc() || end != t.data() + t.size() || n < 0) return 0;
+    return std::min(n, OVERVIEW_MAX_ZONES);
+}
+
+std::vector<std::string> overview_channel_list(const Json& prefs) {
+    std::vector<std::string> out;
+    for (const auto& s : OVERVIEW_SENSORS)
+        if (overview_flag(prefs, std::string(s.key) + "_en")) out.push_back(overview_option(prefs, std::string(s.key) + "_channel"));
+    const std::string press = overview_option(prefs, "tire_pressure_channel_prefix");
+    const std::string brake = overview_option(prefs, "brake_temp_channel_prefix");
+    const std::string tire = overview_option(prefs, "tire_temp_channel_prefix");
+    for (const auto& c : OVERVIEW_CORNERS)
+        if (overview_flag(prefs, std::string("tire_press_") + c.option + "_en")) out.push_back(press + c.suffix);
+    for (const auto& c : OVERVIEW_CORNERS)
+        if (overview_flag(prefs, std::string("brake_temp_") + c.option + "_en")) out.push_back(brake + c.suffix);
+    for (const auto& c : OVERVIEW_CORNERS) {
+        const int n = overview_zone_count(overview_option(prefs, std::string("tire_zones_") + c.option));
+        for (int z = 1; z <= n; ++z) out.push_back(tire + c.suffix + std::to_string(z));
+    }
+    return out;
+}
+
+std::vector<std::string> overview_channels(const Json& gauge_config) {
+    const Json& stored = config_at(gauge_config, {"Settings", "channel"});
+    if (stored.is_array()) {
+        std::vector<std::string> out;
+        for (const Json& c : stored)
+            if (c.is_string()) out.push_back(c.get<std::string>());
+        return out;
+    }
+    return overview_channel_list(overview_prefs(gauge_config));
+}
+
+double clamp_heat_value(double value, double max) {
+    if (std::isnan(value)) return 0.0;
+    return std::clamp(value, 0.0, std::max(0.0, max));
+}
+
+double heat_fraction(double value, double max) {
+    if (!(max > 0)) return 0.0;
+    return clamp_heat_value(value, max) / max;
+}
+
+int sensor_alert_level(double value, const OverviewThresholds& t) {
+    if (std::isnan(value)) return 1;
+    const auto past = [&](const std::optional<double>& threshold) {
+        if (!threshold) return false;
+        return t.inverted ? value <= *threshold : value >= *threshold;
+    };
+    if (past(t.alert)) return 3;
+    if (past(t.warn)) return 2;
+    return 1;
+}
+
+OverviewGrid overview_grid(int laps, bool landscape) {
+    if (laps >= 1 && laps <= 3) return landscape ? OverviewGrid{1, laps} : OverviewGrid{laps, 1};
+    return {2, 2};
+}
+
+}  // namespace velmor::gauges
