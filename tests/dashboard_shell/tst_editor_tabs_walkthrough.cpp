@@ -1,7 +1,9 @@
 // The gauge editor's settings tabs on the demo dashboard, in the application's window at a
 // desktop and a phone size: signed in to the in-process devservice, the demo car opened, two
 // recorded laps ticked, then the editor of a map gauge (its Track and Settings tabs), of the video
-// gauge and of a bitmap gauge opened from their pages, and the Bitmap page itself. Writes its
+// gauge, of a bitmap gauge and of the Driver page's analog, digital and linear gauges (their
+// Settings tabs, and the analog one's PRESETS menu) opened from their pages, and the Bitmap page
+// itself. Writes its
 // pictures to VELMOR_SHOTS_DIR (skipped without it); run under a real OpenGL platform:
 //   xvfb-run -a env VELMOR_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb build/bin/tests_dashboard_shell tst_editor_tabs_walkthrough
 #include "core/channels.h"
@@ -28,6 +30,7 @@
 #include "dashboard/dashdata_kit.h"
 #include "support/animation_driver.h"
 #include "support/look_window.h"
+#include "gauges/presets/presets_button.h"
 #include "support/service/service_shots.h"
 #include "support/shots.h"
 #include "support/test_main.h"
@@ -195,7 +198,10 @@ private slots:
         };
         const std::vector<Case> cases{{"Map", "Map View", {"Track", "Settings"}},
                                       {"Video", "Video", {"Settings"}},
-                                      {"Bitmap", "Bitmap", {"Settings"}}};
+                                      {"Bitmap", "Bitmap", {"Settings"}},
+                                      {"Driver", "Analog", {"Settings"}},
+                                      {"Driver", "Digital", {"Settings"}},
+                                      {"Driver", "Bargraph", {"Settings"}}};
         for (const Case& c : cases) {
             QVERIFY2(go_to_page(shell, c.page), c.page);
             QTest::qWait(1200);
@@ -212,7 +218,19 @@ private slots:
                 QVERIFY2(index >= 0, qPrintable(tab));
                 editor->set_current_index(index);
                 QTest::qWait(800);
-                shot(window->get(), driver, QString("editor_%1_%2-").arg(QString(c.page).toLower(), tab.toLower()) + suffix);
+                // The Driver page holds the three styled gauges: named by the gauge there.
+                const QString what = QString(c.page) == "Driver" ? QString::fromStdString(c.type) : QString(c.page);
+                const QString name = QString("editor_%1_%2-").arg(what.toLower(), tab.toLower());
+                shot(window->get(), driver, name + suffix);
+                // A style tab's PRESETS menu.
+                if (auto* presets = editor->findChild<gauges::PresetsButton*>(); presets && c.type == "Analog") {
+                    presets->open_menu();
+                    QTRY_VERIFY(presets->menu());
+                    QTest::qWait(500);
+                    shot(window->get(), driver, QString("editor_%1_presets_menu-").arg(what.toLower()) + suffix);
+                    presets->menu()->dismiss();
+                    QTest::qWait(500);
+                }
             }
             host->customize_dialog()->dismiss();
             for (int i = 0; i < 20 && host->customize_dialog(); ++i) {

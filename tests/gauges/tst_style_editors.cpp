@@ -2,15 +2,23 @@
 // rows (a key added to a table is a control), edits show on the preview at once, CANCEL leaves
 // the configuration byte for byte, SAVE writes it once, pictures and fonts are size-checked and
 // stored inline, the linear orientation moves its direction along, and a saved style applied
-// to another gauge of the type draws the same.
+// to another gauge of the type, directly or as a preset saved on the devservice and imported
+// through the presets button, draws the same; a preset with a faulty style is refused.
 #include "gauges/analog/analog_gauge.h"
 #include "gauges/customization/gauge_style_editor.h"
 #include "gauges/digital/digital_gauge.h"
 #include "gauges/framework/gauge_factory.h"
 #include "gauges/linear/linear_gauge.h"
+#include "gauges/presets/preset_editor.h"
+#include "gauges/presets/preset_lists_views.h"
+#include "gauges/presets/presets_button.h"
+#include "service/api/api.h"
+#include "service/api/registration.h"
+#include "uix/popup/responsive_dialog.h"
 
 #include "support/fake_clock.h"
 #include "support/look_window.h"
+#include "support/service/service_test.h"
 #include "support/shots.h"
 #include "support/test_main.h"
 #include <QBuffer>
@@ -111,9 +119,95 @@ QString write_file(const QTemporaryDir& dir, const QString& name, const QByteArr
 
 }  // namespace
 
-class TestStyleEditors : public QObject {
+class TestStyleEditors : public QObject, public velmor::testing::ServiceTest {
     Q_OBJECT
+
+    std::shared_ptr<VelmorAPI> api_;
+
+    // Signed in on the service's form: the API client with its account and user, handed to the
+    // style tabs made from now on.
+    bool sign_in(const QString& form) {
+        // The devservice starts with the first case that needs it.
+        if (!dev_) start_service();
+        prepare_service();
+        if (form == "graphql") {
+            register_velmor_application("app", "", base(), BACKEND_GRAPHQL, url("/graphql/"));
+            if (!use_graphql_backend()) return false;
+        }
+        api_ = std::make_shared<VelmorAPI>(token_);
+        bool done = false;
+        api_->init_connection([&](const VelmorAccount&, const VelmorUser&) { done = true; },
+                              [&](const std::string&, const Json&, RequestData&) { done = true; });
+        if (!QTest::qWaitFor([&] { return done; }, 10000) || !api_->velmor_user.has_value()) return false;
+        GaugeStyleCustomizationView::preset_host_source() = [api = api_] {
+            PresetHost host;
+            host.velmor = api;
+            return host;
+        };
+        return true;
+    }
+
+    // Waits until a dialog is closed and its fading scrim, toasts and all, are off the window.
+    template <typename Closed>
+    static bool gone(StyleKit& k, Closed closed) {
+        const bool ok = QTest::qWaitFor([&] {
+            k.clock.advance(0.5);
+            return closed();
+        }, 10000);
+        k.clock.advance(5);
+        QTest::qWait(600);
+        return ok;
+    }
+
+    // The tab's style saved as a new preset through its presets button; true once "Saved".
+    static bool save_through_button(StyleKit& k, GaugeStyleCustomizationView* tab, const QString& name) {
+        PresetsButton* button = tab->presets_button();
+        if (!button) return false;
+        tab->save_preset();
+        PresetSaveView* save = button->save_view();
+        if (!save || !button->save_dialog()) return false;
+        save->create_new();
+        if (!save->editor()) return false;
+        save->editor()->set_name(name);
+        bool dismissed = false;
+        auto close = save->on_dismiss;
+        save->on_dismiss = [&dismissed, close] {
+            dismissed = true;
+            if (close) close();
+        };
+        save->save();
+        const bool ok = QTest::qWaitFor([&] { return dismissed; }, 10000) && save->toasts.contains("Saved");
+        return gone(k, [button] { return !button->save_dialog(); }) && ok;
+    }
+
+    // The user's preset of that name imported onto the tab through its button's import dialog
+    // ("Yours", the detail dialog's IMPORT).
+    static bool import_through_button(StyleKit& k, GaugeStyleCustomizationView* tab, const QString& name) {
+        PresetsButton* button = tab->presets_button();
+        if (!button) return false;
+        button->open_import_dialog();
+        PresetBrowserView* browser = button->browser();
+        if (!browser || !browser->yours_tab()) return false;
+        browser->show_tab(1);
+        SharedPresetsView* yours = browser->yours_tab();
+        const auto loaded = [&] {
+            k.clock.advance(0.1);
+            return yours->initialized() && !yours->loading() && yours->presets()->count() > 0;
+        };
+        if (!QTest::qWaitFor(loaded, 10000)) return false;
+        const auto& entries = yours->presets()->entries();
+        const auto it = std::find_if(entries.begin(), entries.end(), [&](const PresetEntry& e) { return e.name() == name; });
+        if (it == entries.end()) return false;
+        browser->open_detail(*it);
+        browser->import_detail();
+        return gone(k, [button] { return !button->import_dialog(); });
+    }
+
 private slots:
+    void cleanupTestCase() {
+        GaugeStyleCustomizationView::preset_host_source() = nullptr;
+        if (dev_) stop_service();
+    }
     // Every labelled key and list entry of a table is one control, by its kind; a key added to
     // a table is a control of the editor without anything else.
     void controls_come_from_the_rows_data() {
@@ -361,18 +455,62 @@ private slots:
         QVERIFY(!b.editor->message().isEmpty());
     }
 
+    // A preset whose style has a fault is refused with the fault as its reason, and the tab's
+    // configuration stays byte for byte.
+    void faulty_preset_is_refused_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("reason");  // a part of the reason
+        QTest::newRow("digital, a word for a number") << "Digital" << R"({"corner_radius_pct": "round"})" << "corner_radius_pct";
+        QTest::newRow("analog, a colour of two entries") << "Analog" << R"({"needle_color": [1, 0]})" << "needle_color";
+        QTest::newRow("linear, no such orientation") << "Linear" << R"({"orientation": "diagonal"})" << "orientation";
+        QTest::newRow("a list for a style") << "Analog" << "[1, 2]" << "dictionary";
+        QTest::newRow("not JSON") << "Linear" << "{visual" << "no style";
+    }
+    void faulty_preset_is_refused() {
+        QFETCH(QString, type);
+        QFETCH(QString, data);
+        QFETCH(QString, reason);
+        StyleKit k(type, {{"Settings", {{"visual_settings", {{"show_needle", true}}}}}});
+        const std::string before = k.root->dump();
+        const Json shown = k.shown();
+        VelmorPreset preset;
+        preset.name = "Faulty";
+        preset.preset_data = data.toStdString();
+        const QString refused = k.tab->import_shared_preset(preset);
+        QVERIFY2(refused.contains(reason), qPrintable(refused));
+        QCOMPARE(k.tab->preset_message(), refused);
+        QCOMPARE(k.root->dump(), before);
+        QCOMPARE(k.shown(), shown);
+    }
+
+    // Saving a preset from a tab without a style says so and opens no save dialog.
+    void saving_without_a_style_says_so() {
+        StyleKit k("Analog", {{"Settings", Json::object()}});
+        QVERIFY(k.tab->presets_button());
+        k.tab->save_preset();
+        QVERIFY(!k.tab->presets_button()->save_dialog());
+    }
+
     // A style saved in the editor of one gauge and applied to another gauge of the type draws
     // the same; before it is applied the two differ.
     void applied_style_draws_the_same_data() {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("key");
-        QTest::newRow("analog") << "Analog" << "Analog";
-        QTest::newRow("digital") << "Digital" << "Digital";
-        QTest::newRow("linear") << "Linear" << "Bargraph";
+        // "direct": apply_style; "rest", "graphql": a preset saved on the service and imported.
+        QTest::addColumn<QString>("path");
+        for (const char* path : {"direct", "rest", "graphql"}) {
+            QTest::newRow(qPrintable(QString("analog ") + path)) << "Analog" << "Analog" << path;
+            QTest::newRow(qPrintable(QString("digital ") + path)) << "Digital" << "Digital" << path;
+            QTest::newRow(qPrintable(QString("linear ") + path)) << "Linear" << "Bargraph" << path;
+        }
     }
     void applied_style_draws_the_same() {
         QFETCH(QString, type);
         QFETCH(QString, key);
+        QFETCH(QString, path);
+        const bool preset = path != "direct";
+        if (preset) QVERIFY(sign_in(path));
         StyleKit k(type, {{"Settings", Json::object()}});
         QVERIFY(k.editor->set_colour(control_of(*k.editor, "background_color"), QColor::fromRgbF(0.9, 0.5, 0.1, 1)));
         const int flag = first_control_of_kind(*k.editor, StyleKind::Flag);
@@ -381,6 +519,8 @@ private slots:
         const Json saved = (*k.root)["Settings"]["visual_settings"];
         k.editor->setVisible(false);
         k.tab->setVisible(false);
+        const QString preset_name = "Style " + type + " " + path;
+        if (preset) QVERIFY(save_through_button(k, k.tab, preset_name));
 
         const auto draw = [&](const Json& config, QPointF at) {
             BaseGauge* g = gauge_factory_create(key.toStdString(), {.engine = &k.w->engine}, k.w->content());
@@ -412,16 +552,66 @@ private slots:
         QVERIFY(shot_of(*other) != a1);
         std::unique_ptr<GaugeStyleCustomizationView> tab(view_of(type, &k.w->engine));
         tab->set_gauge_config(other, "Settings");
-        QVERIFY(tab->apply_style(saved).isEmpty());
+        if (preset) {
+            tab->setParentItem(k.w->content());
+            tab->setVisible(false);
+            QVERIFY(import_through_button(k, tab.get(), preset_name));
+            QVERIFY(tab->preset_message().isEmpty());
+        } else {
+            QVERIFY(tab->apply_style(saved).isEmpty());
+        }
+        QCOMPARE((*other)["Settings"]["visual_settings"], saved);
         const QImage b1 = shot_of(*other);
         // The first gauge drawn again after the other: the digital tiles' texts come out a
         // little differently once another style was drawn, so both are taken after the same.
         const QImage a2 = shot_of({{"Settings", {{"visual_settings", saved}}}});
         if (const QString dir = velmor::testing::shots_dir(); !dir.isEmpty()) {
-            a2.save(dir + "/style_applied_" + type + "_a.png");
-            b1.save(dir + "/style_applied_" + type + "_b.png");
+            a2.save(dir + "/style_applied_" + type + "_" + path + "_a.png");
+            b1.save(dir + "/style_applied_" + type + "_" + path + "_b.png");
         }
         QCOMPARE(b1, a2);
+    }
+
+    // The tab with its presets button, and the button's menu: the type's friendly name in the
+    // rows, Save greyed while no gauge is being edited; written to VELMOR_SHOTS_DIR at desktop and
+    // phone size.
+    void presets_menu_of_the_tab_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("friendly");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("analog desktop") << "Analog" << "Analog Gauge" << QSize(1280, 760);
+        QTest::newRow("digital phone") << "Digital" << "Digital Gauge" << QSize(400, 800);
+        QTest::newRow("linear desktop") << "Linear" << "Linear Gauge" << QSize(1280, 760);
+        QTest::newRow("linear phone") << "Linear" << "Linear Gauge" << QSize(400, 800);
+    }
+    void presets_menu_of_the_tab() {
+        QFETCH(QString, type);
+        QFETCH(QString, friendly);
+        QFETCH(QSize, size);
+        FakeClock clock;
+        auto w = LookWindow::material(size);
+        GaugeConfigRef root = make_gauge_config({{"Settings", Json::object()}});
+        std::unique_ptr<GaugeStyleCustomizationView> tab(view_of(type, &w->engine));
+        tab->setParentItem(w->content());
+        tab->setSize(size);
+        tab->set_gauge_config(root, "Settings");
+        PresetsButton* button = tab->presets_button();
+        QVERIFY(button);
+        QCOMPARE(button->mapping_type(), tab->mapping_type());
+        QCOMPARE(button->mapping_type_friendly(), friendly);
+        QVERIFY(button->property("disable_save_preset").toBool());
+        QVERIFY(w->exposed());
+        QTest::qWait(100);
+        const QString dir = velmor::testing::shots_dir();
+        const QString name = QString("style_presets_%1_%2x%3").arg(type).arg(size.width()).arg(size.height());
+        if (!dir.isEmpty()) velmor::testing::save_shot(w->get(), dir, name);
+        button->open_menu();
+        clock.advance_frame();
+        QTRY_VERIFY(button->menu());
+        clock.advance(1);
+        QTest::qWait(300);
+        if (!dir.isEmpty()) velmor::testing::save_shot(w->get(), dir, name + "_menu");
+        button->menu()->dismiss();
     }
 
     // The editor, its tab and the dialog in a window (the look builds, the dialog opens with the

@@ -8,6 +8,8 @@
 #include "gauges/framework/dashboard_state.h"
 #include "gauges/framework/gauge_factory.h"
 #include "gauges/linear/linear_gauge.h"
+#include "service/api/types/records.h"
+#include "service/presets/preset_manager.h"
 #include "gauges/tiles/tile_grid.h"
 #include "uix/color/qt_color.h"
 #include "uix/popup/dialog_factory.h"
@@ -641,8 +643,86 @@ bool LinearGaugeEditor::choice_offered(const StyleControl& c, const StyleChoice&
 
 // ---- GaugeStyleCustomizationView ----
 
-GaugeStyleCustomizationView::GaugeStyleCustomizationView(const StyleEditorType& type, QString mapping_type, QQuickItem* parent)
-    : BaseGaugeCustomizationView(parent), type_(&type), mapping_type_(std::move(mapping_type)) {}
+GaugeStyleCustomizationView::GaugeStyleCustomizationView(const StyleEditorType& type, QString mapping_type,
+                                                         QString mapping_type_friendly, QQuickItem* parent)
+    : BaseGaugeCustomizationView(parent),
+      type_(&type),
+      mapping_type_(std::move(mapping_type)),
+      mapping_type_friendly_(std::move(mapping_type_friendly)) {
+    if (preset_host_source()) preset_host_ = preset_host_source()();
+}
+
+std::function<PresetHost()>& GaugeStyleCustomizationView::preset_host_source() {
+    static std::function<PresetHost()> source;
+    return source;
+}
+
+void GaugeStyleCustomizationView::attach_presets_button(PresetsButton* button) {
+    presets_button_ = button;
+    if (!button) return;
+    if (preset_host_source()) preset_host_ = preset_host_source()();
+    button->setProperty("mapping_type", mapping_type_);
+    button->setProperty("mapping_type_friendly", mapping_type_friendly_);
+    PresetHost host = preset_host_;
+    if (!host.prefs && settings) host.prefs = settings->user_prefs();
+    button->set_host(std::move(host));
+    QPointer<GaugeStyleCustomizationView> self(this);
+    button->on_import_system_preset = [self](const std::string& id) { if (self) self->import_system_preset(id); };
+    button->on_import_shared_preset = [self](const VelmorPreset& preset) { if (self) self->import_shared_preset(preset); };
+    button->on_save_preset = [self] { if (self) self->save_preset(); };
+    refresh_presets_button();
+}
+
+void GaugeStyleCustomizationView::refresh_presets_button() {
+    if (!presets_button_) return;
+    presets_button_->setProperty("source_widget", QVariant::fromValue<QQuickItem*>(selected_gauge));
+    presets_button_->setProperty("disable_save_preset", selected_gauge == nullptr);
+}
+
+void GaugeStyleCustomizationView::itemChange(ItemChange change, const ItemChangeData& value) {
+    BaseGaugeCustomizationView::itemChange(change, value);
+    // The editor view sets the gauge being edited before it places the tab.
+    if (change == ItemParentHasChanged || change == ItemSceneChange) refresh_presets_button();
+}
+
+QString GaugeStyleCustomizationView::import_refused(const QString& reason) {
+    preset_message_ = reason;
+    uix::toast(QStringLiteral("Preset not imported: ") + reason, uix::Toast::kDefaultDuration, window());
+    return reason;
+}
+
+QString GaugeStyleCustomizationView::import_system_preset(const std::string& mapping_id) {
+    PresetManager* catalogue = preset_host_.preset_manager;
+    const PresetPtr preset = catalogue ? catalogue->get_preset_by_id(Json(mapping_id)) : nullptr;
+    if (!preset) return import_refused(QStringLiteral("no such preset"));
+    const QString fault = apply_style(preset->mapping);
+    if (!fault.isEmpty()) return import_refused(fault);
+    preset_message_.clear();
+    return {};
+}
+
+QString GaugeStyleCustomizationView::import_shared_preset(const VelmorPreset& preset) {
+    Json style;
+    try {
+        style = parse_json(preset.preset_data.value_or(std::string()));
+    } catch (const std::exception&) {
+        return import_refused(QStringLiteral("the preset holds no style"));
+    }
+    const QString fault = apply_style(style);
+    if (!fault.isEmpty()) return import_refused(fault);
+    preset_message_.clear();
+    return {};
+}
+
+void GaugeStyleCustomizationView::save_preset() {
+    const Json current = style();
+    if (current.is_null()) {
+        uix::ok_popup(QString(), QStringLiteral("Please customize the gauge or import a preset before saving this gauge"), {},
+                      window());
+        return;
+    }
+    if (presets_button_) presets_button_->save_preset(current);
+}
 
 Json GaugeStyleCustomizationView::style() const {
     if (!has_gauge_config()) return {};

@@ -18,6 +18,7 @@
 
 #include "gauges/customization/gauge_customization_view.h"
 #include "gauges/framework/style_descriptor.h"
+#include "gauges/presets/presets_button.h"
 
 #include "uix/popup/responsive_dialog.h"
 
@@ -268,8 +269,9 @@ protected:
     bool choice_offered(const StyleControl& c, const StyleChoice& choice) const override;
 };
 
-// The "Settings" tab of a gauge with a style: a button that opens the type's style editor, a
-// slot for the presets button, and the style round trip of presets.
+// The "Settings" tab of a gauge with a style: a button that opens the type's style editor and
+// the presets button (import, save and manage presets of the tab's mapping type), whose imports
+// go through apply_style and whose save takes style().
 class GaugeStyleCustomizationView : public velmor::gauges::BaseGaugeCustomizationView {
     Q_OBJECT
     QML_ELEMENT
@@ -279,10 +281,16 @@ class GaugeStyleCustomizationView : public velmor::gauges::BaseGaugeCustomizatio
     Q_PROPERTY(bool has_style READ has_style NOTIFY styleChanged)
 
 public:
-    GaugeStyleCustomizationView(const StyleEditorType& type, QString mapping_type, QQuickItem* parent = nullptr);
+    GaugeStyleCustomizationView(const StyleEditorType& type, QString mapping_type, QString mapping_type_friendly,
+                                QQuickItem* parent = nullptr);
+
+    // Where the tabs take the API client, the preset catalogue, the preferences and the login
+    // request of their presets button from: set by the running application's dashboard.
+    static std::function<PresetHost()>& preset_host_source();
 
     QString editor_title() const { return type_->title; }
     QString mapping_type() const { return mapping_type_; }
+    QString mapping_type_friendly() const { return mapping_type_friendly_; }
     const StyleEditorType& editor_type() const { return *type_; }
     bool is_configuration_valid() const override { return true; }
 
@@ -303,12 +311,35 @@ public:
     // Made for the editor when the tab has no window (tests): the editor without a dialog.
     GaugeStyleEditor* make_editor();
 
+    // The look hands over its presets button; the tab answers its imports and save requests.
+    Q_INVOKABLE void attach_presets_button(velmor::gauges::PresetsButton* button);
+    PresetsButton* presets_button() const { return presets_button_; }
+    // The button's imports: the preset's style through apply_style. Empty when taken, else the
+    // reason it was refused (also shown as a toast); the tab's style is then unchanged.
+    QString import_system_preset(const std::string& mapping_id);
+    QString import_shared_preset(const VelmorPreset& preset);
+    // The button's save request: the save dialog for the tab's style, or the message that there
+    // is none to save.
+    void save_preset();
+    // The last import refusal (empty after an import that was taken).
+    QString preset_message() const { return preset_message_; }
+
 signals:
     void styleChanged();
 
+protected:
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+
 private:
+    QString import_refused(const QString& reason);
+    void refresh_presets_button();
+
     const StyleEditorType* type_;
     QString mapping_type_;
+    QString mapping_type_friendly_;
+    QPointer<PresetsButton> presets_button_;
+    PresetHost preset_host_;
+    QString preset_message_;
     QPointer<GaugeStyleEditor> editor_;
     QPointer<uix::ResponsiveDialog> dialog_;
 };
@@ -318,8 +349,9 @@ class AnalogGaugeCustomizationView : public velmor::gauges::GaugeStyleCustomizat
     QML_ELEMENT
 public:
     static inline const QString MAPPING_TYPE = QStringLiteral("analog_gauge");
+    static inline const QString MAPPING_TYPE_FRIENDLY = QStringLiteral("Analog Gauge");
     explicit AnalogGaugeCustomizationView(QQuickItem* parent = nullptr)
-        : GaugeStyleCustomizationView(AnalogGaugeEditor::editor_type(), MAPPING_TYPE, parent) {}
+        : GaugeStyleCustomizationView(AnalogGaugeEditor::editor_type(), MAPPING_TYPE, MAPPING_TYPE_FRIENDLY, parent) {}
 };
 
 class DigitalGaugeCustomizationView : public velmor::gauges::GaugeStyleCustomizationView {
@@ -327,8 +359,9 @@ class DigitalGaugeCustomizationView : public velmor::gauges::GaugeStyleCustomiza
     QML_ELEMENT
 public:
     static inline const QString MAPPING_TYPE = QStringLiteral("digital_gauge");
+    static inline const QString MAPPING_TYPE_FRIENDLY = QStringLiteral("Digital Gauge");
     explicit DigitalGaugeCustomizationView(QQuickItem* parent = nullptr)
-        : GaugeStyleCustomizationView(DigitalGaugeEditor::editor_type(), MAPPING_TYPE, parent) {}
+        : GaugeStyleCustomizationView(DigitalGaugeEditor::editor_type(), MAPPING_TYPE, MAPPING_TYPE_FRIENDLY, parent) {}
 };
 
 class LinearGaugeCustomizationView : public velmor::gauges::GaugeStyleCustomizationView {
@@ -336,8 +369,9 @@ class LinearGaugeCustomizationView : public velmor::gauges::GaugeStyleCustomizat
     QML_ELEMENT
 public:
     static inline const QString MAPPING_TYPE = QStringLiteral("linear_gauge");
+    static inline const QString MAPPING_TYPE_FRIENDLY = QStringLiteral("Linear Gauge");
     explicit LinearGaugeCustomizationView(QQuickItem* parent = nullptr)
-        : GaugeStyleCustomizationView(LinearGaugeEditor::editor_type(), MAPPING_TYPE, parent) {}
+        : GaugeStyleCustomizationView(LinearGaugeEditor::editor_type(), MAPPING_TYPE, MAPPING_TYPE_FRIENDLY, parent) {}
 };
 
 }  // namespace velmor::gauges

@@ -277,7 +277,8 @@ void PresetsButton::open_menu() {
                 qmlEngine(self), QStringLiteral("Velmor.Uix"), QStringLiteral("FixedMDDropdownMenu"), self);
             if (!self->menu_) return;
             self->menu_->set_caller(self);
-            self->menu_->set_width_mult(5);
+            // Wide enough for "Manage Digital Gauge presets" in full.
+            self->menu_->set_width_mult(6);
         }
         auto row = [](const QString& text, const QString& icon, bool enabled) {
             QVariantMap r;

@@ -1,20 +1,23 @@
 import QtQuick
+import Velmor.Uix as U
+import Velmor.Uix.Impl as UI
 import Velmor.Gauges.Impl as T
 
-// PRESETS: the Import / Save / Manage menu of the button's mapping type.
+// PRESETS: the Import / Save / Manage menu of the button's mapping type. A filled button of the
+// kit with square corners, like the style editor's button above it.
 T.PresetsButton {
     id: control
 
     objectName: "presets_button"
     implicitWidth: button.implicitWidth
-    implicitHeight: button.implicitHeight
+    implicitHeight: 50
 
-    PresetIconButton {
+    U.NewIconButton {
         id: button
         anchors.fill: parent
-        glyph: "download"
-        text: "PRESETS"
-        highlighted: true
-        onClicked: control.open_menu()
+        icon: UI.Fonts.md("download")
+        label_text: "PRESETS"
+        radius: [0, 0, 0, 0]
+        onOn_release: control.open_menu()
     }
 }

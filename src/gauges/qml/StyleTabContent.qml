@@ -3,12 +3,14 @@ import Velmor.Uix as U
 import Velmor.Uix.Impl as UI
 import Velmor.Gauges.Impl as T
 
-// A styled gauge's "Settings" tab: the button that opens its style editor, and the place of the
-// presets button beside it.
+// A styled gauge's "Settings" tab: the button that opens its style editor and, below it, the
+// presets button of the tab's gauge style.
 Item {
     id: content
 
     property T.GaugeStyleCustomizationView tab: null
+    onTabChanged: if (tab) tab.attach_presets_button(presets)
+    Component.onCompleted: if (tab) tab.attach_presets_button(presets)
 
     Column {
         anchors.centerIn: parent
@@ -23,9 +25,9 @@ Item {
             radius: [0, 0, 0, 0]
             onOn_release: if (content.tab) content.tab.open_editor()
         }
-        // The presets button (import, save, manage gauge-style presets) goes here.
-        Item {
-            objectName: "preset_slot"
+        // Import, save and manage presets of the tab's gauge style.
+        PresetsButton {
+            id: presets
             width: parent.width
             height: 50
         }

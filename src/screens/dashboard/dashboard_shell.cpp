@@ -8,6 +8,7 @@
 #include "dashboard/editors/channel_customize_dialog.h"
 #include "dashboard/layouts/analysis_carousel.h"
 #include "dashboard/pages/dashboard_pages.h"
+#include "gauges/customization/gauge_style_editor.h"
 #include "gauges/editor/gauge_editor_view.h"
 #include "screens/app_main_frame.h"
 #include "screens/dashboard/data_playback_control.h"
@@ -80,6 +81,19 @@ DashboardShell::DashboardShell(QQuickItem* parent) : ScreenBehavior(parent) {
     engine_ = std::make_unique<dashboard::AlertEngine>(data_->dashboard_state());
     // The gauge editor of the dashboard offers no video gauge.
     gauges::GaugeSelectionView::hidden_gauges = {QStringLiteral("Video")};
+    // The presets buttons of the gauge style tabs reach the service and the catalogue through
+    // the running dashboard.
+    gauges::GaugeStyleCustomizationView::preset_host_source() = [guard = QPointer<DashboardShell>(this)] {
+        gauges::PresetHost host;
+        if (!guard) return host;
+        host.velmor = guard->velmor_connection() ? guard->velmor_connection()->velmor() : nullptr;
+        host.preset_manager = guard->preset_manager();
+        host.prefs = guard->settings() ? guard->settings()->user_prefs() : nullptr;
+        host.on_login_request = [guard] {
+            if (guard) emit guard->on_login_request();
+        };
+        return host;
+    };
     // The laps list: colours and the listed-devices callback come from the data side.
     data_->set_laps_list(&laps_list_);
     data_->catalogue = SystemChannels::get_instance();

@@ -94,6 +94,10 @@ void FixedMDDropdownMenu::follow_window(QQuickWindow* window) {
     fill();
 }
 
+namespace {
+constexpr qreal kMenuZ = 1000002;
+}  // namespace
+
 void FixedMDDropdownMenu::open() {
     guarded([&] {
         QQuickWindow* w = caller_ ? caller_->window() : window();
@@ -109,7 +113,8 @@ void FixedMDDropdownMenu::open() {
         setParentItem(w->contentItem());
         setPosition({0, 0});
         follow_window(w);
-        setZ(1000);
+        // Above the popup overlay (z 1000001) too, so that a menu opened from a dialog shows over it.
+        setZ(kMenuZ);
 
         DropdownRequest request;
         if (caller_) request.caller = QRectF(caller_->mapToScene(QPointF(0, 0)), caller_->size());
