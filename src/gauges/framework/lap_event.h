@@ -9,7 +9,9 @@
 #include "core/channels.h"
 #include "core/sourceref.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,6 +23,32 @@ class BaseGauge;
 
 // The channels of one lap handed to a gauge, in request order.
 using GaugeResults = std::vector<std::pair<std::string, ChannelDataPtr>>;
+
+// The channel data a gauge holds, by channel name, each lap's data once.
+struct ChannelDataByName {
+    std::map<std::string, std::vector<ChannelDataPtr>> by_name;
+
+    // Every requested channel gets its entry (a missing one stays empty); data already held is
+    // not added again.
+    void add(const std::vector<std::string>& channels, const GaugeResults& results) {
+        for (const std::string& c : channels) by_name[c];
+        for (const auto& [channel, data] : results) {
+            if (!data) continue;
+            auto& list = by_name[channel];
+            if (std::find(list.begin(), list.end(), data) == list.end()) list.push_back(data);
+        }
+    }
+    // Drops the lap's data of the channel; false when it held none.
+    bool remove(const std::string& channel, const SourceRef& lap) {
+        const auto it = by_name.find(channel);
+        if (it == by_name.end()) return false;
+        auto& list = it->second;
+        const auto hit = std::find_if(list.begin(), list.end(), [&](const ChannelDataPtr& d) { return d->source == lap; });
+        if (hit == list.end()) return false;
+        list.erase(hit);
+        return true;
+    }
+};
 
 enum class LapEventKind {
     lap_added,        // lap joined the laps shown (collection, page, host)

@@ -240,7 +240,7 @@ public:
     int columns() const { return grid_.columns; }
     const Json& prefs() const { return prefs_; }
     // The held data: channel name -> one entry per lap, in arrival order.
-    const std::map<std::string, std::vector<ChannelDataPtr>>& gauge_data() const { return gauge_data_; }
+    const std::map<std::string, std::vector<ChannelDataPtr>>& gauge_data() const { return gauge_data_.by_name; }
 
 signals:
     void panelsChanged();
@@ -254,7 +254,7 @@ private:
     void place_grid();
 
     Json prefs_ = overview_prefs_with_defaults(Json::object());
-    std::map<std::string, std::vector<ChannelDataPtr>> gauge_data_;
+    ChannelDataByName gauge_data_;
     std::vector<OverviewPanel*> panels_;
     std::vector<SourceRef> panel_laps_;
     OverviewGrid grid_;

@@ -102,22 +102,12 @@ void ThermalImageGauge::on_gauge_config(const Json& config) {
 }
 
 void ThermalImageGauge::add_results(const std::vector<std::string>& channels, const GaugeResults& results) {
-    for (const std::string& c : channels) gauge_data_[c];
-    for (const auto& [channel, data] : results) {
-        if (!data) continue;
-        auto& list = gauge_data_[channel];
-        if (std::find(list.begin(), list.end(), data) == list.end()) list.push_back(data);
-    }
+    gauge_data_.add(channels, results);
     schedule_refresh_view();
 }
 
 void ThermalImageGauge::remove_channel(const std::string& channel, const SourceRef& lap) {
-    const auto it = gauge_data_.find(channel);
-    if (it == gauge_data_.end()) return;
-    auto& list = it->second;
-    const auto hit = std::find_if(list.begin(), list.end(), [&](const ChannelDataPtr& d) { return d->source == lap; });
-    if (hit == list.end()) return;
-    list.erase(hit);
+    if (!gauge_data_.remove(channel, lap)) return;
     schedule_refresh_view();
 }
 
@@ -128,7 +118,7 @@ void ThermalImageGauge::refresh_view() {
     views_.clear();
     view_laps_.clear();
     std::vector<std::map<std::string, ChannelDataPtr>> per_lap;
-    for (const auto& [channel, list] : gauge_data_)
+    for (const auto& [channel, list] : gauge_data_.by_name)
         for (const ChannelDataPtr& d : list) {
             auto at = std::find(view_laps_.begin(), view_laps_.end(), d->source);
             if (at == view_laps_.end()) {

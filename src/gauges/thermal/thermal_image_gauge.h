@@ -109,7 +109,7 @@ signals:
 private:
     ThermalSettings settings_;
     bool configured_ = false;
-    std::map<std::string, std::vector<ChannelDataPtr>> gauge_data_;
+    ChannelDataByName gauge_data_;
     std::vector<ThermalImageView*> views_;
     std::vector<SourceRef> view_laps_;
 };
