@@ -1133,6 +1133,8 @@ std::optional<MultipartOperation> parse_multipart_operation(const QByteArray& co
     return out;
 }
 
+QByteArray graphql_lap_data_body(const QByteArray& lines) { return "{\"data\":" + graphql_lap_data_text(lines) + "}"; }
+
 HttpReply graphql_answer(const HttpRequest& request, ApiContext& ctx, GraphqlTokens& tokens) {
     if (request.method != QLatin1String("POST")) return graphql_error_reply(405, "Method not allowed");
     Json operation;
