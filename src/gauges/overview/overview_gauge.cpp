@@ -18,8 +18,6 @@ const uix::HeatColorGradient& heat_gradient() {
 
 QColor heat_color(double fraction) { return uix::to_qcolor(heat_gradient().get_color_value(fraction)); }
 
-QString whole_number_text(double v) { return QString::number(static_cast<long long>(std::llround(v))); }
-
 const QColor BLACK = QColor::fromRgbF(0, 0, 0, 1);
 
 }  // namespace
@@ -41,7 +39,9 @@ void OverviewElement::bind(bool enabled, const QString& units, const OverviewThr
     enabled_ = enabled;
     units_ = enabled ? units : QString();
     value_ = std::nan("");
-    set_text({});
+    shown_fraction_ = std::nan("");
+    shown_step_ = 0;
+    clear_number();
     if (kind_ == Kind::TireZone) set_colors(heat_color(0.0), heat_color(0.0), 0);
     else if (kind_ == Kind::Sensor && enabled) set_colors(uix::to_qcolor(LEVEL_COLORS[0]), BLACK, 1);
     else set_colors(uix::to_qcolor(DISABLED_COLOR), BLACK, 0);
@@ -53,35 +53,61 @@ void OverviewElement::set_value(double v) {
     if (std::isnan(v)) {
         // A missing sample: no number, the colours as they were.
         value_ = v;
-        set_text({});
+        clear_number();
         return;
     }
+    // Colours and texts are worked out only when what they follow changed: most samples move a
+    // value by less than its colour step or its last shown digit.
     switch (kind_) {
-        case Kind::TireZone: {
-            value_ = clamp_heat_value(v, TIRE_MAX_VALUE);
-            const double f = heat_fraction(v, TIRE_MAX_VALUE);
-            const double step = std::floor(f * LABEL_HEAT_STEPS + 0.5) / LABEL_HEAT_STEPS;
-            set_colors(heat_color(f), heat_color(step), 0);
-            set_text(whole_number_text(value_) + QLatin1Char(' ') + units_);
+        case Kind::TireZone:
+        case Kind::Brake: {
+            const double max = kind_ == Kind::TireZone ? TIRE_MAX_VALUE : BRAKE_MAX_VALUE;
+            value_ = clamp_heat_value(v, max);
+            const double f = heat_fraction(v, max);
+            if (f != shown_fraction_) {
+                shown_fraction_ = f;
+                if (kind_ == Kind::TireZone) {
+                    const double step = std::floor(f * LABEL_HEAT_STEPS + 0.5) / LABEL_HEAT_STEPS;
+                    set_colors(heat_color(f), step == shown_step_ ? label_color_ : heat_color(step), 0);
+                    shown_step_ = step;
+                } else {
+                    set_colors(heat_color(f), BLACK, 0);
+                }
+            }
+            show_number(value_);
             break;
         }
-        case Kind::Brake:
-            value_ = clamp_heat_value(v, BRAKE_MAX_VALUE);
-            set_colors(heat_color(heat_fraction(v, BRAKE_MAX_VALUE)), BLACK, 0);
-            set_text(whole_number_text(value_) + QLatin1Char(' ') + units_);
-            break;
         case Kind::Pressure:
             value_ = v;
-            set_text(whole_number_text(v));
+            show_number(v);
             break;
         case Kind::Sensor: {
             value_ = v;
             const int level = sensor_alert_level(v, thresholds_);
-            set_colors(uix::to_qcolor(LEVEL_COLORS[level - 1]), BLACK, level);
-            set_text(whole_number_text(v) + QLatin1Char(' ') + units_);
+            if (level != alert_level_) set_colors(uix::to_qcolor(LEVEL_COLORS[level - 1]), BLACK, level);
+            show_number(v);
             break;
         }
     }
+}
+
+void OverviewElement::show_number(double v) {
+    const long long n = std::llround(v);
+    if (number_shown_ && n == shown_number_) return;
+    number_shown_ = true;
+    shown_number_ = n;
+    QString text = QString::number(n);
+    // A pressure's units are a line of their own.
+    if (kind_ != Kind::Pressure) {
+        text += QLatin1Char(' ');
+        text += units_;
+    }
+    set_text(text);
+}
+
+void OverviewElement::clear_number() {
+    number_shown_ = false;
+    set_text({});
 }
 
 void OverviewElement::set_text(const QString& text) {

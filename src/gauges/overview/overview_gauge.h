@@ -23,6 +23,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -82,6 +83,9 @@ signals:
     void label_colorChanged();
 
 private:
+    // The value as a whole number (with its units but for a pressure), written only when it changed.
+    void show_number(double v);
+    void clear_number();
     void set_text(const QString& text);
     void set_colors(const QColor& color, const QColor& label, int level);
 
@@ -96,6 +100,11 @@ private:
     int alert_level_ = 0;
     double value_ = 0;
     OverviewThresholds thresholds_;
+    // What the text and colours show: the whole number, the heat fraction and the label's step.
+    bool number_shown_ = false;
+    long long shown_number_ = 0;
+    double shown_fraction_ = std::nan("");
+    double shown_step_ = 0;
 };
 
 // One wheel: its tyre zones, its brake and its tyre pressure.

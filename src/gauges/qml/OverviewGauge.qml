@@ -115,12 +115,15 @@ T.OverviewGauge {
             }
             ValueText {
                 objectName: "zone_label"
+                // Fed only while it shows: the label of a tyre of several zones is in the side column.
+                readonly property T.OverviewElement zone: tire_corner.zone_count === 1 && tire_corner.corner
+                                                          ? tire_corner.corner.first_zone : null
                 visible: tire_corner.zone_count === 1
                 y: parent.height + parent.height * 0.2 * 0.125
                 width: parent.width
                 height: parent.height * 0.2 * 0.75
-                feed: tire_corner.corner && tire_corner.corner.first_zone ? tire_corner.corner.first_zone.value_feed : null
-                color: tire_corner.corner && tire_corner.corner.first_zone ? tire_corner.corner.first_zone.label_color : "black"
+                feed: zone ? zone.value_feed : null
+                color: zone ? zone.label_color : "black"
             }
         }
     }
