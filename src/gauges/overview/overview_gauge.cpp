@@ -4,7 +4,9 @@
 #include "uix/color/qt_color.h"
 
 #include <QQuickWindow>
+#include <QStringBuilder>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace velmor::gauges {
@@ -96,13 +98,11 @@ void OverviewElement::show_number(double v) {
     if (number_shown_ && n == shown_number_) return;
     number_shown_ = true;
     shown_number_ = n;
-    QString text = QString::number(n);
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    const QLatin1StringView number(digits, end - digits);
     // A pressure's units are a line of their own.
-    if (kind_ != Kind::Pressure) {
-        text += QLatin1Char(' ');
-        text += units_;
-    }
-    set_text(text);
+    set_text(kind_ == Kind::Pressure ? QString(number) : number % QLatin1Char(' ') % units_);
 }
 
 void OverviewElement::clear_number() {
@@ -121,6 +121,8 @@ void OverviewElement::set_colors(const QColor& color, const QColor& label, int l
     if (color != color_ || level != alert_level_) {
         color_ = color;
         alert_level_ = level;
+        // The tyre drawing redraws once for all the zones a pass changed.
+        if (kind_ == Kind::TireZone) static_cast<HeatmapCorner*>(parent())->zone_color_changed();
         emit colorChanged();
     }
     if (label != label_color_) {
@@ -149,9 +151,7 @@ void HeatmapCorner::configure(int zones, bool brake_enabled, bool pressure_enabl
         for (OverviewElement* z : zones_) z->deleteLater();
         zones_.clear();
         for (int i = 0; i < zones; ++i) {
-            auto* z = new OverviewElement(OverviewElement::Kind::TireZone, QStringLiteral("zone%1").arg(i), this);
-            connect(z, &OverviewElement::colorChanged, this, &HeatmapCorner::zone_colorsChanged);
-            zones_.push_back(z);
+            zones_.push_back(new OverviewElement(OverviewElement::Kind::TireZone, QStringLiteral("zone%1").arg(i), this));
         }
     }
     brake_enabled_ = brake_enabled;
@@ -160,6 +160,12 @@ void HeatmapCorner::configure(int zones, bool brake_enabled, bool pressure_enabl
         emit zonesChanged();
         emit zone_colorsChanged();
     }
+}
+
+void HeatmapCorner::flush_zone_colors() {
+    if (!zone_colors_dirty_) return;
+    zone_colors_dirty_ = false;
+    emit zone_colorsChanged();
 }
 
 void HeatmapCorner::set_tire_units(const QString& units) {
@@ -230,6 +236,7 @@ void OverviewPanel::bind(const std::map<std::string, ChannelDataPtr>& channel_da
         e->bind(d != nullptr && on, units_of(d), OverviewThresholds::parse(overview_option(prefs, key + "_thresholds")));
         if (d && on) data_ctxs_.push_back({d, e});
     }
+    for (HeatmapCorner* corner : corners_) corner->flush_zone_colors();
     upper_glyph_ = engine_temp()->enabled() || coolant_press()->enabled();
     lower_glyph_ = oil_temp()->enabled() || oil_press()->enabled();
     refresh_engine_color();
@@ -240,9 +247,10 @@ void OverviewPanel::update_data_index(long long index) {
     if (index < 0) return;
     const auto i = static_cast<size_t>(index);
     for (const ChannelDataContext& ctx : data_ctxs_) {
-        if (i >= ctx.channel_data->values.size()) return;  // the host ignores an index past the samples
+        if (i >= ctx.channel_data->values.size()) break;  // the host ignores an index past the samples
         ctx.element->set_value(ctx.channel_data->values[i]);
     }
+    for (HeatmapCorner* corner : corners_) corner->flush_zone_colors();
 }
 
 void OverviewPanel::refresh_engine_color() {
@@ -262,7 +270,44 @@ void OverviewPanel::refresh_engine_color() {
 
 // ---- OverviewGauge ----
 
-OverviewGauge::OverviewGauge(QQuickItem* parent) : BaseGauge(parent) { refresh_view(); }
+OverviewGauge::OverviewGauge(QQuickItem* parent) : BaseGauge(parent) {
+    label_atlas_timer_.setSingleShot(true);
+    label_atlas_timer_.setInterval(LABEL_ATLAS_DELAY_MS);
+    connect(&label_atlas_timer_, &QTimer::timeout, this, &OverviewGauge::make_zone_label_atlases);
+    refresh_view();
+}
+
+void OverviewGauge::keep_zone_label_colours(const QFont& font) {
+    const QString key = font.key();
+    for (const KeptLabelFont& k : kept_label_fonts_)
+        if (k.key == key) return;
+    for (const QFont& f : pending_label_fonts_)
+        if (f.key() == key) return;
+    pending_label_fonts_.push_back(font);
+    label_atlas_timer_.start();
+}
+
+void OverviewGauge::make_zone_label_atlases() {
+    // The fonts reported last are the labels' sizes now; those before them passed while the
+    // layout settled.
+    if (pending_label_fonts_.size() > KEPT_LABEL_FONTS)
+        pending_label_fonts_.erase(pending_label_fonts_.begin(), pending_label_fonts_.end() - KEPT_LABEL_FONTS);
+    for (const QFont& font : pending_label_fonts_) {
+        KeptLabelFont kept{font.key(), {}};
+        // The colours a zone label takes: its heat in steps, as OverviewElement works them out.
+        for (int k = 0; k <= OverviewElement::LABEL_HEAT_STEPS; ++k)
+            kept.atlases.push_back(uix::GlyphAtlas::shared(font, heat_color(double(k) / OverviewElement::LABEL_HEAT_STEPS)));
+        kept_label_fonts_.push_back(std::move(kept));
+    }
+    pending_label_fonts_.clear();
+    while (kept_label_fonts_.size() > KEPT_LABEL_FONTS) kept_label_fonts_.pop_front();
+}
+
+std::vector<QString> OverviewGauge::kept_zone_label_fonts() const {
+    std::vector<QString> out;
+    for (const KeptLabelFont& k : kept_label_fonts_) out.push_back(k.key);
+    return out;
+}
 
 void OverviewGauge::on_gauge_config(const Json& config) {
     prefs_ = overview_prefs(config);
