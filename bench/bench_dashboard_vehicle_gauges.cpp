@@ -156,10 +156,11 @@ struct VehicleWindow {
         std::vector<std::string> names;
         for (const auto& [n, d] : results) names.push_back(n);
         gauge->add_results(names, results);
-        // The refresh trigger builds the panels or views, then a few frames settle the looks.
+        // The refresh trigger builds the panels or views, then a few frames settle the looks
+        // (the overview makes its zone labels' atlases a second after their fonts settle).
         QElapsedTimer settle;
         settle.start();
-        while (settle.elapsed() < 600) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (settle.elapsed() < 1500) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         for (int i = 0; i < 10; ++i) frame();
     }
     // Draws one frame, waiting in the event loop (idle, no CPU) until it has ended.
