@@ -278,11 +278,13 @@ OverviewGauge::OverviewGauge(QQuickItem* parent) : BaseGauge(parent) {
 }
 
 void OverviewGauge::keep_zone_label_colours(const QFont& font) {
+    // A label not laid out yet (no height) has no font worth keeping.
+    if (font.pixelSize() <= 1) return;
     const QString key = font.key();
     for (const KeptLabelFont& k : kept_label_fonts_)
         if (k.key == key) return;
-    for (const QFont& f : pending_label_fonts_)
-        if (f.key() == key) return;
+    // The latest report last: the fonts reported last are the labels' fonts now.
+    std::erase_if(pending_label_fonts_, [&](const QFont& f) { return f.key() == key; });
     pending_label_fonts_.push_back(font);
     label_atlas_timer_.start();
 }
