@@ -23,6 +23,7 @@
 #include <QStyleHints>
 #include <QPointingDevice>
 #include <QSGRendererInterface>
+#include <algorithm>
 #include <cmath>
 
 using namespace velmor;
@@ -258,6 +259,40 @@ private slots:
         QCOMPARE(first->placement(), tap ? (GridPlacement{0, 0, 12, 2}) : (GridPlacement{4, 0, 12, 2}));
         QCOMPARE(saved.count(), tap ? 0 : 1);
         if (tap && !option_button) layoutlooks_shot(w, touch ? "layout_grid_cog_menu_touch" : "layout_grid_cog_menu");
+    }
+
+    // Panels that reach below the window: a scroll bar 15 wide on the left; on the locked page
+    // dragging it scrolls to the lowest panel (unlocked, the corner handles under it keep their
+    // touches); a page that fits shows none.
+    void grid_scroll_bar_reaches_the_bottom() {
+        FakeClock clock;
+        LookWindow w({1200, 300});
+        auto* page = layoutlooks_page<FlowGaugeView>(w, "FlowGaugeView", kLayoutLooksGrid);
+        QVERIFY(page);
+        QVERIFY(w.exposed());
+        clock.advance_frame();
+        auto* bar = page->findChild<QQuickItem*>("flow_scroll_bar");
+        auto* flick = page->findChild<QQuickItem*>("zoom_flickable");
+        QVERIFY(bar && flick);
+        QTRY_VERIFY(bar->isVisible());
+        QCOMPARE(bar->x(), 0.0);
+        QCOMPARE(bar->width(), 15.0);
+        QVERIFY(!bar->property("interactive").toBool());
+        page->set_locked(true);
+        QVERIFY(bar->property("interactive").toBool());
+        QCOMPARE(flick->property("contentY").toDouble(), 0.0);
+        const QPoint top = layoutlooks_scene(bar, {7, 10});
+        QTest::mousePress(w.get(), Qt::LeftButton, {}, top);
+        for (int y = 20; y <= 290; y += 30) QTest::mouseMove(w.get(), layoutlooks_scene(bar, {7.0, double(y)}));
+        QTest::mouseRelease(w.get(), Qt::LeftButton, {}, layoutlooks_scene(bar, {7, 290}));
+        // The lowest panel's bottom is in view.
+        double bottom = 0;
+        for (const FlowGaugeGridPanel* panel : page->grid()->panels()) bottom = std::max(bottom, panel->y() + panel->height());
+        QVERIFY(bottom > 300);
+        QTRY_VERIFY(flick->property("contentY").toDouble() + flick->height() >= bottom - 1);
+
+        w.get()->resize(1200, 700);
+        QTRY_VERIFY(!bar->isVisible());
     }
 
     void grid_resize_by_touch_and_phone_mode() {
