@@ -706,6 +706,7 @@ std::optional<std::string> graphql_preset_fields(GraphqlCall& call, Json& row, b
                                             QByteArray::AbortOnBase64DecodingErrors))
             return "previewImageData: is not valid Base64 data";
         row["preview_image_name"] = image_name;
+        row["preview_image_data"] = image_data;  // served again below /media/presets/
     }
     if (text_of(row, "name").trimmed().isEmpty()) return "name: can't be blank";
     try {
