@@ -100,15 +100,25 @@ double round_to(double v, int decimals) {
     return std::round(v * f) / f;
 }
 
+// A test value: in the range, at the precision (a bound off the precision's grid stays itself).
+double test_value_in(double v, const ChannelMeta& range) {
+    return std::clamp(round_to(std::clamp(v, range.min, range.max), range.precision), range.min, range.max);
+}
+
 // The folder a picture or a font was last taken from, kept in the preferences.
 QString picked_folder_option(bool picture) { return picture ? QStringLiteral("import_image_dir") : QStringLiteral("import_font_dir"); }
 
 QString picked_folder(SystemSettings* settings, bool picture) {
     const QString start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (!settings || !settings->user_prefs()) return start;
-    return QString::fromStdString(settings->user_prefs()
-                                      ->get_pref("preferences", picked_folder_option(picture).toStdString(), start.toStdString())
-                                      .value_or(start.toStdString()));
+    try {
+        return QString::fromStdString(settings->user_prefs()
+                                          ->get_pref("preferences", picked_folder_option(picture).toStdString(), start.toStdString())
+                                          .value_or(start.toStdString()));
+    } catch (const std::exception& e) {
+        log_warning("GaugeStyleEditor: no folder kept for the picker: {}", e.what());
+        return start;
+    }
 }
 
 void remember_picked_folder(SystemSettings* settings, bool picture, const QString& file) {
@@ -329,7 +339,7 @@ void GaugeStyleEditor::set_laps(int n) {
 
 void GaugeStyleEditor::set_test_value(double v) {
     if (!std::isfinite(v)) return;
-    v = round_to(std::clamp(v, channel_.min, channel_.max), channel_.precision);
+    v = test_value_in(v, channel_);
     if (v == test_value_) return;
     test_value_ = v;
     show_test_value();
@@ -340,7 +350,7 @@ void GaugeStyleEditor::set_test_range(double min, double max) {
     if (min == channel_.min && max == channel_.max) return;
     channel_.min = min;
     channel_.max = max;
-    test_value_ = round_to(std::clamp(test_value_, min, max), channel_.precision);
+    test_value_ = test_value_in(test_value_, channel_);
     feed_preview();
     refresh_all();
     emit test_rangeChanged();
@@ -369,34 +379,26 @@ void GaugeStyleEditor::set_test_precision(int p) {
     p = std::clamp(p, 0, MAX_TEST_PRECISION);
     if (p == channel_.precision) return;
     channel_.precision = p;
-    test_value_ = round_to(test_value_, p);
+    test_value_ = test_value_in(test_value_, channel_);
     feed_preview();
     refresh_all();
     emit test_rangeChanged();
     emit testsChanged();
 }
 
-void GaugeStyleEditor::set_scale_x(double s) {
-    if (!std::isfinite(s)) return;
-    s = std::clamp(s, MIN_SCALE, MAX_SCALE);
-    if (s == scale_x_) return;
-    scale_x_ = s;
+void GaugeStyleEditor::set_scale_x(double s) { set_scales(s, scale_y_); }
+void GaugeStyleEditor::set_scale_y(double s) { set_scales(scale_x_, s); }
+void GaugeStyleEditor::set_scale(double s) { set_scales(s, s); }
+
+void GaugeStyleEditor::set_scales(double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    x = std::clamp(x, MIN_SCALE, MAX_SCALE);
+    y = std::clamp(y, MIN_SCALE, MAX_SCALE);
+    if (x == scale_x_ && y == scale_y_) return;
+    scale_x_ = x;
+    scale_y_ = y;
     place_preview();
     emit testsChanged();
-}
-
-void GaugeStyleEditor::set_scale_y(double s) {
-    if (!std::isfinite(s)) return;
-    s = std::clamp(s, MIN_SCALE, MAX_SCALE);
-    if (s == scale_y_) return;
-    scale_y_ = s;
-    place_preview();
-    emit testsChanged();
-}
-
-void GaugeStyleEditor::set_scale(double s) {
-    set_scale_x(s);
-    set_scale_y(s);
 }
 
 void GaugeStyleEditor::begin(GaugeStyleCustomizationView* tab) {
@@ -418,7 +420,7 @@ void GaugeStyleEditor::begin(GaugeStyleCustomizationView* tab) {
         }
     // Each opening starts the tests afresh: unscaled, the value well up the range.
     scale_x_ = scale_y_ = 1;
-    test_value_ = round_to(channel_.min + (channel_.max - channel_.min) * 0.6, channel_.precision);
+    test_value_ = test_value_in(channel_.min + (channel_.max - channel_.min) * 0.6, channel_);
     ensure_preview();
     feed_preview();
     // A gauge whose type is being changed to this one starts from the legacy style.

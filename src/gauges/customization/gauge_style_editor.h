@@ -278,6 +278,7 @@ private:
     void show_test_value();
     double lap_value(int lap) const;
     void set_test_range(double min, double max);
+    void set_scales(double x, double y);
     void place_preview();
     void refuse(const QString& text);
     void set_message(const QString& text);

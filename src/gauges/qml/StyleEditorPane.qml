@@ -131,7 +131,7 @@ Item {
                     objectName: "style_test_value"
                     width: parent.width
                     text: "current value"
-                    filter: "float"
+                    filter: pane.editor && pane.editor.test_precision > 0 ? "float" : "int"
                     decimal_places: pane.editor ? pane.editor.test_precision : 0
                     min_value: pane.editor ? pane.editor.test_min : 0
                     max_value: pane.editor ? pane.editor.test_max : 0
