@@ -21,6 +21,7 @@
 #include "uix/popup/responsive_dialog.h"
 #include "uix/system/widget_tree.h"
 
+#include "support/dialog_kit.h"
 #include "support/fake_clock.h"
 #include "support/look_window.h"
 #include "support/service/service_test.h"
@@ -835,6 +836,98 @@ private slots:
         QCOMPARE(k.tab->selected_gauge, gauge.get());
         QCOMPARE(button->property("source_widget").value<QQuickItem*>(), gauge.get());
         k.tab->selected_gauge = nullptr;
+    }
+
+    // Through the editor's own widgets in a window, at desktop and phone size: a maximum typed
+    // into "max value:", the scale slider pressed at a quarter, and (dial and bar) the minor ticks
+    // switch touched while major ticks are off; written to VELMOR_SHOTS_DIR.
+    void test_panel_and_guidance_through_the_widgets_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("analog desktop") << "Analog" << QSize(1280, 760);
+        QTest::newRow("analog phone") << "Analog" << QSize(400, 800);
+        QTest::newRow("digital desktop") << "Digital" << QSize(1280, 760);
+        QTest::newRow("linear phone") << "Linear" << QSize(400, 800);
+    }
+    void test_panel_and_guidance_through_the_widgets() {
+        QFETCH(QString, type);
+        QFETCH(QSize, size);
+        FakeClock clock;
+        auto w = LookWindow::material(size);
+        GaugeConfigRef root = make_gauge_config({{"Settings", Json::object()}});
+        std::unique_ptr<GaugeStyleCustomizationView> tab(view_of(type, &w->engine));
+        tab->setParentItem(w->content());
+        tab->setSize(size);
+        tab->set_gauge_config(root, "Settings");
+        tab->open_editor();
+        GaugeStyleEditor* e = tab->editor();
+        QVERIFY(e && w->exposed());
+        QQuickWindow* win = w->get();
+        clock.advance(1);
+        QTest::qWait(300);
+        const QString dir = velmor::testing::shots_dir();
+        const QString name = QString("style_tests_%1_%2x%3").arg(type).arg(size.width()).arg(size.height());
+        // The tests scrolled to the item, where the pane is short.
+        const auto into_view = [&](QQuickItem* item) {
+            QQuickItem* tests = velmor::testing::find_named(e, "style_tests");
+            auto* flick = tests ? tests->parentItem()->parentItem() : nullptr;
+            if (flick && flick->property("contentY").isValid())
+                flick->setProperty("contentY", std::max(0.0, std::min(item->mapToItem(tests, QPointF()).y(),
+                                                                      tests->height() - flick->height())));
+            velmor::testing::render_frame(win);
+        };
+
+        QQuickItem* max_field = velmor::testing::find_named(e, "style_test_max");
+        QVERIFY(max_field);
+        into_view(max_field);
+        QTest::mouseClick(win, Qt::LeftButton, {}, velmor::testing::centre_of(max_field));
+        QTRY_VERIFY(max_field->property("field_focus").toBool());
+        QTest::keyClick(win, Qt::Key_End);
+        for (int i = 0; i < 6; ++i) QTest::keyClick(win, Qt::Key_Backspace);
+        velmor::testing::type_text(win, "180");
+        QCOMPARE(e->test_max(), 180.0);
+        QVERIFY(e->test_value() <= 180);
+        QQuickItem* value_slider = velmor::testing::find_named(velmor::testing::find_named(e, "style_test_value"), "md_slider");
+        QVERIFY(value_slider);
+        QCOMPARE(value_slider->property("to").toDouble(), 180.0);
+
+        QQuickItem* scale = velmor::testing::find_named(e, e->scale_xy() ? "style_test_scale_x" : "style_test_scale");
+        QQuickItem* scale_slider = velmor::testing::find_named(scale, "md_slider");
+        QVERIFY(scale_slider);
+        into_view(scale_slider);
+        const QSizeF before = e->preview()->size();
+        QTest::mouseClick(win, Qt::LeftButton, {},
+                          scale_slider->mapToScene(QPointF(scale_slider->width() * 0.25, scale_slider->height() / 2)).toPoint());
+        QTRY_VERIFY(e->scale_x() < 0.8);
+        QVERIFY(e->preview()->size().width() < before.width());
+        clock.advance(1);
+        QTest::qWait(200);
+        if (!dir.isEmpty()) velmor::testing::save_shot(win, dir, name);
+
+        const int minor = control_of(*e, "show_minor_ticks");
+        if (minor < 0) return;
+        QVERIFY(e->set_flag(control_of(*e, "show_major_ticks"), false));
+        QQuickItem* list = velmor::testing::find_named(e, "style_control_list");
+        QVERIFY(list);
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, minor), Q_ARG(int, 1 /* Beginning */));
+        velmor::testing::render_frame(win);
+        QQuickItem* toggle = nullptr;
+        QTRY_VERIFY((toggle = velmor::testing::find_named(velmor::testing::find_named(list, QString("style_control_%1").arg(minor)),
+                                                          "label_switch_toggle")));
+        QTest::mouseClick(win, Qt::LeftButton, {}, velmor::testing::centre_of(toggle));
+        QCOMPARE(e->message(), QString("To display 'minor ticks' you need to enable 'major ticks'"));
+        QTRY_VERIFY(!toggle->property("checked").toBool());
+        clock.advance(0.5);
+        QTest::qWait(300);
+        if (!dir.isEmpty()) velmor::testing::save_shot(win, dir, name + "_toast");
+        // Once major ticks are on, the same touch is taken.
+        QVERIFY(e->set_flag(control_of(*e, "show_major_ticks"), true));
+        velmor::testing::render_frame(win);
+        const bool was = e->working_style()["show_minor_ticks"].get<bool>();
+        QTest::mouseClick(win, Qt::LeftButton, {}, velmor::testing::centre_of(toggle));
+        QCOMPARE(e->working_style()["show_minor_ticks"].get<bool>(), !was);
+        QCOMPARE(toggle->property("checked").toBool(), !was);
+        e->cancel();
     }
 
     // Saving a preset from a tab without a style says so and opens no save dialog.

@@ -747,6 +747,8 @@ const StyleEditorType& AnalogGaugeEditor::editor_type() {
         .type_key = "Analog",
         .title = QStringLiteral("Analog Gauge Editor"),
         .cache_key = QStringLiteral("analog_gauge_editor_popup"),
+        .mapping_type = QStringLiteral("analog_gauge"),
+        .mapping_type_friendly = QStringLiteral("Analog Gauge"),
         .rows = AnalogStyle::rows,
         .shown_style = shown_style_of<AnalogGauge>,
         .legacy_style = [](const BaseGauge& g) {
@@ -788,6 +790,8 @@ const StyleEditorType& DigitalGaugeEditor::editor_type() {
         .type_key = "Digital",
         .title = QStringLiteral("Digital Gauge Editor"),
         .cache_key = QStringLiteral("digital_gauge_editor_popup"),
+        .mapping_type = QStringLiteral("digital_gauge"),
+        .mapping_type_friendly = QStringLiteral("Digital Gauge"),
         .rows = DigitalStyle::rows,
         .shown_style = shown_style_of<DigitalGauge>,
         .legacy_style = [](const BaseGauge&) { return DigitalGauge::legacy_mode_visual_settings().to_stored_json(); },
@@ -807,6 +811,8 @@ const StyleEditorType& LinearGaugeEditor::editor_type() {
         .type_key = "Bargraph",
         .title = QStringLiteral("Linear Gauge Editor"),
         .cache_key = QStringLiteral("linear_gauge_editor_popup"),
+        .mapping_type = QStringLiteral("linear_gauge"),
+        .mapping_type_friendly = QStringLiteral("Linear Gauge"),
         .rows = LinearStyle::rows,
         .shown_style = shown_style_of<LinearGauge>,
         .legacy_style = [](const BaseGauge&) { return LinearGauge::legacy_mode_visual_settings().to_stored_json(); },
@@ -850,12 +856,8 @@ bool LinearGaugeEditor::choice_offered(const StyleControl& c, const StyleChoice&
 
 // ---- GaugeStyleCustomizationView ----
 
-GaugeStyleCustomizationView::GaugeStyleCustomizationView(const StyleEditorType& type, QString mapping_type,
-                                                         QString mapping_type_friendly, QQuickItem* parent)
-    : BaseGaugeCustomizationView(parent),
-      type_(&type),
-      mapping_type_(std::move(mapping_type)),
-      mapping_type_friendly_(std::move(mapping_type_friendly)) {
+GaugeStyleCustomizationView::GaugeStyleCustomizationView(const StyleEditorType& type, QQuickItem* parent)
+    : BaseGaugeCustomizationView(parent), type_(&type) {
     if (preset_host_source()) preset_host_ = preset_host_source()();
 }
 
@@ -868,8 +870,8 @@ void GaugeStyleCustomizationView::attach_presets_button(PresetsButton* button) {
     presets_button_ = button;
     if (!button) return;
     if (preset_host_source()) preset_host_ = preset_host_source()();
-    button->setProperty("mapping_type", mapping_type_);
-    button->setProperty("mapping_type_friendly", mapping_type_friendly_);
+    button->setProperty("mapping_type", type_->mapping_type);
+    button->setProperty("mapping_type_friendly", type_->mapping_type_friendly);
     PresetHost host = preset_host_;
     if (!host.prefs && settings) host.prefs = settings->user_prefs();
     button->set_host(std::move(host));

@@ -70,6 +70,8 @@ struct StyleEditorType {
     std::string type_key;                 // the gauge table's key ("Analog", "Digital", "Bargraph")
     QString title;                        // "Analog Gauge Editor"
     QString cache_key;                    // "analog_gauge_editor_popup"
+    QString mapping_type;                 // the presets' type: "analog_gauge"
+    QString mapping_type_friendly;        // and its name on the presets button: "Analog Gauge"
     const StyleRows& (*rows)() = nullptr;
     // The style a gauge of the type shows and its legacy style, in the stored form.
     Json (*shown_style)(const BaseGauge&) = nullptr;
@@ -357,16 +359,15 @@ class GaugeStyleCustomizationView : public velmor::gauges::BaseGaugeCustomizatio
     Q_PROPERTY(bool has_style READ has_style NOTIFY styleChanged)
 
 public:
-    GaugeStyleCustomizationView(const StyleEditorType& type, QString mapping_type, QString mapping_type_friendly,
-                                QQuickItem* parent = nullptr);
+    explicit GaugeStyleCustomizationView(const StyleEditorType& type, QQuickItem* parent = nullptr);
 
     // Where the tabs take the API client, the preset catalogue, the preferences and the login
     // request of their presets button from: set by the running application's dashboard.
     static std::function<PresetHost()>& preset_host_source();
 
     QString editor_title() const { return type_->title; }
-    QString mapping_type() const { return mapping_type_; }
-    QString mapping_type_friendly() const { return mapping_type_friendly_; }
+    QString mapping_type() const { return type_->mapping_type; }
+    QString mapping_type_friendly() const { return type_->mapping_type_friendly; }
     const StyleEditorType& editor_type() const { return *type_; }
     bool is_configuration_valid() const override { return true; }
 
@@ -416,8 +417,6 @@ private:
     void refresh_presets_button();
 
     const StyleEditorType* type_;
-    QString mapping_type_;
-    QString mapping_type_friendly_;
     QPointer<PresetsButton> presets_button_;
     PresetHost preset_host_;
     QString preset_message_;
@@ -431,30 +430,24 @@ class AnalogGaugeCustomizationView : public velmor::gauges::GaugeStyleCustomizat
     Q_OBJECT
     QML_ELEMENT
 public:
-    static inline const QString MAPPING_TYPE = QStringLiteral("analog_gauge");
-    static inline const QString MAPPING_TYPE_FRIENDLY = QStringLiteral("Analog Gauge");
-    explicit AnalogGaugeCustomizationView(QQuickItem* parent = nullptr)
-        : GaugeStyleCustomizationView(AnalogGaugeEditor::editor_type(), MAPPING_TYPE, MAPPING_TYPE_FRIENDLY, parent) {}
+    static inline const QString& MAPPING_TYPE = AnalogGaugeEditor::editor_type().mapping_type;
+    explicit AnalogGaugeCustomizationView(QQuickItem* parent = nullptr) : GaugeStyleCustomizationView(AnalogGaugeEditor::editor_type(), parent) {}
 };
 
 class DigitalGaugeCustomizationView : public velmor::gauges::GaugeStyleCustomizationView {
     Q_OBJECT
     QML_ELEMENT
 public:
-    static inline const QString MAPPING_TYPE = QStringLiteral("digital_gauge");
-    static inline const QString MAPPING_TYPE_FRIENDLY = QStringLiteral("Digital Gauge");
-    explicit DigitalGaugeCustomizationView(QQuickItem* parent = nullptr)
-        : GaugeStyleCustomizationView(DigitalGaugeEditor::editor_type(), MAPPING_TYPE, MAPPING_TYPE_FRIENDLY, parent) {}
+    static inline const QString& MAPPING_TYPE = DigitalGaugeEditor::editor_type().mapping_type;
+    explicit DigitalGaugeCustomizationView(QQuickItem* parent = nullptr) : GaugeStyleCustomizationView(DigitalGaugeEditor::editor_type(), parent) {}
 };
 
 class LinearGaugeCustomizationView : public velmor::gauges::GaugeStyleCustomizationView {
     Q_OBJECT
     QML_ELEMENT
 public:
-    static inline const QString MAPPING_TYPE = QStringLiteral("linear_gauge");
-    static inline const QString MAPPING_TYPE_FRIENDLY = QStringLiteral("Linear Gauge");
-    explicit LinearGaugeCustomizationView(QQuickItem* parent = nullptr)
-        : GaugeStyleCustomizationView(LinearGaugeEditor::editor_type(), MAPPING_TYPE, MAPPING_TYPE_FRIENDLY, parent) {}
+    static inline const QString& MAPPING_TYPE = LinearGaugeEditor::editor_type().mapping_type;
+    explicit LinearGaugeCustomizationView(QQuickItem* parent = nullptr) : GaugeStyleCustomizationView(LinearGaugeEditor::editor_type(), parent) {}
 };
 
 }  // namespace velmor::gauges

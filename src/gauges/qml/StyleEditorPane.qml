@@ -99,7 +99,8 @@ Item {
             objectName: "style_preview_area"
             y: previewTitle.height + 4
             width: previewPane.width
-            height: (previewPane.height - y) * (pane.wide ? 0.62 : 0.7)
+            // The tests below take half the pane.
+            height: previewPane.height * 0.5 - y - 6
             color: Qt.rgba(1, 1, 1, 0.15)
             clip: true
             Item {
