@@ -930,6 +930,38 @@ private slots:
         e->cancel();
     }
 
+    // SAVE pressed in the editor's dialog: the preset saved next takes its picture from the
+    // preview, which shows the saved look.
+    void preset_picture_after_save_shows_the_edit() {
+        FakeClock clock;
+        auto w = LookWindow::material({1280, 760});
+        GaugeConfigRef root = make_gauge_config({{"Settings", Json::object()}});
+        std::unique_ptr<GaugeStyleCustomizationView> tab(view_of("Digital", &w->engine));
+        tab->setParentItem(w->content());
+        tab->setSize({1280, 760});
+        tab->set_gauge_config(root, "Settings");
+        tab->open_editor();
+        GaugeStyleEditor* e = tab->editor();
+        QVERIFY(e && w->exposed());
+        QVERIFY(e->set_colour(control_of(*e, "background_color"), QColor(250, 130, 20)));
+        clock.advance(1);
+        QTest::qWait(200);
+        QVERIFY(velmor::testing::click_button(w->get(), "SAVE"));
+        QVERIFY(tab->style().is_object());
+        QCOMPARE(tab->selected_gauge, e->preview());
+        QVERIFY(QTest::qWaitFor([&] {
+            clock.advance(0.5);
+            return !tab->dialog()->is_open();
+        }, 5000));
+        tab->save_preset();
+        PresetSaveView* save = tab->presets_button() ? tab->presets_button()->save_view() : nullptr;
+        QVERIFY(save);
+        QTRY_VERIFY(!save->captured_image().isNull());
+        const QImage picture = save->captured_image();
+        QCOMPARE(picture.pixelColor(picture.width() / 2, picture.height() / 8).rgb(), QColor(250, 130, 20).rgb());
+        if (auto* d = tab->presets_button()->save_dialog()) d->dismiss();
+    }
+
     // Saving a preset from a tab without a style says so and opens no save dialog.
     void saving_without_a_style_says_so() {
         StyleKit k("Analog", {{"Settings", Json::object()}});
