@@ -958,7 +958,12 @@ private slots:
         QVERIFY(save);
         QTRY_VERIFY(!save->captured_image().isNull());
         const QImage picture = save->captured_image();
-        QCOMPARE(picture.pixelColor(picture.width() / 2, picture.height() / 8).rgb(), QColor(250, 130, 20).rgb());
+        if (const QString dir = velmor::testing::shots_dir(); !dir.isEmpty()) picture.save(dir + "/style_preset_picture.png");
+        // Most of it is the saved background (the texts and the outline are the rest).
+        qsizetype orange = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) orange += picture.pixelColor(x, y).rgb() == QColor(250, 130, 20).rgb();
+        QVERIFY2(orange > picture.width() * picture.height() / 2, qPrintable(QString::number(orange)));
         if (auto* d = tab->presets_button()->save_dialog()) d->dismiss();
     }
 
