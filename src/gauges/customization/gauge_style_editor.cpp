@@ -9,6 +9,7 @@
 #include "gauges/framework/gauge_factory.h"
 #include "gauges/framework/gauge_fonts.h"
 #include "gauges/linear/linear_gauge.h"
+#include "gauges/presets/preset_editor.h"
 #include "service/api/types/records.h"
 #include "service/presets/preset_manager.h"
 #include "gauges/tiles/tile_grid.h"
@@ -28,6 +29,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QQmlEngine>
+#include <QQuickItemGrabResult>
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <algorithm>
@@ -958,7 +960,8 @@ void GaugeStyleCustomizationView::attach_presets_button(PresetsButton* button) {
 
 void GaugeStyleCustomizationView::refresh_presets_button() {
     if (!presets_button_) return;
-    presets_button_->setProperty("source_widget", QVariant::fromValue<QQuickItem*>(selected_gauge));
+    // The preview's picture was taken at its SAVE; its closed dialog gives none.
+    presets_button_->setProperty("source_widget", QVariant::fromValue<QQuickItem*>(shows_preview() ? nullptr : selected_gauge));
     presets_button_->setProperty("disable_save_preset", selected_gauge == nullptr);
 }
 
@@ -1004,7 +1007,10 @@ void GaugeStyleCustomizationView::save_preset() {
                       window());
         return;
     }
-    if (presets_button_) presets_button_->save_preset(current);
+    if (!presets_button_) return;
+    presets_button_->save_preset(current);
+    if (shows_preview() && !saved_look_.isNull())
+        if (PresetSaveView* view = presets_button_->save_view()) view->set_captured_image(saved_look_);
 }
 
 Json GaugeStyleCustomizationView::style() const {
@@ -1046,6 +1052,15 @@ void GaugeStyleCustomizationView::take_preview(BaseGauge* preview) {
         });
     }
     selected_gauge = preview;
+    // Taken now, while the dialog still shows it.
+    saved_look_ = {};
+    if (preview->window() && preview->isVisible() && !preview->size().isEmpty())
+        if (QSharedPointer<QQuickItemGrabResult> grab = preview->grabToImage()) {
+            QPointer<GaugeStyleCustomizationView> self(this);
+            connect(grab.data(), &QQuickItemGrabResult::ready, this, [self, grab] {
+                if (self) self->saved_look_ = grab->image();
+            });
+        }
     refresh_presets_button();
 }
 

@@ -27,6 +27,7 @@
 
 #include <QAbstractListModel>
 #include <QColor>
+#include <QImage>
 #include <QPointer>
 #include <QSize>
 #include <QSizeF>
@@ -435,6 +436,9 @@ private:
     QPointer<uix::ResponsiveDialog> dialog_;
     QPointer<BaseGauge> preview_;
     BaseGauge* edited_gauge_ = nullptr;
+    // The preview's picture taken at the SAVE that made it the tab's gauge (its dialog closes, so
+    // it cannot be grabbed later): a preset saved from it carries this picture.
+    QImage saved_look_;
 };
 
 class AnalogGaugeCustomizationView : public velmor::gauges::GaugeStyleCustomizationView {
