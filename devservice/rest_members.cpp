@@ -196,10 +196,7 @@ HttpReply lap_data_reply(const Json& lap, const ApiContext& ctx) {
         SessionPlan plan = SessionPlan::from_json(trace);
         if (const Json* venue = ctx.store.row("venues", int_of(trace, "venue_id")))
             plan.venue = *venue;
-        const auto session = timed_session(plan);
-        const auto index = static_cast<size_t>(trace.value("lap_index", 0));
-        if (index < session->laps.size())
-            reply.body = lap_lines(session->log, session->laps[index]);
+        reply.body = session_lap_lines(plan, static_cast<size_t>(trace.value("lap_index", 0)));
     }
     return reply;
 }
