@@ -1,9 +1,13 @@
 // The style editors of the analog, digital and linear gauges: the controls come from the style
 // rows (a key added to a table is a control), edits show on the preview at once, CANCEL leaves
 // the configuration byte for byte, SAVE writes it once, pictures and fonts are size-checked and
-// stored inline, the linear orientation moves its direction along, and a saved style applied
+// stored inline (the pickers start where the last file came from), flags that need another say
+// so, the drawing range says what it adjusted, the test panel drives the preview's range,
+// precision, scale and laps, a SAVE makes the preview the tab's gauge, the linear orientation
+// moves its direction along, and a saved style applied
 // to another gauge of the type, directly or as a preset saved on the devservice and imported
 // through the presets button, draws the same; a preset with a faulty style is refused.
+#include "core/system_settings.h"
 #include "gauges/analog/analog_gauge.h"
 #include "gauges/customization/gauge_style_editor.h"
 #include "gauges/digital/digital_gauge.h"
@@ -15,12 +19,13 @@
 #include "service/api/api.h"
 #include "service/api/registration.h"
 #include "uix/popup/responsive_dialog.h"
+#include "uix/system/widget_tree.h"
 
-#include "core/system_settings.h"
 #include "uix/menu/fixed_md_dropdown_menu.h"
 #include "uix/picker/texture_factory.h"
 #include "uix/picker/texture_selector.h"
 
+#include "support/dialog_kit.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/look_window.h"
@@ -32,7 +37,9 @@
 #include <QDir>
 #include <QCryptographicHash>
 #include <QSGRendererInterface>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <set>
 
@@ -140,6 +147,28 @@ QString write_file(const QTemporaryDir& dir, const QString& name, const QByteArr
     f.open(QIODevice::WriteOnly);
     f.write(bytes);
     return path;
+}
+
+// What each simulated lap shows on the preview, lap 0 first.
+std::vector<double> shown_lap_values(const GaugeStyleEditor& e) {
+    std::vector<double> out;
+    BaseGauge* g = e.preview();
+    if (auto* a = qobject_cast<AnalogGauge*>(g))
+        for (const auto& lap : a->laps()) out.push_back(lap.value);
+    if (auto* d = qobject_cast<DigitalGauge*>(g))
+        for (int i = 0; i < e.laps(); ++i) out.push_back(d->tile_at(i)->current_channel_value);
+    if (auto* l = qobject_cast<LinearGauge*>(g))
+        for (int i = 0; i < e.laps(); ++i) out.push_back(l->tile_at(i)->current_channel_value);
+    return out;
+}
+
+// The range the preview's scale runs over (the readout has none of its own: its tiles' data).
+std::pair<double, double> shown_range(const GaugeStyleEditor& e) {
+    if (auto* a = qobject_cast<AnalogGauge*>(e.preview())) return {a->scale().min, a->scale().max};
+    if (auto* l = qobject_cast<LinearGauge*>(e.preview())) return {l->scale().min, l->scale().max};
+    const auto* d = qobject_cast<DigitalGauge*>(e.preview());
+    const DigitalTile* t = d ? d->tile_at(0) : nullptr;
+    return t && t->channel_values ? std::pair{t->channel_values->min, t->channel_values->max} : std::pair{0.0, 0.0};
 }
 
 }  // namespace
@@ -730,6 +759,461 @@ private slots:
         QCOMPARE(k.tab->preset_message(), refused);
         QCOMPARE(k.root->dump(), before);
         QCOMPARE(k.shown(), shown);
+    }
+
+    // The test panel: the value stays in the range and at the precision, each lap shows its
+    // share of it; the range fields keep minimum below maximum within +-10000 and take any
+    // number typed, nothing else; the preview's scale follows.
+    void test_panel_drives_the_preview_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<std::vector<double>>("divisors");  // lap 0 first, for four laps
+        QTest::newRow("analog") << "Analog" << std::vector<double>{1, 1.2, 1.5, 1.7};
+        QTest::newRow("digital") << "Digital" << std::vector<double>{1.9, 1.7, 1.5, 1};
+        QTest::newRow("linear") << "Linear" << std::vector<double>{1.9, 1.7, 1.5, 1};
+    }
+    void test_panel_drives_the_preview() {
+        QFETCH(QString, type);
+        QFETCH(std::vector<double>, divisors);
+        StyleKit k(type, {{"Settings", Json::object()}});
+        GaugeStyleEditor& e = *k.editor;
+        e.set_laps(4);
+        e.set_test_value(120);
+        const std::vector<double> shown = shown_lap_values(e);
+        QCOMPARE(shown.size(), size_t(4));
+        for (size_t i = 0; i < 4; ++i) QCOMPARE(shown[i], 120 / divisors[i]);
+
+        // The value: into the range, at the precision.
+        e.set_test_value(999);
+        QCOMPARE(e.test_value(), e.test_max());
+        e.set_test_precision(9);
+        QCOMPARE(e.test_precision(), 5);
+        e.set_test_precision(1);
+        e.set_test_value(12.3456);
+        QCOMPARE(e.test_value(), 12.3);
+        e.set_test_precision(0);
+        QCOMPARE(e.test_value(), 12.0);
+
+        // The range fields, as typed.
+        e.set_test_min(0);
+        e.set_test_max(250);
+        struct Typed { bool maximum; const char* text; double min, max; };
+        const Typed typed[] = {
+            {false, "50", 50, 250},      {false, "300", 250, 250},  // a minimum over the maximum stops at it
+            {false, "-20000", -10000, 250}, {false, "", -10000, 250},  // empty, "-" and words: nothing
+            {false, "-", -10000, 250},   {false, "abc", -10000, 250}, {true, "20000", -10000, 10000},
+            {false, "-12.5", -12.5, 10000}, {true, "-20", -12.5, -12.5},  // a maximum under the minimum
+            {true, "80.25", -12.5, 80.25},
+        };
+        for (const Typed& t : typed) {
+            e.set_test_bound_text(t.maximum, QString::fromUtf8(t.text));
+            QVERIFY2(e.test_min() == t.min && e.test_max() == t.max,
+                     qPrintable(QString("%1 typed: %2 .. %3").arg(t.text).arg(e.test_min()).arg(e.test_max())));
+        }
+        QCOMPARE(shown_range(e), (std::pair{-12.5, 80.25}));
+        QVERIFY(e.test_value() >= -12.5 && e.test_value() <= 80.25);
+        // The preview still shows the current value on every lap.
+        e.set_test_value(40);
+        QCOMPARE(shown_lap_values(e).back(), 40 / divisors.back());
+        QCOMPARE(e.laps(), 4);
+    }
+
+    // The preview's size: its share of the area times the scale ("scale" for the dial, "scale
+    // x" and "scale y" for the others); every opening starts unscaled.
+    void test_panel_scales_the_preview_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<double>("sx");
+        QTest::addColumn<double>("sy");
+        QTest::addColumn<QSizeF>("expected");  // in a 400 x 300 area
+        QTest::newRow("analog, scale") << "Analog" << 0.5 << 0.5 << QSizeF(150, 150);
+        QTest::newRow("analog, enlarged") << "Analog" << 2.0 << 2.0 << QSizeF(600, 600);
+        QTest::newRow("digital, x and y") << "Digital" << 0.5 << 1.5 << QSizeF(200, 450);
+        QTest::newRow("digital, below the least") << "Digital" << 0.01 << 1.0 << QSizeF(40, 300);
+        QTest::newRow("linear, horizontal") << "Linear" << 0.5 << 2.0 << QSizeF(200, 300);
+    }
+    void test_panel_scales_the_preview() {
+        QFETCH(QString, type);
+        QFETCH(double, sx);
+        QFETCH(double, sy);
+        QFETCH(QSizeF, expected);
+        StyleKit k(type, {{"Settings", Json::object()}});
+        GaugeStyleEditor& e = *k.editor;
+        QQuickItem area(k.w->content());
+        area.setSize({400, 300});
+        QQuickItem* const look_area = e.preview_area();
+        e.set_preview_area(&area);
+        QCOMPARE(e.scale_xy(), type != "Analog");
+        if (e.scale_xy()) {
+            e.set_scale_x(sx);
+            e.set_scale_y(sy);
+        } else {
+            e.set_scale(sx);
+        }
+        QCOMPARE(e.preview()->size(), expected);
+        // Centred in the area, whatever its size.
+        QCOMPARE(e.preview()->position(), QPointF((400 - expected.width()) / 2, (300 - expected.height()) / 2));
+        e.begin(k.tab);
+        QCOMPARE(e.scale_x(), 1.0);
+        QCOMPARE(e.scale_y(), 1.0);
+        e.set_preview_area(look_area);
+    }
+
+    // The tab's channel gives the test range, precision, name and unit; the readout keeps its own
+    // range.
+    void test_panel_takes_the_channel_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("takes_range");
+        QTest::newRow("analog") << "Analog" << true;
+        QTest::newRow("digital") << "Digital" << false;
+        QTest::newRow("linear") << "Linear" << true;
+    }
+    void test_panel_takes_the_channel() {
+        QFETCH(QString, type);
+        QFETCH(bool, takes_range);
+        // The channel's laps replace the old ones: the look never draws from a tile that went.
+        QTest::failOnWarning(QRegularExpression("TypeError"));
+        StyleKit k(type, {{"Settings", Json::object()}});
+        const double min = k.editor->test_min(), max = k.editor->test_max();
+        k.tab->get_channel_meta_fn = [] {
+            return std::optional<ChannelMeta>(ChannelMeta{.name = "RPM", .units = "rpm", .min = 1000, .max = 9000, .precision = 2});
+        };
+        k.editor->begin(k.tab);
+        QCOMPARE(k.editor->test_precision(), 2);
+        QCOMPARE(k.editor->test_min(), takes_range ? 1000.0 : min);
+        QCOMPARE(k.editor->test_max(), takes_range ? 9000.0 : max);
+        QCOMPARE(shown_range(*k.editor), (std::pair{k.editor->test_min(), k.editor->test_max()}));
+        // A channel beyond the panel's bounds is brought into them.
+        k.tab->get_channel_meta_fn = [] {
+            return std::optional<ChannelMeta>(ChannelMeta{.name = "Odo", .min = -1e6, .max = 1e7, .precision = 9});
+        };
+        k.editor->begin(k.tab);
+        QCOMPARE(k.editor->test_precision(), 5);
+        if (takes_range) QCOMPARE((std::pair{k.editor->test_min(), k.editor->test_max()}), (std::pair{-10000.0, 10000.0}));
+        // Each tile the look draws is one the gauge holds.
+        k.clock.advance(1);
+        QTest::qWait(50);
+        QObject* const tile = [&]() -> QObject* {
+            if (auto* d = qobject_cast<DigitalGauge*>(k.editor->preview())) return d->tile_at(0);
+            if (auto* l = qobject_cast<LinearGauge*>(k.editor->preview())) return l->tile_at(0);
+            return nullptr;
+        }();
+        int drawn = 0;
+        for (QQuickItem* item : uix::walk_tree(k.editor->preview()))
+            if (const QVariant t = item->property("t"); t.isValid()) {
+                QCOMPARE(t.value<QObject*>(), tile);
+                ++drawn;
+            }
+        QCOMPARE(drawn, tile ? 1 : 0);
+    }
+
+    // Flags that show only beside another: shown off (and held) while that one is off; touching
+    // one then says why and changes nothing; taken once the other is on.
+    void flags_that_need_another_say_so_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("needs");
+        QTest::addColumn<QString>("text");
+        const QString minor = "To display 'minor ticks' you need to enable 'major ticks'";
+        const QString unit = "The channel name needs to be enabled to display the unit";
+        QTest::newRow("analog minor ticks") << "Analog" << "show_minor_ticks" << "show_major_ticks" << minor;
+        QTest::newRow("analog unit label") << "Analog" << "show_central_channel_unit" << "show_central_channel_name" << unit;
+        QTest::newRow("linear minor ticks") << "Linear" << "show_minor_ticks" << "show_major_ticks" << minor;
+        QTest::newRow("linear unit label") << "Linear" << "show_central_channel_unit" << "show_central_channel_name" << unit;
+    }
+    void flags_that_need_another_say_so() {
+        QFETCH(QString, type);
+        QFETCH(QString, key);
+        QFETCH(QString, needs);
+        QFETCH(QString, text);
+        StyleKit k(type, {{"Settings", Json::object()}});
+        GaugeStyleEditor& e = *k.editor;
+        const int flag = control_of(e, key.toStdString()), other = control_of(e, needs.toStdString());
+        QVERIFY(flag >= 0 && other >= 0);
+        QVERIFY(e.set_flag(other, true));
+        QVERIFY(e.set_flag(flag, true));
+        QVERIFY(role(e, flag, StyleControlListModel::CheckedRole).toBool());
+        QVERIFY(!role(e, flag, StyleControlListModel::HeldRole).toBool());
+
+        QVERIFY(e.set_flag(other, false));
+        QVERIFY(!role(e, flag, StyleControlListModel::CheckedRole).toBool());
+        QVERIFY(role(e, flag, StyleControlListModel::HeldRole).toBool());
+        // It takes the touch, even where its section's switch greys the others.
+        QVERIFY(role(e, flag, StyleControlListModel::EnabledRole).toBool());
+        const Json before = e.working_style();
+        for (bool on : {true, false}) {
+            QVERIFY(!e.set_flag(flag, on));
+            QCOMPARE(e.message(), text);
+            QCOMPARE(e.working_style(), before);
+        }
+        QVERIFY(e.set_flag(other, true));
+        QVERIFY(e.message().isEmpty());
+        QVERIFY(role(e, flag, StyleControlListModel::CheckedRole).toBool());
+        QVERIFY(e.set_flag(flag, false));
+        QCOMPARE(k.shown()[key.toStdString()], Json(false));
+    }
+
+    // The drawing range: each angle's control runs over what the other leaves it; a value past
+    // that is brought in and the adjustment told.
+    void angles_are_adjusted_and_told_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<double>("other");  // the other angle
+        QTest::addColumn<double>("typed");
+        QTest::addColumn<double>("min");
+        QTest::addColumn<double>("max");
+        QTest::addColumn<QString>("told");  // empty: taken as typed
+        const QString start = "'angle start' must be at least 10\u00b0 smaller than 'angle end'. Value adjusted to '";
+        const QString end = "'angle end' must be at least 10\u00b0 greater than 'angle start'. Value adjusted to '";
+        QTest::newRow("start past the end") << "angle_start" << 270.0 << 300.0 << -90.0 << 260.0 << start + "260'";
+        QTest::newRow("start a turn below the end") << "angle_start" << 270.0 << -200.0 << -90.0 << 260.0 << start + "-90'";
+        QTest::newRow("start in range") << "angle_start" << 270.0 << 100.0 << -90.0 << 260.0 << QString();
+        QTest::newRow("end before the start") << "angle_end" << 0.0 << -100.0 << 10.0 << 360.0 << end + "10'";
+        QTest::newRow("end past a turn") << "angle_end" << -90.0 << 300.0 << -80.0 << 270.0 << end + "270'";
+    }
+    void angles_are_adjusted_and_told() {
+        QFETCH(QString, key);
+        QFETCH(double, other);
+        QFETCH(double, typed);
+        QFETCH(double, min);
+        QFETCH(double, max);
+        QFETCH(QString, told);
+        StyleKit k("Analog", {{"Settings", Json::object()}});
+        GaugeStyleEditor& e = *k.editor;
+        const int c = control_of(e, key.toStdString());
+        const int o = control_of(e, key == "angle_start" ? "angle_end" : "angle_start");
+        // Room for the other angle first.
+        QVERIFY(e.set_number(control_of(e, "angle_start"), -90));
+        QVERIFY(e.set_number(control_of(e, "angle_end"), 270));
+        QVERIFY(e.set_number(o, other));
+        QCOMPARE(role(e, c, StyleControlListModel::MinimumRole).toDouble(), min);
+        QCOMPARE(role(e, c, StyleControlListModel::MaximumRole).toDouble(), max);
+        QVERIFY(e.set_number(c, typed));
+        QCOMPARE(e.message(), told);
+        QCOMPARE(e.working_style()[key.toStdString()].get<double>(), std::clamp(typed, min, max));
+        QCOMPARE(e.working_style()[key == "angle_start" ? "angle_end" : "angle_start"].get<double>(), other);
+        // The number field that brought a typed value in tells the same.
+        e.number_adjusted(c, max);
+        QVERIFY(e.message().endsWith(QString::number(max) + "'"));
+        e.number_adjusted(control_of(e, "extra_angle"), 5);  // no reason for others
+        QVERIFY(e.message().endsWith(QString::number(max) + "'"));
+    }
+
+    // The picture and font pickers start in the folder the last picture (or font) was taken
+    // from, the pictures folder before; a file that was not taken does not move it.
+    void pickers_start_where_the_last_file_came_from() {
+        velmor::testing::TempDir data;
+        SystemSettings settings(data.path(), velmor::testing::build_base_dir());
+        settings.user_prefs()->wait_loaded();
+        settings.user_prefs()->init_pref_section("preferences");
+        StyleKit k("Linear", {{"Settings", Json::object()}});
+        k.tab->settings = &settings;
+        k.editor->begin(k.tab);
+        GaugeStyleEditor& e = *k.editor;
+        const int background = control_of(e, "background_encoded_image");
+        const int needle = control_of(e, "needle_encoded_image");
+        QVERIFY(background >= 0 && needle >= 0);
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        uix::FileChooserRequest r = e.file_request(background);
+        QCOMPARE(r.title, QString("Import Image"));
+        QCOMPARE(r.path, pictures);
+
+        QTemporaryDir first, second;
+        QVERIFY(e.import_file(background, write_file(first, "sky.png", png_of({8, 8}, Qt::blue))));
+        QCOMPARE(e.file_request(needle).path, first.path());
+        // Refused (too large) and ignored (another extension): the folder stays.
+        QVERIFY(!e.import_file(needle, write_file(second, "big.png", QByteArray(2621440, 'x'))));
+        QVERIFY(e.import_file(needle, write_file(second, "logo.gif", png_of({8, 8}, Qt::red))));
+        QCOMPARE(e.file_request(background).path, first.path());
+        QCOMPARE(QString::fromStdString(settings.user_prefs()->get_pref("preferences", "import_image_dir").value_or("")),
+                 first.path());
+        // Kept for the next editor too.
+        StyleKit other("Analog", {{"Settings", Json::object()}});
+        other.tab->settings = &settings;
+        other.editor->begin(other.tab);
+        QCOMPARE(other.editor->file_request(control_of(*other.editor, "needle_encoded_image")).path, first.path());
+        // Fonts have a folder of their own.
+        const int font = control_of(*other.editor, "value_markers_encoded_font");
+        QCOMPARE(other.editor->file_request(font).title, QString("Import Font"));
+        QCOMPARE(other.editor->file_request(font).path, pictures);
+        QVERIFY(other.editor->import_file(font, write_file(second, "face.ttf", shipped_font())));
+        QCOMPARE(other.editor->file_request(font).path, second.path());
+        QCOMPARE(other.editor->file_request(control_of(*other.editor, "needle_encoded_image")).path, first.path());
+        k.tab->settings = other.tab->settings = nullptr;
+    }
+
+    // A SAVE that stores a style makes the preview the tab's gauge: the presets button saves
+    // with it (its picture, Save open); a SAVE that stores nothing leaves the gauge; a CANCEL
+    // puts the stored style back on the preview; the gauge comes back if the preview goes.
+    void saved_preview_stands_for_the_gauge() {
+        StyleKit k("Digital", {{"Settings", Json::object()}});
+        std::unique_ptr<BaseGauge> gauge(gauge_factory_create("Digital", {.engine = &k.w->engine}, k.w->content()));
+        k.tab->selected_gauge = gauge.get();
+        GaugeStyleEditor& e = *k.editor;
+        e.begin(k.tab);
+        e.save();  // nothing edited
+        QCOMPARE(k.tab->selected_gauge, gauge.get());
+        e.begin(k.tab);
+        QVERIFY(e.set_colour(control_of(e, "outline_color"), Qt::yellow));
+        e.restore_legacy();
+        e.save();  // the legacy style: none stored
+        QCOMPARE(k.tab->selected_gauge, gauge.get());
+        QVERIFY(!k.tab->shows_preview());
+
+        e.begin(k.tab);
+        QVERIFY(e.set_colour(control_of(e, "outline_color"), Qt::yellow));
+        e.save();
+        QCOMPARE(k.tab->selected_gauge, e.preview());
+        QVERIFY(k.tab->shows_preview());
+        PresetsButton* button = k.tab->presets_button();
+        QVERIFY(button);
+        QVERIFY(!button->property("disable_save_preset").toBool());
+        // Opened again from the preview: the stored style, not the legacy one.
+        e.begin(k.tab);
+        QVERIFY(!e.legacy());
+        const Json saved = k.tab->style();
+        QCOMPARE(k.shown(), saved);
+        QVERIFY(e.set_colour(control_of(e, "outline_color"), Qt::green));
+        e.cancel();
+        QCOMPARE(k.shown(), saved);
+        QCOMPARE(k.tab->style(), saved);
+
+        // The preview gone (its editor with it): the gauge again.
+        delete k.editor;
+        k.editor = nullptr;
+        QCOMPARE(k.tab->selected_gauge, gauge.get());
+        QCOMPARE(button->property("source_widget").value<QQuickItem*>(), gauge.get());
+        k.tab->selected_gauge = nullptr;
+    }
+
+    // Through the editor's own widgets in a window, at desktop and phone size: a maximum typed
+    // into "max value:", the scale slider pressed at a quarter, and (dial and bar) the minor ticks
+    // switch touched while major ticks are off; written to VELMOR_SHOTS_DIR.
+    void test_panel_and_guidance_through_the_widgets_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("analog desktop") << "Analog" << QSize(1280, 760);
+        QTest::newRow("analog phone") << "Analog" << QSize(400, 800);
+        QTest::newRow("digital desktop") << "Digital" << QSize(1280, 760);
+        QTest::newRow("linear phone") << "Linear" << QSize(400, 800);
+    }
+    void test_panel_and_guidance_through_the_widgets() {
+        QFETCH(QString, type);
+        QFETCH(QSize, size);
+        FakeClock clock;
+        auto w = LookWindow::material(size);
+        GaugeConfigRef root = make_gauge_config({{"Settings", Json::object()}});
+        std::unique_ptr<GaugeStyleCustomizationView> tab(view_of(type, &w->engine));
+        tab->setParentItem(w->content());
+        tab->setSize(size);
+        tab->set_gauge_config(root, "Settings");
+        tab->open_editor();
+        GaugeStyleEditor* e = tab->editor();
+        QVERIFY(e && w->exposed());
+        QQuickWindow* win = w->get();
+        clock.advance(1);
+        QTest::qWait(300);
+        const QString dir = velmor::testing::shots_dir();
+        const QString name = QString("style_tests_%1_%2x%3").arg(type).arg(size.width()).arg(size.height());
+        // The tests scrolled to the item, where the pane is short.
+        const auto into_view = [&](QQuickItem* item) {
+            QQuickItem* tests = velmor::testing::find_named(e, "style_tests");
+            auto* flick = tests ? tests->parentItem()->parentItem() : nullptr;
+            if (flick && flick->property("contentY").isValid())
+                flick->setProperty("contentY", std::max(0.0, std::min(item->mapToItem(tests, QPointF()).y(),
+                                                                      tests->height() - flick->height())));
+            velmor::testing::render_frame(win);
+        };
+
+        QQuickItem* max_field = velmor::testing::find_named(e, "style_test_max");
+        QVERIFY(max_field);
+        into_view(max_field);
+        QTest::mouseClick(win, Qt::LeftButton, {}, velmor::testing::centre_of(max_field));
+        QTRY_VERIFY(max_field->property("field_focus").toBool());
+        QTest::keyClick(win, Qt::Key_End);
+        for (int i = 0; i < 6; ++i) QTest::keyClick(win, Qt::Key_Backspace);
+        velmor::testing::type_text(win, "180");
+        QCOMPARE(e->test_max(), 180.0);
+        QVERIFY(e->test_value() <= 180);
+        QQuickItem* value_slider = velmor::testing::find_named(velmor::testing::find_named(e, "style_test_value"), "md_slider");
+        QVERIFY(value_slider);
+        QCOMPARE(value_slider->property("to").toDouble(), 180.0);
+
+        QQuickItem* scale = velmor::testing::find_named(e, e->scale_xy() ? "style_test_scale_x" : "style_test_scale");
+        QQuickItem* scale_slider = velmor::testing::find_named(scale, "md_slider");
+        QVERIFY(scale_slider);
+        into_view(scale_slider);
+        const QSizeF before = e->preview()->size();
+        QTest::mouseClick(win, Qt::LeftButton, {},
+                          scale_slider->mapToScene(QPointF(scale_slider->width() * 0.25, scale_slider->height() / 2)).toPoint());
+        QTRY_VERIFY(e->scale_x() < 0.8);
+        QVERIFY(e->preview()->size().width() < before.width());
+        clock.advance(1);
+        QTest::qWait(200);
+        if (!dir.isEmpty()) velmor::testing::save_shot(win, dir, name);
+
+        const int minor = control_of(*e, "show_minor_ticks");
+        if (minor < 0) return;
+        QVERIFY(e->set_flag(control_of(*e, "show_major_ticks"), false));
+        QQuickItem* list = velmor::testing::find_named(e, "style_control_list");
+        QVERIFY(list);
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, minor), Q_ARG(int, 1 /* Beginning */));
+        velmor::testing::render_frame(win);
+        QQuickItem* toggle = nullptr;
+        QTRY_VERIFY((toggle = velmor::testing::find_named(velmor::testing::find_named(list, QString("style_control_%1").arg(minor)),
+                                                          "label_switch_toggle")));
+        QTest::mouseClick(win, Qt::LeftButton, {}, velmor::testing::centre_of(toggle));
+        QCOMPARE(e->message(), QString("To display 'minor ticks' you need to enable 'major ticks'"));
+        QTRY_VERIFY(!toggle->property("checked").toBool());
+        clock.advance(0.5);
+        QTest::qWait(300);
+        if (!dir.isEmpty()) velmor::testing::save_shot(win, dir, name + "_toast");
+        // Once major ticks are on, the same touch is taken.
+        QVERIFY(e->set_flag(control_of(*e, "show_major_ticks"), true));
+        velmor::testing::render_frame(win);
+        const bool was = e->working_style()["show_minor_ticks"].get<bool>();
+        QTest::mouseClick(win, Qt::LeftButton, {}, velmor::testing::centre_of(toggle));
+        QCOMPARE(e->working_style()["show_minor_ticks"].get<bool>(), !was);
+        QCOMPARE(toggle->property("checked").toBool(), !was);
+        e->cancel();
+    }
+
+    // SAVE pressed in the editor's dialog: the preset saved next takes its picture from the
+    // preview as the dialog showed it at the SAVE (the closed dialog can no longer be grabbed).
+    void preset_picture_after_save_shows_the_edit() {
+        FakeClock clock;
+        auto w = LookWindow::material({1280, 760});
+        GaugeConfigRef root = make_gauge_config({{"Settings", Json::object()}});
+        std::unique_ptr<GaugeStyleCustomizationView> tab(view_of("Digital", &w->engine));
+        tab->setParentItem(w->content());
+        tab->setSize({1280, 760});
+        tab->set_gauge_config(root, "Settings");
+        tab->open_editor();
+        GaugeStyleEditor* e = tab->editor();
+        QVERIFY(e && w->exposed());
+        QVERIFY(e->set_colour(control_of(*e, "background_color"), QColor(250, 130, 20)));
+        clock.advance(1);
+        QTest::qWait(200);
+        QVERIFY(velmor::testing::click_button(w->get(), "SAVE"));
+        QVERIFY(tab->style().is_object());
+        QCOMPARE(tab->selected_gauge, e->preview());
+        QVERIFY(QTest::qWaitFor([&] {
+            clock.advance(0.5);
+            return !tab->dialog()->is_open();
+        }, 5000));
+        // A moment later, as a user's next press comes: the closed dialog is off the screen.
+        clock.advance(1);
+        velmor::testing::render_frame(w->get());
+        QTest::qWait(200);
+        tab->save_preset();
+        PresetSaveView* save = tab->presets_button() ? tab->presets_button()->save_view() : nullptr;
+        QVERIFY(save);
+        QTRY_VERIFY(!save->captured_image().isNull());
+        const QImage picture = save->captured_image();
+        if (const QString dir = velmor::testing::shots_dir(); !dir.isEmpty()) picture.save(dir + "/style_preset_picture.png");
+        // The preview's own box, taken while its dialog showed it.
+        const QSizeF box = QRectF(QPointF(), e->preview()->size()).toAlignedRect().size();
+        QVERIFY2(std::abs(picture.width() / picture.devicePixelRatio() - box.width()) <= 1 &&
+                     std::abs(picture.height() / picture.devicePixelRatio() - box.height()) <= 1,
+                 qPrintable(QString("%1 x %2").arg(picture.width()).arg(picture.height())));
+        if (auto* d = tab->presets_button()->save_dialog()) d->dismiss();
     }
 
     // Saving a preset from a tab without a style says so and opens no save dialog.

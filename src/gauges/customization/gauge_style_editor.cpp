@@ -9,6 +9,7 @@
 #include "gauges/framework/gauge_factory.h"
 #include "gauges/framework/gauge_fonts.h"
 #include "gauges/linear/linear_gauge.h"
+#include "gauges/presets/preset_editor.h"
 #include "service/api/types/records.h"
 #include "service/presets/preset_manager.h"
 #include "gauges/tiles/tile_grid.h"
@@ -28,7 +29,9 @@
 #include <QImage>
 #include <QImageReader>
 #include <QQmlEngine>
+#include <QQuickItemGrabResult>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <algorithm>
 #include <cmath>
 
@@ -91,7 +94,8 @@ QImage stored_picture(const Json& v) {
     return QImage::fromData(QByteArray::fromBase64(QByteArray::fromBase64(QByteArray::fromStdString(v.get<std::string>()))));
 }
 
-ChannelDataPtr editor_test_channel(const ChannelMeta& meta, const SourceRef& lap, int lap_number) {
+// A simulated lap: one sample, the value it shows, which the editor changes in place.
+ChannelDataPtr editor_test_channel(const ChannelMeta& meta, const SourceRef& lap, int lap_number, double value) {
     auto d = std::make_shared<ChannelData>();
     d->channel = meta.name;
     d->units = meta.units;
@@ -100,13 +104,44 @@ ChannelDataPtr editor_test_channel(const ChannelMeta& meta, const SourceRef& lap
     d->precision = meta.precision;
     d->source = lap;
     d->name = "Lap " + std::to_string(lap_number + 1);
-    std::vector<double> values;
-    // Each lap a little behind the one before, as the editor's test laps always were.
-    const double shrink = std::array<double, 4>{1.0, 1.2, 1.5, 1.7}[size_t(std::clamp(lap_number, 0, 3))];
-    for (int i = 0; i <= GaugeStyleEditor::TEST_STEPS; ++i)
-        values.push_back((meta.min + (meta.max - meta.min) * i / GaugeStyleEditor::TEST_STEPS) / shrink);
-    d->values.assign(std::move(values));
+    d->values.assign(std::vector<double>{value});
     return d;
+}
+
+double round_to(double v, int decimals) {
+    const double f = std::pow(10.0, std::clamp(decimals, 0, GaugeStyleEditor::MAX_TEST_PRECISION));
+    return std::round(v * f) / f;
+}
+
+// A test value: in the range, at the precision (a bound off the precision's grid stays itself).
+double test_value_in(double v, const ChannelMeta& range) {
+    return std::clamp(round_to(std::clamp(v, range.min, range.max), range.precision), range.min, range.max);
+}
+
+// The folder a picture or a font was last taken from, kept in the preferences.
+QString picked_folder_option(bool picture) { return picture ? QStringLiteral("import_image_dir") : QStringLiteral("import_font_dir"); }
+
+QString picked_folder(SystemSettings* settings, bool picture) {
+    const QString start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!settings || !settings->user_prefs()) return start;
+    try {
+        return QString::fromStdString(settings->user_prefs()
+                                          ->get_pref("preferences", picked_folder_option(picture).toStdString(), start.toStdString())
+                                          .value_or(start.toStdString()));
+    } catch (const std::exception& e) {
+        log_warning("GaugeStyleEditor: no folder kept for the picker: {}", e.what());
+        return start;
+    }
+}
+
+void remember_picked_folder(SystemSettings* settings, bool picture, const QString& file) {
+    if (!settings || !settings->user_prefs()) return;
+    try {
+        settings->user_prefs()->set_pref("preferences", picked_folder_option(picture).toStdString(),
+                                         QFileInfo(file).absolutePath().toStdString());
+    } catch (const std::exception& e) {
+        log_warning("GaugeStyleEditor: the folder of {} is not kept: {}", file.toStdString(), e.what());
+    }
 }
 
 SourceRef editor_test_lap(int i) { return SourceRef(i + 1, 1); }
@@ -153,7 +188,7 @@ QHash<int, QByteArray> StyleControlListModel::roleNames() const {
             {MaximumRole, "maximum"},   {StepRole, "step"},               {DecimalsRole, "decimals"},
             {WholeRole, "whole"},       {ChoicesRole, "choices"},         {ChoiceIndexRole, "choice_index"},
             {ValueTextRole, "value_text"}, {ColourRole, "colour"},        {CheckedRole, "checked"},
-            {HasFileRole, "has_file"},  {PictureKeyRole, "picture_key"}};
+            {HasFileRole, "has_file"},  {PictureKeyRole, "picture_key"}, {HeldRole, "held"}};
 }
 
 QVariant StyleControlListModel::data(const QModelIndex& index, int role) const {
@@ -169,10 +204,15 @@ QVariant StyleControlListModel::data(const QModelIndex& index, int role) const {
     case LabelRole: return QString::fromStdString(s.label);
     case UnitRole: return QString::fromStdString(s.unit);
     case FirstInSectionRole: return index.row() == 0 || list[size_t(index.row()) - 1].spec.section != s.section;
-    case EnabledRole: return owner_->control_enabled(c);
+    // A flag held off by another takes the touch that says why.
+    case EnabledRole: return owner_->control_enabled(c) || owner_->holding_need(c) != nullptr;
     case NumberRole: return v.is_number() ? v.get<double>() * f : 0.0;
-    case MinimumRole: return std::isfinite(s.min) ? s.min * f : -EDITOR_NUMBER_LIMIT;
-    case MaximumRole: return std::isfinite(s.max) ? s.max * f : EDITOR_NUMBER_LIMIT;
+    case MinimumRole:
+        if (const auto range = owner_->number_range(c)) return range->min * f;
+        return std::isfinite(s.min) ? s.min * f : -EDITOR_NUMBER_LIMIT;
+    case MaximumRole:
+        if (const auto range = owner_->number_range(c)) return range->max * f;
+        return std::isfinite(s.max) ? s.max * f : EDITOR_NUMBER_LIMIT;
     case StepRole: return s.step > 0 ? s.step * f : (s.kind == StyleKind::Integer ? 1.0 : 0.0);
     case DecimalsRole: {
         if (s.kind == StyleKind::Integer) return 0;
@@ -215,7 +255,10 @@ QVariant StyleControlListModel::data(const QModelIndex& index, int role) const {
         style_read(v, c4);
         return uix::to_qcolor(c4);
     }
-    case CheckedRole: return v.is_boolean() ? v.get<bool>() : (v.is_number() && v.get<double>() != 0);
+    case CheckedRole:
+        if (owner_->holding_need(c)) return false;
+        return v.is_boolean() ? v.get<bool>() : (v.is_number() && v.get<double>() != 0);
+    case HeldRole: return owner_->holding_need(c) != nullptr;
     case HasFileRole:
         if (s.kind == StyleKind::FontFile) return v != owner_->default_of(c);
         return v.is_string() && !v.get<std::string>().empty();
@@ -258,7 +301,8 @@ void GaugeStyleEditor::place_preview() {
     if (!preview_) return;
     QQuickItem* area = preview_area_ ? preview_area_.data() : this;
     const QSizeF full = area->size();
-    const QSizeF size = type_.preview_share ? type_.preview_share(full, working_) : full;
+    const QSizeF share = type_.preview_share ? type_.preview_share(full, working_) : full;
+    const QSizeF size(share.width() * scale_x_, share.height() * scale_y_);
     preview_->setPosition({(full.width() - size.width()) / 2, (full.height() - size.height()) / 2});
     preview_->setSize(size);
 }
@@ -277,18 +321,39 @@ void GaugeStyleEditor::ensure_preview() {
     place_preview();
 }
 
+double GaugeStyleEditor::lap_value(int lap) const {
+    const int from_lead = type_.last_lap_leads ? laps_ - 1 - lap : lap;
+    const double divisor = type_.lap_divisors[size_t(std::clamp(from_lead, 0, MAX_LAPS - 1))];
+    return divisor != 0 ? test_value_ / divisor : test_value_;
+}
+
+// The simulated laps made anew for the test channel, showing the current value; the legacy
+// style follows the range and the number of laps.
 void GaugeStyleEditor::feed_preview() {
     if (!preview_) return;
     if (!fed_channel_.empty() && fed_channel_ != channel_.name)
         for (int i = 0; i < MAX_LAPS; ++i) preview_->remove_channel(fed_channel_, editor_test_lap(i));
-    for (int i = laps_; i < MAX_LAPS; ++i) preview_->remove_channel(channel_.name, editor_test_lap(i));
+    for (int i = laps_; i < MAX_LAPS; ++i) {
+        preview_->remove_channel(channel_.name, editor_test_lap(i));
+        test_data_[size_t(i)].reset();
+    }
     fed_channel_ = channel_.name;
     for (int i = 0; i < laps_; ++i) {
-        const auto d = editor_test_channel(channel_, editor_test_lap(i), i);
-        preview_->add_results({channel_.name}, {{channel_.name, d}});
+        test_data_[size_t(i)] = editor_test_channel(channel_, editor_test_lap(i), i, lap_value(i));
+        preview_->add_results({channel_.name}, {{channel_.name, test_data_[size_t(i)]}});
+        preview_->update_data_index(editor_test_lap(i), 0);
     }
-    const long long at = std::llround(std::clamp(test_position_, 0.0, double(TEST_STEPS)));
-    for (int i = 0; i < laps_; ++i) preview_->update_data_index(editor_test_lap(i), at);
+    if (type_.legacy_style) legacy_style_ = type_.legacy_style(*preview_);
+    if (legacy_ && type_.shown_style) working_ = type_.shown_style(*preview_);
+}
+
+void GaugeStyleEditor::show_test_value() {
+    if (!preview_) return;
+    for (int i = 0; i < laps_; ++i)
+        if (const ChannelDataPtr& d = test_data_[size_t(i)]; d && !d->values.empty()) {
+            d->values[0] = lap_value(i);
+            preview_->update_data_index(editor_test_lap(i), 0);
+        }
 }
 
 void GaugeStyleEditor::set_laps(int n) {
@@ -296,19 +361,71 @@ void GaugeStyleEditor::set_laps(int n) {
     if (n == laps_) return;
     laps_ = n;
     feed_preview();
-    // The legacy style follows the number of laps.
-    if (legacy_ && preview_ && type_.shown_style) working_ = type_.shown_style(*preview_);
+    refresh_all();
     emit testsChanged();
 }
 
-void GaugeStyleEditor::set_test_position(double p) {
-    p = std::clamp(p, 0.0, double(TEST_STEPS));
-    if (p == test_position_) return;
-    test_position_ = p;
-    if (preview_) {
-        const long long at = std::llround(p);
-        for (int i = 0; i < laps_; ++i) preview_->update_data_index(editor_test_lap(i), at);
-    }
+void GaugeStyleEditor::set_test_value(double v) {
+    if (!std::isfinite(v)) return;
+    v = test_value_in(v, channel_);
+    if (v == test_value_) return;
+    test_value_ = v;
+    show_test_value();
+    emit testsChanged();
+}
+
+void GaugeStyleEditor::set_test_range(double min, double max) {
+    if (min == channel_.min && max == channel_.max) return;
+    channel_.min = min;
+    channel_.max = max;
+    test_value_ = test_value_in(test_value_, channel_);
+    feed_preview();
+    refresh_all();
+    emit test_rangeChanged();
+    emit testsChanged();
+}
+
+void GaugeStyleEditor::set_test_min(double v) {
+    if (std::isfinite(v)) set_test_range(std::clamp(v, -TEST_LIMIT, channel_.max), channel_.max);
+}
+
+void GaugeStyleEditor::set_test_max(double v) {
+    if (std::isfinite(v)) set_test_range(channel_.min, std::clamp(v, channel_.min, TEST_LIMIT));
+}
+
+void GaugeStyleEditor::set_test_bound_text(bool maximum, const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t == QLatin1String("-")) return;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok) return;
+    if (maximum) set_test_max(v);
+    else set_test_min(v);
+}
+
+void GaugeStyleEditor::set_test_precision(int p) {
+    p = std::clamp(p, 0, MAX_TEST_PRECISION);
+    if (p == channel_.precision) return;
+    channel_.precision = p;
+    test_value_ = test_value_in(test_value_, channel_);
+    feed_preview();
+    refresh_all();
+    emit test_rangeChanged();
+    emit testsChanged();
+}
+
+void GaugeStyleEditor::set_scale_x(double s) { set_scales(s, scale_y_); }
+void GaugeStyleEditor::set_scale_y(double s) { set_scales(scale_x_, s); }
+void GaugeStyleEditor::set_scale(double s) { set_scales(s, s); }
+
+void GaugeStyleEditor::set_scales(double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    x = std::clamp(x, MIN_SCALE, MAX_SCALE);
+    y = std::clamp(y, MIN_SCALE, MAX_SCALE);
+    if (x == scale_x_ && y == scale_y_) return;
+    scale_x_ = x;
+    scale_y_ = y;
+    place_preview();
     emit testsChanged();
 }
 
@@ -318,9 +435,20 @@ void GaugeStyleEditor::begin(GaugeStyleCustomizationView* tab) {
     set_message({});
     if (tab && tab->get_channel_meta_fn)
         if (const auto meta = tab->get_channel_meta_fn()) {
+            const double min = channel_.min, max = channel_.max;
             channel_ = *meta;
-            if (!(channel_.max > channel_.min)) channel_.max = channel_.min + 1;
+            channel_.precision = std::clamp(channel_.precision, 0, MAX_TEST_PRECISION);
+            if (!type_.range_from_channel) {
+                channel_.min = min;
+                channel_.max = max;
+            }
+            channel_.min = std::clamp(channel_.min, -TEST_LIMIT, TEST_LIMIT);
+            channel_.max = std::clamp(channel_.max, channel_.min, TEST_LIMIT);
+            if (!(channel_.max > channel_.min)) channel_.max = std::min(channel_.min + 1, TEST_LIMIT);
         }
+    // Each opening starts the tests afresh: unscaled, the value well up the range.
+    scale_x_ = scale_y_ = 1;
+    test_value_ = test_value_in(channel_.min + (channel_.max - channel_.min) * 0.6, channel_);
     ensure_preview();
     feed_preview();
     // A gauge whose type is being changed to this one starts from the legacy style.
@@ -331,7 +459,22 @@ void GaugeStyleEditor::begin(GaugeStyleCustomizationView* tab) {
     apply_to_preview(styled ? &stored : nullptr);
     legacy_ = !styled;
     legacy_style_ = preview_ && type_.legacy_style ? type_.legacy_style(*preview_) : Json::object();
-    working_ = styled ? (preview_ && type_.shown_style ? type_.shown_style(*preview_) : stored) : legacy_style_;
+    working_ = styled ? shown_or(stored) : legacy_style_;
+    refresh_all();
+    emit test_rangeChanged();
+    emit testsChanged();
+}
+
+Json GaugeStyleEditor::shown_or(const Json& style) const {
+    return preview_ && type_.shown_style ? type_.shown_style(*preview_) : style;
+}
+
+void GaugeStyleEditor::take_edit(const Json& edited) {
+    apply_to_preview(&edited);
+    working_ = shown_or(edited);
+    legacy_ = false;
+    edited_ = true;
+    set_message({});
     refresh_all();
 }
 
@@ -340,12 +483,7 @@ bool GaugeStyleEditor::load_style(const Json& style) {
         refuse(QString::fromStdString(fault));
         return false;
     }
-    apply_to_preview(&style);
-    working_ = preview_ && type_.shown_style ? type_.shown_style(*preview_) : style;
-    legacy_ = false;
-    edited_ = true;
-    set_message({});
-    refresh_all();
+    take_edit(style);
     return true;
 }
 
@@ -395,21 +533,41 @@ bool GaugeStyleEditor::write_leaf(int index, const Json& value) {
     }
     *target = taken;
     relate_edit(c.key, edited);
-    apply_to_preview(&edited);
-    working_ = preview_ && type_.shown_style ? type_.shown_style(*preview_) : edited;
-    legacy_ = false;
-    edited_ = true;
-    set_message({});
-    refresh_all();
+    take_edit(edited);
     return true;
 }
 
 bool GaugeStyleEditor::set_number(int index, double shown) {
     if (index < 0 || size_t(index) >= controls_.size() || !std::isfinite(shown)) return false;
-    const StyleSpec& s = controls_[size_t(index)].spec;
+    const StyleControl& c = controls_[size_t(index)];
+    const StyleSpec& s = c.spec;
     double v = shown / control_shown_factor(s);
     if (s.kind == StyleKind::Integer) v = std::round(v);
-    return write_leaf(index, s.kind == StyleKind::Integer ? Json(int(v)) : Json(v));
+    QString adjusted;
+    if (const auto range = number_range(c); range && (v < range->min || v > range->max)) {
+        v = std::clamp(v, range->min, range->max);
+        adjusted = range->adjusted_text;
+    }
+    if (!write_leaf(index, s.kind == StyleKind::Integer ? Json(int(v)) : Json(v))) return false;
+    if (!adjusted.isEmpty()) number_adjusted(index, v * control_shown_factor(s));
+    return true;
+}
+
+void GaugeStyleEditor::number_adjusted(int index, double shown) {
+    if (index < 0 || size_t(index) >= controls_.size()) return;
+    const auto range = number_range(controls_[size_t(index)]);
+    if (!range || range->adjusted_text.isEmpty()) return;
+    refuse(range->adjusted_text + QString::number(shown) + QLatin1Char('\''));
+}
+
+const StyleFlagNeed* GaugeStyleEditor::holding_need(const StyleControl& c) const {
+    if (c.spec.kind != StyleKind::Flag || !c.path.empty()) return nullptr;
+    for (const StyleFlagNeed& need : type_.flag_needs) {
+        if (need.key != c.key) continue;
+        const auto it = working_.find(need.needs);
+        if (it != working_.end() && it->is_boolean() && !it->get<bool>()) return &need;
+    }
+    return nullptr;
 }
 
 bool GaugeStyleEditor::set_choice(int index, int choice) {
@@ -428,7 +586,14 @@ bool GaugeStyleEditor::set_colour(int index, const QColor& colour) {
     return write_leaf(index, Json::array({colour.redF(), colour.greenF(), colour.blueF(), colour.alphaF()}));
 }
 
-bool GaugeStyleEditor::set_flag(int index, bool on) { return write_leaf(index, on); }
+bool GaugeStyleEditor::set_flag(int index, bool on) {
+    if (index < 0 || size_t(index) >= controls_.size()) return false;
+    if (const StyleFlagNeed* need = holding_need(controls_[size_t(index)])) {
+        refuse(need->text);
+        return false;
+    }
+    return write_leaf(index, on);
+}
 
 bool GaugeStyleEditor::set_text(int index, const QString& text) { return write_leaf(index, text.toStdString()); }
 
@@ -447,6 +612,8 @@ bool GaugeStyleEditor::import_file(int index, const QString& path) {
                        : QStringLiteral("Font file is too large, maximum should be %1MB").arg(MAX_FILE_SIZE));
         return false;
     }
+    // The next pick starts where this one came from.
+    remember_picked_folder(tab_ ? tab_->settings : nullptr, picture, path);
     // A font that cannot be taken: said, logged, and the one held before stays.
     const auto font_refused = [this](const QString& why) {
         // "AnalogGaugeEditor" for the "Analog Gauge Editor".
@@ -493,12 +660,7 @@ bool GaugeStyleEditor::store_file(int index, const std::string& inner, const QBy
         refuse(QString::fromStdString(fault));
         return false;
     }
-    apply_to_preview(&edited);
-    working_ = preview_ && type_.shown_style ? type_.shown_style(*preview_) : edited;
-    legacy_ = false;
-    edited_ = true;
-    set_message({});
-    refresh_all();
+    take_edit(edited);
     return true;
 }
 
@@ -544,25 +706,27 @@ void GaugeStyleEditor::clear_file(int index) {
     edited[c.key] = c.spec.kind == StyleKind::FontFile ? default_of(c) : Json(std::string());
     if (c.spec.kind == StyleKind::Font)
         if (auto it = edited.find("assets_md5_hash"); it != edited.end() && it->is_object()) (*it)["font"] = "";
-    apply_to_preview(&edited);
-    working_ = preview_ && type_.shown_style ? type_.shown_style(*preview_) : edited;
-    legacy_ = false;
-    edited_ = true;
-    refresh_all();
+    take_edit(edited);
+}
+
+uix::FileChooserRequest GaugeStyleEditor::file_request(int index) {
+    uix::FileChooserRequest request;
+    if (index < 0 || size_t(index) >= controls_.size()) return request;
+    const bool picture = controls_[size_t(index)].spec.kind == StyleKind::Picture;
+    request.title = picture ? QStringLiteral("Import Image") : QStringLiteral("Import Font");
+    request.path = picked_folder(tab_ ? tab_->settings : nullptr, picture);
+    request.filters = picture ? uix::FileFilters{QVariant(QStringList{"image", "*.png", "*.jpg", "*.jpeg"})}
+                              : uix::FileFilters{QStringLiteral("*.ttf")};
+    QPointer<GaugeStyleEditor> self(this);
+    request.on_selection = [self, index](const QStringList& paths, std::optional<bool>) {
+        if (self && !paths.isEmpty()) self->import_file(index, paths.front());
+    };
+    return request;
 }
 
 void GaugeStyleEditor::choose_file(int index) {
     if (index < 0 || size_t(index) >= controls_.size() || !is_file_spec(controls_[size_t(index)].spec)) return;
-    const bool picture = controls_[size_t(index)].spec.kind == StyleKind::Picture;
-    QPointer<GaugeStyleEditor> self(this);
-    uix::FileChooserRequest request;
-    request.title = picture ? QStringLiteral("Import Image") : QStringLiteral("Import Font");
-    request.filters = picture ? uix::FileFilters{QVariant(QStringList{"image", "*.png", "*.jpg", "*.jpeg"})}
-                              : uix::FileFilters{QStringLiteral("*.ttf")};
-    request.on_selection = [self, index](const QStringList& paths, std::optional<bool>) {
-        if (self && !paths.isEmpty()) self->import_file(index, paths.front());
-    };
-    uix::open_file_browser(std::move(request));
+    uix::open_file_browser(file_request(index));
 }
 
 void GaugeStyleEditor::restore_legacy() {
@@ -592,12 +756,21 @@ void GaugeStyleEditor::save() {
     if (tab_ && edited_) {
         const bool as_legacy = legacy_ || working_ == legacy_style_;
         tab_->store_style(as_legacy ? nullptr : &working_);
+        if (!as_legacy) tab_->take_preview(preview_);
     }
     edited_ = false;
     emit finished();
 }
 
 void GaugeStyleEditor::cancel() {
+    // A preview that stands for the tab's gauge goes back to what the tab holds.
+    if (tab_ && edited_ && tab_->shows_preview()) {
+        const Json stored = tab_->style();
+        apply_to_preview(stored.is_null() ? nullptr : &stored);
+        working_ = stored.is_null() ? legacy_style_ : shown_or(stored);
+        legacy_ = stored.is_null();
+        refresh_all();
+    }
     edited_ = false;
     set_message({});
     emit finished();
@@ -636,22 +809,51 @@ GaugeStyleEditor* make_editor_of(QQmlEngine* engine) {
 
 }  // namespace
 
+// The flags both the dial and the bar show only beside another.
+const std::vector<StyleFlagNeed>& tick_and_label_needs() {
+    static const std::vector<StyleFlagNeed> needs{
+        {"show_minor_ticks", "show_major_ticks", QStringLiteral("To display 'minor ticks' you need to enable 'major ticks'")},
+        {"show_central_channel_unit", "show_central_channel_name",
+         QStringLiteral("The channel name needs to be enabled to display the unit")}};
+    return needs;
+}
+
 const StyleEditorType& AnalogGaugeEditor::editor_type() {
     static const StyleEditorType type{
-        "Analog",
-        QStringLiteral("Analog Gauge Editor"),
-        QStringLiteral("analog_gauge_editor_popup"),
-        AnalogStyle::rows,
-        shown_style_of<AnalogGauge>,
-        [](const BaseGauge& g) { return static_cast<const AnalogGauge&>(g).legacy_mode_visual_settings().to_stored_json(); },
-        {"Drawing Range", "Background", "Ticks", "Major Ticks", "Value Ticks", "Minor Ticks", "Central Value Marker",
-         "Channel Name", "Needle", "Sweep", "Channel Alert Element"},
-        make_editor_of<AnalogGaugeEditor>,
-        [](QSizeF area, const Json&) {
+        .type_key = "Analog",
+        .title = QStringLiteral("Analog Gauge Editor"),
+        .cache_key = QStringLiteral("analog_gauge_editor_popup"),
+        .mapping_type = QStringLiteral("analog_gauge"),
+        .mapping_type_friendly = QStringLiteral("Analog Gauge"),
+        .rows = AnalogStyle::rows,
+        .shown_style = shown_style_of<AnalogGauge>,
+        .legacy_style = [](const BaseGauge& g) {
+            return static_cast<const AnalogGauge&>(g).legacy_mode_visual_settings().to_stored_json();
+        },
+        .section_order = {"Drawing Range", "Background", "Ticks", "Major Ticks", "Value Ticks", "Minor Ticks",
+                          "Central Value Marker", "Channel Name", "Needle", "Sweep", "Channel Alert Element"},
+        .make = make_editor_of<AnalogGaugeEditor>,
+        .preview_share = [](QSizeF area, const Json&) {
             const double side = std::min(area.width(), area.height());
             return QSizeF(side, side);
-        }};
+        },
+        .flag_needs = tick_and_label_needs()};
     return type;
+}
+
+std::optional<GaugeStyleEditor::NumberRange> AnalogGaugeEditor::number_range(const StyleControl& c) const {
+    const bool start = c.key == "angle_start", end = c.key == "angle_end";
+    if (!start && !end) return std::nullopt;
+    const auto angle = [this](const char* key, double fallback) {
+        const Json v = working_style().value(key, Json(fallback));
+        return v.is_number() ? v.get<double>() : fallback;
+    };
+    const double from = angle("angle_start", 0), to = angle("angle_end", 270);
+    if (start)
+        return NumberRange{std::max(-360.0, -360.0 + to), std::min(360.0, to - 10),
+                           QStringLiteral("'angle start' must be at least 10\u00b0 smaller than 'angle end'. Value adjusted to '")};
+    return NumberRange{std::max(-360.0, from + 10), std::min(360.0, 360.0 - std::abs(std::min(0.0, from))),
+                       QStringLiteral("'angle end' must be at least 10\u00b0 greater than 'angle start'. Value adjusted to '")};
 }
 
 const std::vector<StyleChoice>& DigitalGaugeEditor::GAUGE_GROUPING_LAYOUTS() {
@@ -661,35 +863,48 @@ const std::vector<StyleChoice>& DigitalGaugeEditor::GAUGE_GROUPING_LAYOUTS() {
 
 const StyleEditorType& DigitalGaugeEditor::editor_type() {
     static const StyleEditorType type{
-        "Digital",
-        QStringLiteral("Digital Gauge Editor"),
-        QStringLiteral("digital_gauge_editor_popup"),
-        DigitalStyle::rows,
-        shown_style_of<DigitalGauge>,
-        [](const BaseGauge&) { return DigitalGauge::legacy_mode_visual_settings().to_stored_json(); },
-        {"Background", "Outline", "Channel Value", "Channel Name", "Channel Unit", "Multiple Selections Grouping",
-         "Channel Alert Element"},
-        make_editor_of<DigitalGaugeEditor>};
+        .type_key = "Digital",
+        .title = QStringLiteral("Digital Gauge Editor"),
+        .cache_key = QStringLiteral("digital_gauge_editor_popup"),
+        .mapping_type = QStringLiteral("digital_gauge"),
+        .mapping_type_friendly = QStringLiteral("Digital Gauge"),
+        .rows = DigitalStyle::rows,
+        .shown_style = shown_style_of<DigitalGauge>,
+        .legacy_style = [](const BaseGauge&) { return DigitalGauge::legacy_mode_visual_settings().to_stored_json(); },
+        .section_order = {"Background", "Outline", "Channel Value", "Channel Name", "Channel Unit",
+                          "Multiple Selections Grouping", "Channel Alert Element"},
+        .make = make_editor_of<DigitalGaugeEditor>,
+        // The readout keeps its own test range; its tiles show the value from the last one back.
+        .range_from_channel = false,
+        .scale_xy = true,
+        .lap_divisors = {1, 1.5, 1.7, 1.9},
+        .last_lap_leads = true};
     return type;
 }
 
 const StyleEditorType& LinearGaugeEditor::editor_type() {
     static const StyleEditorType type{
-        "Bargraph",
-        QStringLiteral("Linear Gauge Editor"),
-        QStringLiteral("linear_gauge_editor_popup"),
-        LinearStyle::rows,
-        shown_style_of<LinearGauge>,
-        [](const BaseGauge&) { return LinearGauge::legacy_mode_visual_settings().to_stored_json(); },
-        {"Displacement", "Background", "Custom font", "Ticks", "Major Ticks", "Value Ticks", "Minor Ticks",
-         "Central Value Marker", "Channel Name", "Needle", "Sweep", "Mask", "Multiple Selections Grouping",
-         "Channel Alert Element"},
-        make_editor_of<LinearGaugeEditor>,
+        .type_key = "Bargraph",
+        .title = QStringLiteral("Linear Gauge Editor"),
+        .cache_key = QStringLiteral("linear_gauge_editor_popup"),
+        .mapping_type = QStringLiteral("linear_gauge"),
+        .mapping_type_friendly = QStringLiteral("Linear Gauge"),
+        .rows = LinearStyle::rows,
+        .shown_style = shown_style_of<LinearGauge>,
+        .legacy_style = [](const BaseGauge&) { return LinearGauge::legacy_mode_visual_settings().to_stored_json(); },
+        .section_order = {"Displacement", "Background", "Custom font", "Ticks", "Major Ticks", "Value Ticks",
+                          "Minor Ticks", "Central Value Marker", "Channel Name", "Needle", "Sweep", "Mask",
+                          "Multiple Selections Grouping", "Channel Alert Element"},
+        .make = make_editor_of<LinearGaugeEditor>,
         // A bar lies along its orientation: half the area across it.
-        [](QSizeF area, const Json& style) {
+        .preview_share = [](QSizeF area, const Json& style) {
             const bool vertical = style.value("orientation", Json("horizontal")) == Json("vertical");
             return vertical ? QSizeF(area.width() / 2, area.height()) : QSizeF(area.width(), area.height() / 2);
-        }};
+        },
+        .flag_needs = tick_and_label_needs(),
+        .scale_xy = true,
+        .lap_divisors = {1, 1.5, 1.7, 1.9},
+        .last_lap_leads = true};
     return type;
 }
 
@@ -717,12 +932,8 @@ bool LinearGaugeEditor::choice_offered(const StyleControl& c, const StyleChoice&
 
 // ---- GaugeStyleCustomizationView ----
 
-GaugeStyleCustomizationView::GaugeStyleCustomizationView(const StyleEditorType& type, QString mapping_type,
-                                                         QString mapping_type_friendly, QQuickItem* parent)
-    : BaseGaugeCustomizationView(parent),
-      type_(&type),
-      mapping_type_(std::move(mapping_type)),
-      mapping_type_friendly_(std::move(mapping_type_friendly)) {
+GaugeStyleCustomizationView::GaugeStyleCustomizationView(const StyleEditorType& type, QQuickItem* parent)
+    : BaseGaugeCustomizationView(parent), type_(&type) {
     if (preset_host_source()) preset_host_ = preset_host_source()();
 }
 
@@ -735,8 +946,8 @@ void GaugeStyleCustomizationView::attach_presets_button(PresetsButton* button) {
     presets_button_ = button;
     if (!button) return;
     if (preset_host_source()) preset_host_ = preset_host_source()();
-    button->setProperty("mapping_type", mapping_type_);
-    button->setProperty("mapping_type_friendly", mapping_type_friendly_);
+    button->setProperty("mapping_type", type_->mapping_type);
+    button->setProperty("mapping_type_friendly", type_->mapping_type_friendly);
     PresetHost host = preset_host_;
     if (!host.prefs && settings) host.prefs = settings->user_prefs();
     button->set_host(std::move(host));
@@ -749,7 +960,8 @@ void GaugeStyleCustomizationView::attach_presets_button(PresetsButton* button) {
 
 void GaugeStyleCustomizationView::refresh_presets_button() {
     if (!presets_button_) return;
-    presets_button_->setProperty("source_widget", QVariant::fromValue<QQuickItem*>(selected_gauge));
+    // The preview's picture was taken at its SAVE; its closed dialog gives none.
+    presets_button_->setProperty("source_widget", QVariant::fromValue<QQuickItem*>(shows_preview() ? nullptr : selected_gauge));
     presets_button_->setProperty("disable_save_preset", selected_gauge == nullptr);
 }
 
@@ -795,7 +1007,10 @@ void GaugeStyleCustomizationView::save_preset() {
                       window());
         return;
     }
-    if (presets_button_) presets_button_->save_preset(current);
+    if (!presets_button_) return;
+    presets_button_->save_preset(current);
+    if (shows_preview() && !saved_look_.isNull())
+        if (PresetSaveView* view = presets_button_->save_view()) view->set_captured_image(saved_look_);
 }
 
 Json GaugeStyleCustomizationView::style() const {
@@ -823,6 +1038,30 @@ void GaugeStyleCustomizationView::store_style(const Json* visual_settings) {
     if (visual_settings) sub["visual_settings"] = *visual_settings;
     else sub.erase("visual_settings");
     emit styleChanged();
+}
+
+void GaugeStyleCustomizationView::take_preview(BaseGauge* preview) {
+    if (!preview || selected_gauge == preview) return;
+    if (!shows_preview()) {
+        edited_gauge_ = selected_gauge;
+        if (preview_) disconnect(preview_, nullptr, this, nullptr);
+        preview_ = preview;
+        connect(preview, &QObject::destroyed, this, [this] {
+            selected_gauge = edited_gauge_;
+            refresh_presets_button();
+        });
+    }
+    selected_gauge = preview;
+    // Taken now, while the dialog still shows it.
+    saved_look_ = {};
+    if (preview->window() && preview->isVisible() && !preview->size().isEmpty())
+        if (QSharedPointer<QQuickItemGrabResult> grab = preview->grabToImage()) {
+            QPointer<GaugeStyleCustomizationView> self(this);
+            connect(grab.data(), &QQuickItemGrabResult::ready, this, [self, grab] {
+                if (self) self->saved_look_ = grab->image();
+            });
+        }
+    refresh_presets_button();
 }
 
 GaugeStyleEditor* GaugeStyleCustomizationView::make_editor() {

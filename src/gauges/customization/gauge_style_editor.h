@@ -23,14 +23,17 @@
 #include "gauges/presets/presets_button.h"
 
 #include "uix/popup/responsive_dialog.h"
+#include "uix/system/file_chooser.h"
 
 #include <QAbstractListModel>
 #include <QColor>
+#include <QImage>
 #include <QPointer>
 #include <QSize>
 #include <QSizeF>
 #include <QStringList>
 #include <array>
+#include <optional>
 
 class QQmlEngine;
 
@@ -57,11 +60,21 @@ struct StyleControl {
 // row order. Leaves without a label and the digest map have no control.
 std::vector<StyleControl> style_controls(const StyleRows& rows, const std::vector<std::string>& section_order = {});
 
+// A flag that only shows while another flag is on ("minor ticks" need "major ticks"): it is shown
+// off while that one is off, and touching it then says why.
+struct StyleFlagNeed {
+    std::string key;
+    std::string needs;
+    QString text;
+};
+
 // What an editor needs of its gauge type beyond the rows.
 struct StyleEditorType {
     std::string type_key;                 // the gauge table's key ("Analog", "Digital", "Bargraph")
     QString title;                        // "Analog Gauge Editor"
     QString cache_key;                    // "analog_gauge_editor_popup"
+    QString mapping_type;                 // the presets' type: "analog_gauge"
+    QString mapping_type_friendly;        // and its name on the presets button: "Analog Gauge"
     const StyleRows& (*rows)() = nullptr;
     // The style a gauge of the type shows and its legacy style, in the stored form.
     Json (*shown_style)(const BaseGauge&) = nullptr;
@@ -71,6 +84,15 @@ struct StyleEditorType {
     GaugeStyleEditor* (*make)(QQmlEngine* engine) = nullptr;
     // The preview's share of its area for a style (stored form), centred in it; null: all of it.
     QSizeF (*preview_share)(QSizeF area, const Json& style) = nullptr;
+    std::vector<StyleFlagNeed> flag_needs;
+    // The test panel: whether its range follows the tab's channel (else only the precision,
+    // name and unit do); one "scale" or a "scale x" and a "scale y"; what the simulated laps
+    // show of the current value v (v divided by these, from the first lap on, or from the last
+    // lap backwards).
+    bool range_from_channel = true;
+    bool scale_xy = false;
+    std::array<double, 4> lap_divisors{1, 1.2, 1.5, 1.7};
+    bool last_lap_leads = false;
 };
 
 class StyleControlListModel : public QAbstractListModel {
@@ -100,6 +122,7 @@ public:
         CheckedRole,
         HasFileRole,      // picture/font: one is held
         PictureKeyRole,   // gradient: changes exactly when the picture does; empty without one
+        HeldRole,         // flag: shown off while the flag it needs is off
     };
 
     explicit StyleControlListModel(GaugeStyleEditor* owner);
@@ -125,16 +148,25 @@ class GaugeStyleEditor : public QQuickItem {
     // Set by the look: where the preview gauge is drawn (it fills it).
     Q_PROPERTY(QQuickItem* preview_area READ preview_area WRITE set_preview_area NOTIFY preview_areaChanged)
     Q_PROPERTY(bool legacy READ legacy NOTIFY styleChanged)
-    // The simulated laps: their number (1 to 4) and where the value stands (0 to 100 % of the scale).
+    // The test panel: the number of simulated laps (1 to 4), the current value they show, the
+    // channel's range and precision the preview is given, and the preview's scale.
     Q_PROPERTY(int laps READ laps WRITE set_laps NOTIFY testsChanged)
-    Q_PROPERTY(double test_position READ test_position WRITE set_test_position NOTIFY testsChanged)
+    Q_PROPERTY(double test_value READ test_value WRITE set_test_value NOTIFY testsChanged)
+    Q_PROPERTY(double test_min READ test_min WRITE set_test_min NOTIFY test_rangeChanged)
+    Q_PROPERTY(double test_max READ test_max WRITE set_test_max NOTIFY test_rangeChanged)
+    Q_PROPERTY(int test_precision READ test_precision WRITE set_test_precision NOTIFY test_rangeChanged)
+    Q_PROPERTY(double scale_x READ scale_x WRITE set_scale_x NOTIFY testsChanged)
+    Q_PROPERTY(double scale_y READ scale_y WRITE set_scale_y NOTIFY testsChanged)
+    Q_PROPERTY(bool scale_xy READ scale_xy CONSTANT)
     Q_PROPERTY(int max_file_size READ max_file_size CONSTANT)
 
 public:
     static constexpr int MAX_FILE_SIZE = 2;  // MB
     static constexpr QSize THUMBNAIL_SIZE{1000, 1000};
     static constexpr int MAX_LAPS = 4;
-    static constexpr int TEST_STEPS = 100;
+    static constexpr double TEST_LIMIT = 10000;  // the test range stays within ±this
+    static constexpr int MAX_TEST_PRECISION = 5;
+    static constexpr double MIN_SCALE = 0.1, MAX_SCALE = 2;
 
     GaugeStyleEditor(StyleEditorType type, QQuickItem* parent = nullptr);
     ~GaugeStyleEditor() override;
@@ -175,8 +207,13 @@ public:
     Q_INVOKABLE bool set_texture(int index, const QVariant& texture);
     // The picture a picture or gradient row holds (a QImage), or nothing.
     Q_INVOKABLE QVariant picture_of(int index) const;
-    // Opens the file chooser for the control's picture or font.
+    // Opens the file chooser for the control's picture or font, in the folder the last picture
+    // (or font) came from; file_request is what it opens.
     Q_INVOKABLE void choose_file(int index);
+    uix::FileChooserRequest file_request(int index);
+    // From a number field that brought a typed value into the control's range: says why, where
+    // the editor has a reason (the drawing range's 10 degrees).
+    Q_INVOKABLE void number_adjusted(int index, double shown);
     // Back to the legacy style; ask_restore asks first ("Confirm", CANCEL and OK).
     Q_INVOKABLE void restore_legacy();
     Q_INVOKABLE void ask_restore();
@@ -188,8 +225,26 @@ public:
 
     int laps() const { return laps_; }
     void set_laps(int n);
-    double test_position() const { return test_position_; }
-    void set_test_position(double p);
+    // v within the test range, rounded to the test precision.
+    double test_value() const { return test_value_; }
+    void set_test_value(double v);
+    // The minimum stays within -TEST_LIMIT and the maximum, the maximum within the minimum and
+    // TEST_LIMIT.
+    double test_min() const { return channel_.min; }
+    void set_test_min(double v);
+    double test_max() const { return channel_.max; }
+    void set_test_max(double v);
+    // A "min value:" or "max value:" field's text: anything but empty, "-" or a non-number sets it.
+    Q_INVOKABLE void set_test_bound_text(bool maximum, const QString& text);
+    int test_precision() const { return channel_.precision; }
+    void set_test_precision(int p);
+    double scale_x() const { return scale_x_; }
+    void set_scale_x(double s);
+    double scale_y() const { return scale_y_; }
+    void set_scale_y(double s);
+    // The single "scale": both at once.
+    Q_INVOKABLE void set_scale(double s);
+    bool scale_xy() const { return type_.scale_xy; }
 
     // The first fault of a style for this type (empty when none).
     std::string fault_of(const Json& style) const;
@@ -199,6 +254,7 @@ signals:
     void preview_areaChanged();
     void styleChanged();
     void testsChanged();
+    void test_rangeChanged();
     // The dialog closes (after save or cancel).
     void finished();
 
@@ -207,6 +263,13 @@ protected:
     virtual void relate_edit(const std::string&, Json&) {}
     // Whether a choice of a control is offered now.
     virtual bool choice_offered(const StyleControl&, const StyleChoice&) const { return true; }
+    // A number control's range now, in the stored unit, where it depends on other values, and
+    // what a value brought into it is told with (followed by the value and "'").
+    struct NumberRange {
+        double min, max;
+        QString adjusted_text;
+    };
+    virtual std::optional<NumberRange> number_range(const StyleControl&) const { return std::nullopt; }
 
 private:
     friend class StyleControlListModel;
@@ -217,10 +280,19 @@ private:
     // The row's default value at the control's place.
     Json default_of(const StyleControl& c) const;
     bool control_enabled(const StyleControl& c) const;
-    void show_working();
+    // The need that holds a flag off now, or null.
+    const StyleFlagNeed* holding_need(const StyleControl& c) const;
+    // The edited style on the preview; the working copy read back from it.
+    void take_edit(const Json& edited);
+    // What the preview shows of a style it was given (the style itself without a preview).
+    Json shown_or(const Json& style) const;
     void apply_to_preview(const Json* style);
     void ensure_preview();
     void feed_preview();
+    void show_test_value();
+    double lap_value(int lap) const;
+    void set_test_range(double min, double max);
+    void set_scales(double x, double y);
     void place_preview();
     void refuse(const QString& text);
     void set_message(const QString& text);
@@ -240,9 +312,11 @@ private:
     bool edited_ = false;
     QString message_;
     int laps_ = 1;
-    double test_position_ = 60;
+    double test_value_ = 0;
+    double scale_x_ = 1, scale_y_ = 1;
     ChannelMeta channel_;
     std::string fed_channel_;
+    std::array<ChannelDataPtr, MAX_LAPS> test_data_;
 };
 
 class AnalogGaugeEditor : public velmor::gauges::GaugeStyleEditor {
@@ -251,6 +325,11 @@ class AnalogGaugeEditor : public velmor::gauges::GaugeStyleEditor {
 public:
     static const StyleEditorType& editor_type();
     explicit AnalogGaugeEditor(QQuickItem* parent = nullptr) : GaugeStyleEditor(editor_type(), parent) {}
+
+protected:
+    // The drawing range: "angle start" at least 10 degrees below "angle end", the range at most
+    // a full turn.
+    std::optional<NumberRange> number_range(const StyleControl& c) const override;
 };
 
 class DigitalGaugeEditor : public velmor::gauges::GaugeStyleEditor {
@@ -292,16 +371,15 @@ class GaugeStyleCustomizationView : public velmor::gauges::BaseGaugeCustomizatio
     Q_PROPERTY(bool has_style READ has_style NOTIFY styleChanged)
 
 public:
-    GaugeStyleCustomizationView(const StyleEditorType& type, QString mapping_type, QString mapping_type_friendly,
-                                QQuickItem* parent = nullptr);
+    explicit GaugeStyleCustomizationView(const StyleEditorType& type, QQuickItem* parent = nullptr);
 
     // Where the tabs take the API client, the preset catalogue, the preferences and the login
     // request of their presets button from: set by the running application's dashboard.
     static std::function<PresetHost()>& preset_host_source();
 
     QString editor_title() const { return type_->title; }
-    QString mapping_type() const { return mapping_type_; }
-    QString mapping_type_friendly() const { return mapping_type_friendly_; }
+    QString mapping_type() const { return type_->mapping_type; }
+    QString mapping_type_friendly() const { return type_->mapping_type_friendly; }
     const StyleEditorType& editor_type() const { return *type_; }
     bool is_configuration_valid() const override { return true; }
 
@@ -313,6 +391,11 @@ public:
     QString apply_style(const Json& visual_settings);
     // From the editor's SAVE.
     void store_style(const Json* visual_settings);
+    // From a SAVE that stored a style: the editor's preview, which shows it, is the tab's
+    // selected_gauge from then on (a later preset save takes its look); back to the gauge it
+    // stood for if the preview goes.
+    void take_preview(BaseGauge* preview);
+    bool shows_preview() const { return preview_ && selected_gauge == preview_; }
 
     // Opens the editor dialog (built on first use in the window, then kept).
     Q_INVOKABLE void open_editor();
@@ -346,43 +429,40 @@ private:
     void refresh_presets_button();
 
     const StyleEditorType* type_;
-    QString mapping_type_;
-    QString mapping_type_friendly_;
     QPointer<PresetsButton> presets_button_;
     PresetHost preset_host_;
     QString preset_message_;
     QPointer<GaugeStyleEditor> editor_;
     QPointer<uix::ResponsiveDialog> dialog_;
+    QPointer<BaseGauge> preview_;
+    BaseGauge* edited_gauge_ = nullptr;
+    // The preview's picture taken at the SAVE that made it the tab's gauge (its dialog closes, so
+    // it cannot be grabbed later): a preset saved from it carries this picture.
+    QImage saved_look_;
 };
 
 class AnalogGaugeCustomizationView : public velmor::gauges::GaugeStyleCustomizationView {
     Q_OBJECT
     QML_ELEMENT
 public:
-    static inline const QString MAPPING_TYPE = QStringLiteral("analog_gauge");
-    static inline const QString MAPPING_TYPE_FRIENDLY = QStringLiteral("Analog Gauge");
-    explicit AnalogGaugeCustomizationView(QQuickItem* parent = nullptr)
-        : GaugeStyleCustomizationView(AnalogGaugeEditor::editor_type(), MAPPING_TYPE, MAPPING_TYPE_FRIENDLY, parent) {}
+    static inline const QString& MAPPING_TYPE = AnalogGaugeEditor::editor_type().mapping_type;
+    explicit AnalogGaugeCustomizationView(QQuickItem* parent = nullptr) : GaugeStyleCustomizationView(AnalogGaugeEditor::editor_type(), parent) {}
 };
 
 class DigitalGaugeCustomizationView : public velmor::gauges::GaugeStyleCustomizationView {
     Q_OBJECT
     QML_ELEMENT
 public:
-    static inline const QString MAPPING_TYPE = QStringLiteral("digital_gauge");
-    static inline const QString MAPPING_TYPE_FRIENDLY = QStringLiteral("Digital Gauge");
-    explicit DigitalGaugeCustomizationView(QQuickItem* parent = nullptr)
-        : GaugeStyleCustomizationView(DigitalGaugeEditor::editor_type(), MAPPING_TYPE, MAPPING_TYPE_FRIENDLY, parent) {}
+    static inline const QString& MAPPING_TYPE = DigitalGaugeEditor::editor_type().mapping_type;
+    explicit DigitalGaugeCustomizationView(QQuickItem* parent = nullptr) : GaugeStyleCustomizationView(DigitalGaugeEditor::editor_type(), parent) {}
 };
 
 class LinearGaugeCustomizationView : public velmor::gauges::GaugeStyleCustomizationView {
     Q_OBJECT
     QML_ELEMENT
 public:
-    static inline const QString MAPPING_TYPE = QStringLiteral("linear_gauge");
-    static inline const QString MAPPING_TYPE_FRIENDLY = QStringLiteral("Linear Gauge");
-    explicit LinearGaugeCustomizationView(QQuickItem* parent = nullptr)
-        : GaugeStyleCustomizationView(LinearGaugeEditor::editor_type(), MAPPING_TYPE, MAPPING_TYPE_FRIENDLY, parent) {}
+    static inline const QString& MAPPING_TYPE = LinearGaugeEditor::editor_type().mapping_type;
+    explicit LinearGaugeCustomizationView(QQuickItem* parent = nullptr) : GaugeStyleCustomizationView(LinearGaugeEditor::editor_type(), parent) {}
 };
 
 }  // namespace velmor::gauges

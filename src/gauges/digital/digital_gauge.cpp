@@ -126,6 +126,8 @@ void DigitalGauge::update_data_index(const SourceRef& lap, long long index) {
 
 void DigitalGauge::remove_channel(const std::string&, const SourceRef& lap) {
     if (!tiles_.remove(lap, TileSet<DigitalTile>::LastTile::Emptied)) return;
+    // The look lets go of a removed tile now, before the tile is deleted.
+    emit tilesChanged();
     mark(DirtyStyle | DirtyValues | DirtyTiles);
 }
 

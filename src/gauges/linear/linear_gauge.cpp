@@ -93,6 +93,8 @@ void LinearGauge::update_data_index(const SourceRef& lap, long long index) {
 void LinearGauge::remove_channel(const std::string&, const SourceRef& lap) {
     // The last lap leaving gives a fresh empty tile.
     if (!tiles_.remove(lap, TileSet<LinearTile>::LastTile::Replaced)) return;
+    // The look lets go of a removed tile now, before the tile is deleted.
+    emit tilesChanged();
     mark(DirtyStyle | DirtyValues | DirtyTiles);
 }
 

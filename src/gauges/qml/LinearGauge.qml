@@ -47,7 +47,7 @@ T.LinearGauge {
         ]
 
         Repeater {
-            model: gauge.tiles.length
+            model: gauge.tiles  // a replaced tile is a new delegate
             Item {
                 id: tile
                 required property int index

@@ -31,10 +31,12 @@ Column {
     required property bool checked
     required property bool has_file
     required property string picture_key
+    required property bool held
     property T.GaugeStyleEditor owner: null
 
     objectName: "style_control_" + row.index
     spacing: 2
+    onCheckedChanged: flagSwitch.active = row.checked
 
     Text {
         objectName: "style_section"
@@ -52,7 +54,7 @@ Column {
     Column {
         width: row.width
         enabled: row.control_enabled
-        opacity: row.control_enabled ? 1 : 0.45
+        opacity: row.control_enabled && !row.held ? 1 : 0.45
         U.SliderInputControl {
             visible: row.kind === "number"
             width: parent.width
@@ -66,6 +68,7 @@ Column {
             max_text_length: 7
             value: row.number
             onValueChanged: if (Math.abs(value - row.number) > 1e-9 && row.owner) row.owner.set_number(row.index, value)
+            onOn_incorrect_value_adjusted: (v) => { if (row.owner) row.owner.number_adjusted(row.index, v) }
         }
         Item {
             visible: row.kind === "choice"
@@ -101,12 +104,14 @@ Column {
             onSelected_colorChanged: if (!Qt.colorEqual(selected_color, row.colour) && row.owner) row.owner.set_colour(row.index, selected_color)
         }
         U.LabelSwitch {
+            id: flagSwitch
             visible: row.kind === "flag"
             width: parent.width
             objectName: "style_flag"
             text: row.label
             active: row.checked
-            onActiveChanged: if (active !== row.checked && row.owner) row.owner.set_flag(row.index, active)
+            // A switch the editor did not take (one held off by another) goes back.
+            onActiveChanged: if (active !== row.checked && row.owner && !row.owner.set_flag(row.index, active)) active = row.checked
         }
         U.TextureSelector {
             id: gradient

@@ -99,7 +99,8 @@ Item {
             objectName: "style_preview_area"
             y: previewTitle.height + 4
             width: previewPane.width
-            height: (previewPane.height - y) * (pane.wide ? 0.62 : 0.7)
+            // The tests below take half the pane.
+            height: previewPane.height * 0.5 - y - 6
             color: Qt.rgba(1, 1, 1, 0.15)
             clip: true
             Item {
@@ -131,12 +132,96 @@ Item {
                     objectName: "style_test_value"
                     width: parent.width
                     text: "current value"
+                    filter: pane.editor && pane.editor.test_precision > 0 ? "float" : "int"
+                    decimal_places: pane.editor ? pane.editor.test_precision : 0
+                    min_value: pane.editor ? pane.editor.test_min : 0
+                    max_value: pane.editor ? pane.editor.test_max : 0
+                    slider_step: 0.1
+                    max_text_length: 11
+                    value: pane.editor ? pane.editor.test_value : 0
+                    onValueChanged: if (pane.editor) pane.editor.test_value = value
+                }
+                Row {
+                    width: parent.width
+                    height: 40
+                    spacing: 6
+                    Repeater {
+                        model: [{ label: "min value:", maximum: false }, { label: "max value:", maximum: true }]
+                        Row {
+                            id: bound
+                            required property var modelData
+                            width: (tests.width - 6) / 2
+                            height: 40
+                            spacing: 4
+                            Text {
+                                width: Math.min(implicitWidth, bound.width * 0.45)
+                                height: 40
+                                text: bound.modelData.label
+                                textFormat: Text.PlainText
+                                color: "#dedede"
+                                font.pixelSize: 15
+                                elide: Text.ElideRight
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                            U.BoundedNumericTextField {
+                                id: boundField
+                                objectName: bound.modelData.maximum ? "style_test_max" : "style_test_min"
+                                width: bound.width - x
+                                height: 36
+                                anchors.verticalCenter: parent.verticalCenter
+                                font_size: 14
+                                input_filter: "float"
+                                min_value: pane.editor ? (bound.modelData.maximum ? pane.editor.test_min : -10000) : 0
+                                max_value: pane.editor ? (bound.modelData.maximum ? 10000 : pane.editor.test_max) : 0
+                                max_text_length: text.indexOf(".") >= 0 ? 11 : 5
+                                function shown() {
+                                    if (!pane.editor) return ""
+                                    return String(bound.modelData.maximum ? pane.editor.test_max : pane.editor.test_min)
+                                }
+                                Component.onCompleted: text = shown()
+                                onTextChanged: if (pane.editor && field_focus) pane.editor.set_test_bound_text(bound.modelData.maximum, text)
+                                onField_focusChanged: if (!field_focus) text = shown()
+                                Connections {
+                                    target: pane.editor
+                                    function onTest_rangeChanged() { if (!boundField.field_focus) boundField.text = boundField.shown() }
+                                }
+                            }
+                        }
+                    }
+                }
+                U.SliderInputControl {
+                    objectName: "style_test_precision"
+                    width: parent.width
+                    text: "precision"
                     filter: "int"
                     min_value: 0
-                    max_value: 100
+                    max_value: 5
                     slider_step: 1
-                    value: pane.editor ? pane.editor.test_position : 0
-                    onValueChanged: if (pane.editor) pane.editor.test_position = value
+                    value: pane.editor ? pane.editor.test_precision : 0
+                    onValueChanged: if (pane.editor) pane.editor.test_precision = value
+                }
+                Repeater {
+                    // One "scale" for the dial, "scale x" and "scale y" for the others.
+                    model: pane.editor && pane.editor.scale_xy ? ["scale x", "scale y"] : ["scale"]
+                    U.SliderInputControl {
+                        required property string modelData
+                        objectName: "style_test_" + modelData.replace(" ", "_")
+                        width: tests.width
+                        text: modelData
+                        filter: "float"
+                        decimal_places: 1
+                        min_value: 0.1
+                        max_value: 2
+                        slider_step: 0.1
+                        max_text_length: 4
+                        value: !pane.editor ? 1 : (modelData === "scale y" ? pane.editor.scale_y : pane.editor.scale_x)
+                        onValueChanged: {
+                            if (!pane.editor) return
+                            if (modelData === "scale x") pane.editor.scale_x = value
+                            else if (modelData === "scale y") pane.editor.scale_y = value
+                            else pane.editor.set_scale(value)
+                        }
+                    }
                 }
                 U.SliderInputControl {
                     objectName: "style_test_laps"

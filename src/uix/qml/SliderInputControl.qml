@@ -38,8 +38,9 @@ T.SliderInputControl {
             min: control.min_value
             max: control.max_value
             step: control.slider_step
-            value_auto_adjust: true
-            value: control.shown_value
+            // Clamped by the binding itself: the slider's own clamp would replace the binding,
+            // and the thumb would stay put when the value or the range moves later.
+            value: Math.max(Math.min(control.min_value, control.max_value), Math.min(control.max_value, control.shown_value))
             onMoved: (v) => control.slider_moved(v)
         }
         BoundedNumericTextField {
