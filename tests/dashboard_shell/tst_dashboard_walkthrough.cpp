@@ -128,7 +128,7 @@ private slots:
             tracks.refresh();
             refreshed = true;
         });
-        QTRY_VERIFY_WITH_TIMEOUT(refreshed.load(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(refreshed.load(), velmor::testing::wait_ms(30000));
         refresh.join();
         PresetManager presets(data.path(), "");
         // Signed in as the car's driver: the map shows where the car is.
@@ -162,19 +162,19 @@ private slots:
                                          if (rows[i].kind == dashboard::LapsListViewType::LAP) lap_rows.push_back(int(i));
                                      return lap_rows.size() >= 2;
                                  }()),
-                                 15000);
+                                 velmor::testing::wait_ms(15000));
         QTest::qWait(300);
         shot(window->get(), driver, "dashboard_laps_panel-" + suffix);
 
         // Two recorded laps ticked and played.
         shell->laps_list()->set_lap_ticked(lap_rows[0], true);
         shell->laps_list()->set_lap_ticked(lap_rows[1], true);
-        QTRY_COMPARE_WITH_TIMEOUT(int(shell->data().selected_laps().size()), 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(shell->data().selected_laps().size()), 2, velmor::testing::wait_ms(15000));
         // Both laps reach the playback bar with their "ElapsedTime": it has a reference lap, and
         // its buttons play and seek.
-        QTRY_COMPARE_WITH_TIMEOUT(int(shell->playback_bar()->laps_elapsed_times().size()), 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(shell->playback_bar()->laps_elapsed_times().size()), 2, velmor::testing::wait_ms(15000));
         shell->laps_panel()->hide(true);
-        QTRY_VERIFY_WITH_TIMEOUT(shell->playback_bar()->ready(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(shell->playback_bar()->ready(), velmor::testing::wait_ms(15000));
         shell->playback_bar()->start();
         shell->playback_bar()->seek_progress(0.35);
         QVERIFY(shell->playback_bar()->playback_progress() > 0.3);
@@ -207,8 +207,8 @@ private slots:
 
         // The car's live stream: the tab turns live and the playback bar goes.
         shell->data().on_telemetry_stream_started(ed.eventdevice_id, ed.device_id);
-        QTRY_VERIFY_WITH_TIMEOUT(shell->live_indicator_active(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(shell->playback_bar()->blocked(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(shell->live_indicator_active(), velmor::testing::wait_ms(15000));
+        QTRY_VERIFY_WITH_TIMEOUT(shell->playback_bar()->blocked(), velmor::testing::wait_ms(15000));
         const dev::RecordedLap lap = dev::demo_recorded_lap();
         for (size_t i = 0; i < 300 && i < lap.samples.size(); ++i)
             shell->data().on_sensor_data(walkthrough_live_message(ed.eventdevice_id, lap.samples[i]));

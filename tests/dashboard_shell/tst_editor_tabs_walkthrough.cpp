@@ -135,7 +135,7 @@ private slots:
             tracks.refresh();
             refreshed = true;
         });
-        QTRY_VERIFY_WITH_TIMEOUT(refreshed.load(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(refreshed.load(), velmor::testing::wait_ms(30000));
         refresh.join();
         PresetManager presets(data.path(), "");
         // Signed in as the car's driver: the map shows where the car is.
@@ -169,19 +169,19 @@ private slots:
                                          if (rows[i].kind == dashboard::LapsListViewType::LAP) lap_rows.push_back(int(i));
                                      return lap_rows.size() >= 2;
                                  }()),
-                                 15000);
+                                 velmor::testing::wait_ms(15000));
         QTest::qWait(300);
         shot(window->get(), driver, "dashboard_laps_panel-" + suffix);
 
         // Two recorded laps ticked and played.
         shell->laps_list()->set_lap_ticked(lap_rows[0], true);
         shell->laps_list()->set_lap_ticked(lap_rows[1], true);
-        QTRY_COMPARE_WITH_TIMEOUT(int(shell->data().selected_laps().size()), 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(shell->data().selected_laps().size()), 2, velmor::testing::wait_ms(15000));
         // Both laps reach the playback bar with their "ElapsedTime": it has a reference lap, and
         // its buttons play and seek.
-        QTRY_COMPARE_WITH_TIMEOUT(int(shell->playback_bar()->laps_elapsed_times().size()), 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(shell->playback_bar()->laps_elapsed_times().size()), 2, velmor::testing::wait_ms(15000));
         shell->laps_panel()->hide(true);
-        QTRY_VERIFY_WITH_TIMEOUT(shell->playback_bar()->ready(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(shell->playback_bar()->ready(), velmor::testing::wait_ms(15000));
         shell->playback_bar()->start();
         shell->playback_bar()->seek_progress(0.35);
         QVERIFY(shell->playback_bar()->playback_progress() > 0.3);
