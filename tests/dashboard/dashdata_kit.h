@@ -64,6 +64,10 @@ struct DashdataPlayback : PlaybackBarCalls {
     void set_blocked(bool b) override { blocked = b; }
 };
 
+// The longest wait, in the ordinary build, for a few full laps of the demo car (its every sensor)
+// to load: on the GraphQL form each is MCAP made per request, seconds a lap on a busy machine.
+inline constexpr int dashdata_laps_wait_ms = 30000;
+
 // The lap-data requests among the requests received (REST: GET .../data; GraphQL: LapData).
 inline int dashdata_lap_requests(const Json& received) {
     static const QRegularExpression lap_data_op(QStringLiteral("^\\s*query\\s+LapData\\b"));
@@ -208,7 +212,7 @@ inline void dashdata_cache_eviction(dev::DevService& service, const std::string&
     const int done = int(rig.completions.size());
     select(2);  // cached: no request
     select(1);  // dropped: fetched again
-    QTRY_COMPARE_WITH_TIMEOUT(int(rig.completions.size()), done + 2, wait_ms(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(int(rig.completions.size()), done + 2, wait_ms(dashdata_laps_wait_ms));
     QCOMPARE(dashdata_lap_requests(service.received()), 102);
     QCOMPARE(rig.dash->cached_laps().back(), SourceRef(1, eventdevice_key(ed)));
     QCOMPARE(rig.dash->cached_laps().front(), SourceRef(3, eventdevice_key(ed)));

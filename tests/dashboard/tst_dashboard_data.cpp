@@ -130,7 +130,7 @@ private slots:
         QCOMPARE(rig.list.selected_laps_count(), 3);
         QVERIFY(!rig.list.rows()[size_t(rows[3])].selected);
 
-        QTRY_COMPARE_WITH_TIMEOUT(int(requests_at_add.size()), 3, velmor::testing::wait_ms(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(int(requests_at_add.size()), 3, velmor::testing::wait_ms(velmor::testing::dashdata_laps_wait_ms));
         std::vector<std::string> added;
         for (const Json& c : rig.pages.of("add"))
             if (!c[1].get<std::string>().starts_with("live_")) added.push_back(c[1]);
@@ -192,7 +192,7 @@ private slots:
         // All three ticks are free again.
         for (int i = 1; i <= 3; ++i) rig.list.set_lap_ticked(rows[size_t(i)], true);
         QCOMPARE(rig.list.selected_laps_count(), 3);
-        QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("add").size()), 3, velmor::testing::wait_ms(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("add").size()), 3, velmor::testing::wait_ms(velmor::testing::dashdata_laps_wait_ms));
     }
 
     // A device whose laps fail to load keeps its row without laps; ticks made later are still
@@ -221,11 +221,11 @@ private slots:
         QVERIFY(rig.list.loaded());
         QCOMPARE(rig.list.rows().back().kind, LapsListViewType::EVENTDEVICE);
         QCOMPARE(rig.list.rows().back().title, std::string("Blue Falcon GT4"));
-        QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("add").size()), 1, velmor::testing::wait_ms(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("add").size()), 1, velmor::testing::wait_ms(velmor::testing::dashdata_laps_wait_ms));
 
         // A later tick is reported at once.
         rig.list.set_lap_ticked(caterham_laps[1], true);
-        QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("add").size()), 2, velmor::testing::wait_ms(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("add").size()), 2, velmor::testing::wait_ms(velmor::testing::dashdata_laps_wait_ms));
 
         // Listed again: its laps come under its one row.
         rig.list.add_eventdevice(event, *falcon);
@@ -574,7 +574,7 @@ private slots:
             const ChannelDataPtr speed = lap ? lap->channel("Speed") : nullptr;
             return speed ? int(speed->values.size()) : -1;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(samples() > 0, velmor::testing::wait_ms(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(samples() > 0, velmor::testing::wait_ms(velmor::testing::dashdata_laps_wait_ms));
         const int before = samples();
 
         quint16 port = 0;

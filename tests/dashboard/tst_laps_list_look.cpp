@@ -178,7 +178,7 @@ private slots:
         for (int i = 0; i < 4; ++i) look.click_part(laps[size_t(i)], "tick_box");
         QCOMPARE(rig.toasts, QStringList{"Max laps selected"});
         QCOMPARE(rig.list.selected_laps_count(), 3);
-        QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("add").size()), 3, velmor::testing::wait_ms(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("add").size()), 3, velmor::testing::wait_ms(velmor::testing::dashdata_laps_wait_ms));
         for (int i = 0; i < 4; ++i) {
             QQuickItem* row = look.row(laps[size_t(i)]);
             const bool ticked = i < 3;
@@ -190,7 +190,7 @@ private slots:
         }
         look.click_part(laps[0], "tick_box");
         QCOMPARE(rig.list.selected_laps_count(), 2);
-        QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("remove").size()), 1, velmor::testing::wait_ms(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("remove").size()), 1, velmor::testing::wait_ms(velmor::testing::dashdata_laps_wait_ms));
         QCOMPARE(look.row(laps[0])->property("color").value<QColor>().alpha(), 0);
     }
 
