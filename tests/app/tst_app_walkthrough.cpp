@@ -30,6 +30,8 @@
 #include "dashboard/host/channel_analysis_widget.h"
 #include "gauges/customization/gauge_style_editor.h"
 #include "gauges/editor/gauge_editor_view.h"
+#include "gauges/presets/presets_button.h"
+#include "uix/picker/texture_factory.h"
 #include "screens/dashboard/dashboard_shell.h"
 #include "uix/popup/popup_cache.h"
 #include "screens/dashboard_screen_container.h"
@@ -52,7 +54,13 @@
 #include "support/shots.h"
 #include "support/testkit.h"
 
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QQuickItem>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -443,8 +451,37 @@ private slots:
                 QVERIFY(background >= 0);
                 QVERIFY(style_editor->set_colour(background, QColor(30, 110, 200)));
                 shot(app, "09_style_editor_" + name);
+                // The readout's background from the gradient textures.
+                for (size_t i = 0; i < style_editor->control_list().size(); ++i)
+                    if (style_editor->control_list()[i].spec.gradient) {
+                        QRandomGenerator random(11);
+                        QVERIFY(style_editor->set_texture(int(i), uix::texture_list(random)[7]));
+                        shot(app, "09_style_editor_" + name + "_gradient");
+                    }
+                const Json edited_style = style_editor->working_style();
                 style_editor->cancel();
                 QTRY_VERIFY_WITH_TIMEOUT(!settings_tab->dialog()->is_open(), velmor::testing::wait_ms(5000));
+                // The save dialog of a style preset and its keys: the data to the clipboard, the
+                // preview picture to the home folder (a scratch one here).
+                if (type == "Digital" && settings_tab->presets_button()) {
+                    settings_tab->presets_button()->save_preset(edited_style);
+                    QPointer<uix::ResponsiveDialog> save_dialog = settings_tab->presets_button()->save_dialog();
+                    QVERIFY(save_dialog && save_dialog->is_open());
+                    shot(app, "09_style_preset_save");
+                    QTemporaryDir home;
+                    const QByteArray old_home = qgetenv("HOME");
+                    qputenv("HOME", home.path().toUtf8());
+                    QTest::keyClick(app.window(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+                    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(edited_style.dump(4)));
+                    shot(app, "09_style_preset_save_copied", false);
+                    QTest::qWait(4000);
+                    QTest::keyClick(app.window(), Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+                    QVERIFY(QFileInfo(home.filePath("preset_image.jpg")).size() > 0);
+                    shot(app, "09_style_preset_save_image", false);
+                    qputenv("HOME", old_home);
+                    save_dialog->dismiss();
+                    QTRY_VERIFY_WITH_TIMEOUT(!save_dialog, velmor::testing::wait_ms(5000));
+                }
                 styled->customize_dialog()->dismiss();
                 QCOMPARE(styled->gauge_config()->dump(), before);
             }

@@ -88,6 +88,10 @@ private slots:
             pagecheck_styled("Bargraph", gauges::LinearStyle().to_stored_json()).dump());
         QTest::newRow("linear built-in font") << QByteArray::fromStdString(
             pagecheck_styled("Bargraph", {{"label_markers_font_name", gauges::LINEAR_DEFAULT_FONT}}).dump());
+        // A font carried inline is far longer than a text may be.
+        QTest::newRow("linear inline font") << QByteArray::fromStdString(
+            pagecheck_styled("Bargraph", {{"label_markers_font_name", gauges::style_inline_font(QByteArray(300000, 'f').toBase64().toStdString())}})
+                .dump());
         QTest::newRow("a style of no rows") << QByteArray::fromStdString(
             pagecheck_styled("Line Chart", {{"angle_start", 500}}).dump());
         QTest::newRow("25 characters") << QByteArray(R"({"dash_type": "freeform", "dash_name": "ÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄ"})");
@@ -155,6 +159,11 @@ private slots:
         row("linear font by family", pagecheck_styled("Bargraph", {{"label_markers_font_name", "DejaVu Sans"}}),
             "names a font file");
         row("linear font of the application's folder", pagecheck_styled("Bargraph", {{"label_markers_font_name", "QVN_regular.woff"}}),
+            "names a font file");
+        row("linear inline font too large",
+            pagecheck_styled("Bargraph", {{"label_markers_font_name", gauges::style_inline_font(std::string(9u * 1024 * 1024, 'A'))}}),
+            "\"label_markers_font_name\" is too large");
+        row("linear inline font of other text", pagecheck_styled("Bargraph", {{"label_markers_font_name", "data:font/ttf;base64,~~~~"}}),
             "names a font file");
         row("linear flag as text", pagecheck_styled("Bargraph", {{"show_needle", "yes"}}), "\"show_needle\"");
         row("style not an object", pagecheck_styled("Analog", 5), "\"visual_settings\" is not an object");

@@ -9,6 +9,7 @@
 #include "gauge_test_kit.h"
 #include "support/log_capture.h"
 #include "support/test_main.h"
+#include <QBuffer>
 #include <QTextDocument>
 
 using namespace velmor;
@@ -222,6 +223,44 @@ private slots:
         QCOMPARE(g.tile_list().size(), size_t(4));
         QVERIFY(QString::fromStdString(reported).startsWith("DigitalGauge: DigitalGaugeElement issue, dict: "));
         QCOMPARE(LogCapture::matching("DigitalGauge: DigitalGaugeElement issue").size(), 1);
+    }
+
+    // A background picture becomes the tile's: a large one shrunk into the gauge, a gradient
+    // texture of a few pixels spread smoothly over it (drawn from the texture itself, the look
+    // would crop less than a pixel of it and show nothing).
+    void background_picture_data() {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("drawn");
+        QTest::newRow("a 2 x 2 gradient") << QSize(2, 2) << QSize(300, 300);
+        QTest::newRow("a wide small picture") << QSize(30, 10) << QSize(360, 120);
+        QTest::newRow("a large picture") << QSize(1000, 1000) << QSize(120, 120);
+        QTest::newRow("one the gauge's size") << QSize(300, 120) << QSize(300, 120);
+    }
+    void background_picture() {
+        QFETCH(QSize, picture);
+        QFETCH(QSize, drawn);
+        QImage image(picture, QImage::Format_RGBA8888);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) image.setPixelColor(x, y, x < image.width() / 2 ? Qt::red : Qt::blue);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        DigitalStyle style;
+        style.background_color = {1, 1, 1, 1};
+        style.background_encoded_image = png.toBase64().toStdString();
+        DigitalProbe g;
+        g.setSize({300, 120});
+        g.set_gauge_config(make_gauge_config(digital_config(style.to_stored_json())));
+        g.updatePolish();
+        const QString url = g.tile(0).background_image;
+        QVERIFY(url.startsWith("data:image/png;base64,"));
+        const QImage shown = QImage::fromData(QByteArray::fromBase64(url.mid(url.indexOf(',') + 1).toLatin1()));
+        QCOMPARE(shown.size(), drawn);
+        // Red on the left, blue on the right, blended between when spread.
+        const QColor left = shown.pixelColor(0, shown.height() / 2), right = shown.pixelColor(shown.width() - 1, shown.height() / 2);
+        QVERIFY(left.red() > 200 && left.blue() < 60);
+        QVERIFY(right.blue() > 200 && right.red() < 60);
     }
 
     void style_dictionary() {

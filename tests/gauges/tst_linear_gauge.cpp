@@ -8,9 +8,14 @@
 #include "gauges/linear/linear_layout.h"
 #include "gauges/linear/linear_style.h"
 
+#include "core/fonts_manager.h"
 #include "core/resources.h"
+#include "core/system_settings.h"
 #include "gauge_test_kit.h"
+#include "support/log_capture.h"
 #include "support/testkit.h"
+
+#include <QCryptographicHash>
 
 #include <QDir>
 #include <QFile>
@@ -82,6 +87,37 @@ private slots:
         if (found) QVERIFY(file.startsWith(QDir(velmor::base_dir()).canonicalPath()) || file.startsWith(velmor::base_dir()));
         // The shipped font by its absolute path is a font the user chose.
         QCOMPARE(QFileInfo(linear_font_file(shipped)).canonicalFilePath(), QFileInfo(shipped).canonicalFilePath());
+    }
+
+    // A font the style carries inline is stored once in the data folder's fonts under its digest
+    // and drawn with; one that holds no font falls back to Roboto with a log line.
+    void inline_font_is_stored_and_used_data() {
+        QTest::addColumn<bool>("a_font");
+        QTest::addColumn<QString>("family");
+        QTest::newRow("a font: stored and used") << true << "DejaVu Serif";
+        QTest::newRow("bytes of no font: Roboto") << false << "Roboto";
+    }
+    void inline_font_is_stored_and_used() {
+        QFETCH(bool, a_font);
+        QFETCH(QString, family);
+        // A font of another family than the application's (Debian's fonts-dejavu-core).
+        QFile font(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"));
+        if (!font.open(QIODevice::ReadOnly)) QSKIP("no DejaVu Serif font here");
+        const QByteArray bytes = a_font ? font.readAll() : QByteArray("no font in here, only words");
+        velmor::testing::TempDir data;
+        SystemSettings settings(data.path(), velmor::testing::build_base_dir());
+        LinearProbe g;
+        g.set_context({.settings = &settings});
+        g.setSize({300, 100});
+        LinearStyle style;
+        style.label_markers_font_name = style_inline_font(bytes.toBase64().toStdString());
+        velmor::testing::LogCapture log;
+        g.set_style(style);
+        g.updatePolish();
+        QCOMPARE(g.font_family(), family);
+        const QString md5 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+        QCOMPARE(QFile::exists(QDir(FontsManager(settings).fonts_dir()).filePath(md5 + ".ttf")), a_font);
+        QCOMPARE(velmor::testing::LogCapture::matching("LinearGauge: Error setting stored font:").size(), a_font ? 0 : 1);
     }
 
     void sweep_data() {

@@ -1,6 +1,6 @@
 // The preset views without the service: the stars for a rating and a touch, the ratio a preset
-// shows, whose preset it is, the PRESETS menu of any mapping type, and the preview picture a
-// save sends.
+// shows, whose preset it is, the PRESETS menu of any mapping type, the preview picture a save
+// sends, and the save view's keys.
 #include "core/json.h"
 #include "gauges/gauges_plugins.h"
 #include "gauges/presets/preset_detail.h"
@@ -8,6 +8,7 @@
 #include "gauges/presets/presets_button.h"
 #include "service/api/api.h"
 #include "uix/menu/fixed_md_dropdown_menu.h"
+#include "uix/popup/responsive_dialog.h"
 
 #include "support/fake_clock.h"
 #include "support/look_window.h"
@@ -15,7 +16,11 @@
 #include "support/test_main.h"
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImageReader>
+#include <QPointer>
+#include <QScopeGuard>
 
 using namespace velmor;
 using namespace velmor::gauges;
@@ -188,6 +193,87 @@ private slots:
         QVERIFY(!editor.name_error());
         editor.set_notes(QString(2000, 'n'));
         QCOMPARE(editor.notes().size(), 1024);
+    }
+
+    // While the save dialog is open, Ctrl+Shift+C anywhere in the window copies the preset data
+    // (JSON, indent 4) and Ctrl+Shift+I writes the preview picture as it would be sent to
+    // "preset_image.jpg" in the home folder (over one written before); without a picture nothing
+    // is written; other keys and a closed dialog do nothing.
+    void save_view_keys_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("picture");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("copied");
+        QTest::addColumn<bool>("written");
+        const int cs = int(Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::newRow("Ctrl+Shift+C copies") << int(Qt::Key_C) << cs << false << false << true << false;
+        QTest::newRow("Ctrl+Shift+I writes the picture") << int(Qt::Key_I) << cs << true << false << false << true;
+        QTest::newRow("Ctrl+Shift+I without a picture") << int(Qt::Key_I) << cs << false << false << false << false;
+        QTest::newRow("Ctrl+C alone") << int(Qt::Key_C) << int(Qt::ControlModifier) << true << false << false << false;
+        QTest::newRow("Ctrl+Shift+Alt+I") << int(Qt::Key_I) << int(Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier) << true
+                                          << false << false << false;
+        QTest::newRow("after the dialog closed, C") << int(Qt::Key_C) << cs << true << true << false << false;
+        QTest::newRow("after the dialog closed, I") << int(Qt::Key_I) << cs << true << true << false << false;
+    }
+    void save_view_keys() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, picture);
+        QFETCH(bool, closed);
+        QFETCH(bool, copied);
+        QFETCH(bool, written);
+        velmor::testing::TempDir home;
+        const QByteArray old_home = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        const auto restore_home = qScopeGuard([&] { qputenv("HOME", old_home); });
+        // A file of the picture's name from before.
+        const QString path = home.write("preset_image.jpg", "older");
+
+        FakeClock clock;
+        auto w = LookWindow::material({800, 600});
+        QVERIFY(w->exposed());
+        const Json data = {{"background_color", {0, 0.5, 1, 1}}, {"show_outline", true}, {"name", "Ünïcode"}};
+        PresetSaveView* view = nullptr;
+        QPointer<uix::ResponsiveDialog> dialog =
+            open_preset_save_dialog("Save Digital Gauge", "digital_gauge", PresetHost{}, data, nullptr, w->get(), &view);
+        QVERIFY(dialog && view);
+        if (picture) {
+            QImage source(500, 250, QImage::Format_RGBA8888);
+            source.fill(QColor(200, 30, 30));
+            view->set_captured_image(source);
+        }
+        QPointer<PresetSaveView> guard(view);
+        if (closed) {
+            dialog->dismiss();
+            QTRY_VERIFY(!dialog || !dialog->is_open());
+        }
+        QGuiApplication::clipboard()->setText("before");
+        const QStringList toasts_before = guard ? guard->toasts : QStringList();
+        QTest::keyClick(w->get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+        QCOMPARE(QGuiApplication::clipboard()->text(), copied ? QString::fromStdString(data.dump(4)) : QString("before"));
+        QCOMPARE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"preset_image.jpg"});
+        if (!written) {
+            QFile kept(path);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), QByteArray("older"));
+        }
+        QStringList toasts = guard ? guard->toasts : QStringList();
+        for (const QString& t : toasts_before) toasts.removeOne(t);
+        if (copied) QCOMPARE(toasts, QStringList{"gauge json in clipboard"});
+        if (written) {
+            QCOMPARE(toasts, QStringList{"preview image saved to " + path});
+            QImageReader reader(path);
+            QCOMPARE(reader.format(), QByteArray("jpeg"));
+            QCOMPARE(reader.size(), QSize(1000, 500));
+            // The file is the picture a save would send.
+            QFile jpeg(path);
+            QVERIFY(jpeg.open(QIODevice::ReadOnly));
+            QCOMPARE(jpeg.readAll(), preview_jpeg(guard->picture().create_preview_image()));
+        }
+        if (!copied && !written) QCOMPARE(toasts, QStringList());
+        if (dialog) dialog->dismiss();
     }
 };
 

@@ -16,12 +16,20 @@
 #include "service/api/registration.h"
 #include "uix/popup/responsive_dialog.h"
 
+#include "core/system_settings.h"
+#include "uix/menu/fixed_md_dropdown_menu.h"
+#include "uix/picker/texture_factory.h"
+#include "uix/picker/texture_selector.h"
+
 #include "support/fake_clock.h"
+#include "support/log_capture.h"
 #include "support/look_window.h"
 #include "support/service/service_test.h"
 #include "support/shots.h"
 #include "support/test_main.h"
+#include "support/testkit.h"
 #include <QBuffer>
+#include <QDir>
 #include <QCryptographicHash>
 #include <QSGRendererInterface>
 #include <QSignalSpy>
@@ -31,6 +39,7 @@
 using namespace velmor;
 using namespace velmor::gauges;
 using velmor::testing::FakeClock;
+using velmor::testing::LogCapture;
 using velmor::testing::LookWindow;
 
 namespace {
@@ -109,6 +118,22 @@ QByteArray png_of(QSize size, QColor colour) {
     image.save(&b, "PNG");
     return bytes;
 }
+// The application's own label font file.
+QByteArray shipped_font() {
+    QFile ttf(QDir(velmor::testing::build_base_dir()).filePath(LINEAR_DEFAULT_FONT));
+    return ttf.open(QIODevice::ReadOnly) ? ttf.readAll() : QByteArray();
+}
+
+// Every item below root (the rows of lists too) that is a T named name.
+template <typename T>
+QList<T*> items_named(QQuickItem* root, const QString& name) {
+    QList<T*> out;
+    if (!root) return out;
+    if (auto* t = qobject_cast<T*>(root); t && root->objectName() == name) out << t;
+    for (QQuickItem* child : root->childItems()) out << items_named<T>(child, name);
+    return out;
+}
+
 QString write_file(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
     const QString path = dir.filePath(name);
     QFile f(path);
@@ -386,10 +411,8 @@ private slots:
         QVERIFY(role(*k.editor, background, StyleControlListModel::HasFileRole).toBool());
 
         // A font: its bytes twice encoded and its digest.
-        QFile ttf(":/resource/fonts/QVN_regular.ttf");
-        QByteArray font_bytes;
-        if (ttf.open(QIODevice::ReadOnly)) font_bytes = ttf.readAll();
-        else font_bytes = QByteArray("not a real font but bytes all the same");
+        const QByteArray font_bytes = shipped_font();
+        QVERIFY(!font_bytes.isEmpty());
         QVERIFY(k.editor->import_file(font, write_file(dir, "face.ttf", font_bytes)));
         const Json w = k.editor->working_style();
         QCOMPARE(QByteArray::fromBase64(QByteArray::fromBase64(QByteArray::fromStdString(w["value_markers_encoded_font"].get<std::string>()))),
@@ -404,6 +427,231 @@ private slots:
         k.editor->clear_file(font);
         QCOMPARE(k.editor->working_style()["value_markers_encoded_font"], Json(""));
         QCOMPARE(k.editor->working_style()["assets_md5_hash"]["font"], Json(""));
+    }
+
+    // A font file for the analog value labels or the linear label font: refused over
+    // MAX_FILE_SIZE or when it holds no font (said, logged, the font held before stays),
+    // another extension ignored; a font is stored inline, the linear one as the file itself.
+    void font_files_are_checked_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");  // empty: taken, or ignored when "ignored" is set
+        QTest::addColumn<bool>("ignored");
+        const QByteArray big(2621440, 'x');
+        const QByteArray junk("not a font, only text that says so");
+        const QByteArray png = png_of({8, 8}, Qt::green);
+        const QString too_large = "Font file is too large, maximum should be 2MB";
+        const QString error = "Error importing font file";
+        for (const char* type : {"Analog", "Linear"}) {
+            const QString t(type);
+            QTest::newRow(qPrintable(t + ", over 2 MB")) << t << "big.ttf" << big << too_large << false;
+            QTest::newRow(qPrintable(t + ", text named ttf")) << t << "fake.ttf" << junk << error << false;
+            QTest::newRow(qPrintable(t + ", a picture named ttf")) << t << "photo.ttf" << png << error << false;
+            QTest::newRow(qPrintable(t + ", empty")) << t << "empty.ttf" << QByteArray() << error << false;
+            QTest::newRow(qPrintable(t + ", another extension")) << t << "face.otf" << shipped_font() << QString() << true;
+            QTest::newRow(qPrintable(t + ", a font")) << t << "face.final.ttf" << shipped_font() << QString() << false;
+        }
+    }
+    void font_files_are_checked() {
+        QFETCH(QString, type);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        QFETCH(bool, ignored);
+        QTemporaryDir dir;
+        StyleKit k(type, {{"Settings", Json::object()}});
+        const bool linear = type == "Linear";
+        const std::string key = linear ? "label_markers_font_name" : "value_markers_encoded_font";
+        const int font = control_of(*k.editor, key);
+        QVERIFY(font >= 0);
+        QCOMPARE(role(*k.editor, font, StyleControlListModel::KindRole).toString(), QString("font"));
+        QCOMPARE(role(*k.editor, font, StyleControlListModel::ValueTextRole).toString(), QString("No file imported"));
+        const std::string before = k.root->dump();
+        const Json held = k.editor->working_style();
+        LogCapture log;
+        const bool taken = k.editor->import_file(font, write_file(dir, name, bytes));
+        if (ignored || !message.isEmpty()) {
+            QCOMPARE(taken, ignored);
+            QCOMPARE(k.editor->message(), message);
+            QCOMPARE(k.editor->working_style(), held);
+            QCOMPARE(k.shown(), held);
+            const QString owner = linear ? "LinearGaugeEditor" : "AnalogGaugeEditor";
+            QCOMPARE(LogCapture::matching(owner + ": error importing font:").size(), message == "Error importing font file" ? 1 : 0);
+            k.editor->cancel();
+            QCOMPARE(k.root->dump(), before);
+            return;
+        }
+        QVERIFY(taken);
+        QVERIFY(k.editor->message().isEmpty());
+        QCOMPARE(role(*k.editor, font, StyleControlListModel::ValueTextRole).toString(), QString("font imported"));
+        QVERIFY(role(*k.editor, font, StyleControlListModel::HasFileRole).toBool());
+        const Json w = k.editor->working_style();
+        if (linear) {
+            // The file itself, inline: no path of this device travels with the style.
+            QCOMPARE(w[key], Json(style_inline_font(bytes.toBase64().toStdString())));
+            QVERIFY(!w.contains("assets_md5_hash"));
+        } else {
+            QCOMPARE(QByteArray::fromBase64(QByteArray::fromBase64(QByteArray::fromStdString(w[key].get<std::string>()))), bytes);
+        }
+        QCOMPARE(k.shown()[key], w[key]);
+        k.editor->save();
+        QCOMPARE((*k.root)["Settings"]["visual_settings"], w);
+        QVERIFY(style_fault(k.editor->type().rows(), w).empty());
+        // Opened again it holds the font; clearing gives the built-in one (or none) back.
+        k.editor->begin(k.tab);
+        QCOMPARE(k.editor->working_style()[key], w[key]);
+        k.editor->clear_file(font);
+        QCOMPARE(k.editor->working_style()[key], linear ? Json(LINEAR_DEFAULT_FONT) : Json(""));
+        QCOMPARE(role(*k.editor, font, StyleControlListModel::ValueTextRole).toString(), QString("No file imported"));
+        QVERIFY(!role(*k.editor, font, StyleControlListModel::HasFileRole).toBool());
+    }
+
+    // The digital background is picked from the ready-made gradients: stored inline as any
+    // picture, shown on the preview, given back on the next opening; CANCEL leaves the
+    // configuration byte for byte. The digital editor has no file import at all.
+    void digital_background_is_a_gradient() {
+        StyleKit k("Digital", {{"Settings", {{"visual_settings", {{"show_outline", true}}}}}});
+        for (size_t i = 0; i < k.editor->control_list().size(); ++i) {
+            const QString kind = role(*k.editor, int(i), StyleControlListModel::KindRole).toString();
+            QVERIFY2(kind != "picture" && kind != "font", k.editor->control_list()[i].key.c_str());
+        }
+        const int g = control_of(*k.editor, "background_encoded_image");
+        QCOMPARE(role(*k.editor, g, StyleControlListModel::KindRole).toString(), QString("gradient"));
+        QCOMPARE(role(*k.editor, g, StyleControlListModel::PictureKeyRole).toString(), QString());
+        QVERIFY(!k.editor->picture_of(g).isValid());
+        // Not a texture, or not a gradient row: refused.
+        QVERIFY(!k.editor->set_texture(g, QVariant()));
+        QVERIFY(!k.editor->set_texture(control_of(*k.editor, "background_color"), QVariant(png_of({2, 2}, Qt::red))));
+        QCOMPARE(k.editor->import_file(g, "/nowhere/x.png"), false);
+        QVERIFY(!k.editor->edited());
+
+        QRandomGenerator random(7);
+        const std::vector<QImage> textures = uix::texture_list(random);
+        const std::string before = k.root->dump();
+        const auto stored_form = [](const QImage& t) { return Json(style_base64_of(uix::encode_texture(t).toStdString())); };
+        const auto same_pixels = [](const QVariant& v, const QImage& t) {
+            return v.value<QImage>().convertToFormat(QImage::Format_RGBA8888) == t.convertToFormat(QImage::Format_RGBA8888);
+        };
+        QVERIFY(k.editor->set_texture(g, QVariant(textures[8])));
+        QCOMPARE(k.editor->working_style()["background_encoded_image"], stored_form(textures[8]));
+        QCOMPARE(k.shown()["background_encoded_image"], stored_form(textures[8]));
+        QVERIFY(same_pixels(k.editor->picture_of(g), textures[8]));
+        const QString key = role(*k.editor, g, StyleControlListModel::PictureKeyRole).toString();
+        QVERIFY(!key.isEmpty());
+        QVERIFY(k.editor->set_texture(g, QVariant(textures[8])));
+        QCOMPARE(role(*k.editor, g, StyleControlListModel::PictureKeyRole).toString(), key);
+        k.editor->cancel();
+        QCOMPARE(k.root->dump(), before);
+
+        k.editor->begin(k.tab);
+        QVERIFY(!k.editor->picture_of(g).isValid());
+        QVERIFY(k.editor->set_texture(g, QVariant(textures[1])));
+        QVERIFY(role(*k.editor, g, StyleControlListModel::PictureKeyRole).toString() != key);
+        k.editor->save();
+        QCOMPARE((*k.root)["Settings"]["visual_settings"]["background_encoded_image"], stored_form(textures[1]));
+        QVERIFY(style_fault(DigitalStyle::rows(), (*k.root)["Settings"]["visual_settings"]).empty());
+        k.editor->begin(k.tab);
+        QVERIFY(same_pixels(k.editor->picture_of(g), textures[1]));
+        QVERIFY(!k.editor->edited());
+    }
+
+    // The gradient swatch of the digital editor's dialog shows the stored gradient without an
+    // edit, and a texture chosen on it is the edit; written to VELMOR_SHOTS_DIR with the swatch's
+    // dropdown open, at desktop and phone size.
+    void gradient_swatch_in_the_dialog_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("desktop") << QSize(1280, 760);
+        QTest::newRow("phone") << QSize(400, 800);
+    }
+    void gradient_swatch_in_the_dialog() {
+        QFETCH(QSize, size);
+        FakeClock clock;
+        auto w = LookWindow::material(size);
+        QRandomGenerator random(3);
+        const std::vector<QImage> textures = uix::texture_list(random);
+        const Json stored = {{"background_encoded_image", style_base64_of(uix::encode_texture(textures[2]).toStdString())}};
+        GaugeConfigRef root = make_gauge_config({{"Settings", {{"visual_settings", stored}}}});
+        std::unique_ptr<GaugeStyleCustomizationView> tab(view_of("Digital", &w->engine));
+        tab->setParentItem(w->content());
+        tab->setSize(size);
+        tab->set_gauge_config(root, "Settings");
+        tab->open_editor();
+        QVERIFY(tab->editor() && tab->dialog());
+        QVERIFY(w->exposed());
+        QList<uix::TextureSelector*> swatches;
+        QTRY_VERIFY((swatches = items_named<uix::TextureSelector>(w->get()->contentItem(), "style_gradient"),
+                     std::count_if(swatches.begin(), swatches.end(), [](auto* s) { return s->isVisible(); }) == 1));
+        uix::TextureSelector* swatch = *std::find_if(swatches.begin(), swatches.end(), [](auto* s) { return s->isVisible(); });
+        QCOMPARE(swatch->selected_texture().convertToFormat(QImage::Format_RGBA8888),
+                 textures[2].convertToFormat(QImage::Format_RGBA8888));
+        QVERIFY(!tab->editor()->edited());
+        swatch->set_selected_texture(textures[9]);
+        QVERIFY(tab->editor()->edited());
+        QCOMPARE(tab->editor()->working_style()["background_encoded_image"],
+                 Json(style_base64_of(uix::encode_texture(textures[9]).toStdString())));
+        // The dialog's fade runs in real time, the gauges' redraw after a resize on the clock.
+        const auto settle = [&] {
+            for (int i = 0; i < 3; ++i) {
+                clock.advance(1);
+                QTest::qWait(250);
+            }
+        };
+        if (const QString dir = velmor::testing::shots_dir(); !dir.isEmpty()) {
+            settle();
+            const QString name = QString("style_gradient_%1x%2").arg(size.width()).arg(size.height());
+            velmor::testing::save_shot(w->get(), dir, name);
+            swatch->open_dropdown();
+            settle();
+            velmor::testing::save_shot(w->get(), dir, name + "_dropdown");
+            if (swatch->dropdown()) swatch->dropdown()->dismiss();
+        }
+        tab->editor()->cancel();
+        QCOMPARE((*root)["Settings"]["visual_settings"], stored);
+    }
+
+    // A font imported in the linear editor's dialog is what the preview's labels are drawn
+    // with; written to VELMOR_SHOTS_DIR at desktop and phone size.
+    void linear_font_in_the_dialog_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("desktop") << QSize(1280, 760);
+        QTest::newRow("phone") << QSize(400, 800);
+    }
+    void linear_font_in_the_dialog() {
+        QFETCH(QSize, size);
+        QFile serif(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"));
+        if (!serif.open(QIODevice::ReadOnly)) QSKIP("no DejaVu Serif font here");
+        QTemporaryDir dir;
+        const QByteArray bytes = serif.readAll();
+        const QString file = write_file(dir, "DejaVuSerif.ttf", bytes);
+        velmor::testing::TempDir data;
+        SystemSettings settings(data.path(), velmor::testing::build_base_dir());
+        FakeClock clock;
+        auto w = LookWindow::material(size);
+        GaugeConfigRef root = make_gauge_config({{"Settings", Json::object()}});
+        std::unique_ptr<GaugeStyleCustomizationView> tab(view_of("Linear", &w->engine));
+        tab->settings = &settings;
+        tab->setParentItem(w->content());
+        tab->setSize(size);
+        tab->set_gauge_config(root, "Settings");
+        tab->open_editor();
+        QVERIFY(tab->editor() && tab->editor()->preview());
+        const int font = control_of(*tab->editor(), "label_markers_font_name");
+        QVERIFY(tab->editor()->import_file(font, file));
+        QVERIFY(w->exposed());
+        auto* preview = qobject_cast<LinearGauge*>(tab->editor()->preview());
+        QVERIFY(preview);
+        QTRY_COMPARE(preview->font_family(), QString("DejaVu Serif"));
+        if (const QString shots = velmor::testing::shots_dir(); !shots.isEmpty()) {
+            for (int i = 0; i < 3; ++i) {
+                clock.advance(1);
+                QTest::qWait(250);
+            }
+            velmor::testing::save_shot(w->get(), shots, QString("style_linear_font_%1x%2").arg(size.width()).arg(size.height()));
+        }
+        tab->editor()->save();
+        QCOMPARE((*root)["Settings"]["visual_settings"]["label_markers_font_name"],
+                 Json(style_inline_font(bytes.toBase64().toStdString())));
     }
 
     void linear_orientation_moves_the_direction() {

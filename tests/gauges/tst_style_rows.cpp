@@ -350,6 +350,14 @@ private slots:
         row("a font file", "Bargraph", R"({"label_markers_font_name": "/home/me/fonts/x.ttf"})", "\"label_markers_font_name\" names a font file");
         row("a font beside", "Bargraph", R"({"label_markers_font_name": "x.OTF"})", "\"label_markers_font_name\" names a font file");
         row("a Windows font", "Bargraph", R"({"label_markers_font_name": "C:\\Fonts\\x"})", "\"label_markers_font_name\" names a font file");
+        // Or a font carried inline, as the editor imports it: whole padded base64 only.
+        row("an inline font", "Bargraph", R"({"label_markers_font_name": "data:font/ttf;base64,AAEAAAAKAIAAAwAgT1MvMg=="})", "");
+        row("an inline font cut short", "Bargraph", R"({"label_markers_font_name": "data:font/ttf;base64,AAEAAAAKAIAAAwAgT1MvMg="})",
+            "\"label_markers_font_name\" names a font file");
+        row("an inline font of other text", "Bargraph", R"({"label_markers_font_name": "data:font/ttf;base64,../../x.ttf"})",
+            "\"label_markers_font_name\" names a font file");
+        row("an inline font without data", "Bargraph", R"({"label_markers_font_name": "data:font/ttf;base64,"})",
+            "\"label_markers_font_name\" names a font file");
     }
     void fault_of_a_style() {
         QFETCH(QString, type);

@@ -5,6 +5,7 @@
 #include "dashboard/layouts/analysis_view_factory.h"
 #include "gauges/framework/gauge_config.h"
 #include "gauges/framework/gauge_factory.h"
+#include "gauges/framework/style_descriptor.h"
 #include "gauges/gauge_styles.h"
 
 #include <QString>
@@ -85,6 +86,9 @@ private:
         if (pagecheck_is_local_address(s)) fail("\"" + key + "\" names a local file");
         if (is_location_key(key)) {
             if (!s.empty()) fail("\"" + key + "\" names a file or an address");
+        } else if (gauges::style_inline_font_data(s)) {
+            // A font file carried in a gauge style's font-file key (checked again by its rows).
+            if (s.size() > MAX_PRESET_PICTURE_CHARS) fail("\"" + key + "\" is too large");
         } else if (is_inline_asset_key(key)) {
             if (s.size() > MAX_PRESET_PICTURE_CHARS) fail("\"" + key + "\" is too large");
             if (!pagecheck_is_base64(s)) fail("\"" + key + "\" is not an inline picture or font");

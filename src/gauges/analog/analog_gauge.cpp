@@ -1,10 +1,9 @@
 #include "gauges/analog/analog_gauge.h"
 
 #include "core/clock.h"
-#include "core/fonts_manager.h"
 #include "core/log.h"
 #include "core/system_settings.h"
-#include "uix/fonts/fonts.h"
+#include "gauges/framework/gauge_fonts.h"
 #include "uix/color/qt_color.h"
 #include "uix/kit/sg_kit.h"
 
@@ -423,19 +422,8 @@ void AnalogGauge::resolve_font() {
     }
     if (md5 == font_digest_) return;
     font_digest_ = md5;
-    static std::map<std::string, QString> families;  // digest -> family, fonts load once a run
-    if (const auto it = families.find(md5); it != families.end()) {
-        font_family_ = it->second;
-        return;
-    }
     try {
-        FontsManager fonts(*settings());
-        const QString path = fonts.get_local_font_path(md5, style_.value_markers_encoded_font);
-        const int id = uix::add_application_font(path);
-        const QStringList names = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
-        if (names.isEmpty()) throw ValueError("the font file holds no font");
-        families[md5] = names.front();
-        font_family_ = names.front();
+        font_family_ = stored_font_family(*settings(), md5, style_.value_markers_encoded_font);
     } catch (const std::exception& e) {
         log_error("AnalogGauge: Error setting stored font: {}", e.what());
         font_family_ = QStringLiteral("Roboto");

@@ -7,11 +7,13 @@
 #include "gauges/digital/digital_gauge.h"
 #include "gauges/framework/dashboard_state.h"
 #include "gauges/framework/gauge_factory.h"
+#include "gauges/framework/gauge_fonts.h"
 #include "gauges/linear/linear_gauge.h"
 #include "service/api/types/records.h"
 #include "service/presets/preset_manager.h"
 #include "gauges/tiles/tile_grid.h"
 #include "uix/color/qt_color.h"
+#include "uix/picker/texture_factory.h"
 #include "uix/popup/dialog_factory.h"
 #include "uix/popup/dialogs.h"
 #include "uix/popup/popup_cache.h"
@@ -49,10 +51,10 @@ QString control_kind_name(const StyleSpec& s) {
     case StyleKind::Flag: return QStringLiteral("flag");
     case StyleKind::Choice: return QStringLiteral("choice");
     case StyleKind::Colour: return QStringLiteral("colour");
-    case StyleKind::Picture: return QStringLiteral("picture");
-    case StyleKind::Font: return QStringLiteral("font");
-    case StyleKind::Text:
-    case StyleKind::FontFile: return QStringLiteral("text");
+    case StyleKind::Picture: return s.gradient ? QStringLiteral("gradient") : QStringLiteral("picture");
+    case StyleKind::Font:
+    case StyleKind::FontFile: return QStringLiteral("font");
+    case StyleKind::Text: return QStringLiteral("text");
     case StyleKind::Digests:
     case StyleKind::List: break;
     }
@@ -79,6 +81,15 @@ std::string control_asset_name(const StyleControl& c) {
 }
 
 std::string file_suffix(const QString& path) { return QFileInfo(path).suffix().toStdString(); }
+
+bool is_font_spec(const StyleSpec& s) { return s.kind == StyleKind::Font || s.kind == StyleKind::FontFile; }
+bool is_file_spec(const StyleSpec& s) { return (s.kind == StyleKind::Picture && !s.gradient) || is_font_spec(s); }
+
+// The picture a stored picture value holds (base64 of the PNG's base64); null when none.
+QImage stored_picture(const Json& v) {
+    if (!v.is_string() || v.get_ref<const std::string&>().empty()) return {};
+    return QImage::fromData(QByteArray::fromBase64(QByteArray::fromBase64(QByteArray::fromStdString(v.get<std::string>()))));
+}
 
 ChannelDataPtr editor_test_channel(const ChannelMeta& meta, const SourceRef& lap, int lap_number) {
     auto d = std::make_shared<ChannelData>();
@@ -142,7 +153,7 @@ QHash<int, QByteArray> StyleControlListModel::roleNames() const {
             {MaximumRole, "maximum"},   {StepRole, "step"},               {DecimalsRole, "decimals"},
             {WholeRole, "whole"},       {ChoicesRole, "choices"},         {ChoiceIndexRole, "choice_index"},
             {ValueTextRole, "value_text"}, {ColourRole, "colour"},        {CheckedRole, "checked"},
-            {HasFileRole, "has_file"}};
+            {HasFileRole, "has_file"},  {PictureKeyRole, "picture_key"}};
 }
 
 QVariant StyleControlListModel::data(const QModelIndex& index, int role) const {
@@ -185,6 +196,11 @@ QVariant StyleControlListModel::data(const QModelIndex& index, int role) const {
         return -1;
     }
     case ValueTextRole: {
+        if (s.kind == StyleKind::FontFile) {
+            // The built-in font, a font carried in the style, or a font named as this device's own.
+            if (v.is_string() && style_inline_font_data(v.get_ref<const std::string&>())) return QStringLiteral("font imported");
+            if (v == owner_->default_of(c)) return STYLE_NO_FILE;
+        }
         if (s.kind == StyleKind::Picture || s.kind == StyleKind::Font) {
             const bool held = v.is_string() && !v.get<std::string>().empty();
             return held ? (s.kind == StyleKind::Font ? QStringLiteral("font imported") : QStringLiteral("picture imported"))
@@ -200,7 +216,17 @@ QVariant StyleControlListModel::data(const QModelIndex& index, int role) const {
         return uix::to_qcolor(c4);
     }
     case CheckedRole: return v.is_boolean() ? v.get<bool>() : (v.is_number() && v.get<double>() != 0);
-    case HasFileRole: return v.is_string() && !v.get<std::string>().empty();
+    case HasFileRole:
+        if (s.kind == StyleKind::FontFile) return v != owner_->default_of(c);
+        return v.is_string() && !v.get<std::string>().empty();
+    case PictureKeyRole: {
+        // Changes exactly when the picture does (the look then asks picture_of for it).
+        if (s.kind != StyleKind::Picture || !s.gradient || !v.is_string() || v.get_ref<const std::string&>().empty())
+            return QString();
+        const std::string& text = v.get_ref<const std::string&>();
+        return QString::fromLatin1(QCryptographicHash::hash(QByteArray::fromRawData(text.data(), qsizetype(text.size())),
+                                                            QCryptographicHash::Md5).toHex());
+    }
     default: return {};
     }
 }
@@ -409,8 +435,8 @@ bool GaugeStyleEditor::set_text(int index, const QString& text) { return write_l
 bool GaugeStyleEditor::import_file(int index, const QString& path) {
     if (index < 0 || size_t(index) >= controls_.size() || path.isEmpty()) return false;
     const StyleControl& c = controls_[size_t(index)];
+    if (!is_file_spec(c.spec)) return false;
     const bool picture = c.spec.kind == StyleKind::Picture;
-    if (!picture && c.spec.kind != StyleKind::Font) return false;
     const std::string ext = file_suffix(path);
     if (picture && ext != "png" && ext != "jpg" && ext != "jpeg") return true;  // not a picture: ignored
     if (!picture && ext != "ttf") return true;
@@ -421,9 +447,17 @@ bool GaugeStyleEditor::import_file(int index, const QString& path) {
                        : QStringLiteral("Font file is too large, maximum should be %1MB").arg(MAX_FILE_SIZE));
         return false;
     }
+    // A font that cannot be taken: said, logged, and the one held before stays.
+    const auto font_refused = [this](const QString& why) {
+        // "AnalogGaugeEditor" for the "Analog Gauge Editor".
+        log_error("{}: error importing font: {}", QString(type_.title).remove(QLatin1Char(' ')).toStdString(), why.toStdString());
+        refuse(QStringLiteral("Error importing font file"));
+        return false;
+    };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        refuse(picture ? QStringLiteral("Error importing image file") : QStringLiteral("Error importing font file"));
+        if (!picture) return font_refused(file.errorString());
+        refuse(QStringLiteral("Error importing image file"));
         return false;
     }
     const QByteArray bytes = file.read(qint64(MAX_FILE_SIZE) * 1048576 + 1);
@@ -441,14 +475,20 @@ bool GaugeStyleEditor::import_file(int index, const QString& path) {
         out.open(QIODevice::WriteOnly);
         image.save(&out, "PNG");
     } else {
+        if (const QString fault = font_file_fault(bytes); !fault.isEmpty()) return font_refused(fault);
         data = bytes;
     }
-    const std::string inner = data.toBase64().toStdString();
+    return store_file(index, data.toBase64().toStdString(), bytes);
+}
+
+bool GaugeStyleEditor::store_file(int index, const std::string& inner, const QByteArray& file_bytes) {
+    const StyleControl& c = controls_[size_t(index)];
     Json edited = working_;
-    edited[c.key] = style_base64_of(inner);
-    if (!picture)
+    // A font-file row carries the file itself; pictures and fonts get their second base64 layer.
+    edited[c.key] = c.spec.kind == StyleKind::FontFile ? style_inline_font(inner) : style_base64_of(inner);
+    if (c.spec.kind == StyleKind::Font)
         if (auto it = edited.find("assets_md5_hash"); it != edited.end() && it->is_object())
-            (*it)[control_asset_name(c)] = QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toStdString();
+            (*it)[control_asset_name(c)] = font_digest(file_bytes);
     if (const std::string fault = fault_of(edited); !fault.empty()) {
         refuse(QString::fromStdString(fault));
         return false;
@@ -462,12 +502,46 @@ bool GaugeStyleEditor::import_file(int index, const QString& path) {
     return true;
 }
 
+bool GaugeStyleEditor::set_texture(int index, const QVariant& texture) {
+    if (index < 0 || size_t(index) >= controls_.size()) return false;
+    const StyleControl& c = controls_[size_t(index)];
+    const QImage image = texture.value<QImage>();
+    if (c.spec.kind != StyleKind::Picture || !c.spec.gradient || image.isNull()) return false;
+    const std::string inner = uix::encode_texture(image).toStdString();
+    const Json now = leaf(c);
+    if (now.is_string() && now.get_ref<const std::string&>() == style_base64_of(inner)) return true;
+    return store_file(index, inner, {});
+}
+
+QVariant GaugeStyleEditor::picture_of(int index) const {
+    if (index < 0 || size_t(index) >= controls_.size()) return {};
+    const StyleControl& c = controls_[size_t(index)];
+    if (c.spec.kind != StyleKind::Picture) return {};
+    const QImage image = stored_picture(leaf(c));
+    return image.isNull() ? QVariant() : QVariant(image);
+}
+
+Json GaugeStyleEditor::default_of(const StyleControl& c) const {
+    if (!type_.rows) return {};
+    for (const StyleRow& row : type_.rows()) {
+        if (row.key != c.key) continue;
+        const Json* v = &row.default_value;
+        for (size_t p : c.path) {
+            if (!v->is_array() || p >= v->size()) return {};
+            v = &(*v)[p];
+        }
+        return *v;
+    }
+    return {};
+}
+
 void GaugeStyleEditor::clear_file(int index) {
     if (index < 0 || size_t(index) >= controls_.size()) return;
     const StyleControl& c = controls_[size_t(index)];
-    if (c.spec.kind != StyleKind::Picture && c.spec.kind != StyleKind::Font) return;
+    if (c.spec.kind != StyleKind::Picture && !is_font_spec(c.spec)) return;
     Json edited = working_;
-    edited[c.key] = std::string();
+    // A font-file row goes back to the built-in font.
+    edited[c.key] = c.spec.kind == StyleKind::FontFile ? default_of(c) : Json(std::string());
     if (c.spec.kind == StyleKind::Font)
         if (auto it = edited.find("assets_md5_hash"); it != edited.end() && it->is_object()) (*it)["font"] = "";
     apply_to_preview(&edited);
@@ -478,7 +552,7 @@ void GaugeStyleEditor::clear_file(int index) {
 }
 
 void GaugeStyleEditor::choose_file(int index) {
-    if (index < 0 || size_t(index) >= controls_.size()) return;
+    if (index < 0 || size_t(index) >= controls_.size() || !is_file_spec(controls_[size_t(index)].spec)) return;
     const bool picture = controls_[size_t(index)].spec.kind == StyleKind::Picture;
     QPointer<GaugeStyleEditor> self(this);
     uix::FileChooserRequest request;

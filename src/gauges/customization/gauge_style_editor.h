@@ -2,14 +2,16 @@
 // The style editors of the analog, digital and linear gauges. One generic editor renders a
 // gauge type's style rows (style_descriptor.h): every key, and every entry of a list key, that
 // has a label is one control, and the control follows the row's kind (a number with its range,
-// a choice, a colour, a font, a picture, a flag, a text). Nothing here names a key of a gauge:
+// a choice, a colour, a font, a picture, a gradient, a flag, a text). Nothing here names a key of a gauge:
 // a key added to a gauge's table is a control of its editor.
 //
 // The editor edits a working copy of the style in its stored form (pictures and fonts with
 // their second base64 layer) and shows it at once on a preview gauge of the type; the gauge's
 // configuration is only written by save(), once, and cancel() leaves it as it was. Pictures and
-// fonts are taken from files of at most MAX_FILE_SIZE MB and stored inline (the data, and for
-// the font its MD5 under assets_md5_hash "font").
+// fonts are taken from files of at most MAX_FILE_SIZE MB (a font only when it holds one) and
+// stored inline (the data, and for the font its MD5 under assets_md5_hash "font"; a font-file
+// row carries the file as style_inline_font). A gradient row takes one of the ready-made
+// textures (uix texture_list) as its picture.
 //
 // The "Settings" tab of each type (GaugeStyleCustomizationView) opens its editor in a dialog
 // kept in the popup cache, and offers the round trip a preset needs: apply_style() puts a style
@@ -79,7 +81,7 @@ class StyleControlListModel : public QAbstractListModel {
 
 public:
     enum Role {
-        KindRole = Qt::UserRole + 1,  // "number", "choice", "colour", "font", "picture", "flag", "text"
+        KindRole = Qt::UserRole + 1,  // "number", "choice", "colour", "font", "picture", "gradient", "flag", "text"
         SectionRole,
         LabelRole,
         UnitRole,
@@ -97,6 +99,7 @@ public:
         ColourRole,
         CheckedRole,
         HasFileRole,      // picture/font: one is held
+        PictureKeyRole,   // gradient: changes exactly when the picture does; empty without one
     };
 
     explicit StyleControlListModel(GaugeStyleEditor* owner);
@@ -168,6 +171,10 @@ public:
     // nothing changes), one over MAX_FILE_SIZE refused.
     Q_INVOKABLE bool import_file(int index, const QString& path);
     Q_INVOKABLE void clear_file(int index);
+    // A gradient row's texture (a QImage) as its picture; the same picture again changes nothing.
+    Q_INVOKABLE bool set_texture(int index, const QVariant& texture);
+    // The picture a picture or gradient row holds (a QImage), or nothing.
+    Q_INVOKABLE QVariant picture_of(int index) const;
     // Opens the file chooser for the control's picture or font.
     Q_INVOKABLE void choose_file(int index);
     // Back to the legacy style; ask_restore asks first ("Confirm", CANCEL and OK).
@@ -205,6 +212,10 @@ private:
     friend class StyleControlListModel;
     Json leaf(const StyleControl& c) const;
     bool write_leaf(int index, const Json& value);
+    // A picture or font (its single base64 text; the file's bytes for the digest) into the row.
+    bool store_file(int index, const std::string& inner, const QByteArray& file_bytes);
+    // The row's default value at the control's place.
+    Json default_of(const StyleControl& c) const;
     bool control_enabled(const StyleControl& c) const;
     void show_working();
     void apply_to_preview(const Json* style);

@@ -42,6 +42,15 @@ QString digital_image_url(const QImage& image) {
     return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
 }
 
+// The picture for a tile of size: a large one shrunk to fit it; a small one (a gradient texture
+// of a few pixels) spread over it here, smoothly, as the look would crop a picture of a pixel
+// or less from the scene graph's shared texture and draw nothing of it.
+QImage digital_background_fit(const QImage& image, QSizeF size) {
+    const QImage fit = scaled_to_fit(image, size);
+    if (fit.isNull() || fit.width() >= size.width() || fit.height() >= size.height()) return fit;
+    return image.scaled(size.toSize(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+}
+
 }  // namespace
 
 GaugeIssueReporter& gauge_issue_reporter() {
@@ -208,7 +217,7 @@ void DigitalGauge::updatePolish() {
     if (dirty & DirtyImage) {
         background_texture_ = background_image_.isNull()
                                   ? QString()
-                                  : digital_image_url(tinted(scaled_to_fit(background_image_, size), background_color_of()));
+                                  : digital_image_url(tinted(digital_background_fit(background_image_, size), background_color_of()));
     }
     if (dirty & (DirtyStyle | DirtyTiles | DirtyImage)) {
         const std::vector<QRectF> rects = tiles_.grid().rects(size, style_.gauge_grouping_layout);

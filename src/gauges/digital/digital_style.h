@@ -32,7 +32,7 @@ using ColorTriple = std::array<Rgba, 3>;
     X(channel_labels_colors, ColorTriple, (ColorTriple{Rgba{0, 0, 0, 1}, Rgba{0, 0, 0, 1}, Rgba{0, 0, 0, 1}}), \
       style_list({style_colour().in("Channel Value", "color"), style_colour().in("Channel Name", "color"),  \
                   style_colour().in("Channel Unit", "color")}))                                            \
-    X(background_encoded_image, std::string, std::string(), style_picture().in("Background", "gradient image")) \
+    X(background_encoded_image, std::string, std::string(), style_gradient().in("Background", "gradient image")) \
     X(assets_md5_hash, Json, (Json{{"background", ""}, {"font", ""}}), style_digests())                    \
     X(show_channel_name, bool, true, style_flag().in("Channel Name", "enable"))                            \
     X(show_channel_unit, bool, true, style_flag().in("Channel Unit", "enable"))                            \

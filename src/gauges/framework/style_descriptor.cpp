@@ -1,5 +1,6 @@
 #include "gauges/framework/style_descriptor.h"
 
+#include <QByteArray>
 #include <algorithm>
 #include <cmath>
 
@@ -92,6 +93,11 @@ StyleSpec style_text_choice(std::initializer_list<const char*> texts) {
 }
 StyleSpec style_colour() { return style_spec_of(StyleKind::Colour); }
 StyleSpec style_picture() { return style_spec_of(StyleKind::Picture); }
+StyleSpec style_gradient() {
+    StyleSpec s = style_picture();
+    s.gradient = true;
+    return s;
+}
 StyleSpec style_font() { return style_spec_of(StyleKind::Font); }
 StyleSpec style_font_file() { return style_spec_of(StyleKind::FontFile); }
 StyleSpec style_digests() { return style_spec_of(StyleKind::Digests); }
@@ -99,6 +105,22 @@ StyleSpec style_list(std::vector<StyleSpec> entries) {
     StyleSpec s = style_spec_of(StyleKind::List);
     s.entries = std::move(entries);
     return s;
+}
+
+std::string style_inline_font(std::string_view base64) {
+    std::string out(STYLE_INLINE_FONT_PREFIX);
+    out.append(base64);
+    return out;
+}
+
+std::optional<std::string_view> style_inline_font_data(std::string_view value) {
+    if (value.substr(0, STYLE_INLINE_FONT_PREFIX.size()) != STYLE_INLINE_FONT_PREFIX) return std::nullopt;
+    const std::string_view data = value.substr(STYLE_INLINE_FONT_PREFIX.size());
+    if (data.empty() || data.size() % 4 != 0) return std::nullopt;
+    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromRawData(data.data(), qsizetype(data.size())),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) return std::nullopt;
+    return data;
 }
 
 bool style_kind_is_encoded(StyleKind kind) { return kind == StyleKind::Picture || kind == StyleKind::Font; }
@@ -207,10 +229,12 @@ std::string style_fault(const StyleRows& rows, const Json& visual_settings) {
         case StyleFit::WrongForm:
             return "style key \"" + row.key + "\" has a value of the wrong form";
         }
-        // A font from outside comes inline (its data and digest in the style's font rows); the
-        // font-file row of a style from outside may only keep the built-in font. Any other text
-        // (a path, a name the gauge would look up as a file, a family) is refused.
-        if (row.spec.kind == StyleKind::FontFile && *it != row.default_value)
+        // A font from outside comes inline (its data and digest in the style's font rows, or the
+        // file itself in a font-file row); a font-file row of a style from outside may otherwise
+        // only keep the built-in font. Any other text (a path, a name the gauge would look up as
+        // a file, a family) is refused.
+        if (row.spec.kind == StyleKind::FontFile && *it != row.default_value &&
+            !style_inline_font_data(it->get_ref<const std::string&>()))
             return "style key \"" + row.key + "\" names a font file, not the built-in font";
     }
     return {};

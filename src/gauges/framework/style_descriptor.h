@@ -28,7 +28,7 @@ enum class StyleKind {
     Colour,    // [r, g, b] or [r, g, b, a], each 0 to 1
     Picture,   // a picture file as base64 text; stored as base64 of that text
     Font,      // a font file as base64 text; stored likewise
-    FontFile,  // a font: a family name or a font file of this device
+    FontFile,  // a font: the built-in font file, or a font file inline (style_inline_font)
     Digests,   // the MD5 digests of the pictures and the font, by asset name
     List,      // a fixed number of entries, one spec each
 };
@@ -49,6 +49,7 @@ struct StyleSpec {
     bool min_excluded = false;             // the range is (min, max]
     std::optional<double> out_of_range;    // taken for a value outside the range, else the value is clamped
     double step = 0;                       // the editor's step; 0 when it has none
+    bool gradient = false;                 // Picture: the editor offers ready-made gradients, not a file
     std::vector<StyleChoice> choices;      // Choice: the values taken; Number: the values offered
     std::vector<StyleSpec> entries;        // List: one per entry; Choice: the form of a value
     Json fallback;                         // Choice: what a value that is not a choice becomes
@@ -73,6 +74,8 @@ StyleSpec style_choice(std::vector<StyleChoice> choices, StyleSpec form = style_
 StyleSpec style_text_choice(std::initializer_list<const char*> texts);
 StyleSpec style_colour();
 StyleSpec style_picture();
+// A picture the editor picks from ready-made gradient textures (a small PNG, stored as any picture).
+StyleSpec style_gradient();
 StyleSpec style_font();
 StyleSpec style_font_file();
 StyleSpec style_digests();
@@ -96,8 +99,16 @@ StyleFit style_fit(const StyleSpec& spec, const Json& v, Json& out);
 
 // The first fault of a style dictionary in its stored form, from outside: a value the rows would
 // not take as it stands (of the wrong form, out of range, not a choice), or a font-file value other
-// than the built-in font (a style from outside carries its fonts inline only). Empty when none. Keys the rows do not name are no fault (they are ignored).
+// than the built-in font or an inline font (a style from outside carries its fonts inline only).
+// Empty when none. Keys the rows do not name are no fault (they are ignored).
 std::string style_fault(const StyleRows& rows, const Json& visual_settings);
+
+// A font file carried inside a font-file row: "data:font/ttf;base64," and the file's bytes in
+// padded standard base64. style_inline_font_data gives the base64 text of such a value, or
+// nothing for any other text (a path, a family, base64 that does not decode).
+inline constexpr std::string_view STYLE_INLINE_FONT_PREFIX = "data:font/ttf;base64,";
+std::string style_inline_font(std::string_view base64);
+std::optional<std::string_view> style_inline_font_data(std::string_view value);
 
 // Whether values of the kind are stored with a second base64 layer.
 bool style_kind_is_encoded(StyleKind kind);

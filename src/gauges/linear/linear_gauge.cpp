@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "core/resources.h"
 #include "core/text.h"
+#include "gauges/framework/gauge_fonts.h"
 #include "uix/fonts/fonts.h"
 #include "uix/color/qt_color.h"
 #include "uix/kit/sg_kit.h"
@@ -203,6 +204,18 @@ QString linear_font_file(const QString& path) {
 void LinearGauge::resolve_font() {
     if (style_.label_markers_font_name == font_name_) return;
     font_name_ = style_.label_markers_font_name;
+    // A font the style carries: stored and added once per digest.
+    if (const auto data = style_inline_font_data(font_name_)) {
+        font_family_ = QStringLiteral("Roboto");
+        if (!settings()) return;
+        try {
+            const QByteArray bytes = QByteArray::fromBase64(QByteArray::fromRawData(data->data(), qsizetype(data->size())));
+            font_family_ = stored_font_family(*settings(), font_digest(bytes), *data);
+        } catch (const std::exception& e) {
+            log_error("LinearGauge: Error setting stored font: {}", e.what());
+        }
+        return;
+    }
     static std::map<std::string, QString> families;  // font file -> family, loaded once a run
     if (const auto it = families.find(font_name_); it != families.end()) {
         font_family_ = it->second;

@@ -8,6 +8,8 @@
 #include "uix/popup/dialogs.h"
 #include "uix/popup/responsive_dialog.h"
 #include "uix/qml_factory.h"
+#include "uix/behaviors/window_event_tap.h"
+#include "uix/system/clipboard.h"
 #include "uix/system/file_chooser.h"
 #include "uix/toast/toast.h"
 
@@ -17,6 +19,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QKeyEvent>
+#include <QSaveFile>
 #include <QQmlEngine>
 #include <QQuickItemGrabResult>
 #include <QQuickWindow>
@@ -45,14 +49,19 @@ QImage scaled_preview(const QImage& image) {
     return image.scaled(PREVIEW_IMAGE_WIDTH, std::max(1, height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-std::pair<std::string, std::string> preview_upload(const QImage& preview, const std::string& mapping_type,
-                                                   const std::string& user_id, double now_seconds) {
+QByteArray preview_jpeg(const QImage& preview) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(PREVIEW_IMAGE_QUALITY);
     writer.write(preview.convertToFormat(QImage::Format_RGB888));
+    return bytes;
+}
+
+std::pair<std::string, std::string> preview_upload(const QImage& preview, const std::string& mapping_type,
+                                                   const std::string& user_id, double now_seconds) {
+    const QByteArray bytes = preview_jpeg(preview);
     const std::string name = "preset_" + mapping_type + "_" + user_id + "_" +
                              QString::number(now_seconds, 'f', 6).toStdString() + ".jpg";
     return {name, bytes.toBase64().toStdString()};
@@ -348,6 +357,57 @@ void PresetSaveView::save() {
     } catch (const std::exception& e) {
         finish(false, e.what());
     }
+}
+
+void PresetSaveView::watch_keys(QQuickWindow* window, uix::ResponsiveDialog* until) {
+    if (!window) return;
+    disconnect(keys_);
+    QPointer<PresetSaveView> self(this);
+    keys_ = connect(uix::WindowEventTap::of(window), &uix::WindowEventTap::key_pressed, this, [self](QKeyEvent* event) {
+        if (self && event) self->handle_key(event->key(), event->modifiers());
+    });
+    if (until)
+        connect(until, &uix::ResponsiveDialog::on_pre_dismiss, this, [self] {
+            if (self) disconnect(self->keys_);
+        });
+}
+
+bool PresetSaveView::handle_key(int key, Qt::KeyboardModifiers modifiers) {
+    if ((modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier)) !=
+        (Qt::ControlModifier | Qt::ShiftModifier))
+        return false;
+    if (key == Qt::Key_C) {
+        copy_preset_data();
+        return true;
+    }
+    if (key == Qt::Key_I) {
+        save_preview_image();
+        return true;
+    }
+    return false;
+}
+
+void PresetSaveView::copy_preset_data() {
+    uix::paste_clipboard(QString::fromStdString(preset_data_.dump(4)));
+    toast(QStringLiteral("gauge json in clipboard"));
+}
+
+QString PresetSaveView::save_preview_image() {
+    if (picture_.preview_image.isNull()) return {};
+    const QImage preview = picture_.create_preview_image();
+    if (preview.isNull()) return {};
+    const QString path = QDir(QDir::homePath()).filePath(PRESET_IMAGE_EXTRACT_FILENAME);
+    // Written beside and put in place whole: a half-written picture never stands under the name.
+    QSaveFile file(path);
+    const QByteArray jpeg = preview_jpeg(preview);
+    if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.commit()) {
+        const QString text = QStringLiteral("Error saving preview image: ") + file.errorString();
+        log_error("PresetSaveView: {}", text.toStdString());
+        toast(text);
+        return {};
+    }
+    toast(QStringLiteral("preview image saved to ") + path);
+    return path;
 }
 
 // ---- managing ----

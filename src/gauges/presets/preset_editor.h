@@ -43,6 +43,8 @@ bool is_preview_file_name(const QString& path);
 QImage load_preview_file(const QString& path);
 // A picture scaled to 1000 pixels wide, its height in proportion (rounded down).
 QImage scaled_preview(const QImage& image);
+// The JPEG of quality 85 a preview is sent as.
+QByteArray preview_jpeg(const QImage& preview);
 // The upload form: ("preset_{type}_{user}_{seconds}.jpg", base64 of the JPEG of quality 85).
 std::pair<std::string, std::string> preview_upload(const QImage& preview, const std::string& mapping_type,
                                                    const std::string& user_id, double now_seconds);
@@ -165,6 +167,8 @@ class PresetSaveView : public velmor::gauges::BasePresetSaveableView {
     QML_ELEMENT
 
 public:
+    static inline const QString PRESET_IMAGE_EXTRACT_FILENAME = QStringLiteral("preset_image.jpg");
+
     explicit PresetSaveView(QQuickItem* parent = nullptr);
 
     void set_velmor(std::shared_ptr<VelmorAPI> velmor) override;
@@ -184,6 +188,16 @@ public:
     // The editor dialog's SAVE.
     void save();
 
+    // The keys of the window from now until the dialog holding the view closes: Ctrl+Shift+C
+    // copies the preset data (JSON, indent 4) to the clipboard, Ctrl+Shift+I writes the preview
+    // picture, as it would be sent, to "preset_image.jpg" in the home folder.
+    void watch_keys(QQuickWindow* window, uix::ResponsiveDialog* until);
+    // What the keys do; true when the key was one of them.
+    bool handle_key(int key, Qt::KeyboardModifiers modifiers);
+    void copy_preset_data();
+    // The path written, or empty when there is no picture or it could not be written (toasted).
+    QString save_preview_image();
+
     std::function<void()> on_dismiss;
 
 private:
@@ -191,6 +205,7 @@ private:
     QImage captured_;
     std::optional<VelmorPreset> preset_;
     QPointer<SharedPresetsView> existing_;
+    QMetaObject::Connection keys_;
 };
 
 class PresetManageView : public velmor::gauges::BasePresetSaveableView {

@@ -217,6 +217,7 @@ uix::ResponsiveDialog* open_preset_save_dialog(const QString& title, const QStri
     save->on_login_request = host.on_login_request;
     save->set_source_widget(source_widget);
     uix::ResponsiveDialog* dialog = dialog_around(title, save, window);
+    save->watch_keys(window, dialog);
     QPointer<uix::ResponsiveDialog> guard(dialog);
     save->on_dismiss = [guard] {
         if (guard) guard->dismiss();

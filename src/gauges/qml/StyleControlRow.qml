@@ -6,7 +6,7 @@ import Velmor.Uix.Impl as UI
 import Velmor.Gauges.Impl as T
 
 // One control of a style editor, chosen by the kind of its style row: a slider with a number
-// field, a dropdown, a colour swatch, a switch, a file import, or a text. Every edit goes to the
+// field, a dropdown, a colour swatch, a switch, a file import, a gradient swatch, or a text. Every edit goes to the
 // editor with the row's own index; the editor answers with the value it took.
 Column {
     id: row
@@ -30,6 +30,7 @@ Column {
     required property color colour
     required property bool checked
     required property bool has_file
+    required property string picture_key
     property T.GaugeStyleEditor owner: null
 
     objectName: "style_control_" + row.index
@@ -106,6 +107,27 @@ Column {
             text: row.label
             active: row.checked
             onActiveChanged: if (active !== row.checked && row.owner) row.owner.set_flag(row.index, active)
+        }
+        U.TextureSelector {
+            id: gradient
+            // Set while the swatch is given the row's picture, which is no choice of the user's.
+            property bool showing: false
+            function show_picture() {
+                showing = true
+                selected_texture = row.owner ? row.owner.picture_of(row.index) : null
+                showing = false
+            }
+            visible: row.kind === "gradient"
+            width: parent.width
+            objectName: "style_gradient"
+            text: row.label
+            onOn_selected_texture: if (!showing && row.kind === "gradient" && row.owner) row.owner.set_texture(row.index, selected_texture)
+            Connections {
+                target: row
+                enabled: row.kind === "gradient"
+                function onPicture_keyChanged() { gradient.show_picture() }
+            }
+            Component.onCompleted: if (row.kind === "gradient") show_picture()
         }
         Row {
             visible: row.kind === "picture" || row.kind === "font"
