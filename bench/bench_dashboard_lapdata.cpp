@@ -4,10 +4,15 @@
 //
 // Budgets: at least 200 MB/s of answer on one core; at least 5 million small messages a second
 // from MCAP bytes to the lap (BM_McapToLapData). The way through lap-data lines is shown for
-// scale.
+// scale. One lap of the demo car (every sensor it logs, as the devservice answers it) from
+// each form's answer body to the lap is shown for what a selected lap costs.
 #include "core/channels.h"
 #include "core/json.h"
 #include "dashboard/lapdata/lap_data.h"
+#include "devservice/graphql_api.h"
+#include "devservice/lap_timing.h"
+#include "devservice/live_replay.h"
+#include "service/graphql/graphql_client.h"
 #include "service/lapdata/lap_data_stream.h"
 #include "support/mcap_writer.h"
 
@@ -127,8 +132,75 @@ void BM_McapToLapDataThroughLines(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(1'000'000) * int64_t(state.iterations()));
 }
 
+// A flying lap of the demo car around the live replay's circuit, as the REST form answers it.
+const QByteArray& demo_lap_lines() {
+    static const QByteArray lines = [] {
+        dev::SessionPlan plan;
+        plan.venue = dev::live_replay_venue();
+        plan.lap_seconds = {101.3, 99.8, 100.4};
+        return dev::session_lap_lines(plan, 1);
+    }();
+    return lines;
+}
+
+// The demo car's channels as its device lists them (the lap's own, but the position).
+ChannelMetaMap demo_lap_meta() {
+    ChannelMetaMap meta;
+    const QByteArray& lines = demo_lap_lines();
+    const Json first = parse_json(lines.left(lines.indexOf('\n')).toStdString());
+    for (const Json& v : first["values"]) {
+        const std::string name = v["name"].get<std::string>();
+        if (name != "Position") meta.insert_or_assign(name, ChannelMeta{.name = name});
+    }
+    return meta;
+}
+
+void demo_lap_counters(benchmark::State& state, const QByteArray& body, const LapData& lap) {
+    state.SetBytesProcessed(int64_t(body.size()) * int64_t(state.iterations()));
+    state.counters["channels"] = double(lap.channel_data().size());
+    state.counters["samples"] = double(lap.channel("Speed")->values.size());
+    state.counters["answer_MB"] = double(body.size()) / 1e6;
+}
+
+// The REST answer's body to the lap: split into lines, each read, the columns filled.
+void BM_DemoLapRestToLapData(benchmark::State& state) {
+    const QByteArray& body = demo_lap_lines();
+    const ChannelMetaMap meta = demo_lap_meta();
+    std::unique_ptr<LapData> lap;
+    for (auto _ : state) {
+        lap = LapData::from_lines(meta, SourceRef(1, 1), split_json_lines(body), "Bench");
+        benchmark::DoNotOptimize(lap->channel("RPM")->values.size());
+    }
+    demo_lap_counters(state, body, *lap);
+}
+
+// The GraphQL answer's body to the lap: the answer read, its base64 container decoded, the
+// samples decoded into the columns.
+void BM_DemoLapGraphqlToLapData(benchmark::State& state) {
+    const QByteArray body = dev::graphql_lap_data_body(demo_lap_lines());
+    const ChannelMetaMap meta = demo_lap_meta();
+    std::unique_ptr<LapData> lap;
+    for (auto _ : state) {
+        const Json data = graphql_answer_data(body);
+        const McapLap mcap = mcap_base64_lap(data["lapById"]["lapData"]);
+        lap = LapData::from_mcap(meta, SourceRef(1, 1), mcap.view(), "Bench");
+        benchmark::DoNotOptimize(lap->channel("RPM")->values.size());
+    }
+    demo_lap_counters(state, body, *lap);
+}
+
+// The GraphQL answer's body read alone (the first step above).
+void BM_DemoLapGraphqlAnswerRead(benchmark::State& state) {
+    const QByteArray body = dev::graphql_lap_data_body(demo_lap_lines());
+    for (auto _ : state) benchmark::DoNotOptimize(graphql_answer_data(body));
+    state.SetBytesProcessed(int64_t(body.size()) * int64_t(state.iterations()));
+}
+
 }  // namespace
 
+BENCHMARK(BM_DemoLapRestToLapData)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoLapGraphqlToLapData)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoLapGraphqlAnswerRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_McapToLapData)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_McapToLapDataThroughLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonLinesToLapData)->Unit(benchmark::kMillisecond);

@@ -27,7 +27,8 @@
 // Each run prints the average, the 99th percentile and the worst of its samples (avg_us, p99_us,
 // worst_us). Needs an OpenGL platform:
 //   xvfb-run -a -s "-screen 0 1920x1200x24" build/bin/bench_dashboard_live_page
-// VELMOR_LIVE_SAMPLES=N runs N samples a page instead of 600 (a profiler's shorter run). Under
+// VELMOR_LIVE_SAMPLES=N runs N samples a page instead of 600 (a profiler's shorter run);
+// VELMOR_SHOTS_DIR=dir saves each page as its last sample drew it. Under
 // valgrind --tool=callgrind --collect-atstart=no only the three spans of our code are collected,
 // and each page's counted samples are dumped apart ("analog page", "mixed page"): a dump's
 // instructions over N are the instructions per sample of our code.
@@ -48,6 +49,7 @@
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QImage>
 #include <QQuickWindow>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -387,6 +389,9 @@ void live_page_run(benchmark::State& state, LivePage* page) {
     }
     page->counting = false;
     CALLGRIND_DUMP_STATS_AT(name);
+    // VELMOR_SHOTS_DIR=dir keeps the page as its last sample drew it (live_analog_page.png ...).
+    if (const QString dir = qEnvironmentVariable("VELMOR_SHOTS_DIR"); !dir.isEmpty())
+        page->window.grabWindow().save(dir + (page->mixed ? "/live_mixed_page.png" : "/live_analog_page.png"));
     if (ours.empty()) return;
     const Figures f = figures(ours), o = figures(old);
     state.counters["avg_us"] = f.avg * 1e6;

@@ -1,7 +1,5 @@
 // The vehicle gauges with their looks in a window, each step measured as one live sample or
-// cursor move to the redrawn gauge: our code's CPU time on this thread for the hand-over, the
-// polish and the scene-graph sync (updatePaintNode), between the window's frame signals on the
-// basic render loop; the GL driver's rasterising after the sync is not counted.
+// cursor move to the redrawn gauge.
 //
 // - Overview: one live lap with the 32 channels of the demo car's defaults and more (4 zones a
 //   tyre, pressures, brakes, eight sensors), 6000 samples kept; a sample appended to every
@@ -10,8 +8,21 @@
 //   1000 samples, every frame prepared when the view was built); the cursor moved to the next
 //   sample and the frame copied into the view's one texture. Budget 100 us.
 //
+// "Our code" is what a step makes the GUI thread do, in its CPU time (CLOCK_THREAD_CPUTIME_ID),
+// on the basic (single-threaded) render loop, as bench_dashboard_live_page counts it:
+//   hand-over  the append and the cursor move, with the bindings and handlers they run;
+//   polish     the frame's start (the window's update request) to afterAnimating: the
+//              synchronous events and every item's updatePolish;
+//   sync       beforeSynchronizing to afterSynchronizing: updatePaintNode of every dirty item and
+//              Qt's pass over the dirty nodes.
+// Not ours, printed beside it: the frame's begin (afterAnimating to beforeSynchronizing, the GL
+// driver beginning the frame) and the render and swap. Until the polish was counted this
+// benchmark gave hand-over + begin + sync; that figure is printed too, as "the old figure".
 // Each prints the average, the 99th percentile and the worst. Needs an OpenGL platform:
 //   xvfb-run -a env QT_QPA_PLATFORM=xcb build/bin/bench_dashboard_vehicle_gauges
+// Under valgrind --tool=callgrind --collect-atstart=no only the spans of our code are collected,
+// and each benchmark's counted steps are dumped apart ("overview", "thermal image"): a dump's
+// instructions over the step count are the instructions per step of our code.
 #include "core/channels.h"
 #include "core/resources.h"
 #include "dashboard/dashboard_plugins.h"
@@ -20,7 +31,9 @@
 #include "gauges/overview/overview_prefs.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -32,6 +45,14 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
 
 using namespace velmor;
 using namespace velmor::gauges;
@@ -56,10 +77,19 @@ ChannelDataPtr vehicle_channel(const std::string& name, const SourceRef& lap, st
     return d;
 }
 
-// A value of channel c at sample i that wanders through the colours and alert levels.
 // A value of channel c at sample i: every sample a new number, the colours and alert levels
 // passed through over a minute at 10 Hz, as a car's temperatures and pressures change.
 double vehicle_value(size_t c, size_t i) { return 120 + 110 * std::sin(double(i) / (95.0 + double(c)) + double(c)) + 0.3 * double(i % 7); }
+
+// One step's spans, in seconds of this thread's CPU time.
+struct VehicleSpans {
+    double hand_over = 0, polish = 0, begin = 0, sync = 0, render = 0;
+    double ours() const { return hand_over + polish + sync; }
+    double old() const { return hand_over + begin + sync; }
+    void add(const VehicleSpans& s) {
+        hand_over += s.hand_over, polish += s.polish, begin += s.begin, sync += s.sync, render += s.render;
+    }
+};
 
 struct VehicleWindow {
     QQmlEngine engine;
@@ -67,8 +97,31 @@ struct VehicleWindow {
     DashboardState state;
     DashboardColorSequence colors;
     BaseGauge* gauge = nullptr;
-    double animated = 0, synchronizing = 0, synchronized = 0;
-    bool swapped = false;
+    // This thread's CPU time at the frame's marks.
+    double frame_started = 0, animated = 0, synchronizing = 0, synchronized = 0, ended = 0;
+    bool in_frame = false, frame_ended = false;
+    QEventLoop* waiting = nullptr;
+    // Callgrind collects only our spans while steps are counted.
+    bool counting = false, collecting = false;
+    void collect(bool on) {
+        if (counting && on != collecting) {
+            CALLGRIND_TOGGLE_COLLECT;
+            collecting = on;
+        }
+    }
+
+    // The frame starts with the window's update request; the filter sees it before the window.
+    struct FrameStart : QObject {
+        VehicleWindow* w;
+        explicit FrameStart(VehicleWindow* v) : w(v) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::UpdateRequest && w->in_frame && w->frame_started == 0) {
+                w->frame_started = vehicle_cpu_s();
+                w->collect(true);
+            }
+            return false;
+        }
+    } frame_start{this};
 
     VehicleWindow(const std::string& type, const Json& config) {
         engine.addImportPath(QStringLiteral("qrc:/"));
@@ -78,54 +131,121 @@ struct VehicleWindow {
         if (!gauge) qFatal("bench_dashboard_vehicle_gauges: the look of %s cannot be built", type.c_str());
         gauge->setSize({800, 600});
         gauge->set_gauge_config(make_gauge_config(config));
-        QObject::connect(&window, &QQuickWindow::afterAnimating, &window, [this] { animated = vehicle_cpu_s(); },
-                         Qt::DirectConnection);
-        QObject::connect(&window, &QQuickWindow::beforeSynchronizing, &window, [this] { synchronizing = vehicle_cpu_s(); },
-                         Qt::DirectConnection);
-        QObject::connect(&window, &QQuickWindow::afterSynchronizing, &window, [this] { synchronized = vehicle_cpu_s(); },
-                         Qt::DirectConnection);
-        QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [this] { swapped = true; }, Qt::DirectConnection);
+        window.installEventFilter(&frame_start);
+        QObject::connect(&window, &QQuickWindow::afterAnimating, &window, [this] {
+            collect(false);
+            animated = vehicle_cpu_s();
+        }, Qt::DirectConnection);
+        QObject::connect(&window, &QQuickWindow::beforeSynchronizing, &window, [this] {
+            synchronizing = vehicle_cpu_s();
+            collect(true);
+        }, Qt::DirectConnection);
+        QObject::connect(&window, &QQuickWindow::afterSynchronizing, &window, [this] {
+            collect(false);
+            synchronized = vehicle_cpu_s();
+        }, Qt::DirectConnection);
+        QObject::connect(&window, &QQuickWindow::afterFrameEnd, &window, [this] {
+            if (!in_frame || frame_ended) return;
+            ended = vehicle_cpu_s();
+            frame_ended = true;
+            if (waiting) waiting->quit();
+        }, Qt::DirectConnection);
         window.show();
     }
     void feed(const GaugeResults& results) {
         std::vector<std::string> names;
         for (const auto& [n, d] : results) names.push_back(n);
         gauge->add_results(names, results);
-        // The refresh trigger builds the panels or views, then a few frames settle the looks.
+        // The refresh trigger builds the panels or views, then a few frames settle the looks
+        // (the overview makes its zone labels' atlases a second after their fonts settle).
         QElapsedTimer settle;
         settle.start();
-        while (settle.elapsed() < 600) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (settle.elapsed() < 1500) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         for (int i = 0; i < 10; ++i) frame();
     }
+    // Draws one frame, waiting in the event loop (idle, no CPU) until it has ended.
     void frame() {
-        swapped = false;
+        frame_started = 0;
+        frame_ended = false;
+        in_frame = true;
         window.requestUpdate();
-        QElapsedTimer guard;
-        guard.start();
-        while (!swapped && guard.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QEventLoop loop;
+        waiting = &loop;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+        guard.start(2000);
+        if (!frame_ended) loop.exec();
+        waiting = nullptr;
+        in_frame = false;
+        if (!frame_ended) qFatal("bench_dashboard_vehicle_gauges: no frame within 2 s");
     }
-    // One step: what hand_over does, then the frame; our CPU seconds.
-    double step(const std::function<void()>& hand_over) {
+    VehicleSpans total;
+    // One step: what hand_over does, then the frame; its spans.
+    VehicleSpans step(const std::function<void()>& hand_over) {
         const double t0 = vehicle_cpu_s();
+        collect(true);
         hand_over();
-        const double handed = vehicle_cpu_s() - t0;
+        collect(false);
+        const double handed = vehicle_cpu_s();
         frame();
-        return handed + (synchronizing - animated) + (synchronized - synchronizing);
+        collect(false);
+        if (frame_started == 0) frame_started = handed;  // drawn without an update request
+        VehicleSpans s;
+        s.hand_over = handed - t0;
+        s.polish = animated - frame_started;
+        s.begin = synchronizing - animated;
+        s.sync = synchronized - synchronizing;
+        s.render = ended - synchronized;
+        total.add(s);
+        return s;
     }
 };
 
-void vehicle_report(benchmark::State& state, const char* what, std::vector<double>& samples) {
-    if (samples.empty()) return;
+struct VehicleFigures {
+    double avg = 0, p99 = 0, worst = 0;
+};
+VehicleFigures vehicle_figures(std::vector<double> samples) {
+    VehicleFigures f;
     double sum = 0;
     for (double s : samples) sum += s;
     std::sort(samples.begin(), samples.end());
     const size_t p99_at = std::min(samples.size() - 1, size_t(std::ceil(0.99 * double(samples.size()))) - 1);
-    const double avg = sum / double(samples.size());
-    state.counters["avg_us"] = avg * 1e6;
-    state.counters["p99_us"] = samples[p99_at] * 1e6;
-    state.counters["worst_us"] = samples.back() * 1e6;
-    std::printf("%s: %zu steps, CPU in our code: average %.1f us, 99th percentile %.1f us, worst %.1f us\n", what,
-                samples.size(), avg * 1e6, samples[p99_at] * 1e6, samples.back() * 1e6);
+    f.avg = sum / double(samples.size());
+    f.p99 = samples[p99_at];
+    f.worst = samples.back();
+    return f;
+}
+
+// Runs the benchmark's steps with callgrind collecting only them, and reports.
+void vehicle_run(benchmark::State& state, const char* what, VehicleWindow& w, const std::function<VehicleSpans()>& step) {
+    w.total = {};
+    std::vector<double> ours, old;
+    CALLGRIND_ZERO_STATS;
+    w.counting = true;
+    for (auto _ : state) {
+        const VehicleSpans s = step();
+        state.SetIterationTime(s.ours());
+        ours.push_back(s.ours());
+        old.push_back(s.old());
+    }
+    w.counting = false;
+    CALLGRIND_DUMP_STATS_AT(what);
+    if (ours.empty()) return;
+    const VehicleFigures f = vehicle_figures(ours), o = vehicle_figures(old);
+    const double n = double(ours.size());
+    state.counters["avg_us"] = f.avg * 1e6;
+    state.counters["p99_us"] = f.p99 * 1e6;
+    state.counters["worst_us"] = f.worst * 1e6;
+    state.counters["old_avg_us"] = o.avg * 1e6;
+    std::printf("%s: %zu steps, CPU in our code (hand-over, polish, sync): average %.1f us, 99th percentile %.1f us, "
+                "worst %.1f us\n"
+                "  per step on average: hand-over %.1f, polish %.1f, sync %.1f us; not ours: frame begin %.1f us, "
+                "render and swap %.1f us\n"
+                "  the old figure (hand-over + frame begin + sync): average %.1f us, 99th percentile %.1f us, worst %.1f us\n",
+                what, ours.size(), f.avg * 1e6, f.p99 * 1e6, f.worst * 1e6, w.total.hand_over / n * 1e6,
+                w.total.polish / n * 1e6, w.total.sync / n * 1e6, w.total.begin / n * 1e6, w.total.render / n * 1e6,
+                o.avg * 1e6, o.p99 * 1e6, o.worst * 1e6);
     std::fflush(stdout);
 }
 
@@ -154,7 +274,7 @@ struct OverviewLive {
         w.feed(lap);
         for (int i = 0; i < 5; ++i) step();
     }
-    double step() {
+    VehicleSpans step() {
         return w.step([this] {
             for (size_t c = 0; c < lap.size(); ++c) {
                 auto& v = lap[c].second->values;
@@ -168,23 +288,10 @@ struct OverviewLive {
     }
 };
 
-void overview_steps(int n) {
-    OverviewLive o;
-    double sum = 0;
-    for (int i = 0; i < n; ++i) sum += o.step();
-    std::printf("overview, %d samples outside the benchmark library: average %.1f us\n", n, sum / n * 1e6);
-}
-
 void BM_OverviewLiveSampleToRedrawnGauge(benchmark::State& state) {
     OverviewLive o;
-    std::vector<double> samples;
-    for (auto _ : state) {
-        const double ours = o.step();
-        state.SetIterationTime(ours);
-        samples.push_back(ours);
-    }
     state.counters["channels"] = double(o.lap.size());
-    vehicle_report(state, "overview, one live sample", samples);
+    vehicle_run(state, "overview", o.w, [&] { return o.step(); });
 }
 
 void BM_ThermalFramePerCursorMove(benchmark::State& state) {
@@ -208,34 +315,26 @@ void BM_ThermalFramePerCursorMove(benchmark::State& state) {
     long long index = 0;
     const auto move = [&] { w.gauge->update_data_index(lap_ref, index++ % (long long)THERMAL_SAMPLES); };
     for (int i = 0; i < 5; ++i) w.step(move);
-    std::vector<double> samples;
-    for (auto _ : state) {
-        const double ours = w.step(move);
-        state.SetIterationTime(ours);
-        samples.push_back(ours);
-    }
-    vehicle_report(state, "thermal image, one 32 x 24 frame", samples);
+    vehicle_run(state, "thermal image", w, [&] { return w.step(move); });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The basic loop renders on this thread, so the frame signals bracket our polish and sync.
     qputenv("QSG_RENDER_LOOP", "basic");
-    // VELMOR_VEHICLE_STEPS=N: the overview's steps alone, outside the benchmark library (for a
-    // profiler such as callgrind, which cannot run the library's cycle counter).
-    const int profile_steps = qEnvironmentVariableIntValue("VELMOR_VEHICLE_STEPS");
+    // VELMOR_VEHICLE_STEPS=N: N steps a benchmark instead of 600 (a profiler's shorter run).
+    // Under valgrind, libhwy (pulled in by the video libraries) runs rdtscp at load, which
+    // valgrind 3.19 rejects here: preload a stub of hwy::platform::TimerResolution for the run.
+    const int steps = qEnvironmentVariableIntValue("VELMOR_VEHICLE_STEPS");
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     velmor::set_base_dir(QCoreApplication::applicationDirPath());
-    if (profile_steps > 0) {
-        overview_steps(profile_steps);
-        return 0;
-    }
     benchmark::RegisterBenchmark("BM_OverviewLiveSampleToRedrawnGauge", BM_OverviewLiveSampleToRedrawnGauge)
-        ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(600);
+        ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(steps > 0 ? steps : 600);
     benchmark::RegisterBenchmark("BM_ThermalFramePerCursorMove", BM_ThermalFramePerCursorMove)
-        ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(600);
+        ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(steps > 0 ? steps : 600);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <set>
 
 namespace velmor::dev {
@@ -122,6 +123,9 @@ struct GraphqlCall {
     ApiContext& ctx;
     GraphqlTokens& tokens;
     const std::string& query;  // the operation text (a few operations name their variant in it)
+    // The "data" object already written as JSON text, in place of the one the operation returns:
+    // for an answer too large to be worth building as a tree (a lap's data).
+    std::optional<QByteArray> data_text = std::nullopt;
 };
 
 using GraphqlOperation = std::function<Json(GraphqlCall&)>;  // the "data" object
@@ -702,6 +706,7 @@ std::optional<std::string> graphql_preset_fields(GraphqlCall& call, Json& row, b
                                             QByteArray::AbortOnBase64DecodingErrors))
             return "previewImageData: is not valid Base64 data";
         row["preview_image_name"] = image_name;
+        row["preview_image_data"] = image_data;  // served again below /media/presets/
     }
     if (text_of(row, "name").trimmed().isEmpty()) return "name: can't be blank";
     try {
@@ -889,29 +894,31 @@ std::string graphql_lap_mcap(const QByteArray& lines) {
     return out + std::string("\x89MCAP0\r\n", 8);
 }
 
-// The MCAP of the last few lap answers, by their lines: a lap asked again (or another lap of the
-// same samples) is not converted again.
-QByteArray graphql_lap_mcap_cached(const QByteArray& lines) {
+// The "data" text of the LapData answer of the last few lap answers, by their lines: a lap asked
+// again (or another lap of the same samples) is not converted, encoded and written again.
+QByteArray graphql_lap_data_text(const QByteArray& lines) {
     static QMutex mutex;
     static std::deque<std::pair<QByteArray, QByteArray>> kept;
     {
         QMutexLocker lock(&mutex);
         for (const auto& [k, v] : kept)
-            if (k == lines) return v;
+            if ((k.constData() == lines.constData() && k.size() == lines.size()) || k == lines) return v;
     }
-    QByteArray mcap = QByteArray::fromStdString(graphql_lap_mcap(lines));
+    // base64 needs no escaping in a JSON string: the text is what the tree would be written as.
+    const QByteArray mcap = QByteArray::fromStdString(graphql_lap_mcap(lines));
+    const QByteArray text = "{\"lapById\":{\"lapData\":\"" + mcap.toBase64() + "\"}}";
     QMutexLocker lock(&mutex);
-    kept.emplace_back(lines, mcap);
+    kept.emplace_back(lines, text);
     if (kept.size() > 4) kept.pop_front();
-    return mcap;
+    return text;
 }
 
 Json graphql_lap_data(GraphqlCall& call) {
     const Json* lap = graphql_find(call.ctx, "laps", graphql_var(call.variables, "id"));
     if (!lap) return Json{{"lapById", nullptr}};
     const HttpReply reply = lap_data_answer(*lap, call.ctx);
-    const QByteArray mcap = graphql_lap_mcap_cached(reply.body);
-    return Json{{"lapById", Json{{"lapData", mcap.toBase64().toStdString()}}}};
+    call.data_text = graphql_lap_data_text(reply.body);
+    return nullptr;
 }
 
 struct GraphqlEntry {
@@ -1127,6 +1134,8 @@ std::optional<MultipartOperation> parse_multipart_operation(const QByteArray& co
     return out;
 }
 
+QByteArray graphql_lap_data_body(const QByteArray& lines) { return "{\"data\":" + graphql_lap_data_text(lines) + "}"; }
+
 HttpReply graphql_answer(const HttpRequest& request, ApiContext& ctx, GraphqlTokens& tokens) {
     if (request.method != QLatin1String("POST")) return graphql_error_reply(405, "Method not allowed");
     Json operation;
@@ -1155,7 +1164,11 @@ HttpReply graphql_answer(const HttpRequest& request, ApiContext& ctx, GraphqlTok
     const Json variables = operation.contains("variables") ? operation["variables"] : Json::object();
     const std::string query_text = operation["query"].get<std::string>();
     GraphqlCall call{variables, ctx, tokens, query_text};
-    return HttpReply::json(200, Json{{"data", found->second.run(call)}});
+    Json data = found->second.run(call);
+    if (!call.data_text) return HttpReply::json(200, Json{{"data", std::move(data)}});
+    HttpReply reply = HttpReply::json(200, Json::object());
+    reply.body = "{\"data\":" + *call.data_text + "}";
+    return reply;
 }
 
 }  // namespace velmor::dev

@@ -44,6 +44,10 @@ struct GraphqlTokens {
 // DevService::set_status_mode; this answers POST /graphql/.
 HttpReply graphql_answer(const HttpRequest& request, ApiContext& ctx, GraphqlTokens& tokens);
 
+// The body of the LapData answer for a lap whose REST form answers lines: {"data": {"lapById":
+// {"lapData": base64 of the MCAP made of the lines}}}, as POST /graphql/ sends it.
+QByteArray graphql_lap_data_body(const QByteArray& lines);
+
 // A parsed multipart GraphQL request: the operation with every file bound to its variable as
 // {"filename", "content_type", "size"} and the files' bytes by variable name. nullopt when the
 // body is not a well-formed multipart request.

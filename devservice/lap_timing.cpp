@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <list>
 #include <map>
 
 namespace velmor::dev {
@@ -426,6 +427,9 @@ struct SessionMemo {
     QMutex mutex;
     std::map<std::string, std::vector<LapSpan>> laps;
     std::deque<std::pair<std::string, std::shared_ptr<const TimedSession>>> kept;
+    // The lap answers written, most recently asked for last, and their bytes together.
+    std::list<std::pair<std::pair<std::string, size_t>, QByteArray>> lines;
+    qsizetype lines_bytes = 0;
 };
 
 SessionMemo& memo() {
@@ -449,6 +453,33 @@ std::shared_ptr<const TimedSession> timed_session(const SessionPlan& plan) {
     m.kept.emplace_back(key, session);
     while (m.kept.size() > KEPT_SESSIONS) m.kept.pop_front();
     return session;
+}
+
+QByteArray session_lap_lines(const SessionPlan& plan, size_t index) {
+    std::pair<std::string, size_t> key{plan_key(plan), index};
+    SessionMemo& m = memo();
+    {
+        QMutexLocker lock(&m.mutex);
+        const auto it = std::find_if(m.lines.begin(), m.lines.end(), [&](const auto& e) { return e.first == key; });
+        if (it != m.lines.end()) {
+            m.lines.splice(m.lines.end(), m.lines, it);
+            return it->second;
+        }
+    }
+    const auto session = timed_session(plan);
+    if (index >= session->laps.size()) return {};
+    const QByteArray body = lap_lines(session->log, session->laps[index]);
+    QMutexLocker lock(&m.mutex);
+    const bool known = std::any_of(m.lines.begin(), m.lines.end(), [&](const auto& e) { return e.first == key; });
+    if (!known && body.size() <= KEPT_LAP_LINES_BYTES) {
+        m.lines.emplace_back(std::move(key), body);
+        m.lines_bytes += body.size();
+        while (m.lines_bytes > KEPT_LAP_LINES_BYTES) {
+            m.lines_bytes -= m.lines.front().second.size();
+            m.lines.pop_front();
+        }
+    }
+    return body;
 }
 
 std::vector<LapSpan> session_laps(const SessionPlan& plan) {

@@ -94,6 +94,13 @@ std::shared_ptr<const TimedSession> timed_session(const SessionPlan& plan);
 // The laps of timed_session(plan) alone, remembered for every plan asked for. Thread-safe.
 std::vector<LapSpan> session_laps(const SessionPlan& plan);
 
+// lap_lines of the lap at index of timed_session(plan) (empty when the session has no such lap),
+// remembered: a lap asked for again is answered with the same bytes without being cut and
+// written again. The answers kept are bounded by KEPT_LAP_LINES_BYTES together (the least
+// recently asked for go first). Thread-safe.
+inline constexpr qsizetype KEPT_LAP_LINES_BYTES = 96 * 1024 * 1024;
+QByteArray session_lap_lines(const SessionPlan& plan, size_t index);
+
 // The venue of the live replay: the demo seed's "Harrowmere Circuit" "Grand Prix" (seed.cpp).
 Json live_replay_venue();
 

@@ -88,6 +88,64 @@ QByteArray member_picture_png(const QString& seed, int size) {
     return encode_rgb_png(size, size, rgb);
 }
 
+// The picture of a preset made here: for a dashboard page a sketch of it (each gauge's cell in a
+// colour of its gauge type on a dark ground, at 16:9), else a picture made from its address.
+QByteArray preset_sketch_png(const Json& row, const QString& path) {
+    Json page;
+    try {
+        page = parse_json(text_of(row, "preset_data").toStdString());
+    } catch (const std::exception&) {
+    }
+    if (text_of(row, "type") != QLatin1String("velmor_dash") || !page.is_object() || !page.contains("gauges") ||
+        !page["gauges"].is_array())
+        return member_picture_png(path, 96);
+    const int w = 320, h = 180;
+    QByteArray rgb(w * h * 3, '\0');
+    auto fill = [&](int x0, int y0, int x1, int y1, int r, int g, int b) {
+        for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
+            for (int x = std::max(0, x0); x < std::min(w, x1); ++x) {
+                char* px = rgb.data() + (y * w + x) * 3;
+                px[0] = char(r);
+                px[1] = char(g);
+                px[2] = char(b);
+            }
+    };
+    fill(0, 0, w, h, 24, 27, 33);
+    const bool grid = text_of(page, "dash_type") == QLatin1String("flowgauge");
+    double rows = 1;
+    for (const Json& gauge : page["gauges"])
+        if (gauge.contains("grid") && gauge["grid"].is_object())
+            rows = std::max(rows, gauge["grid"].value("y", 0.0) + gauge["grid"].value("h", 1.0));
+    for (const Json& gauge : page["gauges"]) {
+        if (!gauge.is_object()) continue;
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // shares of the picture, from its top left
+        if (grid && gauge.contains("grid") && gauge["grid"].is_object()) {
+            const Json& g = gauge["grid"];
+            x0 = g.value("x", 0.0) / 24;
+            x1 = x0 + g.value("w", 1.0) / 24;
+            y0 = g.value("y", 0.0) / rows;
+            y1 = y0 + g.value("h", 1.0) / rows;
+        } else {
+            // Free-form frames stand by their centre, with y from the bottom.
+            const double cx = gauge.value("center_x", 0.5), cy = gauge.value("center_y", 0.5);
+            const double sw = gauge.value("size_hint_x", 0.3), sh = gauge.value("size_hint_y", 0.3);
+            x0 = cx - sw / 2;
+            x1 = cx + sw / 2;
+            y0 = 1 - cy - sh / 2;
+            y1 = 1 - cy + sh / 2;
+        }
+        std::string type;
+        if (gauge.contains("config") && gauge["config"].is_object() && gauge["config"].contains("Gauge Type"))
+            type = gauge["config"]["Gauge Type"].value("gauge", "");
+        const uint hue = qHash(QString::fromStdString(type));
+        const int r = 70 + int(hue % 140), g = 70 + int((hue >> 8) % 140), b = 70 + int((hue >> 16) % 140);
+        const int px0 = int(x0 * w) + 3, py0 = int(y0 * h) + 3, px1 = int(x1 * w) - 3, py1 = int(y1 * h) - 3;
+        fill(px0, py0, px1, py1, r, g, b);
+        fill(px0 + 2, py0 + 2, px1 - 2, py1 - 2, r / 2, g / 2, b / 2);
+    }
+    return encode_rgb_png(w, h, rgb);
+}
+
 bool event_live(const Json& event, const QDateTime& now) {
     const QDateTime start = time_of(event, "start_time");
     const QDateTime end = time_of(event, "end_time");
@@ -527,6 +585,20 @@ std::optional<HttpReply> RestApi::media_answer(const HttpRequest& request, const
         HttpReply reply;
         reply.content_type = "image/png";
         reply.body = member_picture_png(request.path, text_of(*row, "profile_image_name") == name ? 160 : 96);
+        return reply;
+    }
+    if (parts.size() == 4 && parts[0] == QLatin1String("media") && parts[1] == QLatin1String("presets")) {
+        // A preset's picture: the one uploaded with it, else one made here.
+        const auto id = parse_id(parts[2]);
+        const Json* row = id ? ctx.store.row("presets", *id) : nullptr;
+        const QString name = QUrl::fromPercentEncoding(parts[3].toUtf8());
+        if (!row || text_of(*row, "preview_image_name") != name) return not_found();
+        HttpReply reply;
+        const QByteArray uploaded = QByteArray::fromBase64(text_of(*row, "preview_image_data").toLatin1());
+        const bool jpeg = name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) ||
+                          name.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive);
+        reply.content_type = !uploaded.isEmpty() && jpeg ? "image/jpeg" : "image/png";
+        reply.body = !uploaded.isEmpty() ? uploaded : preset_sketch_png(*row, request.path);
         return reply;
     }
     if (!request.path.startsWith(QLatin1String("/media/mappings/"))) return std::nullopt;

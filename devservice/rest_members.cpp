@@ -196,10 +196,7 @@ HttpReply lap_data_reply(const Json& lap, const ApiContext& ctx) {
         SessionPlan plan = SessionPlan::from_json(trace);
         if (const Json* venue = ctx.store.row("venues", int_of(trace, "venue_id")))
             plan.venue = *venue;
-        const auto session = timed_session(plan);
-        const auto index = static_cast<size_t>(trace.value("lap_index", 0));
-        if (index < session->laps.size())
-            reply.body = lap_lines(session->log, session->laps[index]);
+        reply.body = session_lap_lines(plan, static_cast<size_t>(trace.value("lap_index", 0)));
     }
     return reply;
 }
@@ -391,6 +388,10 @@ MemberApi::MemberApi() {
         }
         take_image(row, form, QStringLiteral("preset"), QStringLiteral("preview_image"), "preview_image_name",
                    errors);
+        // The picture itself, served again below /media/presets/.
+        if (!errors.contains("preview_image_name") && !form_value(form, QStringLiteral("preset[preview_image_name]")).isEmpty())
+            if (const QString data = form_value(form, QStringLiteral("preset[preview_image_data]")); !data.isEmpty())
+                row["preview_image_data"] = data.toStdString();
         if (creating) {
             row["user_id"] = ctx.store.user_id;
             row["created"] = iso(ctx.now);
@@ -767,12 +768,32 @@ void seed_members(Store& store, const QDateTime& now) {
     }
 
     auto& presets = store.table("presets");
-    const Json dash_pages = Json{{"pages", Json::array({Json{{"name", "Race"},
-                                                             {"gauges", Json::array({"LapTime", "PredTime", "Speed", "RPM"})}},
-                                                        Json{{"name", "Engine"},
-                                                             {"gauges", Json::array({"WaterTemp", "OilPress", "OilTemp"})}}})}};
+    // The dashboard presets hold one page configuration each, as the dashboard saves them.
+    auto cell = [](const char* gauge, const char* channel, int x, int y, int w, int h) {
+        Json config{{"Gauge Type", Json{{"gauge", gauge}}}};
+        if (*channel) config["Channel"] = Json{{"channel", channel}};
+        return Json{{"grid", Json{{"x", x}, {"y", y}, {"w", w}, {"h", h}}}, {"config", config}};
+    };
+    auto grid_page = [](const char* name, Json gauges) {
+        return Json{{"locked", false}, {"dash_type", "flowgauge"}, {"dash_name", name},
+                    {"layout", Json{{"version", 2}, {"columns", 24}, {"row_height", 100}, {"gap", 6}}},
+                    {"gauges", std::move(gauges)}};
+    };
+    const Json club_page = grid_page("Club Race", Json::array({cell("Lap Time", "", 0, 0, 12, 2),
+                                                                cell("Time Delta", "", 12, 0, 12, 2),
+                                                                cell("Bargraph", "RPM", 0, 2, 24, 1),
+                                                                cell("Digital", "Speed", 0, 3, 12, 2),
+                                                                cell("Analog", "RPM", 12, 3, 12, 2)}));
+    const Json gt4_page = grid_page("GT4 Stint", Json::array({cell("Lap Time", "", 0, 0, 16, 2),
+                                                              cell("Digital", "Speed", 16, 0, 8, 2),
+                                                              cell("Line Chart", "Speed", 0, 2, 24, 2),
+                                                              cell("Analog", "RPM", 0, 4, 12, 2),
+                                                              cell("Time Delta", "", 12, 4, 12, 2)}));
+    const Json qualifying_page = grid_page("Qualifying", Json::array({cell("Time Delta", "", 0, 0, 24, 2),
+                                                                      cell("Lap Time", "", 0, 2, 12, 2),
+                                                                      cell("Digital", "Speed", 12, 2, 12, 2)}));
     const qint64 club_dash = presets.insert(preset_row(me, "Club race dash", "Lap timer, predictive delta, shift light at 7100",
-                                                       "velmor_dash", dash_pages, false, "club-dash.jpg",
+                                                       "velmor_dash", club_page, false, "club-dash.png",
                                                        "2024-03-02T18:20:00Z", "2024-05-11T07:45:00Z"));
     presets.insert(preset_row(me, "Caterham CAN map", "Sigma engine ECU broadcast, 500 kbit/s", "can",
                               Json{{"bitrate", 500000},
@@ -780,16 +801,16 @@ void seed_members(Store& store, const QDateTime& now) {
                                                              Json{{"name", "WaterTemp"}, {"id", 1522}, {"offset", 16}, {"length", 8}}})}},
                               true, nullptr, "2024-01-14T10:00:00Z", "2024-01-14T10:00:00Z"));
     const qint64 gt4_dash = presets.insert(preset_row(kit, "GT4 endurance dash", "Stint timer, fuel per lap, driver change page",
-                                                      "velmor_dash", dash_pages, false, "gt4-dash.jpg",
+                                                      "velmor_dash", gt4_page, false, "gt4-dash.png",
                                                       "2023-11-30T21:10:00Z", "2024-04-22T19:05:00Z"));
     presets.insert(preset_row(kit, "Oil pressure needle", "0-7 bar, red below 1.2 at speed", "analog_gauge",
                               Json{{"channel", "OilPress"}, {"min", 0}, {"max", 7}, {"warn_below", 1.2}}, false, nullptr,
                               "2024-02-08T08:00:00Z", "2024-02-08T08:00:00Z"));
     presets.insert(preset_row(kit, "Falcon qualifying dash", "Work in progress, not shared yet", "velmor_dash",
-                              dash_pages, true, nullptr, "2024-05-10T22:00:00Z", "2024-05-10T22:00:00Z"));
+                              qualifying_page, true, "qualifying-dash.png", "2024-05-10T22:00:00Z", "2024-05-10T22:00:00Z"));
     const qint64 shift_lights = presets.insert(preset_row(lina, "Hillclimb shift lights", "Ten steps from 6200 rpm, flash at 7300",
                                                           "linear_gauge", Json{{"channel", "RPM"}, {"from", 6200}, {"to", 7300}, {"steps", 10}},
-                                                          false, "shift-lights.jpg", "2023-08-19T12:30:00Z",
+                                                          false, "shift-lights.png", "2023-08-19T12:30:00Z",
                                                           "2024-03-28T16:15:00Z"));
     presets.insert(preset_row(lina, "Evo OBD-II map", "Boost, intake and coolant over OBD-II", "obd2",
                               Json{{"pids", Json::array({"0B", "0F", "05"})}}, false, nullptr, "2022-10-02T09:40:00Z",
@@ -847,7 +868,7 @@ void seed_shared_pages(Store& store) {
     auto& presets = store.table("presets");
     auto& ratings = store.table("ratings");
     // Shared dashboard pages of the other drivers, more than one page of a list, each a page
-    // configuration the dashboard can build.
+    // configuration the dashboard can build, with its picture.
     auto page_gauge = [](const char* gauge, const char* channel, double cx, double cy) {
         return Json{{"center_x", cx}, {"center_y", cy}, {"size_hint_x", 0.45}, {"size_hint_y", 0.45},
                     {"config", Json{{"Gauge Type", Json{{"gauge", gauge}}}, {"Channel", Json{{"channel", channel}}}}}};
@@ -861,17 +882,17 @@ void seed_shared_pages(Store& store) {
         const char* channel;
     };
     const SharedPage shared_pages[] = {
-        {kit, "Kestrel stint page", "Lap time and speed for the long runs", "16:9", "Digital Gauge", "Speed"},
-        {kit, "Night practice", "Big digits, dimmed colours", "", "Digital Gauge", "LapTime"},
-        {kit, "Fuel watch", "Fuel level against laps to go", "4:3", "Analog Gauge", "RPM"},
-        {lina, "Hillclimb run", "One run, one page: speed and revs", "16:9", "Analog Gauge", "RPM"},
-        {lina, "Sprint starts", "Launch revs and the first 100 m", "", "Digital Gauge", "Speed"},
-        {lina, "Nordkap wet setup", "Wheel speeds for the wet", "9:16", "Digital Gauge", "Speed"},
+        {kit, "Kestrel stint page", "Lap time and speed for the long runs", "16:9", "Digital", "Speed"},
+        {kit, "Night practice", "Big digits, dimmed colours", "", "Digital", "LapTime"},
+        {kit, "Fuel watch", "Fuel level against laps to go", "4:3", "Analog", "RPM"},
+        {lina, "Hillclimb run", "One run, one page: speed and revs", "16:9", "Analog", "RPM"},
+        {lina, "Sprint starts", "Launch revs and the first 100 m", "", "Digital", "Speed"},
+        {lina, "Nordkap wet setup", "Wheel speeds for the wet", "9:16", "Digital", "Speed"},
         {rory, "Kart coaching page", "Speed trace and lap time for the pupils", "16:9", "Line Chart", "Speed"},
-        {rory, "Rental karts", "Simple page for first timers", "", "Digital Gauge", "LapTime"},
-        {rory, "Cup final", "What the coach watches in the final", "3:4", "Analog Gauge", "RPM"},
-        {kit, "Driver change", "Stint time and the pit window", "", "Digital Gauge", "LapTime"},
-        {lina, "Col de Vaux", "Sector speeds of the hillclimb", "16:9", "Digital Gauge", "Speed"},
+        {rory, "Rental karts", "Simple page for first timers", "", "Digital", "LapTime"},
+        {rory, "Cup final", "What the coach watches in the final", "3:4", "Analog", "RPM"},
+        {kit, "Driver change", "Stint time and the pit window", "", "Digital", "LapTime"},
+        {lina, "Col de Vaux", "Sector speeds of the hillclimb", "16:9", "Digital", "Speed"},
     };
     int shared_n = 0;
     for (const SharedPage& sp : shared_pages) {
@@ -882,7 +903,8 @@ void seed_shared_pages(Store& store) {
                                           page_gauge("Lap Time", "LapTime", 0.73, 0.5)})}};
         if (*sp.ratio) page["dash_aspect_ratio"] = sp.ratio;
         const QString when = QStringLiteral("2024-0%1-1%2T10:00:00Z").arg(1 + shared_n % 6).arg(shared_n % 10);
-        const qint64 id = presets.insert(preset_row(sp.user, sp.name, sp.notes, "velmor_dash", page, false, nullptr,
+        const std::string picture = QString::fromLatin1(sp.name).toLower().replace(QLatin1Char(' '), QLatin1Char('-')).toStdString() + ".png";
+        const qint64 id = presets.insert(preset_row(sp.user, sp.name, sp.notes, "velmor_dash", page, false, picture,
                                                     "2023-12-01T10:00:00Z", when.toStdString().c_str()));
         ratings.insert(Json{{"user_id", sp.user == kit ? lina : kit}, {"preset_id", id}, {"rating", 3 + shared_n % 3},
                             {"report", 0}, {"created", "2024-05-01T12:00:00Z"}});

@@ -59,11 +59,13 @@ private:
 
 // Adds the demo data of the member collections (called by the "demo" seed after the users,
 // events and event devices exist): follows between the demo users, laps for every event device
-// of an event that has begun, log files of the demo user, shared and own presets with ratings,
+// of an event that has begun, log files of the demo user, shared and own presets with ratings
+// (the dashboard presets each a page configuration with a picture),
 // and pit messages to the demo user's car in the event that runs now.
 void seed_members(Store& store, const QDateTime& now);
 // The data set "presets": eleven more dashboard pages shared by the demo's other drivers (each
-// a page the dashboard can build, some with an aspect ratio, each rated once), after the demo.
+// a page the dashboard can build, with a picture, some with an aspect ratio, each rated once),
+// after the demo.
 void seed_shared_pages(Store& store);
 
 // The samples of a lap as the REST form answers GET /api/v1/laps/{id}/data (JSON lines); the

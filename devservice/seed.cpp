@@ -114,8 +114,8 @@ void add_mappings(Store& store) {
         "Endurance Stint", "Fuel, lap times and tyre temperatures for a long stint.", "velmor_dash", 10,
         Json{{"locked", false}, {"dash_type", "freeform"}, {"dash_name", "Stint"}, {"snap_grid_percent", 5},
              {"gauges", Json::array({freeform_gauge("Lap Time", "LapTime", 0.5, 0.8, 1.0, 0.3),
-                                     freeform_gauge("Digital Gauge", "Speed", 0.25, 0.35, 0.45, 0.5),
-                                     freeform_gauge("Analog Gauge", "RPM", 0.75, 0.35, 0.45, 0.5)})}},
+                                     freeform_gauge("Digital", "Speed", 0.25, 0.35, 0.45, 0.5),
+                                     freeform_gauge("Analog", "RPM", 0.75, 0.35, 0.45, 0.5)})}},
         "2023-02-14T10:00:00Z", "2024-03-01T09:30:00Z"));
     mappings.insert(mapping_row("Classic Chrome", "A chrome-ringed dial with white markings.", "analog_gauge", 11,
                                 Json{{"face_color", Json::array({0.1, 0.1, 0.12, 1.0})},

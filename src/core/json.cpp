@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 namespace velmor {
@@ -222,8 +224,115 @@ bool json_depth_exceeds(std::string_view text, int max_depth) {
 
 std::string json_depth_error(int max_depth) { return format("JSON nested deeper than {} levels", max_depth); }
 
+namespace {
+
+// Texts from this size on are looked through for long strings, and strings from this length on
+// are taken out of the parse (see parse_lifting_long_strings).
+constexpr size_t JSON_LIFT_MIN_TEXT = 256 * 1024;
+constexpr size_t JSON_LIFT_MIN_STRING = 16 * 1024;
+
+// Whether bytes are UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
+bool json_utf8_valid(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* const end = p + s.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        size_t n;
+        unsigned cp;
+        if ((*p & 0xE0) == 0xC0) n = 1, cp = *p & 0x1Fu;
+        else if ((*p & 0xF0) == 0xE0) n = 2, cp = *p & 0x0Fu;
+        else if ((*p & 0xF8) == 0xF0) n = 3, cp = *p & 0x07u;
+        else return false;
+        if (size_t(end - p) <= n) return false;
+        for (size_t i = 1; i <= n; ++i) {
+            if ((p[i] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (p[i] & 0x3Fu);
+        }
+        if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp < 0xE000))
+            return false;
+        p += n + 1;
+    }
+    return true;
+}
+
+// A large text holding long strings (a container as base64, a file's content) is parsed with its
+// long strings cut out: the JSON library reads a string a character at a time and copies it more
+// than once, which for a few megabytes costs tens of milliseconds. A string is cut out when it is
+// a value (not a key), at least JSON_LIFT_MIN_STRING bytes long, and holds no escape, no control
+// character and only UTF-8: its value is then exactly its bytes. The text is parsed with "" in
+// its place and the bytes put back as the parser reaches that value (the value strings come in
+// text order). nullopt when the text holds no such string, or when the shortened text does not
+// parse (the caller then parses the text itself, for its own error).
+std::optional<Json> parse_lifting_long_strings(std::string_view text) {
+    struct Lifted {
+        size_t ordinal;          // among the text's value strings
+        std::string_view bytes;  // between the quotes
+    };
+    std::vector<Lifted> lifted;
+    std::string shortened;
+    size_t copied = 0;  // text before this is in shortened
+    size_t value_strings = 0;
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin;
+    while (p < end) {
+        p = static_cast<const char*>(std::memchr(p, '"', size_t(end - p)));
+        if (!p) break;
+        const char* const open = p++;
+        bool plain = true;
+        while (p < end && *p != '"') {
+            if (*p == '\\') {
+                plain = false;
+                if (++p < end) ++p;
+                continue;
+            }
+            if (static_cast<unsigned char>(*p) < 0x20) plain = false;
+            ++p;
+        }
+        if (p >= end) break;  // unterminated: the parser says so
+        const char* const close = p++;
+        const char* after = p;
+        while (after < end && (*after == ' ' || *after == '\t' || *after == '\n' || *after == '\r')) ++after;
+        if (after < end && *after == ':') continue;  // a key
+        const std::string_view bytes(open + 1, size_t(close - open - 1));
+        if (plain && bytes.size() >= JSON_LIFT_MIN_STRING && json_utf8_valid(bytes)) {
+            if (lifted.empty()) shortened.reserve(text.size() / 4);
+            shortened.append(begin + copied, size_t(open + 1 - (begin + copied)));
+            copied = size_t(close - begin);
+            lifted.push_back({value_strings, bytes});
+        }
+        ++value_strings;
+    }
+    if (lifted.empty()) return std::nullopt;
+    shortened.append(begin + copied, text.size() - copied);
+    size_t seen = 0;
+    size_t next = 0;
+    const Json::parser_callback_t put_back = [&](int, Json::parse_event_t event, Json& parsed) {
+        if (event == Json::parse_event_t::value && parsed.is_string()) {
+            if (next < lifted.size() && lifted[next].ordinal == seen) {
+                parsed = std::string(lifted[next].bytes);
+                ++next;
+            }
+            ++seen;
+        }
+        return true;
+    };
+    Json out = Json::parse(shortened, put_back, false);
+    if (out.is_discarded() || next != lifted.size()) return std::nullopt;
+    return out;
+}
+
+}  // namespace
+
 Json parse_json(std::string_view text, int max_depth) {
     if (json_depth_exceeds(text, max_depth)) throw ValueError(json_depth_error(max_depth));
+    if (text.size() >= JSON_LIFT_MIN_TEXT) {
+        if (std::optional<Json> quick = parse_lifting_long_strings(text)) return std::move(*quick);
+    }
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::exception& e) {

@@ -8,6 +8,7 @@
 #include <random>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 using namespace velmor;
 
@@ -166,6 +167,56 @@ private slots:
         const Json copy = value;  // what the refusal protects: copies, writes and comparisons
         QVERIFY(copy == value);
         QCOMPARE(parse_json(to_canonical_json(copy)), value);
+    }
+
+    // Large texts with long strings (a container as base64 in an answer) read exactly as the JSON
+    // library reads them, values, key order and errors alike.
+    void large_text_reads_as_the_library_reads_it_data() {
+        QTest::addColumn<QByteArray>("text");
+        const QByteArray big(300 * 1024, 'Q');
+        const QByteArray mid(20 * 1024, 'm');
+        const QByteArray other(20 * 1024, 'o');
+        const QByteArray pad = ",\"pad\":\"" + big + "\"";
+        QTest::newRow("base64 answer") << "{\"data\":{\"lapById\":{\"lapData\":\"" + QByteArray(big).toBase64() + "\"}}}";
+        QTest::newRow("long strings among short values")
+            << "[\"a\",\"" + mid + "\",1,\"" + other + "\",{\"k\":\"" + mid + "\",\"z\":[\"" + other + "\",null]},\"b\",\"" + big + "\"]";
+        QTest::newRow("long keys stay keys") << "{\"" + big + "\" :\n \"" + mid + "\", \"" + mid + "\":\"x\"}";
+        QTest::newRow("short strings after keys")
+            << "[{\"k\":\"" + mid + "\"},\"s\",{\"t\":\"u\"},\"\\n" + big + "\"]";
+        QTest::newRow("repeated key") << "{\"a\":\"" + mid + "\",\"b\":1,\"a\":\"" + other + "\"" + pad + "}";
+        QTest::newRow("escapes in a long string")
+            << "[\"" + mid + "\\n\\u00e9\\\"" + mid + "\",\"" + big + "\"]";
+        QTest::newRow("UTF-8 in a long string") << "[\"" + mid + "\xc3\xa9\xf0\x9f\x98\x80\xe2\x82\xac" + big + "\"]";
+        QTest::newRow("whole text one string") << "  \"" + big + "\"  ";
+        QTest::newRow("control character in a long string") << "[\"" + mid + "\x01" + big + "\"]";
+        QTest::newRow("bad UTF-8 in a long string") << "[\"" + mid + "\xc3(" + big + "\"]";
+        QTest::newRow("surrogate in a long string") << "[\"" + mid + "\xed\xa0\x80" + big + "\"]";
+        QTest::newRow("overlong form in a long string") << "[\"" + mid + "\xc0\xaf" + big + "\"]";
+        QTest::newRow("fault after a long string") << "{\"a\":\"" + big + "\",}";
+        QTest::newRow("fault before a long string") << "{\"a\" 1,\"b\":\"" + big + "\"}";
+        QTest::newRow("long string unterminated") << "{\"a\":\"" + big;
+        QTest::newRow("text after the value") << "[\"" + big + "\"] x";
+        QTest::newRow("long string as a key without a value") << "{\"" + big + "\"}";
+    }
+    void large_text_reads_as_the_library_reads_it() {
+        QFETCH(QByteArray, text);
+        const std::string_view view(text.constData(), size_t(text.size()));
+        std::optional<Json> expected;
+        std::string expected_error;
+        try {
+            expected = Json::parse(view.begin(), view.end());
+        } catch (const Json::exception& e) {
+            expected_error = e.what();
+        }
+        try {
+            const Json value = parse_json(view);
+            QVERIFY2(expected.has_value(), expected_error.c_str());
+            QVERIFY(value == *expected);
+            QCOMPARE(value.dump(), expected->dump());
+        } catch (const ValueError& e) {
+            QVERIFY(!expected.has_value());
+            QCOMPARE(std::string(e.what()), expected_error);
+        }
     }
 
     void canonical_writer_refuses_what_it_could_not_read_back() {

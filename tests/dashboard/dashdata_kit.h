@@ -192,6 +192,9 @@ inline void dashdata_cache_eviction(dev::DevService& service, const std::string&
     make_laps_get(token, *ed.laps_uri, {}, cb);
     QTRY_VERIFY(lap.has_value());
     DashdataRig rig(token);
+    // The car reported as listed, as the laps list reports it before any of its laps can be
+    // ticked: the metadata of its channels comes from there.
+    rig.list.listed_eventdevices_callback(ed, "added");
     // 101 distinct laps (the same samples under 101 lap numbers), each fetched once.
     auto select = [&](long long n) {
         VelmorLap l = *lap;

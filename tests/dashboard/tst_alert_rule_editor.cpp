@@ -1,6 +1,6 @@
 // The alert rule editor and the Customize Channel dialog's rule storage: new rules, ranges, the
 // inputs it refuses, reordering, and the road from an edited copy through the preference file to
-// the live alert check.
+// the live alert check; a rule screen taller than its room scrolls.
 #include "core/fileio.h"
 #include "core/prefs.h"
 #include "core/system_settings.h"
@@ -376,6 +376,51 @@ private slots:
         QTest::touchEvent(w.get(), touch.get()).press(1, ruleeditor_centre(up));
         QTest::touchEvent(w.get(), touch.get()).release(1, ruleeditor_centre(up));
         QTRY_VERIFY(rules->alert_rules[1] == first);
+    }
+
+    // A rule screen taller than its room: the scroll bar shows that more lies below, and the
+    // bar brings the rule's last action into view.
+    void rule_screen_scrolls_to_its_actions() {
+        clock_.reset();  // the look's animations run on real time
+        testing::LookWindow w({700, 320});
+        auto* view = w.add<AlertRulesView>(QStringLiteral("Velmor.Dashboard"), QStringLiteral("ChannelAlertsEditor"));
+        QVERIFY(view);
+        view->setSize({700, 320});
+        auto rules = std::make_shared<AlertRuleCollection>("RPM");
+        rules->append(ruleeditor_rule(">=", 100.0, std::nullopt));
+        view->set_range(0, 8000, 0);
+        view->set_alertrule_collection(rules);
+        QVERIFY(w.exposed());
+        view->select_rule(0);
+        QVERIFY(view->rule_form()->add_action_of_kind(QStringLiteral("color_alertaction")));
+        view->close_action();
+        QVERIFY(view->rule_form()->add_action_of_kind(QStringLiteral("popup_alertaction")));
+        view->close_action();
+        QTRY_COMPARE(view->screen(), QStringLiteral("group_list"));
+        QQuickItem* screen = nullptr;
+        QTRY_VERIFY((screen = ruleeditor_find(view, "group_list")));
+        QTRY_COMPARE(screen->mapToScene({0, 0}).x(), 0.0);  // slid in
+        auto* flick = screen->findChild<QQuickItem*>("rule_screen_rows");
+        auto* bar = screen->findChild<QQuickItem*>("rule_screen_scroll_bar");
+        QVERIFY(flick && bar);
+        QQuickItem* last = nullptr;
+        QTRY_VERIFY((last = ruleeditor_find(screen, "action_row", 1)));
+        const auto last_bottom_in_view = [&] {
+            return last->mapToItem(flick, QPointF(0, last->height())).y() <= flick->height() + 0.5;
+        };
+        QVERIFY(!last_bottom_in_view());
+        // Its handle shows before any scroll.
+        QTest::qWait(500);
+        auto* handle = bar->property("contentItem").value<QQuickItem*>();
+        QVERIFY(bar->isVisible() && handle);
+        QVERIFY(handle->opacity() > 0.5);
+
+        // The bar dragged down from its top to its bottom.
+        const auto on_bar = [bar](double y) { return bar->mapToScene(QPointF(bar->width() / 2, y)).toPoint(); };
+        QTest::mousePress(w.get(), Qt::LeftButton, {}, on_bar(5));
+        for (double y = 15; y < bar->height(); y += 20) QTest::mouseMove(w.get(), on_bar(y));
+        QTest::mouseRelease(w.get(), Qt::LeftButton, {}, on_bar(bar->height() - 1));
+        QTRY_VERIFY(last_bottom_in_view());
     }
 
     // The dialog opened from a picker's cog: CANCEL keeps nothing of the rules, SAVE stores the

@@ -1,7 +1,7 @@
 // The lap cache of the dashboard against the devservice on the REST form: 101 distinct laps
 // fetched on the lap-selection worker, the first-fetched dropped at 100 (by insertion, not by
 // use), a cached lap re-selected without a request and a dropped one fetched again. Each form is
-// a test of its own: the GraphQL form's lap data is MCAP made per request, and slower.
+// a test of its own: the GraphQL form's lap data comes as an MCAP container in base64 text.
 #include "dashdata_kit.h"
 #include "support/test_main.h"
 

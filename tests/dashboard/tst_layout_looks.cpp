@@ -1,9 +1,9 @@
 // The two page layouts with their looks in a window, their cells gauge hosts with real gauges
 // fed by a small data store: panels dragged and resized by the mouse and by touch, pushed down
-// out of the way, the cog under the drag bar tapped, the phone layout below 600 dp, free-form
-// frames dragged onto the snap grid, a new gauge's editor opened on the next frame; the plain
-// analog dial seen on both locked pages; screenshots at desktop and phone sizes when
-// VELMOR_SHOTS_DIR is set (run under xvfb-run with QT_QPA_PLATFORM=xcb to see them drawn).
+// out of the way, the cog and the option buttons under the drag bar tapped, the phone layout
+// below 600 dp, free-form frames dragged onto the snap grid, a new gauge's editor opened on the
+// next frame; the plain analog dial seen on both locked pages; screenshots at desktop and phone
+// sizes when VELMOR_SHOTS_DIR is set (run under xvfb-run with QT_QPA_PLATFORM=xcb to see them drawn).
 #include "core/channels.h"
 #include "dashboard/host/analysis_page.h"
 #include "dashboard/layouts/dashboard_page_settings.h"
@@ -24,6 +24,7 @@
 #include <QStyleHints>
 #include <QPointingDevice>
 #include <QSGRendererInterface>
+#include <algorithm>
 #include <cmath>
 
 using namespace velmor;
@@ -37,6 +38,12 @@ const char* kLayoutLooksGrid = R"({"dash_type":"flowgauge","locked":false,"gauge
   {"grid":{"x":0,"y":0,"w":12,"h":2},"config":{"Gauge Type":{"gauge":"Analog"},"Channel":{"channel":"RPM"}}},
   {"grid":{"x":12,"y":0,"w":12,"h":3},"config":{"Gauge Type":{"gauge":"Digital"},"Channel":{"channel":"EngineTemp"}}},
   {"grid":{"x":0,"y":2,"w":8,"h":2},"config":{"Gauge Type":{"gauge":"Line Chart"}}}]})";
+
+// The grid with a map in the first cell: its options bar (centre, zoom in, zoom out) lies in the
+// panel's drag bar.
+const char* kLayoutLooksGridMap = R"({"dash_type":"flowgauge","locked":false,"gauges":[
+  {"grid":{"x":0,"y":0,"w":12,"h":2},"config":{"Gauge Type":{"gauge":"Map View"}}},
+  {"grid":{"x":12,"y":0,"w":12,"h":3},"config":{"Gauge Type":{"gauge":"Digital"},"Channel":{"channel":"EngineTemp"}}}]})";
 
 const char* kLayoutLooksFree = R"({"dash_type":"freeform","locked":false,"snap_grid_percent":10,"gauges":[
   {"center_x":0.25,"center_y":0.7,"size_hint_x":0.3,"size_hint_y":0.4,"config":{"Gauge Type":{"gauge":"Analog"},"Channel":{"channel":"RPM"}}},
@@ -174,26 +181,32 @@ private slots:
     }
 
     void grid_cog_under_drag_bar_data() {
+        QTest::addColumn<bool>("option_button");  // the map's zoom-in button, else the cog
         QTest::addColumn<bool>("touch");
         QTest::addColumn<int>("jitter");  // a tap's move on the way, in tenths of the drag threshold
         QTest::addColumn<bool>("tap");
-        QTest::newRow("mouse tap") << false << 0 << true;
-        QTest::newRow("mouse tap with a jitter inside the threshold") << false << 8 << true;
-        QTest::newRow("mouse press moved past the threshold drags") << false << 0 << false;
-        QTest::newRow("touch tap") << true << 0 << true;
-        QTest::newRow("touch tap with a jitter inside the threshold") << true << 8 << true;
-        QTest::newRow("touch moved past the threshold drags") << true << 0 << false;
+        for (const bool option_button : {false, true}) {
+            const char* on = option_button ? "option button: " : "";
+            QTest::addRow("%smouse tap", on) << option_button << false << 0 << true;
+            QTest::addRow("%smouse tap with a jitter inside the threshold", on) << option_button << false << 8 << true;
+            QTest::addRow("%smouse press moved past the threshold drags", on) << option_button << false << 0 << false;
+            QTest::addRow("%stouch tap", on) << option_button << true << 0 << true;
+            QTest::addRow("%stouch tap with a jitter inside the threshold", on) << option_button << true << 8 << true;
+            QTest::addRow("%stouch moved past the threshold drags", on) << option_button << true << 0 << false;
+        }
     }
 
-    // The cog sits in the drag bar of an unlocked panel: a touch there that stays within the
-    // drag threshold opens its menu and leaves the layout unsaved; one that moves on drags.
+    // The cog and the gauge's option buttons sit in the drag bar of an unlocked panel: a touch
+    // there that stays within the drag threshold opens the cog's menu or presses the button and
+    // leaves the layout unsaved; one that moves on drags.
     void grid_cog_under_drag_bar() {
+        QFETCH(bool, option_button);
         QFETCH(bool, touch);
         QFETCH(int, jitter);
         QFETCH(bool, tap);
         FakeClock clock;
         LookWindow w({1200, 700});
-        auto* page = layoutlooks_page<FlowGaugeView>(w, "FlowGaugeView", kLayoutLooksGrid);
+        auto* page = layoutlooks_page<FlowGaugeView>(w, "FlowGaugeView", option_button ? kLayoutLooksGridMap : kLayoutLooksGrid);
         QVERIFY(page);
         QVERIFY(w.exposed());
         clock.advance_frame();
@@ -203,11 +216,28 @@ private slots:
         auto* cog = host->findChild<QQuickItem*>("cog_panel");
         auto* menu = host->findChild<QObject*>("cog_menu");
         QVERIFY(cog && menu);
-        const QPointF cog_centre = cog->mapToItem(first, QPointF(cog->width() / 2, cog->height() / 2));
-        QCOMPARE(first->mode_at(cog_centre), FlowEditMode::Drag);  // the cog's centre is in the bar
+        QQuickItem* target = cog;
+        double zoom = 0;
+        if (option_button) {
+            auto* bar = host->findChild<QQuickItem*>("options_bar");
+            QVERIFY(bar && host->gauge());
+            // The buttons: centre, zoom in, zoom out (beside them, the repeater that made them).
+            const auto buttons = [bar] {
+                QList<QQuickItem*> out;
+                for (QQuickItem* item : bar->childItems())
+                    if (!item->inherits("QQuickRepeater")) out << item;
+                return out;
+            };
+            QTRY_VERIFY(buttons().size() >= 3 && buttons()[1]->x() > 0);  // built and laid out in their row
+            target = buttons()[1];
+            zoom = host->gauge()->property("zoom_scale").toDouble();
+            QVERIFY(zoom > 0);
+        }
+        const QPointF centre = target->mapToItem(first, QPointF(target->width() / 2, target->height() / 2));
+        QCOMPARE(first->mode_at(centre), FlowEditMode::Drag);  // the target's centre is in the bar
         QSignalSpy saved(first, &FlowGaugeGridPanel::on_grid_updated);
 
-        const QPoint start = first->mapToScene(cog_centre).toPoint();
+        const QPoint start = first->mapToScene(centre).toPoint();
         const int threshold = QGuiApplication::styleHints()->startDragDistance();
         const double step = page->grid()->metrics().column_step();
         const QPoint wobble(jitter * threshold / 10, -jitter * threshold / 10);
@@ -226,10 +256,45 @@ private slots:
         clock.advance_frame();
         QVERIFY(!first->editing());
         QCOMPARE(first->ghost_alpha(), 0.0);
-        QCOMPARE(menu->property("visible").toBool(), tap);
+        QCOMPARE(menu->property("visible").toBool(), tap && !option_button);
+        if (option_button) QCOMPARE(host->gauge()->property("zoom_scale").toDouble() > zoom, tap);
         QCOMPARE(first->placement(), tap ? (GridPlacement{0, 0, 12, 2}) : (GridPlacement{4, 0, 12, 2}));
         QCOMPARE(saved.count(), tap ? 0 : 1);
-        if (tap) layoutlooks_shot(w, touch ? "layout_grid_cog_menu_touch" : "layout_grid_cog_menu");
+        if (tap && !option_button) layoutlooks_shot(w, touch ? "layout_grid_cog_menu_touch" : "layout_grid_cog_menu");
+    }
+
+    // Panels that reach below the window: a scroll bar 15 wide on the left; on the locked page
+    // dragging it scrolls to the lowest panel (unlocked, the corner handles under it keep their
+    // touches); a page that fits shows none.
+    void grid_scroll_bar_reaches_the_bottom() {
+        FakeClock clock;
+        LookWindow w({1200, 300});
+        auto* page = layoutlooks_page<FlowGaugeView>(w, "FlowGaugeView", kLayoutLooksGrid);
+        QVERIFY(page);
+        QVERIFY(w.exposed());
+        clock.advance_frame();
+        auto* bar = page->findChild<QQuickItem*>("flow_scroll_bar");
+        auto* flick = page->findChild<QQuickItem*>("zoom_flickable");
+        QVERIFY(bar && flick);
+        QTRY_VERIFY(bar->isVisible());
+        QCOMPARE(bar->x(), 0.0);
+        QCOMPARE(bar->width(), 15.0);
+        QVERIFY(!bar->property("interactive").toBool());
+        page->set_locked(true);
+        QVERIFY(bar->property("interactive").toBool());
+        QCOMPARE(flick->property("contentY").toDouble(), 0.0);
+        const QPoint top = layoutlooks_scene(bar, {7, 10});
+        QTest::mousePress(w.get(), Qt::LeftButton, {}, top);
+        for (int y = 20; y <= 290; y += 30) QTest::mouseMove(w.get(), layoutlooks_scene(bar, {7.0, double(y)}));
+        QTest::mouseRelease(w.get(), Qt::LeftButton, {}, layoutlooks_scene(bar, {7, 290}));
+        // The lowest panel's bottom is in view.
+        double bottom = 0;
+        for (const FlowGaugeGridPanel* panel : page->grid()->panels()) bottom = std::max(bottom, panel->y() + panel->height());
+        QVERIFY(bottom > 300);
+        QTRY_VERIFY(flick->property("contentY").toDouble() + flick->height() >= bottom - 1);
+
+        w.get()->resize(1200, 700);
+        QTRY_VERIFY(!bar->isVisible());
     }
 
     void grid_resize_by_touch_and_phone_mode() {

@@ -1,10 +1,11 @@
 // The preset views against the devservice, on both forms of the service (REST and GraphQL):
 // the lists page by page, empty, failing and reloaded; saving, changing and deleting the
-// user's own presets; rating and reporting another user's; and a dashboard page saved as a
-// preset, removed and imported again, stored as it was.
+// user's own presets; rating and reporting another user's; a dashboard page saved as a preset,
+// removed and imported again, stored as it was; and each dashboard page the demo offers imported.
 #include "core/json.h"
 #include "dashboard/dashboard_plugins.h"
 #include "dashboard/host/analysis_page.h"
+#include "dashboard/host/channel_analysis_widget.h"
 #include "dashboard/pages/dashboard_pages.h"
 #include "gauges/presets/preset_detail.h"
 #include "gauges/presets/preset_editor.h"
@@ -19,7 +20,11 @@
 #include "support/test_main.h"
 #include "support/testkit.h"
 
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
+#include <memory>
 
 using namespace velmor;
 using namespace velmor::gauges;
@@ -349,6 +354,61 @@ private slots:
         // As prefs.json holds them (the canonical form: sorted keys), the entries are the same.
         QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(to_canonical_json(rig.stored(new_key.toStdString()))),
                                   QString::fromStdString(to_canonical_json(before)), velmor::testing::wait_ms(5000));
+    }
+
+    // Every dashboard page the demo offers, shared by another driver or the user's own, imports
+    // as a page of known gauges, and its picture is there to fetch.
+    void demo_dashboards_import_data() {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("is_public");
+        for (const char* form : {"rest", "graphql"}) {
+            QTest::addRow("%s, shared by others", form) << form << true;
+            QTest::addRow("%s, the user's own", form) << form << false;
+        }
+    }
+    void demo_dashboards_import() {
+        QFETCH(QString, form);
+        QFETCH(bool, is_public);
+        QVERIFY(sign_in(form));
+        DashPagesRig rig;
+        dashboard::DashboardPages* pages = rig.make(base_dir());
+        QVERIFY(pages && pages->init_view());
+        auto* view = make_look<SharedPresetsView>(*rig.window, "SharedPresetsView");
+        QVERIFY(view);
+        view->set_is_public(is_public);
+        view->set_mapping_type("velmor_dash");
+        view->set_velmor(api_);
+        view->on_show();
+        QVERIFY(presets_wait_loaded(view));
+        while (view->has_next()) {
+            view->load_more();
+            QVERIFY(presets_wait_loaded(view));
+        }
+        QVERIFY(view->presets()->count() > 0);
+        QNetworkAccessManager net;
+        for (const PresetEntry& e : view->presets()->entries()) {
+            const QByteArray name_text = e.name().toUtf8();
+            const char* name = name_text.constData();
+            QVERIFY2(e.online, name);
+            QSignalSpy added(pages, &dashboard::DashboardPages::page_added);
+            QVERIFY2(pages->add_shared_preset(*e.online), name);
+            QCOMPARE(added.size(), 1);
+            auto* page = qobject_cast<dashboard::DashPage*>(added.at(0).at(0).value<QQuickItem*>());
+            QVERIFY2(page, name);
+            rig.carousel->finish_slide();
+            page->init_view();
+            const auto hosts = page->findChildren<dashboard::ChannelAnalysisWidget*>();
+            QVERIFY2(!hosts.isEmpty(), name);
+            for (const dashboard::ChannelAnalysisWidget* host : hosts)
+                QVERIFY2(host->unknown_gauge_type().isEmpty(), qPrintable(e.name() + " holds " + host->unknown_gauge_type()));
+
+            const QString picture = QString::fromStdString(e.online->preview_image_url.value_or(""));
+            QVERIFY2(!picture.isEmpty(), name);
+            std::unique_ptr<QNetworkReply> reply(net.get(QNetworkRequest(QUrl(picture))));
+            QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), velmor::testing::wait_ms(10000));
+            QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+            QVERIFY2(!QImage::fromData(reply->readAll()).isNull(), name);
+        }
     }
 
 private:

@@ -310,6 +310,28 @@ private slots:
         QCOMPARE(p.y, y);
     }
 
+    // Beside the plot's tick labels (the plot from x 60 to 390 of a 400 wide gauge), a box of
+    // 80 stays over the plot, where it fits there; a box wider than the plot keeps to the gauge.
+    void value_box_stays_over_the_plot_data() {
+        QTest::addColumn<double>("cursor_x");
+        QTest::addColumn<double>("box_width");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<bool>("right");
+        QTest::newRow("beside the cursor, room enough") << 300.0 << 80.0 << 215.0 << false;
+        QTest::newRow("left of the cursor, past the labels: at the plot's left") << 210.0 << 160.0 << 60.0 << false;
+        QTest::newRow("right of the cursor, past the plot: at its right") << 190.0 << 200.0 << 190.0 << true;
+        QTest::newRow("wider than the plot: inside the gauge") << 300.0 << 350.0 << 0.0 << false;
+    }
+    void value_box_stays_over_the_plot() {
+        QFETCH(double, cursor_x);
+        QFETCH(double, box_width);
+        QFETCH(double, x);
+        QFETCH(bool, right);
+        const BoxPlacement p = place_value_box(400, 200, box_width, 40, cursor_x, 150.0, 0, false, {}, {60, 390});
+        QCOMPARE(p.x, x);
+        QCOMPARE(p.right_side, right);
+    }
+
     // A graph of 200 x 100 with a padding of 2 over x 0 .. 1 and y 0 .. 100; labels 10 high,
     // titles 12. Every label shown stands centred on its tick as the plot area maps it.
     void label_layout_data() {

@@ -6,6 +6,7 @@
 #include "gauges/customization/settings_tabs.h"
 #include "gauges/framework/gauge_factory.h"
 #include "gauges/map/map_lap_data.h"
+#include "gauges/overview/overview_prefs.h"
 
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
@@ -82,6 +83,10 @@ private slots:
         QCOMPARE(prefs["engine_temp_thresholds"], Json("{\"warn\":210, \"alert\":230, \"inverted\":false}"));
         QCOMPARE(prefs["coolant_press_thresholds"], Json("{\"warn\":10, \"alert\":5, \"inverted\":true}"));
         QCOMPARE(prefs["tire_zones_rr"], Json("4"));
+        // What the gauge falls back to for a section it lacks is what the tab stored.
+        const Json fallback = overview_prefs_with_defaults(Json::object());
+        QCOMPARE(fallback.size(), prefs.size());
+        for (const auto& [key, value] : fallback.items()) QCOMPARE(prefs.value(key, Json()), value);
         QCOMPARE(tabs_names((*root)["Settings"]["channel"]), tabs_default_channels());
         // The panel was built from the shipped description, every item of it.
         QVERIFY(tab->panel());

@@ -2,7 +2,7 @@
 // reference, the others draw their smoothed gap on one shared range; removing the reference
 // promotes the next lap; the cursor reports each lap's last sample before it, shows the exact
 // gap there (none beyond a lap's end) and follows outside moves of the reference lap only; a
-// live lap keeps its scale and the box follows it.
+// live lap keeps its scale and the box follows it; the box keeps off the y labels.
 #include "gauges/charts/time_gap_gauge.h"
 
 #include "chart_test_kit.h"
@@ -189,6 +189,23 @@ private slots:
         for (auto& [n, d] : live.results) d->values.assign(std::vector<double>{n == "Distance" ? 9.0 : 5.0});
         rig.gauge.lap_event({.kind = LapEventKind::data_cleared, .lap = live.ref});
         QCOMPARE(rig.gauge.state_of(live.ref)->gap.distances, std::vector<double>{0.0});
+    }
+
+    // With its tick labels on, a wide box left of the cursor stops at the plot's left edge: it
+    // does not cover the y labels.
+    void box_keeps_off_the_y_labels() {
+        TimeGapRig rig;
+        rig.gauge.set_axis_labels(true);
+        chart_feed(rig.gauge, tg_lap(1, 2.0));
+        chart_feed(rig.gauge, tg_lap(2, 1.6));
+        delete rig.gauge.graph()->update_nodes_for_test(nullptr);
+        const double left = rig.gauge.plot_left();
+        QVERIFY(left > 10);
+        rig.gauge.setProperty("box_width", 250.0);
+        rig.gauge.setProperty("box_height", 60.0);
+        rig.gauge.pointer_at({240, 20});
+        QVERIFY(!rig.gauge.right_side());
+        QCOMPARE(rig.gauge.box_x(), left);
     }
 
     // The live lap shown first (empty, as it starts) is not the reference once a recorded lap

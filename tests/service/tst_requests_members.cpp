@@ -17,6 +17,8 @@
 #include "support/request_recorder.h"
 #include "support/service/service_test.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QThread>
 #include "support/test_main.h"
@@ -601,6 +603,12 @@ private slots:
         QCOMPARE(preset.private_, Json(false));
         QCOMPARE(q(id_text(preset.user_id)), QStringLiteral("1"));
         QVERIFY(q(preset.preview_image_url).endsWith(QStringLiteral("/wet.jpg")));
+        // The picture uploaded with it is served at that address.
+        QNetworkAccessManager net;
+        std::unique_ptr<QNetworkReply> picture(net.get(QNetworkRequest(QUrl(q(preset.preview_image_url)))));
+        QTRY_VERIFY_WITH_TIMEOUT(picture->isFinished(), 10000);
+        QCOMPARE(picture->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QCOMPARE(picture->readAll(), QByteArray::fromBase64("/9j/4AAQ"));
 
         Probe updated;
         VelmorPresetsAPI(token_).update(uri, {.notes = "", .private_ = true},

@@ -1,11 +1,16 @@
-// The drawing kit's pictures and dial points: base64 pictures read within a size limit, scaled
-// down but never up, tinted by a colour; angles clockwise from 12 o'clock on a y-down item.
+// The drawing kit's pictures, dial points and sweeps: base64 pictures read within a size limit,
+// scaled down but never up, tinted by a colour; angles clockwise from 12 o'clock on a y-down
+// item; a sweep whose end moves draws what a fresh arc to that end draws, in the same node.
 #include "uix/kit/sg_kit.h"
 
 #include "support/log_capture.h"
 #include "support/test_main.h"
 #include <QBuffer>
 #include <QImage>
+#include <QSGGeometryNode>
+#include <algorithm>
+#include <memory>
+#include <tuple>
 
 using namespace velmor;
 using namespace velmor::uix;
@@ -21,6 +26,29 @@ std::string kit_png_base64(QSize size, QColor color) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes.toBase64().toStdString();
+}
+
+// The triangles a coloured node draws, each as its three vertices (position and colour), in
+// drawing order; triangles of no area are left out.
+using KitVertex = std::tuple<float, float, int, int, int, int>;
+std::vector<std::array<KitVertex, 3>> kit_triangles(const QSGGeometryNode& node) {
+    const QSGGeometry* g = node.geometry();
+    const auto* v = g->vertexDataAsColoredPoint2D();
+    const quint32* idx = g->indexDataAsUInt();
+    std::vector<std::array<KitVertex, 3>> out;
+    for (int i = 0; i + 2 < g->indexCount(); i += 3) {
+        std::array<KitVertex, 3> t;
+        for (int k = 0; k < 3; ++k) {
+            const auto& p = v[idx[i + k]];
+            t[size_t(k)] = {p.x, p.y, p.r, p.g, p.b, p.a};
+        }
+        const auto& [ax, ay, ar, ag, ab, aa] = t[0];
+        const auto& [bx, by, br, bg, bb, ba] = t[1];
+        const auto& [cx, cy, cr, cg, cb, ca] = t[2];
+        const double area = double(bx - ax) * double(cy - ay) - double(cx - ax) * double(by - ay);
+        if (area != 0) out.push_back(t);
+    }
+    return out;
 }
 
 }  // namespace
@@ -72,6 +100,40 @@ private slots:
         QVERIFY(std::abs(qRed(qUnpremultiply(p)) - 255) <= 2);
         QVERIFY(std::abs(qGreen(qUnpremultiply(p)) - 128) <= 2);
         QCOMPARE(qBlue(p), 0);
+    }
+
+    // The sweep keeps its node's vertices between ends (nothing reallocated) and after any run
+    // of ends draws exactly the triangles a fresh arc to the last end draws.
+    void sweep_draws_what_an_arc_to_its_end_draws_data() {
+        QTest::addColumn<std::vector<double>>("ends");
+        QTest::addColumn<bool>("glow");
+        QTest::newRow("one end") << std::vector<double>{40} << false;
+        QTest::newRow("forward by less than a segment") << std::vector<double>{40, 41, 41.5} << false;
+        QTest::newRow("forward across segments") << std::vector<double>{10, 55, 130} << false;
+        QTest::newRow("back across segments") << std::vector<double>{130, 55, 10} << false;
+        QTest::newRow("back and forward again") << std::vector<double>{90, 12, 100, 3} << true;
+        QTest::newRow("down to the start and out again") << std::vector<double>{60, -120, -135, 75} << false;
+        QTest::newRow("past the limit is held at it") << std::vector<double>{20, 500} << true;
+        QTest::newRow("on a segment's edge") << std::vector<double>{-117, -114, -111} << false;
+    }
+    void sweep_draws_what_an_arc_to_its_end_draws() {
+        QFETCH(std::vector<double>, ends);
+        QFETCH(bool, glow);
+        const DialFrame dial{{200, 200}, 400};
+        const double a0 = -135, limit = 135;
+        const LineProfile profile = glow ? glow_line_profile(6, 30) : soft_line_profile(6, 2.5);
+        const Rgba colour{0.9, 0.3, 0.1, 0.8};
+        std::unique_ptr<QSGGeometryNode> sweep(make_colored_node());
+        ArcBuild built;
+        int vertices = -1;
+        for (double end : ends) {
+            build_sweep(sweep.get(), dial, 150, a0, end, limit, profile, colour, built);
+            if (vertices < 0) vertices = sweep->geometry()->vertexCount();
+            QCOMPARE(sweep->geometry()->vertexCount(), vertices);
+        }
+        std::unique_ptr<QSGGeometryNode> arc(make_colored_node());
+        build_arc(arc.get(), dial, 150, a0, std::min(ends.back(), limit), profile, colour);
+        QCOMPARE(kit_triangles(*sweep), kit_triangles(*arc));
     }
 
     void line_profiles() {

@@ -20,6 +20,9 @@ namespace {
 constexpr double LAPDATA_NAN = std::numeric_limits<double>::quiet_NaN();
 constexpr const char* LAPDATA_TIME_CHANNEL = "ElapsedTime";
 constexpr const char* LAPDATA_DISTANCE_CHANNEL = "Distance";
+constexpr std::string_view LAPDATA_POSITION_CHANNEL = "Position";
+// Channels named in the one warning of a lap whose device lists none of them.
+constexpr size_t LAPDATA_LOGGED_UNKNOWN_CHANNELS = 8;
 
 void lapdata_append(ChannelData& d, double value, double longitude, bool position) {
     d.values.push_back(value);
@@ -201,14 +204,28 @@ private:
 };
 
 void LapData::store(LapColumns& columns) {
+    std::vector<std::string_view> unknown;
     for (LapColumns::Column& col : columns.columns()) {
         ChannelDataPtr d = channel(col.name);
         if (!d) {
-            log_warning("LapData: creating channel data for key {} without metadata", col.name);
+            // The position is made of the latitude and longitude: no device lists it.
+            if (col.name != LAPDATA_POSITION_CHANNEL) unknown.push_back(col.name);
             d = add_catalogue_channel(col.name);
         }
         d->values.assign(std::move(col.values));
         if (col.position) d->longitudes.assign(std::move(col.longitudes));
+    }
+    // One line for the lap, however many channels it names that its device does not list.
+    if (unknown.size() == 1) {
+        log_warning("LapData: creating channel data for key {} without metadata", unknown.front());
+    } else if (!unknown.empty()) {
+        std::string named;
+        for (size_t i = 0; i < std::min(unknown.size(), LAPDATA_LOGGED_UNKNOWN_CHANNELS); ++i)
+            named += (i ? ", " : "") + std::string(unknown[i]);
+        if (unknown.size() > LAPDATA_LOGGED_UNKNOWN_CHANNELS)
+            named += format(" and {} more", unknown.size() - LAPDATA_LOGGED_UNKNOWN_CHANNELS);
+        log_warning("LapData: creating channel data for {} keys of lap {} without metadata: {}", unknown.size(),
+                    source_ref_.text(), named);
     }
 }
 

@@ -6,7 +6,8 @@ import Velmor.Gauges
 import Velmor.Dashboard.Impl as T
 
 // The screen of one rule ("group_list"): the back arrow, the active range (low bound, range type,
-// high bound; a bound the type does not use is hidden), the two delays and the rule's actions.
+// high bound; a bound the type does not use is hidden), the two delays and the rule's actions,
+// scrolled (its scroll bar shown) when they are taller than the screen.
 Item {
     id: screen
 
@@ -29,13 +30,19 @@ Item {
         onClicked: if (screen.view) screen.view.close_rule()
     }
     Flickable {
+        objectName: "rule_screen_rows"
         y: back.height
         width: screen.width
         height: screen.height - y
         contentHeight: box.implicitHeight + 15
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { width: 15; policy: ScrollBar.AsNeeded }
+        // Shown while the screen is taller than its room, so that the actions below are not missed.
+        ScrollBar.vertical: ScrollBar {
+            objectName: "rule_screen_scroll_bar"
+            width: 15
+            policy: size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        }
 
         Column {
             id: box

@@ -1,9 +1,11 @@
 import QtQuick
+import QtQuick.Controls
 import Velmor.Uix
 import Velmor.Dashboard.Impl as T
 
 // The grouped grid page: the grid in a vertical scroll view on a black box at least as high as
-// the view, over the theme's primary dark colour; a green outline while unlocked.
+// the view, over the theme's primary dark colour, with a scroll bar 15 wide on the left while the
+// panels reach below the view (dragged on a locked page); a green outline while unlocked.
 T.FlowGaugeView {
     id: page
 
@@ -35,6 +37,21 @@ T.FlowGaugeView {
                 visible_height: scroll.height
             }
         }
+    }
+    ScrollBar {
+        id: scrollBar
+        objectName: "flow_scroll_bar"
+        x: 0
+        y: 0
+        z: 1
+        width: 15
+        height: page.height
+        orientation: Qt.Vertical
+        policy: scrollBar.size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        // Unlocked, the panels' corners under it take the touches: it only shows the place.
+        interactive: page.locked
+        // Tied to the view's flickable, which sizes and moves it; it stays here on the left.
+        Component.onCompleted: scroll.flickable.ScrollBar.vertical = scrollBar
     }
     Rectangle {
         anchors.fill: parent

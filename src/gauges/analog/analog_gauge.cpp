@@ -21,6 +21,7 @@
 namespace velmor::gauges {
 
 using uix::build_arc;
+using uix::build_sweep;
 using uix::build_radial_bars;
 using uix::build_sector;
 using uix::build_textured_sector;
@@ -595,9 +596,8 @@ QSGNode* AnalogGauge::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                 root->active_built[i].segments = 0;
                 continue;
             }
-            build_arc(root->active[i], frame_, root->active_radius[i], style_.angle_start,
-                      std::min(style_.angle_end, laps_[i].angle), root->active_profile[i], sweep_color(i),
-                      &root->active_built[i]);
+            build_sweep(root->active[i], frame_, root->active_radius[i], style_.angle_start, laps_[i].angle,
+                        style_.angle_end, root->active_profile[i], sweep_color(i), root->active_built[i]);
         }
     }
     sync_dirty_ = 0;

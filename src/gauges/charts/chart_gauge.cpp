@@ -174,9 +174,11 @@ void ChartGauge::place_cursor(double f, bool report) {
 }
 
 void ChartGauge::place_box(double item_x, std::optional<double> pointer_y) {
+    const QRectF plot = graph_->laid_out_area().translated(graph_->position());
+    const BoxRoom plot_room{plot.left(), plot.right()};
     const BoxPlacement p =
         place_value_box(width(), height(), box_width_, box_height_, item_x, pointer_y, box_.y,
-                                             is_mobile_platform(), SETTINGS_BUTTON);
+                                             is_mobile_platform(), SETTINGS_BUTTON, plot_room);
     if (p == box_) return;
     box_ = p;
     emit boxChanged();

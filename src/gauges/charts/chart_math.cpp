@@ -150,7 +150,7 @@ XWindow pan_window(const XWindow& w, double step) {
 }
 
 BoxPlacement place_value_box(double gw, double gh, double bw, double bh, double cursor_x, std::optional<double> pointer_y,
-                             double keep_top, bool mobile, const BoxKeepOut& keep_out) {
+                             double keep_top, bool mobile, const BoxKeepOut& keep_out, const BoxRoom& room) {
     BoxPlacement p;
     const double lowest = BOX_MARGIN;             // bottoms, counted upwards
     const double highest = gh - bh - BOX_MARGIN;
@@ -168,7 +168,9 @@ BoxPlacement place_value_box(double gw, double gh, double bw, double bh, double 
     p.y = top;
     p.right_side = cursor_x <= gw / 2;
     p.x = p.right_side ? cursor_x + BOX_MARGIN : cursor_x - BOX_MARGIN - bw;
-    // A box wider than the room beside the cursor stays inside the gauge.
+    // A box wider than the room beside the cursor stays over the plot where it fits there (off
+    // the tick labels), else inside the gauge.
+    if (room.right - room.left >= bw) p.x = std::max(room.left, std::min(p.x, room.right - bw));
     p.x = std::max(0.0, std::min(p.x, gw - bw));
     if (keep_out.width > 0 && keep_out.height > 0) {
         const double left = (gw - keep_out.width) / 2;

@@ -102,8 +102,14 @@ struct BoxKeepOut {
     double width = 0;
     double height = 0;
 };
+// The plot's left and right edges (item x) beside the tick labels: a box that fits between them
+// stays there rather than over the labels.
+struct BoxRoom {
+    double left = 0;
+    double right = 0;
+};
 BoxPlacement place_value_box(double gauge_width, double gauge_height, double box_width, double box_height,
                              double cursor_x, std::optional<double> pointer_y, double keep_top, bool mobile,
-                             const BoxKeepOut& keep_out = {});
+                             const BoxKeepOut& keep_out = {}, const BoxRoom& room = {});
 
 }  // namespace velmor::gauges

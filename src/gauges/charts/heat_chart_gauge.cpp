@@ -173,9 +173,7 @@ void HeatChartGauge::add_results(const std::vector<std::string>& channels, const
     for (const std::string& channel : channels) {
         const ChannelDataPtr data = hc_result(results, channel);
         if (!data) continue;
-        auto it = std::find_if(gauge_data_.begin(), gauge_data_.end(), [&](const auto& e) { return e.first == channel; });
-        if (it == gauge_data_.end()) it = gauge_data_.insert(gauge_data_.end(), {channel, {}});
-        append_channel_data(it->second, data);
+        append_channel_data(series_of(gauge_data_, channel), data);
         distance = std::max(distance, hc_hint(*data, "track_length"));
         time = std::max(time, hc_hint(*data, "track_time"));
     }
@@ -186,10 +184,7 @@ void HeatChartGauge::add_results(const std::vector<std::string>& channels, const
 }
 
 void HeatChartGauge::remove_channel(const std::string& channel, const SourceRef& lap) {
-    for (auto& [name, list] : gauge_data_)
-        if (name == channel)
-            list.erase(std::remove_if(list.begin(), list.end(), [&](const ChannelDataPtr& d) { return d->source == lap; }),
-                       list.end());
+    remove_series_lap(gauge_data_, channel, lap);
     if (channel != "ElapsedTime" && channel != "Distance") schedule_refresh_view();
 }
 

@@ -10,6 +10,7 @@
 // cursor line.
 
 #include "gauges/charts/chart_gauge.h"
+#include "gauges/charts/chart_series.h"
 #include "gauges/charts/heat_band.h"
 #include "gauges/framework/style_descriptor.h"
 
@@ -132,7 +133,7 @@ private:
     // Laps that grew since the last live rebuild.
     std::vector<SourceRef> live_laps_;
 
-    std::vector<std::pair<std::string, std::vector<ChannelDataPtr>>> gauge_data_;
+    ChartSeries gauge_data_;
     QQuickItem* band_area_ = nullptr;
     std::vector<HeatChartBand*> bands_;
     // Per lap, the band whose x index answers the host's cursor moves (the last built).

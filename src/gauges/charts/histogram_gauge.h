@@ -9,6 +9,7 @@
 // when the fullest count changed), and a cursor move recolours two quads.
 
 #include "core/mathutil.h"
+#include "gauges/charts/chart_series.h"
 #include "gauges/framework/base_gauge.h"
 #include "gauges/framework/style_descriptor.h"
 
@@ -119,7 +120,7 @@ protected:
 
 private:
     int bins_ = DEFAULT_BINS;
-    std::vector<std::pair<std::string, std::vector<ChannelDataPtr>>> gauge_data_;
+    ChartSeries gauge_data_;
     std::vector<std::pair<SourceRef, HistogramView*>> views_;
 };
 

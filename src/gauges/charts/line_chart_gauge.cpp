@@ -121,9 +121,7 @@ void LineChartGauge::add_results(const std::vector<std::string>& channels, const
     for (const std::string& channel : channels) {
         const ChannelDataPtr data = lc_result(results, channel);
         if (!data) continue;
-        auto it = std::find_if(gauge_data_.begin(), gauge_data_.end(), [&](const auto& e) { return e.first == channel; });
-        if (it == gauge_data_.end()) it = gauge_data_.insert(gauge_data_.end(), {channel, {}});
-        append_channel_data(it->second, data);
+        append_channel_data(series_of(gauge_data_, channel), data);
         distance = std::max(distance, lc_hint(*data, "track_length"));
         time = std::max(time, lc_hint(*data, "track_time"));
     }
@@ -210,10 +208,7 @@ void LineChartGauge::drop_plot(const SourceRef& lap, const std::string& channel)
 }
 
 void LineChartGauge::remove_channel(const std::string& channel, const SourceRef& lap) {
-    for (auto& [name, list] : gauge_data_)
-        if (name == channel)
-            list.erase(std::remove_if(list.begin(), list.end(), [&](const ChannelDataPtr& d) { return d->source == lap; }),
-                       list.end());
+    remove_series_lap(gauge_data_, channel, lap);
     drop_plot(lap, channel);
     const bool lap_drawn = std::any_of(plots_.begin(), plots_.end(), [&](const ChannelPlot& p) { return p.sourceref == lap; });
     // Without its x channel a lap has no axis, and a lap without lines needs none.

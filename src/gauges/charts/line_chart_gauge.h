@@ -12,6 +12,7 @@
 // each host hook into a few calls on the graph.
 
 #include "gauges/charts/chart_gauge.h"
+#include "gauges/charts/chart_series.h"
 
 #include <memory>
 #include <optional>
@@ -116,7 +117,7 @@ private:
     bool user_toggled_ = false;
 
     // channel -> its data, one per lap, in arrival order
-    std::vector<std::pair<std::string, std::vector<ChannelDataPtr>>> gauge_data_;
+    ChartSeries gauge_data_;
     std::vector<std::pair<SourceRef, LapAxis>> axes_;
     std::vector<ChannelPlot> plots_;
     std::vector<MarkerEvent> markers_;

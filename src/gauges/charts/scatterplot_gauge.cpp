@@ -181,23 +181,12 @@ void ScatterplotGauge::destroy_gauge() {
 }
 
 void ScatterplotGauge::add_results(const std::vector<std::string>& channels, const GaugeResults& results) {
-    for (const std::string& channel : channels)
-        if (std::none_of(results.begin(), results.end(), [&](const auto& r) { return r.first == channel && r.second; }))
-            return;
-    for (const auto& [channel, data] : results) {
-        if (!data || std::find(channels.begin(), channels.end(), channel) == channels.end()) continue;
-        auto it = std::find_if(gauge_data_.begin(), gauge_data_.end(), [&](const auto& e) { return e.first == channel; });
-        if (it == gauge_data_.end()) it = gauge_data_.insert(gauge_data_.end(), {channel, {}});
-        append_channel_data(it->second, data);
-    }
+    if (!add_complete_lap(gauge_data_, channels, results)) return;
     schedule_redraw();
 }
 
 void ScatterplotGauge::remove_channel(const std::string& channel, const SourceRef& lap) {
-    for (auto& [name, list] : gauge_data_)
-        if (name == channel)
-            list.erase(std::remove_if(list.begin(), list.end(), [&](const ChannelDataPtr& d) { return d->source == lap; }),
-                       list.end());
+    remove_series_lap(gauge_data_, channel, lap);
     schedule_redraw();
 }
 

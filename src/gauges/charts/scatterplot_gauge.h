@@ -11,6 +11,7 @@
 // and the trimming find the right dots whatever the stride of the last redraw.
 
 #include "core/clock.h"
+#include "gauges/charts/chart_series.h"
 #include "gauges/charts/scatter_math.h"
 #include "gauges/framework/base_gauge.h"
 
@@ -134,7 +135,7 @@ private:
     void place_area();
     const std::vector<ChannelDataPtr>* data_of(const Json& tab_channel) const;
 
-    std::vector<std::pair<std::string, std::vector<ChannelDataPtr>>> gauge_data_;
+    ChartSeries gauge_data_;
     std::vector<std::unique_ptr<ScatterLapDots>> laps_;
     // The next frame makes the nodes anew (a redraw), or rewrites the cursor dots.
     bool nodes_dirty_ = true;

@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "gauges/customization/channel_preferences.h"
+#include "gauges/overview/overview_prefs.h"
 #include "uix/host/window_host.h"
 #include "uix/popup/dialog_factory.h"
 #include "uix/popup/dialogs.h"
@@ -93,8 +94,7 @@ QString thresholds_text(const Thresholds& t) {
 }
 
 std::string default_thresholds_text(double warn, double alert, bool inverted) {
-    return "{\"warn\":" + json_number_text(warn) + ", \"alert\":" + json_number_text(alert) +
-           ", \"inverted\":" + (inverted ? "true" : "false") + "}";
+    return OverviewThresholds{warn, alert, inverted}.text();
 }
 
 // ---- SettingOverviewThreshold ----

@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "gauges/customization/setting_items.h"
 #include "gauges/framework/gauge_factory.h"
+#include "gauges/overview/overview_prefs.h"
 #include "uix/system/file_chooser.h"
 #include "uix/toast/toast.h"
 #include "uix/track/tracks_browser.h"
@@ -111,33 +112,10 @@ void PanelCustomizationView::on_gauge_config_set() {
 
 // ---- OverviewCustomizationView ----
 
-const std::vector<OverviewCustomizationView::Sensor>& OverviewCustomizationView::sensors() {
-    static const std::vector<Sensor> list{
-        {"engine_temp", "EngineTemp", true, 210, 230, false}, {"coolant_press", "CoolantPres", false, 10, 5, true},
-        {"oil_temp", "OilTemp", true, 230, 250, false},       {"oil_press", "OilPress", true, 10, 5, true},
-        {"trans_temp", "TransTemp", false, 220, 250, false},  {"diff_temp", "DiffTemp", false, 220, 250, false},
-        {"fuel_level", "FuelLevel", true, 30, 10, true},      {"heart_rate", "HeartRate", false, 100, 120, false},
-    };
-    return list;
-}
-
 void OverviewCustomizationView::overview_defaults(EnhancedConfigParser& p) {
     const std::string s = "overview_prefs";
     p.adddefaultsection(s);
-    for (const Sensor& sensor : sensors()) {
-        const std::string prefix = sensor.prefix;
-        p.setdefault(s, prefix + "_en", sensor.enabled ? "1" : "0");
-        p.setdefault(s, prefix + "_channel", sensor.channel);
-        p.setdefault(s, prefix + "_thresholds", default_thresholds_text(sensor.warn, sensor.alert, sensor.inverted));
-    }
-    p.setdefault(s, "tire_temp_channel_prefix", "TireTmp");
-    p.setdefault(s, "brake_temp_channel_prefix", "BrakeTmp");
-    p.setdefault(s, "tire_pressure_channel_prefix", "TirePress");
-    for (const std::string& corner : {"lf", "rf", "lr", "rr"}) {
-        p.setdefault(s, "tire_zones_" + corner, "4");
-        p.setdefault(s, "brake_temp_" + corner + "_en", "0");
-        p.setdefault(s, "tire_press_" + corner + "_en", "1");
-    }
+    for (const StyleRow& row : overview_option_rows()) p.setdefault(s, row.key, overview_default_text(row));
 }
 
 std::vector<std::string> OverviewCustomizationView::overview_channels(const EnhancedConfigParser::Options& prefs) {

@@ -83,15 +83,7 @@ public:
     explicit OverviewCustomizationView(QQuickItem* parent = nullptr) : PanelCustomizationView(parent) {}
     static OverviewCustomizationView* create() { return new OverviewCustomizationView(); }
 
-    // The sensors: option prefix, channel, enabled, warn, alert, inverted.
-    struct Sensor {
-        const char* prefix;
-        const char* channel;
-        bool enabled;
-        double warn, alert;
-        bool inverted;
-    };
-    static const std::vector<Sensor>& sensors();
+    // The options' defaults (the overview's option rows), each set only when absent.
     static void overview_defaults(EnhancedConfigParser& parser);
     // The channels of the enabled sensors of an "overview_prefs" section.
     static std::vector<std::string> overview_channels(const EnhancedConfigParser::Options& prefs);

@@ -321,11 +321,13 @@ void LinearGauge::sync_value(LinearTile& t) {
     t.set_value_text(std::move(text));
     if (x != t.needle_x) {
         t.needle_x = x;
+        t.needle_feed()->set(x, 0);
         emit t.needle_xChanged();
     }
     if (sweep.from != t.active_from || sweep.to != t.active_to) {
         t.active_from = sweep.from;
         t.active_to = sweep.to;
+        t.active_feed()->set(sweep.from, sweep.to - sweep.from);
         emit t.activeChanged();
     }
 }

@@ -15,6 +15,7 @@
 #include "gauges/tiles/tile_grid.h"
 #include "gauges/tiles/tile_set.h"
 #include "uix/kit/glyph_text.h"
+#include "uix/kit/span_item.h"
 
 #include <QColor>
 #include <QImage>
@@ -69,12 +70,22 @@ class LinearTile : public QObject {
     Q_PROPERTY(double needle_x MEMBER needle_x NOTIFY needle_xChanged)
     Q_PROPERTY(double active_from MEMBER active_from NOTIFY activeChanged)
     Q_PROPERTY(double active_to MEMBER active_to NOTIFY activeChanged)
+    // The same for the look's moving parts, which follow them without a binding: the needle
+    // centred on needle_x, the sweep's window from active_from to active_to.
+    Q_PROPERTY(velmor::uix::SpanFeed* needle_feed READ needle_feed CONSTANT)
+    Q_PROPERTY(velmor::uix::SpanFeed* active_feed READ active_feed CONSTANT)
 
 public:
-    explicit LinearTile(QObject* parent = nullptr) : QObject(parent), value_feed_(new uix::GlyphFeed(this)) {
+    explicit LinearTile(QObject* parent = nullptr)
+        : QObject(parent),
+          value_feed_(new uix::GlyphFeed(this)),
+          needle_feed_(new uix::SpanFeed(this)),
+          active_feed_(new uix::SpanFeed(this)) {
         value_feed_->set_text(value_text);
     }
     uix::GlyphFeed* value_feed() const { return value_feed_; }
+    uix::SpanFeed* needle_feed() const { return needle_feed_; }
+    uix::SpanFeed* active_feed() const { return active_feed_; }
     void set_value_text(const QString& text) {
         shown_value_.reset();
         if (text == value_text) return;
@@ -123,6 +134,8 @@ public:
 private:
     std::optional<std::string> shown_value_;
     uix::GlyphFeed* value_feed_;
+    uix::SpanFeed* needle_feed_;
+    uix::SpanFeed* active_feed_;
 
 signals:
     void styleChanged();

@@ -4,7 +4,9 @@
 #include "uix/color/qt_color.h"
 
 #include <QQuickWindow>
+#include <QStringBuilder>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace velmor::gauges {
@@ -17,8 +19,6 @@ const uix::HeatColorGradient& heat_gradient() {
 }
 
 QColor heat_color(double fraction) { return uix::to_qcolor(heat_gradient().get_color_value(fraction)); }
-
-QString whole_number_text(double v) { return QString::number(static_cast<long long>(std::llround(v))); }
 
 const QColor BLACK = QColor::fromRgbF(0, 0, 0, 1);
 
@@ -41,7 +41,9 @@ void OverviewElement::bind(bool enabled, const QString& units, const OverviewThr
     enabled_ = enabled;
     units_ = enabled ? units : QString();
     value_ = std::nan("");
-    set_text({});
+    shown_fraction_ = std::nan("");
+    shown_step_ = 0;
+    clear_number();
     if (kind_ == Kind::TireZone) set_colors(heat_color(0.0), heat_color(0.0), 0);
     else if (kind_ == Kind::Sensor && enabled) set_colors(uix::to_qcolor(LEVEL_COLORS[0]), BLACK, 1);
     else set_colors(uix::to_qcolor(DISABLED_COLOR), BLACK, 0);
@@ -53,35 +55,59 @@ void OverviewElement::set_value(double v) {
     if (std::isnan(v)) {
         // A missing sample: no number, the colours as they were.
         value_ = v;
-        set_text({});
+        clear_number();
         return;
     }
+    // Colours and texts are worked out only when what they follow changed: most samples move a
+    // value by less than its colour step or its last shown digit.
     switch (kind_) {
-        case Kind::TireZone: {
-            value_ = clamp_heat_value(v, TIRE_MAX_VALUE);
-            const double f = heat_fraction(v, TIRE_MAX_VALUE);
-            const double step = std::floor(f * LABEL_HEAT_STEPS + 0.5) / LABEL_HEAT_STEPS;
-            set_colors(heat_color(f), heat_color(step), 0);
-            set_text(whole_number_text(value_) + QLatin1Char(' ') + units_);
+        case Kind::TireZone:
+        case Kind::Brake: {
+            const double max = kind_ == Kind::TireZone ? TIRE_MAX_VALUE : BRAKE_MAX_VALUE;
+            value_ = clamp_heat_value(v, max);
+            const double f = heat_fraction(v, max);
+            if (f != shown_fraction_) {
+                shown_fraction_ = f;
+                if (kind_ == Kind::TireZone) {
+                    const double step = std::floor(f * LABEL_HEAT_STEPS + 0.5) / LABEL_HEAT_STEPS;
+                    set_colors(heat_color(f), step == shown_step_ ? label_color_ : heat_color(step), 0);
+                    shown_step_ = step;
+                } else {
+                    set_colors(heat_color(f), BLACK, 0);
+                }
+            }
+            show_number(value_);
             break;
         }
-        case Kind::Brake:
-            value_ = clamp_heat_value(v, BRAKE_MAX_VALUE);
-            set_colors(heat_color(heat_fraction(v, BRAKE_MAX_VALUE)), BLACK, 0);
-            set_text(whole_number_text(value_) + QLatin1Char(' ') + units_);
-            break;
         case Kind::Pressure:
             value_ = v;
-            set_text(whole_number_text(v));
+            show_number(v);
             break;
         case Kind::Sensor: {
             value_ = v;
             const int level = sensor_alert_level(v, thresholds_);
-            set_colors(uix::to_qcolor(LEVEL_COLORS[level - 1]), BLACK, level);
-            set_text(whole_number_text(v) + QLatin1Char(' ') + units_);
+            if (level != alert_level_) set_colors(uix::to_qcolor(LEVEL_COLORS[level - 1]), BLACK, level);
+            show_number(v);
             break;
         }
     }
+}
+
+void OverviewElement::show_number(double v) {
+    const long long n = std::llround(v);
+    if (number_shown_ && n == shown_number_) return;
+    number_shown_ = true;
+    shown_number_ = n;
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    const QLatin1StringView number(digits, end - digits);
+    // A pressure's units are a line of their own.
+    set_text(kind_ == Kind::Pressure ? QString(number) : number % QLatin1Char(' ') % units_);
+}
+
+void OverviewElement::clear_number() {
+    number_shown_ = false;
+    set_text({});
 }
 
 void OverviewElement::set_text(const QString& text) {
@@ -95,6 +121,8 @@ void OverviewElement::set_colors(const QColor& color, const QColor& label, int l
     if (color != color_ || level != alert_level_) {
         color_ = color;
         alert_level_ = level;
+        // The tyre drawing redraws once for all the zones a pass changed.
+        if (kind_ == Kind::TireZone) static_cast<HeatmapCorner*>(parent())->zone_color_changed();
         emit colorChanged();
     }
     if (label != label_color_) {
@@ -123,9 +151,7 @@ void HeatmapCorner::configure(int zones, bool brake_enabled, bool pressure_enabl
         for (OverviewElement* z : zones_) z->deleteLater();
         zones_.clear();
         for (int i = 0; i < zones; ++i) {
-            auto* z = new OverviewElement(OverviewElement::Kind::TireZone, QStringLiteral("zone%1").arg(i), this);
-            connect(z, &OverviewElement::colorChanged, this, &HeatmapCorner::zone_colorsChanged);
-            zones_.push_back(z);
+            zones_.push_back(new OverviewElement(OverviewElement::Kind::TireZone, QStringLiteral("zone%1").arg(i), this));
         }
     }
     brake_enabled_ = brake_enabled;
@@ -134,6 +160,12 @@ void HeatmapCorner::configure(int zones, bool brake_enabled, bool pressure_enabl
         emit zonesChanged();
         emit zone_colorsChanged();
     }
+}
+
+void HeatmapCorner::flush_zone_colors() {
+    if (!zone_colors_dirty_) return;
+    zone_colors_dirty_ = false;
+    emit zone_colorsChanged();
 }
 
 void HeatmapCorner::set_tire_units(const QString& units) {
@@ -204,6 +236,7 @@ void OverviewPanel::bind(const std::map<std::string, ChannelDataPtr>& channel_da
         e->bind(d != nullptr && on, units_of(d), OverviewThresholds::parse(overview_option(prefs, key + "_thresholds")));
         if (d && on) data_ctxs_.push_back({d, e});
     }
+    for (HeatmapCorner* corner : corners_) corner->flush_zone_colors();
     upper_glyph_ = engine_temp()->enabled() || coolant_press()->enabled();
     lower_glyph_ = oil_temp()->enabled() || oil_press()->enabled();
     refresh_engine_color();
@@ -214,9 +247,10 @@ void OverviewPanel::update_data_index(long long index) {
     if (index < 0) return;
     const auto i = static_cast<size_t>(index);
     for (const ChannelDataContext& ctx : data_ctxs_) {
-        if (i >= ctx.channel_data->values.size()) return;  // the host ignores an index past the samples
+        if (i >= ctx.channel_data->values.size()) break;  // the host ignores an index past the samples
         ctx.element->set_value(ctx.channel_data->values[i]);
     }
+    for (HeatmapCorner* corner : corners_) corner->flush_zone_colors();
 }
 
 void OverviewPanel::refresh_engine_color() {
@@ -236,7 +270,46 @@ void OverviewPanel::refresh_engine_color() {
 
 // ---- OverviewGauge ----
 
-OverviewGauge::OverviewGauge(QQuickItem* parent) : BaseGauge(parent) { refresh_view(); }
+OverviewGauge::OverviewGauge(QQuickItem* parent) : BaseGauge(parent) {
+    label_atlas_timer_.setSingleShot(true);
+    label_atlas_timer_.setInterval(LABEL_ATLAS_DELAY_MS);
+    connect(&label_atlas_timer_, &QTimer::timeout, this, &OverviewGauge::make_zone_label_atlases);
+    refresh_view();
+}
+
+void OverviewGauge::keep_zone_label_colours(const QFont& font) {
+    // A label not laid out yet (no height) has no font worth keeping.
+    if (font.pixelSize() <= 1) return;
+    const QString key = font.key();
+    for (const KeptLabelFont& k : kept_label_fonts_)
+        if (k.key == key) return;
+    // The latest report last: the fonts reported last are the labels' fonts now.
+    std::erase_if(pending_label_fonts_, [&](const QFont& f) { return f.key() == key; });
+    pending_label_fonts_.push_back(font);
+    label_atlas_timer_.start();
+}
+
+void OverviewGauge::make_zone_label_atlases() {
+    // The fonts reported last are the labels' sizes now; those before them passed while the
+    // layout settled.
+    if (pending_label_fonts_.size() > KEPT_LABEL_FONTS)
+        pending_label_fonts_.erase(pending_label_fonts_.begin(), pending_label_fonts_.end() - KEPT_LABEL_FONTS);
+    for (const QFont& font : pending_label_fonts_) {
+        KeptLabelFont kept{font.key(), {}};
+        // The colours a zone label takes: its heat in steps, as OverviewElement works them out.
+        for (int k = 0; k <= OverviewElement::LABEL_HEAT_STEPS; ++k)
+            kept.atlases.push_back(uix::GlyphAtlas::shared(font, heat_color(double(k) / OverviewElement::LABEL_HEAT_STEPS)));
+        kept_label_fonts_.push_back(std::move(kept));
+    }
+    pending_label_fonts_.clear();
+    while (kept_label_fonts_.size() > KEPT_LABEL_FONTS) kept_label_fonts_.pop_front();
+}
+
+std::vector<QString> OverviewGauge::kept_zone_label_fonts() const {
+    std::vector<QString> out;
+    for (const KeptLabelFont& k : kept_label_fonts_) out.push_back(k.key);
+    return out;
+}
 
 void OverviewGauge::on_gauge_config(const Json& config) {
     prefs_ = overview_prefs(config);

@@ -17,12 +17,16 @@
 #include "uix/kit/glyph_text.h"
 
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <cmath>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -82,6 +86,9 @@ signals:
     void label_colorChanged();
 
 private:
+    // The value as a whole number (with its units but for a pressure), written only when it changed.
+    void show_number(double v);
+    void clear_number();
     void set_text(const QString& text);
     void set_colors(const QColor& color, const QColor& label, int level);
 
@@ -96,6 +103,11 @@ private:
     int alert_level_ = 0;
     double value_ = 0;
     OverviewThresholds thresholds_;
+    // What the text and colours show: the whole number, the heat fraction and the label's step.
+    bool number_shown_ = false;
+    long long shown_number_ = 0;
+    double shown_fraction_ = std::nan("");
+    double shown_step_ = 0;
 };
 
 // One wheel: its tyre zones, its brake and its tyre pressure.
@@ -130,10 +142,13 @@ public:
     // The corner's zone count (zone elements are made again only when it changes) and flags.
     void configure(int zones, bool brake_enabled, bool pressure_enabled);
     void set_tire_units(const QString& units);
+    // A zone's colour changed; flush emits zone_colorsChanged once for every change since the last.
+    void zone_color_changed() { zone_colors_dirty_ = true; }
+    void flush_zone_colors();
 
 signals:
     void zonesChanged();
-    // A zone's colour changed (the tyre drawing redraws).
+    // Zone colours changed (the tyre drawing redraws): once a pass of the panel over its samples.
     void zone_colorsChanged();
 
 private:
@@ -144,6 +159,7 @@ private:
     QString tire_units_;
     bool brake_enabled_ = false;
     bool tire_pressure_enabled_ = false;
+    bool zone_colors_dirty_ = false;
 };
 
 // An element bound to one channel of the panel's lap.
@@ -242,6 +258,16 @@ public:
     // The held data: channel name -> one entry per lap, in arrival order.
     const std::map<std::string, std::vector<ChannelDataPtr>>& gauge_data() const { return gauge_data_.by_name; }
 
+    // A zone label's font (the look reports it when it changes): a while later the glyph atlases
+    // of all its heat steps are made and kept, so that a label changing colour during a live
+    // session finds its atlas made instead of drawing one then.
+    Q_INVOKABLE void keep_zone_label_colours(const QFont& font);
+    // How long after the last reported font the atlases are made (a resize reports many).
+    static constexpr int LABEL_ATLAS_DELAY_MS = 1000;
+    // The fonts whose atlases are kept, the latest last: the side column's and the one label's.
+    static constexpr size_t KEPT_LABEL_FONTS = 2;
+    std::vector<QString> kept_zone_label_fonts() const;
+
 signals:
     void panelsChanged();
     void gridChanged();
@@ -253,7 +279,16 @@ private:
     bool landscape() const;
     void place_grid();
 
+    void make_zone_label_atlases();
+
     Json prefs_ = overview_prefs_with_defaults(Json::object());
+    struct KeptLabelFont {
+        QString key;
+        std::vector<std::shared_ptr<uix::GlyphAtlas>> atlases;
+    };
+    std::vector<QFont> pending_label_fonts_;
+    std::deque<KeptLabelFont> kept_label_fonts_;
+    QTimer label_atlas_timer_;
     ChannelDataByName gauge_data_;
     std::vector<OverviewPanel*> panels_;
     std::vector<SourceRef> panel_laps_;

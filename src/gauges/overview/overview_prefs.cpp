@@ -17,11 +17,42 @@ std::string threshold_number(double v) {
     return number_text(v);
 }
 
-void set_default(Json& prefs, const std::string& key, const std::string& value) {
-    if (!prefs.contains(key)) prefs[key] = value;
+StyleSpec overview_flag_spec(const char* def) {
+    StyleSpec spec = style_text_choice({"0", "1"});
+    spec.fallback = def;
+    return spec;
 }
 
 }  // namespace
+
+const StyleRows& overview_option_rows() {
+    static const StyleRows rows = [] {
+        StyleRows out;
+        const auto flag = [&](const std::string& key, const char* def) { out.push_back({key, overview_flag_spec(def), def}); };
+        const auto text = [&](const std::string& key, const std::string& def) { out.push_back({key, style_text(), def}); };
+        for (const auto& sensor : OVERVIEW_SENSORS) {
+            const std::string key = sensor.key;
+            flag(key + "_en", sensor.enabled);
+            text(key + "_channel", sensor.channel);
+            text(key + "_thresholds", OverviewThresholds{sensor.warn, sensor.alert, sensor.inverted}.text());
+        }
+        text("tire_temp_channel_prefix", "TireTmp");
+        text("brake_temp_channel_prefix", "BrakeTmp");
+        text("tire_pressure_channel_prefix", "TirePress");
+        for (const auto& c : OVERVIEW_CORNERS) {
+            // A whole number of zones, or "None".
+            text(std::string("tire_zones_") + c.option, "4");
+            flag(std::string("brake_temp_") + c.option + "_en", "0");
+            flag(std::string("tire_press_") + c.option + "_en", "1");
+        }
+        return out;
+    }();
+    return rows;
+}
+
+std::string overview_default_text(const StyleRow& row) {
+    return row.default_value.is_string() ? row.default_value.get<std::string>() : std::string();
+}
 
 OverviewThresholds OverviewThresholds::parse(const std::string& text) {
     OverviewThresholds t;
@@ -46,18 +77,8 @@ std::string OverviewThresholds::text() const {
 
 Json overview_prefs_with_defaults(const Json& stored_prefs) {
     Json prefs = stored_prefs.is_object() ? stored_prefs : Json::object();
-    for (const auto& s : OVERVIEW_SENSORS) {
-        const std::string key = s.key;
-        set_default(prefs, key + "_en", s.enabled);
-        set_default(prefs, key + "_channel", s.channel);
-        set_default(prefs, key + "_thresholds", OverviewThresholds{s.warn, s.alert, s.inverted}.text());
-    }
-    set_default(prefs, "tire_temp_channel_prefix", "TireTmp");
-    set_default(prefs, "brake_temp_channel_prefix", "BrakeTmp");
-    set_default(prefs, "tire_pressure_channel_prefix", "TirePress");
-    for (const auto& c : OVERVIEW_CORNERS) set_default(prefs, std::string("tire_zones_") + c.option, "4");
-    for (const auto& c : OVERVIEW_CORNERS) set_default(prefs, std::string("brake_temp_") + c.option + "_en", "0");
-    for (const auto& c : OVERVIEW_CORNERS) set_default(prefs, std::string("tire_press_") + c.option + "_en", "1");
+    for (const StyleRow& row : overview_option_rows())
+        if (!prefs.contains(row.key)) prefs[row.key] = overview_default_text(row);
     return prefs;
 }
 

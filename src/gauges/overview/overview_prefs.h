@@ -4,8 +4,13 @@
 // option a stored section lacks, and the rules every element follows: which channel it shows,
 // the heat fraction of a tyre zone or a brake, a sensor's alert level against its thresholds,
 // the channel list the gauge asks for and the grid of lap panels.
+//
+// The options and their defaults are described once, as descriptor rows (overview_option_rows):
+// the gauge fills what a stored section lacks from them, and the Settings tab writes them into
+// its parser when it opens.
 
 #include "core/json.h"
+#include "gauges/framework/style_descriptor.h"
 
 #include <array>
 #include <optional>
@@ -53,6 +58,13 @@ struct OverviewThresholds {
     // The stored default form: keys in this order, no blank after a colon, one after a comma.
     std::string text() const;
 };
+
+// The options of "overview_prefs", one row each: key, kind ("1"/"0" flags as a choice of texts,
+// everything else text) and default, all stored as texts. Sensors first (enabled, channel,
+// thresholds each), then the channel prefixes, then per corner its zones, brake and pressure flags.
+const StyleRows& overview_option_rows();
+// A row's default as the text it is stored as.
+std::string overview_default_text(const StyleRow& row);
 
 // The section with every missing option set to its default (a stored option is kept as it is).
 Json overview_prefs_with_defaults(const Json& stored_prefs);

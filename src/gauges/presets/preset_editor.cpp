@@ -238,6 +238,31 @@ PresetEditor* BasePresetSaveableView::open_editor(const QString& title, QSizeF s
     return editor;
 }
 
+void BasePresetSaveableView::open_stored_preset(const QString& title, const VelmorPreset& preset,
+                                                std::vector<std::pair<QString, std::function<void()>>> buttons) {
+    PresetEditor* editor = open_editor(title, {650, 500}, std::move(buttons));
+    if (!editor) return;
+    editor->set_name(QString::fromStdString(preset.name.value_or("")));
+    editor->set_notes(QString::fromStdString(preset.notes.value_or("")));
+    editor->set_private(preset.private_ == Json(1) || preset.private_ == Json(true));
+    editor->set_preview_image_url(QString::fromStdString(preset.preview_image_url.value_or("")));
+    editor_dialog_->open();
+}
+
+void BasePresetSaveableView::attach_own_presets(SharedPresetsView* list, std::function<void(const VelmorPreset&)> on_pick) {
+    if (!list) return;
+    list->set_is_public(false);
+    list->set_mapping_type(mapping_type_);
+    list->set_velmor(velmor_);
+    QPointer<BasePresetSaveableView> self(this);
+    list->on_preset_selected = [self, on_pick = std::move(on_pick)](const PresetEntry& e) {
+        if (self && e.online) on_pick(*e.online);
+    };
+    list->on_login_request = [self] {
+        if (self) self->request_login();
+    };
+}
+
 // ---- saving ----
 
 PresetSaveView::PresetSaveView(QQuickItem* parent) : BasePresetSaveableView(parent) {}
@@ -267,17 +292,7 @@ void PresetSaveView::set_source_widget(QQuickItem* widget) {
 
 void PresetSaveView::attach_existing(SharedPresetsView* list) {
     existing_ = list;
-    if (!list) return;
-    list->set_is_public(false);
-    list->set_mapping_type(mapping_type_);
-    list->set_velmor(velmor_);
-    QPointer<PresetSaveView> self(this);
-    list->on_preset_selected = [self](const PresetEntry& e) {
-        if (self && e.online) self->replace_existing(*e.online);
-    };
-    list->on_login_request = [self] {
-        if (self) self->request_login();
-    };
+    attach_own_presets(list, [this](const VelmorPreset& preset) { replace_existing(preset); });
 }
 
 void PresetSaveView::create_new() {
@@ -298,15 +313,9 @@ void PresetSaveView::replace_existing(const VelmorPreset& preset) {
     picture_.preview_image_path.clear();
     picture_.preview_image = QImage();
     QPointer<PresetSaveView> self(this);
-    PresetEditor* editor = open_editor(QStringLiteral("Save"), {650, 500},
-                                       {{QStringLiteral("CANCEL"), [self] { if (self && self->editor_dialog_) self->editor_dialog_->dismiss(); }},
-                                        {QStringLiteral("SAVE"), [self] { if (self) self->save(); }}});
-    if (!editor) return;
-    editor->set_name(QString::fromStdString(preset.name.value_or("")));
-    editor->set_notes(QString::fromStdString(preset.notes.value_or("")));
-    editor->set_private(preset.private_ == Json(1) || preset.private_ == Json(true));
-    editor->set_preview_image_url(QString::fromStdString(preset.preview_image_url.value_or("")));
-    editor_dialog_->open();
+    open_stored_preset(QStringLiteral("Save"), preset,
+                       {{QStringLiteral("CANCEL"), [self] { if (self && self->editor_dialog_) self->editor_dialog_->dismiss(); }},
+                        {QStringLiteral("SAVE"), [self] { if (self) self->save(); }}});
 }
 
 void PresetSaveView::save() {
@@ -421,33 +430,17 @@ void PresetManageView::set_velmor(std::shared_ptr<VelmorAPI> velmor) {
 
 void PresetManageView::attach_list(SharedPresetsView* list) {
     list_ = list;
-    if (!list) return;
-    list->set_is_public(false);
-    list->set_mapping_type(mapping_type_);
-    list->set_velmor(velmor_);
-    QPointer<PresetManageView> self(this);
-    list->on_preset_selected = [self](const PresetEntry& e) {
-        if (self && e.online) self->edit(*e.online);
-    };
-    list->on_login_request = [self] {
-        if (self) self->request_login();
-    };
+    attach_own_presets(list, [this](const VelmorPreset& preset) { edit(preset); });
 }
 
 void PresetManageView::edit(const VelmorPreset& preset) {
     preset_ = preset;
     picture_ = PresetPicture();
     QPointer<PresetManageView> self(this);
-    PresetEditor* editor = open_editor(QStringLiteral("Edit"), {650, 500},
-                                       {{QStringLiteral("CANCEL"), [self] { if (self && self->editor_dialog_) self->editor_dialog_->dismiss(); }},
-                                        {QStringLiteral("DELETE"), [self] { if (self) self->confirm_delete(); }},
-                                        {QStringLiteral("SAVE"), [self] { if (self) self->save(); }}});
-    if (!editor) return;
-    editor->set_name(QString::fromStdString(preset.name.value_or("")));
-    editor->set_notes(QString::fromStdString(preset.notes.value_or("")));
-    editor->set_private(preset.private_ == Json(1) || preset.private_ == Json(true));
-    editor->set_preview_image_url(QString::fromStdString(preset.preview_image_url.value_or("")));
-    editor_dialog_->open();
+    open_stored_preset(QStringLiteral("Edit"), preset,
+                       {{QStringLiteral("CANCEL"), [self] { if (self && self->editor_dialog_) self->editor_dialog_->dismiss(); }},
+                        {QStringLiteral("DELETE"), [self] { if (self) self->confirm_delete(); }},
+                        {QStringLiteral("SAVE"), [self] { if (self) self->save(); }}});
 }
 
 void PresetManageView::save() {

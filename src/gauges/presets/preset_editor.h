@@ -152,6 +152,12 @@ protected:
     void toast(const QString& text);
     // An editor in a dialog of title and size, with the given buttons.
     PresetEditor* open_editor(const QString& title, QSizeF size, std::vector<std::pair<QString, std::function<void()>>> buttons);
+    // The editor of a stored preset (its name, notes, privacy and picture in the fields), opened.
+    void open_stored_preset(const QString& title, const VelmorPreset& preset,
+                            std::vector<std::pair<QString, std::function<void()>>> buttons);
+    // Sets up a list of the user's own presets of this view's type: a preset picked there goes to
+    // on_pick while this view lives, a login request to request_login().
+    void attach_own_presets(SharedPresetsView* list, std::function<void(const VelmorPreset&)> on_pick);
     std::string user_id_text() const;
 
     QString mapping_type_;

@@ -6,7 +6,8 @@ import Velmor.Uix.Impl as U
 // The linear gauge's bar tiles. Every tile is drawn as a horizontal bar in its own frame; a
 // vertical gauge turns the whole grid a quarter counter-clockwise (the bar then runs bottom to
 // top) and turns each text back so that it reads upright. The gauge computes every position.
-// The value, which changes with every sample, is a glyph text; the labels are Text.
+// The value, which changes with every sample, is a glyph text, and the needle and the sweep's
+// window follow it from C++ (span items); the labels are Text.
 T.LinearGauge {
     id: gauge
 
@@ -81,41 +82,42 @@ T.LinearGauge {
                     visible: tile.t.sweep_shown && tile.masked
                     source: tile.t.mask_track
                 }
-                Item {
+                // The window follows the value from C++; the parts inside stay put in the tile.
+                U.SpanItem {
                     objectName: "active"
                     visible: tile.t.sweep_shown
-                    x: tile.t.active_from
-                    width: tile.t.active_to - tile.t.active_from
+                    feed: tile.t.active_feed
+                    hold_children: true
                     height: tile.height
                     clip: true
-                    // Each part follows the window only while it is shown.
-                    Rectangle {
-                        visible: tile.t.sweep_glow && !tile.masked
-                        x: visible ? -parent.x : 0
-                        y: tile.t.sweep_y - 20
-                        width: tile.width
-                        height: tile.t.sweep_thickness + 40
-                        gradient: Gradient {
-                            GradientStop { position: 0.0; color: "transparent" }
-                            GradientStop { position: 0.5; color: Qt.rgba(tile.t.active_color.r, tile.t.active_color.g, tile.t.active_color.b, 0.45) }
-                            GradientStop { position: 1.0; color: "transparent" }
-                        }
-                    }
-                    Rectangle {
-                        visible: !tile.masked
-                        x: visible ? -parent.x : 0
-                        y: tile.t.sweep_y
-                        width: tile.width
-                        height: tile.t.sweep_thickness
-                        color: tile.t.active_color
-                        antialiasing: true
-                    }
-                    Image {
-                        visible: tile.masked
-                        x: visible ? -parent.x : 0
+                    Item {
                         width: tile.width
                         height: tile.height
-                        source: tile.t.mask_active
+                        Rectangle {
+                            visible: tile.t.sweep_glow && !tile.masked
+                            y: tile.t.sweep_y - 20
+                            width: tile.width
+                            height: tile.t.sweep_thickness + 40
+                            gradient: Gradient {
+                                GradientStop { position: 0.0; color: "transparent" }
+                                GradientStop { position: 0.5; color: Qt.rgba(tile.t.active_color.r, tile.t.active_color.g, tile.t.active_color.b, 0.45) }
+                                GradientStop { position: 1.0; color: "transparent" }
+                            }
+                        }
+                        Rectangle {
+                            visible: !tile.masked
+                            y: tile.t.sweep_y
+                            width: tile.width
+                            height: tile.t.sweep_thickness
+                            color: tile.t.active_color
+                            antialiasing: true
+                        }
+                        Image {
+                            visible: tile.masked
+                            width: tile.width
+                            height: tile.height
+                            source: tile.t.mask_active
+                        }
                     }
                 }
 
@@ -155,16 +157,20 @@ T.LinearGauge {
                     }
                 }
 
-                Image {
+                U.SpanItem {
                     objectName: "needle"
                     visible: tile.t.needle_image.length > 0
-                    source: tile.t.needle_image
-                    x: tile.t.needle_x - width / 2
+                    feed: tile.t.needle_feed
+                    fit: U.SpanItem.Centre
                     y: tile.t.needle_foot - height
                     width: tile.t.needle_size.width
                     height: tile.t.needle_size.height
-                    fillMode: Image.PreserveAspectFit
-                    smooth: true
+                    Image {
+                        anchors.fill: parent
+                        source: tile.t.needle_image
+                        fillMode: Image.PreserveAspectFit
+                        smooth: true
+                    }
                 }
 
                 BarValue {

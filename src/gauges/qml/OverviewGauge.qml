@@ -90,6 +90,8 @@ T.OverviewGauge {
                     ValueText {
                         required property T.OverviewElement modelData
                         objectName: "zone_label"
+                        onFontChanged: gauge.keep_zone_label_colours(font)
+                        Component.onCompleted: gauge.keep_zone_label_colours(font)
                         width: side.width
                         height: side.height / Math.max(1, tire_corner.zone_count)
                         feed: modelData ? modelData.value_feed : null
@@ -115,12 +117,17 @@ T.OverviewGauge {
             }
             ValueText {
                 objectName: "zone_label"
+                // Fed only while it shows: the label of a tyre of several zones is in the side column.
+                readonly property T.OverviewElement zone: tire_corner.zone_count === 1 && tire_corner.corner
+                                                          ? tire_corner.corner.first_zone : null
                 visible: tire_corner.zone_count === 1
+                onFontChanged: if (zone) gauge.keep_zone_label_colours(font)
+                onZoneChanged: if (zone) gauge.keep_zone_label_colours(font)
                 y: parent.height + parent.height * 0.2 * 0.125
                 width: parent.width
                 height: parent.height * 0.2 * 0.75
-                feed: tire_corner.corner && tire_corner.corner.first_zone ? tire_corner.corner.first_zone.value_feed : null
-                color: tire_corner.corner && tire_corner.corner.first_zone ? tire_corner.corner.first_zone.label_color : "black"
+                feed: zone ? zone.value_feed : null
+                color: zone ? zone.label_color : "black"
             }
         }
     }

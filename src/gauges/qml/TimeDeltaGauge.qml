@@ -46,12 +46,15 @@ T.TimeDeltaGauge {
                     width: element.width
                     height: element.height * 0.6
                     clip: true
-                    Rectangle {
+                    // Placed by the element from the value, without a binding.
+                    U.SpanItem {
                         objectName: "bar"
-                        x: element.e.bar_left
-                        width: element.e.bar_width
+                        feed: element.e.bar_feed
                         height: parent.height
-                        color: element.e.color
+                        Rectangle {
+                            anchors.fill: parent
+                            color: element.e.color
+                        }
                     }
                 }
                 Rectangle {

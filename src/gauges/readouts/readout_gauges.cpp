@@ -231,7 +231,10 @@ QString time_delta_text(double v) {
 }  // namespace
 
 TimeDeltaElement::TimeDeltaElement(QObject* parent)
-    : QObject(parent), delta_text_(time_delta_text(0)), delta_feed_(new uix::GlyphFeed(this)) {
+    : QObject(parent),
+      delta_text_(time_delta_text(0)),
+      delta_feed_(new uix::GlyphFeed(this)),
+      bar_feed_(new uix::SpanFeed(this)) {
     delta_feed_->set_text(delta_text_);
 }
 
@@ -254,22 +257,27 @@ void TimeDeltaElement::set_value(double v) {
 void TimeDeltaElement::set_band_width(double w) {
     if (w == band_width_) return;
     band_width_ = w;
-    bar_ = bar_geometry(value_, band_width_, label_width_);
+    set_bar(bar_geometry(value_, band_width_, label_width_));
     emit barChanged();
 }
 
 void TimeDeltaElement::set_label_width(double w) {
     if (w == label_width_) return;
     label_width_ = w;
-    bar_ = bar_geometry(value_, band_width_, label_width_);
+    set_bar(bar_geometry(value_, band_width_, label_width_));
     emit barChanged();
 }
 
 void TimeDeltaElement::refresh_bar() {
     const Bar b = bar_geometry(value_, band_width_, label_width_);
     if (b.left == bar_.left && b.width == bar_.width) return;
-    bar_ = b;
+    set_bar(b);
     emit barChanged();
+}
+
+void TimeDeltaElement::set_bar(const Bar& b) {
+    bar_ = b;
+    bar_feed_->set(b.left, b.width);
 }
 
 QColor TimeDeltaElement::color() const {

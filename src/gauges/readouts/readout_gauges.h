@@ -10,6 +10,7 @@
 
 #include "gauges/framework/base_gauge.h"
 #include "uix/kit/glyph_text.h"
+#include "uix/kit/span_item.h"
 
 #include <QList>
 #include <QObject>
@@ -157,11 +158,14 @@ class TimeDeltaElement : public QObject {
     Q_PROPERTY(double label_width READ label_width WRITE set_label_width NOTIFY barChanged)
     Q_PROPERTY(double bar_left READ bar_left NOTIFY barChanged)
     Q_PROPERTY(double bar_width READ bar_width NOTIFY barChanged)
+    // The same for the look's bar, which follows it without a binding.
+    Q_PROPERTY(velmor::uix::SpanFeed* bar_feed READ bar_feed CONSTANT)
 
 public:
     static constexpr double MINVAL = -3.0, MAXVAL = 3.0;
     explicit TimeDeltaElement(QObject* parent = nullptr);
     uix::GlyphFeed* delta_feed() const { return delta_feed_; }
+    uix::SpanFeed* bar_feed() const { return bar_feed_; }
 
     ChannelDataPtr channel_data;
     Rgba ahead_color{0.0, 1.0, 0.0, 1.0};
@@ -200,8 +204,11 @@ private:
     double value_ = 0;
     QString delta_text_;
     double band_width_ = 0, label_width_ = 0;
+    void set_bar(const Bar& b);
+
     Bar bar_;
     uix::GlyphFeed* delta_feed_;
+    uix::SpanFeed* bar_feed_;
 };
 
 class TimeDeltaGauge : public velmor::gauges::ReadoutGauge {

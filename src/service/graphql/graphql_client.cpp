@@ -139,9 +139,13 @@ Json execute_sync(const std::string& query, const Json& variables, const std::st
         throw GraphQLClientError(format("GraphQL request failed with HTTP {}: {}", answer.status,
                                         body_messages(answer.body)));
 
+    return graphql_answer_data(answer.body);
+}
+
+Json graphql_answer_data(const QByteArray& body) {
     Json parsed;
     try {
-        parsed = parse_json(answer.body.toStdString());
+        parsed = parse_json(std::string_view(body.constData(), size_t(body.size())));
     } catch (const std::exception& e) {
         throw GraphQLClientError(format("GraphQL answer is not JSON: {}", e.what()));
     }
@@ -150,7 +154,7 @@ Json execute_sync(const std::string& query, const Json& variables, const std::st
     if (errors != parsed.end() && !errors->is_null() && !errors->empty()) throw GraphQLClientError(*errors);
     const auto data = parsed.find("data");
     if (data == parsed.end() || data->is_null()) return Json::object();
-    return *data;
+    return std::move(*data);
 }
 
 // ---------------------------------------------------------------------------------------------

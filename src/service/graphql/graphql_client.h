@@ -56,6 +56,11 @@ std::string graphql_url();
 Json execute_sync(const std::string& query, const Json& variables = nullptr, const std::string& token = {},
                   const AbortToken& abort = {});
 
+// The "data" of an answer body of the endpoint, as execute_sync returns it (an empty object when
+// it has none); GraphQLClientError for a body that is not a JSON object or holds a non-empty
+// "errors".
+Json graphql_answer_data(const QByteArray& body);
+
 // Time-out of one blocking exchange in milliseconds (default 10000).
 void set_graphql_timeout_ms(int ms);
 int graphql_timeout_ms();

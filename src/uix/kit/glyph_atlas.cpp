@@ -116,6 +116,7 @@ std::shared_ptr<GlyphAtlas> GlyphAtlas::shared(const QFont& font, const QColor& 
 }
 
 const GlyphAtlas::Glyph& GlyphAtlas::glyph(QChar c) {
+    if (c.unicode() < ascii_.size() && ascii_known_[c.unicode()]) return ascii_[c.unicode()];
     auto it = glyphs_.constFind(c);
     if (it == glyphs_.constEnd()) {
         add(c);
@@ -141,8 +142,15 @@ void GlyphAtlas::add(QChar c) {
     Glyph g;
     g.advance = fm.horizontalAdvance(c);
     const QRectF ink = fm.boundingRect(c);
-    if (ink.isEmpty()) {
+    const auto keep = [&] {
         glyphs_.insert(c, g);
+        if (c.unicode() < ascii_.size()) {
+            ascii_[c.unicode()] = g;
+            ascii_known_[c.unicode()] = true;
+        }
+    };
+    if (ink.isEmpty()) {
+        keep();
         return;
     }
     const int left = int(std::floor(ink.left())) - GLYPH_PAD, top = int(std::floor(ink.top())) - GLYPH_PAD;
@@ -164,7 +172,7 @@ void GlyphAtlas::add(QChar c) {
     p.setPen(color_);
     p.setClipRect(g.cell);
     p.drawText(QPointF(g.cell.x() - left, g.cell.y() - top), QString(c));
-    glyphs_.insert(c, g);
+    keep();
 }
 
 void GlyphAtlas::grow(int min_height) {

@@ -18,6 +18,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <array>
 #include <memory>
 
 class QQuickWindow;
@@ -79,6 +80,9 @@ private:
     QColor color_;
     double ascent_ = 0, descent_ = 0;
     QHash<QChar, Glyph> glyphs_;
+    // The ASCII glyphs again, by code, for the layout of every new value.
+    std::array<Glyph, 128> ascii_{};
+    std::array<bool, 128> ascii_known_{};
     QImage image_;
     int generation_ = 0;
     quint64 serial_ = 0;  // names the atlas in the windows' texture tables

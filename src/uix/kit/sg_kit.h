@@ -54,6 +54,8 @@ struct ArcBuild {
     int segments = 0;  // 0: nothing kept
     // Each ring's premultiplied colour (r, g, b, a), worked out once per arc.
     std::vector<std::array<unsigned char, 4>> ring_colours;
+    // A sweep's columns allocated (build_sweep): the grid up to its furthest end.
+    int capacity = 0;
 };
 
 // Refill a coloured node:
@@ -61,6 +63,12 @@ struct ArcBuild {
 // what the node holds and is brought up to date);
 void build_arc(QSGGeometryNode* node, const DialFrame& dial, double r, double a0, double a1, const LineProfile& profile,
                const Rgba& color, ArcBuild* last = nullptr);
+// a sweep: the same arc from a0 to an end a1 that moves within [a0, a_limit] (clamped into it;
+// nothing drawn at or below a0). The node holds the columns of the whole span from the first
+// build on, those past the end joined by empty triangles, so a new end rewrites only the columns
+// and triangles between the old end and the new one and nothing is reallocated;
+void build_sweep(QSGGeometryNode* node, const DialFrame& dial, double r, double a0, double a1, double a_limit,
+                 const LineProfile& profile, const Rgba& color, ArcBuild& last);
 // radial bars along each angle from radius r_outer inwards to r_inner, width wide;
 void build_radial_bars(QSGGeometryNode* node, const DialFrame& dial, const std::vector<double>& angles, double r_outer,
                        double r_inner, double width, const Rgba& color);

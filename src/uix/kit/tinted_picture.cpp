@@ -4,7 +4,7 @@
 #include "core/resources.h"
 #include "uix/color/qt_color.h"
 #include "uix/kit/sg_kit.h"
-#include "uix/kit/texture_nodes.h"
+#include "uix/kit/tinted_texture_node.h"
 
 #include <QDir>
 #include <QImageReader>
@@ -30,7 +30,6 @@ void TintedPicture::set_source(const QString& source) {
 void TintedPicture::set_color(const QColor& color) {
     if (color == color_) return;
     color_ = color;
-    texture_dirty_ = true;
     update();
     emit colorChanged();
 }
@@ -57,18 +56,19 @@ QImage TintedPicture::picture(const QString& relative) {
 }
 
 QSGNode* TintedPicture::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
-    auto* node = static_cast<TextureQuadNode*>(old);
+    auto* node = static_cast<TintedTextureNode*>(old);
     if (!node) {
-        node = new TextureQuadNode;
+        node = new TintedTextureNode;
         texture_dirty_ = true;
     }
-    const QImage image = picture(source_);
-    if (texture_dirty_ && !image.isNull()) {
-        Rgba c{color_.redF(), color_.greenF(), color_.blueF(), color_.alphaF()};
-        if (node->set_image(window(), tinted(image, c))) ++uploads_;
+    if (texture_dirty_) {
+        // The picture is uploaded as it is; the colour multiplies it in the shader.
+        const QImage image = picture(source_);
+        if (!image.isNull() && node->set_image(window(), image, false)) ++uploads_;
         picture_size_ = image.size();
         texture_dirty_ = false;
     }
+    node->set_tint({color_.redF(), color_.greenF(), color_.blueF(), color_.alphaF()});
     QRectF r = boundingRect();
     if (!stretch_ && !picture_size_.isEmpty()) {
         const QSizeF fitted = picture_size_.scaled(r.size(), Qt::KeepAspectRatio);

@@ -1,8 +1,8 @@
 #pragma once
 // A picture of the installation (a PNG under the application's folder) drawn in one colour: every
 // pixel multiplied by the colour, fitted inside the item with its aspect kept and centred. The
-// tinted picture is made on the CPU and uploaded once per change of picture or colour; the
-// decoded pictures are kept per file for every item that shows them.
+// picture is uploaded once per change of picture and the colour multiplies it in the shader, so a
+// new colour uploads nothing; the decoded pictures are kept per file for every item that shows them.
 
 #include "core/color.h"
 
@@ -30,7 +30,7 @@ public:
     void set_source(const QString& source);
     QColor color() const { return color_; }
     void set_color(const QColor& color);
-    // Textures made so far (one per picture or colour change shown).
+    // Textures made so far (one per picture shown; a colour change makes none).
     int uploads() const { return uploads_; }
 
     // The decoded picture of a file under the application's folder (kept once read); null for
