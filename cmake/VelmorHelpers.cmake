@@ -37,7 +37,8 @@ endfunction()
 # velmor_tests(DIR <folder> LIBS ...): one QtTest program per test folder, tests_<folder>, built
 # from every tst_*.cpp of the folder in unity batches of VELMOR_TEST_BATCH files (each file
 # registers its test class, support/test_main.h). Each file stays a CTest test of its own name,
-# run as "tests_<folder> <name>", offscreen. Called from tests/ itself.
+# run as "tests_<folder> <name>", offscreen, within velmor_test_limit seconds. Called from tests/
+# itself.
 set(VELMOR_TEST_BATCH 8 CACHE STRING "Test files compiled together in one unity source")
 function(velmor_tests)
   cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
@@ -62,7 +63,7 @@ function(velmor_tests)
     add_test(NAME ${name} COMMAND ${program} ${name})
     set_tests_properties(${name} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Material"
-      TIMEOUT ${VELMOR_TEST_TIMEOUT})
+      TIMEOUT ${velmor_test_limit})
   endforeach()
 endfunction()
 

@@ -153,36 +153,36 @@ private slots:
             screens::AppMainFrame* frame = app.main_frame();
 
             // Sign in through the login dialog.
-            QTRY_VERIFY_WITH_TIMEOUT(velmor::testing::shown_login_dialog(app), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(velmor::testing::shown_login_dialog(app), velmor::testing::wait_ms(10000));
             shot(app, "01_login", false);
             screens::LoginDialog* dialog = velmor::testing::shown_login_dialog(app);
             dialog->username()->setProperty("text", dev::DEMO_EMAIL);
             dialog->password()->setProperty("text", dev::DEMO_PASSWORD);
             dialog->do_login();
-            QTRY_VERIFY_WITH_TIMEOUT(frame->velmor_connection(), 15000);
-            QTRY_VERIFY_WITH_TIMEOUT(!velmor::testing::shown_login_dialog(app), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(frame->velmor_connection(), velmor::testing::wait_ms(15000));
+            QTRY_VERIFY_WITH_TIMEOUT(!velmor::testing::shown_login_dialog(app), velmor::testing::wait_ms(5000));
 
             // The tabs.
-            QTRY_VERIFY_WITH_TIMEOUT(frame->home_screen(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(frame->home_screen(), velmor::testing::wait_ms(10000));
             shot(app, "02_home");
             // The user menu's profile editor and application information, and the upload button's
             // events browser.
             auto* home = qobject_cast<screens::HomeScreen*>(frame->home_screen());
             QVERIFY(home);
             home->choose_menu_item(QStringLiteral("Edit profile"));
-            QTRY_VERIFY_WITH_TIMEOUT(home->profile_editor_dialog() && home->profile_editor_dialog()->is_open(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(home->profile_editor_dialog() && home->profile_editor_dialog()->is_open(), velmor::testing::wait_ms(10000));
             shot(app, "02_home_profile_editor", false);
             home->profile_editor_dialog()->dismiss();
             home->choose_menu_item(QStringLiteral("App information"));
-            QTRY_VERIFY_WITH_TIMEOUT(home->app_info_dialog() && home->app_info_dialog()->is_open(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(home->app_info_dialog() && home->app_info_dialog()->is_open(), velmor::testing::wait_ms(5000));
             shot(app, "02_home_app_info", false);
             home->app_info_dialog()->dismiss();
             home->open_events_browser();
-            QTRY_VERIFY_WITH_TIMEOUT(home->events_browser_dialog() && home->events_browser_dialog()->is_open(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(home->events_browser_dialog() && home->events_browser_dialog()->is_open(), velmor::testing::wait_ms(5000));
             shot(app, "02_home_events_browser", false);
             home->events_browser_dialog()->dismiss();
             frame->_view_events(QStringLiteral("live"));
-            QTRY_VERIFY_WITH_TIMEOUT(frame->built_screen(QStringLiteral("EVENTS")), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(frame->built_screen(QStringLiteral("EVENTS")), velmor::testing::wait_ms(5000));
             auto* events = qobject_cast<screens::EventsScreen*>(frame->built_screen(QStringLiteral("EVENTS")));
             QVERIFY(events);
             shot(app, "03_events_live");
@@ -191,7 +191,7 @@ private slots:
             events->switch_to(QStringLiteral("upcoming"));
             shot(app, "03_events_upcoming", false);
             frame->_view_tracks();
-            QTRY_VERIFY_WITH_TIMEOUT(frame->built_screen(QStringLiteral("TRACKS")), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(frame->built_screen(QStringLiteral("TRACKS")), velmor::testing::wait_ms(5000));
             shot(app, "04_tracks");
 
             // An event, a user, and the dashboard of a car in the event.
@@ -205,16 +205,16 @@ private slots:
                                : rest_api + QLatin1String(collection) + QLatin1Char('/') + QString::number(id);
             };
             frame->_event_selected(demo_uri("events", 1));
-            QTRY_VERIFY_WITH_TIMEOUT(frame->built_screen(QStringLiteral("EVENT")), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(frame->built_screen(QStringLiteral("EVENT")), velmor::testing::wait_ms(5000));
             QObject* event_screen = frame->built_screen(QStringLiteral("EVENT"));
-            QTRY_VERIFY_WITH_TIMEOUT(!event_screen->property("event_name").toString().isEmpty(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!event_screen->property("event_name").toString().isEmpty(), velmor::testing::wait_ms(10000));
             QCOMPARE(event_screen->property("event_name").toString(), QStringLiteral("Harrowmere Club Track Day"));
             shot(app, "05_event");
 
             // Join the event with the demo's garage logger, then upload a log for it.
             auto* event = qobject_cast<screens::EventScreen*>(event_screen);
             QVERIFY(event);
-            QTRY_VERIFY_WITH_TIMEOUT(!event->user_devices().empty(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!event->user_devices().empty(), velmor::testing::wait_ms(10000));
             event->open_add_device_dialog();
             int garage = -1;
             for (std::size_t i = 0; i < event->user_devices().size(); ++i)
@@ -226,7 +226,7 @@ private slots:
             QSignalSpy joined(event, &screens::EventScreen::on_eventdevice_added);
             event->add_device();
             QVERIFY(joined.wait(10000));
-            QTRY_VERIFY_WITH_TIMEOUT(!event->join_dialog()->is_open(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!event->join_dialog()->is_open(), velmor::testing::wait_ms(5000));
             shot(app, "05_event_joined", false);
             QVERIFY(event->open_upload_logfile_dialog(joined.at(0).at(0), joined.at(0).at(1)));
             screens::LogUploader* wizard = event->uploader();
@@ -247,37 +247,37 @@ private slots:
             file_step->select_provider(QStringLiteral("AIM CSV"));
             file_step->on_file_selected({velmor::testing::fixture_path("convert/aim_quoted.csv")});
             file_step->next_pressed();
-            QTRY_COMPARE_WITH_TIMEOUT(wizard->current_screen(), QStringLiteral("channel_normalization_preview_screen"), 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(wizard->current_screen(), QStringLiteral("channel_normalization_preview_screen"), velmor::testing::wait_ms(15000));
             shot(app, "05_upload_2_review", false);
             // Next is taken once the channel review has its answer.
             auto review_done = [wizard] {
                 wizard->channel_normalization_preview_screen()->next_pressed();
                 return wizard->current_screen() == QLatin1String("lap_recalculation_screen");
             };
-            QTRY_VERIFY_WITH_TIMEOUT(review_done(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(review_done(), velmor::testing::wait_ms(15000));
             wizard->lap_recalculation_screen()->left_pressed();
             screens::UploadScreen* upload = wizard->upload_screen();
             upload->action_pressed();
-            QTRY_COMPARE_WITH_TIMEOUT(upload->upload_status_text(), QStringLiteral("success"), 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(upload->upload_status_text(), QStringLiteral("success"), velmor::testing::wait_ms(20000));
             shot(app, "05_upload_4_done", false);
             event->upload_dialog()->dismiss();
             frame->_user_selected(demo_uri("users", 2));  // Kit Farrow
-            QTRY_VERIFY_WITH_TIMEOUT(frame->built_screen(QStringLiteral("USER")), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(frame->built_screen(QStringLiteral("USER")), velmor::testing::wait_ms(5000));
             QObject* user_screen = frame->built_screen(QStringLiteral("USER"));
-            QTRY_VERIFY_WITH_TIMEOUT(!user_screen->property("username").toString().isEmpty(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!user_screen->property("username").toString().isEmpty(), velmor::testing::wait_ms(10000));
             shot(app, "06_user");
             // Follow another driver.
             frame->_user_selected(demo_uri("users", 4));  // Rory MacAllan
-            QTRY_COMPARE_WITH_TIMEOUT(user_screen->property("username").toString(), QStringLiteral("Rory MacAllan"), 10000);
-            QTRY_VERIFY_WITH_TIMEOUT(frame->home_screen()->property("friendship_list").isValid(), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(user_screen->property("username").toString(), QStringLiteral("Rory MacAllan"), velmor::testing::wait_ms(10000));
+            QTRY_VERIFY_WITH_TIMEOUT(frame->home_screen()->property("friendship_list").isValid(), velmor::testing::wait_ms(10000));
             QVERIFY(!user_screen->property("is_friend").toBool());
             QMetaObject::invokeMethod(user_screen, "toggle_follow");
-            QTRY_VERIFY_WITH_TIMEOUT(user_screen->property("is_friend").toBool(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(user_screen->property("is_friend").toBool(), velmor::testing::wait_ms(10000));
             shot(app, "06_user_followed", false);
 
             // A track and its events.
             frame->_venue_selected(demo_uri("venues", 1));
-            QTRY_VERIFY_WITH_TIMEOUT(!frame->built_screen(QStringLiteral("TRACKS"))->property("search_shown").toBool(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!frame->built_screen(QStringLiteral("TRACKS"))->property("search_shown").toBool(), velmor::testing::wait_ms(10000));
             shot(app, "04_track_events");
             // The dashboard of a competitor chosen on the event screen.
             QVariantMap caterham;
@@ -287,13 +287,13 @@ private slots:
             }
             QVERIFY(!caterham.isEmpty());
             emit event->eventdevice_list()->on_eventdevice_selected(caterham);
-            QTRY_VERIFY_WITH_TIMEOUT(frame->built_screen(QStringLiteral("DASHBOARD")), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(frame->built_screen(QStringLiteral("DASHBOARD")), velmor::testing::wait_ms(10000));
             auto* container = qobject_cast<screens::DashboardScreenContainer*>(frame->built_screen(QStringLiteral("DASHBOARD")));
             QVERIFY(container);
-            QTRY_VERIFY_WITH_TIMEOUT(container->dashboard_screen(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(container->dashboard_screen(), velmor::testing::wait_ms(10000));
             auto* dashboard = qobject_cast<screens::DashboardShell*>(container->dashboard_screen());
             QVERIFY(dashboard);
-            QTRY_VERIFY_WITH_TIMEOUT(dashboard->initialized(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(dashboard->initialized(), velmor::testing::wait_ms(10000));
             // The car's laps listed, two of them ticked and shown on the pages.
             std::vector<int> lap_rows;
             QTRY_VERIFY_WITH_TIMEOUT(([&] {
@@ -303,7 +303,7 @@ private slots:
                                              if (rows[i].kind == dashboard::LapsListViewType::LAP) lap_rows.push_back(int(i));
                                          return lap_rows.size() >= 2;
                                      }()),
-                                     15000);
+                                     velmor::testing::wait_ms(15000));
             shot(app, "07_dashboard_laps", false);
             dashboard->laps_list()->set_lap_ticked(lap_rows[0], true);
             dashboard->laps_list()->set_lap_ticked(lap_rows[1], true);
@@ -320,7 +320,7 @@ private slots:
                 for (const SourceRef& l : dashboard->data().selected_laps()) (l.is_live() ? live : recorded) += l.session == car;
                 return QStringLiteral("%1 recorded, %2 live").arg(recorded).arg(live);
             };
-            QTRY_COMPARE_WITH_TIMEOUT(shown_laps(), QStringLiteral("2 recorded, 1 live"), 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(shown_laps(), QStringLiteral("2 recorded, 1 live"), velmor::testing::wait_ms(15000));
             QCOMPARE(int(dashboard->data().selected_laps().size()), 3);
             dashboard->laps_panel()->hide(true);
             QTest::qWait(1500);  // the gauges ask for their channels after a short delay
@@ -344,7 +344,7 @@ private slots:
             auto* video = qobject_cast<gauges::VideoGauge*>(video_host->gauge());
             if (!graphql) {
                 // The two recorded laps beside the car's live one.
-                QTRY_VERIFY_WITH_TIMEOUT(video->elements().size() >= 2 && video->initialization_completed(), 30000);
+                QTRY_VERIFY_WITH_TIMEOUT(video->elements().size() >= 2 && video->initialization_completed(), velmor::testing::wait_ms(30000));
                 const auto laps = dashboard->data().selected_laps();
                 std::vector<SourceRef> recorded;
                 std::copy_if(laps.begin(), laps.end(), std::back_inserter(recorded), [](const SourceRef& l) { return !l.is_live(); });
@@ -366,10 +366,10 @@ private slots:
                 // lap's moments, from its start in the video (the lap's samples are evenly spaced).
                 const double lap_start = e->plan().lap_start() * 60;
                 video_host->update_data_index(recorded[0], 2000);
-                QTRY_VERIFY_WITH_TIMEOUT(e->position() > lap_start + 1 && shown_matches_position(), 20000);
+                QTRY_VERIFY_WITH_TIMEOUT(e->position() > lap_start + 1 && shown_matches_position(), velmor::testing::wait_ms(20000));
                 const double first = e->position() - lap_start;
                 video_host->update_data_index(recorded[0], 6000);
-                QTRY_VERIFY_WITH_TIMEOUT(std::abs(e->position() - lap_start - 3 * first) < 0.35 && shown_matches_position(), 20000);
+                QTRY_VERIFY_WITH_TIMEOUT(std::abs(e->position() - lap_start - 3 * first) < 0.35 && shown_matches_position(), velmor::testing::wait_ms(20000));
             }
             shot(app, "07_dashboard_video");
 
@@ -388,16 +388,16 @@ private slots:
             }
             QVERIFY(host);
             host->show_customize_dialog();
-            QTRY_VERIFY_WITH_TIMEOUT(host->customize_dialog() && host->customize_dialog()->is_open(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(host->customize_dialog() && host->customize_dialog()->is_open(), velmor::testing::wait_ms(5000));
             auto* editor = qobject_cast<gauges::GaugeEditorView*>(host->customize_dialog()->content());
             QVERIFY(editor);
-            QTRY_VERIFY_WITH_TIMEOUT(editor->tab_titles().size() > 1, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(editor->tab_titles().size() > 1, velmor::testing::wait_ms(5000));
             editor->set_current_index(1);
             gauges::BaseChannelGaugeCustomizationView* picker = nullptr;
             QTRY_VERIFY_WITH_TIMEOUT((picker = qobject_cast<gauges::BaseChannelGaugeCustomizationView*>(
                                           editor->current_tab() ? editor->current_tab()->content() : nullptr)) &&
                                          picker->row_count() > 0,
-                                     5000);
+                                     velmor::testing::wait_ms(5000));
             shot(app, "08_gauge_editor_channel", false);
             int chosen = -1;
             for (int i = 0; i < picker->row_count(); ++i)
@@ -431,15 +431,15 @@ private slots:
                 QVERIFY(styled);
                 const std::string before = styled->gauge_config()->dump();
                 styled->show_customize_dialog();
-                QTRY_VERIFY_WITH_TIMEOUT(styled->customize_dialog() && styled->customize_dialog()->is_open(), 5000);
+                QTRY_VERIFY_WITH_TIMEOUT(styled->customize_dialog() && styled->customize_dialog()->is_open(), velmor::testing::wait_ms(5000));
                 auto* gauge_editor = qobject_cast<gauges::GaugeEditorView*>(styled->customize_dialog()->content());
                 QVERIFY(gauge_editor);
-                QTRY_VERIFY_WITH_TIMEOUT(gauge_editor->tab_titles().contains("Settings"), 5000);
+                QTRY_VERIFY_WITH_TIMEOUT(gauge_editor->tab_titles().contains("Settings"), velmor::testing::wait_ms(5000));
                 gauge_editor->set_current_index(int(gauge_editor->tab_titles().indexOf("Settings")));
                 gauges::GaugeStyleCustomizationView* settings_tab = nullptr;
                 QTRY_VERIFY_WITH_TIMEOUT((settings_tab = qobject_cast<gauges::GaugeStyleCustomizationView*>(
                                               gauge_editor->current_tab() ? gauge_editor->current_tab()->content() : nullptr)),
-                                         5000);
+                                         velmor::testing::wait_ms(5000));
                 const QString name = QString::fromStdString(type);
                 shot(app, "09_settings_tab_" + name, false);
                 settings_tab->open_editor();
@@ -460,7 +460,7 @@ private slots:
                     }
                 const Json edited_style = style_editor->working_style();
                 style_editor->cancel();
-                QTRY_VERIFY_WITH_TIMEOUT(!settings_tab->dialog()->is_open(), 5000);
+                QTRY_VERIFY_WITH_TIMEOUT(!settings_tab->dialog()->is_open(), velmor::testing::wait_ms(5000));
                 // The save dialog of a style preset and its keys: the data to the clipboard, the
                 // preview picture to the home folder (a scratch one here).
                 if (type == "Digital" && settings_tab->presets_button()) {
@@ -480,7 +480,7 @@ private slots:
                     shot(app, "09_style_preset_save_image", false);
                     qputenv("HOME", old_home);
                     save_dialog->dismiss();
-                    QTRY_VERIFY_WITH_TIMEOUT(!save_dialog, 5000);
+                    QTRY_VERIFY_WITH_TIMEOUT(!save_dialog, velmor::testing::wait_ms(5000));
                 }
                 styled->customize_dialog()->dismiss();
                 QCOMPARE(styled->gauge_config()->dump(), before);
@@ -488,8 +488,8 @@ private slots:
 
             // Log out: the login dialog opens again.
             home->choose_menu_item(QStringLiteral("Log out"));
-            QTRY_VERIFY_WITH_TIMEOUT(!frame->velmor_connection(), 5000);
-            QTRY_VERIFY_WITH_TIMEOUT(velmor::testing::shown_login_dialog(app), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!frame->velmor_connection(), velmor::testing::wait_ms(5000));
+            QTRY_VERIFY_WITH_TIMEOUT(velmor::testing::shown_login_dialog(app), velmor::testing::wait_ms(5000));
             shot(app, "08_logged_out", false);
             app.on_stop();
         }

@@ -114,18 +114,18 @@ private slots:
             QVERIFY(app.build());
             app.on_start();
             QCOMPARE(QString::fromStdString(VELMOR_APP()->backend), QStringLiteral("graphql"));
-            QTRY_VERIFY_WITH_TIMEOUT(velmor::testing::shown_login_dialog(app), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(velmor::testing::shown_login_dialog(app), velmor::testing::wait_ms(10000));
             screens::LoginDialog* dialog = velmor::testing::shown_login_dialog(app);
             shot(app, "graphql_login_dialog");
             dialog->username()->setProperty("text", dev::DEMO_EMAIL);
             dialog->password()->setProperty("text", dev::DEMO_PASSWORD);
             dialog->do_login();
-            QTRY_VERIFY_WITH_TIMEOUT(app.main_frame()->velmor_connection(), 15000);
-            QTRY_VERIFY_WITH_TIMEOUT(!velmor::testing::shown_login_dialog(app), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(app.main_frame()->velmor_connection(), velmor::testing::wait_ms(15000));
+            QTRY_VERIFY_WITH_TIMEOUT(!velmor::testing::shown_login_dialog(app), velmor::testing::wait_ms(5000));
             QCOMPARE(login_operations_of(service.service().received()), (QStringList{"TokenAuth", "AccountMe", "UserMe"}));
             // Signed in, the catalogues' deferred full downloads run on the GraphQL form.
-            QTRY_VERIFY_WITH_TIMEOUT(operations_of(service.service().received()).contains("Venues"), 15000);
-            QTRY_VERIFY_WITH_TIMEOUT(operations_of(service.service().received()).contains("PresetMappings"), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(operations_of(service.service().received()).contains("Venues"), velmor::testing::wait_ms(15000));
+            QTRY_VERIFY_WITH_TIMEOUT(operations_of(service.service().received()).contains("PresetMappings"), velmor::testing::wait_ms(15000));
             QVERIFY(!keys.value(kService, "graphql_token").value_or("").empty());
             QVERIFY(!keys.value(kService, "graphql_refresh_token").value_or("").empty());
             QCOMPARE(app.main_frame()->user_uri(), QStringLiteral("velmor://users/me"));
@@ -143,7 +143,7 @@ private slots:
             use_real_login(app);
             QVERIFY(app.build());
             app.on_start();
-            QTRY_VERIFY_WITH_TIMEOUT(app.main_frame()->velmor_connection(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(app.main_frame()->velmor_connection(), velmor::testing::wait_ms(15000));
             QVERIFY(!velmor::testing::shown_login_dialog(app));
             QCOMPARE(login_operations_of(service.service().received()), (QStringList{"AccountMe", "UserMe"}));
             shot(app, "graphql_restarted_signed_in");
@@ -152,7 +152,7 @@ private slots:
             app.main_frame()->_logout();
             QVERIFY(!app.main_frame()->velmor_connection());
             QCOMPARE(keys.value(kService, "graphql_token").value_or("<absent>"), std::string());
-            QTRY_VERIFY_WITH_TIMEOUT(velmor::testing::shown_login_dialog(app), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(velmor::testing::shown_login_dialog(app), velmor::testing::wait_ms(5000));
             shot(app, "graphql_logged_out");
             app.on_stop();
         }

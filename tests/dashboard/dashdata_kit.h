@@ -10,6 +10,7 @@
 
 #include "support/service/service_test.h"
 #include "support/qtest_lean.h"
+#include "support/testkit.h"
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QThread>
@@ -62,6 +63,10 @@ struct DashdataPlayback : PlaybackBarCalls {
     void remove_lap_elapsed_times(const SourceRef& l) override { removed.push_back(l.text()); }
     void set_blocked(bool b) override { blocked = b; }
 };
+
+// The longest wait, in the ordinary build, for a few full laps of the demo car (its every sensor)
+// to load: on the GraphQL form each is MCAP made per request, seconds a lap on a busy machine.
+inline constexpr int dashdata_laps_wait_ms = 30000;
 
 // The lap-data requests among the requests received (REST: GET .../data; GraphQL: LapData).
 inline int dashdata_lap_requests(const Json& received) {
@@ -130,7 +135,7 @@ inline bool dashdata_track_day(const TokenHolderPtr& token, VelmorEvent& event, 
     };
     cb.failure_callback = [&](const std::string&, const Json&, RequestData&) { done = true; };
     make_events_get(token, {.per_page = 100}, cb);
-    if (!QTest::qWaitFor([&] { return done; }, 10000) || !found) return false;
+    if (!QTest::qWaitFor([&] { return done; }, wait_ms(10000)) || !found) return false;
     event = *found;
     std::optional<VelmorEventDevice> device;
     done = false;
@@ -142,7 +147,7 @@ inline bool dashdata_track_day(const TokenHolderPtr& token, VelmorEvent& event, 
     };
     dcb.failure_callback = [&](const std::string&, const Json&, RequestData&) { done = true; };
     make_eventdevices_get(token, {.endpoint = event.devices_uri}, dcb);
-    if (!QTest::qWaitFor([&] { return done; }, 10000) || !device) return false;
+    if (!QTest::qWaitFor([&] { return done; }, wait_ms(10000)) || !device) return false;
     ed = *device;
     return true;
 }
@@ -158,7 +163,7 @@ inline std::vector<VelmorEventDevice> dashdata_event_devices(const TokenHolderPt
     };
     cb.failure_callback = [&](const std::string&, const Json&, RequestData&) { done = true; };
     make_eventdevices_get(token, {.endpoint = event.devices_uri}, cb);
-    if (!QTest::qWaitFor([&] { return done; }, 10000)) return {};
+    if (!QTest::qWaitFor([&] { return done; }, wait_ms(10000))) return {};
     return out;
 }
 
@@ -199,7 +204,7 @@ inline void dashdata_cache_eviction(dev::DevService& service, const std::string&
     service.clear_received();
     for (long long n = 1; n <= 101; ++n) select(n);
     // Every lap carries the demo car's every sensor: on a small or busy machine this takes minutes.
-    QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("add").size()), 101, 280000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("add").size()), 101, wait_ms(280000));
     QCOMPARE(dashdata_lap_requests(service.received()), 101);
     const auto cached = rig.dash->cached_laps();
     QCOMPARE(int(cached.size()), 100);
@@ -210,7 +215,7 @@ inline void dashdata_cache_eviction(dev::DevService& service, const std::string&
     const int done = int(rig.completions.size());
     select(2);  // cached: no request
     select(1);  // dropped: fetched again
-    QTRY_COMPARE_WITH_TIMEOUT(int(rig.completions.size()), done + 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(rig.completions.size()), done + 2, wait_ms(dashdata_laps_wait_ms));
     QCOMPARE(dashdata_lap_requests(service.received()), 102);
     QCOMPARE(rig.dash->cached_laps().back(), SourceRef(1, eventdevice_key(ed)));
     QCOMPARE(rig.dash->cached_laps().front(), SourceRef(3, eventdevice_key(ed)));

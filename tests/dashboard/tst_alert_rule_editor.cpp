@@ -16,6 +16,7 @@
 #include "support/testkit.h"
 #include "support/test_main.h"
 
+#include <memory>
 #include <QPointingDevice>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -359,20 +360,21 @@ private slots:
         QCOMPARE(rules->alert_rules.size(), size_t(2));
         QCOMPARE(rules->alert_rules[1]->low_threshold, std::optional<double>(0));
 
-        QPointingDevice* touch = QTest::createTouchDevice();
+        // QtTest hands the device over: it goes with the case, not at exit.
+        const std::unique_ptr<QPointingDevice> touch(QTest::createTouchDevice());
         QQuickItem* back = nullptr;
         QTRY_VERIFY((back = ruleeditor_find(view, "back_button")));
         QTRY_COMPARE(back->mapToScene({0, 0}).x(), 0.0);  // the rule screen has slid in
-        QTest::touchEvent(w.get(), touch).press(0, ruleeditor_centre(back));
-        QTest::touchEvent(w.get(), touch).release(0, ruleeditor_centre(back));
+        QTest::touchEvent(w.get(), touch.get()).press(0, ruleeditor_centre(back));
+        QTest::touchEvent(w.get(), touch.get()).release(0, ruleeditor_centre(back));
         QTRY_COMPARE(view->screen(), QStringLiteral("rule_list"));
 
         QQuickItem* up = nullptr;
         QTRY_VERIFY((up = ruleeditor_find(view, "move_up", 1)));
         QTRY_VERIFY(up->mapToScene({0, 0}).x() >= 0 && up->mapToScene({0, 0}).x() < 700);  // the list has slid back in
         QTest::qWait(300);
-        QTest::touchEvent(w.get(), touch).press(1, ruleeditor_centre(up));
-        QTest::touchEvent(w.get(), touch).release(1, ruleeditor_centre(up));
+        QTest::touchEvent(w.get(), touch.get()).press(1, ruleeditor_centre(up));
+        QTest::touchEvent(w.get(), touch.get()).release(1, ruleeditor_centre(up));
         QTRY_VERIFY(rules->alert_rules[1] == first);
     }
 

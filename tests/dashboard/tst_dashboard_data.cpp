@@ -14,6 +14,7 @@
 #include "dashdata_kit.h"
 #include "support/log_capture.h"
 #include "support/test_main.h"
+#include "support/testkit.h"
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -110,7 +111,7 @@ private slots:
             if (!l.is_live()) requests_at_add.push_back(dashdata_lap_requests(service().received()));
         };
         rig.list.add_eventdevice(event, ed);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.list.loaded() && rig.lap_rows().size() >= 4, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.list.loaded() && rig.lap_rows().size() >= 4, velmor::testing::wait_ms(10000));
         // The newest lap first.
         const auto rows = rig.lap_rows();
         QVERIFY(rig.list.rows()[size_t(rows[0])].lap->lap_number > rig.list.rows()[size_t(rows[1])].lap->lap_number);
@@ -129,7 +130,7 @@ private slots:
         QCOMPARE(rig.list.selected_laps_count(), 3);
         QVERIFY(!rig.list.rows()[size_t(rows[3])].selected);
 
-        QTRY_COMPARE_WITH_TIMEOUT(int(requests_at_add.size()), 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(requests_at_add.size()), 3, velmor::testing::wait_ms(velmor::testing::dashdata_laps_wait_ms));
         std::vector<std::string> added;
         for (const Json& c : rig.pages.of("add"))
             if (!c[1].get<std::string>().starts_with("live_")) added.push_back(c[1]);
@@ -176,7 +177,7 @@ private slots:
         QVERIFY(track_day(event, ed));
         Rig rig(token_);
         rig.list.add_eventdevice(event, ed);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.list.loaded() && rig.lap_rows().size() >= 4, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.list.loaded() && rig.lap_rows().size() >= 4, velmor::testing::wait_ms(10000));
         const auto rows = rig.lap_rows();
         const auto& row = rig.list.rows()[size_t(rows[0])];
         const SourceRef key(*row.lap->lap_number, eventdevice_key(ed));
@@ -191,7 +192,7 @@ private slots:
         // All three ticks are free again.
         for (int i = 1; i <= 3; ++i) rig.list.set_lap_ticked(rows[size_t(i)], true);
         QCOMPARE(rig.list.selected_laps_count(), 3);
-        QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("add").size()), 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("add").size()), 3, velmor::testing::wait_ms(velmor::testing::dashdata_laps_wait_ms));
     }
 
     // A device whose laps fail to load keeps its row without laps; ticks made later are still
@@ -206,7 +207,7 @@ private slots:
         QVERIFY(falcon && falcon->laps_uri);
         Rig rig(token_);
         rig.list.add_eventdevice(event, caterham);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.list.loaded() && rig.lap_rows().size() >= 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.list.loaded() && rig.lap_rows().size() >= 2, velmor::testing::wait_ms(10000));
         const auto caterham_laps = rig.lap_rows();
 
         service().force_error(QUrl(QString::fromStdString(*falcon->laps_uri)).path(), 500, Json{{"error", "boom"}});
@@ -220,15 +221,15 @@ private slots:
         QVERIFY(rig.list.loaded());
         QCOMPARE(rig.list.rows().back().kind, LapsListViewType::EVENTDEVICE);
         QCOMPARE(rig.list.rows().back().title, std::string("Blue Falcon GT4"));
-        QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("add").size()), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("add").size()), 1, velmor::testing::wait_ms(velmor::testing::dashdata_laps_wait_ms));
 
         // A later tick is reported at once.
         rig.list.set_lap_ticked(caterham_laps[1], true);
-        QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("add").size()), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("add").size()), 2, velmor::testing::wait_ms(velmor::testing::dashdata_laps_wait_ms));
 
         // Listed again: its laps come under its one row.
         rig.list.add_eventdevice(event, *falcon);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.list.loaded() && rig.list.rows().back().kind != LapsListViewType::EVENTDEVICE, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.list.loaded() && rig.list.rows().back().kind != LapsListViewType::EVENTDEVICE, velmor::testing::wait_ms(10000));
         const std::string falcon_id = eventdevice_key(*falcon);
         int falcon_rows = 0, first_below = -1;
         for (size_t i = 0; i < rig.list.rows().size(); ++i) {
@@ -258,7 +259,7 @@ private slots:
         Rig rig(token_);
         rig.list.add_eventdevice(event, caterham);
         rig.list.add_eventdevice(event, *falcon);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.list.loaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.list.loaded(), velmor::testing::wait_ms(10000));
         const auto& rows = rig.list.rows();
         QCOMPARE(rows[0].kind, LapsListViewType::EVENT);
         std::string under;
@@ -440,7 +441,7 @@ private slots:
                 if (!found) found = VelmorLap{};
             };
             make_laps_get(token_, *ed.laps_uri, {.per_page = 100}, cb);
-            QTest::qWaitFor([&] { return found.has_value(); }, 10000);
+            QTest::qWaitFor([&] { return found.has_value(); }, velmor::testing::wait_ms(10000));
             return found;
         };
         auto dump = [](const LapData& lap) {
@@ -562,7 +563,7 @@ private slots:
         live.set_socketio_environment(SocketIoEnvironment{});
         rig.dash->set_livestream(&live);
         rig.list.add_eventdevice(event, ed);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.list.loaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.list.loaded(), velmor::testing::wait_ms(10000));
         QObject* server = socketio ? static_cast<QObject*>(service().socketio()) : static_cast<QObject*>(service().eventbus());
         live.open_connection(socketio ? service().socketio()->url().toString() : service().eventbus()->url().toString());
         // The service lists the car as streaming: its row turns live and its live lap is shown.
@@ -573,7 +574,7 @@ private slots:
             const ChannelDataPtr speed = lap ? lap->channel("Speed") : nullptr;
             return speed ? int(speed->values.size()) : -1;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(samples() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(samples() > 0, velmor::testing::wait_ms(velmor::testing::dashdata_laps_wait_ms));
         const int before = samples();
 
         quint16 port = 0;
@@ -591,7 +592,7 @@ private slots:
                 }
             },
             Qt::BlockingQueuedConnection);
-        QTRY_VERIFY_WITH_TIMEOUT(samples() > before + 5, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(samples() > before + 5, velmor::testing::wait_ms(15000));
 
         // The same live lap, shown once, still registered once, and every sample counted once.
         QCOMPARE(rig.dash->selected_laps(), std::vector<SourceRef>{key});

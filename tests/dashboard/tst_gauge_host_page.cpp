@@ -165,6 +165,7 @@ public:
     void save_config() override { ++saves; }
     void place_analysis_widget(ChannelAnalysisWidget* host) override {
         auto* frame = new hostpage_test::FreeScatter();
+        frame->setParent(container_);  // owned by the container, as the layout's frames are
         frame->setParentItem(container_);
         host->setParentItem(frame);
     }

@@ -16,6 +16,7 @@
 #include "support/look_window.h"
 #include "support/shots.h"
 #include "support/test_main.h"
+#include "support/testkit.h"
 #include <QColor>
 #include <QQuickItem>
 #include <QWheelEvent>
@@ -170,14 +171,14 @@ private slots:
         QVERIFY(velmor::testing::dashdata_track_day(token_, event, ed));
         Rig rig(token_);
         rig.list.add_eventdevice(event, ed);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.list.loaded() && rig.lap_rows().size() >= 4, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.list.loaded() && rig.lap_rows().size() >= 4, velmor::testing::wait_ms(10000));
         LapsLookWindow look(&rig.list, {1280, 800});
         QVERIFY(look.ready());
         const auto laps = rig.lap_rows();
         for (int i = 0; i < 4; ++i) look.click_part(laps[size_t(i)], "tick_box");
         QCOMPARE(rig.toasts, QStringList{"Max laps selected"});
         QCOMPARE(rig.list.selected_laps_count(), 3);
-        QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("add").size()), 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("add").size()), 3, velmor::testing::wait_ms(velmor::testing::dashdata_laps_wait_ms));
         for (int i = 0; i < 4; ++i) {
             QQuickItem* row = look.row(laps[size_t(i)]);
             const bool ticked = i < 3;
@@ -189,7 +190,7 @@ private slots:
         }
         look.click_part(laps[0], "tick_box");
         QCOMPARE(rig.list.selected_laps_count(), 2);
-        QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("remove").size()), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("remove").size()), 1, velmor::testing::wait_ms(velmor::testing::dashdata_laps_wait_ms));
         QCOMPARE(look.row(laps[0])->property("color").value<QColor>().alpha(), 0);
     }
 
@@ -312,7 +313,7 @@ private slots:
         Rig rig(token_);
         rig.list.add_eventdevice(event, caterham);
         rig.list.add_eventdevice(event, falcon_car);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.list.loaded() && rig.lap_rows().size() >= 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.list.loaded() && rig.lap_rows().size() >= 3, velmor::testing::wait_ms(10000));
         const auto laps = rig.lap_rows();
         rig.list.set_lap_ticked(laps[0], true);
         rig.list.set_lap_ticked(laps[2], true);
@@ -334,7 +335,7 @@ private slots:
                     }
                     return true;
                 }(),
-                10000);  // 2: Image.Loading
+                velmor::testing::wait_ms(10000));  // 2: Image.Loading
             render_frame(look.window->get());
             QVERIFY(velmor::testing::save_shot(look.window->get(), dir, name + "_" + end));
         }

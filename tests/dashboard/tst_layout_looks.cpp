@@ -17,6 +17,7 @@
 #include "support/look_window.h"
 #include "support/shots.h"
 #include "support/test_main.h"
+#include <memory>
 #include <QGuiApplication>
 #include <QImage>
 #include <QSignalSpy>
@@ -241,11 +242,12 @@ private slots:
         const double step = page->grid()->metrics().column_step();
         const QPoint wobble(jitter * threshold / 10, -jitter * threshold / 10);
         const QPoint end = tap ? start + wobble : start + QPoint(int(step * 3.7), 0);
-        QPointingDevice* device = touch ? QTest::createTouchDevice() : nullptr;
+        // QtTest hands the device over: it goes with the case, not at exit.
+        const std::unique_ptr<QPointingDevice> device(touch ? QTest::createTouchDevice() : nullptr);
         if (touch) {
-            QTest::touchEvent(w.get(), device).press(0, start);
-            if (end != start) QTest::touchEvent(w.get(), device).move(0, end);
-            QTest::touchEvent(w.get(), device).release(0, end);
+            QTest::touchEvent(w.get(), device.get()).press(0, start);
+            if (end != start) QTest::touchEvent(w.get(), device.get()).move(0, end);
+            QTest::touchEvent(w.get(), device.get()).release(0, end);
         } else {
             QTest::mousePress(w.get(), Qt::LeftButton, {}, start);
             if (end != start) QTest::mouseMove(w.get(), end);
@@ -304,23 +306,23 @@ private slots:
         clock.advance_frame();
         layoutlooks_feed(clock, page);
         FlowGaugeGridPanel* third = page->grid()->panels()[2];
-        QPointingDevice* touch = QTest::createTouchDevice();
+        const std::unique_ptr<QPointingDevice> touch(QTest::createTouchDevice());
         const double row = page->grid()->metrics().row_step();
         const double col = page->grid()->metrics().column_step();
         // The bottom right corner: two columns wider and one row higher.
         const QPoint corner = layoutlooks_scene(third, {third->width() - 8, third->height() - 8});
-        QTest::touchEvent(w.get(), touch).press(0, corner);
+        QTest::touchEvent(w.get(), touch.get()).press(0, corner);
         QVERIFY(third->editing());
         QCOMPARE(third->edit_mode(), FlowEditMode::ResizeRight);
-        QTest::touchEvent(w.get(), touch).move(0, corner + QPoint(int(col * 2.2), int(row * 1.3)));
-        QTest::touchEvent(w.get(), touch).release(0, corner + QPoint(int(col * 2.2), int(row * 1.3)));
+        QTest::touchEvent(w.get(), touch.get()).move(0, corner + QPoint(int(col * 2.2), int(row * 1.3)));
+        QTest::touchEvent(w.get(), touch.get()).release(0, corner + QPoint(int(col * 2.2), int(row * 1.3)));
         clock.advance_frame();
         QVERIFY(!third->editing());
         QCOMPARE(third->placement(), (GridPlacement{0, 2, 10, 3}));
         // A touch on the gauge itself, away from the handles, does not start an edit.
-        QTest::touchEvent(w.get(), touch).press(1, layoutlooks_scene(third, {third->width() / 2, third->height() / 2}));
+        QTest::touchEvent(w.get(), touch.get()).press(1, layoutlooks_scene(third, {third->width() / 2, third->height() / 2}));
         QVERIFY(!third->editing());
-        QTest::touchEvent(w.get(), touch).release(1, layoutlooks_scene(third, {third->width() / 2, third->height() / 2}));
+        QTest::touchEvent(w.get(), touch.get()).release(1, layoutlooks_scene(third, {third->width() / 2, third->height() / 2}));
 
         // Phone mode: one column at full width in y, x order, no drag bar, corners resize the height.
         w.get()->resize(420, 800);
@@ -334,10 +336,10 @@ private slots:
         QCOMPARE(first->mode_at({100, 10}), FlowEditMode::None);
         layoutlooks_shot(w, "layout_grid_phone");
         const QPoint left_corner = layoutlooks_scene(first, {8, first->height() - 8});
-        QTest::touchEvent(w.get(), touch).press(2, left_corner);
+        QTest::touchEvent(w.get(), touch.get()).press(2, left_corner);
         QCOMPARE(first->edit_mode(), FlowEditMode::PhoneResize);
-        QTest::touchEvent(w.get(), touch).move(2, left_corner + QPoint(200, int(row * 1.8)));
-        QTest::touchEvent(w.get(), touch).release(2, left_corner + QPoint(200, int(row * 1.8)));
+        QTest::touchEvent(w.get(), touch.get()).move(2, left_corner + QPoint(200, int(row * 1.8)));
+        QTest::touchEvent(w.get(), touch.get()).release(2, left_corner + QPoint(200, int(row * 1.8)));
         clock.advance_frame();
         QCOMPARE(first->placement(), (GridPlacement{0, 0, 12, 4}));
     }
@@ -391,12 +393,12 @@ private slots:
         // Touch on the top left corner: wider to the left, the right edge kept.
         FreeScatter* first = page->frames()[0];
         const double right = first->x() + first->width();
-        QPointingDevice* touch = QTest::createTouchDevice();
+        const std::unique_ptr<QPointingDevice> touch(QTest::createTouchDevice());
         const QPoint corner = layoutlooks_scene(first, {4, 4});
-        QTest::touchEvent(w.get(), touch).press(0, corner);
+        QTest::touchEvent(w.get(), touch.get()).press(0, corner);
         QVERIFY(first->editing());
-        QTest::touchEvent(w.get(), touch).move(0, corner + QPoint(-80, 0));
-        QTest::touchEvent(w.get(), touch).release(0, corner + QPoint(-80, 0));
+        QTest::touchEvent(w.get(), touch.get()).move(0, corner + QPoint(-80, 0));
+        QTest::touchEvent(w.get(), touch.get()).release(0, corner + QPoint(-80, 0));
         QVERIFY(!first->editing());
         QCOMPARE(first->x() + first->width(), right);
         QCOMPARE(first->x(), 0.0);  // snapped onto the line at 0

@@ -122,7 +122,7 @@ private slots:
             loader.on_tile = [&](const TileId&, const QImage& image) { got += image.isNull() ? 0 : 1; };
             loader.request(visible_tiles(lon_to_px(8.5, 12), lat_to_px(47.3, 12), 600, 400, 12));
             const int wanted = int(visible_tiles(lon_to_px(8.5, 12), lat_to_px(47.3, 12), 600, 400, 12).size());
-            QTRY_COMPARE_WITH_TIMEOUT(got, wanted, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(got, wanted, velmor::testing::wait_ms(10000));
             loader.wait_worker_idle();
             QCOMPARE(int(loader.network_requests()), round == 0 ? wanted : 0);
         }
@@ -144,7 +144,7 @@ private slots:
         QImage got;
         loader.on_tile = [&](const TileId&, const QImage& image) { got = image; };
         loader.request({tile});
-        QTRY_VERIFY_WITH_TIMEOUT(!got.isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!got.isNull(), velmor::testing::wait_ms(10000));
         QCOMPARE(int(loader.network_requests()), 1);
         loader.wait_worker_idle();
         TileDiskCache cache(dir.path());
@@ -167,7 +167,7 @@ private slots:
         int done = 0;
         loader.on_tile = [&](const TileId&, const QImage&) { ++done; };
         loader.request({{6, 33, 22}});
-        QTRY_VERIFY_WITH_TIMEOUT(done == 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(done == 1, velmor::testing::wait_ms(10000));
         QCOMPARE(tile_requests(service().received(), "/tiles/"), 1);
         const Json r = service().received().back();
         bool has_auth = false;
@@ -193,7 +193,7 @@ private slots:
         TileLoader loader;
         loader.set_source(bare);
         loader.request({{6, 33, 22}});
-        QTRY_VERIFY_WITH_TIMEOUT(tile_requests(service().received(), "/tiles/") == 1 && loader.in_flight() == 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(tile_requests(service().received(), "/tiles/") == 1 && loader.in_flight() == 0, velmor::testing::wait_ms(10000));
         QCOMPARE(loader.pending(), 0);
     }
 
@@ -211,7 +211,7 @@ private slots:
         int got = 0;
         loader.on_tile = [&](const TileId&, const QImage&) { ++got; };
         loader.request(second);
-        QTRY_COMPARE_WITH_TIMEOUT(got, int(second.size()), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(got, int(second.size()), velmor::testing::wait_ms(10000));
         service().set_delay_ms(0);
         QVERIFY(loader.network_requests() <= TileLoader::MAX_IN_FLIGHT + long(second.size()));
     }
@@ -224,7 +224,7 @@ private slots:
         map.set_source(street());
         map.set_zoom(12);
         map.center_on(47.3, 8.5);
-        QTRY_COMPARE_WITH_TIMEOUT(map.tiles_ready(), int(map.visible().size()), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(map.tiles_ready(), int(map.visible().size()), velmor::testing::wait_ms(10000));
         const GeoBox box{8.49, 47.29, 8.51, 47.31};
         map.restrict_to(box);
         map.fit_bounds();

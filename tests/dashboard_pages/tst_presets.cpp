@@ -18,6 +18,7 @@
 #include "dashpages_kit.h"
 #include "support/service/service_test.h"
 #include "support/test_main.h"
+#include "support/testkit.h"
 
 #include <QImage>
 #include <QNetworkAccessManager>
@@ -39,7 +40,7 @@ QStringList presets_names(const PresetListModel* model) {
 }
 
 bool presets_wait_loaded(SharedPresetsView* view) {
-    return QTest::qWaitFor([view] { return !view->loading(); }, 10000);
+    return QTest::qWaitFor([view] { return !view->loading(); }, velmor::testing::wait_ms(10000));
 }
 
 }  // namespace
@@ -60,7 +61,7 @@ class TestPresets : public QObject, public ServiceTest {
         bool done = false;
         api_->init_connection([&](const VelmorAccount&, const VelmorUser&) { done = true; },
                               [&](const std::string&, const Json&, RequestData&) { done = true; });
-        return QTest::qWaitFor([&] { return done; }, 10000) && api_->velmor_user.has_value();
+        return QTest::qWaitFor([&] { return done; }, velmor::testing::wait_ms(10000)) && api_->velmor_user.has_value();
     }
 
     // A view of the window's engine, with its look.
@@ -82,7 +83,7 @@ class TestPresets : public QObject, public ServiceTest {
         bool dismissed = false;
         save->on_dismiss = [&] { dismissed = true; };
         save->save();
-        const bool ok = QTest::qWaitFor([&] { return dismissed; }, 10000) && save->toasts.contains("Saved");
+        const bool ok = QTest::qWaitFor([&] { return dismissed; }, velmor::testing::wait_ms(10000)) && save->toasts.contains("Saved");
         delete save;
         return ok;
     }
@@ -155,7 +156,7 @@ private slots:
         view->set_search_text(search);
         view->on_show();
         QVERIFY(presets_wait_loaded(view));
-        QTRY_VERIFY_WITH_TIMEOUT(!view->loading(), 3000);  // the search reload, 0.5 s later
+        QTRY_VERIFY_WITH_TIMEOUT(!view->loading(), velmor::testing::wait_ms(3000));  // the search reload, 0.5 s later
         QVERIFY(presets_wait_loaded(view));
         QCOMPARE(view->presets()->count(), 0);
         QCOMPARE(view->info_text(), info);
@@ -232,9 +233,9 @@ private slots:
         QVERIFY(manage->editor_dialog()->is_open());
         manage->editor()->set_name("Night dial v2");
         manage->save();
-        QTRY_VERIFY_WITH_TIMEOUT(manage->toasts.back() == "Saved", 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(manage->toasts.back() == "Saved", velmor::testing::wait_ms(10000));
         QVERIFY(presets_wait_loaded(manage->list()));
-        QTRY_COMPARE_WITH_TIMEOUT(presets_names(manage->list()->presets()), QStringList{"Night dial v2"}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(presets_names(manage->list()->presets()), QStringList{"Night dial v2"}, velmor::testing::wait_ms(10000));
         // The data stays the preset's own.
         QCOMPARE(manage->list()->presets()->entries().front().data(), saved.data());
 
@@ -242,9 +243,9 @@ private slots:
         manage->confirm_delete();
         QVERIFY(manage->confirm_dialog());
         manage->delete_preset();
-        QTRY_VERIFY_WITH_TIMEOUT(manage->toasts.back() == "Deleted", 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(manage->toasts.back() == "Deleted", velmor::testing::wait_ms(10000));
         QVERIFY(presets_wait_loaded(manage->list()));
-        QTRY_COMPARE_WITH_TIMEOUT(manage->list()->presets()->count(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(manage->list()->presets()->count(), 0, velmor::testing::wait_ms(10000));
     }
 
     // Another user's preset is rated and reported; the rating shows in the list once reloaded,
@@ -279,7 +280,7 @@ private slots:
         QCOMPARE(stars->rating(), 2.0);
         for (const auto& b : dialog->buttons_and_callbacks())
             if (b.text == "RATE") b.callback(b.button);
-        QVERIFY(QTest::qWaitFor([&] { return rated; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return rated; }, velmor::testing::wait_ms(10000)));
         view->reload_view();
         QVERIFY(presets_wait_loaded(view));
         // The demo user's rating replaced its earlier one: (2 + 5) / 2.
@@ -292,7 +293,7 @@ private slots:
         QVERIFY(report);
         for (const auto& b : report->buttons_and_callbacks())
             if (b.text == "YES, CONTINUE REPORTING") b.callback(b.button);
-        QVERIFY(QTest::qWaitFor([&] { return reported; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return reported; }, velmor::testing::wait_ms(10000)));
         view->reload_view();
         QVERIFY(presets_wait_loaded(view));
         QCOMPARE(view->presets()->entries().front().rating_count(), 2.0);
@@ -318,7 +319,7 @@ private slots:
         // Entered once, the page stores itself.
         page->init_view();
         const QString key = dashboard::dash_page_key(page);
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.stored(key.toStdString()).is_null(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.stored(key.toStdString()).is_null(), velmor::testing::wait_ms(5000));
         const Json before = rig.stored(key.toStdString());
 
         // Saved as a preset through the save view, with the page's configuration.
@@ -349,10 +350,10 @@ private slots:
         again->init_view();
         const QString new_key = dashboard::dash_page_key(again);
         QVERIFY(new_key != key);
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.stored(new_key.toStdString()).is_null(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.stored(new_key.toStdString()).is_null(), velmor::testing::wait_ms(5000));
         // As prefs.json holds them (the canonical form: sorted keys), the entries are the same.
         QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(to_canonical_json(rig.stored(new_key.toStdString()))),
-                                  QString::fromStdString(to_canonical_json(before)), 5000);
+                                  QString::fromStdString(to_canonical_json(before)), velmor::testing::wait_ms(5000));
     }
 
     // Every dashboard page the demo offers, shared by another driver or the user's own, imports
@@ -404,7 +405,7 @@ private slots:
             const QString picture = QString::fromStdString(e.online->preview_image_url.value_or(""));
             QVERIFY2(!picture.isEmpty(), name);
             std::unique_ptr<QNetworkReply> reply(net.get(QNetworkRequest(QUrl(picture))));
-            QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), velmor::testing::wait_ms(10000));
             QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
             QVERIFY2(!QImage::fromData(reply->readAll()).isNull(), name);
         }

@@ -16,6 +16,7 @@
 #include "support/service/service_test.h"
 #include "support/shots.h"
 #include "support/test_main.h"
+#include "support/testkit.h"
 
 using namespace velmor;
 using namespace velmor::gauges;
@@ -60,7 +61,7 @@ private slots:
         auto api = std::make_shared<VelmorAPI>(token_);
         bool signed_in = false;
         api->init_connection([&](const VelmorAccount&, const VelmorUser&) { signed_in = true; }, {});
-        QVERIFY(QTest::qWaitFor([&] { return signed_in; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return signed_in; }, velmor::testing::wait_ms(10000)));
         ManualAnimationDriver driver;
         auto window = LookWindow::material(size);
         QVERIFY(window->exposed());
@@ -75,7 +76,7 @@ private slots:
         QQuickItem* tabs = find_named(browser, "preset_tabs");
         QVERIFY(tabs);
         tabs->setProperty("currentIndex", 2);
-        QVERIFY(QTest::qWaitFor([&] { return browser->shared_tab()->presets()->count() > 0; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return browser->shared_tab()->presets()->count() > 0; }, velmor::testing::wait_ms(10000)));
         presets_shots_wait(driver);
         QVERIFY(save_shot(w, dir, "presets_" + tag + "_browser"));
 
@@ -123,7 +124,7 @@ private slots:
         PresetManageView* manage = nullptr;
         uix::ResponsiveDialog* managing = open_preset_manage_dialog("Manage Dashboards", "velmor_dash", host, w, &manage);
         QVERIFY(managing && manage);
-        QVERIFY(QTest::qWaitFor([&] { return manage->list()->presets()->count() > 0; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return manage->list()->presets()->count() > 0; }, velmor::testing::wait_ms(10000)));
         presets_shots_wait(driver);
         QVERIFY(save_shot(w, dir, "presets_" + tag + "_manage"));
         manage->list()->select_row(0);

@@ -106,7 +106,7 @@ protected:
             tracks->refresh();
             refreshed = true;
         });
-        QTRY_VERIFY_WITH_TIMEOUT(refreshed.load(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(refreshed.load(), velmor::testing::wait_ms(30000));
         refresh.join();
         d.presets = std::make_unique<PresetManager>(d.data.path(), "");
         // Signed in as the car's driver: the map shows where the car is.
@@ -141,7 +141,7 @@ protected:
                                          if (rows[i].kind == dashboard::LapsListViewType::LAP) lap_rows.push_back(int(i));
                                      return lap_rows.size() >= 2;
                                  }()),
-                                 15000);
+                                 velmor::testing::wait_ms(15000));
         QTest::qWait(300);
     }
 
@@ -150,12 +150,12 @@ protected:
         screens::DashboardShell* shell = d.shell;
         shell->laps_list()->set_lap_ticked(d.lap_rows[0], true);
         shell->laps_list()->set_lap_ticked(d.lap_rows[1], true);
-        QTRY_COMPARE_WITH_TIMEOUT(int(shell->data().selected_laps().size()), 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(shell->data().selected_laps().size()), 2, velmor::testing::wait_ms(15000));
         // Both laps reach the playback bar with their "ElapsedTime": it has a reference lap, and
         // its buttons play and seek.
-        QTRY_COMPARE_WITH_TIMEOUT(int(shell->playback_bar()->laps_elapsed_times().size()), 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(shell->playback_bar()->laps_elapsed_times().size()), 2, velmor::testing::wait_ms(15000));
         shell->laps_panel()->hide(true);
-        QTRY_VERIFY_WITH_TIMEOUT(shell->playback_bar()->ready(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(shell->playback_bar()->ready(), velmor::testing::wait_ms(15000));
         shell->playback_bar()->start();
         shell->playback_bar()->seek_progress(0.35);
         QVERIFY(shell->playback_bar()->playback_progress() > 0.3);

@@ -85,8 +85,8 @@ private slots:
 
         // The car's live stream: the tab turns live and the playback bar goes.
         shell->data().on_telemetry_stream_started(ed.eventdevice_id, ed.device_id);
-        QTRY_VERIFY_WITH_TIMEOUT(shell->live_indicator_active(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(shell->playback_bar()->blocked(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(shell->live_indicator_active(), velmor::testing::wait_ms(15000));
+        QTRY_VERIFY_WITH_TIMEOUT(shell->playback_bar()->blocked(), velmor::testing::wait_ms(15000));
         const dev::RecordedLap lap = dev::demo_recorded_lap();
         for (size_t i = 0; i < 300 && i < lap.samples.size(); ++i)
             shell->data().on_sensor_data(walkthrough_live_message(ed.eventdevice_id, lap.samples[i]));

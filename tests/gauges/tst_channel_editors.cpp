@@ -9,6 +9,7 @@
 #include "support/look_window.h"
 #include "support/test_main.h"
 
+#include <memory>
 #include <QPointingDevice>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -205,11 +206,12 @@ private slots:
         QTRY_COMPARE(tab->rules()->rowCount(), 1);
         QCOMPARE(key->property("text").toString(), QString());  // the bar clears its fields
 
-        QPointingDevice* touch = QTest::createTouchDevice();
+        // QtTest hands the device over: it goes with the case, not at exit.
+        const std::unique_ptr<QPointingDevice> touch(QTest::createTouchDevice());
         key->setProperty("text", QStringLiteral("1"));
         value->setProperty("text", QStringLiteral("First"));
-        QTest::touchEvent(w.get(), touch).press(0, editors_centre(add));
-        QTest::touchEvent(w.get(), touch).release(0, editors_centre(add));
+        QTest::touchEvent(w.get(), touch.get()).press(0, editors_centre(add));
+        QTest::touchEvent(w.get(), touch.get()).release(0, editors_centre(add));
         QTRY_COMPARE(tab->rules()->rowCount(), 2);
 
         QTRY_VERIFY(editors_find(tab, "delete_button", 1));
@@ -218,8 +220,8 @@ private slots:
         QCOMPARE((*cfg)["Text Values"]["comparison_rules"], editors_rules({{"1", "First"}}));
         QTRY_VERIFY(!editors_find(tab, "delete_button", 1));  // the removed row has gone
         QTRY_COMPARE(editors_find(tab, "delete_button", 0)->mapToScene({0, 0}).y(), 25.0);  // the list at 20, the button 5 into its row
-        QTest::touchEvent(w.get(), touch).press(1, editors_centre(editors_find(tab, "delete_button", 0)));
-        QTest::touchEvent(w.get(), touch).release(1, editors_centre(editors_find(tab, "delete_button", 0)));
+        QTest::touchEvent(w.get(), touch.get()).press(1, editors_centre(editors_find(tab, "delete_button", 0)));
+        QTest::touchEvent(w.get(), touch.get()).release(1, editors_centre(editors_find(tab, "delete_button", 0)));
         QTRY_COMPARE(tab->rules()->rowCount(), 0);
     }
 };

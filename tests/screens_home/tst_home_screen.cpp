@@ -74,7 +74,7 @@ class TestHomeScreen : public QObject, public velmor::testing::ServiceTest {
     QString user_address(const std::string& id) const {
         return QString::fromStdString(graphql_ ? make_uri("users", id) : url("/api/v1/users/" + id));
     }
-    static bool home_wait(const std::function<bool()>& done) { return QTest::qWaitFor(done, kHomeWaitMs); }
+    static bool home_wait(const std::function<bool()>& done) { return QTest::qWaitFor(done, velmor::testing::wait_ms(kHomeWaitMs)); }
 
 private slots:
     void initTestCase() { start_service(); }

@@ -220,6 +220,9 @@ private slots:
         QCOMPARE(int(answer.error), int(HttpError::Timeout));
         QVERIFY(!fired);
         QTRY_VERIFY(fired);
+        // The client gave up before the service read the request; on a slow build the service
+        // reads it only now. Let it land here, not in the next case's record of requests.
+        (void)QTest::qWaitFor([this] { return !dev_->service().received().empty(); }, testing::wait_ms(2000));
     }
 
     void put_file_streams_the_body_with_progress() {

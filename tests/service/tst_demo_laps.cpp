@@ -87,7 +87,7 @@ class TestDemoLaps : public QObject, public testing::ServiceTest {
         QNetworkReply* reply = net.post(request, QByteArray::fromStdString(to_compact_json(body)));
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(testing::wait_ms(20000), &loop, &QEventLoop::quit);
         loop.exec();
         const Json answer = parse_json(reply->readAll().toStdString());
         reply->deleteLater();
@@ -119,7 +119,8 @@ class TestDemoLaps : public QObject, public testing::ServiceTest {
             return values_of(mcap_base64_to_legacy_lap_stream(data["lapById"]["lapData"]));
         }
         return values_of(std::get<JsonLines>(
-            synchronous_url_request(url("/api/v1/laps/" + lap.id + "/data"), Json{{"Authorization", bearer()}})));
+            synchronous_url_request(url("/api/v1/laps/" + lap.id + "/data"), Json{{"Authorization", bearer()}},
+                                    testing::wait_ms(DEFAULT_TIMEOUT * 1000) / 1000.0)));
     }
 
     // Uploads a file with the client's uploader (on the form registered) and waits for its end.

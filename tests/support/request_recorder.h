@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include "support/qtest_lean.h"
+#include "support/testkit.h"
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,7 +77,7 @@ struct RequestRecorder {
 
 #define WAIT_FOR_ONE_FINAL(rec)                                \
     do {                                                       \
-        QTRY_VERIFY_WITH_TIMEOUT((rec).finals() >= 1, 15000);  \
+        QTRY_VERIFY_WITH_TIMEOUT((rec).finals() >= 1, velmor::testing::wait_ms(15000)); \
         velmor::testing::settle_queued();                      \
         QCOMPARE((rec).finals(), 1);                           \
         QVERIFY((rec).on_gui_thread);                          \

@@ -8,8 +8,24 @@
 #include <QFileInfo>
 #include "support/qtest_lean.h"
 #include <ctime>
+#include <limits>
 
 namespace velmor::testing {
+
+int wait_factor() {
+    static const int factor = [] {
+        bool ok = false;
+        const int from_environment = qEnvironmentVariableIntValue("VELMOR_TEST_WAIT_FACTOR", &ok);
+        if (ok && from_environment > 0) return from_environment;
+        return VELMOR_TEST_WAIT_FACTOR;
+    }();
+    return factor;
+}
+
+int wait_ms(int ms) {
+    const long long scaled = static_cast<long long>(ms) * wait_factor();
+    return scaled > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(scaled);
+}
 
 TempDir::TempDir() { QVERIFY2(dir_.isValid(), "temporary folder"); }
 

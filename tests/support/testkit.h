@@ -7,6 +7,18 @@
 
 namespace velmor::testing {
 
+// How many times slower than the ordinary build this build runs the tests: 1 there, more where the
+// code is instrumented (scripts/sanitize builds with a factor of its own, VELMOR_TEST_WAIT_FACTOR
+// in CMake). The environment variable VELMOR_TEST_WAIT_FACTOR, a positive whole number, overrides
+// it for one run (say under valgrind). CTest's limit per program and QtTest's per test function
+// scale with the same factor.
+int wait_factor();
+
+// A wait of ms milliseconds in the ordinary build, scaled by wait_factor(): every wait for
+// something the code under test does in its own time (QTRY_*_WITH_TIMEOUT, qWaitFor) that can
+// run past a few seconds when the machine is busy or the build is slow.
+int wait_ms(int ms);
+
 // A fresh temporary folder, removed with the object; path() names it.
 class TempDir {
 public:

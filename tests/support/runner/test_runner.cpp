@@ -1,5 +1,6 @@
 // main() of the folder test programs: runs the registered test that the first argument names.
 #include "support/test_main.h"
+#include "support/testkit.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +57,9 @@ int main(int argc, char** argv) {
     std::string program(argv[0]);
     const auto slash = program.find_last_of('/');
     program = (slash == std::string::npos ? std::string() : program.substr(0, slash + 1)) + argv[1];
+    // QtTest stops a test function after 300 s; a slower build gets as many times that as its waits.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(300000LL * wait_factor()));
     std::vector<char*> args;
     args.push_back(program.data());
     for (int i = 2; i < argc; ++i) args.push_back(argv[i]);
