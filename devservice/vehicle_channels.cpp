@@ -1,6 +1,7 @@
 #include "devservice/vehicle_channels.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace velmor::dev {
@@ -93,15 +94,28 @@ void VehicleModel::sample(double t, double speed, double throttle, double brake,
     // The thermal camera looks at the front-left tyre's tread: columns across it (outside at
     // column 0), rows along it; a warm band follows the load, the tread's blocks run past.
     const double roll = t * speed / 3.6 / 0.35;  // the tread turning under the camera
+    // What depends on the column alone is worked out once; the tread's blocks once a row.
+    struct Column {
+        double across, groove, edge;
+    };
+    static const std::array<Column, THERMAL_COLS> columns = [] {
+        std::array<Column, THERMAL_COLS> out{};
+        for (int col = 0; col < THERMAL_COLS; ++col) {
+            const double across = double(col) / (THERMAL_COLS - 1);  // 0 outside, 1 inside
+            out[col] = {across, (col % 4 == 0) ? -9.0 : 0.0, -18.0 * std::pow(std::abs(across - 0.5) * 2.0, 3.0)};
+        }
+        return out;
+    }();
     unsigned long long packed = 0;
     int in_value = 0;
+    double blocks = 0;
     for (int p = 0; p < THERMAL_COLS * THERMAL_ROWS; ++p) {
         const int col = p % THERMAL_COLS, row = p / THERMAL_COLS;
-        const double across = double(col) / (THERMAL_COLS - 1);  // 0 outside, 1 inside
+        if (col == 0) blocks = 6.0 * std::sin(row * 0.9 + roll);
+        const double across = columns[col].across;
         const double zone = tire_[0][std::clamp(int((1.0 - across) * 4.0), 0, 3)];
-        const double groove = (col % 4 == 0) ? -9.0 : 0.0;
-        const double blocks = 6.0 * std::sin(row * 0.9 + roll);
-        const double edge = -18.0 * std::pow(std::abs(across - 0.5) * 2.0, 3.0);
+        const double groove = columns[col].groove;
+        const double edge = columns[col].edge;
         // The loaded shoulder: hotter on the side the bend pushes the tread to.
         const double shoulder = 14.0 * std::max(0.0, lat_g) * (1.0 - across);
         const double reading = std::clamp(zone + groove + blocks + edge + shoulder, 0.0, 255.0);
