@@ -76,7 +76,7 @@ const std::map<QString, InitialProperties>& required_properties() {
                                 {"maximum", 100.0},     {"step", 1.0},            {"decimals", 0},
                                 {"whole", true},        {"choices", QStringList()}, {"choice_index", -1},
                                 {"value_text", "0.1"},  {"colour", QColor(Qt::red)}, {"checked", false},
-                                {"has_file", false},     {"picture_key", ""}};
+                                {"has_file", false},     {"picture_key", ""},      {"held", false}};
          }},
         {"Velmor/Dashboard/AlertRuleSummaryView.qml",
          [](LookWindow&) {
