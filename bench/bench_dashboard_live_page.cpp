@@ -32,6 +32,7 @@
 // valgrind --tool=callgrind --collect-atstart=no only the three spans of our code are collected,
 // and each page's counted samples are dumped apart ("analog page", "mixed page"): a dump's
 // instructions over N are the instructions per sample of our code.
+#include "frame_cpu_meter.h"
 #include "core/channels.h"
 #include "core/resources.h"
 #include "dashboard/dashboard_plugins.h"
@@ -59,13 +60,6 @@
 #include <memory>
 #include <vector>
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_TOGGLE_COLLECT
-#define CALLGRIND_ZERO_STATS
-#define CALLGRIND_DUMP_STATS_AT(name)
-#endif
 
 using namespace velmor;
 using namespace velmor::dashboard;
@@ -77,11 +71,7 @@ constexpr int PAGE_GAUGES = 12;
 constexpr int PAGE_LAPS = 4;
 
 // CPU time of this thread: the page's work, whatever else the machine runs meanwhile.
-double page_cpu_s() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
+using velmor::bench::thread_cpu_s;
 // CPU time of the whole process: this thread and the GL driver's threads.
 double process_cpu_s() {
     timespec t{};
@@ -129,32 +119,7 @@ struct LivePage {
     std::unique_ptr<LapData> live;
     std::vector<BaseGauge*> gauges;
     size_t sample = 0;
-    // This thread's CPU time at the frame's marks (see the top of the file).
-    double frame_started = 0, animated = 0, synchronizing = 0, synchronized = 0, ended = 0;
-    bool in_frame = false, frame_ended = false;
-    QEventLoop* waiting = nullptr;
-    // Callgrind collects only our spans while a sample is counted.
-    bool collecting = false;
-    void collect(bool on) {
-        if (counting && on != collecting) {
-            CALLGRIND_TOGGLE_COLLECT;
-            collecting = on;
-        }
-    }
-    bool counting = false;
-
-    // The frame starts with the window's update request; the filter sees it before the window.
-    struct FrameStart : QObject {
-        LivePage* page;
-        explicit FrameStart(LivePage* p) : page(p) {}
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::UpdateRequest && page->in_frame && page->frame_started == 0) {
-                page->frame_started = page_cpu_s();
-                page->collect(true);
-            }
-            return false;
-        }
-    } frame_start{this};
+    bench::FrameCpuMeter meter{window, "bench_dashboard_live_page"};
 
     bool mixed = false;
     Json message(size_t i) const { return mixed ? mixed_page_message(i) : page_message(i); }
@@ -193,25 +158,6 @@ struct LivePage {
             for (const auto& lap : recorded) g->add_results({"RPM"}, {{"RPM", lap->channel("RPM")}});
             gauges.push_back(g);
         }
-        window.installEventFilter(&frame_start);
-        QObject::connect(&window, &QQuickWindow::afterAnimating, &window, [this] {
-            collect(false);
-            animated = page_cpu_s();
-        }, Qt::DirectConnection);
-        QObject::connect(&window, &QQuickWindow::beforeSynchronizing, &window, [this] {
-            synchronizing = page_cpu_s();
-            collect(true);
-        }, Qt::DirectConnection);
-        QObject::connect(&window, &QQuickWindow::afterSynchronizing, &window, [this] {
-            collect(false);
-            synchronized = page_cpu_s();
-        }, Qt::DirectConnection);
-        QObject::connect(&window, &QQuickWindow::afterFrameEnd, &window, [this] {
-            if (!in_frame || frame_ended) return;
-            ended = page_cpu_s();
-            frame_ended = true;
-            if (waiting) waiting->quit();
-        }, Qt::DirectConnection);
         window.show();
         for (int i = 0; i < 30; ++i) frame();
         // The read-outs build their elements on their refresh trigger.
@@ -261,23 +207,7 @@ struct LivePage {
         }
     }
 
-    // Draws one frame, waiting in the event loop (idle, no CPU) until it has ended.
-    void frame() {
-        frame_started = 0;
-        frame_ended = false;
-        in_frame = true;
-        window.requestUpdate();
-        QEventLoop loop;
-        waiting = &loop;
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-        guard.start(2000);
-        if (!frame_ended) loop.exec();
-        waiting = nullptr;
-        in_frame = false;
-        if (!frame_ended) qFatal("bench_dashboard_live_page: no frame within 2 s");
-    }
+    void frame() { meter.frame(); }
 
     // One sample's spans, in seconds of CPU time.
     struct Spans {
@@ -302,8 +232,8 @@ struct LivePage {
         const Json next = message(sample++);
         const double wall0 = page_wall_s();
         const double p0 = process_cpu_s();
-        const double t0 = page_cpu_s();
-        collect(true);
+        const double t0 = thread_cpu_s();
+        meter.collect(true);
         const LapData::Appended a = live->append_lapdata(next);
         const long long newest = (long long)a.longest - 1;
         for (BaseGauge* g : gauges) {
@@ -311,20 +241,18 @@ struct LivePage {
             g->update_data_index(live->source_ref(), newest);
             for (const auto& lap : recorded) g->update_data_index(lap->source_ref(), newest);
         }
-        collect(false);
-        const double fanned = page_cpu_s();
-        frame();
-        collect(false);
-        const double t1 = page_cpu_s();
+        meter.collect(false);
+        const double fanned = thread_cpu_s();
+        meter.frame(fanned);
+        const double t1 = thread_cpu_s();
         const double p1 = process_cpu_s();
-        if (frame_started == 0) frame_started = fanned;  // drawn without an update request
         Spans s;
         s.fanout = fanned - t0;
-        s.events = frame_started - fanned;
-        s.polish = animated - frame_started;
-        s.begin = synchronizing - animated;
-        s.sync = synchronized - synchronizing;
-        s.render = ended - synchronized;
+        s.events = meter.frame_started - fanned;
+        s.polish = meter.animated - meter.frame_started;
+        s.begin = meter.synchronizing - meter.animated;
+        s.sync = meter.synchronized - meter.synchronizing;
+        s.render = meter.ended - meter.synchronized;
         s.others = std::max(0.0, (p1 - p0) - (t1 - t0));
         total.add(s);
         worst.max(s);
@@ -379,7 +307,7 @@ void live_page_run(benchmark::State& state, LivePage* page) {
     old.reserve(size_t(state.max_iterations));
     double frames = 0;
     CALLGRIND_ZERO_STATS;
-    page->counting = true;
+    page->meter.counting = true;
     for (auto _ : state) {
         const auto [spans, frame] = page->step();
         state.SetIterationTime(spans.ours());
@@ -387,7 +315,7 @@ void live_page_run(benchmark::State& state, LivePage* page) {
         old.push_back(spans.old());
         frames += frame;
     }
-    page->counting = false;
+    page->meter.counting = false;
     CALLGRIND_DUMP_STATS_AT(name);
     // VELMOR_SHOTS_DIR=dir keeps the page as its last sample drew it (live_analog_page.png ...).
     if (const QString dir = qEnvironmentVariable("VELMOR_SHOTS_DIR"); !dir.isEmpty())

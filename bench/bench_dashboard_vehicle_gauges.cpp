@@ -23,6 +23,7 @@
 // Under valgrind --tool=callgrind --collect-atstart=no only the spans of our code are collected,
 // and each benchmark's counted steps are dumped apart ("overview", "thermal image"): a dump's
 // instructions over the step count are the instructions per step of our code.
+#include "frame_cpu_meter.h"
 #include "core/channels.h"
 #include "core/resources.h"
 #include "dashboard/dashboard_plugins.h"
@@ -46,13 +47,6 @@
 #include <memory>
 #include <vector>
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_TOGGLE_COLLECT
-#define CALLGRIND_ZERO_STATS
-#define CALLGRIND_DUMP_STATS_AT(name)
-#endif
 
 using namespace velmor;
 using namespace velmor::gauges;
@@ -62,11 +56,7 @@ namespace {
 constexpr size_t VEHICLE_SAMPLES = 6000;
 constexpr size_t THERMAL_SAMPLES = 1000;
 
-double vehicle_cpu_s() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
+using velmor::bench::thread_cpu_s;
 
 ChannelDataPtr vehicle_channel(const std::string& name, const SourceRef& lap, std::vector<double> values) {
     auto d = std::make_shared<ChannelData>();
@@ -97,31 +87,7 @@ struct VehicleWindow {
     DashboardState state;
     DashboardColorSequence colors;
     BaseGauge* gauge = nullptr;
-    // This thread's CPU time at the frame's marks.
-    double frame_started = 0, animated = 0, synchronizing = 0, synchronized = 0, ended = 0;
-    bool in_frame = false, frame_ended = false;
-    QEventLoop* waiting = nullptr;
-    // Callgrind collects only our spans while steps are counted.
-    bool counting = false, collecting = false;
-    void collect(bool on) {
-        if (counting && on != collecting) {
-            CALLGRIND_TOGGLE_COLLECT;
-            collecting = on;
-        }
-    }
-
-    // The frame starts with the window's update request; the filter sees it before the window.
-    struct FrameStart : QObject {
-        VehicleWindow* w;
-        explicit FrameStart(VehicleWindow* v) : w(v) {}
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::UpdateRequest && w->in_frame && w->frame_started == 0) {
-                w->frame_started = vehicle_cpu_s();
-                w->collect(true);
-            }
-            return false;
-        }
-    } frame_start{this};
+    bench::FrameCpuMeter meter{window, "bench_dashboard_vehicle_gauges"};
 
     VehicleWindow(const std::string& type, const Json& config) {
         engine.addImportPath(QStringLiteral("qrc:/"));
@@ -131,25 +97,6 @@ struct VehicleWindow {
         if (!gauge) qFatal("bench_dashboard_vehicle_gauges: the look of %s cannot be built", type.c_str());
         gauge->setSize({800, 600});
         gauge->set_gauge_config(make_gauge_config(config));
-        window.installEventFilter(&frame_start);
-        QObject::connect(&window, &QQuickWindow::afterAnimating, &window, [this] {
-            collect(false);
-            animated = vehicle_cpu_s();
-        }, Qt::DirectConnection);
-        QObject::connect(&window, &QQuickWindow::beforeSynchronizing, &window, [this] {
-            synchronizing = vehicle_cpu_s();
-            collect(true);
-        }, Qt::DirectConnection);
-        QObject::connect(&window, &QQuickWindow::afterSynchronizing, &window, [this] {
-            collect(false);
-            synchronized = vehicle_cpu_s();
-        }, Qt::DirectConnection);
-        QObject::connect(&window, &QQuickWindow::afterFrameEnd, &window, [this] {
-            if (!in_frame || frame_ended) return;
-            ended = vehicle_cpu_s();
-            frame_ended = true;
-            if (waiting) waiting->quit();
-        }, Qt::DirectConnection);
         window.show();
     }
     void feed(const GaugeResults& results) {
@@ -163,40 +110,22 @@ struct VehicleWindow {
         while (settle.elapsed() < 1500) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         for (int i = 0; i < 10; ++i) frame();
     }
-    // Draws one frame, waiting in the event loop (idle, no CPU) until it has ended.
-    void frame() {
-        frame_started = 0;
-        frame_ended = false;
-        in_frame = true;
-        window.requestUpdate();
-        QEventLoop loop;
-        waiting = &loop;
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-        guard.start(2000);
-        if (!frame_ended) loop.exec();
-        waiting = nullptr;
-        in_frame = false;
-        if (!frame_ended) qFatal("bench_dashboard_vehicle_gauges: no frame within 2 s");
-    }
+    void frame() { meter.frame(); }
     VehicleSpans total;
     // One step: what hand_over does, then the frame; its spans.
     VehicleSpans step(const std::function<void()>& hand_over) {
-        const double t0 = vehicle_cpu_s();
-        collect(true);
+        const double t0 = thread_cpu_s();
+        meter.collect(true);
         hand_over();
-        collect(false);
-        const double handed = vehicle_cpu_s();
-        frame();
-        collect(false);
-        if (frame_started == 0) frame_started = handed;  // drawn without an update request
+        meter.collect(false);
+        const double handed = thread_cpu_s();
+        meter.frame(handed);
         VehicleSpans s;
         s.hand_over = handed - t0;
-        s.polish = animated - frame_started;
-        s.begin = synchronizing - animated;
-        s.sync = synchronized - synchronizing;
-        s.render = ended - synchronized;
+        s.polish = meter.animated - meter.frame_started;
+        s.begin = meter.synchronizing - meter.animated;
+        s.sync = meter.synchronized - meter.synchronizing;
+        s.render = meter.ended - meter.synchronized;
         total.add(s);
         return s;
     }
@@ -222,14 +151,14 @@ void vehicle_run(benchmark::State& state, const char* what, VehicleWindow& w, co
     w.total = {};
     std::vector<double> ours, old;
     CALLGRIND_ZERO_STATS;
-    w.counting = true;
+    w.meter.counting = true;
     for (auto _ : state) {
         const VehicleSpans s = step();
         state.SetIterationTime(s.ours());
         ours.push_back(s.ours());
         old.push_back(s.old());
     }
-    w.counting = false;
+    w.meter.counting = false;
     CALLGRIND_DUMP_STATS_AT(what);
     if (ours.empty()) return;
     const VehicleFigures f = vehicle_figures(ours), o = vehicle_figures(old);
