@@ -262,8 +262,9 @@ private slots:
         GaugeStyleCustomizationView::preset_host_source() = nullptr;
         if (dev_) stop_service();
     }
-    // Every labelled key and list entry of a table is one control, by its kind; a key added to
-    // a table is a control of the editor without anything else.
+    // Every labelled key and list entry of a table is one control, by its kind (and each further
+    // control a key names one more); a key added to a table is a control of the editor without
+    // anything else.
     void controls_come_from_the_rows_data() {
         QTest::addColumn<QString>("type");
         QTest::newRow("analog") << "Analog";
@@ -274,13 +275,15 @@ private slots:
         QFETCH(QString, type);
         const StyleEditorType& t = editor_type_of(type);
         const auto controls = style_controls(t.rows(), t.section_order);
+        // A key's further controls (a second way to set it) count as its own.
         std::function<size_t(const StyleSpec&)> leaves = [&](const StyleSpec& s) -> size_t {
+            size_t n = 0;
+            for (const StyleSpec& c : s.companions) n += leaves(c);
             if (s.kind == StyleKind::List) {
-                size_t n = 0;
                 for (const StyleSpec& e : s.entries) n += leaves(e);
                 return n;
             }
-            return s.kind == StyleKind::Digests || s.label.empty() ? 0 : 1;
+            return n + (s.kind == StyleKind::Digests || s.label.empty() ? 0 : 1);
         };
         size_t expected = 0;
         for (const StyleRow& r : t.rows()) expected += leaves(r.spec);
@@ -582,6 +585,105 @@ private slots:
         QVERIFY(style_fault(DigitalStyle::rows(), (*k.root)["Settings"]["visual_settings"]).empty());
         k.editor->begin(k.tab);
         QVERIFY(same_pixels(k.editor->picture_of(g), textures[1]));
+        QVERIFY(!k.editor->edited());
+    }
+
+    // The analog and linear backgrounds take a picture file or a ready-made gradient, both on the
+    // one key: a gradient chosen replaces the stored picture and shows on the preview; the analog
+    // file selector is emptied by it, the linear one keeps showing what it held; CANCEL leaves
+    // the configuration byte for byte.
+    void background_gradient_beside_the_file_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("selector_kept");
+        QTest::newRow("analog") << "Analog" << false;
+        QTest::newRow("linear") << "Linear" << true;
+    }
+    void background_gradient_beside_the_file() {
+        QFETCH(QString, type);
+        QFETCH(bool, selector_kept);
+        StyleKit k(type, {{"Settings", {{"visual_settings", {{"show_needle", true}}}}}});
+        const std::string key = "background_encoded_image";
+        int file = -1, gradient = -1;
+        const auto& list = k.editor->control_list();
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (list[i].key != key) continue;
+            const QString kind = role(*k.editor, int(i), StyleControlListModel::KindRole).toString();
+            if (kind == "picture") file = int(i);
+            if (kind == "gradient") gradient = int(i);
+        }
+        QVERIFY(file >= 0 && gradient > file);
+        QCOMPARE(role(*k.editor, gradient, StyleControlListModel::SectionRole).toString(), QString("Background"));
+        QCOMPARE(role(*k.editor, gradient, StyleControlListModel::LabelRole).toString(), QString("gradient image"));
+        QCOMPARE(role(*k.editor, file, StyleControlListModel::LabelRole).toString(), QString("import image"));
+        // A second control of a key is no key of the style.
+        QCOMPARE(std::count_if(k.editor->type().rows().begin(), k.editor->type().rows().end(),
+                               [&](const StyleRow& r) { return r.key == key; }),
+                 std::ptrdiff_t(1));
+        // Neither control takes what the other does.
+        QVERIFY(!k.editor->set_texture(file, QVariant(png_of({2, 2}, Qt::red))));
+        QCOMPARE(k.editor->import_file(gradient, "/nowhere/x.png"), false);
+        QVERIFY(!k.editor->edited());
+
+        QRandomGenerator random(5);
+        const std::vector<QImage> textures = uix::texture_list(random);
+        const auto stored_form = [](const QImage& t) { return Json(style_base64_of(uix::encode_texture(t).toStdString())); };
+        const auto same_pixels = [](const QVariant& v, const QImage& t) {
+            return v.value<QImage>().convertToFormat(QImage::Format_RGBA8888) == t.convertToFormat(QImage::Format_RGBA8888);
+        };
+        const auto selector_held = [&] {
+            const bool held = role(*k.editor, file, StyleControlListModel::HasFileRole).toBool();
+            const QString text = role(*k.editor, file, StyleControlListModel::ValueTextRole).toString();
+            return held && text == "picture imported" ? 1 : !held && text == "No file imported" ? 0 : -1;
+        };
+        const std::string before = k.root->dump();
+        QTemporaryDir dir;
+        const QString photo = write_file(dir, "photo.png", png_of({30, 20}, Qt::darkGreen));
+
+        // Nothing imported yet: a gradient leaves the selector empty.
+        QVERIFY(k.editor->set_texture(gradient, QVariant(textures[3])));
+        QCOMPARE(k.editor->working_style()[key], stored_form(textures[3]));
+        QCOMPARE(k.shown()[key], stored_form(textures[3]));
+        QCOMPARE(selector_held(), 0);
+
+        // A file imported replaces the gradient; the swatch is given the new picture.
+        const QString gradient_key = role(*k.editor, gradient, StyleControlListModel::PictureKeyRole).toString();
+        QVERIFY(k.editor->import_file(file, photo));
+        QCOMPARE(selector_held(), 1);
+        QVERIFY(k.shown()[key] != stored_form(textures[3]));
+        QCOMPARE(k.editor->picture_of(gradient).value<QImage>().size(), QSize(30, 20));
+        QVERIFY(role(*k.editor, gradient, StyleControlListModel::PictureKeyRole).toString() != gradient_key);
+
+        // A gradient chosen over the file: stored, on the preview, the selector as the editor has it.
+        QVERIFY(k.editor->set_texture(gradient, QVariant(textures[6])));
+        QCOMPARE(k.editor->working_style()[key], stored_form(textures[6]));
+        QCOMPARE(k.shown()[key], stored_form(textures[6]));
+        QVERIFY(same_pixels(k.editor->picture_of(gradient), textures[6]));
+        QVERIFY(same_pixels(k.editor->picture_of(file), textures[6]));
+        QCOMPARE(selector_held(), selector_kept ? 1 : 0);
+        QVERIFY(k.editor->set_texture(gradient, QVariant(textures[7])));
+        QCOMPARE(selector_held(), selector_kept ? 1 : 0);
+        QCOMPARE(k.shown()[key], stored_form(textures[7]));
+
+        k.editor->cancel();
+        QCOMPARE(k.root->dump(), before);
+        // Opened again the selectors show what the style holds.
+        k.editor->begin(k.tab);
+        QCOMPARE(selector_held(), 0);
+        QVERIFY(!k.editor->picture_of(gradient).isValid());
+
+        // Saved, the gradient is the stored background; the next opening shows it held.
+        QVERIFY(k.editor->import_file(file, photo));
+        QVERIFY(k.editor->set_texture(gradient, QVariant(textures[2])));
+        k.editor->clear_file(file);
+        QCOMPARE(k.editor->working_style()[key], Json(""));
+        QCOMPARE(selector_held(), 0);
+        QVERIFY(k.editor->set_texture(gradient, QVariant(textures[2])));
+        k.editor->save();
+        QCOMPARE((*k.root)["Settings"]["visual_settings"][key], stored_form(textures[2]));
+        QVERIFY(style_fault(k.editor->type().rows(), (*k.root)["Settings"]["visual_settings"]).empty());
+        k.editor->begin(k.tab);
+        QVERIFY(same_pixels(k.editor->picture_of(gradient), textures[2]));
+        QCOMPARE(selector_held(), 1);
         QVERIFY(!k.editor->edited());
     }
 

@@ -55,7 +55,9 @@ const std::vector<StyleChoice>& analog_multiplier_choices();
     X(needle_color, Rgba, (Rgba{1, 0, 0, 1}), style_colour().in("Needle", "color"))                      \
     X(needle_encoded_image, std::string, default_needle_base64(), style_picture().in("Needle", "import image")) \
     X(value_markers_encoded_font, std::string, std::string(), style_font().in("Value Ticks", "import font")) \
-    X(background_encoded_image, std::string, std::string(), style_picture().in("Background", "import image")) \
+    X(background_encoded_image, std::string, std::string(),                                               \
+      style_picture().in("Background", "import image")                                                    \
+          .with_companion(style_gradient(GradientBesideFile::EmptiesFile).in("Background", "gradient image"))) \
     X(assets_md5_hash, Json, (Json{{"background", ""}, {"needle", ""}, {"mask", ""}, {"font", ""}}), style_digests()) \
     X(label_markers_offset_pct, double, 0.15, style_percent(0, 1).in("Value Ticks", "offset"))            \
     X(label_markers_font_size_pct, double, 0.07, style_percent(0, 1).in("Value Ticks", "font size"))      \

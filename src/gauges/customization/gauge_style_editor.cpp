@@ -152,6 +152,9 @@ std::vector<StyleControl> style_controls(const StyleRows& rows, const std::vecto
     std::vector<StyleControl> flat;
     std::vector<size_t> path;
     for (const StyleRow& row : rows) collect_controls(row.key, row.spec, path, flat);
+    // A key's further controls stand after every row's own, so last in their section.
+    for (const StyleRow& row : rows)
+        for (const StyleSpec& companion : row.spec.companions) collect_controls(row.key, companion, path, flat);
     std::vector<std::string> sections = section_order;
     for (const StyleControl& c : flat)
         if (std::find(sections.begin(), sections.end(), c.spec.section) == sections.end()) sections.push_back(c.spec.section);
@@ -242,7 +245,7 @@ QVariant StyleControlListModel::data(const QModelIndex& index, int role) const {
             if (v == owner_->default_of(c)) return STYLE_NO_FILE;
         }
         if (s.kind == StyleKind::Picture || s.kind == StyleKind::Font) {
-            const bool held = v.is_string() && !v.get<std::string>().empty();
+            const bool held = owner_->file_held(c);
             return held ? (s.kind == StyleKind::Font ? QStringLiteral("font imported") : QStringLiteral("picture imported"))
                         : STYLE_NO_FILE;
         }
@@ -261,7 +264,7 @@ QVariant StyleControlListModel::data(const QModelIndex& index, int role) const {
     case HeldRole: return owner_->holding_need(c) != nullptr;
     case HasFileRole:
         if (s.kind == StyleKind::FontFile) return v != owner_->default_of(c);
-        return v.is_string() && !v.get<std::string>().empty();
+        return owner_->file_held(c);
     case PictureKeyRole: {
         // Changes exactly when the picture does (the look then asks picture_of for it).
         if (s.kind != StyleKind::Picture || !s.gradient || !v.is_string() || v.get_ref<const std::string&>().empty())
@@ -460,6 +463,7 @@ void GaugeStyleEditor::begin(GaugeStyleCustomizationView* tab) {
     legacy_ = !styled;
     legacy_style_ = preview_ && type_.legacy_style ? type_.legacy_style(*preview_) : Json::object();
     working_ = styled ? shown_or(stored) : legacy_style_;
+    file_shown_.clear();
     refresh_all();
     emit test_rangeChanged();
     emit testsChanged();
@@ -483,6 +487,7 @@ bool GaugeStyleEditor::load_style(const Json& style) {
         refuse(QString::fromStdString(fault));
         return false;
     }
+    file_shown_.clear();
     take_edit(style);
     return true;
 }
@@ -645,7 +650,19 @@ bool GaugeStyleEditor::import_file(int index, const QString& path) {
         if (const QString fault = font_file_fault(bytes); !fault.isEmpty()) return font_refused(fault);
         data = bytes;
     }
-    return store_file(index, data.toBase64().toStdString(), bytes);
+    // The selector shows the file again (it is what the edit's refresh shows).
+    const auto shown = file_shown_;
+    file_shown_.erase(c.key);
+    if (store_file(index, data.toBase64().toStdString(), bytes)) return true;
+    file_shown_ = shown;
+    return false;
+}
+
+bool GaugeStyleEditor::file_held(const StyleControl& c) const {
+    if (const auto it = file_shown_.find(c.key); it != file_shown_.end() && c.spec.kind == StyleKind::Picture && !c.spec.gradient)
+        return it->second;
+    const Json v = leaf(c);
+    return v.is_string() && !v.get_ref<const std::string&>().empty();
 }
 
 bool GaugeStyleEditor::store_file(int index, const std::string& inner, const QByteArray& file_bytes) {
@@ -672,7 +689,15 @@ bool GaugeStyleEditor::set_texture(int index, const QVariant& texture) {
     const std::string inner = uix::encode_texture(image).toStdString();
     const Json now = leaf(c);
     if (now.is_string() && now.get_ref<const std::string&>() == style_base64_of(inner)) return true;
-    return store_file(index, inner, {});
+    // The key's file selector, if it has one, is emptied or keeps showing what it held.
+    StyleControl file = c;
+    file.spec = style_picture();
+    const bool file_was_held = file_held(file);
+    const auto shown = file_shown_;
+    file_shown_[c.key] = !c.spec.empties_file && file_was_held;
+    if (store_file(index, inner, {})) return true;
+    file_shown_ = shown;
+    return false;
 }
 
 QVariant GaugeStyleEditor::picture_of(int index) const {
@@ -706,6 +731,7 @@ void GaugeStyleEditor::clear_file(int index) {
     edited[c.key] = c.spec.kind == StyleKind::FontFile ? default_of(c) : Json(std::string());
     if (c.spec.kind == StyleKind::Font)
         if (auto it = edited.find("assets_md5_hash"); it != edited.end() && it->is_object()) (*it)["font"] = "";
+    file_shown_.erase(c.key);
     take_edit(edited);
 }
 
@@ -733,6 +759,7 @@ void GaugeStyleEditor::restore_legacy() {
     apply_to_preview(nullptr);
     legacy_style_ = preview_ && type_.legacy_style ? type_.legacy_style(*preview_) : legacy_style_;
     working_ = legacy_style_;
+    file_shown_.clear();
     legacy_ = true;
     edited_ = true;
     set_message({});
@@ -769,6 +796,7 @@ void GaugeStyleEditor::cancel() {
         apply_to_preview(stored.is_null() ? nullptr : &stored);
         working_ = stored.is_null() ? legacy_style_ : shown_or(stored);
         legacy_ = stored.is_null();
+        file_shown_.clear();
         refresh_all();
     }
     edited_ = false;

@@ -30,6 +30,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QSize>
+#include <map>
 #include <QSizeF>
 #include <QStringList>
 #include <array>
@@ -274,6 +275,8 @@ protected:
 private:
     friend class StyleControlListModel;
     Json leaf(const StyleControl& c) const;
+    // Whether a picture or font control's selector shows a file held.
+    bool file_held(const StyleControl& c) const;
     bool write_leaf(int index, const Json& value);
     // A picture or font (its single base64 text; the file's bytes for the digest) into the row.
     bool store_file(int index, const std::string& inner, const QByteArray& file_bytes);
@@ -310,6 +313,9 @@ private:
     Json legacy_style_ = Json::object();
     bool legacy_ = true;
     bool edited_ = false;
+    // The picture keys whose file selector a gradient pick left showing a file held (true) or
+    // none (false), whatever the key holds; gone at the next file pick, clear or reset.
+    std::map<std::string, bool> file_shown_;
     QString message_;
     int laps_ = 1;
     double test_value_ = 0;

@@ -20,6 +20,12 @@ StyleSpec StyleSpec::offering(std::vector<StyleChoice> choices_) const {
     return s;
 }
 
+StyleSpec StyleSpec::with_companion(StyleSpec control) const {
+    StyleSpec s = *this;
+    s.companions.push_back(std::move(control));
+    return s;
+}
+
 namespace {
 
 StyleSpec style_spec_of(StyleKind kind) {
@@ -93,9 +99,10 @@ StyleSpec style_text_choice(std::initializer_list<const char*> texts) {
 }
 StyleSpec style_colour() { return style_spec_of(StyleKind::Colour); }
 StyleSpec style_picture() { return style_spec_of(StyleKind::Picture); }
-StyleSpec style_gradient() {
+StyleSpec style_gradient(GradientBesideFile beside) {
     StyleSpec s = style_picture();
     s.gradient = true;
+    s.empties_file = beside == GradientBesideFile::EmptiesFile;
     return s;
 }
 StyleSpec style_font() { return style_spec_of(StyleKind::Font); }

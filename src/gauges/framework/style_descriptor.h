@@ -50,8 +50,10 @@ struct StyleSpec {
     std::optional<double> out_of_range;    // taken for a value outside the range, else the value is clamped
     double step = 0;                       // the editor's step; 0 when it has none
     bool gradient = false;                 // Picture: the editor offers ready-made gradients, not a file
+    bool empties_file = false;             // gradient: a gradient chosen empties the key's file selector
     std::vector<StyleChoice> choices;      // Choice: the values taken; Number: the values offered
     std::vector<StyleSpec> entries;        // List: one per entry; Choice: the form of a value
+    std::vector<StyleSpec> companions;     // further editor controls of the same value (a second way to set it)
     Json fallback;                         // Choice: what a value that is not a choice becomes
     std::string section, label, unit;
 
@@ -59,6 +61,9 @@ struct StyleSpec {
     StyleSpec in(std::string section_, std::string label_, std::string unit_ = {}) const;
     // The values a number's editor offers by name (any value in range is still taken).
     StyleSpec offering(std::vector<StyleChoice> choices_) const;
+    // A further control of the same value, placed and labelled by its own spec (its kind must
+    // store what this one stores).
+    StyleSpec with_companion(StyleSpec control) const;
 };
 
 StyleSpec style_number(double min, double max, double step = 0);
@@ -75,7 +80,10 @@ StyleSpec style_text_choice(std::initializer_list<const char*> texts);
 StyleSpec style_colour();
 StyleSpec style_picture();
 // A picture the editor picks from ready-made gradient textures (a small PNG, stored as any picture).
-StyleSpec style_gradient();
+// Beside a file import of the same key: a gradient chosen empties that selector, or the selector
+// keeps showing what it held.
+enum class GradientBesideFile { KeepsFile, EmptiesFile };
+StyleSpec style_gradient(GradientBesideFile beside = GradientBesideFile::KeepsFile);
 StyleSpec style_font();
 StyleSpec style_font_file();
 StyleSpec style_digests();

@@ -21,7 +21,9 @@ inline constexpr const char* LINEAR_DEFAULT_FONT = "resource/fonts/QVN_regular.t
 // The descriptor rows of the style: X(key, type, default, spec), in the dictionary's key order.
 #define VELMOR_LINEAR_STYLE_KEYS(X)                                                                        \
     X(needle_encoded_image, std::string, default_needle_base64(), style_picture().in("Needle", "import image")) \
-    X(background_encoded_image, std::string, std::string(), style_picture().in("Background", "import image")) \
+    X(background_encoded_image, std::string, std::string(),                                             \
+      style_picture().in("Background", "import image")                                                  \
+          .with_companion(style_gradient(GradientBesideFile::KeepsFile).in("Background", "gradient image"))) \
     X(mask_encoded_image, std::string, std::string(), style_picture().in("Mask", "import image"))        \
     X(show_needle, bool, true, style_flag().in("Needle", "enable"))                                      \
     X(show_sweep_line_drawing, bool, true, style_flag().in("Sweep", "enable"))                           \
