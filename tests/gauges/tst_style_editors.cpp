@@ -69,6 +69,17 @@ GaugeStyleCustomizationView* view_of(const QString& type, QQmlEngine* engine) {
     return make_view<LinearGaugeCustomizationView>(engine);
 }
 
+// The type's "Settings" tab in the window, at the size, on the configuration's "Settings".
+template <class Window>
+std::unique_ptr<GaugeStyleCustomizationView> placed_view(const QString& type, Window& w, QSize size,
+                                                         const GaugeConfigRef& root) {
+    std::unique_ptr<GaugeStyleCustomizationView> tab(view_of(type, &w.engine));
+    tab->setParentItem(w.content());
+    tab->setSize(size);
+    tab->set_gauge_config(root, "Settings");
+    return tab;
+}
+
 int control_of(const GaugeStyleEditor& e, const std::string& key, std::vector<size_t> path = {}) {
     const auto& list = e.control_list();
     for (size_t i = 0; i < list.size(); ++i)
@@ -703,10 +714,7 @@ private slots:
         const std::vector<QImage> textures = uix::texture_list(random);
         const Json stored = {{"background_encoded_image", style_base64_of(uix::encode_texture(textures[2]).toStdString())}};
         GaugeConfigRef root = make_gauge_config({{"Settings", {{"visual_settings", stored}}}});
-        std::unique_ptr<GaugeStyleCustomizationView> tab(view_of("Digital", &w->engine));
-        tab->setParentItem(w->content());
-        tab->setSize(size);
-        tab->set_gauge_config(root, "Settings");
+        auto tab = placed_view("Digital", *w, size, root);
         tab->open_editor();
         QVERIFY(tab->editor() && tab->dialog());
         QVERIFY(w->exposed());
@@ -1202,10 +1210,7 @@ private slots:
         FakeClock clock;
         auto w = LookWindow::material(size);
         GaugeConfigRef root = make_gauge_config({{"Settings", Json::object()}});
-        std::unique_ptr<GaugeStyleCustomizationView> tab(view_of(type, &w->engine));
-        tab->setParentItem(w->content());
-        tab->setSize(size);
-        tab->set_gauge_config(root, "Settings");
+        auto tab = placed_view(type, *w, size, root);
         tab->open_editor();
         GaugeStyleEditor* e = tab->editor();
         QVERIFY(e && w->exposed());
@@ -1283,10 +1288,7 @@ private slots:
         FakeClock clock;
         auto w = LookWindow::material({1280, 760});
         GaugeConfigRef root = make_gauge_config({{"Settings", Json::object()}});
-        std::unique_ptr<GaugeStyleCustomizationView> tab(view_of("Digital", &w->engine));
-        tab->setParentItem(w->content());
-        tab->setSize({1280, 760});
-        tab->set_gauge_config(root, "Settings");
+        auto tab = placed_view("Digital", *w, QSize{1280, 760}, root);
         tab->open_editor();
         GaugeStyleEditor* e = tab->editor();
         QVERIFY(e && w->exposed());
@@ -1425,10 +1427,7 @@ private slots:
         FakeClock clock;
         auto w = LookWindow::material(size);
         GaugeConfigRef root = make_gauge_config({{"Settings", Json::object()}});
-        std::unique_ptr<GaugeStyleCustomizationView> tab(view_of(type, &w->engine));
-        tab->setParentItem(w->content());
-        tab->setSize(size);
-        tab->set_gauge_config(root, "Settings");
+        auto tab = placed_view(type, *w, size, root);
         PresetsButton* button = tab->presets_button();
         QVERIFY(button);
         QCOMPARE(button->mapping_type(), tab->mapping_type());

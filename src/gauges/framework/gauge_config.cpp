@@ -18,6 +18,15 @@ const Json& config_at(const Json& config, std::initializer_list<const char*> pat
     return *at;
 }
 
+std::optional<std::vector<std::string>> stored_channel_list(const Json& gauge_config) {
+    const Json& stored = config_at(gauge_config, {"Settings", "channel"});
+    if (!stored.is_array()) return std::nullopt;
+    std::vector<std::string> out;
+    for (const Json& c : stored)
+        if (c.is_string()) out.push_back(c.get<std::string>());
+    return out;
+}
+
 std::string config_gauge_type(const Json& config) {
     const Json& type = config_at(config, {"Gauge Type", "gauge"});
     return type.is_string() ? type.get<std::string>() : std::string();

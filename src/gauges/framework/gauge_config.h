@@ -7,6 +7,7 @@
 #include "core/json.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ GaugeConfigRef make_gauge_config(Json config = Json::object());
 
 // The value at the path of keys, or null when a level is missing or not an object.
 const Json& config_at(const Json& config, std::initializer_list<const char*> path);
+
+// The channel list stored in "Settings" -> "channel" (its texts; other entries are skipped), or
+// nothing when the configuration stores no list there.
+std::optional<std::vector<std::string>> stored_channel_list(const Json& gauge_config);
 
 // The configuration's type key ("Gauge Type" -> "gauge"), or empty text when it has none.
 std::string config_gauge_type(const Json& config);

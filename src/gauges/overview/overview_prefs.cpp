@@ -121,13 +121,7 @@ std::vector<std::string> overview_channel_list(const Json& prefs) {
 }
 
 std::vector<std::string> overview_channels(const Json& gauge_config) {
-    const Json& stored = config_at(gauge_config, {"Settings", "channel"});
-    if (stored.is_array()) {
-        std::vector<std::string> out;
-        for (const Json& c : stored)
-            if (c.is_string()) out.push_back(c.get<std::string>());
-        return out;
-    }
+    if (auto stored = stored_channel_list(gauge_config)) return std::move(*stored);
     return overview_channel_list(overview_prefs(gauge_config));
 }
 

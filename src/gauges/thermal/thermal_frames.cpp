@@ -82,13 +82,7 @@ ThermalSettings ThermalSettings::from_config(const Json& gauge_config, const The
 }
 
 std::vector<std::string> thermal_channels(const Json& gauge_config) {
-    const Json& stored = config_at(gauge_config, {"Settings", "channel"});
-    if (stored.is_array()) {
-        std::vector<std::string> out;
-        for (const Json& c : stored)
-            if (c.is_string()) out.push_back(c.get<std::string>());
-        return out;
-    }
+    if (auto stored = stored_channel_list(gauge_config)) return std::move(*stored);
     return ThermalSettings::from_config(gauge_config).layout.channel_names();
 }
 
