@@ -79,6 +79,9 @@ public:
     std::array<QSGGeometryNode*, MAX_LAPS_COUNT> track{};
     std::array<QSGGeometryNode*, MAX_LAPS_COUNT> active{};
     std::array<uix::ArcBuild, MAX_LAPS_COUNT> active_built{};
+    // What each sweep was last built to: its end and colour (a sample moves one lap's end).
+    std::array<double, MAX_LAPS_COUNT> active_end{};
+    std::array<Rgba, MAX_LAPS_COUNT> active_color{};
     // The active arcs' radius and profile, worked out with the style and laps, not per value.
     std::array<double, MAX_LAPS_COUNT> active_radius{};
     std::array<LineProfile, MAX_LAPS_COUNT> active_profile{};
@@ -87,28 +90,40 @@ public:
 
 }  // namespace
 
-// The needles, above the gauge's texts: one turning node per lap over its tinted picture.
-class AnalogNeedleLayer : public QQuickItem {
+// The needles, above the gauge's texts: one turning node per lap over its tinted picture. The
+// layer hosts the look's value texts too, drawn below the needles.
+class AnalogNeedleLayer : public uix::GlyphHost {
 public:
-    explicit AnalogNeedleLayer(AnalogGauge* gauge) : QQuickItem(gauge), gauge_(gauge) {
-        setFlag(ItemHasContents, true);
-        setZ(1000);
+    explicit AnalogNeedleLayer(AnalogGauge* gauge) : uix::GlyphHost(gauge), gauge_(gauge) { setZ(1000); }
+
+    // A needle turned, or their pictures, laps or style changed: drawn at the next sync (which
+    // otherwise redraws only the texts).
+    void needles_changed() {
+        needles_dirty_ = true;
+        update();
     }
 
 protected:
     struct NeedleNode : QSGNode {
         std::array<QSGTransformNode*, MAX_LAPS_COUNT> turn{};
         std::array<QSGSimpleTextureNode*, MAX_LAPS_COUNT> picture{};
+        // The turn each matrix holds: its angle and centre.
+        std::array<double, MAX_LAPS_COUNT> angle{};
+        std::array<QPointF, MAX_LAPS_COUNT> centre{};
     };
 
-    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override {
+    QSGNode* paint_above(QSGNode* old) override {
         auto* root = static_cast<NeedleNode*>(old);
-        if (!root) root = new NeedleNode;
+        // A fresh scene graph (no nodes yet) draws them whatever changed.
+        if (!needles_dirty_ && root) return root;
+        needles_dirty_ = false;
         AnalogGauge& g = *gauge_;
         const bool shown = g.style_.show_needle;
         const size_t laps = shown ? std::min<size_t>(g.laps_.size(), MAX_LAPS_COUNT) : 0;
         const bool textures = g.needle_textures_dirty_;
         g.needle_textures_dirty_ = false;
+        if (!root && laps == 0) return nullptr;
+        if (!root) root = new NeedleNode;
         for (size_t i = 0; i < MAX_LAPS_COUNT; ++i) {
             const bool wanted = i < laps && i < g.needle_texture_images_.size() && !g.needle_texture_images_[i].isNull();
             if (!wanted) {
@@ -120,6 +135,7 @@ protected:
                 }
                 continue;
             }
+            bool fresh = false;
             if (!root->turn[i]) {
                 root->turn[i] = new QSGTransformNode;
                 root->turn[i]->setFlag(QSGNode::OwnedByParent);
@@ -127,24 +143,36 @@ protected:
                 root->picture[i]->setOwnsTexture(true);
                 root->turn[i]->appendChildNode(root->picture[i]);
                 root->appendChildNode(root->turn[i]);
+                fresh = true;
             }
             if (textures || !root->picture[i]->texture()) {
                 root->picture[i]->setTexture(window()->createTextureFromImage(g.needle_texture_images_[i]));
                 root->picture[i]->setFiltering(QSGTexture::Linear);
             }
-            if (root->picture[i]->rect() != g.needle_rect_) root->picture[i]->setRect(g.needle_rect_);
-            QMatrix4x4 m;
+            const QRectF now = root->picture[i]->rect(), want = g.needle_rect_;
+            if (now.x() != want.x() || now.y() != want.y() || now.width() != want.width() || now.height() != want.height())
+                root->picture[i]->setRect(want);
+            // The turn about the dial's centre, written out (a lap whose needle stayed keeps it).
+            const double angle = g.laps_[i].angle;
             const QPointF c = g.frame_.centre;
-            m.translate(float(c.x()), float(c.y()));
-            m.rotate(float(g.laps_[i].angle), 0, 0, 1);
-            m.translate(float(-c.x()), float(-c.y()));
-            if (root->turn[i]->matrix() != m) root->turn[i]->setMatrix(m);
+            if (!fresh && angle == root->angle[i] && c.x() == root->centre[i].x() && c.y() == root->centre[i].y()) continue;
+            root->angle[i] = angle;
+            root->centre[i] = c;
+            const double a = angle * (3.14159265358979323846 / 180.0);
+            const double cs = std::cos(a), sn = std::sin(a), cx = c.x(), cy = c.y();
+            QMatrix4x4 m(float(cs), float(-sn), 0, float(cx - cs * cx + sn * cy),  //
+                         float(sn), float(cs), 0, float(cy - sn * cx - cs * cy),   //
+                         0, 0, 1, 0,                                               //
+                         0, 0, 0, 1);
+            m.optimize();
+            root->turn[i]->setMatrix(m);
         }
         return root;
     }
 
 private:
     AnalogGauge* gauge_;
+    bool needles_dirty_ = true;
 };
 
 AnalogGauge::AnalogGauge(QQuickItem* parent) : BaseGauge(parent) {
@@ -155,6 +183,7 @@ AnalogGauge::AnalogGauge(QQuickItem* parent) : BaseGauge(parent) {
     sweep_timer_.setSingleShot(true);
     connect(&sweep_timer_, &QTimer::timeout, this, [this] { polish(); });
     style_ = AnalogStyle{};
+    alert_on_ = style_.channel_alert_element == "background" ? AlertOn::Background : AlertOn::Nothing;
     needle_image_ = decode_base64_image(style_.needle_encoded_image);
     mark(DirtyStyle | DirtyValues | DirtyTextures);
 }
@@ -219,6 +248,7 @@ void AnalogGauge::update_data_index(const SourceRef& ref, long long index) {
     const double v = lap->data->values[size_t(index)];
     if (v == lap->value) return;
     lap->value = v;
+    lap->text_known = false;
     mark(DirtyValues);
 }
 
@@ -250,6 +280,9 @@ void AnalogGauge::set_style(const AnalogStyle& style) {
     const bool font_changed = style.value_markers_encoded_font != style_.value_markers_encoded_font ||
                               style.assets_md5_hash != style_.assets_md5_hash;
     style_ = style;
+    const std::string& on = style_.channel_alert_element;
+    alert_on_ = on == "needle" ? AlertOn::Needle : on == "sweep" ? AlertOn::Sweep
+              : on == "background" ? AlertOn::Background : AlertOn::Nothing;
     if (needle_changed) needle_image_ = decode_base64_image(style_.needle_encoded_image);
     if (background_changed) background_image_ = decode_base64_image(style_.background_encoded_image);
     if (font_changed) font_digest_.clear();
@@ -292,6 +325,7 @@ void AnalogGauge::set_lap(const SourceRef& ref, double value, const std::string&
         if (legacy_mode_) apply_legacy();
     }
     lap->value = value;
+    lap->text_known = false;
     lap->name = name;
     lap->color = color;
     emit lapsChanged();
@@ -299,8 +333,25 @@ void AnalogGauge::set_lap(const SourceRef& ref, double value, const std::string&
 }
 
 AnalogGauge::Lap* AnalogGauge::find_lap(const SourceRef& ref) {
-    const auto it = std::find_if(laps_.begin(), laps_.end(), [&](const Lap& l) { return l.ref == ref; });
-    return it == laps_.end() ? nullptr : &*it;
+    // The host tells the laps in the order they were added, so the lap after the last one found
+    // is usually the one asked for.
+    const auto same = [](const std::string& a, const std::string& b) {
+        // Lap and session texts are a few characters: compared in line, not through memcmp.
+        if (a.size() != b.size()) return false;
+        const char *p = a.data(), *q = b.data();
+        for (size_t i = 0, n = a.size(); i < n; ++i)
+            if (p[i] != q[i]) return false;
+        return true;
+    };
+    const size_t n = laps_.size();
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = (lap_hint_ + k) % n;
+        if (same(laps_[i].ref.lap, ref.lap) && same(laps_[i].ref.session, ref.session)) {
+            lap_hint_ = i + 1 == n ? 0 : i + 1;
+            return &laps_[i];
+        }
+    }
+    return nullptr;
 }
 
 void AnalogGauge::refresh_alert_color() {
@@ -313,18 +364,26 @@ void AnalogGauge::refresh_alert_color() {
 }
 
 Rgba AnalogGauge::needle_color(size_t i) const {
-    if (style_.channel_alert_element == "needle" && alert_color_) return *alert_color_;
+    if (alert_on_ == AlertOn::Needle && alert_color_) return *alert_color_;
     if (laps_.size() > 1 && i < laps_.size()) return laps_[i].color;
     return style_.needle_color;
 }
 
 Rgba AnalogGauge::sweep_color(size_t i) const {
-    if (style_.channel_alert_element == "sweep" && alert_color_) return *alert_color_;
+    if (alert_on_ == AlertOn::Sweep && alert_color_) return *alert_color_;
     if (laps_.size() > 1 && i < laps_.size()) return laps_[i].color;
     return style_.sweep_line_properties.active;
 }
 
 // ---- the look's values ----
+
+uix::GlyphHost* AnalogGauge::text_host() const { return needles_; }
+
+QStringList AnalogGauge::value_texts() const {
+    QStringList out;
+    for (size_t i = 0; i < laps_.size() && i < lap_feeds_.size(); ++i) out << lap_feeds_[i]->text();
+    return out;
+}
 
 uix::GlyphFeed* AnalogGauge::lap_value_feed(int i) const {
     return i >= 0 && size_t(i) < lap_feeds_.size() ? lap_feeds_[size_t(i)] : nullptr;
@@ -436,7 +495,7 @@ void AnalogGauge::rebuild_textures() {
     if (background_image_.isNull()) {
         background_texture_image_ = QImage();
     } else {
-        const Rgba tint = style_.channel_alert_element == "background" && alert_color_ ? *alert_color_ : style_.background_color;
+        const Rgba tint = alert_on_ == AlertOn::Background && alert_color_ ? *alert_color_ : style_.background_color;
         background_texture_image_ = tinted(scaled_to_fit(background_image_, size), tint);
     }
     needle_texture_images_.clear();
@@ -458,14 +517,14 @@ void AnalogGauge::updatePolish() {
         emit styleChanged();
     }
     if (dirty & DirtyLaps) emit lapsChanged();
-    bool sweep_moved = false;
+    bool turned = false;
     if (dirty & (DirtyValues | DirtyStyle)) {
         for (Lap& l : laps_) {
             const double a = analog_needle_angle(style_, ticks_, scale_, l.value);
-            if (a != l.angle) sweep_moved = true;
+            if (a != l.angle) turned = true;
             l.angle = a;
         }
-        refresh_value_texts();
+        refresh_value_texts(dirty & (DirtyStyle | DirtyLaps));
     }
     if (dirty & (DirtyTextures | DirtyLaps | DirtyStyle)) {
         if (dirty & DirtyTextures || needle_texture_images_.size() != laps_.size()) {
@@ -475,48 +534,58 @@ void AnalogGauge::updatePolish() {
         }
     }
     sync_dirty_ |= dirty & (DirtyStyle | DirtyLaps);
-    if (sweep_moved || (dirty & DirtyStyle)) {
-        // A moving sweep end is redrawn at most ANALOG_SWEEP_INTERVAL apart; the needles turn at once.
+    if (turned && style_.show_sweep_line_drawing) sweep_behind_ = true;
+    if (sweep_behind_ || (dirty & DirtyStyle)) {
+        // A moving sweep end is redrawn at most ANALOG_SWEEP_INTERVAL apart, and catches up with
+        // the needles at the end of the wait; the needles turn at once.
         const double since = sweep_clock_.elapsed() / 1000.0;
         if ((dirty & DirtyStyle) || since >= ANALOG_SWEEP_INTERVAL) {
             sync_dirty_ |= DirtyValues;
+            sweep_behind_ = false;
             sweep_clock_.restart();
         } else if (!sweep_timer_.isActive()) {
-            dirty_ |= DirtyValues;
             sweep_timer_.start(int(std::ceil((ANALOG_SWEEP_INTERVAL - since) * 1000)));
         }
     }
     // Only what changed is drawn again: the dial when its nodes have work, the needles when one
-    // turned or their pictures, laps or style changed.
+    // turned or their pictures, laps or style changed (the value texts ask their host themselves).
     if (sync_dirty_) update();
-    if (sweep_moved || (dirty & ~unsigned(DirtyValues))) needles_->update();
+    if (dirty & (DirtyStyle | DirtyLaps)) needles_->place_texts();
+    if ((turned && style_.show_needle) || (dirty & ~unsigned(DirtyValues))) needles_->needles_changed();
 }
 
-void AnalogGauge::refresh_value_texts() {
-    // A text is made into a QString, and handed to its glyph text, only when it changed.
+void AnalogGauge::refresh_value_texts(bool all) {
+    // Only a lap whose value changed is formatted, into a buffer; its text reaches the glyph
+    // text only when it changed.
     const ValueFormatter& f = value_formatter;
     const size_t n = laps_.size();
     const bool fresh = shown_texts_.size() != n;
     bool changed = fresh;
     shown_texts_.resize(n);
-    value_texts_.resize(qsizetype(n));
+    char buf[FORMAT_FIXED_CAPACITY];
     for (size_t i = 0; i < n; ++i) {
-        std::string t = f ? f(laps_[i].value) : format_fixed(laps_[i].value, precision());
-        if (!fresh && t == shown_texts_[i]) continue;
-        shown_texts_[i] = std::move(t);
-        const QString text = QString::fromStdString(shown_texts_[i]);
-        value_texts_[qsizetype(i)] = text;
-        if (i < lap_feeds_.size()) lap_feeds_[i]->set_text(text);
+        Lap& lap = laps_[i];
+        if (!fresh && !all && lap.text_known) continue;
+        lap.text_known = true;
+        const size_t len = f ? f.write(lap.value, buf, sizeof buf) : format_fixed_to(buf, lap.value, precision());
+        // A text longer than the buffer (only a formatter of its own makes one) is made as a string.
+        const std::string longer = len > sizeof buf ? f(lap.value) : std::string();
+        const std::string_view text = len > sizeof buf ? std::string_view(longer) : std::string_view(buf, len);
+        if (!fresh && text == shown_texts_[i]) continue;
+        shown_texts_[i].assign(text);
+        if (i < lap_feeds_.size()) lap_feeds_[i]->set_utf8(text);
         changed = true;
     }
     if (changed)
         for (size_t i = n; i < lap_feeds_.size(); ++i) lap_feeds_[i]->set_text(QString());
-    const std::string central = analog_central_text(shown_texts_, style_.show_central_value_label);
-    if (central != shown_central_) {
-        shown_central_ = central;
-        central_text_ = QString::fromStdString(central);
-        central_feed_->set_text(central_text_);
-        emit central_textChanged();
+    if (changed || !central_known_) {
+        central_known_ = true;
+        const std::string central = analog_central_text(shown_texts_, style_.show_central_value_label);
+        if (central != shown_central_) {
+            shown_central_ = central;
+            central_feed_->set_utf8(central);
+            emit central_textChanged();
+        }
     }
     if (changed) emit value_textsChanged();
 }
@@ -535,7 +604,7 @@ QSGNode* AnalogGauge::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
 
     if (dirty & (DirtyStyle | DirtyTextures)) {
         const double a0 = style_.angle_start - style_.extra_angle, a1 = style_.angle_end + style_.extra_angle;
-        const Rgba fill = style_.channel_alert_element == "background" && alert_color_ ? *alert_color_ : style_.background_color;
+        const Rgba fill = alert_on_ == AlertOn::Background && alert_color_ ? *alert_color_ : style_.background_color;
         if (!background_texture_image_.isNull()) {
             clear_geometry(root->background);
             if (dirty & DirtyTextures) {
@@ -590,14 +659,22 @@ QSGNode* AnalogGauge::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         root->active_shape_known = true;
     }
     if (dirty & (DirtyStyle | DirtyValues | DirtyTextures)) {
+        const bool reshaped = dirty & (DirtyStyle | DirtyTextures | DirtyLaps);
         for (size_t i = 0; i < MAX_LAPS_COUNT; ++i) {
             if (!style_.show_sweep_line_drawing || i >= laps) {
                 clear_geometry(root->active[i]);
                 root->active_built[i].segments = 0;
                 continue;
             }
+            // A lap whose end and colour stayed keeps its sweep unless its shape may have changed.
+            const Rgba color = sweep_color(i);
+            if (!reshaped && root->active_built[i].capacity > 0 && root->active_end[i] == laps_[i].angle &&
+                root->active_color[i] == color)
+                continue;
             build_sweep(root->active[i], frame_, root->active_radius[i], style_.angle_start, laps_[i].angle,
-                        style_.angle_end, root->active_profile[i], sweep_color(i), root->active_built[i]);
+                        style_.angle_end, root->active_profile[i], color, root->active_built[i]);
+            root->active_end[i] = laps_[i].angle;
+            root->active_color[i] = color;
         }
     }
     sync_dirty_ = 0;

@@ -6,8 +6,11 @@
 //
 // The dial, ticks and arcs are scene-graph geometry kept across frames; the needles sit in a
 // layer of their own above the texts and turn by a transform, so a live sample changes one
-// matrix per lap. Texts are the look's (AnalogGauge.qml), fed by the properties below. Cursor
-// moves of one frame are folded into one polish.
+// matrix per lap that moved. Texts are the look's (AnalogGauge.qml), fed by the properties below;
+// the value texts, which change with every sample, are drawn by the needle layer (their host,
+// below the needles), so a sample redraws that one item and, when a sweep moved, the dial.
+// Cursor moves of one frame are folded into one polish, and only the laps whose value changed
+// are formatted and drawn again.
 
 #include "gauges/analog/analog_layout.h"
 #include "gauges/analog/analog_style.h"
@@ -53,6 +56,8 @@ class AnalogGauge : public velmor::gauges::BaseGauge {
     Q_PROPERTY(QStringList value_texts READ value_texts NOTIFY value_textsChanged)
     // The same texts for the look's glyph texts, which follow them without a binding.
     Q_PROPERTY(velmor::uix::GlyphFeed* central_feed READ central_feed CONSTANT)
+    // What draws the value texts (the needle layer): the look places them on it.
+    Q_PROPERTY(velmor::uix::GlyphHost* text_host READ text_host CONSTANT)
     Q_PROPERTY(QString name_text READ name_text NOTIFY styleChanged)
     Q_PROPERTY(QString multiplier_text READ multiplier_text NOTIFY styleChanged)
     Q_PROPERTY(double name_px READ name_px NOTIFY styleChanged)
@@ -89,6 +94,8 @@ public:
         Rgba color{1, 1, 1, 1};
         ChannelDataPtr data;
         double angle = 0;
+        // Whether the shown text is value's (false: to be formatted at the next polish).
+        bool text_known = false;
     };
     const std::vector<Lap>& laps() const { return laps_; }
     const std::string& channel_name() const { return channel_name_; }
@@ -118,9 +125,10 @@ public:
     double value_line_height() const;
     QColor value_color() const;
     QPointF value_offset() const;
-    QString central_text() const { return central_text_; }
-    QStringList value_texts() const { return value_texts_; }
+    QString central_text() const { return central_feed_->text(); }
+    QStringList value_texts() const;
     uix::GlyphFeed* central_feed() const { return central_feed_; }
+    uix::GlyphHost* text_host() const;
     // Lap i's value text (empty past the laps shown).
     Q_INVOKABLE velmor::uix::GlyphFeed* lap_value_feed(int i) const;
     QString name_text() const;
@@ -155,9 +163,11 @@ private:
     void refresh_alert_color();
     void rebuild_layout();
     void rebuild_textures();
-    void refresh_value_texts();
+    void refresh_value_texts(bool all);
     void resolve_font();
     Lap* find_lap(const SourceRef& ref);
+    // Which element the alert colour paints, read from the style once.
+    enum class AlertOn { Nothing, Needle, Sweep, Background };
 
     AnalogStyle style_;
     bool legacy_mode_ = false;
@@ -165,15 +175,16 @@ private:
     std::string channel_name_, channel_unit_;
     AnalogScale scale_;
     std::optional<Rgba> alert_color_;
+    AlertOn alert_on_ = AlertOn::Nothing;
+    size_t lap_hint_ = 0;  // where find_lap looks first: the lap after the last one found
 
     uix::DialFrame frame_;
     AnalogTicks ticks_;
     QVariantList tick_labels_;
-    QString central_text_;
-    QStringList value_texts_;
     // The texts as the formatter gave them, to tell a changed one without making a QString.
     std::vector<std::string> shown_texts_;
     std::string shown_central_;
+    bool central_known_ = false;
     uix::GlyphFeed* central_feed_ = nullptr;
     std::array<uix::GlyphFeed*, MAX_LAPS_COUNT> lap_feeds_{};
     QString font_family_ = QStringLiteral("Roboto");
@@ -190,6 +201,7 @@ private:
     std::shared_ptr<ClockEvent> resize_trigger_;
     QElapsedTimer sweep_clock_;
     QTimer sweep_timer_;
+    bool sweep_behind_ = false;  // a sweep's end waits for the next redraw
 
     AnalogNeedleLayer* needles_ = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace velmor::gauges {
 
@@ -70,32 +71,68 @@ GaugeOverrides select_overrides(const Json& config, const ChannelData& data, con
     return o;
 }
 
-std::string format_fixed(double value, int precision) {
-    if (!std::isfinite(value)) return "---";
+size_t format_fixed_to(char* out, double value, int precision) {
+    if (!std::isfinite(value)) {
+        std::memcpy(out, "---", 3);
+        return 3;
+    }
     precision = std::clamp(precision, 0, 15);
     // A whole number below 2^53 is exact as an integer; nearbyint rounds a tie to even, as the
     // general path does (the live page's usual case, at a fraction of its cost).
     if (precision == 0 && std::abs(value) < 9007199254740992.0) {
-        char buf[24];
-        const auto end = std::to_chars(buf, buf + sizeof buf, (long long)std::nearbyint(value));
-        return std::string(buf, end.ptr);
+        const auto end = std::to_chars(out, out + 24, (long long)std::nearbyint(value));
+        return size_t(end.ptr - out);
     }
     // to_chars rounds as printf does, at a fraction of its cost (it runs per value and sample).
-    char buf[400];
-    const auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, precision);
-    std::string s(buf, end.ec == std::errc() ? end.ptr : buf);
+    const auto end = std::to_chars(out, out + FORMAT_FIXED_CAPACITY, value, std::chars_format::fixed, precision);
+    if (end.ec != std::errc()) return 0;
+    size_t n = size_t(end.ptr - out);
     // "-0", "-0.00": a value that rounds to zero has no sign.
-    if (s[0] == '-' && s.find_first_not_of("0.", 1) == std::string::npos) s.erase(0, 1);
-    return s;
+    if (n > 1 && out[0] == '-' && std::all_of(out + 1, out + n, [](char c) { return c == '0' || c == '.'; })) {
+        std::memmove(out, out + 1, n - 1);
+        --n;
+    }
+    return n;
+}
+
+std::string format_fixed(double value, int precision) {
+    char buf[FORMAT_FIXED_CAPACITY];
+    return std::string(buf, format_fixed_to(buf, value, precision));
+}
+
+ValueFormatter ValueFormatter::of_kind(Kind kind, int precision) {
+    ValueFormatter f;
+    f.kind_ = kind == Custom ? Empty : kind;
+    f.precision_ = precision;
+    return f;
+}
+
+std::string ValueFormatter::operator()(double v) const {
+    switch (kind_) {
+    case Empty: return {};
+    case Fixed: return format_fixed(v, precision_);
+    case LapTime: return format_laptime(v);
+    case ClockTime: return format_utc_millis(v);
+    case Hidden: return "---";
+    case Custom: return custom_(v);
+    }
+    return {};
+}
+
+size_t ValueFormatter::write(double v, char* out, size_t room) const {
+    if (kind_ == Fixed && room >= FORMAT_FIXED_CAPACITY) return format_fixed_to(out, v, precision_);
+    const std::string s = (*this)(v);
+    if (s.size() <= room) std::memcpy(out, s.data(), s.size());
+    return s.size();
 }
 
 ValueFormatter get_value_formatter(const SystemChannels* catalogue, const std::string& channel, int precision) {
     const int type = catalogue ? catalogue->find_channel_meta(channel).type : SystemChannels::CHANNEL_TYPE_UNKNOWN;
     switch (type) {
-    case SystemChannels::CHANNEL_TYPE_TIME: return [](double v) { return format_laptime(v); };
-    case SystemChannels::CHANNEL_TYPE_UTC: return [](double v) { return format_utc_millis(v); };
-    case SystemChannels::CHANNEL_TYPE_GPS: return [](double) { return std::string("---"); };
-    default: return [precision](double v) { return format_fixed(v, precision); };
+    case SystemChannels::CHANNEL_TYPE_TIME: return ValueFormatter::of_kind(ValueFormatter::LapTime);
+    case SystemChannels::CHANNEL_TYPE_UTC: return ValueFormatter::of_kind(ValueFormatter::ClockTime);
+    case SystemChannels::CHANNEL_TYPE_GPS: return ValueFormatter::of_kind(ValueFormatter::Hidden);
+    default: return ValueFormatter::of_kind(ValueFormatter::Fixed, precision);
     }
 }
 

@@ -6,7 +6,8 @@ import Velmor.Uix.Impl as U
 // The analog dial's texts: tick labels, the central value (one lap: its value; more: a value and
 // a lap name per lap in the lap's colour) and the channel name with the multiplier line. The
 // dial, ticks, arcs and needles are drawn by the gauge itself; the values, which change with
-// every sample, are glyph texts, the labels Text.
+// every sample, are glyph texts drawn by the gauge's needle layer (their host, below the
+// needles), the labels Text.
 T.AnalogGauge {
     id: gauge
 
@@ -34,6 +35,7 @@ T.AnalogGauge {
 
     U.GlyphText {
         objectName: "value"
+        host: gauge.text_host
         visible: gauge.laps_count <= 1
         x: gauge.textX(gauge.value_offset, width)
         y: gauge.textY(gauge.value_offset, height)
@@ -57,6 +59,7 @@ T.AnalogGauge {
                 id: lapText
                 required property int index
                 U.GlyphText {
+                    host: gauge.text_host
                     feed: gauge.lap_value_feed(lapText.index)
                     line_height: gauge.value_line_height
                     color: gauge.lap_colors[lapText.index] ?? "white"

@@ -8,18 +8,27 @@
 
 namespace velmor::uix {
 
+namespace {
+
+// Exactly the same point (Qt's comparison is fuzzy, and out of line).
+bool glyph_same(QPointF a, QPointF b) { return a.x() == b.x() && a.y() == b.y(); }
+
+}  // namespace
+
 // ---- layout ----
 
-void GlyphLayout::set_text(const QString& text, GlyphAtlas& atlas, const Box& box) {
-    quads_.clear();
-    quads_.reserve(size_t(text.size()));
-    double pen = 0;
-    for (QChar c : text) {
-        const GlyphAtlas::Glyph& g = atlas.glyph(c);
-        quads_.push_back(Quad{.c = c, .pen = QPointF(pen, 0), .box = g.box, .cell = g.cell});
-        pen += g.advance;
+void GlyphLayout::set_text(QStringView text, GlyphAtlas& atlas, const Box& box) {
+    const size_t n = size_t(text.size());
+    // The glyphs first (a value holds a few), for the advance that places them.
+    const GlyphAtlas::Glyph* glyphs_of[32];
+    std::vector<const GlyphAtlas::Glyph*> more;
+    const GlyphAtlas::Glyph** glyphs = n <= 32 ? glyphs_of : (more.resize(n), more.data());
+    double advance = 0;
+    for (size_t i = 0; i < n; ++i) {
+        glyphs[i] = &atlas.glyph(text[qsizetype(i)]);
+        advance += glyphs[i]->advance;
     }
-    advance_ = pen;
+    advance_ = advance;
     // A Text's line: the font's line rounded up; a proportional line height below one keeps
     // about the whole line for a single line of text, as Text does.
     const double line = std::ceil(atlas.line_height());
@@ -32,19 +41,32 @@ void GlyphLayout::set_text(const QString& text, GlyphAtlas& atlas, const Box& bo
     if (box.vertical & Qt::AlignVCenter) y = (box.size.height() - height_) / 2;
     else if (box.vertical & Qt::AlignBottom) y = box.size.height() - height_;
     const double baseline = y + atlas.ascent() + (lh > 1 ? line * (lh - 1) : 0);
-    for (Quad& q : quads_) q.pen += QPointF(x, baseline);
 
-    if (quads_.size() > slots_.size()) {
-        slots_.resize(quads_.size());
-        dirty_.resize(quads_.size(), true);
+    quads_.resize(n);
+    if (n > slots_.size()) {
+        slots_.resize(n);
+        dirty_.resize(n, true);
     }
-    for (size_t i = 0; i < slots_.size(); ++i) {
-        const Quad next = i < quads_.size() ? quads_[i] : Quad{};
-        if (!(slots_[i] == next)) {
-            slots_[i] = next;
+    double pen = 0;
+    for (size_t i = 0; i < n; ++i) {
+        Quad& q = quads_[i];
+        q.c = text[qsizetype(i)];
+        // The same sum as the pen advanced glyph by glyph, then moved into the box.
+        q.pen = QPointF(pen, 0) + QPointF(x, baseline);
+        q.box = glyphs[i]->box;
+        q.cell = glyphs[i]->cell;
+        pen += glyphs[i]->advance;
+        if (!(slots_[i] == q)) {
+            slots_[i] = q;
             dirty_[i] = true;
         }
     }
+    static const Quad empty{};
+    for (size_t i = n; i < slots_.size(); ++i)
+        if (!(slots_[i] == empty)) {
+            slots_[i] = empty;
+            dirty_[i] = true;
+        }
 }
 
 std::vector<int> GlyphLayout::changed_slots() const {
@@ -64,14 +86,15 @@ const GlyphLayout::Vertex* GlyphLayout::slot_vertices(const QSGGeometry* geometr
     return geometry->vertexDataAsTexturedPoint2D() + 4 * i;
 }
 
-bool GlyphLayout::sync(QSGGeometry* geometry, QSize atlas_size, QPointF scene, double dpr, bool snap) {
+bool GlyphLayout::sync(QSGGeometry* geometry, QSize atlas_size, QPointF scene, double dpr, bool snap, QPointF origin) {
     const int n = capacity();
-    bool all = geometry->vertexCount() != 4 * n || atlas_size != synced_atlas_size_ || snap != synced_snap_;
+    bool all = geometry->vertexCount() != 4 * n || atlas_size != synced_atlas_size_ || snap != synced_snap_ ||
+               !glyph_same(origin, synced_origin_);
     // Only the fraction of a pixel matters to the rounding.
     const QPointF fraction = snap ? QPointF(scene.x() * dpr - std::floor(scene.x() * dpr),
                                             scene.y() * dpr - std::floor(scene.y() * dpr))
                                   : QPointF();
-    if (snap && fraction != synced_scene_) all = true;
+    if (snap && !glyph_same(fraction, synced_scene_)) all = true;
     if (geometry->vertexCount() != 4 * n) {
         geometry->allocate(4 * n, 6 * n);
         quint16* idx = geometry->indexDataAsUShort();
@@ -84,7 +107,9 @@ bool GlyphLayout::sync(QSGGeometry* geometry, QSize atlas_size, QPointF scene, d
     synced_atlas_size_ = atlas_size;
     synced_scene_ = fraction;
     synced_snap_ = snap;
+    synced_origin_ = origin;
     const double aw = std::max(1, atlas_size.width()), ah = std::max(1, atlas_size.height());
+    const double fx = fraction.x(), fy = fraction.y();
     Vertex* v = geometry->vertexDataAsTexturedPoint2D();
     bool wrote = false;
     for (int i = 0; i < n; ++i) {
@@ -97,26 +122,26 @@ bool GlyphLayout::sync(QSGGeometry* geometry, QSize atlas_size, QPointF scene, d
             for (int k = 0; k < 4; ++k) q[k].set(0, 0, 0, 0);
             continue;
         }
-        QPointF pen = s.pen;
+        double px = s.pen.x(), py = s.pen.y();
         if (snap) {
             // The pen on a whole device pixel of the scene.
-            pen.setX((std::round((fraction.x() + pen.x() * dpr)) - fraction.x()) / dpr);
-            pen.setY((std::round((fraction.y() + pen.y() * dpr)) - fraction.y()) / dpr);
+            px = (std::round(fx + px * dpr) - fx) / dpr;
+            py = (std::round(fy + py * dpr) - fy) / dpr;
         }
-        const QRectF r = s.box.translated(pen);
-        const double u0 = s.cell.x() / aw, v0 = s.cell.y() / ah;
-        const double u1 = (s.cell.x() + s.cell.width()) / aw, v1 = (s.cell.y() + s.cell.height()) / ah;
-        q[0].set(float(r.left()), float(r.top()), float(u0), float(v0));
-        q[1].set(float(r.right()), float(r.top()), float(u1), float(v0));
-        q[2].set(float(r.right()), float(r.bottom()), float(u1), float(v1));
-        q[3].set(float(r.left()), float(r.bottom()), float(u0), float(v1));
+        const double left = s.box.x() + (px + origin.x()), top = s.box.y() + (py + origin.y());
+        const float x0 = float(left), y0 = float(top);
+        const float x1 = float(left + s.box.width()), y1 = float(top + s.box.height());
+        const float u0 = float(s.cell.x() / aw), v0 = float(s.cell.y() / ah);
+        const float u1 = float((s.cell.x() + s.cell.width()) / aw), v1 = float((s.cell.y() + s.cell.height()) / ah);
+        q[0] = {x0, y0, u0, v0};
+        q[1] = {x1, y0, u1, v0};
+        q[2] = {x1, y1, u1, v1};
+        q[3] = {x0, y1, u0, v1};
     }
     return wrote;
 }
 
 // ---- item ----
-
-namespace {
 
 class GlyphTextNode : public QSGGeometryNode {
 public:
@@ -138,11 +163,62 @@ public:
     QSGTexture* texture = nullptr;
 };
 
+namespace {
+
+// Writes an ASCII text into held (its own buffer, kept when large enough) unless it holds it
+// already; false for the same text or one that is not ASCII.
+bool glyph_copy_ascii(QString& held, std::string_view text, bool* same) {
+    *same = false;
+    for (char c : text)
+        if (uchar(c) >= 0x80) return false;
+    const qsizetype n = qsizetype(text.size());
+    if (held.size() == n) {
+        const QChar* h = held.constData();
+        qsizetype i = 0;
+        while (i < n && h[i].unicode() == char16_t(uchar(text[size_t(i)]))) ++i;
+        if (i == n) {
+            *same = true;
+            return true;
+        }
+    }
+    held.resize(n);
+    QChar* d = held.data();
+    for (qsizetype i = 0; i < n; ++i) d[i] = QChar(char16_t(uchar(text[size_t(i)])));
+    return true;
+}
+
+// The text copied into held's own buffer (no sharing, so the next copy reuses it).
+void glyph_copy(QString& held, QStringView text) {
+    held.resize(text.size());
+    std::copy(text.begin(), text.end(), held.data());
+}
+
 }  // namespace
+
+GlyphFeed::~GlyphFeed() {
+    for (GlyphText* t : readers_) t->feed_ = nullptr;
+}
 
 void GlyphFeed::set_text(const QString& text) {
     if (text == text_) return;
-    text_ = text;
+    glyph_copy(text_, text);
+    changed();
+}
+
+void GlyphFeed::set_utf8(std::string_view text) {
+    bool same = false;
+    if (!glyph_copy_ascii(text_, text, &same)) {
+        const QString t = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        if (t == text_) return;
+        text_ = t;
+    } else if (same) {
+        return;
+    }
+    changed();
+}
+
+void GlyphFeed::changed() {
+    for (GlyphText* t : readers_) t->take_feed_text();
     emit textChanged();
 }
 
@@ -151,7 +227,10 @@ GlyphText::GlyphText(QQuickItem* parent) : QQuickItem(parent) {
     take_atlas();
 }
 
-GlyphText::~GlyphText() = default;
+GlyphText::~GlyphText() {
+    if (feed_) std::erase(feed_->readers_, this);
+    if (host_) host_->detach(this);
+}
 
 void GlyphText::set_text(const QString& text) {
     if (text == text_) return;
@@ -160,17 +239,36 @@ void GlyphText::set_text(const QString& text) {
     emit textChanged();
 }
 
+void GlyphText::show(QStringView text) {
+    if (text == QStringView(text_)) return;
+    glyph_copy(text_, text);
+    relayout();
+    emit textChanged();
+}
+
+void GlyphText::take_feed_text() {
+    if (feed_) show(feed_->text());
+}
+
 void GlyphText::set_feed(GlyphFeed* feed) {
     if (feed == feed_) return;
-    disconnect(feed_link_);
+    if (feed_) std::erase(feed_->readers_, this);
     feed_ = feed;
     if (feed) {
-        feed_link_ = connect(feed, &GlyphFeed::textChanged, this, [this] {
-            if (feed_) set_text(feed_->text());
-        });
-        set_text(feed->text());
+        feed->readers_.push_back(this);
+        show(feed->text());
     }
     emit feedChanged();
+}
+
+void GlyphText::set_host(GlyphHost* host) {
+    if (host == host_) return;
+    if (host_) host_->detach(this);
+    host_ = host;
+    if (host) host->attach(this);
+    // Its own node (if any) is emptied at the next sync, or drawn again.
+    update();
+    emit hostChanged();
 }
 
 void GlyphText::set_font(const QFont& font) {
@@ -222,34 +320,36 @@ void GlyphText::componentComplete() {
 void GlyphText::relayout() {
     // Bindings made at creation (a size that follows the item's own height) settle first.
     if (!isComponentComplete()) return;
-    box_.size = size();
+    box_.size = QSizeF(width(), height());
+    const double advance = layout_.advance(), line = layout_.height();
     layout_.set_text(text_, *atlas_, box_);
     // The implicit size first: a width that follows it changes the box, laid out once more.
-    setImplicitSize(layout_.advance(), layout_.height());
-    if (box_.size != size()) {
-        box_.size = size();
+    if (layout_.advance() != advance || layout_.height() != line) setImplicitSize(layout_.advance(), layout_.height());
+    if (box_.size.width() != width() || box_.size.height() != height()) {
+        box_.size = QSizeF(width(), height());
         layout_.set_text(text_, *atlas_, box_);
     }
-    update();
+    if (host_) host_->text_changed(this, layout_.advance() != advance || layout_.height() != line);
+    else update();
 }
 
 void GlyphText::geometryChange(const QRectF& now, const QRectF& before) {
     QQuickItem::geometryChange(now, before);
     if (now.size() != before.size() && now.size() != box_.size) relayout();
-    // A move changes the pixel rounding.
-    else if (now.topLeft() != before.topLeft()) update();
+    // A move changes the pixel rounding (and a hosted text's place).
+    else if (now.topLeft() != before.topLeft()) {
+        if (host_) host_->text_changed(this, true);
+        else update();
+    }
 }
 
 void GlyphText::itemChange(ItemChange change, const ItemChangeData& data) {
     QQuickItem::itemChange(change, data);
     if (change == ItemSceneChange) update();
+    if (host_ && (change == ItemVisibleHasChanged || change == ItemParentHasChanged)) host_->text_changed(this, true);
 }
 
-QSGNode* GlyphText::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
-    auto* node = static_cast<GlyphTextNode*>(old);
-    if (text_.isEmpty() && !node) return nullptr;
-    if (!node) node = new GlyphTextNode;
-    QQuickWindow* w = window();
+bool GlyphText::sync_node(GlyphTextNode* node, QQuickWindow* w, QPointF scene, double dpr, bool snap, QPointF origin) {
     // The window's upload is looked up only when the atlas or its image changed.
     QSGTexture* texture = node->texture;
     if (node->atlas != atlas_->serial() || node->generation != atlas_->generation()) {
@@ -263,16 +363,188 @@ QSGNode* GlyphText::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         node->opaque.setTexture(texture);
         node->markDirty(QSGNode::DirtyMaterial);
     }
+    if (!layout_.sync(node->geometry(), texture ? texture->textureSize() : QSize(), scene, dpr, snap, origin)) return false;
+    node->markDirty(QSGNode::DirtyGeometry);
+    return true;
+}
+
+namespace {
+
+// Whether t moves only (no turn, scale or projection).
+bool glyph_only_moves(const QTransform& t) {
+    return t.m11() == 1 && t.m12() == 0 && t.m21() == 0 && t.m22() == 1 && t.m13() == 0 && t.m23() == 0 && t.m33() == 1;
+}
+
+}  // namespace
+
+QSGNode* GlyphText::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    auto* node = static_cast<GlyphTextNode*>(old);
+    if (host_) {
+        // Its host draws it: its own node (from before the host) draws nothing.
+        if (node && node->geometry()->vertexCount() > 0) {
+            node->geometry()->allocate(0, 0);
+            node->markDirty(QSGNode::DirtyGeometry);
+        }
+        return node;
+    }
+    if (text_.isEmpty() && !node) return nullptr;
+    if (!node) node = new GlyphTextNode;
+    QQuickWindow* w = window();
     // Pixel rounding where the item is only moved (not turned or scaled) into the scene; the
     // item's transform to the scene is worked out once (each mapToScene walks the parents).
     const QTransform t = itemTransform(nullptr, nullptr);
-    const QPointF o(t.dx(), t.dy());
-    const bool snap = t.m11() == 1 && t.m12() == 0 && t.m21() == 0 && t.m22() == 1 && t.m13() == 0 && t.m23() == 0 &&
-                      t.m33() == 1;
     const double dpr = w ? w->effectiveDevicePixelRatio() : 1.0;
-    if (layout_.sync(node->geometry(), texture ? texture->textureSize() : QSize(), o, dpr, snap))
-        node->markDirty(QSGNode::DirtyGeometry);
+    sync_node(node, w, QPointF(t.dx(), t.dy()), dpr, glyph_only_moves(t), QPointF());
     return node;
+}
+
+// ---- host ----
+
+namespace {
+
+// The host's nodes: one per text, in the texts' order, then what the subclass draws above them.
+class GlyphHostNode : public QSGNode {
+public:
+    std::vector<GlyphTextNode*> texts;
+    std::vector<QPointF> origins;
+    QSGNode* above = nullptr;
+    QQuickWindow* window = nullptr;  // its texts' textures are this window's
+    QPointF scene{-1e9, -1e9};       // where the host sat in the scene at the last sync
+    bool snap = false;
+};
+
+// Where text's origin sits in host's frame: the positions of the items between the text and the
+// host's parent; false when the walk does not meet it or passes a turned or scaled item.
+bool glyph_place_in(const QQuickItem* text, const QQuickItem* host, QPointF* at) {
+    const QQuickItem* common = host->parentItem();
+    QPointF p;
+    for (const QQuickItem* i = text; i; i = i->parentItem()) {
+        if (i == common) {
+            *at = p - host->position();
+            return true;
+        }
+        if (i->scale() != 1 || i->rotation() != 0) return false;
+        p += i->position();
+    }
+    return false;
+}
+
+}  // namespace
+
+GlyphHost::GlyphHost(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
+
+GlyphHost::~GlyphHost() {
+    for (GlyphText* t : texts_) {
+        t->host_ = nullptr;
+        t->update();
+    }
+}
+
+void GlyphHost::place_texts() {
+    place_all_ = true;
+    update();
+}
+
+void GlyphHost::attach(GlyphText* text) {
+    texts_.push_back(text);
+    dirty_.push_back(true);
+    texts_changed_ = true;
+    place_all_ = true;
+    update();
+}
+
+void GlyphHost::detach(GlyphText* text) {
+    const auto it = std::find(texts_.begin(), texts_.end(), text);
+    if (it == texts_.end()) return;
+    dirty_.erase(dirty_.begin() + (it - texts_.begin()));
+    texts_.erase(it);
+    texts_changed_ = true;
+    update();
+}
+
+void GlyphHost::text_changed(GlyphText* text, bool moved) {
+    if (moved) place_all_ = true;
+    // The hosts of a look hold a few texts: a walk is cheaper than a map.
+    for (size_t i = 0; i < texts_.size(); ++i)
+        if (texts_[i] == text) dirty_[i] = true;
+    update();
+}
+
+QSGNode* GlyphHost::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    auto* root = static_cast<GlyphHostNode*>(old);
+    if (!root) root = new GlyphHostNode;
+    QQuickWindow* w = window();
+    if (texts_changed_ || root->texts.size() != texts_.size()) {
+        // The texts came or went: their nodes are made again (each rewritten whole).
+        for (GlyphTextNode* n : root->texts) {
+            root->removeChildNode(n);
+            delete n;
+        }
+        root->texts.clear();
+        for (size_t i = 0; i < texts_.size(); ++i) {
+            auto* n = new GlyphTextNode;
+            n->setFlag(QSGNode::OwnedByParent);
+            if (root->above) root->insertChildNodeBefore(n, root->above);
+            else root->appendChildNode(n);
+            root->texts.push_back(n);
+        }
+        root->origins.assign(texts_.size(), QPointF());
+        texts_changed_ = false;
+        place_all_ = true;
+    }
+    const bool place = place_all_;
+    place_all_ = false;
+    const bool window_changed = root->window != w;
+    root->window = w;
+    // The host's place in the scene, once for all its texts: the sum of the positions up the
+    // items when none of them turns or scales, else its whole transform.
+    QPointF scene;
+    bool snap = true;
+    for (const QQuickItem* i = this; i; i = i->parentItem()) {
+        if (i->scale() != 1 || i->rotation() != 0) {
+            const QTransform t = itemTransform(nullptr, nullptr);
+            snap = glyph_only_moves(t);
+            scene = QPointF(t.dx(), t.dy());
+            break;
+        }
+        scene += i->position();
+    }
+    const double dpr = w ? w->effectiveDevicePixelRatio() : 1.0;
+    // The host's place in the scene decides the pixel rounding of every text.
+    const bool moved = !glyph_same(scene, root->scene) || snap != root->snap;
+    root->scene = scene;
+    root->snap = snap;
+    for (size_t i = 0; i < texts_.size(); ++i) {
+        // A text whose layout and place stayed keeps its quads (an older atlas texture stays valid).
+        if (!dirty_[i] && !place && !moved && !window_changed) continue;
+        dirty_[i] = false;
+        GlyphText* text = texts_[i];
+        GlyphTextNode* node = root->texts[i];
+        if (!text->isVisible() || (text->text_.isEmpty() && text->layout_.capacity() == 0)) {
+            if (node->geometry()->vertexCount() > 0) {
+                node->geometry()->allocate(0, 0);
+                node->markDirty(QSGNode::DirtyGeometry);
+            }
+            continue;
+        }
+        if (place) {
+            QPointF at;
+            if (!glyph_place_in(text, this, &at)) at = mapFromItem(text, QPointF());
+            root->origins[i] = at;
+        }
+        const QPointF at = root->origins[i];
+        text->sync_node(node, w, scene + at, dpr, snap, at);
+    }
+    QSGNode* above = paint_above(root->above);
+    if (above != root->above) {
+        if (root->above) {
+            root->removeChildNode(root->above);
+            delete root->above;
+        }
+        root->above = above;
+        if (above) root->appendChildNode(above);
+    }
+    return root;
 }
 
 }  // namespace velmor::uix

@@ -8,6 +8,10 @@
 //
 // Static labels stay QML Text: the atlas holds the glyphs of the texts drawn with it, and a text
 // of many different letters would make it large.
+//
+// A text may be drawn by a host instead (GlyphText.host, a GlyphHost): the host draws every text
+// placed on it in its own node tree, so a sample that changes several texts and the host's own
+// drawing (a gauge's needles) makes one scene-graph update instead of one per item.
 
 #include "uix/kit/glyph_atlas.h"
 
@@ -22,6 +26,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace velmor::uix {
@@ -38,7 +43,12 @@ public:
         QPointF pen;  // on the baseline
         QRectF box;   // from the pen (the atlas glyph's box); empty for a space
         QRect cell;   // in the atlas image
-        bool operator==(const Quad& o) const { return c == o.c && pen == o.pen && box == o.box && cell == o.cell; }
+        // Exactly the same (not Qt's fuzzy point and rectangle comparison).
+        bool operator==(const Quad& o) const {
+            return c == o.c && pen.x() == o.pen.x() && pen.y() == o.pen.y() && box.x() == o.box.x() &&
+                   box.y() == o.box.y() && box.width() == o.box.width() && box.height() == o.box.height() &&
+                   cell == o.cell;
+        }
     };
 
     struct Box {
@@ -50,7 +60,7 @@ public:
 
     // Lays out text in the box with the atlas's glyphs (missing ones added to it). The quads
     // that differ from the last layout are marked for the next sync.
-    void set_text(const QString& text, GlyphAtlas& atlas, const Box& box);
+    void set_text(QStringView text, GlyphAtlas& atlas, const Box& box);
 
     const std::vector<Quad>& quads() const { return quads_; }
     // The glyph slots in the geometry: the longest string so far (shorter ones leave the rest empty).
@@ -65,9 +75,10 @@ public:
     static QSGGeometry* make_geometry();
     // Writes the changed slots into geometry (every slot when its size, the atlas image's size or
     // the scene offset changed). scene is where the item's origin lands in the scene, in device
-    // pixels per unit dpr; snap false (an item turned or scaled) leaves positions unrounded.
-    // False when nothing was written.
-    bool sync(QSGGeometry* geometry, QSize atlas_size, QPointF scene, double dpr, bool snap);
+    // pixels per unit dpr; snap false (an item turned or scaled) leaves positions unrounded;
+    // origin is where the text's origin sits in the geometry's item (a host's), added to every
+    // vertex. False when nothing was written.
+    bool sync(QSGGeometry* geometry, QSize atlas_size, QPointF scene, double dpr, bool snap, QPointF origin = {});
 
     // The vertices of slot i as the last sync wrote them (four, clockwise from the top left).
     static const Vertex* slot_vertices(const QSGGeometry* geometry, int i);
@@ -80,8 +91,12 @@ private:
     // What the geometry was last written with.
     QSize synced_atlas_size_;
     QPointF synced_scene_{-1e9, -1e9};
+    QPointF synced_origin_;
     bool synced_snap_ = false;
 };
+
+class GlyphText;
+class GlyphTextNode;
 
 // A changing text that C++ sets and glyph texts show without a binding: a gauge keeps one per
 // value it shows and its look hands it to a GlyphText once (`feed: tile.value_feed`); every new
@@ -94,15 +109,63 @@ class GlyphFeed : public QObject {
 
 public:
     using QObject::QObject;
+    ~GlyphFeed() override;
     const QString& text() const { return text_; }
-    // Emits textChanged only for a different text.
+    // Tells its glyph texts and emits textChanged, only for a different text.
     void set_text(const QString& text);
+    // The same from UTF-8 (a formatter's text): compared in place, and an ASCII text is copied
+    // into the text held, so a value that changes with every sample makes no string.
+    void set_utf8(std::string_view text);
 
 signals:
     void textChanged();
 
 private:
+    friend class GlyphText;
+    void changed();
+
     QString text_;
+    std::vector<GlyphText*> readers_;  // the glyph texts it feeds, told before textChanged
+};
+
+// Draws the glyph texts placed on it (GlyphText.host) in its own node tree, below whatever a
+// subclass draws above them (paint_above). A hosted text is still an item of the look, which
+// places, sizes, colours and shows it as any other; the host takes each text's layout at its
+// sync, at the text's place relative to the host: the positions of the items between the text
+// and the host's parent item, which must hold both (turns and scales on the way are not
+// followed: the text is placed by its translation only). The text tells its host when its
+// string, layout, visibility or own place changed; an owner whose look can move the texts
+// otherwise (a new style, size or number of laps) calls place_texts().
+class GlyphHost : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+
+public:
+    explicit GlyphHost(QQuickItem* parent = nullptr);
+    ~GlyphHost() override;
+
+    // Takes every text's place again at the next sync (and asks for it).
+    void place_texts();
+    // The texts placed on it, in the order they are drawn.
+    const std::vector<GlyphText*>& texts() const { return texts_; }
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
+    // A subclass's nodes above the texts: given what it returned last time (null at first), it
+    // returns the node to keep (null for none).
+    virtual QSGNode* paint_above(QSGNode* old) { return old; }
+
+private:
+    friend class GlyphText;
+    void attach(GlyphText* text);
+    void detach(GlyphText* text);
+    // The text's string or layout changed; moved: its place may have changed too.
+    void text_changed(GlyphText* text, bool moved);
+
+    std::vector<GlyphText*> texts_;
+    std::vector<bool> dirty_;    // per text: its layout changed since the last sync
+    bool texts_changed_ = true;  // attached or detached since the last sync
+    bool place_all_ = true;
 };
 
 // The QML item: text, font (family, pixel size, bold), colour and alignment in its box. Its text
@@ -122,6 +185,8 @@ class GlyphText : public QQuickItem {
     Q_PROPERTY(double advance READ advance NOTIFY textChanged)
     // Where the text comes from instead of a binding: each of its texts is shown as it is set.
     Q_PROPERTY(velmor::uix::GlyphFeed* feed READ feed WRITE set_feed NOTIFY feedChanged)
+    // The item that draws it (null: it draws itself).
+    Q_PROPERTY(velmor::uix::GlyphHost* host READ host WRITE set_host NOTIFY hostChanged)
 
 public:
     explicit GlyphText(QQuickItem* parent = nullptr);
@@ -142,6 +207,8 @@ public:
     double advance() const { return layout_.advance(); }
     GlyphFeed* feed() const { return feed_; }
     void set_feed(GlyphFeed* feed);
+    GlyphHost* host() const { return host_; }
+    void set_host(GlyphHost* host);
 
     const GlyphLayout& layout() const { return layout_; }
     GlyphAtlas* atlas() const { return atlas_.get(); }
@@ -152,6 +219,7 @@ signals:
     void colorChanged();
     void alignmentChanged();
     void feedChanged();
+    void hostChanged();
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
@@ -160,8 +228,15 @@ protected:
     void componentComplete() override;
 
 private:
+    friend class GlyphFeed;
+    friend class GlyphHost;
+    void show(QStringView text);
+    void take_feed_text();
     void relayout();
     void take_atlas();
+    // Brings node up to the text: the atlas's texture and the quads that changed. scene is
+    // where the text's origin lands in the scene, origin where it sits in the node's item.
+    bool sync_node(GlyphTextNode* node, QQuickWindow* window, QPointF scene, double dpr, bool snap, QPointF origin);
 
     QString text_;
     QFont font_;
@@ -170,7 +245,7 @@ private:
     std::shared_ptr<GlyphAtlas> atlas_;
     GlyphLayout layout_;
     QPointer<GlyphFeed> feed_;
-    QMetaObject::Connection feed_link_;
+    QPointer<GlyphHost> host_;
 };
 
 }  // namespace velmor::uix

@@ -175,9 +175,11 @@ void build_sweep(QSGGeometryNode* node, const DialFrame& dial, double r, double 
     const int n = a1 > a0 ? sg_segments(a0, a1) : 0;
     const int quads = rings - 1;
     QSGGeometry* g = node->geometry();
-    const bool same = last.capacity == capacity && last.centre == dial.centre && last.r == r && last.a0 == a0 &&
-                      last.profile == profile && last.color == color && g->vertexCount() == (capacity + 1) * rings &&
-                      g->indexCount() == capacity * quads * 6 && last.ring_colours.size() == size_t(rings);
+    const bool same = last.capacity == capacity && last.centre.x() == dial.centre.x() &&
+                      last.centre.y() == dial.centre.y() && last.r == r && last.a0 == a0 && last.color == color &&
+                      g->vertexCount() == (capacity + 1) * rings && g->indexCount() == capacity * quads * 6 &&
+                      last.ring_colours.size() == size_t(rings) && last.grid.size() == size_t(capacity) &&
+                      last.profile == profile;
     if (same && n == last.segments && (n == 0 || last.a1 == a1)) return;
     if (!same) {
         g->allocate((capacity + 1) * rings, capacity * quads * 6);
@@ -196,6 +198,11 @@ void build_sweep(QSGGeometryNode* node, const DialFrame& dial, double r, double 
             sg_set(p, QPointF(), color, profile[size_t(k)].second);
             last.ring_colours[size_t(k)] = {p.r, p.g, p.b, p.a};
         }
+        last.grid.resize(size_t(capacity));
+        for (int s = 0; s < capacity; ++s) {
+            const double a = (a0 + SG_MAX_SEGMENT_DEG * s) * SG_DEG;
+            last.grid[size_t(s)] = {std::sin(a), std::cos(a)};
+        }
     }
     const int before = last.segments;
     auto* v = g->vertexDataAsColoredPoint2D();
@@ -204,9 +211,11 @@ void build_sweep(QSGGeometryNode* node, const DialFrame& dial, double r, double 
     std::vector<double> more;
     double* radius = rings <= 16 ? radius_of : (more.resize(size_t(rings)), more.data());
     for (int k = 0; k < rings; ++k) radius[k] = std::max(0.0, r + profile[size_t(k)].first);
-    // Column s at angle a (degrees).
+    // Column s at angle a (degrees); a grid column's sine and cosine are kept.
     const auto column = [&, c = dial.centre](int s, double a) {
-        const double sn = std::sin(a * SG_DEG), cs = std::cos(a * SG_DEG);
+        const bool on_grid = s < capacity && a == a0 + SG_MAX_SEGMENT_DEG * s;
+        const double sn = on_grid ? last.grid[size_t(s)].first : std::sin(a * SG_DEG);
+        const double cs = on_grid ? last.grid[size_t(s)].second : std::cos(a * SG_DEG);
         for (int k = 0; k < rings; ++k) {
             const auto& col = last.ring_colours[size_t(k)];
             v[s * rings + k].set(float(c.x() + radius[k] * sn), float(c.y() - radius[k] * cs), col[0], col[1], col[2],

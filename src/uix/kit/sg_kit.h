@@ -56,6 +56,8 @@ struct ArcBuild {
     std::vector<std::array<unsigned char, 4>> ring_colours;
     // A sweep's columns allocated (build_sweep): the grid up to its furthest end.
     int capacity = 0;
+    // A sweep's grid columns: the sine and cosine of each one's angle, worked out once.
+    std::vector<std::pair<double, double>> grid;
 };
 
 // Refill a coloured node:
