@@ -253,15 +253,21 @@ private slots:
         QTest::addColumn<QString>("font");
         QTest::addColumn<QString>("color");
         QTest::addColumn<QString>("placing");
+        // Drawn by a host (a sibling item of the text's frame) instead of the text itself.
+        QTest::addColumn<bool>("hosted");
         QTest::newRow("large bold, centred in a box")
             << "5234" << "family: 'Roboto'; pixelSize: 78; bold: true" << "#ffffff"
-            << "width: 380; height: 120; H_ALIGN: Text.AlignHCenter; V_ALIGN: Text.AlignVCenter";
-        QTest::newRow("small, at a fraction") << "-0.431" << "pixelSize: 22" << "#00ff00" << "x: 10.4; y: 7.7";
+            << "width: 380; height: 120; H_ALIGN: Text.AlignHCenter; V_ALIGN: Text.AlignVCenter" << false;
+        QTest::newRow("small, at a fraction") << "-0.431" << "pixelSize: 22" << "#00ff00" << "x: 10.4; y: 7.7" << false;
         QTest::newRow("right aligned lap time")
             << "1:33.562" << "family: 'Roboto'; pixelSize: 36; bold: true" << "#e0e040"
-            << "width: 380; H_ALIGN: Text.AlignRight";
+            << "width: 380; H_ALIGN: Text.AlignRight" << false;
         QTest::newRow("line of 0.8") << "No data" << "family: 'Roboto'; pixelSize: 50; bold: true" << "#ffffff"
-                                     << "x: 3; y: 2.5; lineHeight_: 0.8";
+                                     << "x: 3; y: 2.5; lineHeight_: 0.8" << false;
+        QTest::newRow("hosted, centred in a box")
+            << "5234" << "family: 'Roboto'; pixelSize: 78; bold: true" << "#ffffff"
+            << "width: 380; height: 120; H_ALIGN: Text.AlignHCenter; V_ALIGN: Text.AlignVCenter" << true;
+        QTest::newRow("hosted, at a fraction") << "-0.431" << "pixelSize: 22" << "#00ff00" << "x: 10.4; y: 7.7" << true;
     }
 
     // Drawn side by side in two equal frames, the glyph text's ink lands where the Text's does,
@@ -271,6 +277,7 @@ private slots:
         QFETCH(QString, font);
         QFETCH(QString, color);
         QFETCH(QString, placing);
+        QFETCH(bool, hosted);
         LookWindow w({800, 200});
         QQmlComponent c(&w.engine);
         const QString text_placing = QString(placing)
@@ -286,8 +293,10 @@ private slots:
                                      "    Text { text: '%1'; font { %2 } color: '%3'; renderType: Text.NativeRendering; %4 } }\n"
                                      "  Item { x: 400; width: 400; height: 200\n"
                                      "    U.GlyphText { text: '%1'; font { %2 } color: '%3'; %5 } }\n"
+                                     "  U.GlyphHost { id: host; x: 0.5; y: 0.25; width: 800; height: 200 }\n"
                                      "}\n")
-                                 .arg(text, font, color, text_placing, glyph_placing);
+                                 .arg(text, font, color, text_placing,
+                                      glyph_placing + (hosted ? QStringLiteral("; host: host") : QString()));
         c.setData(("import QtQuick\nimport Velmor.Uix.Impl as U\n" + body).toUtf8(), QUrl("qrc:/tests/Draw.qml"));
         auto* root = qobject_cast<QQuickItem*>(c.create());
         QVERIFY2(root, qPrintable(c.errorString()));

@@ -61,6 +61,7 @@ public:
     // Lays out text in the box with the atlas's glyphs (missing ones added to it). The quads
     // that differ from the last layout are marked for the next sync.
     void set_text(QStringView text, GlyphAtlas& atlas, const Box& box);
+    void set_text(const QString& text, GlyphAtlas& atlas, const Box& box) { set_text(QStringView(text), atlas, box); }
 
     const std::vector<Quad>& quads() const { return quads_; }
     // The glyph slots in the geometry: the longest string so far (shorter ones leave the rest empty).
