@@ -1,5 +1,7 @@
 #include "gauges/overview/overview_gauge.h"
 
+#include "gauges/overview/overview_labels.h"
+
 #include "uix/color/color_gradient.h"
 #include "uix/color/qt_color.h"
 
@@ -240,6 +242,7 @@ void OverviewPanel::bind(const std::map<std::string, ChannelDataPtr>& channel_da
     upper_glyph_ = engine_temp()->enabled() || coolant_press()->enabled();
     lower_glyph_ = oil_temp()->enabled() || oil_press()->enabled();
     refresh_engine_color();
+    for (OverviewLabels* layer : layers_) layer->texts_changed();
     emit boundChanged();
 }
 
@@ -251,7 +254,28 @@ void OverviewPanel::update_data_index(long long index) {
         ctx.element->set_value(ctx.channel_data->values[i]);
     }
     for (HeatmapCorner* corner : corners_) corner->flush_zone_colors();
+    for (OverviewLabels* layer : layers_) layer->texts_changed();
 }
+
+void OverviewPanel::add_label(OverviewLabel* label) {
+    labels_.push_back(label);
+    labels_changed();
+}
+
+void OverviewPanel::remove_label(OverviewLabel* label) {
+    std::erase(labels_, label);
+    for (OverviewLabels* layer : layers_) layer->label_gone(label);
+}
+
+void OverviewPanel::labels_changed() {
+    for (OverviewLabels* layer : layers_) layer->labels_changed();
+}
+
+void OverviewPanel::add_label_layer(OverviewLabels* layer) {
+    if (std::find(layers_.begin(), layers_.end(), layer) == layers_.end()) layers_.push_back(layer);
+}
+
+void OverviewPanel::remove_label_layer(OverviewLabels* layer) { std::erase(layers_, layer); }
 
 void OverviewPanel::refresh_engine_color() {
     int level = 0;

@@ -20,6 +20,7 @@
 #include <QFont>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QVariantList>
@@ -33,6 +34,9 @@
 #include <vector>
 
 namespace velmor::gauges {
+
+class OverviewLabel;
+class OverviewLabels;
 
 // One value a panel shows: a tyre zone, a brake, a tyre pressure or a sensor.
 class OverviewElement : public QObject {
@@ -218,6 +222,16 @@ public:
     // without that sample stops the pass there.
     void update_data_index(long long index);
 
+    // The look's labels of this car (they register themselves by their element) and the layers
+    // that draw them, told once a pass when texts changed.
+    void add_label(OverviewLabel* label);
+    void remove_label(OverviewLabel* label);
+    const std::vector<OverviewLabel*>& labels() const { return labels_; }
+    void add_label_layer(OverviewLabels* layer);
+    void remove_label_layer(OverviewLabels* layer);
+    // A label's place, font or look changed: every layer places its labels again.
+    void labels_changed();
+
 signals:
     void engine_colorChanged();
     void boundChanged();
@@ -228,6 +242,8 @@ private:
     std::array<HeatmapCorner*, 4> corners_{};
     std::map<std::string, OverviewElement*> sensors_;
     std::vector<ChannelDataContext> data_ctxs_;
+    std::vector<OverviewLabel*> labels_;
+    std::vector<OverviewLabels*> layers_;  // a layer lets go of the panel when it goes
     QColor engine_color_;
     bool upper_glyph_ = false, lower_glyph_ = false;
 };
