@@ -1,6 +1,6 @@
 #include "gauges/overview/overview_gauge.h"
 
-#include "gauges/overview/overview_labels.h"
+#include "gauges/overview/overview_parts.h"
 
 #include "uix/color/color_gradient.h"
 #include "uix/color/qt_color.h"
@@ -24,6 +24,12 @@ QColor heat_color(double fraction) { return uix::to_qcolor(heat_gradient().get_c
 
 const QColor BLACK = QColor::fromRgbF(0, 0, 0, 1);
 
+Rgba rgba_of(const QColor& c) {
+    float r = 0, g = 0, b = 0, a = 0;
+    c.getRgbF(&r, &g, &b, &a);
+    return {r, g, b, a};
+}
+
 }  // namespace
 
 // ---- OverviewElement ----
@@ -34,6 +40,8 @@ OverviewElement::OverviewElement(Kind kind, QString key, QObject* parent)
     color_ = kind_ == Kind::TireZone ? heat_color(0.0) : uix::to_qcolor(DISABLED_COLOR);
     label_color_ = color_;
     if (kind_ != Kind::TireZone) label_color_ = BLACK;
+    rgba_ = rgba_of(color_);
+    label_rgb_ = label_color_.rgba();
     value_ = std::nan("");
 }
 
@@ -115,6 +123,7 @@ void OverviewElement::clear_number() {
 void OverviewElement::set_text(const QString& text) {
     if (text == value_text_) return;
     value_text_ = text;
+    ++text_serial_;
     value_feed_->set_text(text);
     emit value_textChanged();
 }
@@ -122,6 +131,7 @@ void OverviewElement::set_text(const QString& text) {
 void OverviewElement::set_colors(const QColor& color, const QColor& label, int level) {
     if (color != color_ || level != alert_level_) {
         color_ = color;
+        rgba_ = rgba_of(color);
         alert_level_ = level;
         // The tyre drawing redraws once for all the zones a pass changed.
         if (kind_ == Kind::TireZone) static_cast<HeatmapCorner*>(parent())->zone_color_changed();
@@ -129,6 +139,7 @@ void OverviewElement::set_colors(const QColor& color, const QColor& label, int l
     }
     if (label != label_color_) {
         label_color_ = label;
+        label_rgb_ = label.rgba();
         emit label_colorChanged();
     }
 }
@@ -242,7 +253,7 @@ void OverviewPanel::bind(const std::map<std::string, ChannelDataPtr>& channel_da
     upper_glyph_ = engine_temp()->enabled() || coolant_press()->enabled();
     lower_glyph_ = oil_temp()->enabled() || oil_press()->enabled();
     refresh_engine_color();
-    for (OverviewLabels* layer : layers_) layer->texts_changed();
+    for (OverviewLayer* layer : layers_) layer->values_changed();
     emit boundChanged();
 }
 
@@ -254,28 +265,28 @@ void OverviewPanel::update_data_index(long long index) {
         ctx.element->set_value(ctx.channel_data->values[i]);
     }
     for (HeatmapCorner* corner : corners_) corner->flush_zone_colors();
-    for (OverviewLabels* layer : layers_) layer->texts_changed();
+    for (OverviewLayer* layer : layers_) layer->values_changed();
 }
 
-void OverviewPanel::add_label(OverviewLabel* label) {
-    labels_.push_back(label);
-    labels_changed();
+void OverviewPanel::add_part(OverviewPart* part) {
+    parts_.push_back(part);
+    parts_changed();
 }
 
-void OverviewPanel::remove_label(OverviewLabel* label) {
-    std::erase(labels_, label);
-    for (OverviewLabels* layer : layers_) layer->label_gone(label);
+void OverviewPanel::remove_part(OverviewPart* part) {
+    std::erase(parts_, part);
+    for (OverviewLayer* layer : layers_) layer->part_gone(part);
 }
 
-void OverviewPanel::labels_changed() {
-    for (OverviewLabels* layer : layers_) layer->labels_changed();
+void OverviewPanel::parts_changed() {
+    for (OverviewLayer* layer : layers_) layer->parts_changed();
 }
 
-void OverviewPanel::add_label_layer(OverviewLabels* layer) {
+void OverviewPanel::add_layer(OverviewLayer* layer) {
     if (std::find(layers_.begin(), layers_.end(), layer) == layers_.end()) layers_.push_back(layer);
 }
 
-void OverviewPanel::remove_label_layer(OverviewLabels* layer) { std::erase(layers_, layer); }
+void OverviewPanel::remove_layer(OverviewLayer* layer) { std::erase(layers_, layer); }
 
 void OverviewPanel::refresh_engine_color() {
     int level = 0;

@@ -35,8 +35,8 @@
 
 namespace velmor::gauges {
 
-class OverviewLabel;
-class OverviewLabels;
+class OverviewPart;
+class OverviewLayer;
 
 // One value a panel shows: a tyre zone, a brake, a tyre pressure or a sensor.
 class OverviewElement : public QObject {
@@ -72,8 +72,13 @@ public:
     const QString& value_text() const { return value_text_; }
     uix::GlyphFeed* value_feed() const { return value_feed_; }
     QColor color() const { return color_; }
+    // The colour as the drawings take it (the components of color()).
+    const Rgba& color_rgba() const { return rgba_; }
     QColor label_color() const { return label_color_; }
+    QRgb label_rgb() const { return label_rgb_; }
     int alert_level() const { return alert_level_; }
+    // Counts the changes of the value text (a drawing compares it instead of the text).
+    quint32 text_serial() const { return text_serial_; }
     // The last value shown (clamped for zones and brakes); NaN before the first.
     double value() const { return value_; }
     const OverviewThresholds& thresholds() const { return thresholds_; }
@@ -103,7 +108,10 @@ private:
     QString value_text_;
     uix::GlyphFeed* value_feed_;
     QColor color_;
+    Rgba rgba_{};
     QColor label_color_;
+    QRgb label_rgb_ = 0;
+    quint32 text_serial_ = 0;
     int alert_level_ = 0;
     double value_ = 0;
     OverviewThresholds thresholds_;
@@ -222,15 +230,16 @@ public:
     // without that sample stops the pass there.
     void update_data_index(long long index);
 
-    // The look's labels of this car (they register themselves by their element) and the layers
-    // that draw them, told once a pass when texts changed.
-    void add_label(OverviewLabel* label);
-    void remove_label(OverviewLabel* label);
-    const std::vector<OverviewLabel*>& labels() const { return labels_; }
-    void add_label_layer(OverviewLabels* layer);
-    void remove_label_layer(OverviewLabels* layer);
-    // A label's place, font or look changed: every layer places its labels again.
-    void labels_changed();
+    // The parts of the look that show this car's values (labels, heat blocks: they register
+    // themselves by what they show) and the layers that draw them, told once a pass.
+    void add_part(OverviewPart* part);
+    void remove_part(OverviewPart* part);
+    const std::vector<OverviewPart*>& parts() const { return parts_; }
+    void add_layer(OverviewLayer* layer);
+    void remove_layer(OverviewLayer* layer);
+    const std::vector<OverviewLayer*>& layers() const { return layers_; }
+    // A part's place or look changed: every layer places its parts again.
+    void parts_changed();
 
 signals:
     void engine_colorChanged();
@@ -242,8 +251,8 @@ private:
     std::array<HeatmapCorner*, 4> corners_{};
     std::map<std::string, OverviewElement*> sensors_;
     std::vector<ChannelDataContext> data_ctxs_;
-    std::vector<OverviewLabel*> labels_;
-    std::vector<OverviewLabels*> layers_;  // a layer lets go of the panel when it goes
+    std::vector<OverviewPart*> parts_;
+    std::vector<OverviewLayer*> layers_;  // a layer lets go of the panel when it goes
     QColor engine_color_;
     bool upper_glyph_ = false, lower_glyph_ = false;
 };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace velmor::gauges {
 
@@ -33,6 +34,7 @@ public:
     int generation = -1;
     QSGTexture* texture = nullptr;
     int capacity = 0;  // quads allocated
+    int used = 0;      // quads the last write filled
 };
 
 // The most quads a node's 16-bit indices reach.
@@ -42,33 +44,18 @@ constexpr int MAX_QUADS = 65536 / 4;
 
 // ---- OverviewLabel ----
 
-OverviewLabel::OverviewLabel(QQuickItem* parent) : QQuickItem(parent) {}
+OverviewLabel::OverviewLabel(QQuickItem* parent) : OverviewPart(parent) {}
 
-OverviewLabel::~OverviewLabel() {
-    for (const auto& link : ancestor_links_) disconnect(link);
-    if (registered_) registered_->remove_label(this);
-}
-
-OverviewPanel* OverviewLabel::panel() const {
+OverviewPanel* OverviewLabel::owner() const {
     for (QObject* o = element_; o; o = o->parent())
         if (auto* p = qobject_cast<OverviewPanel*>(o)) return p;
     return nullptr;
 }
 
-void OverviewLabel::register_with(OverviewPanel* panel) {
-    if (panel == registered_) {
-        placement_changed();
-        return;
-    }
-    if (registered_) registered_->remove_label(this);
-    registered_ = panel;
-    if (panel) panel->add_label(this);
-}
-
 void OverviewLabel::set_element(OverviewElement* element) {
     if (element == element_) return;
     element_ = element;
-    if (isComponentComplete()) register_with(panel());
+    owner_changed();
     emit elementChanged();
 }
 
@@ -83,6 +70,7 @@ void OverviewLabel::set_font(const QFont& font) {
 void OverviewLabel::set_color(const QColor& color) {
     if (color == color_) return;
     color_ = color;
+    color_rgb_ = color.rgba();
     placement_changed();
     emit colorChanged();
 }
@@ -110,96 +98,28 @@ const std::shared_ptr<uix::GlyphAtlas>& OverviewLabel::atlas_for(const QColor& c
     return atlases_.back().second;
 }
 
-void OverviewLabel::placement_changed() {
-    if (registered_) registered_->labels_changed();
-}
-
-void OverviewLabel::follow_ancestors() {
-    // The layer places a label by its place in the layer, which its ancestors' places make up:
-    // any of them moving places the labels again.
-    for (const auto& link : ancestor_links_) disconnect(link);
-    ancestor_links_.clear();
-    for (QQuickItem* a = parentItem(); a; a = a->parentItem()) {
-        ancestor_links_.push_back(connect(a, &QQuickItem::xChanged, this, &OverviewLabel::placement_changed));
-        ancestor_links_.push_back(connect(a, &QQuickItem::yChanged, this, &OverviewLabel::placement_changed));
-    }
-}
-
-void OverviewLabel::geometryChange(const QRectF& now, const QRectF& before) {
-    QQuickItem::geometryChange(now, before);
-    if (now != before) placement_changed();
-}
-
-void OverviewLabel::itemChange(ItemChange change, const ItemChangeData& data) {
-    QQuickItem::itemChange(change, data);
-    if (change == ItemVisibleHasChanged) placement_changed();
-    else if (change == ItemParentHasChanged && isComponentComplete()) {
-        follow_ancestors();
-        placement_changed();
-    }
-}
-
-void OverviewLabel::componentComplete() {
-    QQuickItem::componentComplete();
-    follow_ancestors();
-    register_with(panel());
-}
-
 // ---- OverviewLabels ----
 
-OverviewLabels::OverviewLabels(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
+OverviewLabels::OverviewLabels(QQuickItem* parent) : OverviewLayer(parent) {}
 
-OverviewLabels::~OverviewLabels() {
-    if (panel_) panel_->remove_label_layer(this);
-}
+bool OverviewLabels::takes(const OverviewPart* part) const { return qobject_cast<const OverviewLabel*>(part); }
 
-void OverviewLabels::set_panel(OverviewPanel* panel) {
-    if (panel == panel_) return;
-    if (panel_) panel_->remove_label_layer(this);
-    disconnect(panel_link_);
-    drop_labels();
-    panel_ = panel;
-    if (panel) {
-        panel->add_label_layer(this);
-        // The labels' elements go with the panel.
-        panel_link_ = connect(panel, &QObject::destroyed, this, [this] {
-            drop_labels();
-            labels_changed();
-        });
-    }
-    labels_changed();
-    emit panelChanged();
-}
-
-void OverviewLabels::set_source(QQuickItem* source) {
-    if (source == source_) return;
-    source_ = source;
-    labels_changed();
-    emit panelChanged();
+std::vector<OverviewLabel*> OverviewLabels::labels() const {
+    std::vector<OverviewLabel*> out;
+    for (OverviewPart* p : parts()) out.push_back(static_cast<OverviewLabel*>(p));
+    return out;
 }
 
 int OverviewLabels::glyph_count() const {
     int n = 0;
-    for (const OverviewLabel* l : mine_)
-        if (l->shown_) n += int(l->glyphs_.size());
+    for (OverviewPart* p : parts())
+        if (const auto* l = static_cast<const OverviewLabel*>(p); l->shown_) n += int(l->glyphs_.size());
     return n;
 }
 
-void OverviewLabels::drop_labels() {
-    mine_.clear();
-    groups_.clear();
-    rebuild_nodes_ = true;
-}
-
-void OverviewLabels::labels_changed() {
-    placed_ = false;
-    polish();
-}
-
-void OverviewLabels::label_gone(OverviewLabel* label) {
-    std::erase(mine_, label);
-    leave_group(label, label->atlas_.get());
-    labels_changed();
+void OverviewLabels::forget(OverviewPart* part) {
+    auto* l = static_cast<OverviewLabel*>(part);
+    leave_group(l, l->atlas_.get());
 }
 
 OverviewLabels::Group& OverviewLabels::group_of(const std::shared_ptr<uix::GlyphAtlas>& atlas) {
@@ -224,33 +144,34 @@ void OverviewLabels::leave_group(OverviewLabel* label, const uix::GlyphAtlas* at
     }
 }
 
-void OverviewLabels::regroup() {
-    // The atlases in use keep their groups (and nodes) in order; the others go.
-    std::vector<Group> next;
-    const auto add = [&](OverviewLabel* l) {
-        if (!l->atlas_) return;
-        for (Group& g : next)
-            if (g.atlas == l->atlas_) {
-                g.labels.push_back(l);
-                return;
-            }
-        next.push_back(Group{.atlas = l->atlas_, .labels = {l}});
-    };
-    for (OverviewLabel* l : mine_) add(l);
-    groups_ = std::move(next);
+void OverviewLabels::placed() {
+    // Every label laid out again; the atlases in use make the groups (and nodes) in order.
+    groups_.clear();
+    for (OverviewPart* p : parts()) {
+        auto* l = static_cast<OverviewLabel*>(p);
+        l->laid_ = false;
+        lay_out(*l);
+        if (l->atlas_) group_of(l->atlas_).labels.push_back(l);
+    }
     rebuild_nodes_ = true;
 }
 
 bool OverviewLabels::lay_out(OverviewLabel& l) {
-    const OverviewElement* e = l.element_;
+    const OverviewElement* e = l.element_.data();
     const bool shown = e && l.isVisible() && !e->value_text().isEmpty();
-    const QString& text = shown ? e->value_text() : QString();
-    const QColor color = l.element_color_ && e ? e->label_color() : l.color_;
-    const std::shared_ptr<uix::GlyphAtlas>& atlas = l.atlas_for(color);
-    if (shown == l.shown_ && atlas == l.atlas_ && text == l.laid_text_) return false;
+    const quint32 serial = e ? e->text_serial() : 0;
+    const bool element_color = l.element_color_ && e;
+    const QRgb rgb = element_color ? e->label_rgb() : l.color_rgb_;
+    // The element's serial and colour say whether anything changed; the text is taken only then.
+    if (l.laid_ && shown == l.shown_ && serial == l.laid_serial_ && rgb == l.laid_rgb_) return false;
+    if (!l.laid_ || rgb != l.laid_rgb_ || !l.atlas_) l.atlas_ = l.atlas_for(element_color ? e->label_color() : l.color_);
+    l.laid_ = true;
+    l.laid_serial_ = serial;
+    l.laid_rgb_ = rgb;
     l.shown_ = shown;
-    l.atlas_ = atlas;
+    const QString& text = shown ? e->value_text() : QString();
     l.laid_text_ = text;
+    uix::GlyphAtlas* atlas = l.atlas_.get();
     l.glyphs_.clear();
     // As a one-line text in the label's box: the pen advances glyph after glyph; the line is the
     // font's, rounded up, centred in the height; the run aligned in the width.
@@ -275,16 +196,17 @@ bool OverviewLabels::lay_out(OverviewLabel& l) {
     return true;
 }
 
-void OverviewLabels::texts_changed() {
+void OverviewLabels::values_changed() {
     // A placing pending lays every label out anyway.
-    if (!panel_ || !placed_) return;
+    if (!is_placed()) return;
     bool changed = false;
-    for (OverviewLabel* l : mine_) {
-        const std::shared_ptr<uix::GlyphAtlas> before = l->atlas_;
+    for (OverviewPart* p : parts()) {
+        auto* l = static_cast<OverviewLabel*>(p);
+        const uix::GlyphAtlas* before = l->atlas_.get();
         if (!lay_out(*l)) continue;
         changed = true;
-        if (l->atlas_ != before) {
-            leave_group(l, before.get());
+        if (l->atlas_.get() != before) {
+            leave_group(l, before);
             Group& g = group_of(l->atlas_);
             g.labels.push_back(l);
             g.dirty = true;
@@ -293,34 +215,6 @@ void OverviewLabels::texts_changed() {
         }
     }
     if (changed) update();
-}
-
-void OverviewLabels::updatePolish() {
-    if (placed_) return;
-    placed_ = true;
-    mine_.clear();
-    if (panel_)
-        for (OverviewLabel* l : panel_->labels())
-            if (!source_ || source_->isAncestorOf(l)) mine_.push_back(l);
-    for (OverviewLabel* l : mine_) {
-        l->offset_ = l->mapToItem(this, QPointF(0, 0));
-        l->shown_ = false;
-        l->laid_text_.clear();
-        lay_out(*l);
-    }
-    regroup();
-    update();
-}
-
-void OverviewLabels::geometryChange(const QRectF& now, const QRectF& before) {
-    QQuickItem::geometryChange(now, before);
-    // The labels' places are taken from the layer's corner.
-    if (now.topLeft() != before.topLeft()) labels_changed();
-}
-
-void OverviewLabels::itemChange(ItemChange change, const ItemChangeData& data) {
-    QQuickItem::itemChange(change, data);
-    if (change == ItemSceneChange) update();
 }
 
 QSGNode* OverviewLabels::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
@@ -390,6 +284,8 @@ QSGNode* OverviewLabels::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
             // Room for a few more glyphs, so that a longer number rarely allocates again.
             node->capacity = std::min(MAX_QUADS, quads + 8);
             geometry->allocate(4 * node->capacity, 6 * node->capacity);
+            std::memset(geometry->vertexData(), 0, size_t(geometry->vertexCount()) * size_t(geometry->sizeOfVertex()));
+            node->used = 0;
             quint16* idx = geometry->indexDataAsUShort();
             for (int i = 0; i < node->capacity; ++i) {
                 const quint16 v = quint16(4 * i);
@@ -398,14 +294,14 @@ QSGNode* OverviewLabels::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
             }
         }
         const QSize size = texture ? texture->textureSize() : QSize();
-        const double aw = std::max(1, size.width()), ah = std::max(1, size.height());
+        const double sx = 1.0 / std::max(1, size.width()), sy = 1.0 / std::max(1, size.height());
         QSGGeometry::TexturedPoint2D* v = geometry->vertexDataAsTexturedPoint2D();
         int written = 0;
         for (const OverviewLabel* l : g.labels) {
             if (!l->shown_) continue;
             const bool snapped = snap && l->scale_ == 1.0;
             // The label's own fraction of a device pixel in the scene.
-            const QPointF at = scene + l->offset_;
+            const QPointF at = scene + l->offset();
             const QPointF lf = snapped ? QPointF(at.x() * dpr - std::floor(at.x() * dpr), at.y() * dpr - std::floor(at.y() * dpr))
                                        : QPointF();
             const double s = l->scale_;
@@ -419,9 +315,9 @@ QSGNode* OverviewLabels::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                 }
                 QRectF r = gl.box.translated(pen);
                 if (s != 1.0) r = QRectF(o + (r.topLeft() - o) * s, r.size() * s);
-                r.translate(l->offset_);
-                const double u0 = gl.cell.x() / aw, v0 = gl.cell.y() / ah;
-                const double u1 = (gl.cell.x() + gl.cell.width()) / aw, v1 = (gl.cell.y() + gl.cell.height()) / ah;
+                r.translate(l->offset());
+                const double u0 = gl.cell.x() * sx, v0 = gl.cell.y() * sy;
+                const double u1 = (gl.cell.x() + gl.cell.width()) * sx, v1 = (gl.cell.y() + gl.cell.height()) * sy;
                 QSGGeometry::TexturedPoint2D* q = v + 4 * written;
                 q[0].set(float(r.left()), float(r.top()), float(u0), float(v0));
                 q[1].set(float(r.right()), float(r.top()), float(u1), float(v0));
@@ -430,9 +326,10 @@ QSGNode* OverviewLabels::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                 ++written;
             }
         }
-        // The rest of the room draws nothing.
-        for (int i = written; i < node->capacity; ++i)
+        // What the last write filled beyond these draws nothing (the room after it is empty).
+        for (int i = written; i < node->used; ++i)
             for (int k = 0; k < 4; ++k) v[4 * i + k].set(0, 0, 0, 0);
+        node->used = written;
         node->markDirty(QSGNode::DirtyGeometry);
     }
     return root;

@@ -1,16 +1,16 @@
 #pragma once
-// The changing texts of one car (zone temperatures, brakes, pressures, sensor values) drawn by
-// one item: every text is an OverviewLabel, an item without contents that the look places and
-// sizes as it would a text (its box, font, colour and alignment), and the car's OverviewLabels
-// draws them all as glyph quads of the kit's atlases, one geometry node per atlas (font and
-// colour). A pass of the panel over its samples reaches the layer by one call: the labels whose
-// element's text or colour changed are laid out again and the layer updates once, instead of
-// one item, one binding and one node per text.
+// The changing texts of a car (zone temperatures, brakes, pressures, sensor values) drawn by
+// label layers: every text is an OverviewLabel, a part the look places and sizes as it would a
+// text (its box, font, colour and alignment), and an OverviewLabels layer draws the labels under
+// its source as glyph quads of the kit's atlases, one geometry node per atlas (font and colour).
+// At the end of a pass the labels whose element's text or colour changed are laid out again and
+// the layer updates once, instead of one item, one binding and one node per text.
 //
 // A label too wide for its box is scaled down around its alignment point (the left edge, the
 // middle or the right edge, at half height), as a Text fitted by scale; an unscaled label has
 // its pen on whole device pixels, as the scene graph draws text.
 
+#include "gauges/overview/overview_parts.h"
 #include "uix/kit/glyph_atlas.h"
 
 #include <QColor>
@@ -29,10 +29,9 @@
 namespace velmor::gauges {
 
 class OverviewElement;
-class OverviewPanel;
 class OverviewLabels;
 
-class OverviewLabel : public QQuickItem {
+class OverviewLabel : public OverviewPart {
     Q_OBJECT
     QML_ELEMENT
     // The element whose value text the label shows (null: nothing).
@@ -46,7 +45,6 @@ class OverviewLabel : public QQuickItem {
 
 public:
     explicit OverviewLabel(QQuickItem* parent = nullptr);
-    ~OverviewLabel() override;
 
     OverviewElement* element() const { return element_; }
     void set_element(OverviewElement* element);
@@ -72,9 +70,7 @@ signals:
     void alignmentChanged();
 
 protected:
-    void geometryChange(const QRectF& now, const QRectF& before) override;
-    void itemChange(ItemChange change, const ItemChangeData& data) override;
-    void componentComplete() override;
+    OverviewPanel* owner() const override;
 
 private:
     friend class OverviewLabels;
@@ -85,74 +81,50 @@ private:
         QRect cell;   // in the atlas image
     };
 
-    OverviewPanel* panel() const;
-    void register_with(OverviewPanel* panel);
-    // Something the layer places by (size, place, visibility, an ancestor's place) changed.
-    void placement_changed();
-    void follow_ancestors();
     // The atlas of the font in colour c, kept per colour while the font stays.
     const std::shared_ptr<uix::GlyphAtlas>& atlas_for(const QColor& c);
 
     QPointer<OverviewElement> element_;
-    QPointer<OverviewPanel> registered_;
     QFont font_;
     QColor color_{Qt::black};
+    QRgb color_rgb_ = color_.rgba();
     bool element_color_ = false;
     Qt::Alignment horizontal_ = Qt::AlignHCenter;
-    std::vector<QMetaObject::Connection> ancestor_links_;
     std::vector<std::pair<QRgb, std::shared_ptr<uix::GlyphAtlas>>> atlases_;
 
-    // Laid out by the layer.
+    // Laid out by the layer: for what (false until the first layout after a placing), with what.
+    bool laid_ = false;
+    quint32 laid_serial_ = 0;
+    QRgb laid_rgb_ = 0;
     std::shared_ptr<uix::GlyphAtlas> atlas_;
     QString laid_text_;
     std::vector<Glyph> glyphs_;
     double scale_ = 1;
-    QPointF origin_;   // the point the fit scales around, in the label's box
-    QPointF offset_;   // the label's origin in the layer
+    QPointF origin_;  // the point the fit scales around, in the label's box
     bool shown_ = false;
 };
 
-class OverviewLabels : public QQuickItem {
+class OverviewLabels : public OverviewLayer {
     Q_OBJECT
     QML_ELEMENT
-    // The car whose labels this layer draws: those under source (all of them without one). A
-    // look draws each part of the car's labels right after that part, so that they lie over its
-    // pictures and under the parts that come after it, as texts of their own would.
-    Q_PROPERTY(velmor::gauges::OverviewPanel* panel READ panel WRITE set_panel NOTIFY panelChanged)
-    Q_PROPERTY(QQuickItem* source READ source WRITE set_source NOTIFY panelChanged)
 
 public:
     explicit OverviewLabels(QQuickItem* parent = nullptr);
-    ~OverviewLabels() override;
 
-    OverviewPanel* panel() const { return panel_; }
-    void set_panel(OverviewPanel* panel);
-    QQuickItem* source() const { return source_; }
-    void set_source(QQuickItem* source);
-    // The labels this layer draws, in the panel's order (as of the last placing).
-    const std::vector<OverviewLabel*>& labels() const { return mine_; }
+    // Labels whose element's text or colour changed are laid out again; the layer updates once.
+    void values_changed() override;
 
-    // The panel's pass over its samples ended: labels whose text or colour changed are laid out
-    // again, and the layer updates once.
-    void texts_changed();
-    // A label was added, went or changed its font, place or visibility: everything is placed again
-    // before the next frame.
-    void labels_changed();
-    // A label went: it is dropped at once (nothing draws it any more) and the rest placed again.
-    void label_gone(OverviewLabel* label);
-
+    // The labels drawn (as of the last placing).
+    std::vector<OverviewLabel*> labels() const;
     // Atlases drawn (one geometry node each) at the last frame, and the glyph quads laid out.
     int node_count() const { return synced_nodes_; }
     int glyph_count() const;
 
-signals:
-    void panelChanged();
-
 protected:
-    void updatePolish() override;
+    bool takes(const OverviewPart* part) const override;
+    void placed() override;
+    void forget(OverviewPart* part) override;
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
-    void geometryChange(const QRectF& now, const QRectF& before) override;
-    void itemChange(ItemChange change, const ItemChangeData& data) override;
 
 private:
     // Lays out the label's text; true when what it draws changed.
@@ -169,15 +141,8 @@ private:
     void mark_dirty(const uix::GlyphAtlas* atlas);
     // The label left its group (a new atlas, or it went).
     void leave_group(OverviewLabel* label, const uix::GlyphAtlas* atlas);
-    void regroup();
-    void drop_labels();
 
-    QPointer<OverviewPanel> panel_;
-    QPointer<QQuickItem> source_;
-    QMetaObject::Connection panel_link_;
-    std::vector<OverviewLabel*> mine_;
     std::vector<Group> groups_;
-    bool placed_ = false;
     // The nodes are made again at the next frame (the groups were rebuilt).
     bool rebuild_nodes_ = true;
     // What the vertices were last written for: the layer's place in the scene (its fraction of

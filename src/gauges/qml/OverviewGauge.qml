@@ -331,7 +331,8 @@ T.OverviewGauge {
         }
     }
 
-    // The texts of a part of the car, drawn right after it.
+    // The texts of a part of the car, drawn right after it: the left wheels' lie under the
+    // middle's pictures.
     component CarLabels: T.OverviewLabels {
         objectName: "labels"
         anchors.fill: parent
@@ -367,6 +368,12 @@ T.OverviewGauge {
                         width: car.width
                         height: Math.max(0, car.height - 10)
                         readonly property real wheel_w: width * 0.2 / 0.7
+                        // The tyres' and brakes' heat, under everything of the car but its shadow.
+                        T.OverviewHeatBlocks {
+                            objectName: "heat_blocks"
+                            anchors.fill: parent
+                            panel: cell.modelData
+                        }
                         Column {
                             id: left_wheels
                             width: body.wheel_w
@@ -385,15 +392,12 @@ T.OverviewGauge {
                         }
                         CarLabels { panel: cell.modelData; source: left_wheels }
                         FrontEngineRearDriveOverview {
-                            id: middle_part
                             x: body.wheel_w
                             width: body.width * 0.3 / 0.7
                             height: body.height
                             panel: cell.modelData
                         }
-                        CarLabels { panel: cell.modelData; source: middle_part }
                         Column {
-                            id: right_wheels
                             x: body.width - body.wheel_w
                             width: body.wheel_w
                             height: body.height
@@ -409,7 +413,8 @@ T.OverviewGauge {
                                 corner: cell.modelData.rr
                             }
                         }
-                        CarLabels { panel: cell.modelData; source: right_wheels }
+                        // The rest: the middle's and the right wheels' texts.
+                        CarLabels { panel: cell.modelData }
                     }
                 }
             }
