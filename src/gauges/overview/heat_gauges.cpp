@@ -111,6 +111,7 @@ int OverviewHeatBlocks::quad_count() const {
 void OverviewHeatBlocks::forget(OverviewPart* part) {
     std::erase_if(blocks_, [&](const Block& b) { return b.item == part; });
     all_dirty_ = true;
+    pictures_dirty_ = true;
 }
 
 void OverviewHeatBlocks::placed() {
@@ -125,6 +126,7 @@ void OverviewHeatBlocks::placed() {
         blocks_.push_back(std::move(b));
     }
     all_dirty_ = true;
+    pictures_dirty_ = true;
 }
 
 void OverviewHeatBlocks::values_changed() {
@@ -153,6 +155,7 @@ QSGNode* OverviewHeatBlocks::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         root = new QSGNode;
         root->appendChildNode(new uix::QuadsNode);
         all_dirty_ = true;
+        pictures_dirty_ = true;
     }
     auto* quads = static_cast<uix::QuadsNode*>(root->firstChild());
     const int n = quad_count();
@@ -178,23 +181,28 @@ QSGNode* OverviewHeatBlocks::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     dirty_quads_.clear();
     quads->sync();
 
-    // One picture a block, over the colours: the nodes after the quads.
-    std::vector<uix::TextureQuadNode*> pictures;
-    for (QSGNode* c = quads->nextSibling(); c; c = c->nextSibling()) pictures.push_back(static_cast<uix::TextureQuadNode*>(c));
-    while (pictures.size() > blocks_.size()) {
-        root->removeChildNode(pictures.back());
-        delete pictures.back();
-        pictures.pop_back();
-    }
-    while (pictures.size() < blocks_.size()) {
-        auto* node = new uix::TextureQuadNode;
-        root->appendChildNode(node);
-        pictures.push_back(node);
-    }
-    for (size_t i = 0; i < blocks_.size(); ++i) {
-        uix::TextureQuadNode* node = pictures[i];
-        if (!node->has_texture() && !black_tire_picture().isNull()) node->set_image(window(), black_tire_picture());
-        node->set_rect(blocks_[i].rect);
+    // One picture a block, over the colours: the nodes after the quads, set when the blocks
+    // were placed.
+    if (pictures_dirty_) {
+        pictures_dirty_ = false;
+        std::vector<uix::TextureQuadNode*> pictures;
+        for (QSGNode* c = quads->nextSibling(); c; c = c->nextSibling())
+            pictures.push_back(static_cast<uix::TextureQuadNode*>(c));
+        while (pictures.size() > blocks_.size()) {
+            root->removeChildNode(pictures.back());
+            delete pictures.back();
+            pictures.pop_back();
+        }
+        while (pictures.size() < blocks_.size()) {
+            auto* node = new uix::TextureQuadNode;
+            root->appendChildNode(node);
+            pictures.push_back(node);
+        }
+        for (size_t i = 0; i < blocks_.size(); ++i) {
+            uix::TextureQuadNode* node = pictures[i];
+            if (!node->has_texture() && !black_tire_picture().isNull()) pictures_dirty_ |= !node->set_image(window(), black_tire_picture());
+            node->set_rect(blocks_[i].rect);
+        }
     }
     all_dirty_ = false;
     return root;

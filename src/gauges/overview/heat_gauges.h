@@ -116,6 +116,7 @@ private:
     std::vector<Rgba> now_;  // a pass's colours of one block
     std::vector<int> dirty_quads_;
     bool all_dirty_ = true;
+    bool pictures_dirty_ = true;
     int last_written_ = 0;
 };
 

@@ -338,6 +338,14 @@ void OverviewGauge::make_zone_label_atlases() {
     }
     pending_label_fonts_.clear();
     while (kept_label_fonts_.size() > KEPT_LABEL_FONTS) kept_label_fonts_.pop_front();
+    // The cars' label layers take the atlases into their sheets.
+    for (OverviewPanel* p : panels_) p->parts_changed();
+}
+
+const std::vector<std::shared_ptr<uix::GlyphAtlas>>* OverviewGauge::zone_label_atlases(const QString& font_key) const {
+    for (const KeptLabelFont& k : kept_label_fonts_)
+        if (k.key == font_key) return &k.atlases;
+    return nullptr;
 }
 
 std::vector<QString> OverviewGauge::kept_zone_label_fonts() const {

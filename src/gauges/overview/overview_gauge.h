@@ -292,6 +292,8 @@ public:
     // The fonts whose atlases are kept, the latest last: the side column's and the one label's.
     static constexpr size_t KEPT_LABEL_FONTS = 2;
     std::vector<QString> kept_zone_label_fonts() const;
+    // The kept atlases of a zone label font (by its key), one a heat step; null when not made.
+    const std::vector<std::shared_ptr<uix::GlyphAtlas>>* zone_label_atlases(const QString& font_key) const;
 
 signals:
     void panelsChanged();

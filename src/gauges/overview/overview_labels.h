@@ -2,9 +2,10 @@
 // The changing texts of a car (zone temperatures, brakes, pressures, sensor values) drawn by
 // label layers: every text is an OverviewLabel, a part the look places and sizes as it would a
 // text (its box, font, colour and alignment), and an OverviewLabels layer draws the labels under
-// its source as glyph quads of the kit's atlases, one geometry node per atlas (font and colour).
-// At the end of a pass the labels whose element's text or colour changed are laid out again and
-// the layer updates once, instead of one item, one binding and one node per text.
+// its source as glyph quads of the kit's atlases (one a font and colour), all in one geometry
+// node over one texture: the sheet of the atlases its labels use. At the end of a pass the
+// labels whose element's text or colour changed are laid out again and the layer updates once,
+// instead of one item, one binding and one node per text.
 //
 // A label too wide for its box is scaled down around its alignment point (the left edge, the
 // middle or the right edge, at half height), as a Text fitted by scale; an unscaled label has
@@ -15,6 +16,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QPointF>
 #include <QPointer>
 #include <QQuickItem>
@@ -58,7 +60,7 @@ public:
     void set_horizontal_alignment(Qt::Alignment a);
     // What the layer drew last: the text (empty while hidden), its colour, and the scale that
     // fits it into the box.
-    const QString& shown_text() const { return laid_text_; }
+    QString shown_text() const;
     QColor shown_color() const { return atlas_ ? atlas_->color() : QColor(); }
     double shown_scale() const { return scale_; }
     bool shown() const { return shown_; }
@@ -83,9 +85,12 @@ private:
 
     // The atlas of the font in colour c, kept per colour while the font stays.
     const std::shared_ptr<uix::GlyphAtlas>& atlas_for(const QColor& c);
+    // Keeps an atlas of the font (one the gauge made for the colours the label takes).
+    void keep_atlas(const std::shared_ptr<uix::GlyphAtlas>& atlas);
 
     QPointer<OverviewElement> element_;
     QFont font_;
+    QString font_key_ = font_.key();
     QColor color_{Qt::black};
     QRgb color_rgb_ = color_.rgba();
     bool element_color_ = false;
@@ -97,8 +102,11 @@ private:
     quint32 laid_serial_ = 0;
     QRgb laid_rgb_ = 0;
     std::shared_ptr<uix::GlyphAtlas> atlas_;
-    QString laid_text_;
+    int sheet_y_ = -1;  // the atlas's top in the layer's sheet (-1: not in it)
     std::vector<Glyph> glyphs_;
+    // The box and visibility as of the last placing (a change of either places again).
+    double box_w_ = 0, box_h_ = 0;
+    bool visible_ = false;
     double scale_ = 1;
     QPointF origin_;  // the point the fit scales around, in the label's box
     bool shown_ = false;
@@ -114,11 +122,13 @@ public:
     // Labels whose element's text or colour changed are laid out again; the layer updates once.
     void values_changed() override;
 
-    // The labels drawn (as of the last placing).
+    // The labels drawn, in the order drawn (as of the last placing).
     std::vector<OverviewLabel*> labels() const;
-    // Atlases drawn (one geometry node each) at the last frame, and the glyph quads laid out.
-    int node_count() const { return synced_nodes_; }
+    // The glyph quads laid out, and the atlases the sheet holds.
     int glyph_count() const;
+    int sheet_atlases() const { return int(sheet_slots_.size()); }
+    // Counts the sheets made (each a texture at the next frame).
+    int sheets_made() const { return sheet_serial_; }
 
 protected:
     bool takes(const OverviewPart* part) const override;
@@ -129,27 +139,29 @@ protected:
 private:
     // Lays out the label's text; true when what it draws changed.
     bool lay_out(OverviewLabel& label);
-    // Labels grouped by atlas, in the order their atlases were first drawn; a group is one
-    // geometry node (made, kept and deleted on the scene graph's side, in updatePaintNode).
-    struct Group {
+    // The sheet: the images of the atlases the labels use, one under the other, made again when
+    // a label takes an atlas the sheet lacks or an atlas drew more glyphs. All the layer's glyphs
+    // are quads of one node over this one texture, in the labels' order.
+    struct SheetSlot {
         std::shared_ptr<uix::GlyphAtlas> atlas;
-        std::vector<OverviewLabel*> labels;
-        bool dirty = true;
-        QSGGeometryNode* node = nullptr;
+        int generation = 0;
+        int y = 0;  // the atlas image's top in the sheet
     };
-    Group& group_of(const std::shared_ptr<uix::GlyphAtlas>& atlas);
-    void mark_dirty(const uix::GlyphAtlas* atlas);
-    // The label left its group (a new atlas, or it went).
-    void leave_group(OverviewLabel* label, const uix::GlyphAtlas* atlas);
+    const SheetSlot* slot_of(const uix::GlyphAtlas* atlas) const;
+    // True when the sheet holds every label's atlas as it is now.
+    bool sheet_current() const;
+    bool atlas_taken_ = false;  // a label took another atlas since the sheet was made
+    // A new sheet of the atlases in use (those no label uses dropped when compact).
+    void make_sheet(bool compact);
 
-    std::vector<Group> groups_;
-    // The nodes are made again at the next frame (the groups were rebuilt).
-    bool rebuild_nodes_ = true;
+    QImage sheet_;
+    std::vector<SheetSlot> sheet_slots_;
+    int sheet_serial_ = 0;
+    bool dirty_ = true;
     // What the vertices were last written for: the layer's place in the scene (its fraction of
     // a device pixel) and whether pens are snapped.
     QPointF synced_fraction_{-1, -1};
     bool synced_snap_ = false;
-    int synced_nodes_ = 0;
 };
 
 }  // namespace velmor::gauges
