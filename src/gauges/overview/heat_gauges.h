@@ -96,8 +96,9 @@ public:
     // The blocks drawn and their quads (as of the last placing and pass).
     int block_count() const { return int(blocks_.size()); }
     int quad_count() const;
-    // The quads written at the last frame.
+    // The quads written at the last frame, and those waiting for the next.
     int last_written_quads() const { return last_written_; }
+    int pending_quads() const { return all_dirty_ ? quad_count() : int(dirty_quads_.size()); }
 
 protected:
     bool takes(const OverviewPart* part) const override;
