@@ -87,7 +87,7 @@ void LinearGauge::add_results(const std::vector<std::string>&, const GaugeResult
 
 void LinearGauge::update_data_index(const SourceRef& lap, long long index) {
     refresh_alert_color();
-    if (tiles_.show_index(lap, index)) mark(DirtyValues);
+    if (tiles_.show_index(lap, index)) mark(DirtyMoved);
 }
 
 void LinearGauge::remove_channel(const std::string&, const SourceRef& lap) {
@@ -337,6 +337,7 @@ void LinearGauge::sync_value(LinearTile& t) {
 void LinearGauge::updatePolish() {
     const unsigned dirty = dirty_;
     dirty_ = 0;
+    const unsigned moved = tiles_.take_moved();
     QSizeF size(std::max(LINEAR_MIN_SIZE, width()), std::max(LINEAR_MIN_SIZE, height()));
     if (style_.vertical()) size.transpose();
     if (dirty & DirtyImages) {
@@ -353,6 +354,9 @@ void LinearGauge::updatePolish() {
     }
     if (dirty & (DirtyValues | DirtyStyle | DirtyTiles))
         for (LinearTile* t : tiles_.tiles()) sync_value(*t);
+    else if (dirty & DirtyMoved)
+        for (size_t i = 0; i < tiles_.size(); ++i)
+            if (moved >> i & 1u) sync_value(*tiles_.tiles()[i]);
     if (dirty & DirtyTiles) emit tilesChanged();
 }
 
