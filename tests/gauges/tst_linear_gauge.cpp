@@ -297,6 +297,14 @@ private slots:
         g.updatePolish();
         shows(0, 30);
         shows(1, 70);
+        // A needle turned off while the cursor moves stands at the value when turned on again.
+        g.set_show_needle(false);
+        g.updatePolish();
+        g.update_data_index(a->source, 0);
+        g.updatePolish();
+        g.set_show_needle(true);
+        g.updatePolish();
+        shows(0, 10);
     }
 
     void needle_switch_and_dictionary() {

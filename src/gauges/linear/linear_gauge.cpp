@@ -323,15 +323,16 @@ void LinearGauge::sync_value(LinearTile& t) {
     t.set_value_text(std::move(text));
     if (x != t.needle_x) {
         t.needle_x = x;
-        t.needle_feed()->set(x, 0);
         emit t.needle_xChanged();
     }
     if (sweep.from != t.active_from || sweep.to != t.active_to) {
         t.active_from = sweep.from;
         t.active_to = sweep.to;
-        t.active_feed()->set(sweep.from, sweep.to - sweep.from);
         emit t.activeChanged();
     }
+    // The look's moving parts follow only while drawn; a style that shows them runs this again.
+    if (!t.needle_image.isEmpty()) t.needle_feed()->set(t.needle_x, 0);
+    if (t.sweep_shown) t.active_feed()->set(t.active_from, t.active_to - t.active_from);
 }
 
 void LinearGauge::updatePolish() {

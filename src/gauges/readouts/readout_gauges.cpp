@@ -246,15 +246,22 @@ void LapTimeGauge::refresh_view() {
 
 namespace {
 
-// The delta with its sign and tenths ("%+.1f", a negative zero keeping its sign) and the delta sign.
-QString time_delta_text(double v) {
+// The delta with its sign and tenths ("%+.1f", a negative zero keeping its sign) and the delta
+// sign, written into out; its length.
+qsizetype time_delta_chars(double v, char16_t (&out)[40]) {
     char buf[32];
     char* p = buf;
     if (!std::signbit(v)) *p++ = '+';
     const auto end = std::to_chars(p, buf + sizeof buf, v, std::chars_format::fixed, 1);
-    QString text = QString::fromLatin1(buf, end.ec == std::errc() ? end.ptr - buf : 0);
-    text += QChar(0x2206);
-    return text;
+    const qsizetype n = end.ec == std::errc() ? end.ptr - buf : 0;
+    for (qsizetype i = 0; i < n; ++i) out[i] = char16_t(buf[i]);
+    out[n] = char16_t(0x2206);
+    return n + 1;
+}
+
+QString time_delta_text(double v) {
+    char16_t text[40];
+    return QStringView(text, time_delta_chars(v, text)).toString();
 }
 
 }  // namespace
@@ -275,9 +282,11 @@ void TimeDeltaElement::set_value(double v) {
     emit valueChanged();
     refresh_bar();
     if ((value_ < 0) != was_ahead) emit colorChanged();
-    QString text = time_delta_text(value_);
-    if (text != delta_text_) {
-        delta_text_ = std::move(text);
+    // The text changes with the tenths only: compared before a string is made.
+    char16_t text[40];
+    const QStringView now(text, time_delta_chars(value_, text));
+    if (now != delta_text_) {
+        delta_text_ = now.toString();
         delta_feed_->set_text(delta_text_);
         emit formatted_deltaChanged();
     }
