@@ -8,9 +8,9 @@
 //
 // A panel binds each shown element to its lap's channel once (a ChannelDataContext); a cursor
 // move hands every bound element its channel's value at the index. Elements are QObjects the
-// look (OverviewGauge.qml) draws: values that change with every sample reach glyph texts
-// through feeds, colours have change signals of their own emitted only when they change, and
-// the tyre and brake blocks (TireHeatGauge, BrakeHeatGauge) draw on the kit's nodes.
+// look (OverviewGauge.qml) shows: its value texts and tyre and brake blocks are parts that the
+// car's layers draw (overview_parts.h), told once at the end of a pass; colours have change
+// signals of their own emitted only when they change.
 
 #include "gauges/framework/base_gauge.h"
 #include "gauges/overview/overview_prefs.h"
