@@ -59,6 +59,7 @@
 
 #include <QtGlobal>
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -237,6 +238,11 @@ inline constexpr int MAX_FOLLOWED_REDIRECTS = 5;
 // no byte moves for that long ends as "error" with kind "timeout".
 void set_transfer_timeout_ms(int ms);
 int transfer_timeout_ms();
+
+// Requests sent and not yet answered (or failed); GUI thread only. The network layer frees what
+// a request holds only once it has ended, so whoever tears the application down with requests
+// still running (a test's end) waits for this to reach 0 first.
+std::size_t requests_in_flight();
 
 // ---------------------------------------------------------------------------------------------
 // Form encoding and list parameters.
