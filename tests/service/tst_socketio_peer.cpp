@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include "support/test_main.h"
+#include "support/testkit.h"
 
 using namespace velmor;
 
@@ -169,7 +170,7 @@ void TestSocketIoPeer::streams_reconnects_and_presents_the_current_token() {
     events.clear();
     peer.command(Json{{"cmd", "drop"}});
     QVERIFY(peer.wait_line(QStringLiteral("disconnected 7 server_namespace_disconnect")));
-    QTRY_VERIFY_WITH_TIMEOUT(events.size() >= 4, 10000);  // after the 1 s wait
+    QTRY_VERIFY_WITH_TIMEOUT(events.size() >= 4, velmor::testing::wait_ms(10000));  // after the 1 s wait
     QCOMPARE(events, (QStringList{"ended", "close", "open", "started 7"}));
     QVERIFY(peer.wait_line(QStringLiteral("connected 7")));
     QCOMPARE(peer.lines.count(QStringLiteral("connected 7")), 2);
@@ -179,7 +180,7 @@ void TestSocketIoPeer::streams_reconnects_and_presents_the_current_token() {
     QVERIFY(peer.wait_line(QStringLiteral("done token")));
     events.clear();
     peer.command(Json{{"cmd", "drop"}});
-    QTRY_VERIFY_WITH_TIMEOUT(events.size() >= 4, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(events.size() >= 4, velmor::testing::wait_ms(10000));
     QCOMPARE(events.mid(0, 2), (QStringList{"ended", "close"}));
     QCOMPARE(events[2], QStringLiteral(R"(error: Socket.IO connection error at %1: {"message":"not authorized"})").arg(url));
     QVERIFY(events[3].startsWith(QStringLiteral("error: Socket.IO error at %1: ").arg(url)));

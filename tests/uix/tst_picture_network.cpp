@@ -152,7 +152,7 @@ private slots:
         QVERIFY2(image, qPrintable(c.errorString()));
         image->setParentItem(w.content());
         image->setProperty("source", QUrl(QStringLiteral("http://127.0.0.1:%1/avatar.png").arg(peer.port())));
-        QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 3, 10000);  // Image.Error
+        QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 3, velmor::testing::wait_ms(10000));  // Image.Error
     }
 };
 
