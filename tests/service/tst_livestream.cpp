@@ -74,7 +74,7 @@ struct LivestreamFixture {
     bool connect_device(const Json& id) {
         const int started = count("started");
         live.register_sensor_data(id);
-        return QTest::qWaitFor([&] { return count("started") > started; }, 5000);
+        return QTest::qWaitFor([&] { return count("started") > started; }, velmor::testing::wait_ms(5000));
     }
 };
 

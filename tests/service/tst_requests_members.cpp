@@ -294,7 +294,7 @@ private:
     // Runs one request through its probe and waits for its one final callback.
     bool run(const Call& call, Probe& probe) {
         call(token_, probe);
-        if (!QTest::qWaitFor([&] { return probe.finals() >= 1; }, 15000)) return false;
+        if (!QTest::qWaitFor([&] { return probe.finals() >= 1; }, velmor::testing::wait_ms(15000))) return false;
         settle_queued();
         return probe.finals() == 1 && probe.on_gui_thread;
     }

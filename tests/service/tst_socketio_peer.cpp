@@ -50,9 +50,9 @@ struct Peer {
             }
         });
         process.start(node, {tests_dir() + QStringLiteral("/peers/socketio_server.js")});
-        if (!process.waitForStarted(10000))
+        if (!process.waitForStarted(velmor::testing::wait_ms(10000)))
             return false;
-        if (!QTest::qWaitFor([this] { return !lines.isEmpty() || process.state() == QProcess::NotRunning; }, 20000))
+        if (!QTest::qWaitFor([this] { return !lines.isEmpty() || process.state() == QProcess::NotRunning; }, velmor::testing::wait_ms(20000)))
             return false;
         if (lines.isEmpty() || !lines.first().startsWith(QLatin1String("listening ")))
             return false;
@@ -68,9 +68,9 @@ struct Peer {
     ~Peer() {
         if (process.state() != QProcess::NotRunning) {
             process.closeWriteChannel();  // the peer exits at the end of its input
-            if (!process.waitForFinished(5000)) {
+            if (!process.waitForFinished(velmor::testing::wait_ms(5000))) {
                 process.kill();
-                process.waitForFinished(5000);
+                process.waitForFinished(velmor::testing::wait_ms(5000));
             }
         }
     }
@@ -101,7 +101,7 @@ void TestSocketIoPeer::initTestCase() {
     install.setProcessChannelMode(QProcess::MergedChannels);
     install.start(npm, {QStringLiteral("ci"), QStringLiteral("--prefix"), tests_dir(), QStringLiteral("--no-audit"),
                         QStringLiteral("--no-fund")});
-    if (!install.waitForFinished(100000)) {
+    if (!install.waitForFinished(velmor::testing::wait_ms(100000))) {
         install.kill();
         install.waitForFinished();
         QSKIP("npm ci --prefix tests did not finish within 100 s: is the npm registry reachable?");

@@ -442,7 +442,7 @@ private slots:
         TrackManager tracks(data.path(), {}, token_);
         QSignalSpy arrived(&tracks, &TrackManager::track_downloaded);
         QVERIFY(!tracks.get_track_by_venue_uri(url("/api/v1/venues/2")));
-        QVERIFY(arrived.wait(20000));
+        QVERIFY(arrived.wait(velmor::testing::wait_ms(20000)));
         QCOMPARE(arrived.at(0).at(0).toString(), QString("2"));
         const std::string read = last_received()["query"].get<std::string>();
         QCOMPARE(read, std::string("expand=True"));
