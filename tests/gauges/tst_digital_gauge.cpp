@@ -225,6 +225,36 @@ private slots:
         QCOMPARE(LogCapture::matching("DigitalGauge: DigitalGaugeElement issue").size(), 1);
     }
 
+    // Cursor moves between frames: each frame shows every lap's newest value, whichever laps moved.
+    void cursor_moves_between_frames() {
+        DigitalProbe g;
+        g.set_gauge_config(make_gauge_config(digital_config(DigitalStyle{}.to_stored_json())));
+        const auto a = digital_channel(SourceRef(1, 1), {1.0, 2.0, 3.0}), b = digital_channel(SourceRef(2, 1), {5.0, 6.0, 7.0});
+        g.add_results({"Oil"}, {{"Oil", a}});
+        g.add_results({"Oil"}, {{"Oil", b}});
+        g.update_data_index(a->source, 0);
+        g.update_data_index(b->source, 0);
+        g.updatePolish();
+        QCOMPARE(g.tile(0).value_text, QStringLiteral("1.0"));
+        QCOMPARE(g.tile(1).value_text, QStringLiteral("5.0"));
+        g.update_data_index(b->source, 1);
+        g.updatePolish();
+        QCOMPARE(g.tile(0).value_text, QStringLiteral("1.0"));
+        QCOMPARE(g.tile(1).value_text, QStringLiteral("6.0"));
+        g.update_data_index(a->source, 2);
+        g.update_data_index(b->source, 2);
+        g.updatePolish();
+        QCOMPARE(g.tile(0).value_text, QStringLiteral("3.0"));
+        QCOMPARE(g.tile(1).value_text, QStringLiteral("7.0"));
+        QCOMPARE(g.tile(0).value_feed()->text(), QStringLiteral("3.0"));
+        // A lap leaving between a move and the frame: the remaining tile shows its own value.
+        g.update_data_index(b->source, 0);
+        g.remove_channel("Oil", a->source);
+        g.updatePolish();
+        QCOMPARE(g.tile_list().size(), size_t(1));
+        QCOMPARE(g.tile(0).value_text, QStringLiteral("5.0"));
+    }
+
     // A background picture becomes the tile's: a large one shrunk into the gauge, a gradient
     // texture of a few pixels spread smoothly over it (drawn from the texture itself, the look
     // would crop less than a pixel of it and show nothing).

@@ -1,7 +1,8 @@
 // Every look of Velmor.Gauges builds in a window without a QML warning (a new look joins by
 // itself), and a gauge made through the type table draws: the analog dial's needle colour shows
 // (under an OpenGL platform; skipped where Qt Quick falls back to its software renderer); a
-// read-out's "No Data" takes its elements' place inside a small tile.
+// read-out's "No Data" takes its elements' place inside a small tile; a raw channel value out of
+// view is not followed.
 #include "gauges/framework/gauge_factory.h"
 #include "gauges/gauges_plugins.h"
 #include "gauges/readouts/readout_gauges.h"
@@ -252,6 +253,41 @@ private slots:
             QVERIFY2(std::abs(bar->width() - want.width) < 1e-6 && std::abs(bar->x() - want.left) < 1e-6,
                      qPrintable(QStringLiteral("%1: %2 at %3").arg(deltas[i]).arg(bar->width()).arg(bar->x())));
         }
+    }
+
+    // A raw channel value outside its element's view is not followed; brought into view it shows
+    // the newest value.
+    void raw_channel_value_out_of_view() {
+        FakeClock clock;
+        LookWindow w({600, 400});
+        std::unique_ptr<BaseGauge> g(gauge_factory_create("Raw Channels", {.engine = &w.engine}, w.content()));
+        QVERIFY(g);
+        g->setSize({90, 300});  // the value boxes lie right of the names, past the view
+        auto d = std::make_shared<ChannelData>();
+        d->channel = "Speed";
+        d->source = SourceRef(7, 1);
+        d->values.assign(std::vector<double>{12, 34});
+        g->add_results({"Speed"}, {{"Speed", d}});
+        clock.advance(0.25);
+        clock.advance(0.25);
+        g->update_data_index(d->source, 0);
+        QCoreApplication::processEvents();
+        QQuickItem* value = nullptr;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            for (QQuickItem* child : item->childItems()) {
+                if (child->inherits("velmor::uix::GlyphText")) value = child;
+                walk(child);
+            }
+        };
+        walk(g.get());
+        QVERIFY(value);
+        QVERIFY(value->property("text").toString().isEmpty());
+        g->update_data_index(d->source, 1);
+        g->setWidth(420);
+        QCoreApplication::processEvents();
+        QCOMPARE(value->property("text").toString(), QStringLiteral("34"));
+        g->update_data_index(d->source, 0);
+        QCOMPARE(value->property("text").toString(), QStringLiteral("12"));
     }
 };
 

@@ -267,6 +267,46 @@ private slots:
         QCOMPARE(g.tile(0).value_text, QStringLiteral("No data"));
     }
 
+    // Cursor moves between frames: each frame shows every lap's newest value, whichever laps moved.
+    void cursor_moves_between_frames() {
+        LinearProbe g;
+        g.setSize({400, 200});
+        g.set_gauge_config(make_gauge_config({{"Settings", {{"visual_settings", LinearStyle{}.to_stored_json()}}}}));
+        const auto a = linear_channel(SourceRef(1, 1), {10.0, 20.0, 30.0}, 0, 100);
+        const auto b = linear_channel(SourceRef(2, 1), {50.0, 60.0, 70.0}, 0, 100);
+        g.add_results({"Throttle"}, {{"Throttle", a}});
+        g.add_results({"Throttle"}, {{"Throttle", b}});
+        g.update_data_index(a->source, 0);
+        g.update_data_index(b->source, 0);
+        g.updatePolish();
+        const auto shows = [&](size_t i, double v) {
+            const LinearTile& t = g.tile(i);
+            QCOMPARE(t.value_text, QString::number(v, 'f', 0));
+            QCOMPARE(t.needle_x, t.rect.width() * v / 100);
+            QCOMPARE(t.needle_feed()->x(), t.needle_x);
+            QCOMPARE(t.active_feed()->x() + t.active_feed()->width(), t.needle_x);
+        };
+        shows(0, 10);
+        shows(1, 50);
+        g.update_data_index(b->source, 1);
+        g.updatePolish();
+        shows(0, 10);
+        shows(1, 60);
+        g.update_data_index(a->source, 2);
+        g.update_data_index(b->source, 2);
+        g.updatePolish();
+        shows(0, 30);
+        shows(1, 70);
+        // A needle turned off while the cursor moves stands at the value when turned on again.
+        g.set_show_needle(false);
+        g.updatePolish();
+        g.update_data_index(a->source, 0);
+        g.updatePolish();
+        g.set_show_needle(true);
+        g.updatePolish();
+        shows(0, 10);
+    }
+
     void needle_switch_and_dictionary() {
         QCOMPARE(LinearStyle::keys().size(), size_t(40));
         LinearGauge g;

@@ -58,6 +58,10 @@ private slots:
         QTest::newRow("a prediction wins") << 0.5 << 1.25 << 1.0 << 3.0 << "PredTime" << "1:15.00";
         QTest::newRow("no prediction after laps: the lap time") << 0.5 << 0.0 << 1.5 << 3.0 << "LapTime" << "1:30.00";
         QTest::newRow("a lap time of 0") << 0.5 << 0.0 << 0.0 << 3.0 << "LapTime" << "--:--.---";
+        QTest::newRow("just short of two minutes carries") << 0.5 << 1.99999 << 1.0 << 3.0 << "PredTime" << "2:00.00";
+        QTest::newRow("a negative lap time") << 0.5 << 0.0 << -0.5 << 3.0 << "LapTime" << "-0:30.00";
+        QTest::newRow("over a hundred minutes") << 0.5 << 123.456 << 1.0 << 3.0 << "PredTime" << "123:27.36";
+        QTest::newRow("past an integer's exact range") << 0.5 << 1e16 << 1.0 << 3.0 << "PredTime" << "10000000000000000:00.00";
     }
     void lap_time_choice() {
         QFETCH(double, elapsed);
@@ -225,6 +229,9 @@ private slots:
         g.update_data_index(a, 1);  // past Gear's end only
         QCOMPARE(e->raw_items()[0]->value, QStringLiteral("99.50"));
         QCOMPARE(e->raw_items()[1]->value, QStringLiteral("No data"));
+        g.update_data_index(a, 0);  // back: both shown again
+        QCOMPARE(e->raw_items()[0]->value, QStringLiteral("101.26"));
+        QCOMPARE(e->raw_items()[1]->value, QStringLiteral("3"));
     }
 };
 

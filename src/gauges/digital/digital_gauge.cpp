@@ -121,7 +121,7 @@ void DigitalGauge::report_tile_issue(const SourceRef& lap, const std::string& er
 
 void DigitalGauge::update_data_index(const SourceRef& lap, long long index) {
     refresh_alert_color();
-    if (tiles_.show_index(lap, index)) mark(DirtyValues);
+    if (tiles_.show_index(lap, index)) mark(DirtyMoved);
 }
 
 void DigitalGauge::remove_channel(const std::string&, const SourceRef& lap) {
@@ -215,6 +215,7 @@ void DigitalGauge::geometryChange(const QRectF& now, const QRectF& before) {
 void DigitalGauge::updatePolish() {
     const unsigned dirty = dirty_;
     dirty_ = 0;
+    const unsigned moved = tiles_.take_moved();
     const QSizeF size(std::max(DIGITAL_MIN_SIZE, width()), std::max(DIGITAL_MIN_SIZE, height()));
     if (dirty & DirtyImage) {
         background_texture_ = background_image_.isNull()
@@ -252,6 +253,10 @@ void DigitalGauge::updatePolish() {
                 emit t->value_colorChanged();
             }
         }
+    } else if (dirty & DirtyMoved) {
+        // A cursor move changes the moved tiles' texts only (a colour does not follow the value).
+        for (size_t i = 0; i < tiles_.size(); ++i)
+            if (moved >> i & 1u) tiles_.tiles()[i]->set_value_text(value_text_of(*tiles_.tiles()[i]));
     }
     if (dirty & DirtyTiles) emit tilesChanged();
 }

@@ -150,7 +150,8 @@ protected:
     void geometryChange(const QRectF& now, const QRectF& before) override;
 
 private:
-    enum Dirty : unsigned { DirtyStyle = 1, DirtyValues = 2, DirtyImage = 4, DirtyTiles = 8 };
+    // DirtyValues redoes every tile's value; DirtyMoved only the tiles whose cursor moved the value.
+    enum Dirty : unsigned { DirtyStyle = 1, DirtyValues = 2, DirtyImage = 4, DirtyTiles = 8, DirtyMoved = 16 };
     void mark(unsigned flags);
     void refresh_alert_color();
     void sync_tiles();

@@ -87,7 +87,7 @@ void LinearGauge::add_results(const std::vector<std::string>&, const GaugeResult
 
 void LinearGauge::update_data_index(const SourceRef& lap, long long index) {
     refresh_alert_color();
-    if (tiles_.show_index(lap, index)) mark(DirtyValues);
+    if (tiles_.show_index(lap, index)) mark(DirtyMoved);
 }
 
 void LinearGauge::remove_channel(const std::string&, const SourceRef& lap) {
@@ -323,20 +323,22 @@ void LinearGauge::sync_value(LinearTile& t) {
     t.set_value_text(std::move(text));
     if (x != t.needle_x) {
         t.needle_x = x;
-        t.needle_feed()->set(x, 0);
         emit t.needle_xChanged();
     }
     if (sweep.from != t.active_from || sweep.to != t.active_to) {
         t.active_from = sweep.from;
         t.active_to = sweep.to;
-        t.active_feed()->set(sweep.from, sweep.to - sweep.from);
         emit t.activeChanged();
     }
+    // The look's moving parts follow only while drawn; a style that shows them runs this again.
+    if (!t.needle_image.isEmpty()) t.needle_feed()->set(t.needle_x, 0);
+    if (t.sweep_shown) t.active_feed()->set(t.active_from, t.active_to - t.active_from);
 }
 
 void LinearGauge::updatePolish() {
     const unsigned dirty = dirty_;
     dirty_ = 0;
+    const unsigned moved = tiles_.take_moved();
     QSizeF size(std::max(LINEAR_MIN_SIZE, width()), std::max(LINEAR_MIN_SIZE, height()));
     if (style_.vertical()) size.transpose();
     if (dirty & DirtyImages) {
@@ -353,6 +355,9 @@ void LinearGauge::updatePolish() {
     }
     if (dirty & (DirtyValues | DirtyStyle | DirtyTiles))
         for (LinearTile* t : tiles_.tiles()) sync_value(*t);
+    else if (dirty & DirtyMoved)
+        for (size_t i = 0; i < tiles_.size(); ++i)
+            if (moved >> i & 1u) sync_value(*tiles_.tiles()[i]);
     if (dirty & DirtyTiles) emit tilesChanged();
 }
 

@@ -28,6 +28,7 @@ T.RawChannelsGauge {
                 height: gauge.height
 
                 Flickable {
+                    id: flick
                     x: 1
                     width: element.width - 2
                     height: element.height - element.strip
@@ -46,6 +47,13 @@ T.RawChannelsGauge {
                             Item {
                                 id: item
                                 required property T.RawChannelItem modelData
+                                // The value's box inside the flickable's view: a value scrolled
+                                // or cut out of it is not followed, and is shown again as it
+                                // comes into view.
+                                readonly property bool value_seen: flow.x + x + 105 < flick.contentX + flick.width
+                                                                   && flow.x + x + 200 > flick.contentX
+                                                                   && flow.y + y + 2 < flick.contentY + flick.height
+                                                                   && flow.y + y + 28 > flick.contentY
                                 width: 200
                                 height: 30
                                 Text {
@@ -72,7 +80,7 @@ T.RawChannelsGauge {
                                     U.GlyphText {
                                         anchors.fill: parent
                                         anchors.leftMargin: 4
-                                        feed: item.modelData ? item.modelData.value_feed : null
+                                        feed: item.modelData && item.value_seen ? item.modelData.value_feed : null
                                         color: Qt.rgba(0, 1, 0, 1)
                                         font.pixelSize: Math.max(1, height * 0.8)
                                         horizontal_alignment: Text.AlignLeft

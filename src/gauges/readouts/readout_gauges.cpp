@@ -24,7 +24,28 @@ std::optional<double> readout_sample(const ChannelDataPtr& data, long long index
     return data->values[size_t(index)];
 }
 
-QString readout_laptime(double minutes) { return QString::fromStdString(format_laptime(minutes)); }
+// format_laptime's text ("m:ss.cc"), written straight into the QString the element shows: a lap
+// time is formatted per lap and sample.
+QString readout_laptime(double minutes) {
+    if (!std::isfinite(minutes) || minutes == MIN_LAP_TIME)
+        return QString::fromLatin1(NULL_LAP_TIME.data(), qsizetype(NULL_LAP_TIME.size()));
+    const double centis = std::nearbyint(std::fabs(minutes) * 6000.0);
+    const double whole = std::floor(centis / 6000.0);
+    // Beyond an integer's exact range the general formatter writes all the minutes' digits.
+    if (!(whole < 1e15)) return QString::fromStdString(format_laptime(minutes));
+    const int rest = int(centis - whole * 6000.0);  // 0 .. 5999
+    char buf[32];
+    char* p = buf;
+    if (minutes < 0 && centis > 0) *p++ = '-';
+    p = std::to_chars(p, buf + 20, (long long)whole).ptr;
+    *p++ = ':';
+    *p++ = char('0' + rest / 1000);
+    *p++ = char('0' + rest / 100 % 10);
+    *p++ = '.';
+    *p++ = char('0' + rest % 100 / 10);
+    *p++ = char('0' + rest % 10);
+    return QString::fromLatin1(buf, p - buf);
+}
 
 }  // namespace
 
@@ -148,6 +169,11 @@ void LapTimeGaugeElement::update_data_index(long long index) {
     const auto current = readout_sample(currentlap_channel_data, index);
     const auto count = readout_sample(lapcount_channel_data, index);
     if (!elapsed || !predicted || !lap_time || !current || !count) return;
+    // The same samples as at the last settled call (a recorded lap under a live cursor) change
+    // nothing: no new lap, the same channel and text.
+    const std::array<double, 5> inputs{*elapsed, *predicted, *lap_time, *current, *count};
+    if (settled_ && *settled_ == inputs) return;
+    settled_.reset();
     elapsed_ = *elapsed;
     predicted_ = *predicted;
     lap_time_ = *lap_time;
@@ -163,9 +189,12 @@ void LapTimeGaugeElement::update_data_index(long long index) {
     if (lap_count_ == 0 && predicted_ == 0) set_active(QStringLiteral("ElapsedTime"), readout_laptime(elapsed_));
     else if (predicted_ > 0) set_active(QStringLiteral("PredTime"), readout_laptime(predicted_));
     else set_active(QStringLiteral("LapTime"), readout_laptime(lap_time_));
+    settled_ = inputs;
 }
 
 void LapTimeGaugeElement::flash_step() {
+    // A flash shows other texts; the next cursor move shows the running time again.
+    settled_.reset();
     if (flash_counter_ >= FLASH_STEPS) {
         flashing_ = false;
         return;
@@ -217,15 +246,22 @@ void LapTimeGauge::refresh_view() {
 
 namespace {
 
-// The delta with its sign and tenths ("%+.1f", a negative zero keeping its sign) and the delta sign.
-QString time_delta_text(double v) {
+// The delta with its sign and tenths ("%+.1f", a negative zero keeping its sign) and the delta
+// sign, written into out; its length.
+qsizetype time_delta_chars(double v, char16_t (&out)[40]) {
     char buf[32];
     char* p = buf;
     if (!std::signbit(v)) *p++ = '+';
     const auto end = std::to_chars(p, buf + sizeof buf, v, std::chars_format::fixed, 1);
-    QString text = QString::fromLatin1(buf, end.ec == std::errc() ? end.ptr - buf : 0);
-    text += QChar(0x2206);
-    return text;
+    const qsizetype n = end.ec == std::errc() ? end.ptr - buf : 0;
+    for (qsizetype i = 0; i < n; ++i) out[i] = char16_t(buf[i]);
+    out[n] = char16_t(0x2206);
+    return n + 1;
+}
+
+QString time_delta_text(double v) {
+    char16_t text[40];
+    return QStringView(text, time_delta_chars(v, text)).toString();
 }
 
 }  // namespace
@@ -246,9 +282,11 @@ void TimeDeltaElement::set_value(double v) {
     emit valueChanged();
     refresh_bar();
     if ((value_ < 0) != was_ahead) emit colorChanged();
-    QString text = time_delta_text(value_);
-    if (text != delta_text_) {
-        delta_text_ = std::move(text);
+    // The text changes with the tenths only: compared before a string is made.
+    char16_t text[40];
+    const QStringView now(text, time_delta_chars(value_, text));
+    if (now != delta_text_) {
+        delta_text_ = now.toString();
         delta_feed_->set_text(delta_text_);
         emit formatted_deltaChanged();
     }
@@ -353,18 +391,22 @@ void RawChannelsElement::update_data_index(long long index) {
     shown_.resize(items_.size());
     for (size_t i = 0; i < items_.size() && i < infos_.size(); ++i) {
         const RawChannelInfo& info = infos_[i];
+        const auto v = readout_sample(info.data, index);
+        // The same sample as shown formats to the same text.
+        Shown& shown = shown_[i];
+        if (shown.text && shown.value == v) continue;
         std::string text;
         try {
-            const auto v = readout_sample(info.data, index);
             text = !v ? std::string("No data") : info.formatter ? info.formatter(*v) : format_fixed(*v, info.overrides.precision);
         } catch (const std::exception& e) {
             log_error("RawChannelsElement: cannot show {}: {}", info.data ? info.data->channel : std::string(), e.what());
             continue;
         }
+        shown.value = v;
         // The tile's text is made only when the formatted value changed.
-        if (shown_[i] && *shown_[i] == text) continue;
+        if (shown.text && *shown.text == text) continue;
         items_[i]->set_value(QString::fromStdString(text));
-        shown_[i] = std::move(text);
+        shown.text = std::move(text);
     }
 }
 

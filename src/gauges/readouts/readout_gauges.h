@@ -15,6 +15,7 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -122,6 +123,8 @@ private:
     bool flashing_ = false;
     int flash_counter_ = 0;
     std::shared_ptr<ClockEvent> flash_event_;
+    // The samples the running time was last shown from (none while flashing).
+    std::optional<std::array<double, 5>> settled_;
 };
 
 class LapTimeGauge : public velmor::gauges::ReadoutGauge {
@@ -287,8 +290,12 @@ private:
 
     std::vector<RawChannelInfo> infos_;
     std::vector<RawChannelItem*> items_;
-    // What each tile was last given, as formatted.
-    std::vector<std::optional<std::string>> shown_;
+    // What each tile was last given: the sample (none past the lap's end) and its text.
+    struct Shown {
+        std::optional<double> value;
+        std::optional<std::string> text;
+    };
+    std::vector<Shown> shown_;
     std::shared_ptr<ClockEvent> rebuild_trigger_;
     std::optional<long long> index_;
 };

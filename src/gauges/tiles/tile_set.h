@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QVariant>
 #include <QVariantList>
+#include <utility>
 #include <vector>
 
 namespace velmor::gauges {
@@ -47,6 +48,7 @@ public:
         const int i = grid_.fill(data->source);
         if (i < 0) return nullptr;
         if (grid_.size() > before) tiles_.push_back(new Tile(owner_));
+        moved_ = 0;
         Tile* tile = tiles_[size_t(i)];
         tile->channel_values = data;
         tile->current_channel_value = 0;
@@ -54,7 +56,8 @@ public:
         return tile;
     }
 
-    // The sample at index made the lap's current value; true when the shown value changed.
+    // The sample at index made the lap's current value; true when the shown value changed. The
+    // tile is then among the moved ones until take_moved().
     bool show_index(const SourceRef& lap, long long index) {
         const int i = grid_.find(lap);
         if (i < 0) return false;
@@ -63,8 +66,12 @@ public:
         const double v = tile->channel_values->values[size_t(index)];
         if (v == tile->current_channel_value) return false;
         tile->current_channel_value = v;
+        moved_ |= 1u << unsigned(i);
         return true;
     }
+    // The tiles whose value moved since the last call, one bit per grid index (a grid holds at
+    // most TILE_GRID_MAX_TILES); a fill or remove forgets them, as every tile is then redone.
+    unsigned take_moved() { return std::exchange(moved_, 0u); }
 
     // The lap's tile removed. The grid's last tile is either emptied in place or replaced by a fresh
     // empty one. False for a lap without a tile.
@@ -73,6 +80,7 @@ public:
         const size_t before = grid_.size();
         const int i = grid_.remove(lap, last == LastTile::Replaced);
         if (i < 0) return false;
+        moved_ = 0;
         if (last == LastTile::Emptied && grid_.size() == before) {
             Tile* tile = tiles_[size_t(i)];
             tile->channel_values.reset();
@@ -95,6 +103,7 @@ private:
     TileGrid grid_;
     Tile* spare_;
     std::vector<Tile*> tiles_;  // in grid order
+    unsigned moved_ = 0;
 };
 
 }  // namespace velmor::gauges
