@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "core/threading.h"
+#include "core/time_limits.h"
 #include "service/api/registration.h"
 #include "service/api/types/records.h"
 #include "service/graphql/graphql_compat_request.h"
@@ -138,7 +139,7 @@ namespace {
 // longer than a frame.
 constexpr qsizetype OFF_GUI_PARSE_BYTES = 256 * 1024;
 
-std::atomic<int> g_transfer_timeout_ms{30000};
+std::atomic<int> g_transfer_timeout_ms{scaled_limit_ms(TRANSFER_TIMEOUT_MS)};
 
 struct Exchange {
     RequestPtr request;
