@@ -183,7 +183,7 @@ private slots:
 
         QProcess child;
         child.start(QStringLiteral("/usr/bin/env"), {});
-        QVERIFY(child.waitForFinished(10000));
+        QVERIFY(child.waitForFinished(velmor::testing::wait_ms(10000)));
         const QByteArray inherited = child.readAllStandardOutput();
         QVERIFY(inherited.contains("VELMOR_NATIVE_AUTH_APP_ID="));  // the child did get an environment
         QVERIFY(!inherited.contains("NATIVE_AUTH_SECRET"));

@@ -225,7 +225,7 @@ private slots:
             shot(app, "05_event_join", false);
             QSignalSpy joined(event, &screens::EventScreen::on_eventdevice_added);
             event->add_device();
-            QVERIFY(joined.wait(10000));
+            QVERIFY(joined.wait(velmor::testing::wait_ms(10000)));
             QTRY_VERIFY_WITH_TIMEOUT(!event->join_dialog()->is_open(), velmor::testing::wait_ms(5000));
             shot(app, "05_event_joined", false);
             QVERIFY(event->open_upload_logfile_dialog(joined.at(0).at(0), joined.at(0).at(1)));

@@ -141,7 +141,7 @@ private slots:
         QCOMPARE(int(dashdata_selecting_on_worker), 3);
         QCOMPARE(int(dashdata_selecting_on_gui), 0);
         QVERIFY(!rig.pages.off_gui_thread);
-        QTRY_COMPARE(int(rig.playback.elapsed.size()), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(int(rig.playback.elapsed.size()), 3, velmor::testing::wait_ms(5000));
         QVERIFY(rig.playback.sorted);
         // On the GraphQL form the service's live streams are asked for: the demo car streams,
         // so its live lap is shown too and the playback bar is blocked.
@@ -156,7 +156,7 @@ private slots:
             answered = true;
         });
         QVERIFY(!answered);
-        QTRY_VERIFY(answered);
+        QTRY_VERIFY_WITH_TIMEOUT(answered, velmor::testing::wait_ms(5000));
         QCOMPARE(int(answer.size()), 1);
         QCOMPARE(answer[0].second.get(), rig.dash->get_selected_lap_data(first)->channel("Speed").get());
         QVERIFY(!answer[0].second->values.empty());
@@ -165,7 +165,7 @@ private slots:
         // Unticking shows the lap no more and frees its colour.
         rig.dash->color_sequence().get_color(first);
         rig.list.set_lap_ticked(rows[0], false);
-        QTRY_COMPARE(int(rig.pages.of("remove").size()), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("remove").size()), 1, velmor::testing::wait_ms(5000));
         QCOMPARE(rig.pages.of("remove")[0][1], Json(first.text()));
         QCOMPARE(rig.dash->color_sequence().color_index(first), -1);
         QCOMPARE(rig.playback.removed, std::vector<std::string>{first.text()});
@@ -184,7 +184,7 @@ private slots:
         service().force_error("/api/v1/laps/", 500, Json{{"error", "boom"}});
         rig.list.set_lap_ticked(rows[0], true);
         rig.dash->color_sequence().get_color(key);  // the row paints itself in the lap's colour
-        QTRY_COMPARE(rig.toasts, QStringList{"Error selecting lap"});
+        QTRY_COMPARE_WITH_TIMEOUT(rig.toasts, QStringList{"Error selecting lap"}, velmor::testing::wait_ms(5000));
         QCOMPARE(rig.list.selected_laps_count(), 0);
         QCOMPARE(rig.dash->color_sequence().color_index(key), -1);
         QVERIFY(rig.pages.of("add").empty());
@@ -216,7 +216,7 @@ private slots:
         // Ticked while the load runs: the box is ticked, the dashboard hears of it when the load ends.
         rig.list.set_lap_ticked(caterham_laps[0], true);
         QCOMPARE(rig.list.selected_laps_count(), 1);
-        QTRY_COMPARE(rig.toasts, QStringList{"Error loading laps for selected Event"});
+        QTRY_COMPARE_WITH_TIMEOUT(rig.toasts, QStringList{"Error loading laps for selected Event"}, velmor::testing::wait_ms(5000));
         QVERIFY(!rig.list.laps_loading());
         QVERIFY(rig.list.loaded());
         QCOMPARE(rig.list.rows().back().kind, LapsListViewType::EVENTDEVICE);
@@ -340,7 +340,7 @@ private slots:
         recorded.raw_data_uri = url("/api/v1/laps/1/data");
         rig.dash->_on_lap_selected(LapSelection{{}, ed, recorded, true});
         rig.dash->_on_lap_selected(LapSelection{{}, ed, std::nullopt, true});
-        QTRY_COMPARE(int(rig.pages.of("add").size()), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("add").size()), 2, velmor::testing::wait_ms(5000));
         QVERIFY(rig.playback.blocked);
         std::vector<std::vector<std::pair<std::string, double>>> checks;
         rig.dash->alert_check = [&](const auto& newest) { checks.push_back(newest); };
@@ -387,7 +387,7 @@ private slots:
         auto live = [&](bool on) {
             const int done = int(rig.completions.size());
             rig.dash->_on_lap_selected(LapSelection{{}, ed, std::nullopt, on});
-            QTRY_COMPARE(int(rig.completions.size()), done + 1);
+            QTRY_COMPARE_WITH_TIMEOUT(int(rig.completions.size()), done + 1, velmor::testing::wait_ms(5000));
         };
         live(true);
         live(true);
@@ -396,7 +396,7 @@ private slots:
         live(false);  // a second deselection must not bring the device back
         QVERIFY(rig.dash->listed_eventdevices_livestream().empty());
         QCOMPARE(changes, 2);
-        QTRY_VERIFY(!rig.playback.blocked);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.playback.blocked, velmor::testing::wait_ms(5000));
     }
 
     void channel_list_takes_the_widest_range() {
@@ -497,7 +497,7 @@ private slots:
         service().clear_received();
         rig->dash->_on_lap_selected(LapSelection{{}, ed, lap, true});
         rig->dash->_on_lap_selected(LapSelection{{}, ed, lap, false});
-        QTRY_COMPARE(dashdata_lap_requests(service().received()), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(dashdata_lap_requests(service().received()), 1, velmor::testing::wait_ms(5000));
         rig->dash.reset();  // waits for the fetch under way; the deselection never runs
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
@@ -531,7 +531,7 @@ private slots:
             pollfd p{silent, POLLIN, 0};
             return ::poll(&p, 1, 0) == 1;
         };
-        QTRY_VERIFY(connection_waits());
+        QTRY_VERIFY_WITH_TIMEOUT(connection_waits(), velmor::testing::wait_ms(5000));
         rig->dash.reset();
         QCoreApplication::processEvents();
         ::close(silent);

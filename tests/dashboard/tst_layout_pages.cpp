@@ -19,6 +19,7 @@
 #include "support/testkit.h"
 #include <QQmlEngine>
 #include <QSignalSpy>
+#include <memory>
 
 using namespace velmor;
 using namespace velmor::dashboard;
@@ -56,14 +57,15 @@ struct LayoutPagesStore {
     }
 };
 
-// The engine that builds the hosts' and gauges' looks (no window needed).
+// The engine that builds the hosts' and gauges' looks (no window needed): made on first use,
+// destroyed by the test's cleanupTestCase while the application still stands.
+std::unique_ptr<QQmlEngine> layoutpages_engine_held;
 QQmlEngine& layoutpages_engine() {
-    static QQmlEngine* engine = [] {
-        auto* e = new QQmlEngine();
-        e->addImportPath(QStringLiteral("qrc:/"));
-        return e;
-    }();
-    return *engine;
+    if (!layoutpages_engine_held) {
+        layoutpages_engine_held = std::make_unique<QQmlEngine>();
+        layoutpages_engine_held->addImportPath(QStringLiteral("qrc:/"));
+    }
+    return *layoutpages_engine_held;
 }
 
 // The dashboard as the pages' data store: records what the hosts ask for.
@@ -108,6 +110,8 @@ Json layoutpages_stored(UserPrefs& prefs, const char* key) { return prefs.get_pr
 class TestLayoutPages : public QObject {
     Q_OBJECT
 private slots:
+    void cleanupTestCase() { layoutpages_engine_held.reset(); }
+
     // Both pages read from prefs.json, shown and saved again: the file is the same to the byte.
     void round_trip_through_prefs_file() {
         FakeClock clock;

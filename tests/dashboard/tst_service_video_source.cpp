@@ -31,7 +31,7 @@ gauges::VideoData ask(ServiceVideoSource& source, const std::string& session, bo
     gauges::VideoData first = source.get_video_data(session, "0", 400);
     if (!first.url.empty()) return first;
     if (expect_video)
-        changed.wait(20000);
+        changed.wait(velmor::testing::wait_ms(20000));
     else
         QTest::qWait(1500);
     return source.get_video_data(session, "0", 400);

@@ -17,6 +17,7 @@
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/test_main.h"
+#include "support/testkit.h"
 
 #include <array>
 #include <QRegularExpression>
@@ -145,7 +146,7 @@ private slots:
         auto* pages = rig.make();
         if (!rig.prefs->is_loaded()) {
             QVERIFY(!pages->init_view());
-            QVERIFY(loaded.wait(5000));
+            QVERIFY(loaded.wait(velmor::testing::wait_ms(5000)));
         }
         QVERIFY(pages->initialized());
         QCOMPARE(dashpages_names(rig), QStringList{"Mine"});

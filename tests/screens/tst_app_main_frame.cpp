@@ -392,7 +392,7 @@ private slots:
         }
         QVERIFY(f.log.contains("init_data"));
         QSignalSpy loaded(f.settings->user_prefs(), &UserPrefs::loaded);
-        if (!f.settings->user_prefs()->is_loaded()) QVERIFY(loaded.wait(5000));
+        if (!f.settings->user_prefs()->is_loaded()) QVERIFY(loaded.wait(velmor::testing::wait_ms(5000)));
         f.clock.advance_frame();
         if (expected == "setup") {
             QVERIFY(f.frame.setup_view());

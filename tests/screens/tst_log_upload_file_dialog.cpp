@@ -97,7 +97,7 @@ class TestLogUploadFileDialog : public QObject, public testing::ServiceTest {
         QVERIFY(testing::find_named(step.screen, "next_button")->isEnabled());
         QQuickItem* next = testing::find_named(step.screen, "next_button");
         QTest::mouseClick(step.window->get(), Qt::LeftButton, {}, testing::centre_of(next));
-        QTRY_VERIFY_WITH_TIMEOUT(manager_->converting_progress() >= 100 || manager_->conversion_failed(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(manager_->converting_progress() >= 100 || manager_->conversion_failed(), velmor::testing::wait_ms(20000));
         QVERIFY(manager_->has_converted_log());
         QVERIFY(!manager_->conversion_failed());
     }

@@ -16,6 +16,7 @@
 
 #include <QSignalSpy>
 #include "support/test_main.h"
+#include "support/testkit.h"
 #include <memory>
 
 #include "screens/screens_plugins.h"
@@ -184,7 +185,7 @@ private slots:
         // Enter in the password field sends the login.
         login->password()->forceActiveFocus();
         QTest::keyClick(w.get(), Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(login->status(), QString("Login Failed failure"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(login->status(), QString("Login Failed failure"), velmor::testing::wait_ms(15000));
         QCOMPARE(login_requests(), 1);
         QVERIFY(login->username()->hasActiveFocus());
         QVERIFY(login->dialog()->is_open());
@@ -203,7 +204,7 @@ private slots:
         // A new LOGIN clears the status first and tries again.
         QVERIFY(velmor::testing::click_button(w.get(), "LOGIN"));
         QCOMPARE(login->status(), QString());
-        QTRY_COMPARE_WITH_TIMEOUT(login->status(), QString("Login Failed failure"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(login->status(), QString("Login Failed failure"), velmor::testing::wait_ms(15000));
         QCOMPARE(login_requests(), 2);
     }
 
@@ -234,7 +235,7 @@ private slots:
         QVERIFY(login);
         QPointer<uix::ResponsiveDialog> dialog = login->dialog();
         QVERIFY(log_in_as_demo(w, login));
-        QTRY_COMPARE_WITH_TIMEOUT(outcome.logins, 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome.logins, 1, velmor::testing::wait_ms(15000));
         QCOMPARE(outcome.cancels, 0);
         if (answer.is_null()) {
             QCOMPARE(outcome.texts[0], service().valid_token());
@@ -274,7 +275,7 @@ private slots:
         QVERIFY(login);
         QPointer<uix::ResponsiveDialog> dialog = login->dialog();
         QVERIFY(log_in_as_demo(w, login));
-        QTRY_COMPARE_WITH_TIMEOUT(outcome.logins, 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome.logins, 1, velmor::testing::wait_ms(15000));
         QCOMPARE(keys_->calls(), std::vector<std::string>{"set legacy_token"});
         QVERIFY(tokens_->session_only());
         QCOMPARE(QString::fromStdString(tokens_->login()->token), outcome.texts[0]);
@@ -291,8 +292,8 @@ private slots:
         QVERIFY(log_in_as_demo(w, login));
         QVERIFY(velmor::testing::click_button(w.get(), "LOGIN"));
         // Both requests were sent and answered; the owner heard of one login.
-        QTRY_COMPARE_WITH_TIMEOUT(login_requests(), 2, 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(outcome.logins, 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(login_requests(), 2, velmor::testing::wait_ms(15000));
+        QTRY_COMPARE_WITH_TIMEOUT(outcome.logins, 1, velmor::testing::wait_ms(15000));
         for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
         settle(driver);
         QCOMPARE(outcome.logins, 1);

@@ -919,7 +919,7 @@ private slots:
         f.store_scoped("legacy_");
         f.state->_check_login();
         QVERIFY(f.state->checking());
-        QTRY_VERIFY_WITH_TIMEOUT(f.toasts.contains(LoginState::TOAST_CONNECTION_ERROR), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.toasts.contains(LoginState::TOAST_CONNECTION_ERROR), velmor::testing::wait_ms(15000));
         QVERIFY(!f.state->checking());
         QCOMPARE(f.stored("legacy_token"), std::string(kToken));
         QVERIFY(messages_.contains("AppMainFrame: Connection error, retrying..."));

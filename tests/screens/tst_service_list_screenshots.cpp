@@ -80,12 +80,12 @@ class TestServiceListScreenshots : public QObject, public velmor::testing::Servi
         QVERIFY(settle_and_save(w, driver, name));
     }
     static bool shots_settled(ListViewBase* list) {
-        return QTest::qWaitFor([&] { return list->loading_finished(); }, 15000);
+        return QTest::qWaitFor([&] { return list->loading_finished(); }, velmor::testing::wait_ms(15000));
     }
     VelmorUser shots_me() {
         std::optional<VelmorUser> user;
         make_user_get(token_, url("/api/v1/users/me"), {}, {.success_callback = [&](const VelmorUser& u) { user = u; }});
-        (void)QTest::qWaitFor([&] { return user.has_value(); }, 15000);
+        (void)QTest::qWaitFor([&] { return user.has_value(); }, velmor::testing::wait_ms(15000));
         return user.value_or(VelmorUser{});
     }
 
@@ -126,7 +126,7 @@ private slots:
         live->setProperty("velmor_connection", QVariant::fromValue(&connection));
         live->setProperty("track_manager", QVariant::fromValue(&tracks));
         live->refresh_livestreams(true);
-        QVERIFY(QTest::qWaitFor([&] { return !events->rows().isEmpty(); }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return !events->rows().isEmpty(); }, velmor::testing::wait_ms(15000)));
         QVERIFY(shots_settled(devices));
         QVERIFY(shots_settled(live));
         shot(w->get(), driver, "lists_events_devices_live-" + suffix);
@@ -196,7 +196,7 @@ private slots:
                             for (const auto& e : page.payload)
                                 if (e.title == "Harrowmere Club Track Day") track_day = e;
                         }});
-        QVERIFY(QTest::qWaitFor([&] { return track_day.has_value(); }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return track_day.has_value(); }, velmor::testing::wait_ms(15000)));
         competitors->set_velmor_connection(&connection);
         competitors->set_event(track_day);
         const VelmorUser me = shots_me();

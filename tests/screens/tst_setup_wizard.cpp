@@ -322,7 +322,7 @@ private slots:
         password->forceActiveFocus();
         wiz.key(Qt::Key_Return);
         QCOMPARE(wiz.view->current_key(), QString("velmor_login"));
-        QTRY_COMPARE_WITH_TIMEOUT(login->status(), QString("Login Failed"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(login->status(), QString("Login Failed"), velmor::testing::wait_ms(15000));
         QCOMPARE(login->status_color(), QColor::fromRgbF(ColorScheme::get_error()[0], ColorScheme::get_error()[1],
                                                          ColorScheme::get_error()[2], ColorScheme::get_error()[3]));
         QVERIFY(password->hasActiveFocus());
@@ -350,7 +350,7 @@ private slots:
         find_named(login, "username")->setProperty("text", QString::fromLatin1(dev::DEMO_EMAIL));
         find_named(login, "password")->setProperty("text", QString::fromLatin1(dev::DEMO_PASSWORD));
         wiz.click(find_named(login, "login_button"));
-        QTRY_COMPARE_WITH_TIMEOUT(login->status(), QString("Login Success"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(login->status(), QString("Login Success"), velmor::testing::wait_ms(15000));
         const Rgba light = ColorScheme::get_light_primary_text();
         QCOMPARE(login->status_color(), QColor::fromRgbF(light[0], light[1], light[2], light[3]));
 
@@ -396,7 +396,7 @@ private slots:
         find_named(login, "username")->setProperty("text", QString::fromLatin1(dev::DEMO_EMAIL));
         find_named(login, "password")->setProperty("text", QString::fromLatin1(dev::DEMO_PASSWORD));
         login->do_login();
-        QTRY_COMPARE_WITH_TIMEOUT(login->status(), QString("Login Success"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(login->status(), QString("Login Success"), velmor::testing::wait_ms(15000));
         QCOMPARE(wiz.keystore.call_count(), 6);
 
         LoginStateServices services;
@@ -435,7 +435,7 @@ private slots:
         find_named(login, "username")->setProperty("text", QString::fromLatin1(dev::DEMO_EMAIL));
         find_named(login, "password")->setProperty("text", QString::fromLatin1(dev::DEMO_PASSWORD));
         login->do_login();
-        QTRY_COMPARE_WITH_TIMEOUT(login->status(), QString("Login succeeded, but credentials were not saved"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(login->status(), QString("Login succeeded, but credentials were not saved"), velmor::testing::wait_ms(15000));
         const Rgba error = ColorScheme::get_error();
         QCOMPARE(login->status_color(), QColor::fromRgbF(error[0], error[1], error[2], error[3]));
         // One ask: the remaining writes of the login are skipped.

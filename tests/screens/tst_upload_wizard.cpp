@@ -203,7 +203,7 @@ class TestUploadWizard : public QObject, public testing::ServiceTest {
         QCOMPARE(upload->upload_status_text(), QStringLiteral("preparing"));
         QCOMPARE(upload->status_label(), QStringLiteral("Processing race data for upload..."));
         QVERIFY(!upload->action_enabled());
-        QTRY_COMPARE(upload->upload_status_text(), QStringLiteral("success"));
+        QTRY_COMPARE_WITH_TIMEOUT(upload->upload_status_text(), QStringLiteral("success"), velmor::testing::wait_ms(5000));
         QCOMPARE(host.wizard->upload_status(), QStringLiteral("success"));
         QCOMPARE(host.wizard->current_step(), 5);
         QVERIFY(!upload->action_visible() && !upload->progress_visible());

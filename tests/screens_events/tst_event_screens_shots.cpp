@@ -55,7 +55,7 @@ class TestEventScreensShots : public QObject, public velmor::testing::ServiceSho
     void shot(QQuickWindow* w, ManualAnimationDriver& driver, const QString& name) {
         QVERIFY(settle_and_save(w, driver, name));
     }
-    static bool shots_wait(const std::function<bool()>& done) { return QTest::qWaitFor(done, 15000); }
+    static bool shots_wait(const std::function<bool()>& done) { return QTest::qWaitFor(done, velmor::testing::wait_ms(15000)); }
     QString track_day_uri() {
         QString uri;
         EventsListOptions options;

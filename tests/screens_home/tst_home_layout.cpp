@@ -80,7 +80,7 @@ private slots:
         auto* list = w->get()->findChild<QQuickItem*>("recycle_list");
         QVERIFY(button && list && button->isVisible());
         HomeFeedListView* feed = screen->feed()->list();
-        QVERIFY(QTest::qWaitFor([&] { return feed->rows().size() > 6; }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return feed->rows().size() > 6; }, velmor::testing::wait_ms(15000)));
         // Every row built: the feed is short.
         list->setProperty("cacheBuffer", 100000);
 

@@ -12,6 +12,7 @@
 #include "screens/login_state/login_state_services.h"
 #include "service/api/registration.h"
 #include "service/api/requests_members.h"
+#include "service/api/transport.h"
 #include "service/api/uri.h"
 #include "support/log_capture.h"
 #include "support/service/service_test.h"
@@ -78,6 +79,9 @@ class TestHomeScreen : public QObject, public velmor::testing::ServiceTest {
 
 private slots:
     void initTestCase() { start_service(); }
+    // The screens of a case are gone at its end, their last reads maybe not yet answered: those
+    // end here, so that none is still running when the application object goes.
+    void cleanup() { QTRY_COMPARE_WITH_TIMEOUT(requests_in_flight(), std::size_t(0), velmor::testing::wait_ms(10000)); }
     void cleanupTestCase() {
         tracks_.reset();
         stop_service();

@@ -29,7 +29,7 @@ class TestHomeScreenshots : public QObject, public velmor::testing::ServiceShots
     void shot(QQuickWindow* w, ManualAnimationDriver& driver, const QString& name) {
         QVERIFY(settle_and_save(w, driver, name));
     }
-    static bool shots_wait(const std::function<bool()>& done) { return QTest::qWaitFor(done, 15000); }
+    static bool shots_wait(const std::function<bool()>& done) { return QTest::qWaitFor(done, velmor::testing::wait_ms(15000)); }
 
 private slots:
     void initTestCase() {

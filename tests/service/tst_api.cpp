@@ -260,7 +260,7 @@ private slots:
         if (operation == "devices.get") api.devices.get(url("/api/v1/devices/1"), {.quiet = true}, {count, fail});
         if (operation == "eventdevices.list") api.eventdevices.list({.event_id = 4}, {count, fail});
         if (operation == "eventdevices.create") api.eventdevices.create(7, 2, {}, {count, fail});
-        QTRY_COMPARE_WITH_TIMEOUT(finals, 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(finals, 1, velmor::testing::wait_ms(15000));
         QCOMPARE(paths_received(), Json::array({request.toStdString()}));
     }
 
@@ -279,7 +279,7 @@ private slots:
                 user = u;
             },
             failures.failure());
-        QTRY_VERIFY_WITH_TIMEOUT(successes + failures.finals() >= 1, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(successes + failures.finals() >= 1, velmor::testing::wait_ms(15000));
         settle_queued();
         QCOMPARE(successes, 1);
         QCOMPARE(failures.finals(), 0);
@@ -326,7 +326,7 @@ private slots:
         int successes = 0;
         Recorder failures;
         api.init_connection([&](const VelmorAccount&, const VelmorUser&) { ++successes; }, failures.failure());
-        QTRY_VERIFY_WITH_TIMEOUT(successes + failures.finals() >= 1, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(successes + failures.finals() >= 1, velmor::testing::wait_ms(15000));
         settle_queued();
         QCOMPARE(successes, 0);
         QCOMPARE(failures.failure_types, std::vector<std::string>{type.toStdString()});

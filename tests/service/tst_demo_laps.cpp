@@ -139,7 +139,7 @@ class TestDemoLaps : public QObject, public testing::ServiceTest {
             outcome = upload_status_text(p.upload_status) + (p.exception_msg ? ": " + *p.exception_msg : std::string());
             ++finals;
         });
-        if (!QTest::qWaitFor([&] { return finals.load() > 0; }, 60000)) return QStringLiteral("no final report");
+        if (!QTest::qWaitFor([&] { return finals.load() > 0; }, velmor::testing::wait_ms(60000))) return QStringLiteral("no final report");
         std::lock_guard lock(mutex);
         return QString::fromStdString(outcome);
     }

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include "support/test_main.h"
+#include "support/testkit.h"
 #include <QUrlQuery>
 #include <memory>
 #include <set>
@@ -74,7 +75,7 @@ class TestDevService : public QObject {
         QNetworkReply* reply = nam_->sendCustomRequest(request, method, body);
         QSignalSpy done(reply, &QNetworkReply::finished);
         Answer a;
-        a.finished = reply->isFinished() || done.wait(10000);
+        a.finished = reply->isFinished() || done.wait(velmor::testing::wait_ms(10000));
         a.error = reply->error();
         a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         a.content_type = reply->rawHeader("Content-Type");
@@ -772,9 +773,9 @@ private slots:
             QFAIL("velmor-devservice is not built beside the tests");
         QProcess child;
         child.start(program, QStringList{"--port", "0", "--seed", "demo"} + form);
-        QVERIFY(child.waitForStarted(10000));
+        QVERIFY(child.waitForStarted(velmor::testing::wait_ms(10000)));
         QByteArray line;
-        while (!line.contains('\n') && child.waitForReadyRead(10000))
+        while (!line.contains('\n') && child.waitForReadyRead(velmor::testing::wait_ms(10000)))
             line += child.readAllStandardOutput();
         const QRegularExpression re("^velmor-devservice listening on (http://127\\.0\\.0\\.1:(\\d+))\n");
         const auto m = re.match(QString::fromUtf8(line));
@@ -786,7 +787,7 @@ private slots:
         const Answer account = send("GET", QUrl(m.captured(1) + "/api/v1/account"));
         QCOMPARE(account.status, 401);
         child.terminate();
-        QVERIFY(child.waitForFinished(10000));
+        QVERIFY(child.waitForFinished(velmor::testing::wait_ms(10000)));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
     }
@@ -802,7 +803,7 @@ private slots:
         QFETCH(QStringList, args);
         QProcess child;
         child.start(QCoreApplication::applicationDirPath() + "/velmor-devservice", args);
-        QVERIFY(child.waitForFinished(10000));
+        QVERIFY(child.waitForFinished(velmor::testing::wait_ms(10000)));
         QCOMPARE(child.exitCode(), 2);
         QVERIFY(!child.readAllStandardOutput().contains("listening"));
     }

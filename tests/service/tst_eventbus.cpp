@@ -44,7 +44,7 @@ struct EventBusFixture {
     // Opens with the headers of the login (an older token than the holder's).
     bool open() {
         live.open_connection(bus.url().toString(), Headers{{"Authorization", "Bearer stale"}});
-        return QTest::qWaitFor([&] { return count("open") == 1 && bus.frames().size() >= 2; }, 5000);
+        return QTest::qWaitFor([&] { return count("open") == 1 && bus.frames().size() >= 2; }, velmor::testing::wait_ms(5000));
     }
     int count(const char* kind) const {
         int n = 0;
@@ -61,7 +61,7 @@ struct EventBusFixture {
     }
     // Waits until the bus has received n frames.
     bool frames(int n) {
-        return QTest::qWaitFor([&] { return bus.frames().size() >= n; }, 5000);
+        return QTest::qWaitFor([&] { return bus.frames().size() >= n; }, velmor::testing::wait_ms(5000));
     }
 };
 

@@ -262,7 +262,7 @@ private slots:
         std::optional<VelmorUser> user;
         Recorder failures;
         api.init_connection([&](const VelmorAccount& a, const VelmorUser& u) { account = a, user = u; }, failures.failure());
-        QTRY_VERIFY_WITH_TIMEOUT(account.has_value() || failures.finals() > 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(account.has_value() || failures.finals() > 0, velmor::testing::wait_ms(15000));
         QCOMPARE(failures.finals(), 0);
         QCOMPARE(account->user_uri, std::optional<std::string>("velmor://users/me"));
         QCOMPARE(account->username, std::optional<std::string>(dev::DEMO_USERNAME));

@@ -81,7 +81,7 @@ private slots:
         QVERIFY(tracks.needs_graphql_full_download());
         GqlCatalogueEnds start;
         tracks.init({}, start.success(), start.fail());
-        QTRY_VERIFY_WITH_TIMEOUT(start.ends() == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(start.ends() == 1, velmor::testing::wait_ms(20000));
         QCOMPARE(start.failure, QString());
         const std::vector<std::string> ids = tracks.track_ids();
         QVERIFY(ids.size() >= 6);
@@ -97,7 +97,7 @@ private slots:
         QVERIFY(service().advance_catalogues());
         GqlCatalogueEnds step;
         tracks.refresh({}, step.success(), step.fail());
-        QTRY_VERIFY_WITH_TIMEOUT(step.ends() == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(step.ends() == 1, velmor::testing::wait_ms(20000));
         QCOMPARE(step.failure, QString());
         QVERIFY(!QFile::exists(data.file(QString("venues/") + kGqlStaleUuid + ".json")));
         const std::vector<std::string> after = tracks.track_ids();
@@ -112,7 +112,7 @@ private slots:
         PresetManager presets(data.path(), velmor::testing::build_base_dir(), token_);
         GqlCatalogueEnds full;
         presets.refresh({}, full.success(), full.fail(), true);
-        QTRY_VERIFY_WITH_TIMEOUT(full.ends() == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(full.ends() == 1, velmor::testing::wait_ms(20000));
         QCOMPARE(full.failure, QString());
         QVERIFY(presets.presets().size() >= 4);
         const QString dir = presets.presets_user_dir();
@@ -138,7 +138,7 @@ private slots:
         QVERIFY(service().advance_catalogues());
         GqlCatalogueEnds step;
         presets.refresh({}, step.success(), step.fail());
-        QTRY_VERIFY_WITH_TIMEOUT(step.ends() == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(step.ends() == 1, velmor::testing::wait_ms(20000));
         QCOMPARE(step.failure, QString());
         QVERIFY(presets.presets().size() > held.size());
         for (const PresetPtr& p : presets.presets()) {

@@ -25,6 +25,7 @@
 #include <map>
 #include <set>
 #include "support/test_main.h"
+#include "support/testkit.h"
 
 using namespace velmor;
 
@@ -239,7 +240,7 @@ struct RoutesForm {
         return wait_value<std::string>(start).has_value();
     }
     void wait(RoutesRecorder& rec) {
-        if (!QTest::qWaitFor([&] { return rec.finals() >= 1; }, 15000)) throw RuntimeError("no final callback");
+        if (!QTest::qWaitFor([&] { return rec.finals() >= 1; }, velmor::testing::wait_ms(15000))) throw RuntimeError("no final callback");
         velmor::testing::settle_queued();
         if (rec.finals() != 1) throw RuntimeError(format("{} final callbacks", rec.finals()));
         for (const std::string& type : rec.failure_types) failures.push_back(type);

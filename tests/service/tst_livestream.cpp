@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QThread>
 #include "support/test_main.h"
+#include "support/testkit.h"
 
 using namespace velmor;
 using velmor::dev::SocketIoServer;
@@ -73,7 +74,7 @@ struct LivestreamFixture {
     bool connect_device(const Json& id) {
         const int started = count("started");
         live.register_sensor_data(id);
-        return QTest::qWaitFor([&] { return count("started") > started; }, 5000);
+        return QTest::qWaitFor([&] { return count("started") > started; }, velmor::testing::wait_ms(5000));
     }
 };
 
@@ -629,7 +630,7 @@ void TestLivestream::demo_service_streams_its_recorded_lap_in_both_forms() {
     QObject::connect(&live, &VelmorLivestream::on_sensor_data, [&](const Json& d) { samples.push_back(d); });
     QObject::connect(&live, &VelmorLivestream::on_connection_open, &live, [&live] { live.register_sensor_data(1); });
     live.open_connection(url);
-    QTRY_VERIFY_WITH_TIMEOUT(samples.size() >= 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(samples.size() >= 3, velmor::testing::wait_ms(10000));
     QStringList names;
     for (const auto& v : samples.back()["values"])
         names << QString::fromStdString(v["name"].get<std::string>());

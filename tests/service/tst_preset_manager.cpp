@@ -254,7 +254,7 @@ private slots:
         PresetManager presets(data.path(), {}, token_);
         PresetCallbackRecord full;
         presets.refresh(full.progress(), full.success(), full.fail());
-        QTRY_VERIFY_WITH_TIMEOUT(full.ends() == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(full.ends() == 1, velmor::testing::wait_ms(20000));
         QCOMPARE(full.failure, QString());
         QCOMPARE(int(presets.presets().size()), 4);
         QCOMPARE(velmor::testing::catalogue_files(presets.presets_user_dir()),
@@ -272,7 +272,7 @@ private slots:
         service().clear_received();
         PresetCallbackRecord step;
         presets.refresh({}, step.success(), step.fail());
-        QTRY_VERIFY_WITH_TIMEOUT(step.ends() == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(step.ends() == 1, velmor::testing::wait_ms(20000));
         QCOMPARE(step.failure, QString());
         QStringList reads;
         for (const Json& line : paths_received()) reads << QString::fromStdString(line.get<std::string>()).section('?', 0, 0);

@@ -1,5 +1,6 @@
 // Registration and backend choice against the devservice's status answer over real HTTP, the
 // header builders of both backends, and the shared token holder.
+#include "core/time_limits.h"
 #include "devservice/devservice.h"
 #include "service/api/api_errors.h"
 #include "service/api/registration.h"
@@ -76,7 +77,9 @@ private slots:
         QTest::newRow("other status") << StatusMode::OtherStatus << 0 << "" << false;
         QTest::newRow("json list") << StatusMode::JsonList << 0 << "" << false;
         QTest::newRow("404 page") << StatusMode::RestOnly << 0 << "" << false;
-        QTest::newRow("answer after 2 s") << StatusMode::GraphqlLive << 2500 << "" << false;
+        // Half a second past the probe's limit (as long again as the build's factor makes it).
+        QTest::newRow("answer after the limit")
+            << StatusMode::GraphqlLive << scaled_limit_ms(SITE_STATUS_TIMEOUT_SECONDS * 1000) + 500 << "" << false;
     }
     void probe() {
         QFETCH(StatusMode, mode);

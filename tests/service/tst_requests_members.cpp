@@ -16,6 +16,7 @@
 #include "support/net.h"
 #include "support/request_recorder.h"
 #include "support/service/service_test.h"
+#include "support/testkit.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -293,7 +294,7 @@ private:
     // Runs one request through its probe and waits for its one final callback.
     bool run(const Call& call, Probe& probe) {
         call(token_, probe);
-        if (!QTest::qWaitFor([&] { return probe.finals() >= 1; }, 15000)) return false;
+        if (!QTest::qWaitFor([&] { return probe.finals() >= 1; }, velmor::testing::wait_ms(15000))) return false;
         settle_queued();
         return probe.finals() == 1 && probe.on_gui_thread;
     }
@@ -537,7 +538,7 @@ private slots:
             text = result.get<std::string>();
         };
         const RequestPtr request = make_request_default(*lap.raw_data_uri, std::move(options));
-        QTRY_COMPARE_WITH_TIMEOUT(answers, 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(answers, 1, velmor::testing::wait_ms(15000));
         QCOMPARE(q(header_value(request->response_headers(), "content-type").value_or("")),
                  QStringLiteral("application/x-json-stream"));
         const QStringList lines = q(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -606,7 +607,7 @@ private slots:
         // The picture uploaded with it is served at that address.
         QNetworkAccessManager net;
         std::unique_ptr<QNetworkReply> picture(net.get(QNetworkRequest(QUrl(q(preset.preview_image_url)))));
-        QTRY_VERIFY_WITH_TIMEOUT(picture->isFinished(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(picture->isFinished(), velmor::testing::wait_ms(10000));
         QCOMPARE(picture->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
         QCOMPARE(picture->readAll(), QByteArray::fromBase64("/9j/4AAQ"));
 

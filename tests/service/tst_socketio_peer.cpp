@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include "support/test_main.h"
+#include "support/testkit.h"
 
 using namespace velmor;
 
@@ -49,9 +50,9 @@ struct Peer {
             }
         });
         process.start(node, {tests_dir() + QStringLiteral("/peers/socketio_server.js")});
-        if (!process.waitForStarted(10000))
+        if (!process.waitForStarted(velmor::testing::wait_ms(10000)))
             return false;
-        if (!QTest::qWaitFor([this] { return !lines.isEmpty() || process.state() == QProcess::NotRunning; }, 20000))
+        if (!QTest::qWaitFor([this] { return !lines.isEmpty() || process.state() == QProcess::NotRunning; }, velmor::testing::wait_ms(20000)))
             return false;
         if (lines.isEmpty() || !lines.first().startsWith(QLatin1String("listening ")))
             return false;
@@ -67,9 +68,9 @@ struct Peer {
     ~Peer() {
         if (process.state() != QProcess::NotRunning) {
             process.closeWriteChannel();  // the peer exits at the end of its input
-            if (!process.waitForFinished(5000)) {
+            if (!process.waitForFinished(velmor::testing::wait_ms(5000))) {
                 process.kill();
-                process.waitForFinished(5000);
+                process.waitForFinished(velmor::testing::wait_ms(5000));
             }
         }
     }
@@ -100,7 +101,7 @@ void TestSocketIoPeer::initTestCase() {
     install.setProcessChannelMode(QProcess::MergedChannels);
     install.start(npm, {QStringLiteral("ci"), QStringLiteral("--prefix"), tests_dir(), QStringLiteral("--no-audit"),
                         QStringLiteral("--no-fund")});
-    if (!install.waitForFinished(100000)) {
+    if (!install.waitForFinished(velmor::testing::wait_ms(100000))) {
         install.kill();
         install.waitForFinished();
         QSKIP("npm ci --prefix tests did not finish within 100 s: is the npm registry reachable?");
@@ -169,7 +170,7 @@ void TestSocketIoPeer::streams_reconnects_and_presents_the_current_token() {
     events.clear();
     peer.command(Json{{"cmd", "drop"}});
     QVERIFY(peer.wait_line(QStringLiteral("disconnected 7 server_namespace_disconnect")));
-    QTRY_VERIFY_WITH_TIMEOUT(events.size() >= 4, 10000);  // after the 1 s wait
+    QTRY_VERIFY_WITH_TIMEOUT(events.size() >= 4, velmor::testing::wait_ms(10000));  // after the 1 s wait
     QCOMPARE(events, (QStringList{"ended", "close", "open", "started 7"}));
     QVERIFY(peer.wait_line(QStringLiteral("connected 7")));
     QCOMPARE(peer.lines.count(QStringLiteral("connected 7")), 2);
@@ -179,7 +180,7 @@ void TestSocketIoPeer::streams_reconnects_and_presents_the_current_token() {
     QVERIFY(peer.wait_line(QStringLiteral("done token")));
     events.clear();
     peer.command(Json{{"cmd", "drop"}});
-    QTRY_VERIFY_WITH_TIMEOUT(events.size() >= 4, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(events.size() >= 4, velmor::testing::wait_ms(10000));
     QCOMPARE(events.mid(0, 2), (QStringList{"ended", "close"}));
     QCOMPARE(events[2], QStringLiteral(R"(error: Socket.IO connection error at %1: {"message":"not authorized"})").arg(url));
     QVERIFY(events[3].startsWith(QStringLiteral("error: Socket.IO error at %1: ").arg(url)));

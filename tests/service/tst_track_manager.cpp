@@ -401,7 +401,7 @@ private slots:
         TrackManager tracks(data.path(), {}, token_);
         TrackCallbackRecord full;
         tracks.refresh(full.progress(), full.success(), full.fail());
-        QTRY_VERIFY_WITH_TIMEOUT(full.done(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(full.done(), velmor::testing::wait_ms(20000));
         QCOMPARE(full.failure, QString());
         QCOMPARE(int(tracks.track_ids().size()), 6);
         const TrackPtr kestrel = tracks.filter_tracks_by_name("kestrel").empty()
@@ -414,7 +414,7 @@ private slots:
         service().clear_received();
         TrackCallbackRecord step;
         tracks.refresh(step.progress(), step.success(), step.fail());
-        QTRY_VERIFY_WITH_TIMEOUT(step.done(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(step.done(), velmor::testing::wait_ms(20000));
         QCOMPARE(step.failure, QString());
         QStringList reads;
         for (const Json& line : paths_received()) reads << QString::fromStdString(line.get<std::string>()).section('?', 0, 0);
@@ -428,7 +428,7 @@ private slots:
         QVERIFY(service().advance_catalogues());
         TrackCallbackRecord quiet;
         tracks.refresh({}, quiet.success(), quiet.fail());  // without progress: no reports at all
-        QTRY_VERIFY_WITH_TIMEOUT(quiet.done(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(quiet.done(), velmor::testing::wait_ms(20000));
         QCOMPARE(quiet.failure, QString());
         QVERIFY(quiet.reports.empty());
         // The REST form keeps a track the service dropped.
@@ -442,7 +442,7 @@ private slots:
         TrackManager tracks(data.path(), {}, token_);
         QSignalSpy arrived(&tracks, &TrackManager::track_downloaded);
         QVERIFY(!tracks.get_track_by_venue_uri(url("/api/v1/venues/2")));
-        QVERIFY(arrived.wait(20000));
+        QVERIFY(arrived.wait(velmor::testing::wait_ms(20000)));
         QCOMPARE(arrived.at(0).at(0).toString(), QString("2"));
         const std::string read = last_received()["query"].get<std::string>();
         QCOMPARE(read, std::string("expand=True"));
@@ -457,7 +457,7 @@ private slots:
             from_worker = tracks.get_track_by_venue_uri(url("/api/v1/venues/4?quiet=1"));
             finished = true;
         });
-        QTRY_VERIFY_WITH_TIMEOUT(finished.load(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(finished.load(), velmor::testing::wait_ms(20000));
         worker.join();
         QVERIFY(from_worker);
         QCOMPARE(*from_worker->track_id, std::string("4"));

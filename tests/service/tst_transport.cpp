@@ -78,7 +78,7 @@ void settle() {
 
 #define WAIT_FOR_ONE_OUTCOME(outcome)                                  \
     do {                                                             \
-        QTRY_VERIFY_WITH_TIMEOUT((outcome).finals() >= 1, 15000);    \
+        QTRY_VERIFY_WITH_TIMEOUT((outcome).finals() >= 1, velmor::testing::wait_ms(15000));    \
         settle();                                                    \
         QCOMPARE((outcome).finals(), 1);                             \
         QVERIFY((outcome).all_on_gui_thread);                        \

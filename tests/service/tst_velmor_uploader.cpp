@@ -99,7 +99,7 @@ class TestVelmorUploader : public QObject, public testing::ServiceTest {
     // The log's one final report; with then_idle, no upload runs after it (a final report may
     // itself start the next upload, which then runs on).
     static bool wait_final(const UploadReportLog& log, bool then_idle = true) {
-        if (!QTest::qWaitFor([&] { return log.finals() >= 1; }, 20000)) return false;
+        if (!QTest::qWaitFor([&] { return log.finals() >= 1; }, velmor::testing::wait_ms(20000))) return false;
         QTest::qWait(50);  // nothing comes after the final report
         return log.finals() == 1 && (!then_idle || !VelmorUploader::upload_active());
     }

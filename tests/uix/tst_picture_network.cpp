@@ -46,7 +46,7 @@ Fetched fetch(const QUrl& url, PictureLimits limits = {1024 * 1024, 2000}) {
     PictureNetworkManager manager(limits);
     std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(url)));
     QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-    if (!reply->isFinished() || finished.isEmpty()) finished.wait(10000);
+    if (!reply->isFinished() || finished.isEmpty()) finished.wait(velmor::testing::wait_ms(10000));
     return {reply->error(), reply->readAll(), reply->errorString()};
 }
 
@@ -152,7 +152,7 @@ private slots:
         QVERIFY2(image, qPrintable(c.errorString()));
         image->setParentItem(w.content());
         image->setProperty("source", QUrl(QStringLiteral("http://127.0.0.1:%1/avatar.png").arg(peer.port())));
-        QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 3, 10000);  // Image.Error
+        QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 3, velmor::testing::wait_ms(10000));  // Image.Error
     }
 };
 

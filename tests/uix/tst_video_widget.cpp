@@ -9,6 +9,7 @@
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/test_main.h"
+#include "support/testkit.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,7 +59,7 @@ class TestVideoWidget : public QObject {
     QTemporaryDir dir;
     QString clip;
 
-    bool wait_loaded(CustomVideo& video) { return QTest::qWaitFor([&] { return video.loaded(); }, 5000); }
+    bool wait_loaded(CustomVideo& video) { return QTest::qWaitFor([&] { return video.loaded(); }, velmor::testing::wait_ms(5000)); }
     // Waits for the seek or step just asked for to have shown its frame.
     bool wait_seeks(CustomVideo& video, long long seeks) {
         return QTest::qWaitFor(
@@ -153,7 +154,7 @@ private slots:
             video.load_next_frame();
             QVERIFY(!video.frame_rendered().is_set());
             QCOMPARE(video.state(), QStringLiteral("play"));
-            QVERIFY(QTest::qWaitFor([&] { return video.frame_rendered().is_set(); }, 5000));
+            QVERIFY(QTest::qWaitFor([&] { return video.frame_rendered().is_set(); }, velmor::testing::wait_ms(5000)));
             QCOMPARE(video.state(), QStringLiteral("pause"));
             QCOMPARE(shown_frame(video), expected);
             QVERIFY2(std::abs(video.position() - expected / double(CLIP_FPS)) < 1e-6,
@@ -201,7 +202,7 @@ private slots:
         video.seek(0.8);
         QVERIFY(wait_seeks(video, 1));
         video.set_state("play");
-        QVERIFY(QTest::qWaitFor([&] { return video.eos(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return video.eos(); }, velmor::testing::wait_ms(5000)));
         QCOMPARE(video.state(), QStringLiteral("pause"));
         QCOMPARE(shown_frame(video), CLIP_FRAMES - 1);
     }
@@ -216,7 +217,7 @@ private slots:
         video.setSize({320, 180});
         video.set_source(clip);
         QVERIFY(wait_loaded(video));
-        QVERIFY(QTest::qWaitFor([&] { return video.pictures_drawn() == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return video.pictures_drawn() == 1; }, velmor::testing::wait_ms(5000)));
         QCOMPARE(decoder_threads(), 1);
         // The clip's grey background, where the window is black (the software scene graph draws
         // no geometry nodes: there only the counts are checked).
@@ -260,7 +261,7 @@ private slots:
         QCOMPARE(video.player()->current_picture().size(), QSize(160, 90));
         clock.advance(0.3);
         // Limited by the height: 120 high at the clip's 16:9.
-        QVERIFY(QTest::qWaitFor([&] { return video.player()->current_picture().height() == 120; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return video.player()->current_picture().height() == 120; }, velmor::testing::wait_ms(5000)));
         QCOMPARE(shown_frame(video), 0);
     }
 
@@ -297,7 +298,7 @@ private slots:
         out.close();
         CustomVideo video;
         video.set_source(path);
-        QVERIFY(QTest::qWaitFor([&] { return video.loaded() || !video.error_message().isEmpty(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return video.loaded() || !video.error_message().isEmpty(); }, velmor::testing::wait_ms(5000)));
         if (message.isEmpty()) {
             // Damage inside the data: whatever decodes is shown, the rest is skipped.
             if (video.loaded()) {
@@ -328,7 +329,7 @@ private slots:
         testing::LogCapture log;
         CustomVideo video;
         video.set_source(source);
-        QVERIFY(QTest::qWaitFor([&] { return !video.error_message().isEmpty(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !video.error_message().isEmpty(); }, velmor::testing::wait_ms(5000)));
         QCOMPARE(video.error_message(), message);
         QVERIFY(!video.loaded());
     }
@@ -341,7 +342,7 @@ private slots:
         video.set_source("/dev/" + cameras.first());
         QVERIFY(video.is_livestream());
         QCOMPARE(video.state(), QStringLiteral("play"));
-        if (!QTest::qWaitFor([&] { return video.loaded() || !video.error_message().isEmpty(); }, 5000))
+        if (!QTest::qWaitFor([&] { return video.loaded() || !video.error_message().isEmpty(); }, velmor::testing::wait_ms(5000)))
             QSKIP("the camera gave no picture");
         if (!video.loaded()) QSKIP(qPrintable("the camera did not open: " + video.error_message()));
         QCOMPARE(video.state(), QStringLiteral("play"));

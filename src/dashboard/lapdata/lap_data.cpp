@@ -63,7 +63,7 @@ std::unique_ptr<LapData> LapData::fetch(const ChannelMetaMap& channel_meta, Sour
         headers["Authorization"] = "Bearer " + token;
     else
         log_warning("LapData: lap data address {} is not the service's; fetched without the token", log_payload(lap_data_uri));
-    LapUrlContent content = synchronous_lap_request(lap_data_uri, headers, DEFAULT_TIMEOUT, std::nullopt, abort);
+    LapUrlContent content = synchronous_lap_request(lap_data_uri, headers, scaled_limit_s(DEFAULT_TIMEOUT), std::nullopt, abort);
     std::unique_ptr<LapData> lap;
     if (const JsonLines* lines = std::get_if<JsonLines>(&content)) {
         lap = from_lines(channel_meta, std::move(source_ref), *lines, std::move(name), std::move(catalogue), std::move(env));

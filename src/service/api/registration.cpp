@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "core/text.h"
+#include "core/time_limits.h"
 #include "service/api/api_errors.h"
 #include "service/api/token_holder.h"
 #include "service/graphql/graphql_client.h"
@@ -81,7 +82,7 @@ std::optional<Json> get_site_status(const std::string& velmor_url) {
     try {
         const HttpResult answer =
             BlockingHttp::get(site_status_url(velmor_url), Json::object(),
-                              SITE_STATUS_TIMEOUT_SECONDS * 1000);
+                              scaled_limit_ms(SITE_STATUS_TIMEOUT_SECONDS * 1000));
         if (!answer.answered() || answer.status != 200) return std::nullopt;
         const auto content_type = answer.header("content-type");
         if (!content_type || content_type->find("application/json") == std::string::npos)

@@ -20,6 +20,7 @@ inline constexpr const char* BACKEND_REST = "rest";
 inline constexpr const char* BACKEND_GRAPHQL = "graphql";
 inline constexpr const char* BACKEND_AUTO = "auto";
 inline constexpr const char* SITE_STATUS_LIVE = "live";
+// How long the status probe waits for status.json, times the build's factor (core/time_limits.h).
 inline constexpr int SITE_STATUS_TIMEOUT_SECONDS = 2;
 
 // The registered application; null before registration and after unregistering. Written once

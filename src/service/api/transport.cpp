@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "core/threading.h"
+#include "core/time_limits.h"
 #include "service/api/registration.h"
 #include "service/api/types/records.h"
 #include "service/graphql/graphql_compat_request.h"
@@ -138,7 +139,7 @@ namespace {
 // longer than a frame.
 constexpr qsizetype OFF_GUI_PARSE_BYTES = 256 * 1024;
 
-std::atomic<int> g_transfer_timeout_ms{30000};
+std::atomic<int> g_transfer_timeout_ms{scaled_limit_ms(TRANSFER_TIMEOUT_MS)};
 
 struct Exchange {
     RequestPtr request;
@@ -195,10 +196,16 @@ public:
 
     // The transport of the application's thread; call on that thread only.
     static Transport* instance() {
+        if (!current()) current() = new Transport(QCoreApplication::instance());
+        return current();
+    }
+    // The transport if one was made, else null.
+    static QPointer<Transport>& current() {
         static QPointer<Transport> transport;
-        if (!transport) transport = new Transport(QCoreApplication::instance());
         return transport;
     }
+
+    std::size_t in_flight() const { return replies_.size(); }
 
     void start(const std::shared_ptr<Exchange>& exchange) {
         const Request& request = *exchange->request;
@@ -455,6 +462,11 @@ private:
 }  // namespace
 
 void set_transfer_timeout_ms(int ms) { g_transfer_timeout_ms = ms; }
+
+std::size_t requests_in_flight() {
+    const QPointer<Transport>& transport = Transport::current();
+    return transport ? transport->in_flight() : 0;
+}
 int transfer_timeout_ms() { return g_transfer_timeout_ms; }
 
 RequestPtr make_request(const std::string& endpoint, const std::string& method,

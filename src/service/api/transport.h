@@ -59,6 +59,7 @@
 
 #include <QtGlobal>
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -233,10 +234,17 @@ RequestPtr make_create_request(const std::string& endpoint, const std::string& o
 // Redirects the transport follows for one request whose caller set no redirect callback.
 inline constexpr int MAX_FOLLOWED_REDIRECTS = 5;
 
-// Transfer time-out of every request in milliseconds (default 30000): a transfer during which
-// no byte moves for that long ends as "error" with kind "timeout".
+// Transfer time-out of every request in milliseconds (TRANSFER_TIMEOUT_MS unless set; the build's
+// factor applies to that default, core/time_limits.h): a transfer during which no byte moves for
+// that long ends as "error" with kind "timeout".
+inline constexpr int TRANSFER_TIMEOUT_MS = 30000;
 void set_transfer_timeout_ms(int ms);
 int transfer_timeout_ms();
+
+// Requests sent and not yet answered (or failed); GUI thread only. The network layer frees what
+// a request holds only once it has ended, so whoever tears the application down with requests
+// still running (a test's end) waits for this to reach 0 first.
+std::size_t requests_in_flight();
 
 // ---------------------------------------------------------------------------------------------
 // Form encoding and list parameters.

@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "core/text.h"
+#include "core/time_limits.h"
 #include "service/api/registration.h"
 #include "service/api/token_holder.h"
 #include "service/net/blocking_http.h"
@@ -53,7 +54,7 @@ GraphQLClientError::GraphQLClientError(Json errors)
 
 namespace {
 
-std::atomic<int> g_graphql_timeout_ms{10000};
+std::atomic<int> g_graphql_timeout_ms{scaled_limit_ms(GRAPHQL_TIMEOUT_MS)};
 
 std::mutex g_epoch_clock_mutex;
 EpochClock g_epoch_clock;

@@ -61,7 +61,9 @@ Json execute_sync(const std::string& query, const Json& variables = nullptr, con
 // "errors".
 Json graphql_answer_data(const QByteArray& body);
 
-// Time-out of one blocking exchange in milliseconds (default 10000).
+// Time-out of one blocking exchange in milliseconds: GRAPHQL_TIMEOUT_MS unless set (the build's
+// factor applies to that default, core/time_limits.h).
+inline constexpr int GRAPHQL_TIMEOUT_MS = 10000;
 void set_graphql_timeout_ms(int ms);
 int graphql_timeout_ms();
 

@@ -3,6 +3,7 @@
 #include "core/fileio.h"
 #include "core/log.h"
 #include "core/text.h"
+#include "core/time_limits.h"
 #include "service/api/builders.h"
 
 #include <QDir>
@@ -325,7 +326,7 @@ std::optional<std::string> PresetManager::local_image_path_of(const Preset& pres
 void PresetManager::_download_preset_image(const Preset& preset) {
     const std::optional<std::string> path = local_image_path_of(preset);
     if (!path || !is_cache_file_id(QString::fromStdString(*preset.mapping_id))) return;
-    const QByteArray bytes = options().fetch_bytes(*preset.image_url, Json{{"User-Agent", IMAGE_USER_AGENT}}, READ_TIMEOUT);
+    const QByteArray bytes = options().fetch_bytes(*preset.image_url, Json{{"User-Agent", IMAGE_USER_AGENT}}, scaled_limit_s(READ_TIMEOUT));
     write_file_atomic(QString::fromStdString(*path), bytes);
 }
 

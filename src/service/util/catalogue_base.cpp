@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "core/threading.h"
+#include "core/time_limits.h"
 #include "service/api/builders.h"
 #include "service/api/registration.h"
 #include "service/util/fileutil.h"
@@ -165,7 +166,7 @@ Json CatalogueBase::load_json(const std::string& url) {
     for (int attempt = 1; attempt <= READ_RETRIES; ++attempt) {
         if (stopping_) break;
         try {
-            return options_.fetch_document(url, _json_headers(), READ_TIMEOUT);
+            return options_.fetch_document(url, _json_headers(), scaled_limit_s(READ_TIMEOUT));
         } catch (const std::exception& e) {
             log_warning("{}: reading {} failed: {}", class_name_, url, error_text(e));
             log_info("{}: retrying in {} seconds", class_name_, options_.retry_delay);

@@ -125,7 +125,7 @@ class CatalogueBase : public QObject {
 public:
     static constexpr int READ_RETRIES = 3;
     static constexpr double RETRY_DELAY = 1.0;
-    static constexpr double READ_TIMEOUT = 10.0;
+    static constexpr double READ_TIMEOUT = 10.0;  // seconds a document may take, times the build's factor (core/time_limits.h)
 
     ~CatalogueBase() override;
 

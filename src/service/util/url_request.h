@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/time_limits.h"
 #include "service/lapdata/lap_data_stream.h"
 #include "service/net/blocking_http.h"
 
@@ -20,7 +21,9 @@
 
 namespace velmor {
 
-inline constexpr int DEFAULT_TIMEOUT = 10;  // seconds
+// Seconds of silence a fetch waits for unless its caller gives another limit (scaled_limit_s
+// applies the build's factor, core/time_limits.h).
+inline constexpr int DEFAULT_TIMEOUT = 10;
 
 // What a fetch returns: parsed JSON (or the text, as a JSON string, of an "application/json"
 // answer that does not parse), the lines of an "application/x-json-stream" answer, or the raw
@@ -52,7 +55,7 @@ public:
 // ends it at once with FetchError "Error fetching URL {url}: aborted"; a fetch that has
 // returned is not affected.
 UrlContent synchronous_url_request(const std::string& url, const Json& headers = nullptr,
-                                   double timeout = DEFAULT_TIMEOUT,
+                                   double timeout = scaled_limit_s(DEFAULT_TIMEOUT),
                                    const std::optional<QString>& ca_file = std::nullopt,
                                    const AbortToken& abort = {});
 
@@ -60,7 +63,7 @@ UrlContent synchronous_url_request(const std::string& url, const Json& headers =
 // as the service sent it (McapLap), never turned into lines.
 using LapUrlContent = std::variant<Json, JsonLines, QByteArray, McapLap>;
 LapUrlContent synchronous_lap_request(const std::string& url, const Json& headers = nullptr,
-                                      double timeout = DEFAULT_TIMEOUT,
+                                      double timeout = scaled_limit_s(DEFAULT_TIMEOUT),
                                       const std::optional<QString>& ca_file = std::nullopt,
                                       const AbortToken& abort = {});
 
