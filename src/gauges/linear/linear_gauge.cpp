@@ -332,18 +332,7 @@ void LinearGauge::sync_value(LinearTile& t) {
     }
     // The look's moving parts follow only while drawn; a style that shows them runs this again.
     if (!t.needle_image.isEmpty()) t.needle_feed()->set(t.needle_x, 0);
-    if (t.sweep_shown) {
-        t.active_feed()->set(t.active_from, t.active_to - t.active_from);
-        // The ends on whole pixels of the scene, rounded half up as a clipping window's edges
-        // are. The tile's frame runs along the scene's x, or up its y in a vertical gauge.
-        const QPointF at = mapToScene(QPointF(0, 0));
-        const bool up = vertical();
-        const double origin = up ? at.y() + height() - t.rect.x() : at.x() + t.rect.x();
-        const double along = up ? -1 : 1;
-        const auto snap = [&](double a) { return (std::floor(origin + along * a + 0.5) - origin) * along; };
-        const double from = snap(t.active_from), to = snap(t.active_to);
-        t.active_cut_feed()->set(std::min(from, to), std::abs(to - from));
-    }
+    if (t.sweep_shown) t.active_feed()->set(t.active_from, t.active_to - t.active_from);
 }
 
 void LinearGauge::updatePolish() {

@@ -74,24 +74,18 @@ class LinearTile : public QObject {
     // centred on needle_x, the sweep's window from active_from to active_to.
     Q_PROPERTY(velmor::uix::SpanFeed* needle_feed READ needle_feed CONSTANT)
     Q_PROPERTY(velmor::uix::SpanFeed* active_feed READ active_feed CONSTANT)
-    // The sweep's window with its ends on whole units of the tile's frame (whole pixels for a
-    // tile on whole pixels): the plain sweep is cut to it and so ends as sharply as it would
-    // seen through a clipping window.
-    Q_PROPERTY(velmor::uix::SpanFeed* active_cut_feed READ active_cut_feed CONSTANT)
 
 public:
     explicit LinearTile(QObject* parent = nullptr)
         : QObject(parent),
           value_feed_(new uix::GlyphFeed(this)),
           needle_feed_(new uix::SpanFeed(this)),
-          active_feed_(new uix::SpanFeed(this)),
-          active_cut_feed_(new uix::SpanFeed(this)) {
+          active_feed_(new uix::SpanFeed(this)) {
         value_feed_->set_text(value_text);
     }
     uix::GlyphFeed* value_feed() const { return value_feed_; }
     uix::SpanFeed* needle_feed() const { return needle_feed_; }
     uix::SpanFeed* active_feed() const { return active_feed_; }
-    uix::SpanFeed* active_cut_feed() const { return active_cut_feed_; }
     void set_value_text(const QString& text) {
         shown_value_.reset();
         if (text == value_text) return;
@@ -142,7 +136,6 @@ private:
     uix::GlyphFeed* value_feed_;
     uix::SpanFeed* needle_feed_;
     uix::SpanFeed* active_feed_;
-    uix::SpanFeed* active_cut_feed_;
 
 signals:
     void styleChanged();

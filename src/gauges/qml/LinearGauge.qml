@@ -82,41 +82,10 @@ T.LinearGauge {
                     visible: tile.t.sweep_shown && tile.masked
                     source: tile.t.mask_track
                 }
-                // A plain sweep whose active part and glow stay inside the tile is cut to the
-                // value's span, on whole pixels, and needs no clipping window.
-                readonly property bool cut: !masked && t.sweep_y >= 0.5 && t.sweep_y + t.sweep_thickness <= height - 0.5
-                                            && (!t.sweep_glow || (t.sweep_y >= 20 && t.sweep_y + t.sweep_thickness + 20 <= height))
+                // The window follows the value from C++; the parts inside stay put in the tile.
                 U.SpanItem {
                     objectName: "active"
-                    visible: tile.t.sweep_shown && tile.cut
-                    feed: tile.t.active_cut_feed
-                    height: tile.height
-                    Rectangle {
-                        visible: tile.t.sweep_glow
-                        y: tile.t.sweep_y - 20
-                        width: parent.width
-                        height: tile.t.sweep_thickness + 40
-                        gradient: tile.t.sweep_glow ? glow : null
-                    }
-                    Rectangle {
-                        y: tile.t.sweep_y
-                        width: parent.width
-                        height: tile.t.sweep_thickness
-                        color: tile.t.active_color
-                        antialiasing: true
-                    }
-                }
-                Gradient {
-                    id: glow
-                    GradientStop { position: 0.0; color: "transparent" }
-                    GradientStop { position: 0.5; color: Qt.rgba(tile.t.active_color.r, tile.t.active_color.g, tile.t.active_color.b, 0.45) }
-                    GradientStop { position: 1.0; color: "transparent" }
-                }
-                // Otherwise the window follows the value from C++; the parts inside stay put in
-                // the tile.
-                U.SpanItem {
-                    objectName: "active_window"
-                    visible: tile.t.sweep_shown && !tile.cut
+                    visible: tile.t.sweep_shown
                     feed: tile.t.active_feed
                     hold_children: true
                     height: tile.height
@@ -129,7 +98,11 @@ T.LinearGauge {
                             y: tile.t.sweep_y - 20
                             width: tile.width
                             height: tile.t.sweep_thickness + 40
-                            gradient: tile.t.sweep_glow && !tile.masked ? glow : null
+                            gradient: Gradient {
+                                GradientStop { position: 0.0; color: "transparent" }
+                                GradientStop { position: 0.5; color: Qt.rgba(tile.t.active_color.r, tile.t.active_color.g, tile.t.active_color.b, 0.45) }
+                                GradientStop { position: 1.0; color: "transparent" }
+                            }
                         }
                         Rectangle {
                             visible: !tile.masked
