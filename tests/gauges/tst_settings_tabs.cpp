@@ -6,6 +6,7 @@
 #include "gauges/customization/settings_tabs.h"
 #include "gauges/framework/gauge_factory.h"
 #include "gauges/map/map_lap_data.h"
+#include "gauges/overview/overview_gauge.h"
 #include "gauges/overview/overview_prefs.h"
 
 #include "support/fake_clock.h"
@@ -134,6 +135,33 @@ private slots:
         }
         for (const QString& r : removed)
             QVERIFY(std::find(channels.begin(), channels.end(), r.toStdString()) == channels.end());
+    }
+
+    // A corner's zone count is read alike by the tab and the gauge: the zone channels the tab
+    // lists are the zones the gauge draws.
+    void zone_count_read_alike_data() {
+        QTest::addColumn<QString>("zones");
+        QTest::addColumn<int>("count");
+        QTest::newRow("a whole number") << "3" << 3;
+        QTest::newRow("with a sign") << "+3" << 3;
+        QTest::newRow("blanks around it") << " 2 " << 2;
+        QTest::newRow("negative") << "-2" << 0;
+        QTest::newRow("past the most") << "17" << 16;
+        QTest::newRow("a fraction") << "2.5" << 0;
+        QTest::newRow("None") << "None" << 0;
+    }
+    void zone_count_read_alike() {
+        QFETCH(QString, zones);
+        QFETCH(int, count);
+        auto root = make_gauge_config();
+        auto tab = tabs_open<OverviewCustomizationView>(root);
+        tab->panel()->item("overview_prefs", "tire_zones_lf")->set_value(zones);
+        int listed = 0;
+        for (const std::string& c : tabs_names((*root)["Settings"]["channel"])) listed += c.rfind("TireTmpLF", 0) == 0;
+        QCOMPARE(listed, count);
+        OverviewGauge gauge;
+        gauge.set_gauge_config(make_gauge_config(*root));
+        QCOMPARE(gauge.panels().front()->lf()->tire_zones(), count);
     }
 
     void stored_values_win_over_defaults_and_others_are_kept() {

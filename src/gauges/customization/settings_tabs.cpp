@@ -46,8 +46,7 @@ long long whole_option(const EnhancedConfigParser::Options& prefs, const std::st
 
 const std::vector<std::string> CORNERS{"LF", "RF", "LR", "RR"};
 
-// The tyre temperature zones a corner may have, and the pixel channels of a thermal picture.
-constexpr long long MAX_TIRE_ZONES = 16;
+// The pixel channels of a thermal picture.
 constexpr long long MAX_THERMAL_SIDE = 1024;
 constexpr long long MAX_THERMAL_CHANNELS = 4096;
 
@@ -131,8 +130,8 @@ std::vector<std::string> OverviewCustomizationView::overview_channels(const Enha
         if (option(prefs, "brake_temp_" + lower_ascii(corner) + "_en") == "1")
             out.push_back(option(prefs, "brake_temp_channel_prefix") + corner);
     for (const std::string& corner : CORNERS) {
-        const long long zones = whole_option(prefs, "tire_zones_" + lower_ascii(corner), 0, 0, MAX_TIRE_ZONES);
-        for (long long z = 1; z <= zones; ++z)
+        const int zones = overview_zone_count(option(prefs, "tire_zones_" + lower_ascii(corner)));
+        for (int z = 1; z <= zones; ++z)
             out.push_back(option(prefs, "tire_temp_channel_prefix") + corner + std::to_string(z));
     }
     return out;

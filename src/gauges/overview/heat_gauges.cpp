@@ -12,61 +12,48 @@ namespace velmor::gauges {
 
 namespace {
 
-// The colours under the picture, and the picture over them.
-class HeatBlockNode : public QSGNode {
-public:
-    HeatBlockNode() {
-        appendChildNode(quads);
-        appendChildNode(picture);
-    }
-    uix::QuadsNode* quads = new uix::QuadsNode;
-    uix::TextureQuadNode* picture = new uix::TextureQuadNode;
-    bool has_picture = false;
-};
-
 Rgba rgba_of(const QColor& c) { return {c.redF(), c.greenF(), c.blueF(), c.alphaF()}; }
+
+// Grey as the drawing takes it (through a QColor, as every colour it draws).
+const Rgba& grey_rgba() {
+    static const Rgba grey = rgba_of(uix::to_qcolor(HeatBlockItem::GREY));
+    return grey;
+}
+
+OverviewPanel* panel_of(QObject* o) {
+    for (; o; o = o->parent())
+        if (auto* p = qobject_cast<OverviewPanel*>(o)) return p;
+    return nullptr;
+}
+
+// The tyre picture in black, made once.
+const QImage& black_tire_picture() {
+    static const QImage image = [] {
+        const QImage picture = uix::TintedPicture::picture(HeatBlockItem::TIRE_PICTURE);
+        return picture.isNull() ? QImage() : uix::tinted(picture, {0, 0, 0, 1});
+    }();
+    return image;
+}
 
 }  // namespace
 
-HeatBlockItem::HeatBlockItem(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents, true); }
-
-void HeatBlockItem::geometryChange(const QRectF& now, const QRectF& before) {
-    QQuickItem::geometryChange(now, before);
-    if (now.size() != before.size()) update();
-}
-
-QSGNode* HeatBlockItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
-    auto* node = static_cast<HeatBlockNode*>(old);
-    if (!node) node = new HeatBlockNode;
-    const QRectF r = boundingRect();
-    const std::vector<QColor> colors = block_colors();
-    const int n = int(colors.size());
-    if (node->quads->count() != n) node->quads->reset(n);
-    const double w = n > 0 ? r.width() / n : 0;
-    for (int i = 0; i < n; ++i) node->quads->set_quad(i, QRectF(r.x() + w * i, r.y(), w, r.height()), rgba_of(colors[size_t(i)]));
-    node->quads->sync();
-    if (!node->has_picture) {
-        const QImage image = uix::TintedPicture::picture(TIRE_PICTURE);
-        if (!image.isNull()) node->has_picture = node->picture->set_image(window(), uix::tinted(image, {0, 0, 0, 1}));
-    }
-    node->picture->set_rect(r);
-    return node;
-}
+HeatBlockItem::HeatBlockItem(QQuickItem* parent) : OverviewPart(parent) {}
 
 // ---- TireHeatGauge ----
 
 TireHeatGauge::TireHeatGauge(QQuickItem* parent) : HeatBlockItem(parent) {
-    connect(this, &TireHeatGauge::cornerChanged, this, &QQuickItem::update);
+    // The direction turns the colours; the layer reads them again when the blocks are placed.
+    connect(this, &TireHeatGauge::cornerChanged, this, &TireHeatGauge::placement_changed);
 }
 
 void TireHeatGauge::set_corner(HeatmapCorner* corner) {
     if (corner == corner_) return;
-    if (corner_) disconnect(corner_, nullptr, this, nullptr);
     corner_ = corner;
-    if (corner_) connect(corner_, &HeatmapCorner::zone_colorsChanged, this, &QQuickItem::update);
-    update();
+    owner_changed();
     emit cornerChanged();
 }
+
+OverviewPanel* TireHeatGauge::owner() const { return panel_of(corner_); }
 
 std::vector<QColor> TireHeatGauge::block_colors() const {
     std::vector<QColor> out;
@@ -76,25 +63,149 @@ std::vector<QColor> TireHeatGauge::block_colors() const {
     return out;
 }
 
+void TireHeatGauge::block_rgba(std::vector<Rgba>& out) const {
+    out.clear();
+    if (!corner_ || corner_->tire_zones() == 0) {
+        out.push_back(grey_rgba());
+        return;
+    }
+    for (OverviewElement* z : corner_->zones()) out.push_back(z->color_rgba());
+    if (direction_ == QLatin1String("right-left")) std::reverse(out.begin(), out.end());
+}
+
 // ---- BrakeHeatGauge ----
 
 BrakeHeatGauge::BrakeHeatGauge(QQuickItem* parent) : HeatBlockItem(parent) {}
 
 void BrakeHeatGauge::set_element(OverviewElement* element) {
     if (element == element_) return;
-    if (element_) disconnect(element_, nullptr, this, nullptr);
     element_ = element;
-    if (element_) {
-        connect(element_, &OverviewElement::colorChanged, this, &QQuickItem::update);
-        connect(element_, &OverviewElement::enabledChanged, this, &QQuickItem::update);
-    }
-    update();
+    owner_changed();
     emit elementChanged();
 }
+
+OverviewPanel* BrakeHeatGauge::owner() const { return panel_of(element_); }
 
 std::vector<QColor> BrakeHeatGauge::block_colors() const {
     if (!element_ || !element_->enabled()) return {uix::to_qcolor(GREY)};
     return {element_->color()};
+}
+
+void BrakeHeatGauge::block_rgba(std::vector<Rgba>& out) const {
+    out.clear();
+    out.push_back(element_ && element_->enabled() ? element_->color_rgba() : grey_rgba());
+}
+
+// ---- OverviewHeatBlocks ----
+
+OverviewHeatBlocks::OverviewHeatBlocks(QQuickItem* parent) : OverviewLayer(parent) {}
+
+bool OverviewHeatBlocks::takes(const OverviewPart* part) const { return qobject_cast<const HeatBlockItem*>(part); }
+
+int OverviewHeatBlocks::quad_count() const {
+    int n = 0;
+    for (const Block& b : blocks_) n += int(b.colors.size());
+    return n;
+}
+
+void OverviewHeatBlocks::forget(OverviewPart* part) {
+    std::erase_if(blocks_, [&](const Block& b) { return b.item == part; });
+    all_dirty_ = true;
+    pictures_dirty_ = true;
+}
+
+void OverviewHeatBlocks::placed() {
+    blocks_.clear();
+    int first = 0;
+    for (OverviewPart* p : parts()) {
+        auto* item = static_cast<HeatBlockItem*>(p);
+        if (!item->isVisible()) continue;
+        Block b{.item = item, .rect = QRectF(item->offset(), item->size()), .colors = {}, .first = first};
+        item->block_rgba(b.colors);
+        first += int(b.colors.size());
+        blocks_.push_back(std::move(b));
+    }
+    all_dirty_ = true;
+    pictures_dirty_ = true;
+}
+
+void OverviewHeatBlocks::values_changed() {
+    if (!is_placed()) return;
+    bool changed = false;
+    for (Block& b : blocks_) {
+        b.item->block_rgba(now_);
+        if (now_.size() != b.colors.size()) {
+            // Another zone count: the quads are laid out again.
+            parts_changed();
+            return;
+        }
+        for (size_t i = 0; i < now_.size(); ++i)
+            if (now_[i] != b.colors[i]) {
+                b.colors[i] = now_[i];
+                dirty_quads_.push_back(b.first + int(i));
+                changed = true;
+            }
+    }
+    if (changed) update();
+}
+
+QSGNode* OverviewHeatBlocks::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    QSGNode* root = old;
+    if (!root) {
+        root = new QSGNode;
+        root->appendChildNode(new uix::QuadsNode);
+        all_dirty_ = true;
+        pictures_dirty_ = true;
+    }
+    auto* quads = static_cast<uix::QuadsNode*>(root->firstChild());
+    const int n = quad_count();
+    last_written_ = 0;
+    const auto write = [&](const Block& b, int i) {
+        const double w = b.rect.width() / double(b.colors.size());
+        quads->set_quad(b.first + i, QRectF(b.rect.x() + w * i, b.rect.y(), w, b.rect.height()), b.colors[size_t(i)]);
+        ++last_written_;
+    };
+    if (all_dirty_ || quads->count() != n) {
+        if (quads->count() != n) quads->reset(n);
+        for (const Block& b : blocks_)
+            for (int i = 0; i < int(b.colors.size()); ++i) write(b, i);
+    } else {
+        // Only the colours of the quads that changed.
+        for (int q : dirty_quads_)
+            for (const Block& b : blocks_)
+                if (q >= b.first && q < b.first + int(b.colors.size())) {
+                    quads->set_color(q, b.colors[size_t(q - b.first)]);
+                    ++last_written_;
+                }
+    }
+    dirty_quads_.clear();
+    quads->sync();
+
+    // One picture a block, over the colours: the nodes after the quads, set when the blocks
+    // were placed.
+    if (pictures_dirty_) {
+        pictures_dirty_ = false;
+        std::vector<uix::TextureQuadNode*> pictures;
+        for (QSGNode* c = quads->nextSibling(); c; c = c->nextSibling())
+            pictures.push_back(static_cast<uix::TextureQuadNode*>(c));
+        while (pictures.size() > blocks_.size()) {
+            root->removeChildNode(pictures.back());
+            delete pictures.back();
+            pictures.pop_back();
+        }
+        while (pictures.size() < blocks_.size()) {
+            auto* node = new uix::TextureQuadNode;
+            root->appendChildNode(node);
+            pictures.push_back(node);
+        }
+        for (size_t i = 0; i < blocks_.size(); ++i) {
+            uix::TextureQuadNode* node = pictures[i];
+            if (!node->has_texture() && !black_tire_picture().isNull()) pictures_dirty_ |= !node->set_image(window(), black_tire_picture());
+            node->set_rect(blocks_[i].rect);
+        }
+    }
+    all_dirty_ = false;
+    return root;
 }
 
 }  // namespace velmor::gauges

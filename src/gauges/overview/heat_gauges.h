@@ -1,19 +1,23 @@
 #pragma once
-// The drawings of a wheel corner on the kit: the tyre as its temperature zones side by side
+// The heat drawings of a car's wheels: the tyre as its temperature zones side by side
 // (TireHeatGauge) and the brake as one block (BrakeHeatGauge), each in its heat colour under
-// the tyre picture drawn in black, whose transparent parts let the colours show. The colours
-// are vertex-coloured quads refilled when a zone's colour changes; the picture is one texture,
-// made once.
+// the tyre picture drawn in black, whose transparent parts let the colours show. The blocks are
+// parts the look places; the car's OverviewHeatBlocks layer draws them all: the colours as
+// vertex-coloured quads of one node, rewritten where a colour changed once a pass, and the
+// pictures as textured quads made when the blocks are placed.
 
 #include "gauges/overview/overview_gauge.h"
+#include "gauges/overview/overview_parts.h"
 
 #include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
+#include <vector>
+
 namespace velmor::gauges {
 
-class HeatBlockItem : public QQuickItem {
+class HeatBlockItem : public velmor::gauges::OverviewPart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("a base of the tyre and brake drawings")
@@ -25,10 +29,8 @@ public:
     explicit HeatBlockItem(QQuickItem* parent = nullptr);
     // The colours across the block, from the left.
     virtual std::vector<QColor> block_colors() const = 0;
-
-protected:
-    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
-    void geometryChange(const QRectF& now, const QRectF& before) override;
+    // The same colours as the drawing takes them, into out (its room kept).
+    virtual void block_rgba(std::vector<Rgba>& out) const = 0;
 };
 
 class TireHeatGauge : public velmor::gauges::HeatBlockItem {
@@ -44,9 +46,13 @@ public:
     void set_corner(HeatmapCorner* corner);
     // One colour per zone, or one grey for a tyre without zones.
     std::vector<QColor> block_colors() const override;
+    void block_rgba(std::vector<Rgba>& out) const override;
 
 signals:
     void cornerChanged();
+
+protected:
+    OverviewPanel* owner() const override;
 
 private:
     QPointer<HeatmapCorner> corner_;
@@ -64,12 +70,55 @@ public:
     void set_element(OverviewElement* element);
     // The brake's heat colour, grey while it is not enabled.
     std::vector<QColor> block_colors() const override;
+    void block_rgba(std::vector<Rgba>& out) const override;
 
 signals:
     void elementChanged();
 
+protected:
+    OverviewPanel* owner() const override;
+
 private:
     QPointer<OverviewElement> element_;
+};
+
+class OverviewHeatBlocks : public velmor::gauges::OverviewLayer {
+    Q_OBJECT
+    QML_ELEMENT
+
+public:
+    explicit OverviewHeatBlocks(QQuickItem* parent = nullptr);
+
+    // The blocks' colours read again; the quads of those that changed are rewritten at the
+    // next frame (a block whose zone count changed places the blocks again).
+    void values_changed() override;
+
+    // The blocks drawn and their quads (as of the last placing and pass).
+    int block_count() const { return int(blocks_.size()); }
+    int quad_count() const;
+    // The quads written at the last frame, and those waiting for the next.
+    int last_written_quads() const { return last_written_; }
+    int pending_quads() const { return all_dirty_ ? quad_count() : int(dirty_quads_.size()); }
+
+protected:
+    bool takes(const OverviewPart* part) const override;
+    void placed() override;
+    void forget(OverviewPart* part) override;
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
+
+private:
+    struct Block {
+        HeatBlockItem* item = nullptr;
+        QRectF rect;  // in the layer
+        std::vector<Rgba> colors;
+        int first = 0;  // its first quad
+    };
+    std::vector<Block> blocks_;
+    std::vector<Rgba> now_;  // a pass's colours of one block
+    std::vector<int> dirty_quads_;
+    bool all_dirty_ = true;
+    bool pictures_dirty_ = true;
+    int last_written_ = 0;
 };
 
 }  // namespace velmor::gauges

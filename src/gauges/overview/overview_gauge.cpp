@@ -1,5 +1,7 @@
 #include "gauges/overview/overview_gauge.h"
 
+#include "gauges/overview/overview_parts.h"
+
 #include "uix/color/color_gradient.h"
 #include "uix/color/qt_color.h"
 
@@ -22,6 +24,12 @@ QColor heat_color(double fraction) { return uix::to_qcolor(heat_gradient().get_c
 
 const QColor BLACK = QColor::fromRgbF(0, 0, 0, 1);
 
+Rgba rgba_of(const QColor& c) {
+    float r = 0, g = 0, b = 0, a = 0;
+    c.getRgbF(&r, &g, &b, &a);
+    return {r, g, b, a};
+}
+
 }  // namespace
 
 // ---- OverviewElement ----
@@ -32,6 +40,8 @@ OverviewElement::OverviewElement(Kind kind, QString key, QObject* parent)
     color_ = kind_ == Kind::TireZone ? heat_color(0.0) : uix::to_qcolor(DISABLED_COLOR);
     label_color_ = color_;
     if (kind_ != Kind::TireZone) label_color_ = BLACK;
+    rgba_ = rgba_of(color_);
+    label_rgb_ = label_color_.rgba();
     value_ = std::nan("");
 }
 
@@ -113,6 +123,7 @@ void OverviewElement::clear_number() {
 void OverviewElement::set_text(const QString& text) {
     if (text == value_text_) return;
     value_text_ = text;
+    ++text_serial_;
     value_feed_->set_text(text);
     emit value_textChanged();
 }
@@ -120,6 +131,7 @@ void OverviewElement::set_text(const QString& text) {
 void OverviewElement::set_colors(const QColor& color, const QColor& label, int level) {
     if (color != color_ || level != alert_level_) {
         color_ = color;
+        rgba_ = rgba_of(color);
         alert_level_ = level;
         // The tyre drawing redraws once for all the zones a pass changed.
         if (kind_ == Kind::TireZone) static_cast<HeatmapCorner*>(parent())->zone_color_changed();
@@ -127,6 +139,7 @@ void OverviewElement::set_colors(const QColor& color, const QColor& label, int l
     }
     if (label != label_color_) {
         label_color_ = label;
+        label_rgb_ = label.rgba();
         emit label_colorChanged();
     }
 }
@@ -240,6 +253,7 @@ void OverviewPanel::bind(const std::map<std::string, ChannelDataPtr>& channel_da
     upper_glyph_ = engine_temp()->enabled() || coolant_press()->enabled();
     lower_glyph_ = oil_temp()->enabled() || oil_press()->enabled();
     refresh_engine_color();
+    for (OverviewLayer* layer : layers_) layer->values_changed();
     emit boundChanged();
 }
 
@@ -251,7 +265,28 @@ void OverviewPanel::update_data_index(long long index) {
         ctx.element->set_value(ctx.channel_data->values[i]);
     }
     for (HeatmapCorner* corner : corners_) corner->flush_zone_colors();
+    for (OverviewLayer* layer : layers_) layer->values_changed();
 }
+
+void OverviewPanel::add_part(OverviewPart* part) {
+    parts_.push_back(part);
+    parts_changed();
+}
+
+void OverviewPanel::remove_part(OverviewPart* part) {
+    std::erase(parts_, part);
+    for (OverviewLayer* layer : layers_) layer->part_gone(part);
+}
+
+void OverviewPanel::parts_changed() {
+    for (OverviewLayer* layer : layers_) layer->parts_changed();
+}
+
+void OverviewPanel::add_layer(OverviewLayer* layer) {
+    if (std::find(layers_.begin(), layers_.end(), layer) == layers_.end()) layers_.push_back(layer);
+}
+
+void OverviewPanel::remove_layer(OverviewLayer* layer) { std::erase(layers_, layer); }
 
 void OverviewPanel::refresh_engine_color() {
     int level = 0;
@@ -303,6 +338,14 @@ void OverviewGauge::make_zone_label_atlases() {
     }
     pending_label_fonts_.clear();
     while (kept_label_fonts_.size() > KEPT_LABEL_FONTS) kept_label_fonts_.pop_front();
+    // The cars' label layers take the atlases into their sheets.
+    for (OverviewPanel* p : panels_) p->parts_changed();
+}
+
+const std::vector<std::shared_ptr<uix::GlyphAtlas>>* OverviewGauge::zone_label_atlases(const QString& font_key) const {
+    for (const KeptLabelFont& k : kept_label_fonts_)
+        if (k.key == font_key) return &k.atlases;
+    return nullptr;
 }
 
 std::vector<QString> OverviewGauge::kept_zone_label_fonts() const {

@@ -8,9 +8,9 @@
 //
 // A panel binds each shown element to its lap's channel once (a ChannelDataContext); a cursor
 // move hands every bound element its channel's value at the index. Elements are QObjects the
-// look (OverviewGauge.qml) draws: values that change with every sample reach glyph texts
-// through feeds, colours have change signals of their own emitted only when they change, and
-// the tyre and brake blocks (TireHeatGauge, BrakeHeatGauge) draw on the kit's nodes.
+// look (OverviewGauge.qml) shows: its value texts and tyre and brake blocks are parts that the
+// car's layers draw (overview_parts.h), told once at the end of a pass; colours have change
+// signals of their own emitted only when they change.
 
 #include "gauges/framework/base_gauge.h"
 #include "gauges/overview/overview_prefs.h"
@@ -20,6 +20,7 @@
 #include <QFont>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QVariantList>
@@ -33,6 +34,9 @@
 #include <vector>
 
 namespace velmor::gauges {
+
+class OverviewPart;
+class OverviewLayer;
 
 // One value a panel shows: a tyre zone, a brake, a tyre pressure or a sensor.
 class OverviewElement : public QObject {
@@ -68,8 +72,13 @@ public:
     const QString& value_text() const { return value_text_; }
     uix::GlyphFeed* value_feed() const { return value_feed_; }
     QColor color() const { return color_; }
+    // The colour as the drawings take it (the components of color()).
+    const Rgba& color_rgba() const { return rgba_; }
     QColor label_color() const { return label_color_; }
+    QRgb label_rgb() const { return label_rgb_; }
     int alert_level() const { return alert_level_; }
+    // Counts the changes of the value text (a drawing compares it instead of the text).
+    quint32 text_serial() const { return text_serial_; }
     // The last value shown (clamped for zones and brakes); NaN before the first.
     double value() const { return value_; }
     const OverviewThresholds& thresholds() const { return thresholds_; }
@@ -99,7 +108,10 @@ private:
     QString value_text_;
     uix::GlyphFeed* value_feed_;
     QColor color_;
+    Rgba rgba_{};
     QColor label_color_;
+    QRgb label_rgb_ = 0;
+    quint32 text_serial_ = 0;
     int alert_level_ = 0;
     double value_ = 0;
     OverviewThresholds thresholds_;
@@ -218,6 +230,17 @@ public:
     // without that sample stops the pass there.
     void update_data_index(long long index);
 
+    // The parts of the look that show this car's values (labels, heat blocks: they register
+    // themselves by what they show) and the layers that draw them, told once a pass.
+    void add_part(OverviewPart* part);
+    void remove_part(OverviewPart* part);
+    const std::vector<OverviewPart*>& parts() const { return parts_; }
+    void add_layer(OverviewLayer* layer);
+    void remove_layer(OverviewLayer* layer);
+    const std::vector<OverviewLayer*>& layers() const { return layers_; }
+    // A part's place or look changed: every layer places its parts again.
+    void parts_changed();
+
 signals:
     void engine_colorChanged();
     void boundChanged();
@@ -228,6 +251,8 @@ private:
     std::array<HeatmapCorner*, 4> corners_{};
     std::map<std::string, OverviewElement*> sensors_;
     std::vector<ChannelDataContext> data_ctxs_;
+    std::vector<OverviewPart*> parts_;
+    std::vector<OverviewLayer*> layers_;  // a layer lets go of the panel when it goes
     QColor engine_color_;
     bool upper_glyph_ = false, lower_glyph_ = false;
 };
@@ -267,6 +292,8 @@ public:
     // The fonts whose atlases are kept, the latest last: the side column's and the one label's.
     static constexpr size_t KEPT_LABEL_FONTS = 2;
     std::vector<QString> kept_zone_label_fonts() const;
+    // The kept atlases of a zone label font (by its key), one a heat step; null when not made.
+    const std::vector<std::shared_ptr<uix::GlyphAtlas>>* zone_label_atlases(const QString& font_key) const;
 
 signals:
     void panelsChanged();

@@ -1,5 +1,6 @@
 #include "gauges/overview/overview_prefs.h"
 
+#include "core/prefs.h"
 #include "core/text.h"
 #include "gauges/framework/gauge_config.h"
 
@@ -95,11 +96,10 @@ std::string overview_option(const Json& prefs, const std::string& key) {
 bool overview_flag(const Json& prefs, const std::string& key) { return overview_option(prefs, key) == "1"; }
 
 int overview_zone_count(const std::string& text) {
-    const std::string t = trimmed(text);
-    int n = 0;
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
-    if (ec != std::errc() || end != t.data() + t.size() || n < 0) return 0;
-    return std::min(n, OVERVIEW_MAX_ZONES);
+    // A whole number as the settings parser reads one (blanks and a sign allowed).
+    const std::optional<long long> n = EnhancedConfigParser::parse_int(text);
+    if (!n) return 0;
+    return int(std::clamp<long long>(*n, 0, OVERVIEW_MAX_ZONES));
 }
 
 std::vector<std::string> overview_channel_list(const Json& prefs) {

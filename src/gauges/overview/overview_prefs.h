@@ -74,7 +74,9 @@ Json overview_prefs(const Json& gauge_config);
 std::string overview_option(const Json& prefs, const std::string& key);
 // A flag option: "1" is true.
 bool overview_flag(const Json& prefs, const std::string& key);
-// A zone count option: "None" or anything that is no whole number gives 0; at most 16.
+// A zone count option, the one reading of it for the gauge and its Settings tab: a whole number
+// as the settings parser reads one (blanks around it and a sign allowed), kept within 0 to 16;
+// "None" or anything else gives 0.
 int overview_zone_count(const std::string& text);
 inline constexpr int OVERVIEW_MAX_ZONES = 16;
 

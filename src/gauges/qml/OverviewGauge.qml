@@ -6,7 +6,7 @@ import Velmor.Uix.Impl as U
 // The overview: one car panel per lap in a grid (5 apart), each a square as large as the
 // smaller side of its cell: the car's shadow, the left and right wheel columns and the middle of
 // the car with its sensors. Positions of the middle are fractions measured from the bottom, as
-// the layout is drawn; values that change with every sample are glyph texts fed by the elements.
+// the layout is drawn; values that change with every sample are labels the car's label layer draws.
 T.OverviewGauge {
     id: gauge
 
@@ -15,20 +15,15 @@ T.OverviewGauge {
 
     readonly property string pictures: "quorvane/uix/gauge/overview/"
 
-    // A value that changes with every sample: bold, fitted inside its box by scale.
-    component ValueText: U.GlyphText {
-        id: value_text
+    // A value that changes with every sample: bold, fitted inside its box by scale. The label
+    // only places it: the car's label layer (OverviewLabels) draws the texts of all its labels.
+    component ValueText: T.OverviewLabel {
         property real size_pct: 1.0
-        readonly property real text_width: Math.max(1, implicitWidth)
         font.family: U.Fonts.regular_family
         font.bold: true
         font.pixelSize: Math.max(1, height * size_pct)
         color: "black"
         horizontal_alignment: Text.AlignHCenter
-        vertical_alignment: Text.AlignVCenter
-        scale: text_width > width && width > 0 ? width / text_width : 1
-        transformOrigin: horizontal_alignment === Text.AlignLeft ? Item.Left
-                         : horizontal_alignment === Text.AlignRight ? Item.Right : Item.Center
     }
 
     // A picture at a centre given from the bottom left, as a fraction of the parent.
@@ -62,7 +57,7 @@ T.OverviewGauge {
             height: parent.height * icon.label_h_pct
             y: parent.height * (1 - icon.label_cy) - height / 2
             size_pct: icon.font_pct
-            feed: icon.sensor ? icon.sensor.value_feed : null
+            element: icon.sensor
         }
     }
 
@@ -94,8 +89,8 @@ T.OverviewGauge {
                         Component.onCompleted: gauge.keep_zone_label_colours(font)
                         width: side.width
                         height: side.height / Math.max(1, tire_corner.zone_count)
-                        feed: modelData ? modelData.value_feed : null
-                        color: modelData ? modelData.label_color : "black"
+                        element: modelData
+                        element_color: true
                         horizontal_alignment: tire_corner.left_side ? Text.AlignRight : Text.AlignLeft
                     }
                 }
@@ -126,8 +121,8 @@ T.OverviewGauge {
                 y: parent.height + parent.height * 0.2 * 0.125
                 width: parent.width
                 height: parent.height * 0.2 * 0.75
-                feed: zone ? zone.value_feed : null
-                color: zone ? zone.label_color : "black"
+                element: zone
+                element_color: true
             }
         }
     }
@@ -153,7 +148,7 @@ T.OverviewGauge {
             size_pct: 0.9
             horizontal_alignment: brake_corner.align_left ? Text.AlignLeft : Text.AlignRight
             visible: brake_corner.corner !== null && brake_corner.corner.brake.enabled
-            feed: brake_corner.corner ? brake_corner.corner.brake.value_feed : null
+            element: brake_corner.corner ? brake_corner.corner.brake : null
             color: "white"
         }
     }
@@ -171,7 +166,7 @@ T.OverviewGauge {
                 width: parent.width
                 height: parent.height / 2
                 size_pct: 0.9
-                feed: pressure_label.element ? pressure_label.element.value_feed : null
+                element: pressure_label.element
             }
             Text {
                 width: parent.width
@@ -283,13 +278,13 @@ T.OverviewGauge {
                         width: (parent.width - parent.height * 0.6) / 2
                         height: parent.height
                         visible: middle.panel !== null && middle.panel.engine_temp.enabled
-                        feed: middle.panel ? middle.panel.engine_temp.value_feed : null
+                        element: middle.panel ? middle.panel.engine_temp : null
                     }
                     ValueText {
                         width: (parent.width - parent.height * 0.6) / 2
                         height: parent.height
                         visible: middle.panel !== null && middle.panel.coolant_press.enabled
-                        feed: middle.panel ? middle.panel.coolant_press.value_feed : null
+                        element: middle.panel ? middle.panel.coolant_press : null
                     }
                 }
             }
@@ -311,13 +306,13 @@ T.OverviewGauge {
                         width: (parent.width - parent.height * 0.6) / 2
                         height: parent.height
                         visible: middle.panel !== null && middle.panel.oil_temp.enabled
-                        feed: middle.panel ? middle.panel.oil_temp.value_feed : null
+                        element: middle.panel ? middle.panel.oil_temp : null
                     }
                     ValueText {
                         width: (parent.width - parent.height * 0.6) / 2
                         height: parent.height
                         visible: middle.panel !== null && middle.panel.oil_press.enabled
-                        feed: middle.panel ? middle.panel.oil_press.value_feed : null
+                        element: middle.panel ? middle.panel.oil_press : null
                     }
                 }
             }
@@ -334,6 +329,13 @@ T.OverviewGauge {
             picture: "fuel_cell.png"
             label_cy: 0.3; label_h_pct: 0.6
         }
+    }
+
+    // The texts of a part of the car, drawn right after it: the left wheels' lie under the
+    // middle's pictures.
+    component CarLabels: T.OverviewLabels {
+        objectName: "labels"
+        anchors.fill: parent
     }
 
     Grid {
@@ -366,7 +368,14 @@ T.OverviewGauge {
                         width: car.width
                         height: Math.max(0, car.height - 10)
                         readonly property real wheel_w: width * 0.2 / 0.7
+                        // The tyres' and brakes' heat, under everything of the car but its shadow.
+                        T.OverviewHeatBlocks {
+                            objectName: "heat_blocks"
+                            anchors.fill: parent
+                            panel: cell.modelData
+                        }
                         Column {
+                            id: left_wheels
                             width: body.wheel_w
                             height: body.height
                             spacing: 10
@@ -381,6 +390,7 @@ T.OverviewGauge {
                                 corner: cell.modelData.lr
                             }
                         }
+                        CarLabels { panel: cell.modelData; source: left_wheels }
                         FrontEngineRearDriveOverview {
                             x: body.wheel_w
                             width: body.width * 0.3 / 0.7
@@ -403,6 +413,8 @@ T.OverviewGauge {
                                 corner: cell.modelData.rr
                             }
                         }
+                        // The rest: the middle's and the right wheels' texts.
+                        CarLabels { panel: cell.modelData }
                     }
                 }
             }

@@ -1,0 +1,386 @@
+#include "gauges/overview/overview_labels.h"
+
+#include "gauges/overview/overview_gauge.h"
+
+#include <QQuickWindow>
+#include <QSGGeometry>
+#include <QSGTextureMaterial>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace velmor::gauges {
+
+namespace {
+
+// The glyphs of a layer: textured quads, indexed triangles, over the layer's sheet.
+class GlyphSheetNode : public QSGGeometryNode {
+public:
+    GlyphSheetNode() {
+        auto* g = new QSGGeometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 0, 0, QSGGeometry::UnsignedShortType);
+        g->setDrawingMode(QSGGeometry::DrawTriangles);
+        setGeometry(g);
+        setFlag(OwnsGeometry);
+        setMaterial(&material);
+        setOpaqueMaterial(&opaque);
+        material.setFiltering(QSGTexture::Linear);
+        opaque.setFiltering(QSGTexture::Linear);
+    }
+    ~GlyphSheetNode() override { delete texture; }
+    QSGTextureMaterial material;
+    QSGOpaqueTextureMaterial opaque;
+    QSGTexture* texture = nullptr;  // the sheet's, made on this side
+    int sheet = 0;                  // the sheet it was made from
+    int capacity = 0;               // quads allocated
+    int used = 0;                   // quads the last write filled
+};
+
+// Between two atlases in the sheet: empty rows, so that filtering never reaches the next.
+constexpr int SHEET_GAP = 2;
+
+// The most quads a node's 16-bit indices reach.
+constexpr int MAX_QUADS = 65536 / 4;
+
+}  // namespace
+
+// ---- OverviewLabel ----
+
+OverviewLabel::OverviewLabel(QQuickItem* parent) : OverviewPart(parent) {}
+
+OverviewPanel* OverviewLabel::owner() const {
+    for (QObject* o = element_; o; o = o->parent())
+        if (auto* p = qobject_cast<OverviewPanel*>(o)) return p;
+    return nullptr;
+}
+
+void OverviewLabel::set_element(OverviewElement* element) {
+    if (element == element_) return;
+    element_ = element;
+    owner_changed();
+    emit elementChanged();
+}
+
+void OverviewLabel::set_font(const QFont& font) {
+    if (font == font_ && font.resolveMask() == font_.resolveMask()) return;
+    font_ = font;
+    font_key_ = font.key();
+    atlases_.clear();
+    placement_changed();
+    emit fontChanged();
+}
+
+void OverviewLabel::set_color(const QColor& color) {
+    if (color == color_) return;
+    color_ = color;
+    color_rgb_ = color.rgba();
+    placement_changed();
+    emit colorChanged();
+}
+
+void OverviewLabel::set_element_color(bool on) {
+    if (on == element_color_) return;
+    element_color_ = on;
+    placement_changed();
+    emit colorChanged();
+}
+
+void OverviewLabel::set_horizontal_alignment(Qt::Alignment a) {
+    a &= Qt::AlignHorizontal_Mask;
+    if (a == horizontal_) return;
+    horizontal_ = a;
+    placement_changed();
+    emit alignmentChanged();
+}
+
+void OverviewLabel::keep_atlas(const std::shared_ptr<uix::GlyphAtlas>& atlas) {
+    const QRgb key = atlas->color().rgba();
+    for (const auto& [rgb, kept] : atlases_)
+        if (rgb == key) return;
+    atlases_.emplace_back(key, atlas);
+}
+
+QString OverviewLabel::shown_text() const { return shown_ && element_ ? element_->value_text() : QString(); }
+
+const std::shared_ptr<uix::GlyphAtlas>& OverviewLabel::atlas_for(const QColor& c) {
+    const QRgb key = c.rgba();
+    for (const auto& [rgb, atlas] : atlases_)
+        if (rgb == key) return atlas;
+    atlases_.emplace_back(key, uix::GlyphAtlas::shared(font_, c));
+    return atlases_.back().second;
+}
+
+// ---- OverviewLabels ----
+
+OverviewLabels::OverviewLabels(QQuickItem* parent) : OverviewLayer(parent) {}
+
+bool OverviewLabels::takes(const OverviewPart* part) const { return qobject_cast<const OverviewLabel*>(part); }
+
+std::vector<OverviewLabel*> OverviewLabels::labels() const {
+    std::vector<OverviewLabel*> out;
+    for (OverviewPart* p : parts()) out.push_back(static_cast<OverviewLabel*>(p));
+    return out;
+}
+
+int OverviewLabels::glyph_count() const {
+    int n = 0;
+    for (OverviewPart* p : parts())
+        if (const auto* l = static_cast<const OverviewLabel*>(p); l->shown_) n += int(l->glyphs_.size());
+    return n;
+}
+
+void OverviewLabels::forget(OverviewPart*) { dirty_ = true; }
+
+const OverviewLabels::SheetSlot* OverviewLabels::slot_of(const uix::GlyphAtlas* atlas) const {
+    for (const SheetSlot& slot : sheet_slots_)
+        if (slot.atlas.get() == atlas) return &slot;
+    return nullptr;
+}
+
+bool OverviewLabels::sheet_current() const {
+    for (const SheetSlot& slot : sheet_slots_)
+        if (slot.generation != slot.atlas->generation()) return false;
+    if (atlas_taken_)
+        for (OverviewPart* p : parts()) {
+            const auto* l = static_cast<const OverviewLabel*>(p);
+            if (l->atlas_ && l->sheet_y_ < 0) return false;
+        }
+    return true;
+}
+
+void OverviewLabels::make_sheet(bool compact) {
+    std::vector<SheetSlot> kept;
+    const auto keep = [&](const std::shared_ptr<uix::GlyphAtlas>& atlas) {
+        for (const SheetSlot& s : kept)
+            if (s.atlas == atlas) return;
+        kept.push_back({atlas, 0, 0});
+    };
+    // The atlases of before first, in their order (a colour a label left stays for its return).
+    if (!compact)
+        for (const SheetSlot& s : sheet_slots_) keep(s.atlas);
+    for (OverviewPart* p : parts()) {
+        const auto* l = static_cast<const OverviewLabel*>(p);
+        if (l->atlas_) keep(l->atlas_);
+        if (l->element_color_)
+            for (const auto& [rgb, atlas] : l->atlases_) keep(atlas);
+    }
+    // The same atlases as they were: the sheet stays (a placing after a move or a resize that
+    // kept the fonts).
+    if (kept.size() == sheet_slots_.size() &&
+        std::equal(kept.begin(), kept.end(), sheet_slots_.begin(), [](const SheetSlot& a, const SheetSlot& b) {
+            return a.atlas == b.atlas && b.generation == b.atlas->generation();
+        })) {
+        for (OverviewPart* p : parts()) {
+            auto* l = static_cast<OverviewLabel*>(p);
+            const SheetSlot* slot = l->atlas_ ? slot_of(l->atlas_.get()) : nullptr;
+            l->sheet_y_ = slot ? slot->y : -1;
+        }
+        atlas_taken_ = false;
+        return;
+    }
+    int width = 1, height = 0;
+    for (SheetSlot& s : kept) {
+        s.generation = s.atlas->generation();
+        s.y = height;
+        width = std::max(width, s.atlas->image().width());
+        height += s.atlas->image().height() + SHEET_GAP;
+    }
+    QImage sheet(width, std::max(1, height), QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(Qt::transparent);
+    for (const SheetSlot& s : kept) {
+        const QImage& image = s.atlas->image();
+        const QImage source = image.format() == sheet.format() ? image : image.convertToFormat(sheet.format());
+        const size_t line = size_t(source.width()) * 4;
+        for (int y = 0; y < source.height(); ++y) std::memcpy(sheet.scanLine(s.y + y), source.constScanLine(y), line);
+    }
+    sheet_ = std::move(sheet);
+    sheet_slots_ = std::move(kept);
+    ++sheet_serial_;
+    for (OverviewPart* p : parts()) {
+        auto* l = static_cast<OverviewLabel*>(p);
+        const SheetSlot* slot = l->atlas_ ? slot_of(l->atlas_.get()) : nullptr;
+        l->sheet_y_ = slot ? slot->y : -1;
+    }
+    atlas_taken_ = false;
+}
+
+void OverviewLabels::placed() {
+    // Every label laid out again, and a sheet of just the atlases in use: for a label in its
+    // element's colour (a zone's heat step) every colour it may take, when the gauge made them,
+    // so that a new step finds its atlas in the sheet.
+    const auto* gauge = panel() ? qobject_cast<const OverviewGauge*>(panel()->parent()) : nullptr;
+    for (OverviewPart* p : parts()) {
+        auto* l = static_cast<OverviewLabel*>(p);
+        if (l->element_color_ && gauge)
+            if (const auto* atlases = gauge->zone_label_atlases(l->font_key_))
+                for (const auto& a : *atlases) {
+                    // With the glyphs of the units the number is written with, drawn now: a
+                    // glyph drawn later would make the sheet again.
+                    if (const OverviewElement* e = l->element_)
+                        for (QChar c : e->units()) a->glyph(c);
+                    l->keep_atlas(a);
+                }
+        l->box_w_ = l->width();
+        l->box_h_ = l->height();
+        l->visible_ = l->isVisible();
+        l->laid_ = false;
+        lay_out(*l);
+    }
+    make_sheet(true);
+    dirty_ = true;
+}
+
+bool OverviewLabels::lay_out(OverviewLabel& l) {
+    const OverviewElement* e = l.element_.data();
+    const bool shown = e && l.visible_ && !e->value_text().isEmpty();
+    const quint32 serial = e ? e->text_serial() : 0;
+    const bool element_color = l.element_color_ && e;
+    const QRgb rgb = element_color ? e->label_rgb() : l.color_rgb_;
+    // The element's serial and colour say whether anything changed; the text is taken only then.
+    if (l.laid_ && shown == l.shown_ && serial == l.laid_serial_ && rgb == l.laid_rgb_) return false;
+    if (!l.laid_ || rgb != l.laid_rgb_ || !l.atlas_) {
+        const std::shared_ptr<uix::GlyphAtlas>& atlas = l.atlas_for(element_color ? e->label_color() : l.color_);
+        if (atlas != l.atlas_) {
+            l.atlas_ = atlas;
+            const SheetSlot* slot = slot_of(atlas.get());
+            l.sheet_y_ = slot ? slot->y : -1;
+            atlas_taken_ |= !slot;
+        }
+    }
+    l.laid_ = true;
+    l.laid_serial_ = serial;
+    l.laid_rgb_ = rgb;
+    l.shown_ = shown;
+    uix::GlyphAtlas* atlas = l.atlas_.get();
+    l.glyphs_.clear();
+    // As a one-line text in the label's box: the pen advances glyph after glyph; the line is the
+    // font's, rounded up, centred in the height; the run aligned in the width.
+    double pen = 0;
+    if (shown)
+        for (QChar c : e->value_text()) {
+            const uix::GlyphAtlas::Glyph& g = atlas->glyph(c);
+            if (!g.box.isEmpty() && !g.cell.isEmpty()) l.glyphs_.push_back({QPointF(pen, 0), g.box, g.cell});
+            pen += g.advance;
+        }
+    const double w = l.box_w_, h = l.box_h_;
+    const double line = std::ceil(atlas->line_height());
+    double x = 0;
+    if (l.horizontal_ & Qt::AlignHCenter) x = (w - pen) / 2;
+    else if (l.horizontal_ & Qt::AlignRight) x = w - pen;
+    const double baseline = (h - line) / 2 + atlas->ascent();
+    for (OverviewLabel::Glyph& g : l.glyphs_) g.pen += QPointF(x, baseline);
+    // Too wide a text is scaled into the box around its alignment point.
+    const double text_width = std::max(1.0, pen);
+    l.scale_ = text_width > w && w > 0 ? w / text_width : 1.0;
+    const double ox = l.horizontal_ & Qt::AlignLeft ? 0 : l.horizontal_ & Qt::AlignRight ? w : w / 2;
+    l.origin_ = QPointF(ox, h / 2);
+    return true;
+}
+
+void OverviewLabels::values_changed() {
+    // A placing pending lays every label out anyway.
+    if (!is_placed()) return;
+    bool changed = false;
+    for (OverviewPart* p : parts()) changed |= lay_out(*static_cast<OverviewLabel*>(p));
+    if (!changed) return;
+    if (!sheet_current()) make_sheet(false);
+    dirty_ = true;
+    update();
+}
+
+QSGNode* OverviewLabels::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    auto* node = static_cast<GlyphSheetNode*>(old);
+    if (!node) {
+        node = new GlyphSheetNode;
+        dirty_ = true;
+    }
+    QQuickWindow* w = window();
+    if (node->sheet != sheet_serial_ || !node->texture) {
+        QSGTexture* texture = w && !sheet_.isNull() ? w->createTextureFromImage(sheet_) : nullptr;
+        if (texture || !w) {
+            delete node->texture;
+            node->texture = texture;
+            node->sheet = sheet_serial_;
+            node->material.setTexture(texture);
+            node->opaque.setTexture(texture);
+            node->markDirty(QSGNode::DirtyMaterial);
+            dirty_ = true;
+        }
+    }
+    // Pens on whole device pixels where the layer is only moved into the scene; its transform is
+    // worked out once a frame.
+    const QTransform t = itemTransform(nullptr, nullptr);
+    const bool snap = t.m11() == 1 && t.m12() == 0 && t.m21() == 0 && t.m22() == 1 && t.m13() == 0 && t.m23() == 0 &&
+                      t.m33() == 1;
+    const double dpr = w ? w->effectiveDevicePixelRatio() : 1.0;
+    const QPointF scene(t.dx(), t.dy());
+    const QPointF fraction = snap ? QPointF(scene.x() * dpr - std::floor(scene.x() * dpr), scene.y() * dpr - std::floor(scene.y() * dpr))
+                                  : QPointF();
+    if (snap != synced_snap_ || fraction != synced_fraction_) dirty_ = true;
+    synced_snap_ = snap;
+    synced_fraction_ = fraction;
+    if (!dirty_) return node;
+    dirty_ = false;
+
+    int quads = 0;
+    for (OverviewPart* p : parts())
+        if (const auto* l = static_cast<const OverviewLabel*>(p); l->shown_) quads += int(l->glyphs_.size());
+    quads = std::min(quads, MAX_QUADS);
+    QSGGeometry* geometry = node->geometry();
+    if (quads > node->capacity) {
+        // Room for a few more glyphs, so that a longer number rarely allocates again.
+        node->capacity = std::min(MAX_QUADS, quads + 16);
+        geometry->allocate(4 * node->capacity, 6 * node->capacity);
+        std::memset(geometry->vertexData(), 0, size_t(geometry->vertexCount()) * size_t(geometry->sizeOfVertex()));
+        quint16* idx = geometry->indexDataAsUShort();
+        for (int i = 0; i < node->capacity; ++i) {
+            const quint16 v = quint16(4 * i);
+            const quint16 six[6] = {v, quint16(v + 1), quint16(v + 2), v, quint16(v + 2), quint16(v + 3)};
+            std::copy(six, six + 6, idx + 6 * i);
+        }
+        node->used = 0;
+    }
+    const double sx = 1.0 / std::max(1, sheet_.width()), sy = 1.0 / std::max(1, sheet_.height());
+    QSGGeometry::TexturedPoint2D* v = geometry->vertexDataAsTexturedPoint2D();
+    int written = 0;
+    for (OverviewPart* p : parts()) {
+        const auto* l = static_cast<const OverviewLabel*>(p);
+        if (!l->shown_) continue;
+        if (l->sheet_y_ < 0) continue;
+        const double top = l->sheet_y_;
+        const bool snapped = snap && l->scale_ == 1.0;
+        // The label's own fraction of a device pixel in the scene.
+        const QPointF at = scene + l->offset();
+        const QPointF lf = snapped ? QPointF(at.x() * dpr - std::floor(at.x() * dpr), at.y() * dpr - std::floor(at.y() * dpr))
+                                   : QPointF();
+        const double s = l->scale_;
+        const QPointF o = l->origin_;
+        for (const OverviewLabel::Glyph& gl : l->glyphs_) {
+            if (written == quads) break;
+            QPointF pen = gl.pen;
+            if (snapped) {
+                pen.setX((std::round(lf.x() + pen.x() * dpr) - lf.x()) / dpr);
+                pen.setY((std::round(lf.y() + pen.y() * dpr) - lf.y()) / dpr);
+            }
+            QRectF r = gl.box.translated(pen);
+            if (s != 1.0) r = QRectF(o + (r.topLeft() - o) * s, r.size() * s);
+            r.translate(l->offset());
+            const double u0 = gl.cell.x() * sx, v0 = (gl.cell.y() + top) * sy;
+            const double u1 = (gl.cell.x() + gl.cell.width()) * sx, v1 = (gl.cell.y() + gl.cell.height() + top) * sy;
+            QSGGeometry::TexturedPoint2D* q = v + 4 * written;
+            q[0].set(float(r.left()), float(r.top()), float(u0), float(v0));
+            q[1].set(float(r.right()), float(r.top()), float(u1), float(v0));
+            q[2].set(float(r.right()), float(r.bottom()), float(u1), float(v1));
+            q[3].set(float(r.left()), float(r.bottom()), float(u0), float(v1));
+            ++written;
+        }
+    }
+    // What the last write filled beyond these draws nothing (the room after it is empty).
+    for (int i = written; i < node->used; ++i)
+        for (int k = 0; k < 4; ++k) v[4 * i + k].set(0, 0, 0, 0);
+    node->used = written;
+    node->markDirty(QSGNode::DirtyGeometry);
+    return node;
+}
+
+}  // namespace velmor::gauges

@@ -1,0 +1,167 @@
+#pragma once
+// The changing texts of a car (zone temperatures, brakes, pressures, sensor values) drawn by
+// label layers: every text is an OverviewLabel, a part the look places and sizes as it would a
+// text (its box, font, colour and alignment), and an OverviewLabels layer draws the labels under
+// its source as glyph quads of the kit's atlases (one a font and colour), all in one geometry
+// node over one texture: the sheet of the atlases its labels use. At the end of a pass the
+// labels whose element's text or colour changed are laid out again and the layer updates once,
+// instead of one item, one binding and one node per text.
+//
+// A label too wide for its box is scaled down around its alignment point (the left edge, the
+// middle or the right edge, at half height), as a Text fitted by scale; an unscaled label has
+// its pen on whole device pixels, as the scene graph draws text.
+
+#include "gauges/overview/overview_parts.h"
+#include "uix/kit/glyph_atlas.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPointF>
+#include <QPointer>
+#include <QQuickItem>
+#include <QRectF>
+#include <QSGGeometryNode>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <vector>
+
+namespace velmor::gauges {
+
+class OverviewElement;
+class OverviewLabels;
+
+class OverviewLabel : public OverviewPart {
+    Q_OBJECT
+    QML_ELEMENT
+    // The element whose value text the label shows (null: nothing).
+    Q_PROPERTY(velmor::gauges::OverviewElement* element READ element WRITE set_element NOTIFY elementChanged)
+    Q_PROPERTY(QFont font READ font WRITE set_font NOTIFY fontChanged)
+    // The text's colour, unless it follows the element's label colour (a zone's heat step).
+    Q_PROPERTY(QColor color READ color WRITE set_color NOTIFY colorChanged)
+    Q_PROPERTY(bool element_color READ element_color WRITE set_element_color NOTIFY colorChanged)
+    Q_PROPERTY(Qt::Alignment horizontal_alignment READ horizontal_alignment WRITE set_horizontal_alignment NOTIFY
+                   alignmentChanged)
+
+public:
+    explicit OverviewLabel(QQuickItem* parent = nullptr);
+
+    OverviewElement* element() const { return element_; }
+    void set_element(OverviewElement* element);
+    QFont font() const { return font_; }
+    void set_font(const QFont& font);
+    QColor color() const { return color_; }
+    void set_color(const QColor& color);
+    bool element_color() const { return element_color_; }
+    void set_element_color(bool on);
+    Qt::Alignment horizontal_alignment() const { return horizontal_; }
+    void set_horizontal_alignment(Qt::Alignment a);
+    // What the layer drew last: the text (empty while hidden), its colour, and the scale that
+    // fits it into the box.
+    QString shown_text() const;
+    QColor shown_color() const { return atlas_ ? atlas_->color() : QColor(); }
+    double shown_scale() const { return scale_; }
+    bool shown() const { return shown_; }
+
+signals:
+    void elementChanged();
+    void fontChanged();
+    void colorChanged();
+    void alignmentChanged();
+
+protected:
+    OverviewPanel* owner() const override;
+
+private:
+    friend class OverviewLabels;
+    // The layer's copy of what the label draws, written on the GUI thread.
+    struct Glyph {
+        QPointF pen;  // on the baseline, in the label's box
+        QRectF box;   // from the pen
+        QRect cell;   // in the atlas image
+    };
+
+    // The atlas of the font in colour c, kept per colour while the font stays.
+    const std::shared_ptr<uix::GlyphAtlas>& atlas_for(const QColor& c);
+    // Keeps an atlas of the font (one the gauge made for the colours the label takes).
+    void keep_atlas(const std::shared_ptr<uix::GlyphAtlas>& atlas);
+
+    QPointer<OverviewElement> element_;
+    QFont font_;
+    QString font_key_ = font_.key();
+    QColor color_{Qt::black};
+    QRgb color_rgb_ = color_.rgba();
+    bool element_color_ = false;
+    Qt::Alignment horizontal_ = Qt::AlignHCenter;
+    std::vector<std::pair<QRgb, std::shared_ptr<uix::GlyphAtlas>>> atlases_;
+
+    // Laid out by the layer: for what (false until the first layout after a placing), with what.
+    bool laid_ = false;
+    quint32 laid_serial_ = 0;
+    QRgb laid_rgb_ = 0;
+    std::shared_ptr<uix::GlyphAtlas> atlas_;
+    int sheet_y_ = -1;  // the atlas's top in the layer's sheet (-1: not in it)
+    std::vector<Glyph> glyphs_;
+    // The box and visibility as of the last placing (a change of either places again).
+    double box_w_ = 0, box_h_ = 0;
+    bool visible_ = false;
+    double scale_ = 1;
+    QPointF origin_;  // the point the fit scales around, in the label's box
+    bool shown_ = false;
+};
+
+class OverviewLabels : public OverviewLayer {
+    Q_OBJECT
+    QML_ELEMENT
+
+public:
+    explicit OverviewLabels(QQuickItem* parent = nullptr);
+
+    // Labels whose element's text or colour changed are laid out again; the layer updates once.
+    void values_changed() override;
+
+    // The labels drawn, in the order drawn (as of the last placing).
+    std::vector<OverviewLabel*> labels() const;
+    // The glyph quads laid out, and the atlases the sheet holds.
+    int glyph_count() const;
+    int sheet_atlases() const { return int(sheet_slots_.size()); }
+    // Counts the sheets made (each a texture at the next frame).
+    int sheets_made() const { return sheet_serial_; }
+
+protected:
+    bool takes(const OverviewPart* part) const override;
+    void placed() override;
+    void forget(OverviewPart* part) override;
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
+
+private:
+    // Lays out the label's text; true when what it draws changed.
+    bool lay_out(OverviewLabel& label);
+    // The sheet: the images of the atlases the labels use, one under the other, made again when
+    // a label takes an atlas the sheet lacks or an atlas drew more glyphs. All the layer's glyphs
+    // are quads of one node over this one texture, in the labels' order.
+    struct SheetSlot {
+        std::shared_ptr<uix::GlyphAtlas> atlas;
+        int generation = 0;
+        int y = 0;  // the atlas image's top in the sheet
+    };
+    const SheetSlot* slot_of(const uix::GlyphAtlas* atlas) const;
+    // True when the sheet holds every label's atlas as it is now.
+    bool sheet_current() const;
+    bool atlas_taken_ = false;  // a label took another atlas since the sheet was made
+    // A new sheet of the atlases in use (those no label uses dropped when compact).
+    void make_sheet(bool compact);
+
+    QImage sheet_;
+    std::vector<SheetSlot> sheet_slots_;
+    int sheet_serial_ = 0;
+    bool dirty_ = true;
+    // What the vertices were last written for: the layer's place in the scene (its fraction of
+    // a device pixel) and whether pens are snapped.
+    QPointF synced_fraction_{-1, -1};
+    bool synced_snap_ = false;
+};
+
+}  // namespace velmor::gauges

@@ -1,0 +1,194 @@
+// The overview's look draws a car's value texts and heat blocks by its layers: every label is
+// drawn by exactly one layer (the left wheels' by theirs, the rest by the car's), showing its
+// element's text after a pass and nothing while hidden or empty, a text too wide for its box
+// scaled into it; a zone label follows its heat step within the layer's one sheet once the gauge
+// made the step atlases; the heat layer draws a quad a zone and a brake, rewrites only the
+// quads whose colour changed and lays the quads out again for another zone count.
+#include "gauges/framework/gauge_config.h"
+#include "gauges/gauges_plugins.h"
+#include "gauges/overview/heat_gauges.h"
+#include "gauges/overview/overview_gauge.h"
+#include "gauges/overview/overview_labels.h"
+
+#include "support/fake_clock.h"
+#include "support/look_window.h"
+#include "support/test_main.h"
+
+#include <memory>
+
+using namespace velmor;
+using namespace velmor::gauges;
+using velmor::testing::FakeClock;
+using velmor::testing::LookWindow;
+
+namespace {
+
+const SourceRef LAYERS_LAP(4, 12);
+
+// The items of type T under item, in the item tree (a Repeater's items are children there only).
+template <typename T>
+void layers_collect(QQuickItem* item, std::vector<T*>& out) {
+    for (QQuickItem* child : item->childItems()) {
+        if (auto* t = qobject_cast<T*>(child)) out.push_back(t);
+        layers_collect(child, out);
+    }
+}
+template <typename T>
+std::vector<T*> layers_find(QQuickItem* item) {
+    std::vector<T*> out;
+    layers_collect(item, out);
+    return out;
+}
+
+// The overview look in a window with one lap: every channel takes the values of its row.
+struct LayersRig {
+    FakeClock clock;
+    LookWindow w{QSize(640, 420)};
+    OverviewGauge* gauge = nullptr;
+
+    LayersRig(const std::vector<std::pair<std::string, std::vector<double>>>& channels, const Json& prefs) {
+        gauge = w.add<OverviewGauge>(QStringLiteral("Velmor.Gauges"), QStringLiteral("OverviewGauge"));
+        if (!gauge) return;
+        gauge->setSize({640, 420});
+        gauge->set_gauge_config(make_gauge_config({{"Settings", {{"overview", {{"overview_prefs", prefs}}}}}}));
+        GaugeResults results;
+        std::vector<std::string> names;
+        for (const auto& [name, values] : channels) {
+            auto d = std::make_shared<ChannelData>();
+            d->channel = name;
+            d->units = "C";
+            d->source = LAYERS_LAP;
+            d->values.assign(std::vector<double>(values));
+            results.emplace_back(name, d);
+            names.push_back(name);
+        }
+        gauge->add_results(names, results);
+        clock.advance(BaseGauge::REFRESH_DELAY);
+    }
+    // The cursor at index, and a frame drawn.
+    void show(long long index) {
+        gauge->update_data_index(LAYERS_LAP, index);
+        w.get()->grabWindow();
+    }
+    OverviewPanel* panel() const { return gauge->panels().front(); }
+};
+
+}  // namespace
+
+class TestOverviewLayers : public QObject {
+    Q_OBJECT
+private slots:
+    void every_label_is_drawn_by_one_layer_with_its_elements_text() {
+        LayersRig rig({{"TireTmpLF1", {60}}, {"TireTmpLF2", {80}}, {"TireTmpRR1", {100}}, {"BrakeTmpLF", {450}},
+                       {"TirePressRF", {27.6}}, {"OilTemp", {220}}, {"FuelLevel", {40}}},
+                      {{"brake_temp_lf_en", "1"}, {"tire_zones_rr", "1"}});
+        QVERIFY(rig.gauge);
+        QVERIFY(rig.w.exposed());
+        rig.show(0);
+        const auto labels = layers_find<OverviewLabel>(rig.gauge);
+        const auto layers = layers_find<OverviewLabels>(rig.gauge);
+        QCOMPARE(layers.size(), size_t(2));
+        int shown = 0;
+        for (OverviewLabel* l : labels) {
+            int drawn_by = 0;
+            for (OverviewLabels* layer : layers) {
+                const auto mine = layer->labels();
+                if (std::find(mine.begin(), mine.end(), l) == mine.end()) continue;
+                ++drawn_by;
+                // The left wheels' layer draws just the labels under them.
+                if (layer->source()) QVERIFY(layer->source()->isAncestorOf(l));
+            }
+            if (!l->element()) continue;  // a label for a zone the tyre lacks
+            QCOMPARE(drawn_by, 1);
+            const bool shows = l->isVisible() && !l->element()->value_text().isEmpty();
+            QCOMPARE(l->shown(), shows);
+            QCOMPARE(l->shown_text(), shows ? l->element()->value_text() : QString());
+            shown += shows;
+        }
+        // The zones, the brake, the pressure and the two sensors with their channels.
+        QCOMPARE(shown, 7);
+        QCOMPARE(rig.panel()->lf()->zones()[0]->value_text(), QString("60 C"));
+        // A text gone (a missing sample) is drawn no more; a hidden label draws nothing.
+        OverviewLabel* oil = nullptr;
+        for (OverviewLabel* l : labels)
+            if (l->element() == rig.panel()->oil_temp()) oil = l;
+        QVERIFY(oil && oil->shown());
+        oil->setVisible(false);
+        rig.w.get()->grabWindow();
+        QVERIFY(!oil->shown());
+        oil->setVisible(true);
+        rig.w.get()->grabWindow();
+        QCOMPARE(oil->shown_text(), QString("220 C"));
+    }
+
+    // A number too wide for its box is scaled into it around its alignment point; a short one is not.
+    void a_text_too_wide_is_scaled_into_its_box() {
+        LayersRig rig({{"FuelLevel", {40, 123456789012.0}}}, Json::object());
+        QVERIFY(rig.gauge);
+        QVERIFY(rig.w.exposed());
+        rig.show(0);
+        OverviewLabel* fuel = nullptr;
+        for (OverviewLabel* l : layers_find<OverviewLabel>(rig.gauge))
+            if (l->element() == rig.panel()->fuel_level()) fuel = l;
+        QVERIFY(fuel);
+        QCOMPARE(fuel->shown_text(), QString("40 C"));
+        QCOMPARE(fuel->shown_scale(), 1.0);
+        rig.show(1);
+        QCOMPARE(fuel->shown_text(), QString("123456789012 C"));
+        QVERIFY2(fuel->shown_scale() > 0 && fuel->shown_scale() < 1, qPrintable(QString::number(fuel->shown_scale())));
+    }
+
+    // Once the gauge made the heat-step atlases of the zone labels' font, a zone label moving
+    // through the steps takes each colour from the layer's sheet: no new sheet (no new texture).
+    void zone_labels_follow_their_heat_steps_within_one_sheet() {
+        std::vector<double> heat;
+        for (int k = 0; k <= 6; ++k) heat.push_back(145.0 * k / 6);
+        LayersRig rig({{"TireTmpLF1", heat}, {"TireTmpLF2", heat}}, Json::object());
+        QVERIFY(rig.gauge);
+        QVERIFY(rig.w.exposed());
+        rig.show(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.gauge->kept_zone_label_fonts().empty(), 5000);
+        rig.show(0);
+        OverviewLabel* zone = nullptr;
+        OverviewLabels* layer = nullptr;
+        for (OverviewLabels* l : layers_find<OverviewLabels>(rig.gauge))
+            for (OverviewLabel* label : l->labels())
+                if (label->element() == rig.panel()->lf()->zones()[0]) zone = label, layer = l;
+        QVERIFY(zone && layer);
+        const int sheets = layer->sheets_made();
+        for (int k = 0; k <= 6; ++k) {
+            rig.show(k);
+            QCOMPARE(zone->shown_color().rgba(), rig.panel()->lf()->zones()[0]->label_color().rgba());
+        }
+        QCOMPARE(layer->sheets_made(), sheets);
+    }
+
+    void heat_blocks_draw_a_quad_a_zone_and_rewrite_only_changed_colours() {
+        LayersRig rig({{"TireTmpLF1", {60, 60, 60}}, {"TireTmpLF2", {80, 120, 120}}, {"BrakeTmpLF", {450, 450, 450}}},
+                      {{"brake_temp_lf_en", "1"}});
+        QVERIFY(rig.gauge);
+        QVERIFY(rig.w.exposed());
+        rig.show(0);
+        const auto layers = layers_find<OverviewHeatBlocks>(rig.gauge);
+        QCOMPARE(layers.size(), size_t(1));
+        OverviewHeatBlocks* heat = layers.front();
+        // Four tyres of four zones and four brakes.
+        QCOMPARE(heat->block_count(), 8);
+        QCOMPARE(heat->quad_count(), 4 * 4 + 4);
+        rig.show(1);  // one zone hotter
+        QCOMPARE(heat->last_written_quads(), 1);
+        rig.gauge->update_data_index(LAYERS_LAP, 2);  // nothing changed: nothing to write
+        QCOMPARE(heat->pending_quads(), 0);
+        // Another zone count lays the quads out again.
+        rig.gauge->set_gauge_config(make_gauge_config({{"Settings", {{"overview", {{"overview_prefs", {{"tire_zones_lf", "2"}}}}}}}}));
+        rig.clock.advance(BaseGauge::REFRESH_DELAY);
+        rig.show(0);
+        const auto after = layers_find<OverviewHeatBlocks>(rig.gauge);
+        QCOMPARE(after.size(), size_t(1));
+        QCOMPARE(after.front()->quad_count(), 2 + 3 * 4 + 4);
+        QCOMPARE(after.front()->last_written_quads(), 2 + 3 * 4 + 4);
+    }
+};
+
+VELMOR_TEST_MAIN(TestOverviewLayers)
+#include "tst_overview_layers.moc"
