@@ -39,16 +39,56 @@ T.DigitalGauge {
                 smooth: true
             }
 
-            // The outline in four quarters that leave out the gaps behind the top and bottom texts.
+            // The outline is broken behind the top and bottom texts. On a plain opaque background
+            // whose gaps lie on the straight edges, it is drawn whole and the gaps are painted
+            // over in the background's colour (no clipping, so it batches with its neighbours);
+            // otherwise it is drawn in four clipped quarters that leave the gaps out. A tile off
+            // whole pixels has a soft outer edge that an opaque patch would harden, so it is
+            // drawn in quarters too.
+            readonly property real gapTop: topText.text.length > 0 ? topText.width * topText.scale / 2 + gapPad : 0
+            readonly property real gapBottom: bottomText.text.length > 0 ? bottomText.width * bottomText.scale / 2 + gapPad : 0
+            // How far down (up) from the top (bottom) edge the stroke reaches, with its soft edge.
+            readonly property real strokeReach: 2 * t.thickness + 2
+            readonly property bool coverable: t.background_image.length === 0 && t.background_color.a >= 1
+                                              && Number.isInteger(t.rect.y) && Number.isInteger(t.rect.height)
+                                              && strokeReach <= height / 2
+                                              && width / 2 - Math.max(gapTop, gapBottom) >= t.radius + strokeReach
+            readonly property bool whole: t.show_outline && coverable
+            Rectangle {
+                visible: tile.whole
+                x: tile.t.thickness / 2
+                y: tile.t.thickness / 2
+                width: tile.width - tile.t.thickness
+                height: tile.height - tile.t.thickness
+                radius: Math.max(0, tile.t.radius - tile.t.thickness)
+                color: "transparent"
+                border.width: tile.t.thickness
+                border.color: tile.t.outline_color
+                antialiasing: true
+            }
+            Rectangle {
+                visible: tile.whole && tile.gapTop > 0
+                x: tile.width / 2 - tile.gapTop
+                width: 2 * tile.gapTop
+                height: tile.strokeReach
+                color: tile.t.background_color
+            }
+            Rectangle {
+                visible: tile.whole && tile.gapBottom > 0
+                x: tile.width / 2 - tile.gapBottom
+                y: tile.height - tile.strokeReach
+                width: 2 * tile.gapBottom
+                height: tile.strokeReach
+                color: tile.t.background_color
+            }
             Repeater {
-                model: tile.t.show_outline ? 4 : 0
+                model: tile.t.show_outline && !tile.coverable ? 4 : 0
                 Item {
                     id: quarter
                     required property int index
                     readonly property bool upper: index < 2
                     readonly property bool leftSide: index % 2 === 0
-                    readonly property Text label: upper ? topText : bottomText
-                    readonly property real gapHalf: label.text.length > 0 ? label.width * label.scale / 2 + tile.gapPad : 0
+                    readonly property real gapHalf: upper ? tile.gapTop : tile.gapBottom
                     x: leftSide ? 0 : tile.width / 2 + gapHalf
                     y: upper ? 0 : tile.height / 2
                     width: tile.width / 2 - gapHalf

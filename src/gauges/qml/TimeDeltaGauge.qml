@@ -45,8 +45,8 @@ T.TimeDeltaGauge {
                     y: element.height * 0.2
                     width: element.width
                     height: element.height * 0.6
-                    clip: true
-                    // Placed by the element from the value, without a binding.
+                    // Placed by the element from the value, without a binding; the element keeps
+                    // the bar inside the band, so nothing needs clipping.
                     U.SpanItem {
                         objectName: "bar"
                         feed: element.e.bar_feed
