@@ -33,7 +33,7 @@ namespace velmor::gauges {
 class OverviewElement;
 class OverviewLabels;
 
-class OverviewLabel : public OverviewPart {
+class OverviewLabel : public velmor::gauges::OverviewPart {
     Q_OBJECT
     QML_ELEMENT
     // The element whose value text the label shows (null: nothing).
@@ -112,7 +112,7 @@ private:
     bool shown_ = false;
 };
 
-class OverviewLabels : public OverviewLayer {
+class OverviewLabels : public velmor::gauges::OverviewLayer {
     Q_OBJECT
     QML_ELEMENT
 
