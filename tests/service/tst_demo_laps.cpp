@@ -341,7 +341,8 @@ private slots:
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             if (kind == QLatin1String("junk")) {
-                f.write("\x00\x01 not|a|log\n\xff\xfe", 17);
+                static constexpr char junk[] = "\x00\x01 not|a|log\n\xff\xfe";
+                f.write(junk, sizeof junk - 1);
             } else {
                 const QByteArray block(1 << 20, 'a');
                 for (int i = 0; i < 17; ++i) f.write(block);

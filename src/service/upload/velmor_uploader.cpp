@@ -5,6 +5,7 @@
 #include "core/serial_worker.h"
 #include "core/text.h"
 #include "core/threading.h"
+#include "core/time_limits.h"
 #include "service/api/api.h"
 #include "service/api/types/records.h"
 #include "service/net/blocking_http.h"
@@ -86,8 +87,8 @@ struct UploaderState {
     std::atomic<bool> do_upload{false};
     std::mutex upload_lock;  // guards upload_active and the setting and clearing of do_upload
     bool upload_active = false;
-    std::atomic<int> connect_timeout_ms{VelmorUploader::UPLOAD_CONNECT_TIMEOUT_S * 1000};
-    std::atomic<int> read_timeout_ms{VelmorUploader::UPLOAD_READ_TIMEOUT_S * 1000};
+    std::atomic<int> connect_timeout_ms{scaled_limit_ms(VelmorUploader::UPLOAD_CONNECT_TIMEOUT_S * 1000)};
+    std::atomic<int> read_timeout_ms{scaled_limit_ms(VelmorUploader::UPLOAD_READ_TIMEOUT_S * 1000)};
 };
 
 UploaderState& uploader_state() {
@@ -314,8 +315,8 @@ bool VelmorUploader::upload_active() {
 
 void VelmorUploader::set_upload_timeouts_ms(int connect_ms, int read_ms) {
     UploaderState& s = uploader_state();
-    s.connect_timeout_ms = connect_ms > 0 ? connect_ms : UPLOAD_CONNECT_TIMEOUT_S * 1000;
-    s.read_timeout_ms = read_ms > 0 ? read_ms : UPLOAD_READ_TIMEOUT_S * 1000;
+    s.connect_timeout_ms = connect_ms > 0 ? connect_ms : scaled_limit_ms(UPLOAD_CONNECT_TIMEOUT_S * 1000);
+    s.read_timeout_ms = read_ms > 0 ? read_ms : scaled_limit_ms(UPLOAD_READ_TIMEOUT_S * 1000);
 }
 
 }  // namespace velmor
