@@ -136,12 +136,27 @@ private slots:
             const ThermalFrame frame = build_thermal_frame(layout, pointers, 0, 0, 255);
             QVERIFY(frame.refusal.empty());
             QCOMPARE(frame.rgb.size(), size_t(layout.pixels()) * 3);
+            // The picture form: the same colours through the palette, the top row first.
+            std::array<std::uint32_t, 256> palette{};
+            const ThermalColors colors = thermal_colors(0, 255);
+            for (size_t r = 0; r < 256; ++r) palette[r] = uint32_t(colors[r][0]) << 16 | uint32_t(colors[r][1]) << 8 | colors[r][2];
+            std::vector<std::uint32_t> picture(size_t(layout.pixels()), 7);
+            const auto painted = paint_thermal_frame(layout, pointers, 0, palette, picture);
+            QVERIFY2(!painted, painted ? painted->c_str() : "");
+            for (int i = 0; i < layout.pixels(); ++i) {
+                const std::uint32_t word = picture[size_t((rows - 1 - i / cols) * cols + i % cols)];
+                QCOMPARE(int(word >> 16 & 0xFF), int(frame.rgb[size_t(i) * 3]));
+                QCOMPARE(int(word >> 8 & 0xFF), int(frame.rgb[size_t(i) * 3 + 1]));
+                QCOMPARE(int(word & 0xFF), int(frame.rgb[size_t(i) * 3 + 2]));
+            }
         } else {
             QVERIFY(got);
             QVERIFY2(QString::fromStdString(*got).contains(refusal), got->c_str());
             const ThermalFrame frame = build_thermal_frame(layout, pointers, 0, 0, 255);
             QCOMPARE(QString::fromStdString(frame.refusal), QString::fromStdString(*got));
             for (std::uint8_t b : frame.rgb) QCOMPARE(int(b), 0);  // a refused frame is black
+            std::vector<std::uint32_t> picture(pixel_count, 0);
+            QCOMPARE(paint_thermal_frame(layout, pointers, 0, std::array<std::uint32_t, 256>{}, picture), got);
         }
     }
 
@@ -282,6 +297,8 @@ private slots:
         const long long painted = picture->painted();
         for (int i = 0; i < 4; ++i) QCOMPARE(texture_now(), first);
         QVERIFY(picture->painted() >= painted + 4);
+        // The frames are in the texture image's format: painting one copies its rows.
+        QVERIFY(picture->painted_as_copy());
     }
 };
 

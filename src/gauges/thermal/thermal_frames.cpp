@@ -95,6 +95,12 @@ std::array<std::uint8_t, 3> thermal_color(double reading, double min_value, doub
     return {byte(c[0]), byte(c[1]), byte(c[2])};
 }
 
+ThermalColors thermal_colors(double min_value, double max_value) {
+    ThermalColors colors;
+    for (int r = 0; r < 256; ++r) colors[size_t(r)] = thermal_color(r, min_value, max_value);
+    return colors;
+}
+
 std::optional<std::string> unpack_thermal_readings(const ThermalLayout& layout,
                                                    std::span<const SampleBuffer<double>* const> channels, size_t index,
                                                    std::span<std::uint8_t> readings) {
@@ -111,13 +117,14 @@ std::optional<std::string> unpack_thermal_readings(const ThermalLayout& layout,
     const double limit = std::ldexp(1.0, 8 * ppc);
     for (int k = 0; k < n; ++k) {
         const SampleBuffer<double>* values = channels[size_t(k)];
-        const std::string name = layout.prefix + std::to_string(k + 1);
-        if (!values) return format("Thermal image: {} is missing", name);
+        // Named only for a refusal: a lap's frames are unpacked channel by channel.
+        const auto name = [&] { return layout.prefix + std::to_string(k + 1); };
+        if (!values) return format("Thermal image: {} is missing", name());
         if (index >= values->size())
-            return format("Thermal image: {} has no sample {} (it holds {})", name, index, values->size());
+            return format("Thermal image: {} has no sample {} (it holds {})", name(), index, values->size());
         const double v = (*values)[index];
         if (!std::isfinite(v) || v < 0 || v >= limit)
-            return format("Thermal image: {} at sample {} is no packed reading of {} bytes ({})", name, index, ppc, sample_text(v));
+            return format("Thermal image: {} at sample {} is no packed reading of {} bytes ({})", name(), index, ppc, sample_text(v));
         const auto packed = static_cast<std::uint64_t>(v);
         for (int o = 0; o < ppc; ++o) {
             const int pixel = k * ppc + o;
@@ -143,15 +150,33 @@ ThermalFrame build_thermal_frame(const ThermalLayout& layout, std::span<const Sa
         return frame;  // black
     }
     // The colour of every possible reading, once per frame (256 against rows x cols).
-    std::array<std::array<std::uint8_t, 3>, 256> lut;
-    for (int r = 0; r < 256; ++r) lut[size_t(r)] = thermal_color(r, min_value, max_value);
+    const ThermalColors colors = thermal_colors(min_value, max_value);
     for (size_t i = 0; i < pixels; ++i) {
-        const auto& c = lut[readings[i]];
+        const auto& c = colors[readings[i]];
         frame.rgb[i * 3] = c[0];
         frame.rgb[i * 3 + 1] = c[1];
         frame.rgb[i * 3 + 2] = c[2];
     }
     return frame;
+}
+
+std::optional<std::string> paint_thermal_frame(const ThermalLayout& layout,
+                                               std::span<const SampleBuffer<double>* const> channels, size_t index,
+                                               std::span<const std::uint32_t, 256> palette,
+                                               std::span<std::uint32_t> pixels) {
+    if (auto r = layout.refusal()) return r;
+    const auto count = size_t(layout.pixels());
+    if (pixels.size() != count)
+        return format("Thermal image: room for {} pixels, {} declared", pixels.size(), count);
+    std::vector<std::uint8_t> readings(count, 0);
+    if (auto r = unpack_thermal_readings(layout, channels, index, readings)) return r;
+    const auto cols = size_t(layout.cols), rows = size_t(layout.rows);
+    for (size_t row = 0; row < rows; ++row) {
+        const std::uint8_t* from = readings.data() + row * cols;
+        std::uint32_t* to = pixels.data() + (rows - 1 - row) * cols;
+        for (size_t c = 0; c < cols; ++c) to[c] = palette[from[c]];
+    }
+    return std::nullopt;
 }
 
 }  // namespace velmor::gauges

@@ -10,6 +10,7 @@
 #include "core/json.h"
 #include "core/sample_buffer.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -56,6 +57,9 @@ std::vector<std::string> thermal_channels(const Json& gauge_config);
 // The heat colour bytes of a reading on the range (the fraction (r - min) / (max - min), 0 for a
 // range that is not positive).
 std::array<std::uint8_t, 3> thermal_color(double reading, double min_value, double max_value);
+// The colour of every reading 0 .. 255 on the range (thermal_color of each).
+using ThermalColors = std::array<std::array<std::uint8_t, 3>, 256>;
+ThermalColors thermal_colors(double min_value, double max_value);
 
 // The readings of sample index of the channels (one per expected channel, in order; null for a
 // channel the lap lacks) into readings (rows x cols bytes, pixel order). None, or the refusal.
@@ -71,5 +75,13 @@ struct ThermalFrame {
 };
 ThermalFrame build_thermal_frame(const ThermalLayout& layout, std::span<const SampleBuffer<double>* const> channels,
                                  size_t index, double min_value, double max_value);
+
+// The same frame as a picture of 32-bit pixels, rows x cols words in the order drawn (the top row
+// first: the last row of readings), each reading's word taken from palette (its colour in the
+// picture's format). None, or the refusal with the pixels left as they were.
+std::optional<std::string> paint_thermal_frame(const ThermalLayout& layout,
+                                               std::span<const SampleBuffer<double>* const> channels, size_t index,
+                                               std::span<const std::uint32_t, 256> palette,
+                                               std::span<std::uint32_t> pixels);
 
 }  // namespace velmor::gauges

@@ -19,6 +19,8 @@ ThermalImageView::ThermalImageView(const std::map<std::string, ChannelDataPtr>& 
         return;
     }
     frame_->reset(layout.cols, layout.rows);
+    const ThermalColors colors = thermal_colors(settings_.min_value, settings_.max_value);
+    for (size_t r = 0; r < colors.size(); ++r) palette_[r] = uix::PixelFrame::pixel(colors[r][0], colors[r][1], colors[r][2]);
     for (const auto& [name, data] : channel_datas)
         if (data && !data->name.empty()) {
             title_ = QString::fromStdString(data->source.lap + " : " + data->name);
@@ -52,11 +54,18 @@ size_t ThermalImageView::sample_count() const {
     return n;
 }
 
-ThermalFrame ThermalImageView::frame_of(size_t index) const {
-    return build_thermal_frame(settings_.layout, channels_, index, settings_.min_value, settings_.max_value);
+ThermalPicture ThermalImageView::frame_of(size_t index) const {
+    const ThermalLayout& layout = settings_.layout;
+    QImage picture(layout.cols, layout.rows, uix::PixelFrame::FORMAT);
+    if (picture.isNull()) return {QImage(), QStringLiteral("Thermal image: no memory for the picture")};
+    // The rows of a 32-bit picture follow one another without padding.
+    const std::span pixels(reinterpret_cast<std::uint32_t*>(picture.bits()), size_t(layout.pixels()));
+    if (auto refusal = paint_thermal_frame(layout, channels_, index, palette_, pixels))
+        return {QImage(), QString::fromStdString(*refusal)};
+    return {std::move(picture), QString()};
 }
 
-const ThermalFrame* ThermalImageView::frame_at(long long index) const {
+const ThermalPicture* ThermalImageView::frame_at(long long index) const {
     if (index < 0 || size_t(index) >= frames_.size()) return nullptr;
     return &frames_[size_t(index)];
 }
@@ -69,12 +78,12 @@ void ThermalImageView::set_message(const QString& message) {
 
 void ThermalImageView::update_data_index(long long index) {
     if (!missing_.isEmpty()) return;
-    const ThermalFrame* f = frame_at(index);
+    const ThermalPicture* f = frame_at(index);
     if (!f) return;  // no frame for that index: the picture stays
-    if (f->refusal.empty()) frame_->set_rgb_bottom_up(f->rgb);
+    if (f->refusal.isEmpty()) frame_->show(f->picture);
     else frame_->reset(settings_.layout.cols, settings_.layout.rows);
     shown_ = index;
-    set_message(QString::fromStdString(f->refusal));
+    set_message(f->refusal);
 }
 
 void ThermalImageView::update_data(size_t appended, size_t removed) {

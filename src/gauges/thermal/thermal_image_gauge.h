@@ -2,27 +2,38 @@
 // The thermal image gauge: the picture of an infrared sensor at the cursor, one picture per lap
 // side by side, each pixel on the heat scale of the configured range, with an optional heat
 // legend. The pictures come packed into channels (thermal_frames.h); every frame of a recorded
-// lap is unpacked once when its view is built and kept by sample index, so a cursor move only
-// copies a prepared frame into the view's one texture (a PixelFrame the look's PixelFrameItem
-// shows). A live lap unpacks one frame per new sample and drops the frames of the samples the
-// lap drops, so the frames stay aligned with the samples.
+// lap is unpacked once when its view is built and kept by sample index as a picture in the
+// format the look's PixelFrameItem paints, so a cursor move only hands a prepared picture to the
+// view's PixelFrame (shared, not copied) and the paint copies its rows into the one texture. A
+// live lap unpacks one frame per new sample and drops the frames of the samples the lap drops,
+// so the frames stay aligned with the samples.
 
 #include "gauges/framework/base_gauge.h"
 #include "gauges/thermal/thermal_frames.h"
 #include "uix/kit/pixel_frame.h"
 
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <array>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace velmor::gauges {
+
+// A frame as a view keeps it: the picture in the PixelFrame's format, or (null picture) why the
+// sample has none.
+struct ThermalPicture {
+    QImage picture;
+    QString refusal;
+};
 
 class ThermalImageView : public QObject {
     Q_OBJECT
@@ -43,7 +54,7 @@ public:
     const QStringList& missing_channels() const { return missing_; }
     // Frames kept, one per sample of the lap's longest channel.
     size_t frame_count() const { return frames_.size(); }
-    const ThermalFrame* frame_at(long long index) const;
+    const ThermalPicture* frame_at(long long index) const;
     // The index shown last (-1: none).
     long long shown_index() const { return shown_; }
 
@@ -57,7 +68,7 @@ signals:
 
 private:
     size_t sample_count() const;
-    ThermalFrame frame_of(size_t index) const;
+    ThermalPicture frame_of(size_t index) const;
     void set_message(const QString& message);
 
     ThermalSettings settings_;
@@ -68,7 +79,8 @@ private:
     QString message_;
     QString missing_message_;
     uix::PixelFrame* frame_;
-    std::deque<ThermalFrame> frames_;
+    std::array<std::uint32_t, 256> palette_{};  // every reading's pixel
+    std::deque<ThermalPicture> frames_;
     long long shown_ = -1;
 };
 

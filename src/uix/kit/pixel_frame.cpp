@@ -1,32 +1,30 @@
 #include "uix/kit/pixel_frame.h"
 
 #include <QPainter>
-#include <cstring>
 
 namespace velmor::uix {
 
 void PixelFrame::reset(int cols, int rows) {
     if (cols <= 0 || rows <= 0) image_ = QImage();
     else {
-        image_ = QImage(cols, rows, QImage::Format_RGB888);
+        image_ = QImage(cols, rows, FORMAT);
         image_.fill(Qt::black);
     }
     ++generation_;
     emit changed();
 }
 
-bool PixelFrame::set_rgb_bottom_up(std::span<const std::uint8_t> rgb) {
-    const int cols = image_.width(), rows = image_.height();
-    const size_t line = size_t(cols) * 3;
-    if (image_.isNull() || rgb.size() != line * size_t(rows)) return false;
-    for (int r = 0; r < rows; ++r) std::memcpy(image_.scanLine(rows - 1 - r), rgb.data() + line * size_t(r), line);
+bool PixelFrame::show(const QImage& picture) {
+    if (image_.isNull() || picture.size() != image_.size() || picture.format() != FORMAT) return false;
+    image_ = picture;
     ++generation_;
     emit changed();
     return true;
 }
 
 PixelFrameItem::PixelFrameItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
-    setFillColor(Qt::black);
+    // No fill before each paint: the frame covers the whole texture.
+    setFillColor(QColor());
     setOpaquePainting(true);
     setAntialiasing(false);
 }
@@ -48,10 +46,18 @@ void PixelFrameItem::follow() {
 }
 
 void PixelFrameItem::paint(QPainter* painter) {
-    if (!frame_ || frame_->image().isNull()) return;
     painter->resetTransform();
     painter->setCompositionMode(QPainter::CompositionMode_Source);
-    painter->drawImage(0, 0, frame_->image());
+    if (!frame_ || frame_->image().isNull()) {
+        painter->fillRect(QRect(QPoint(), textureSize()), Qt::black);
+        painted_as_copy_ = false;
+        return;
+    }
+    const QImage& image = frame_->image();
+    const QPaintDevice* device = painter->device();
+    painted_as_copy_ = device && device->devType() == QInternal::Image &&
+                       static_cast<const QImage*>(device)->format() == image.format();
+    painter->drawImage(0, 0, image);
     ++painted_;
 }
 

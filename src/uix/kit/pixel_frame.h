@@ -1,9 +1,14 @@
 #pragma once
 // A small picture that changes often (a thermal sensor's frame at the cursor) drawn as one texture
-// that is refilled in place: a PixelFrame holds the pixels (RGB, 8 bits a component) and says
-// when they change; a PixelFrameItem shows them stretched over itself. A new frame of the same
-// size is copied into the item's one texture at the next frame (Qt Quick's painted item keeps
-// its texture and uploads the changed pixels into it); only a new size makes a new texture.
+// that is refilled in place: a PixelFrame holds the pixels and says when they change; a
+// PixelFrameItem shows them stretched over itself. A new frame of the same size is copied into
+// the item's one texture at the next frame (Qt Quick's painted item keeps its texture and
+// uploads the changed pixels into it); only a new size makes a new texture.
+//
+// The frames are in FORMAT, the format of the image the painted item paints into, so showing a
+// frame costs no conversion: the painter copies its rows as they are. An owner that shows the
+// same pictures again and again prepares them once in that format and hands them over shared
+// (show), so a change of frame copies no pixel before the paint.
 
 #include <QImage>
 #include <QObject>
@@ -11,7 +16,6 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
-#include <span>
 
 namespace velmor::uix {
 
@@ -23,11 +27,17 @@ class PixelFrame : public QObject {
 public:
     using QObject::QObject;
 
+    static constexpr QImage::Format FORMAT = QImage::Format_ARGB32_Premultiplied;
+    // An opaque pixel of FORMAT, as a word of its rows.
+    static constexpr std::uint32_t pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        return 0xFF000000u | std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | b;
+    }
+
     // A black frame of cols x rows.
     void reset(int cols, int rows);
-    // The pixels in rows of cols RGB triples, the first row at the bottom of the picture as
-    // drawn; false (nothing changed) when rgb does not hold cols x rows pixels of this frame.
-    bool set_rgb_bottom_up(std::span<const std::uint8_t> rgb);
+    // Shows picture (its first row at the top), shared with the caller, not copied; false
+    // (nothing changed) unless it has this frame's size and FORMAT.
+    bool show(const QImage& picture);
     const QImage& image() const { return image_; }
     long long generation() const { return generation_; }
 
@@ -52,6 +62,9 @@ public:
     void paint(QPainter* painter) override;
     // Frames painted into the texture so far.
     long long painted() const { return painted_; }
+    // Whether the last frame painted went into an image of its own format (a plain copy of
+    // its rows, no conversion).
+    bool painted_as_copy() const { return painted_as_copy_; }
 
 signals:
     void frameChanged();
@@ -62,6 +75,7 @@ private:
     PixelFrame* frame_ = nullptr;
     QMetaObject::Connection connection_;
     long long painted_ = 0;
+    bool painted_as_copy_ = false;
 };
 
 }  // namespace velmor::uix
