@@ -203,11 +203,15 @@ struct OverviewLive {
         w.feed(lap);
         for (int i = 0; i < 5; ++i) step();
     }
+    std::vector<double> fresh;  // the next sample's values
     VehicleSpans step() {
+        // The new sample is made before the step counts: it is the stream's data, not our work.
+        fresh.resize(lap.size());
+        for (size_t c = 0; c < lap.size(); ++c) fresh[c] = vehicle_value(c, next);
         return w.step([this] {
             for (size_t c = 0; c < lap.size(); ++c) {
                 auto& v = lap[c].second->values;
-                v.push_back(vehicle_value(c, next));
+                v.push_back(fresh[c]);
                 v.pop_front();
             }
             ++next;

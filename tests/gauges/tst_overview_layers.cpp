@@ -2,7 +2,7 @@
 // drawn by exactly one layer (the left wheels' by theirs, the rest by the car's), showing its
 // element's text after a pass and nothing while hidden or empty, a text too wide for its box
 // scaled into it; a zone label follows its heat step within the layer's one sheet once the gauge
-// made the step atlases; the heat layer draws a quad a zone and a brake, rewrites only the
+// made the step atlases; a pass rewrites only the changed labels' quads; the heat layer draws a quad a zone and a brake, rewrites only the
 // quads whose colour changed and lays the quads out again for another zone count.
 #include "gauges/framework/gauge_config.h"
 #include "gauges/gauges_plugins.h"
@@ -14,6 +14,7 @@
 #include "support/look_window.h"
 #include "support/test_main.h"
 
+#include <cmath>
 #include <memory>
 
 using namespace velmor;
@@ -136,6 +137,38 @@ private slots:
         rig.show(1);
         QCOMPARE(fuel->shown_text(), QString("123456789012 C"));
         QVERIFY2(fuel->shown_scale() > 0 && fuel->shown_scale() < 1, qPrintable(QString::number(fuel->shown_scale())));
+    }
+
+    // A pass writes the quads of the labels laid out again, each in its own run of the layer's
+    // node; a text grown past its run's room lays every run out again. The picture is the one a
+    // full layout draws.
+    void a_pass_rewrites_the_changed_labels_runs() {
+        const double gone = std::nan("");
+        LayersRig rig({{"TireTmpLF1", {60, 61, 61, 61}}, {"TireTmpLF2", {80, 80, 80, 80}},
+                       {"OilTemp", {220, 1220, 1220, 1220}}, {"FuelLevel", {40, 40, 123456, gone}}},
+                      Json::object());
+        QVERIFY(rig.gauge);
+        QVERIFY(rig.w.exposed());
+        rig.show(0);
+        OverviewLabels* car = nullptr;  // the layer of the middle's texts
+        for (OverviewLabels* layer : layers_find<OverviewLabels>(rig.gauge))
+            if (!layer->source()) car = layer;
+        QVERIFY(car);
+        const int labels = int(car->labels().size());
+        QVERIFY(labels > 2);
+        struct Step {
+            long long index;
+            int written;  // labels of the car's layer written
+        };
+        // The oil one digit longer (within its room), the fuel five (past it), the fuel gone.
+        for (const Step& step : {Step{1, 1}, Step{2, labels}, Step{3, 1}}) {
+            rig.show(step.index);
+            QCOMPARE(car->last_written_labels(), step.written);
+            const QImage drawn = rig.w.get()->grabWindow();
+            rig.panel()->parts_changed();  // every label laid out and written again
+            QCOMPARE(rig.w.get()->grabWindow(), drawn);
+            QCOMPARE(car->last_written_labels(), labels);
+        }
     }
 
     // Once the gauge made the heat-step atlases of the zone labels' font, a zone label moving

@@ -39,11 +39,20 @@ const QImage& black_tire_picture() {
 
 HeatBlockItem::HeatBlockItem(QQuickItem* parent) : OverviewPart(parent) {}
 
+void HeatBlockItem::block_rgba(std::vector<Rgba>& out) const {
+    out.clear();
+    const int n = block_size();
+    for (int i = 0; i < n; ++i) out.push_back(block_rgba_at(i));
+}
+
 // ---- TireHeatGauge ----
 
 TireHeatGauge::TireHeatGauge(QQuickItem* parent) : HeatBlockItem(parent) {
     // The direction turns the colours; the layer reads them again when the blocks are placed.
-    connect(this, &TireHeatGauge::cornerChanged, this, &TireHeatGauge::placement_changed);
+    connect(this, &TireHeatGauge::cornerChanged, this, [this] {
+        right_left_ = direction_ == QLatin1String("right-left");
+        placement_changed();
+    });
 }
 
 void TireHeatGauge::set_corner(HeatmapCorner* corner) {
@@ -63,14 +72,12 @@ std::vector<QColor> TireHeatGauge::block_colors() const {
     return out;
 }
 
-void TireHeatGauge::block_rgba(std::vector<Rgba>& out) const {
-    out.clear();
-    if (!corner_ || corner_->tire_zones() == 0) {
-        out.push_back(grey_rgba());
-        return;
-    }
-    for (OverviewElement* z : corner_->zones()) out.push_back(z->color_rgba());
-    if (direction_ == QLatin1String("right-left")) std::reverse(out.begin(), out.end());
+int TireHeatGauge::block_size() const { return !corner_ || corner_->tire_zones() == 0 ? 1 : corner_->tire_zones(); }
+
+const Rgba& TireHeatGauge::block_rgba_at(int i) const {
+    if (!corner_ || corner_->tire_zones() == 0) return grey_rgba();
+    const auto& zones = corner_->zones();
+    return zones[size_t(right_left_ ? int(zones.size()) - 1 - i : i)]->color_rgba();
 }
 
 // ---- BrakeHeatGauge ----
@@ -91,9 +98,8 @@ std::vector<QColor> BrakeHeatGauge::block_colors() const {
     return {element_->color()};
 }
 
-void BrakeHeatGauge::block_rgba(std::vector<Rgba>& out) const {
-    out.clear();
-    out.push_back(element_ && element_->enabled() ? element_->color_rgba() : grey_rgba());
+const Rgba& BrakeHeatGauge::block_rgba_at(int) const {
+    return element_ && element_->enabled() ? element_->color_rgba() : grey_rgba();
 }
 
 // ---- OverviewHeatBlocks ----
@@ -133,16 +139,16 @@ void OverviewHeatBlocks::values_changed() {
     if (!is_placed()) return;
     bool changed = false;
     for (Block& b : blocks_) {
-        b.item->block_rgba(now_);
-        if (now_.size() != b.colors.size()) {
+        const int n = b.item->block_size();
+        if (size_t(n) != b.colors.size()) {
             // Another zone count: the quads are laid out again.
             parts_changed();
             return;
         }
-        for (size_t i = 0; i < now_.size(); ++i)
-            if (now_[i] != b.colors[i]) {
-                b.colors[i] = now_[i];
-                dirty_quads_.push_back(b.first + int(i));
+        for (int i = 0; i < n; ++i)
+            if (const Rgba& now = b.item->block_rgba_at(i); now != b.colors[size_t(i)]) {
+                b.colors[size_t(i)] = now;
+                dirty_quads_.push_back(b.first + i);
                 changed = true;
             }
     }

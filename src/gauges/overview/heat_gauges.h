@@ -29,8 +29,11 @@ public:
     explicit HeatBlockItem(QQuickItem* parent = nullptr);
     // The colours across the block, from the left.
     virtual std::vector<QColor> block_colors() const = 0;
-    // The same colours as the drawing takes them, into out (its room kept).
-    virtual void block_rgba(std::vector<Rgba>& out) const = 0;
+    // How many colours, and the one at i from the left as the drawing takes it.
+    virtual int block_size() const = 0;
+    virtual const Rgba& block_rgba_at(int i) const = 0;
+    // All of them, into out (its room kept).
+    void block_rgba(std::vector<Rgba>& out) const;
 };
 
 class TireHeatGauge : public velmor::gauges::HeatBlockItem {
@@ -46,7 +49,8 @@ public:
     void set_corner(HeatmapCorner* corner);
     // One colour per zone, or one grey for a tyre without zones.
     std::vector<QColor> block_colors() const override;
-    void block_rgba(std::vector<Rgba>& out) const override;
+    int block_size() const override;
+    const Rgba& block_rgba_at(int i) const override;
 
 signals:
     void cornerChanged();
@@ -57,6 +61,7 @@ protected:
 private:
     QPointer<HeatmapCorner> corner_;
     QString direction_ = QStringLiteral("left-right");
+    bool right_left_ = false;  // the direction, read when it is set
 };
 
 class BrakeHeatGauge : public velmor::gauges::HeatBlockItem {
@@ -70,7 +75,8 @@ public:
     void set_element(OverviewElement* element);
     // The brake's heat colour, grey while it is not enabled.
     std::vector<QColor> block_colors() const override;
-    void block_rgba(std::vector<Rgba>& out) const override;
+    int block_size() const override { return 1; }
+    const Rgba& block_rgba_at(int i) const override;
 
 signals:
     void elementChanged();
@@ -114,7 +120,6 @@ private:
         int first = 0;  // its first quad
     };
     std::vector<Block> blocks_;
-    std::vector<Rgba> now_;  // a pass's colours of one block
     std::vector<int> dirty_quads_;
     bool all_dirty_ = true;
     bool pictures_dirty_ = true;

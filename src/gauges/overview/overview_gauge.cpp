@@ -6,7 +6,6 @@
 #include "uix/color/qt_color.h"
 
 #include <QQuickWindow>
-#include <QStringBuilder>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -35,7 +34,7 @@ Rgba rgba_of(const QColor& c) {
 // ---- OverviewElement ----
 
 OverviewElement::OverviewElement(Kind kind, QString key, QObject* parent)
-    : QObject(parent), kind_(kind), key_(std::move(key)), value_feed_(new uix::GlyphFeed(this)) {
+    : QObject(parent), kind_(kind), key_(std::move(key)) {
     // Zones start at 0 (blue); everything else is grey until bound.
     color_ = kind_ == Kind::TireZone ? heat_color(0.0) : uix::to_qcolor(DISABLED_COLOR);
     label_color_ = color_;
@@ -103,6 +102,14 @@ void OverviewElement::set_value(double v) {
     }
 }
 
+uix::GlyphFeed* OverviewElement::value_feed() const {
+    if (!value_feed_) {
+        value_feed_ = new uix::GlyphFeed(const_cast<OverviewElement*>(this));
+        value_feed_->set_text(value_text_);
+    }
+    return value_feed_;
+}
+
 void OverviewElement::show_number(double v) {
     const long long n = std::llround(v);
     if (number_shown_ && n == shown_number_) return;
@@ -110,21 +117,30 @@ void OverviewElement::show_number(double v) {
     shown_number_ = n;
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    const QLatin1StringView number(digits, end - digits);
-    // A pressure's units are a line of their own.
-    set_text(kind_ == Kind::Pressure ? QString(number) : number % QLatin1Char(' ') % units_);
+    const auto count = qsizetype(end - digits);
+    // A pressure's units are a line of their own. The text is written into its own buffer, so a
+    // number that changes with every sample makes no string.
+    const bool units = kind_ != Kind::Pressure;
+    value_text_.resize(units ? count + 1 + units_.size() : count);
+    QChar* out = value_text_.data();
+    for (qsizetype i = 0; i < count; ++i) out[i] = QLatin1Char(digits[i]);
+    if (units) {
+        out[count] = QLatin1Char(' ');
+        std::copy(units_.cbegin(), units_.cend(), out + count + 1);
+    }
+    text_changed();
 }
 
 void OverviewElement::clear_number() {
     number_shown_ = false;
-    set_text({});
+    if (value_text_.isEmpty()) return;
+    value_text_.resize(0);  // the buffer stays for the next number
+    text_changed();
 }
 
-void OverviewElement::set_text(const QString& text) {
-    if (text == value_text_) return;
-    value_text_ = text;
+void OverviewElement::text_changed() {
     ++text_serial_;
-    value_feed_->set_text(text);
+    if (value_feed_) value_feed_->set_text(value_text_);
     emit value_textChanged();
 }
 

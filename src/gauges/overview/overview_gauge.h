@@ -70,7 +70,9 @@ public:
     bool enabled() const { return enabled_; }
     const QString& units() const { return units_; }
     const QString& value_text() const { return value_text_; }
-    uix::GlyphFeed* value_feed() const { return value_feed_; }
+    // The text for a reader that draws it as glyphs: made when first asked for, then fed with
+    // every text (no look of the overview reads it: its labels take the text and its serial).
+    uix::GlyphFeed* value_feed() const;
     QColor color() const { return color_; }
     // The colour as the drawings take it (the components of color()).
     const Rgba& color_rgba() const { return rgba_; }
@@ -98,7 +100,8 @@ private:
     // The value as a whole number (with its units but for a pressure), written only when it changed.
     void show_number(double v);
     void clear_number();
-    void set_text(const QString& text);
+    // value_text_ changed.
+    void text_changed();
     void set_colors(const QColor& color, const QColor& label, int level);
 
     Kind kind_;
@@ -106,7 +109,7 @@ private:
     bool enabled_ = false;
     QString units_;
     QString value_text_;
-    uix::GlyphFeed* value_feed_;
+    mutable uix::GlyphFeed* value_feed_ = nullptr;
     QColor color_;
     Rgba rgba_{};
     QColor label_color_;

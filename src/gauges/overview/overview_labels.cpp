@@ -251,6 +251,7 @@ bool OverviewLabels::lay_out(OverviewLabel& l) {
     l.laid_serial_ = serial;
     l.laid_rgb_ = rgb;
     l.shown_ = shown;
+    l.run_dirty_ = true;
     uix::GlyphAtlas* atlas = l.atlas_.get();
     l.glyphs_.clear();
     // As a one-line text in the label's box: the pen advances glyph after glyph; the line is the
@@ -283,8 +284,12 @@ void OverviewLabels::values_changed() {
     bool changed = false;
     for (OverviewPart* p : parts()) changed |= lay_out(*static_cast<OverviewLabel*>(p));
     if (!changed) return;
-    if (!sheet_current()) make_sheet(false);
-    dirty_ = true;
+    // A new sheet moves every label's cell: all runs are written again.
+    if (!sheet_current()) {
+        make_sheet(false);
+        dirty_ = true;
+    }
+    labels_dirty_ = true;
     update();
 }
 
@@ -319,66 +324,86 @@ QSGNode* OverviewLabels::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     if (snap != synced_snap_ || fraction != synced_fraction_) dirty_ = true;
     synced_snap_ = snap;
     synced_fraction_ = fraction;
-    if (!dirty_) return node;
+    if (!dirty_ && !labels_dirty_) return node;
+    // A label laid out again writes its own run only, unless it outgrew the run: then, as after
+    // a placing, a move or a new sheet, every run is laid out and written again.
+    if (!dirty_)
+        for (OverviewPart* p : parts())
+            if (const auto* l = static_cast<const OverviewLabel*>(p); l->run_dirty_ && int(l->glyphs_.size()) > l->run_room_)
+                dirty_ = true;
+    const bool all = dirty_;
     dirty_ = false;
+    labels_dirty_ = false;
 
-    int quads = 0;
-    for (OverviewPart* p : parts())
-        if (const auto* l = static_cast<const OverviewLabel*>(p); l->shown_) quads += int(l->glyphs_.size());
-    quads = std::min(quads, MAX_QUADS);
     QSGGeometry* geometry = node->geometry();
-    if (quads > node->capacity) {
-        // Room for a few more glyphs, so that a longer number rarely allocates again.
-        node->capacity = std::min(MAX_QUADS, quads + 16);
-        geometry->allocate(4 * node->capacity, 6 * node->capacity);
-        std::memset(geometry->vertexData(), 0, size_t(geometry->vertexCount()) * size_t(geometry->sizeOfVertex()));
-        quint16* idx = geometry->indexDataAsUShort();
-        for (int i = 0; i < node->capacity; ++i) {
-            const quint16 v = quint16(4 * i);
-            const quint16 six[6] = {v, quint16(v + 1), quint16(v + 2), v, quint16(v + 2), quint16(v + 3)};
-            std::copy(six, six + 6, idx + 6 * i);
+    if (all) {
+        // Each label's run: its glyphs and room for two more, so that a longer number rarely
+        // lays the runs out again.
+        int quads = 0;
+        for (OverviewPart* p : parts()) {
+            auto* l = static_cast<OverviewLabel*>(p);
+            l->run_first_ = quads;
+            l->run_room_ = std::max(0, std::min(int(l->glyphs_.size()) + 2, MAX_QUADS - quads));
+            l->run_used_ = 0;
+            quads += l->run_room_;
         }
-        node->used = 0;
+        if (quads > node->capacity) {
+            node->capacity = quads;
+            geometry->allocate(4 * node->capacity, 6 * node->capacity);
+            quint16* idx = geometry->indexDataAsUShort();
+            for (int i = 0; i < node->capacity; ++i) {
+                const quint16 v = quint16(4 * i);
+                const quint16 six[6] = {v, quint16(v + 1), quint16(v + 2), v, quint16(v + 2), quint16(v + 3)};
+                std::copy(six, six + 6, idx + 6 * i);
+            }
+        }
+        // Everything the runs do not cover draws nothing.
+        std::memset(geometry->vertexData(), 0, size_t(geometry->vertexCount()) * size_t(geometry->sizeOfVertex()));
+        node->used = quads;
     }
     const double sx = 1.0 / std::max(1, sheet_.width()), sy = 1.0 / std::max(1, sheet_.height());
     QSGGeometry::TexturedPoint2D* v = geometry->vertexDataAsTexturedPoint2D();
-    int written = 0;
+    last_written_labels_ = 0;
     for (OverviewPart* p : parts()) {
-        const auto* l = static_cast<const OverviewLabel*>(p);
-        if (!l->shown_) continue;
-        if (l->sheet_y_ < 0) continue;
-        const double top = l->sheet_y_;
-        const bool snapped = snap && l->scale_ == 1.0;
-        // The label's own fraction of a device pixel in the scene.
-        const QPointF at = scene + l->offset();
-        const QPointF lf = snapped ? QPointF(at.x() * dpr - std::floor(at.x() * dpr), at.y() * dpr - std::floor(at.y() * dpr))
-                                   : QPointF();
-        const double s = l->scale_;
-        const QPointF o = l->origin_;
-        for (const OverviewLabel::Glyph& gl : l->glyphs_) {
-            if (written == quads) break;
-            QPointF pen = gl.pen;
-            if (snapped) {
-                pen.setX((std::round(lf.x() + pen.x() * dpr) - lf.x()) / dpr);
-                pen.setY((std::round(lf.y() + pen.y() * dpr) - lf.y()) / dpr);
+        auto* l = static_cast<OverviewLabel*>(p);
+        if (!all && !l->run_dirty_) continue;
+        l->run_dirty_ = false;
+        ++last_written_labels_;
+        int written = 0;
+        if (l->shown_ && l->sheet_y_ >= 0) {
+            const double top = l->sheet_y_;
+            const bool snapped = snap && l->scale_ == 1.0;
+            // The label's own fraction of a device pixel in the scene.
+            const QPointF at = scene + l->offset();
+            const QPointF lf = snapped ? QPointF(at.x() * dpr - std::floor(at.x() * dpr), at.y() * dpr - std::floor(at.y() * dpr))
+                                       : QPointF();
+            const double s = l->scale_;
+            const QPointF o = l->origin_;
+            for (const OverviewLabel::Glyph& gl : l->glyphs_) {
+                if (written == l->run_room_) break;
+                QPointF pen = gl.pen;
+                if (snapped) {
+                    pen.setX((std::round(lf.x() + pen.x() * dpr) - lf.x()) / dpr);
+                    pen.setY((std::round(lf.y() + pen.y() * dpr) - lf.y()) / dpr);
+                }
+                QRectF r = gl.box.translated(pen);
+                if (s != 1.0) r = QRectF(o + (r.topLeft() - o) * s, r.size() * s);
+                r.translate(l->offset());
+                const double u0 = gl.cell.x() * sx, v0 = (gl.cell.y() + top) * sy;
+                const double u1 = (gl.cell.x() + gl.cell.width()) * sx, v1 = (gl.cell.y() + gl.cell.height() + top) * sy;
+                QSGGeometry::TexturedPoint2D* q = v + 4 * (l->run_first_ + written);
+                q[0].set(float(r.left()), float(r.top()), float(u0), float(v0));
+                q[1].set(float(r.right()), float(r.top()), float(u1), float(v0));
+                q[2].set(float(r.right()), float(r.bottom()), float(u1), float(v1));
+                q[3].set(float(r.left()), float(r.bottom()), float(u0), float(v1));
+                ++written;
             }
-            QRectF r = gl.box.translated(pen);
-            if (s != 1.0) r = QRectF(o + (r.topLeft() - o) * s, r.size() * s);
-            r.translate(l->offset());
-            const double u0 = gl.cell.x() * sx, v0 = (gl.cell.y() + top) * sy;
-            const double u1 = (gl.cell.x() + gl.cell.width()) * sx, v1 = (gl.cell.y() + gl.cell.height() + top) * sy;
-            QSGGeometry::TexturedPoint2D* q = v + 4 * written;
-            q[0].set(float(r.left()), float(r.top()), float(u0), float(v0));
-            q[1].set(float(r.right()), float(r.top()), float(u1), float(v0));
-            q[2].set(float(r.right()), float(r.bottom()), float(u1), float(v1));
-            q[3].set(float(r.left()), float(r.bottom()), float(u0), float(v1));
-            ++written;
         }
+        // What the run held beyond these draws nothing.
+        for (int i = written; i < l->run_used_; ++i)
+            for (int k = 0; k < 4; ++k) v[4 * (l->run_first_ + i) + k].set(0, 0, 0, 0);
+        l->run_used_ = written;
     }
-    // What the last write filled beyond these draws nothing (the room after it is empty).
-    for (int i = written; i < node->used; ++i)
-        for (int k = 0; k < 4; ++k) v[4 * i + k].set(0, 0, 0, 0);
-    node->used = written;
     node->markDirty(QSGNode::DirtyGeometry);
     return node;
 }

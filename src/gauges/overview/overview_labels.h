@@ -110,6 +110,12 @@ private:
     double scale_ = 1;
     QPointF origin_;  // the point the fit scales around, in the label's box
     bool shown_ = false;
+    // Its quads in the layer's node: a run of its own (room for a few more glyphs), rewritten
+    // only when it was laid out again since the last frame.
+    int run_first_ = 0;
+    int run_room_ = 0;
+    int run_used_ = 0;  // quads written at the last write (the rest of the run is empty)
+    bool run_dirty_ = true;
 };
 
 class OverviewLabels : public velmor::gauges::OverviewLayer {
@@ -126,6 +132,8 @@ public:
     std::vector<OverviewLabel*> labels() const;
     // The glyph quads laid out, and the atlases the sheet holds.
     int glyph_count() const;
+    // The labels whose quads the last frame wrote.
+    int last_written_labels() const { return last_written_labels_; }
     int sheet_atlases() const { return int(sheet_slots_.size()); }
     // Counts the sheets made (each a texture at the next frame).
     int sheets_made() const { return sheet_serial_; }
@@ -157,11 +165,15 @@ private:
     QImage sheet_;
     std::vector<SheetSlot> sheet_slots_;
     int sheet_serial_ = 0;
+    // Every label's run laid out and written again at the next frame; labels_dirty_: some
+    // labels' runs rewritten.
     bool dirty_ = true;
+    bool labels_dirty_ = false;
     // What the vertices were last written for: the layer's place in the scene (its fraction of
     // a device pixel) and whether pens are snapped.
     QPointF synced_fraction_{-1, -1};
     bool synced_snap_ = false;
+    int last_written_labels_ = 0;
 };
 
 }  // namespace velmor::gauges
