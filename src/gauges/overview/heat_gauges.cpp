@@ -138,7 +138,8 @@ void OverviewHeatBlocks::placed() {
 void OverviewHeatBlocks::values_changed() {
     if (!is_placed()) return;
     bool changed = false;
-    for (Block& b : blocks_) {
+    for (size_t k = 0; k < blocks_.size(); ++k) {
+        Block& b = blocks_[k];
         const int n = b.item->block_size();
         if (size_t(n) != b.colors.size()) {
             // Another zone count: the quads are laid out again.
@@ -148,7 +149,7 @@ void OverviewHeatBlocks::values_changed() {
         for (int i = 0; i < n; ++i)
             if (const Rgba& now = b.item->block_rgba_at(i); now != b.colors[size_t(i)]) {
                 b.colors[size_t(i)] = now;
-                dirty_quads_.push_back(b.first + i);
+                dirty_quads_.push_back({b.first + i, int(k)});
                 changed = true;
             }
     }
@@ -177,12 +178,11 @@ QSGNode* OverviewHeatBlocks::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
             for (int i = 0; i < int(b.colors.size()); ++i) write(b, i);
     } else {
         // Only the colours of the quads that changed.
-        for (int q : dirty_quads_)
-            for (const Block& b : blocks_)
-                if (q >= b.first && q < b.first + int(b.colors.size())) {
-                    quads->set_color(q, b.colors[size_t(q - b.first)]);
-                    ++last_written_;
-                }
+        for (const DirtyQuad& d : dirty_quads_) {
+            const Block& b = blocks_[size_t(d.block)];
+            quads->set_color(d.quad, b.colors[size_t(d.quad - b.first)]);
+            ++last_written_;
+        }
     }
     dirty_quads_.clear();
     quads->sync();

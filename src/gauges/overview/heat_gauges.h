@@ -120,7 +120,11 @@ private:
         int first = 0;  // its first quad
     };
     std::vector<Block> blocks_;
-    std::vector<int> dirty_quads_;
+    struct DirtyQuad {
+        int quad = 0;
+        int block = 0;
+    };
+    std::vector<DirtyQuad> dirty_quads_;
     bool all_dirty_ = true;
     bool pictures_dirty_ = true;
     int last_written_ = 0;
