@@ -23,8 +23,7 @@ bool PixelFrame::show(const QImage& picture) {
 }
 
 PixelFrameItem::PixelFrameItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
-    // No fill before each paint: the frame covers the whole texture.
-    setFillColor(QColor());
+    setFillColor(Qt::black);
     setOpaquePainting(true);
     setAntialiasing(false);
 }
@@ -46,13 +45,12 @@ void PixelFrameItem::follow() {
 }
 
 void PixelFrameItem::paint(QPainter* painter) {
-    painter->resetTransform();
-    painter->setCompositionMode(QPainter::CompositionMode_Source);
     if (!frame_ || frame_->image().isNull()) {
-        painter->fillRect(QRect(QPoint(), textureSize()), Qt::black);
         painted_as_copy_ = false;
         return;
     }
+    painter->resetTransform();
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
     const QImage& image = frame_->image();
     const QPaintDevice* device = painter->device();
     painted_as_copy_ = device && device->devType() == QInternal::Image &&
