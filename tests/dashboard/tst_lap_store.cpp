@@ -334,6 +334,49 @@ private slots:
         QCOMPARE(p->longitudes.back(), 2.0);
     }
 
+    // Each entry of a live message: what it appends to its channel, or that it is skipped with
+    // a warning while the message's other entries stay.
+    void live_entry_is_read_or_skipped_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("channel");  // empty: skipped
+        QTest::addColumn<double>("value");     // NaN: not a number
+        QTest::addColumn<double>("longitude");  // NaN: no pair
+        const double nan = std::nan("");
+        QTest::newRow("value") << R"({"name": "Gear", "value": 3})" << "Gear" << 3.0 << nan;
+        QTest::newRow("keys in any order") << R"({"value": 4.5, "extra": 1, "name": "Gear"})" << "Gear" << 4.5 << nan;
+        QTest::newRow("value no number") << R"({"name": "Gear", "value": "N"})" << "Gear" << nan << nan;
+        QTest::newRow("no value") << R"({"name": "Gear"})" << "Gear" << nan << nan;
+        QTest::newRow("position") << R"({"longitude": 8.5, "name": "Position", "latitude": 47.25})" << "Position" << 47.25 << 8.5;
+        QTest::newRow("position without longitude") << R"({"name": "Position", "latitude": 47.25})" << "" << nan << nan;
+        QTest::newRow("position with a text") << R"({"name": "Position", "latitude": "47", "longitude": 8})" << "" << nan << nan;
+        QTest::newRow("name no text") << R"({"name": 7, "value": 1})" << "" << nan << nan;
+        QTest::newRow("not an object") << R"([1, 2])" << "" << nan << nan;
+    }
+    void live_entry_is_read_or_skipped() {
+        QFETCH(QString, entry);
+        QFETCH(QString, channel);
+        QFETCH(double, value);
+        QFETCH(double, longitude);
+        LapData live({}, SourceRef::live(1));
+        LogCapture log;
+        Json message = Json::array({Json::parse(entry.toStdString())});
+        message.push_back(Json{{"name", "Speed"}, {"value", 1}});
+        QCOMPARE(live.append_lapdata(message), (LapData::Appended{1, 0}));
+        QCOMPARE(lapdata_values(live, "Speed"), (std::vector<double>{1}));
+        QCOMPARE(LogCapture::warnings().size(), channel.isEmpty() ? 1 : 0);
+        if (channel.isEmpty()) {
+            QCOMPARE(live.get_channels(), (std::vector<std::string>{"Speed"}));
+            return;
+        }
+        const ChannelDataPtr d = live.channel(channel.toStdString());
+        QVERIFY(d);
+        QCOMPARE(d->values.size(), size_t(1));
+        if (std::isnan(value)) QVERIFY(std::isnan(d->values.back()));
+        else QCOMPARE(d->values.back(), value);
+        QCOMPARE(d->longitudes.size(), size_t(std::isnan(longitude) ? 0 : 1));
+        if (!std::isnan(longitude)) QCOMPARE(d->longitudes.back(), longitude);
+    }
+
     // Past the window a pair leaves whole: the oldest latitude and its longitude go together.
     void live_position_window_drops_whole_pairs() {
         LapData live({}, SourceRef::live(1));

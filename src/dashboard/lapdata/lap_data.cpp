@@ -80,24 +80,46 @@ std::unique_ptr<LapData> LapData::fetch(const ChannelMetaMap& channel_meta, Sour
     return lap;
 }
 
-std::pair<std::string, LapValue> LapData::parse_lapdata(const Json& entry) {
-    if (!entry.is_object()) throw ValueError("LapData: an entry is not an object");
-    const auto name = entry.find("name");
-    if (name == entry.end() || !name->is_string()) throw ValueError("LapData: an entry has no text \"name\"");
-    std::string channel = name->get<std::string>();
-    LapValue v;
-    if (channel == "Position") {
-        const auto lat = entry.find("latitude");
-        const auto lon = entry.find("longitude");
-        if (lat == entry.end() || lon == entry.end() || !lat->is_number() || !lon->is_number())
-            throw ValueError("LapData: Position without latitude and longitude");
-        v.position = std::pair{lat->get<double>(), lon->get<double>()};
+namespace {
+
+// Reads one entry in a single pass over its keys; name views the entry's own text. The error,
+// or null.
+const char* lapdata_read_entry(const Json& entry, std::string_view& name, LapValue& v) {
+    if (!entry.is_object()) return "LapData: an entry is not an object";
+    const Json *name_at = nullptr, *value_at = nullptr, *lat_at = nullptr, *lon_at = nullptr;
+    for (const auto& [key, item] : entry.get_ref<const Json::object_t&>()) {
+        const std::string_view k = key;
+        if (k == "name") {
+            if (!name_at) name_at = &item;
+        } else if (k == "value") {
+            if (!value_at) value_at = &item;
+        } else if (k == "latitude") {
+            if (!lat_at) lat_at = &item;
+        } else if (k == "longitude") {
+            if (!lon_at) lon_at = &item;
+        }
+    }
+    if (!name_at || !name_at->is_string()) return "LapData: an entry has no text \"name\"";
+    name = name_at->get_ref<const std::string&>();
+    v.position.reset();
+    if (name == LAPDATA_POSITION_CHANNEL) {
+        if (!lat_at || !lon_at || !lat_at->is_number() || !lon_at->is_number())
+            return "LapData: Position without latitude and longitude";
+        v.position = std::pair{lat_at->get<double>(), lon_at->get<double>()};
         v.value = LAPDATA_NAN;
     } else {
-        const auto value = entry.find("value");
-        v.value = (value != entry.end() && value->is_number()) ? value->get<double>() : LAPDATA_NAN;
+        v.value = (value_at && value_at->is_number()) ? value_at->get<double>() : LAPDATA_NAN;
     }
-    return {std::move(channel), v};
+    return nullptr;
+}
+
+}  // namespace
+
+std::pair<std::string, LapValue> LapData::parse_lapdata(const Json& entry) {
+    std::string_view name;
+    LapValue v;
+    if (const char* error = lapdata_read_entry(entry, name, v)) throw ValueError(error);
+    return {std::string(name), v};
 }
 
 ChannelDataPtr LapData::add_channel(const std::string& name, const ChannelMeta& meta) {
@@ -298,17 +320,18 @@ LapData::Appended LapData::append_lapdata(const Json& values) {
         log_warning("LapData: a live message's values are not a list: {}", log_json_payload(values));
         return out;
     }
+    // A live sample passes here once per message: its entries are read in place and each
+    // channel found without a copy of its name or a count of its holders.
+    std::string_view entry_name;
+    LapValue v;
     for (const Json& entry : values) {
-        std::pair<std::string, LapValue> parsed;
-        try {
-            parsed = parse_lapdata(entry);
-        } catch (const ValueError& e) {
-            log_warning("{}: {}", e.what(), log_json_payload(entry));
+        if (const char* error = lapdata_read_entry(entry, entry_name, v)) {
+            log_warning("{}: {}", error, log_json_payload(entry));
             continue;
         }
-        const auto& [name, v] = parsed;
-        ChannelDataPtr d = channel(name);
-        if (!d) d = add_catalogue_channel(name);
+        const auto found = index_.find(entry_name);
+        ChannelData* d = found == index_.end() ? add_catalogue_channel(std::string(entry_name)).get()
+                                               : channels_[found->second].second.get();
         const bool position = v.position.has_value();
         if (d->values.size() >= MAX_DATA_SAMPLES) {
             d->values.pop_front();

@@ -13,6 +13,16 @@ namespace {
 // Exactly the same point (Qt's comparison is fuzzy, and out of line).
 bool glyph_same(QPointF a, QPointF b) { return a.x() == b.x() && a.y() == b.y(); }
 
+// std::round (halves away from zero) in line: every glyph's pen is rounded at each sync, and the
+// library call costs more than the rounding. The fraction x - trunc(x) is exact, so the value
+// is round's (a zero may come out unsigned, which draws the same).
+inline double glyph_round(double x) {
+    if (!(std::fabs(x) < 4503599627370496.0)) return std::round(x);  // 2^52: whole already (or NaN)
+    const double t = double(static_cast<long long>(x));
+    const double f = x - t;
+    return f >= 0.5 ? t + 1 : f <= -0.5 ? t - 1 : t;
+}
+
 }  // namespace
 
 // ---- layout ----
@@ -125,8 +135,8 @@ bool GlyphLayout::sync(QSGGeometry* geometry, QSize atlas_size, QPointF scene, d
         double px = s.pen.x(), py = s.pen.y();
         if (snap) {
             // The pen on a whole device pixel of the scene.
-            px = (std::round(fx + px * dpr) - fx) / dpr;
-            py = (std::round(fy + py * dpr) - fy) / dpr;
+            px = (glyph_round(fx + px * dpr) - fx) / dpr;
+            py = (glyph_round(fy + py * dpr) - fy) / dpr;
         }
         const double left = s.box.x() + (px + origin.x()), top = s.box.y() + (py + origin.y());
         const float x0 = float(left), y0 = float(top);
