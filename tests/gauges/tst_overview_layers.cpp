@@ -196,6 +196,61 @@ private slots:
         QCOMPARE(layer->sheets_made(), sheets);
     }
 
+
+    // The engine's lower row puts the oil temperature and the oil pressure side by side, each
+    // scaled into its box. However wide either text, the two never touch: each text's ink stays
+    // in its own box, and a few columns free of ink lie between them.
+    void neighbouring_scaled_labels_stay_apart() {
+        struct Case {
+            const char* name;
+            double temp, press;
+        };
+        for (const Case& c : {Case{"both scaled", 225, 40}, Case{"long beside short", 123456, 4}}) {
+            LayersRig rig({{"OilTemp", {c.temp}}, {"OilPress", {c.press}}}, Json::object());
+            QVERIFY(rig.gauge);
+            QVERIFY(rig.w.exposed());
+            rig.show(0);
+            OverviewLabel* temp = nullptr;
+            OverviewLabel* press = nullptr;
+            for (OverviewLabel* l : layers_find<OverviewLabel>(rig.gauge)) {
+                if (l->element() == rig.panel()->oil_temp()) temp = l;
+                if (l->element() == rig.panel()->oil_press()) press = l;
+            }
+            QVERIFY(temp && press && temp->shown() && press->shown());
+            QVERIFY2(temp->shown_scale() < 1 || press->shown_scale() < 1, c.name);
+            const QPointF t = temp->mapToScene(QPointF(0, 0)), p = press->mapToScene(QPointF(0, 0));
+            QCOMPARE(p.y(), t.y());
+            QVERIFY2(p.x() >= t.x() + temp->width(), c.name);
+            const QImage shot = rig.w.get()->grabWindow();
+            const double dpr = shot.devicePixelRatio();
+            // The columns of text ink (near black, on the engine's colour or the car's grey) over
+            // the row's height, between two scene x.
+            const int top = int(std::ceil(t.y() * dpr)), bottom = int(std::floor((t.y() + temp->height()) * dpr));
+            const auto inked = [&](int x) {
+                for (int y = top; y < bottom; ++y)
+                    if (const QRgb px = shot.pixel(x, y); std::max({qRed(px), qGreen(px), qBlue(px)}) < 40) return true;
+                return false;
+            };
+            const auto ink_between = [&](double from, double to) {
+                int first = -1, last = -1;
+                for (int x = int(std::floor(from * dpr)); x < int(std::ceil(to * dpr)); ++x)
+                    if (inked(x)) {
+                        if (first < 0) first = x;
+                        last = x;
+                    }
+                return std::pair(first, last);
+            };
+            const auto [t_first, t_last] = ink_between(t.x(), t.x() + temp->width());
+            const auto [p_first, p_last] = ink_between(p.x(), p.x() + press->width());
+            QVERIFY2(t_first >= 0 && p_first >= 0, c.name);
+            // Nothing between the boxes, and more than the two or three columns free of ink that
+            // texts in boxes side by side leave (the side bearings, scaled): the numbers read apart.
+            if (p.x() - (t.x() + temp->width()) >= 1 / dpr)
+                QCOMPARE(ink_between(t.x() + temp->width() + 1 / dpr, p.x() - 1 / dpr).first, -1);
+            QVERIFY2(p_first - t_last > 4, qPrintable(QString("%1: ink to %2, from %3").arg(c.name).arg(t_last).arg(p_first)));
+        }
+    }
+
     void heat_blocks_draw_a_quad_a_zone_and_rewrite_only_changed_colours() {
         LayersRig rig({{"TireTmpLF1", {60, 60, 60}}, {"TireTmpLF2", {80, 120, 120}}, {"BrakeTmpLF", {450, 450, 450}}},
                       {{"brake_temp_lf_en", "1"}});

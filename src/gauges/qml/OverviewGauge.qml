@@ -225,6 +225,48 @@ T.OverviewGauge {
         }
     }
 
+    // A row of the engine: its glyph and two values. Each value is scaled to fill its box, so
+    // the boxes lie a gap apart: boxes that met would glue the two numbers together.
+    component EngineRow: Placed {
+        id: engine_row
+        property string glyph
+        property bool glyph_shown
+        property T.OverviewElement first
+        property T.OverviewElement second
+        readonly property real gap: height * 0.1
+        readonly property real value_w: (width - height * 0.6 - gap) / 2
+        w_pct: 1.0
+        Row {
+            anchors.fill: parent
+            Text {
+                width: parent.height * 0.6
+                height: parent.height
+                visible: engine_row.glyph_shown
+                font.family: U.Fonts.icon_family
+                font.pixelSize: Math.max(1, height * 0.5)
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                text: U.Fonts.fa(engine_row.glyph)
+            }
+            ValueText {
+                width: engine_row.value_w
+                height: parent.height
+                visible: engine_row.first !== null && engine_row.first.enabled
+                element: engine_row.first
+            }
+            Item {
+                width: engine_row.gap
+                height: 1
+            }
+            ValueText {
+                width: engine_row.value_w
+                height: parent.height
+                visible: engine_row.second !== null && engine_row.second.enabled
+                element: engine_row.second
+            }
+        }
+    }
+
     // The middle of the car: differential, driver, engine, transmission and fuel cell.
     component FrontEngineRearDriveOverview: Item {
         id: middle
@@ -260,61 +302,19 @@ T.OverviewGauge {
                 source: gauge.pictures + "v_engine.png"
                 color: middle.panel ? middle.panel.engine_color : Qt.rgba(0.5, 0.5, 0.5, 1)
             }
-            Placed {
-                cx: 0.5; cy: 0.605; w_pct: 1.0; h_pct: 0.24
-                Row {
-                    anchors.fill: parent
-                    Text {
-                        width: parent.height * 0.6
-                        height: parent.height
-                        visible: middle.panel !== null && middle.panel.upper_engine_glyph
-                        font.family: U.Fonts.icon_family
-                        font.pixelSize: Math.max(1, height * 0.5)
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        text: U.Fonts.fa("water")
-                    }
-                    ValueText {
-                        width: (parent.width - parent.height * 0.6) / 2
-                        height: parent.height
-                        visible: middle.panel !== null && middle.panel.engine_temp.enabled
-                        element: middle.panel ? middle.panel.engine_temp : null
-                    }
-                    ValueText {
-                        width: (parent.width - parent.height * 0.6) / 2
-                        height: parent.height
-                        visible: middle.panel !== null && middle.panel.coolant_press.enabled
-                        element: middle.panel ? middle.panel.coolant_press : null
-                    }
-                }
+            EngineRow {
+                cy: 0.605; h_pct: 0.24
+                glyph: "water"
+                glyph_shown: middle.panel !== null && middle.panel.upper_engine_glyph
+                first: middle.panel ? middle.panel.engine_temp : null
+                second: middle.panel ? middle.panel.coolant_press : null
             }
-            Placed {
-                cx: 0.5; cy: 0.37; w_pct: 1.0; h_pct: 0.18
-                Row {
-                    anchors.fill: parent
-                    Text {
-                        width: parent.height * 0.6
-                        height: parent.height
-                        visible: middle.panel !== null && middle.panel.lower_engine_glyph
-                        font.family: U.Fonts.icon_family
-                        font.pixelSize: Math.max(1, height * 0.5)
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        text: U.Fonts.fa("oil-can")
-                    }
-                    ValueText {
-                        width: (parent.width - parent.height * 0.6) / 2
-                        height: parent.height
-                        visible: middle.panel !== null && middle.panel.oil_temp.enabled
-                        element: middle.panel ? middle.panel.oil_temp : null
-                    }
-                    ValueText {
-                        width: (parent.width - parent.height * 0.6) / 2
-                        height: parent.height
-                        visible: middle.panel !== null && middle.panel.oil_press.enabled
-                        element: middle.panel ? middle.panel.oil_press : null
-                    }
-                }
+            EngineRow {
+                cy: 0.37; h_pct: 0.18
+                glyph: "oil-can"
+                glyph_shown: middle.panel !== null && middle.panel.lower_engine_glyph
+                first: middle.panel ? middle.panel.oil_temp : null
+                second: middle.panel ? middle.panel.oil_press : null
             }
         }
         SensorIcon {
