@@ -1,9 +1,10 @@
 // The overview's look draws a car's value texts and heat blocks by its layers: every label is
 // drawn by exactly one layer (the left wheels' by theirs, the rest by the car's), showing its
 // element's text after a pass and nothing while hidden or empty, a text too wide for its box
-// scaled into it; a zone label follows its heat step within the layer's one sheet once the gauge
-// made the step atlases; a pass rewrites only the changed labels' quads; the heat layer draws a quad a zone and a brake, rewrites only the
-// quads whose colour changed and lays the quads out again for another zone count.
+// scaled into it, two scaled texts side by side (the engine's values) apart on screen; a zone
+// label follows its heat step within the layer's one sheet once the gauge made the step atlases;
+// a pass rewrites only the changed labels' quads; the heat layer draws a quad a zone and a brake,
+// rewrites only the quads whose colour changed and lays the quads out again for another zone count.
 #include "gauges/framework/gauge_config.h"
 #include "gauges/gauges_plugins.h"
 #include "gauges/overview/heat_gauges.h"
@@ -13,6 +14,8 @@
 #include "support/fake_clock.h"
 #include "support/look_window.h"
 #include "support/test_main.h"
+
+#include <QSGRendererInterface>
 
 #include <cmath>
 #include <memory>
@@ -221,6 +224,8 @@ private slots:
             const QPointF t = temp->mapToScene(QPointF(0, 0)), p = press->mapToScene(QPointF(0, 0));
             QCOMPARE(p.y(), t.y());
             QVERIFY2(p.x() >= t.x() + temp->width(), c.name);
+            if (rig.w.get()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
+                QSKIP("no OpenGL here: the software renderer draws no engine picture to read the texts on");
             const QImage shot = rig.w.get()->grabWindow();
             const double dpr = shot.devicePixelRatio();
             // The columns of text ink (near black, on the engine's colour or the car's grey) over
