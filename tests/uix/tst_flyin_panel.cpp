@@ -194,7 +194,7 @@ private slots:
 
     void takes_one_content_and_one_handle() {
         FlyinFixture f;
-        auto* handle = new QQuickItem;
+        auto* handle = new QQuickItem(f.window.content());
         handle->setSize({10, 30});
         f.panel->add_widget(handle);
         QCOMPARE(f.panel->content(), f.content);
