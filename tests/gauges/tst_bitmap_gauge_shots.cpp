@@ -81,7 +81,7 @@ private slots:
             made.push_back(qobject_cast<BitmapGauge*>(g));
         }
         QVERIFY(w->exposed());
-        QTest::qWait(900);  // the rescale after the first layout
+        QTest::qWait(velmor::testing::wait_ms(900));  // the rescale after the first layout
         QVERIFY(velmor::testing::save_shot(w->get(), velmor::testing::shots_dir(), name));
         // The full picture, then the one scaled to the gauge: two textures each.
         for (BitmapGauge* g : made) QCOMPARE(g->texture_uploads(), 2);
@@ -90,11 +90,11 @@ private slots:
         state.set_channel_color("Speed", std::make_shared<ColorAlertAction>(Rgba{0.2, 1, 0.2, 1}));
         first->update_data_index(SourceRef{}, 1);
         QCOMPARE(first->active_color(), (Rgba{0.2, 1, 0.2, 1}));
-        QTest::qWait(200);
+        QTest::qWait(velmor::testing::wait_ms(200));
         (void)w->get()->grabWindow();
         QCOMPARE(first->texture_uploads(), 2);
         first->setSize(first->size() * 0.8);
-        QTest::qWait(900);
+        QTest::qWait(velmor::testing::wait_ms(900));
         (void)w->get()->grabWindow();
         QCOMPARE(first->texture_uploads(), 3);
     }

@@ -95,7 +95,7 @@ private slots:
         g->add_results({"RPM"}, {{"RPM", d}});
         g->update_data_index(d->source, 0);
         QVERIFY(w.exposed());
-        QTest::qWait(50);
+        QTest::qWait(velmor::testing::wait_ms(50));
         const QImage shot = w.get()->grabWindow();
         if (w.get()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
             QSKIP("no OpenGL here: the software renderer draws no custom geometry");

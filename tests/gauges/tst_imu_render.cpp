@@ -106,7 +106,7 @@ private slots:
 
         auto grab = [&](long long index, const QString& name) {
             gauge->update_data_index(lap, index);
-            QTest::qWait(200);
+            QTest::qWait(velmor::testing::wait_ms(200));
             const QImage image = w->get()->grabWindow();
             if (!velmor::testing::shots_dir().isEmpty()) image.save(velmor::testing::shots_dir() + "/" + name + ".png");
             return image;
@@ -135,7 +135,7 @@ private slots:
             view->set_position_y(-0.05);
             view->load_model(models.resolve(m.obj));
             QVERIFY(w->exposed());
-            QTest::qWait(200);
+            QTest::qWait(velmor::testing::wait_ms(200));
             QVERIFY(w->get()->grabWindow().save(velmor::testing::shots_dir() + "/" + QFileInfo(m.preview).completeBaseName() + ".png"));
         }
     }

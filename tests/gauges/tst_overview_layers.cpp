@@ -183,7 +183,7 @@ private slots:
         QVERIFY(rig.gauge);
         QVERIFY(rig.w.exposed());
         rig.show(0);
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.gauge->kept_zone_label_fonts().empty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.gauge->kept_zone_label_fonts().empty(), velmor::testing::wait_ms(5000));
         rig.show(0);
         OverviewLabel* zone = nullptr;
         OverviewLabels* layer = nullptr;

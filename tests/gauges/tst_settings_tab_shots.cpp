@@ -22,12 +22,12 @@ class TestSettingTabShots : public QObject {
     Q_OBJECT
 
     static bool shoot(LookWindow& w, const QString& name) {
-        QTest::qWait(400);
+        QTest::qWait(velmor::testing::wait_ms(400));
         return velmor::testing::save_shot(w.get(), velmor::testing::shots_dir(), name);
     }
     static void close_dialogs(LookWindow& w) {
         for (auto* d : w.get()->contentItem()->findChildren<uix::ResponsiveDialog*>()) d->dismiss();
-        QTest::qWait(600);
+        QTest::qWait(velmor::testing::wait_ms(600));
     }
 
 private slots:

@@ -203,7 +203,7 @@ class TestStyleEditors : public QObject, public velmor::testing::ServiceTest {
         bool done = false;
         api_->init_connection([&](const VelmorAccount&, const VelmorUser&) { done = true; },
                               [&](const std::string&, const Json&, RequestData&) { done = true; });
-        if (!QTest::qWaitFor([&] { return done; }, 10000) || !api_->velmor_user.has_value()) return false;
+        if (!QTest::qWaitFor([&] { return done; }, velmor::testing::wait_ms(10000)) || !api_->velmor_user.has_value()) return false;
         GaugeStyleCustomizationView::preset_host_source() = [api = api_] {
             PresetHost host;
             host.velmor = api;
@@ -218,9 +218,9 @@ class TestStyleEditors : public QObject, public velmor::testing::ServiceTest {
         const bool ok = QTest::qWaitFor([&] {
             k.clock.advance(0.5);
             return closed();
-        }, 10000);
+        }, velmor::testing::wait_ms(10000));
         k.clock.advance(5);
-        QTest::qWait(600);
+        QTest::qWait(velmor::testing::wait_ms(600));
         return ok;
     }
 
@@ -241,7 +241,7 @@ class TestStyleEditors : public QObject, public velmor::testing::ServiceTest {
             if (close) close();
         };
         save->save();
-        const bool ok = QTest::qWaitFor([&] { return dismissed; }, 10000) && save->toasts.contains("Saved");
+        const bool ok = QTest::qWaitFor([&] { return dismissed; }, velmor::testing::wait_ms(10000)) && save->toasts.contains("Saved");
         return gone(k, [button] { return !button->save_dialog(); }) && ok;
     }
 
@@ -259,7 +259,7 @@ class TestStyleEditors : public QObject, public velmor::testing::ServiceTest {
             k.clock.advance(0.1);
             return yours->initialized() && !yours->loading() && yours->presets()->count() > 0;
         };
-        if (!QTest::qWaitFor(loaded, 10000)) return false;
+        if (!QTest::qWaitFor(loaded, velmor::testing::wait_ms(10000))) return false;
         const auto& entries = yours->presets()->entries();
         const auto it = std::find_if(entries.begin(), entries.end(), [&](const PresetEntry& e) { return e.name() == name; });
         if (it == entries.end()) return false;
@@ -733,7 +733,7 @@ private slots:
         const auto settle = [&] {
             for (int i = 0; i < 3; ++i) {
                 clock.advance(1);
-                QTest::qWait(250);
+                QTest::qWait(velmor::testing::wait_ms(250));
             }
         };
         if (const QString dir = velmor::testing::shots_dir(); !dir.isEmpty()) {
@@ -784,7 +784,7 @@ private slots:
         if (const QString shots = velmor::testing::shots_dir(); !shots.isEmpty()) {
             for (int i = 0; i < 3; ++i) {
                 clock.advance(1);
-                QTest::qWait(250);
+                QTest::qWait(velmor::testing::wait_ms(250));
             }
             velmor::testing::save_shot(w->get(), shots, QString("style_linear_font_%1x%2").arg(size.width()).arg(size.height()));
         }
@@ -1000,7 +1000,7 @@ private slots:
         if (takes_range) QCOMPARE((std::pair{k.editor->test_min(), k.editor->test_max()}), (std::pair{-10000.0, 10000.0}));
         // Each tile the look draws is one the gauge holds.
         k.clock.advance(1);
-        QTest::qWait(50);
+        QTest::qWait(velmor::testing::wait_ms(50));
         QObject* const tile = [&]() -> QObject* {
             if (auto* d = qobject_cast<DigitalGauge*>(k.editor->preview())) return d->tile_at(0);
             if (auto* l = qobject_cast<LinearGauge*>(k.editor->preview())) return l->tile_at(0);
@@ -1216,7 +1216,7 @@ private slots:
         QVERIFY(e && w->exposed());
         QQuickWindow* win = w->get();
         clock.advance(1);
-        QTest::qWait(300);
+        QTest::qWait(velmor::testing::wait_ms(300));
         const QString dir = velmor::testing::shots_dir();
         const QString name = QString("style_tests_%1_%2x%3").arg(type).arg(size.width()).arg(size.height());
         // The tests scrolled to the item, where the pane is short.
@@ -1253,7 +1253,7 @@ private slots:
         QTRY_VERIFY(e->scale_x() < 0.8);
         QVERIFY(e->preview()->size().width() < before.width());
         clock.advance(1);
-        QTest::qWait(200);
+        QTest::qWait(velmor::testing::wait_ms(200));
         if (!dir.isEmpty()) velmor::testing::save_shot(win, dir, name);
 
         const int minor = control_of(*e, "show_minor_ticks");
@@ -1270,7 +1270,7 @@ private slots:
         QCOMPARE(e->message(), QString("To display 'minor ticks' you need to enable 'major ticks'"));
         QTRY_VERIFY(!toggle->property("checked").toBool());
         clock.advance(0.5);
-        QTest::qWait(300);
+        QTest::qWait(velmor::testing::wait_ms(300));
         if (!dir.isEmpty()) velmor::testing::save_shot(win, dir, name + "_toast");
         // Once major ticks are on, the same touch is taken.
         QVERIFY(e->set_flag(control_of(*e, "show_major_ticks"), true));
@@ -1294,18 +1294,18 @@ private slots:
         QVERIFY(e && w->exposed());
         QVERIFY(e->set_colour(control_of(*e, "background_color"), QColor(250, 130, 20)));
         clock.advance(1);
-        QTest::qWait(200);
+        QTest::qWait(velmor::testing::wait_ms(200));
         QVERIFY(velmor::testing::click_button(w->get(), "SAVE"));
         QVERIFY(tab->style().is_object());
         QCOMPARE(tab->selected_gauge, e->preview());
         QVERIFY(QTest::qWaitFor([&] {
             clock.advance(0.5);
             return !tab->dialog()->is_open();
-        }, 5000));
+        }, velmor::testing::wait_ms(5000)));
         // A moment later, as a user's next press comes: the closed dialog is off the screen.
         clock.advance(1);
         velmor::testing::render_frame(w->get());
-        QTest::qWait(200);
+        QTest::qWait(velmor::testing::wait_ms(200));
         tab->save_preset();
         PresetSaveView* save = tab->presets_button() ? tab->presets_button()->save_view() : nullptr;
         QVERIFY(save);
@@ -1378,7 +1378,7 @@ private slots:
         const auto shot_of = [&](const Json& config) {
             std::unique_ptr<BaseGauge> g(draw(config, {20, 20}));
             k.clock.advance(1);
-            QTest::qWait(80);
+            QTest::qWait(velmor::testing::wait_ms(80));
             return k.w->get()->grabWindow().copy(20, 20, 300, 260);
         };
         QVERIFY(k.w->exposed());
@@ -1434,7 +1434,7 @@ private slots:
         QCOMPARE(button->mapping_type_friendly(), friendly);
         QVERIFY(button->property("disable_save_preset").toBool());
         QVERIFY(w->exposed());
-        QTest::qWait(100);
+        QTest::qWait(velmor::testing::wait_ms(100));
         const QString dir = velmor::testing::shots_dir();
         const QString name = QString("style_presets_%1_%2x%3").arg(type).arg(size.width()).arg(size.height());
         if (!dir.isEmpty()) velmor::testing::save_shot(w->get(), dir, name);
@@ -1442,7 +1442,7 @@ private slots:
         clock.advance_frame();
         QTRY_VERIFY(button->menu());
         clock.advance(1);
-        QTest::qWait(300);
+        QTest::qWait(velmor::testing::wait_ms(300));
         if (!dir.isEmpty()) velmor::testing::save_shot(w->get(), dir, name + "_menu");
         button->menu()->dismiss();
     }
@@ -1475,13 +1475,13 @@ private slots:
         QVERIFY(tab->editor()->controls()->rowCount() > 10);
         // The controls showing their values write nothing back.
         QVERIFY(w->exposed());
-        QTest::qWait(200);
+        QTest::qWait(velmor::testing::wait_ms(200));
         QVERIFY(!tab->editor()->edited());
         QVERIFY(tab->editor()->message().isEmpty());
         QVERIFY(tab->editor()->set_colour(control_of(*tab->editor(), "background_color"), QColor(40, 120, 200)));
         clock.advance(1);
         QVERIFY(w->exposed());
-        QTest::qWait(400);
+        QTest::qWait(velmor::testing::wait_ms(400));
         if (const QString dir = velmor::testing::shots_dir(); !dir.isEmpty())
             velmor::testing::save_shot(w->get(), dir,
                                        QString("style_editor_%1_%2x%3").arg(type).arg(size.width()).arg(size.height()));

@@ -74,7 +74,7 @@ struct ShotsSheet {
     bool shoot(const QString& name) {
         clock.advance(1);
         if (!w->exposed()) return false;
-        QTest::qWait(50);
+        QTest::qWait(velmor::testing::wait_ms(50));
         return velmor::testing::save_shot(w->get(), velmor::testing::shots_dir(), name);
     }
 };

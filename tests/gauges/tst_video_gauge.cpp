@@ -77,11 +77,11 @@ class TestVideoGauge : public QObject {
         return g;
     }
     static bool wait_ready(VideoGaugeElement* e) {
-        return QTest::qWaitFor([&] { return e->loaded() && e->initialization_completed(); }, 5000);
+        return QTest::qWaitFor([&] { return e->loaded() && e->initialization_completed(); }, velmor::testing::wait_ms(5000));
     }
     // Waits until the element shows the picture at seconds of its video.
     static bool wait_position(VideoGaugeElement* e, double seconds) {
-        return QTest::qWaitFor([&] { return std::abs(e->position() - seconds) < 0.5 / VG_FPS; }, 5000);
+        return QTest::qWaitFor([&] { return std::abs(e->position() - seconds) < 0.5 / VG_FPS; }, velmor::testing::wait_ms(5000));
     }
 
 private slots:
@@ -159,7 +159,7 @@ private slots:
         const SourceRef lap(3, 7);
         g->add_results(VG_NAMES, vg_lap(lap, 0.05, 12));
         VideoGaugeElement* e = g->element_of(lap);
-        QTRY_VERIFY_WITH_TIMEOUT(e->loaded(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(e->loaded(), velmor::testing::wait_ms(5000));
         g->update_data_index(lap, 4);
         QVERIFY(wait_ready(e));
         QVERIFY(wait_position(e, 5.0));
@@ -286,7 +286,7 @@ private slots:
         VideoGaugeElement* bad = g->element_of(SourceRef(1, 2));
         QVERIFY(refused && bad);
         QVERIFY(refused->error_message().startsWith("Video address refused"));
-        QTRY_VERIFY_WITH_TIMEOUT(bad->error_message().startsWith("Cannot open video broken.mp4"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(bad->error_message().startsWith("Cannot open video broken.mp4"), velmor::testing::wait_ms(5000));
         for (VideoGaugeElement* e : {refused, bad}) {
             QVERIFY(!e->video_available());
             QVERIFY(!e->loaded());

@@ -53,7 +53,7 @@ class TestVideoGaugeShots : public QObject {
 
     bool shoot(LookWindow& w, const QString& name) {
         if (!w.exposed()) return false;
-        QTest::qWait(300);
+        QTest::qWait(velmor::testing::wait_ms(300));
         return velmor::testing::save_shot(w.get(), velmor::testing::shots_dir(), name);
     }
 
@@ -91,10 +91,10 @@ private slots:
         const SourceRef a(4, 1), b(5, phone ? 3 : 2);
         g->add_results({"ElapsedTime", "SessionTime"}, shots_video_lap(a, 0.05));
         g->add_results({"ElapsedTime", "SessionTime"}, shots_video_lap(b, 0.05));
-        QVERIFY(QTest::qWaitFor([&] { return video->element_of(a)->initialization_completed(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return video->element_of(a)->initialization_completed(); }, velmor::testing::wait_ms(5000)));
         g->update_data_index(a, 12);
         g->update_data_index(b, 8);  // 2 s into the lap: before its video begins
-        QVERIFY(QTest::qWaitFor([&] { return std::abs(video->element_of(a)->position() - 6.0) < 0.02; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return std::abs(video->element_of(a)->position() - 6.0) < 0.02; }, velmor::testing::wait_ms(5000)));
         QVERIFY(shoot(*w, name));
     }
 };

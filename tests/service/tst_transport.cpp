@@ -15,6 +15,7 @@
 
 #include <QTcpServer>
 #include <QThread>
+#include <QTimer>
 #include "support/test_main.h"
 #include <thread>
 
@@ -383,6 +384,35 @@ private slots:
         WAIT_FOR_ONE_OUTCOME(out);
         QCOMPARE(out.failure_types, std::vector<std::string>{"error"});
         QCOMPARE(out.result["kind"], Json("timeout"));
+    }
+
+    // The application's quit ends a request still in flight with its one final callback, an
+    // "error", on the GUI thread; the transport sends again afterwards.
+    void quit_ends_requests_in_flight_once() {
+        service().set_delay_ms(velmor::testing::wait_ms(10000));
+        Outcome out;
+        RequestOptions options;
+        options.success_callback = out.success();
+        options.failure_callback = out.failure();
+        options.header = get_json_header_token(*token_);
+        make_request_default(url("/api/v1/account"), options);
+        QTRY_COMPARE(requests_in_flight(), std::size_t(1));
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
+        QCoreApplication::exec();
+        QCOMPARE(requests_in_flight(), std::size_t(0));
+        QCOMPARE(out.failure_types, std::vector<std::string>{"error"});
+        QCOMPARE(out.result["kind"], Json("network"));
+        settle();
+        QCOMPARE(out.finals(), 1);
+        QVERIFY(out.all_on_gui_thread);
+
+        service().set_delay_ms(0);
+        Outcome after;
+        options.success_callback = after.success();
+        options.failure_callback = after.failure();
+        make_request_default(url("/api/v1/account"), options);
+        WAIT_FOR_ONE_OUTCOME(after);
+        QCOMPARE(after.successes, 1);
     }
 
     void create_without_usable_redirect_fails_once_data() {

@@ -35,6 +35,9 @@ struct BubbleFixture {
 
 class TreeGauge : public QQuickItem {
     Q_OBJECT
+
+public:
+    using QQuickItem::QQuickItem;
 };
 
 }  // namespace
@@ -101,15 +104,11 @@ private slots:
 
     void tree_searches_go_depth_first() {
         QQuickItem root;
-        auto* a = new TreeGauge;
-        a->setParentItem(&root);
-        auto* a1 = new TreeGauge;
-        a1->setParentItem(a);
+        auto* a = new TreeGauge(&root);
+        auto* a1 = new TreeGauge(a);
         auto* plain = new QQuickItem(&root);
-        auto* b1 = new TreeGauge;
-        b1->setParentItem(plain);
-        auto* b = new TreeGauge;
-        b->setParentItem(&root);
+        auto* b1 = new TreeGauge(plain);
+        auto* b = new TreeGauge(&root);
         a1->setObjectName("speed");
         b->setObjectName("speed");
         QCOMPARE(kvFindClass<TreeGauge>(&root), (QList<TreeGauge*>{a, a1, b1, b}));

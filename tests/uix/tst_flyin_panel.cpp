@@ -20,7 +20,7 @@ namespace {
 
 class FlyinPressRecorder : public QQuickItem {
 public:
-    FlyinPressRecorder() { setAcceptedMouseButtons(Qt::LeftButton); }
+    explicit FlyinPressRecorder(QQuickItem* parent) : QQuickItem(parent) { setAcceptedMouseButtons(Qt::LeftButton); }
     int presses = 0;
 
 protected:
@@ -43,12 +43,12 @@ struct FlyinFixture {
     FakeClock clock;
     LookWindow window{{800, 600}};
     ManualAnimationDriver driver;
-    FlyinPressRecorder* beneath = new FlyinPressRecorder;
-    FlyinPressRecorder* content = new FlyinPressRecorder;
+    FlyinPressRecorder* beneath = new FlyinPressRecorder(window.content());
+    // Owned by the window's content item; the panel only places it.
+    FlyinPressRecorder* content = new FlyinPressRecorder(window.content());
     FlyinPanel* panel = nullptr;
 
     FlyinFixture() {
-        beneath->setParentItem(window.content());
         beneath->setSize({800, 600});
         panel = qobject_cast<FlyinPanel*>(create_in_window(window.get(), "FlyinPanel"));
         panel->setPosition({550, 0});
@@ -194,7 +194,7 @@ private slots:
 
     void takes_one_content_and_one_handle() {
         FlyinFixture f;
-        auto* handle = new QQuickItem;
+        auto* handle = new QQuickItem(f.window.content());
         handle->setSize({10, 30});
         f.panel->add_widget(handle);
         QCOMPARE(f.panel->content(), f.content);

@@ -300,6 +300,7 @@ private slots:
         c.setData(("import QtQuick\nimport Velmor.Uix.Impl as U\n" + body).toUtf8(), QUrl("qrc:/tests/Draw.qml"));
         auto* root = qobject_cast<QQuickItem*>(c.create());
         QVERIFY2(root, qPrintable(c.errorString()));
+        root->setParent(w.content());  // what the component makes is ours to delete
         root->setParentItem(w.content());
         QVERIFY(w.exposed());
         QTest::qWait(50);

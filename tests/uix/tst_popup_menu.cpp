@@ -233,9 +233,10 @@ private slots:
         PopupFixture f(QStringLiteral("PopupEditMenu"));
         auto* menu = qobject_cast<PopupEditMenu*>(f.menu);
         QVERIFY(menu && f.window.exposed());
-        auto* speed = new QQuickItem;
+        // Owned by the menu; the menu only places them.
+        auto* speed = new QQuickItem(menu);
         speed->setHeight(30);
-        auto* gear = new QQuickItem;
+        auto* gear = new QQuickItem(menu);
         gear->setHeight(50);
         menu->set_widgets({{QStringLiteral("speed"), speed}, {QStringLiteral("gear"), gear}});
         menu->setX(800 - menu->width());

@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace velmor {
@@ -184,19 +185,28 @@ Json decode_body(const QByteArray& body, const std::string& media_type) {
 
 class Transport : public QObject {
 public:
-    explicit Transport(QObject* parent) : QObject(parent), nam_(new QNetworkAccessManager(this)) {}
-
-    ~Transport() override {
-        // The application is going away: the replies in flight end without callbacks.
-        for (QNetworkReply* reply : replies_) {
-            reply->disconnect(this);
-            reply->abort();
-        }
+    explicit Transport(QObject* parent) : QObject(parent), nam_(new QNetworkAccessManager(this)) {
+        // The application quits: every request in flight ends now, with its one final callback,
+        // while the screens that asked are still there.
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { end_all(true); });
     }
+
+    ~Transport() override { end_all(false); }
 
     // The transport of the application's thread; call on that thread only.
     static Transport* instance() {
-        if (!current()) current() = new Transport(QCoreApplication::instance());
+        if (!current()) {
+            current() = new Transport(QCoreApplication::instance());
+            // The application object goes without a quit (a test's end): the requests still in
+            // flight end without callbacks, since whoever asked may be gone already.
+            static const bool routine_added = [] {
+                qAddPostRoutine([] {
+                    if (current()) current()->end_all(false);
+                });
+                return true;
+            }();
+            (void)routine_added;
+        }
         return current();
     }
     // The transport if one was made, else null.
@@ -253,6 +263,22 @@ public:
     }
 
 private:
+    // Aborts every reply in flight, each ending as ("error", kind "network") when with_callbacks,
+    // else silently, and then lets the network layer's thread go. That thread frees a reply's
+    // objects only in its own event loop: ended while the application object is being taken
+    // apart, it would never get to them.
+    void end_all(bool with_callbacks) {
+        if (replies_.empty()) return;
+        const std::set<QNetworkReply*> replies = std::exchange(replies_, {});
+        quitting_ = true;
+        for (QNetworkReply* reply : replies) {
+            if (!with_callbacks) reply->disconnect(this);
+            reply->abort();  // its finished signal comes at once
+        }
+        quitting_ = false;
+        nam_->clearConnectionCache();
+    }
+
     // A request may go to any secure address; one that carries credentials only to the service.
     static std::optional<AddressRefusal> refusal_of(const Request& request, const QUrl& url) {
         if (header_value(request.request_headers(), "Authorization")) return refuse_credentials_to(url);
@@ -275,6 +301,14 @@ private:
         RequestData& data = *exchange.data;
         const RequestHandlers& handlers = exchange.handlers;
 
+        if (quitting_) {
+            const Json error = {{"error", "The application quit before the answer came"},
+                                {"code", int(QNetworkReply::OperationCanceledError)},
+                                {"kind", http_error_name(HttpError::Other)}};
+            log_info("VelmorAPI: {} {} ended: the application quits", request.method(), request.url());
+            end_without_answer(exchange, error);
+            return;
+        }
         if (exchange.too_large) {
             Json error = Json::object();
             error["error"] = answer_too_large_text(MAX_REST_BODY_BYTES);
@@ -457,6 +491,7 @@ private:
 
     QNetworkAccessManager* nam_;
     std::set<QNetworkReply*> replies_;
+    bool quitting_ = false;  // end_all is aborting the replies
 };
 
 }  // namespace

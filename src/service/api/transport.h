@@ -23,7 +23,9 @@
 //                  MAX_REST_BODY_BYTES, aborted from its Content-Length or as its bytes arrived
 //                  (result: an error object {"error": text, "code": network error code, "kind":
 //                  one of "timeout", "connection_refused", "host_not_found", "tls", "too_large",
-//                  "network", ...}); or the request was refused before sending (code 0, kind
+//                  "network", ...}); a request still in flight when the application quits
+//                  ends so at the quit (code 5, operation cancelled; kind "network"); or the
+//                  request was refused before sending (code 0, kind
 //                  "insecure": clear text to a host elsewhere; "foreign_origin": credentials to
 //                  an address that is not the registered service's; "invalid_url");
 //       "None":    the account answer held no account (the account request only);
@@ -241,9 +243,10 @@ inline constexpr int TRANSFER_TIMEOUT_MS = 30000;
 void set_transfer_timeout_ms(int ms);
 int transfer_timeout_ms();
 
-// Requests sent and not yet answered (or failed); GUI thread only. The network layer frees what
-// a request holds only once it has ended, so whoever tears the application down with requests
-// still running (a test's end) waits for this to reach 0 first.
+// Requests sent and not yet answered (or failed); GUI thread only. The application's quit ends
+// them all (see "error" above) and frees what the network layer held for them; an application
+// object that goes without a quit (a test's end) ends them without callbacks, since whoever
+// asked may be gone already.
 std::size_t requests_in_flight();
 
 // ---------------------------------------------------------------------------------------------
