@@ -59,7 +59,7 @@ protected:
     OverviewPanel* owner() const override;
 
 private:
-    QPointer<HeatmapCorner> corner_;
+    FollowedPointer<HeatmapCorner> corner_;
     QString direction_ = QStringLiteral("left-right");
     bool right_left_ = false;  // the direction, read when it is set
 };
@@ -85,7 +85,7 @@ protected:
     OverviewPanel* owner() const override;
 
 private:
-    QPointer<OverviewElement> element_;
+    FollowedPointer<OverviewElement> element_;
 };
 
 class OverviewHeatBlocks : public velmor::gauges::OverviewLayer {

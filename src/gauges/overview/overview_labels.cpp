@@ -231,7 +231,7 @@ void OverviewLabels::placed() {
 }
 
 bool OverviewLabels::lay_out(OverviewLabel& l) {
-    const OverviewElement* e = l.element_.data();
+    const OverviewElement* e = l.element_.get();
     const bool shown = e && l.visible_ && !e->value_text().isEmpty();
     const quint32 serial = e ? e->text_serial() : 0;
     const bool element_color = l.element_color_ && e;
@@ -260,7 +260,10 @@ bool OverviewLabels::lay_out(OverviewLabel& l) {
     if (shown)
         for (QChar c : e->value_text()) {
             const uix::GlyphAtlas::Glyph& g = atlas->glyph(c);
-            if (!g.box.isEmpty() && !g.cell.isEmpty()) l.glyphs_.push_back({QPointF(pen, 0), g.box, g.cell});
+            if (!g.box.isEmpty() && !g.cell.isEmpty())
+                l.glyphs_.push_back({float(pen), 0, float(g.box.x()), float(g.box.y()), float(g.box.width()),
+                                     float(g.box.height()), qint16(g.cell.x()), qint16(g.cell.y()), qint16(g.cell.width()),
+                                     qint16(g.cell.height())});
             pen += g.advance;
         }
     const double w = l.box_w_, h = l.box_h_;
@@ -269,7 +272,10 @@ bool OverviewLabels::lay_out(OverviewLabel& l) {
     if (l.horizontal_ & Qt::AlignHCenter) x = (w - pen) / 2;
     else if (l.horizontal_ & Qt::AlignRight) x = w - pen;
     const double baseline = (h - line) / 2 + atlas->ascent();
-    for (OverviewLabel::Glyph& g : l.glyphs_) g.pen += QPointF(x, baseline);
+    for (OverviewLabel::Glyph& g : l.glyphs_) {
+        g.pen_x = float(g.pen_x + x);
+        g.pen_y = float(baseline);
+    }
     // Too wide a text is scaled into the box around its alignment point.
     const double text_width = std::max(1.0, pen);
     l.scale_ = text_width > w && w > 0 ? w / text_width : 1.0;
@@ -381,16 +387,16 @@ QSGNode* OverviewLabels::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
             const QPointF o = l->origin_;
             for (const OverviewLabel::Glyph& gl : l->glyphs_) {
                 if (written == l->run_room_) break;
-                QPointF pen = gl.pen;
+                QPointF pen(gl.pen_x, gl.pen_y);
                 if (snapped) {
                     pen.setX((std::round(lf.x() + pen.x() * dpr) - lf.x()) / dpr);
                     pen.setY((std::round(lf.y() + pen.y() * dpr) - lf.y()) / dpr);
                 }
-                QRectF r = gl.box.translated(pen);
+                QRectF r = QRectF(gl.box_x, gl.box_y, gl.box_w, gl.box_h).translated(pen);
                 if (s != 1.0) r = QRectF(o + (r.topLeft() - o) * s, r.size() * s);
                 r.translate(l->offset());
-                const double u0 = gl.cell.x() * sx, v0 = (gl.cell.y() + top) * sy;
-                const double u1 = (gl.cell.x() + gl.cell.width()) * sx, v1 = (gl.cell.y() + gl.cell.height() + top) * sy;
+                const double u0 = gl.cell_x * sx, v0 = (gl.cell_y + top) * sy;
+                const double u1 = (gl.cell_x + gl.cell_w) * sx, v1 = (gl.cell_y + gl.cell_h + top) * sy;
                 QSGGeometry::TexturedPoint2D* q = v + 4 * (l->run_first_ + written);
                 q[0].set(float(r.left()), float(r.top()), float(u0), float(v0));
                 q[1].set(float(r.right()), float(r.top()), float(u1), float(v0));

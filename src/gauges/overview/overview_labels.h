@@ -76,11 +76,12 @@ protected:
 
 private:
     friend class OverviewLabels;
-    // The layer's copy of what the label draws, written on the GUI thread.
+    // The layer's copy of what the label draws, written on the GUI thread: in floats, so that a
+    // glyph is half a cache line.
     struct Glyph {
-        QPointF pen;  // on the baseline, in the label's box
-        QRectF box;   // from the pen
-        QRect cell;   // in the atlas image
+        float pen_x, pen_y;          // on the baseline, in the label's box
+        float box_x, box_y, box_w, box_h;  // from the pen
+        qint16 cell_x, cell_y, cell_w, cell_h;  // in the atlas image
     };
 
     // The atlas of the font in colour c, kept per colour while the font stays.
@@ -88,34 +89,35 @@ private:
     // Keeps an atlas of the font (one the gauge made for the colours the label takes).
     void keep_atlas(const std::shared_ptr<uix::GlyphAtlas>& atlas);
 
-    QPointer<OverviewElement> element_;
-    QFont font_;
-    QString font_key_ = font_.key();
-    QColor color_{Qt::black};
-    QRgb color_rgb_ = color_.rgba();
-    bool element_color_ = false;
-    Qt::Alignment horizontal_ = Qt::AlignHCenter;
-    std::vector<std::pair<QRgb, std::shared_ptr<uix::GlyphAtlas>>> atlases_;
-
+    // What the layer reads at every pass and frame first, together.
+    FollowedPointer<OverviewElement> element_;
     // Laid out by the layer: for what (false until the first layout after a placing), with what.
     bool laid_ = false;
+    bool shown_ = false;
+    bool visible_ = false;  // as of the last placing (a change places again)
+    bool element_color_ = false;
+    bool run_dirty_ = true;
     quint32 laid_serial_ = 0;
     QRgb laid_rgb_ = 0;
-    std::shared_ptr<uix::GlyphAtlas> atlas_;
+    QRgb color_rgb_ = QColor(Qt::black).rgba();
     int sheet_y_ = -1;  // the atlas's top in the layer's sheet (-1: not in it)
-    std::vector<Glyph> glyphs_;
-    // The box and visibility as of the last placing (a change of either places again).
-    double box_w_ = 0, box_h_ = 0;
-    bool visible_ = false;
-    double scale_ = 1;
-    QPointF origin_;  // the point the fit scales around, in the label's box
-    bool shown_ = false;
     // Its quads in the layer's node: a run of its own (room for a few more glyphs), rewritten
     // only when it was laid out again since the last frame.
     int run_first_ = 0;
     int run_room_ = 0;
     int run_used_ = 0;  // quads written at the last write (the rest of the run is empty)
-    bool run_dirty_ = true;
+    Qt::Alignment horizontal_ = Qt::AlignHCenter;
+    // The box as of the last placing (a change places again).
+    double box_w_ = 0, box_h_ = 0;
+    double scale_ = 1;
+    QPointF origin_;  // the point the fit scales around, in the label's box
+    std::shared_ptr<uix::GlyphAtlas> atlas_;
+    std::vector<Glyph> glyphs_;
+
+    QFont font_;
+    QString font_key_ = font_.key();
+    QColor color_{Qt::black};
+    std::vector<std::pair<QRgb, std::shared_ptr<uix::GlyphAtlas>>> atlases_;
 };
 
 class OverviewLabels : public velmor::gauges::OverviewLayer {
