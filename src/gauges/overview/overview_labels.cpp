@@ -56,7 +56,10 @@ OverviewPanel* OverviewLabel::owner() const {
 
 void OverviewLabel::set_element(OverviewElement* element) {
     if (element == element_) return;
+    QObject::disconnect(element_gone_);
     element_ = element;
+    // The layer's pass reads the element: when it goes, the layer places its labels again.
+    if (element) element_gone_ = connect(element, &QObject::destroyed, this, &OverviewLabel::placement_changed);
     owner_changed();
     emit elementChanged();
 }
@@ -129,7 +132,27 @@ int OverviewLabels::glyph_count() const {
     return n;
 }
 
-void OverviewLabels::forget(OverviewPart*) { dirty_ = true; }
+void OverviewLabels::forget(OverviewPart*) {
+    dirty_ = true;
+    watch_.clear();
+    relaid_.clear();
+}
+
+void OverviewLabels::watch_labels() {
+    watch_.clear();
+    relaid_.clear();
+    for (OverviewPart* p : parts()) {
+        auto* l = static_cast<OverviewLabel*>(p);
+        watch_.push_back({.element = l->element_,
+                          .label = l,
+                          .serial = l->laid_serial_,
+                          .rgb = l->laid_rgb_,
+                          .color_rgb = l->color_rgb_,
+                          .element_color = l->element_color_,
+                          .visible = l->visible_,
+                          .shown = l->shown_});
+    }
+}
 
 const OverviewLabels::SheetSlot* OverviewLabels::slot_of(const uix::GlyphAtlas* atlas) const {
     for (const SheetSlot& slot : sheet_slots_)
@@ -227,6 +250,7 @@ void OverviewLabels::placed() {
         lay_out(*l);
     }
     make_sheet(true);
+    watch_labels();
     dirty_ = true;
 }
 
@@ -288,7 +312,22 @@ void OverviewLabels::values_changed() {
     // A placing pending lays every label out anyway.
     if (!is_placed()) return;
     bool changed = false;
-    for (OverviewPart* p : parts()) changed |= lay_out(*static_cast<OverviewLabel*>(p));
+    for (Watch& w : watch_) {
+        // As lay_out compares, on the packed copy: only a label whose text or colour changed
+        // is read.
+        const OverviewElement* e = w.element;
+        const bool shown = e && w.visible && !e->value_text().isEmpty();
+        const quint32 serial = e ? e->text_serial() : 0;
+        const QRgb rgb = w.element_color && e ? e->label_rgb() : w.color_rgb;
+        if (shown == w.shown && serial == w.serial && rgb == w.rgb) continue;
+        w.shown = shown;
+        w.serial = serial;
+        w.rgb = rgb;
+        if (lay_out(*w.label)) {
+            relaid_.push_back(w.label);
+            changed = true;
+        }
+    }
     if (!changed) return;
     // A new sheet moves every label's cell: all runs are written again.
     if (!sheet_current()) {
@@ -334,9 +373,8 @@ QSGNode* OverviewLabels::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     // A label laid out again writes its own run only, unless it outgrew the run: then, as after
     // a placing, a move or a new sheet, every run is laid out and written again.
     if (!dirty_)
-        for (OverviewPart* p : parts())
-            if (const auto* l = static_cast<const OverviewLabel*>(p); l->run_dirty_ && int(l->glyphs_.size()) > l->run_room_)
-                dirty_ = true;
+        for (const OverviewLabel* l : relaid_)
+            if (l->run_dirty_ && int(l->glyphs_.size()) > l->run_room_) dirty_ = true;
     const bool all = dirty_;
     dirty_ = false;
     labels_dirty_ = false;
@@ -370,8 +408,10 @@ QSGNode* OverviewLabels::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     const double sx = 1.0 / std::max(1, sheet_.width()), sy = 1.0 / std::max(1, sheet_.height());
     QSGGeometry::TexturedPoint2D* v = geometry->vertexDataAsTexturedPoint2D();
     last_written_labels_ = 0;
-    for (OverviewPart* p : parts()) {
-        auto* l = static_cast<OverviewLabel*>(p);
+    // After a placing every label's run; else those laid out again.
+    std::vector<OverviewLabel*> everyone;
+    if (all) everyone = labels();
+    for (OverviewLabel* l : all ? everyone : relaid_) {
         if (!all && !l->run_dirty_) continue;
         l->run_dirty_ = false;
         ++last_written_labels_;
@@ -410,6 +450,7 @@ QSGNode* OverviewLabels::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
             for (int k = 0; k < 4; ++k) v[4 * (l->run_first_ + i) + k].set(0, 0, 0, 0);
         l->run_used_ = written;
     }
+    relaid_.clear();
     node->markDirty(QSGNode::DirtyGeometry);
     return node;
 }

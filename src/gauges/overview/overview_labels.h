@@ -91,6 +91,7 @@ private:
 
     // What the layer reads at every pass and frame first, together.
     FollowedPointer<OverviewElement> element_;
+    QMetaObject::Connection element_gone_;
     // Laid out by the layer: for what (false until the first layout after a placing), with what.
     bool laid_ = false;
     bool shown_ = false;
@@ -163,6 +164,24 @@ private:
     bool atlas_taken_ = false;  // a label took another atlas since the sheet was made
     // A new sheet of the atlases in use (those no label uses dropped when compact).
     void make_sheet(bool compact);
+
+    // What a pass compares for every label, packed in the order drawn (the labels' own objects
+    // lie apart, each a cold line or more at every sample): its element, the label's settings
+    // as of the last placing, and what it was last laid out for.
+    struct Watch {
+        const OverviewElement* element = nullptr;
+        OverviewLabel* label = nullptr;
+        quint32 serial = 0;
+        QRgb rgb = 0;
+        QRgb color_rgb = 0;
+        bool element_color = false;
+        bool visible = false;
+        bool shown = false;
+    };
+    void watch_labels();
+    std::vector<Watch> watch_;
+    // The labels laid out again since the last frame (their runs are written).
+    std::vector<OverviewLabel*> relaid_;
 
     QImage sheet_;
     std::vector<SheetSlot> sheet_slots_;
