@@ -7,6 +7,7 @@
 #include "uix/kit/tinted_picture.h"
 
 #include <QQuickWindow>
+#include <QSGMaterial>
 
 namespace velmor::gauges {
 
@@ -160,7 +161,12 @@ QSGNode* OverviewHeatBlocks::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     QSGNode* root = old;
     if (!root) {
         root = new QSGNode;
-        root->appendChildNode(new uix::QuadsNode);
+        auto* quads = new uix::QuadsNode;
+        // Every heat colour and the grey are opaque: drawn without blending, a changed colour
+        // only uploads the node's vertices again (a change of a blended node makes the renderer
+        // rebuild its batch and those that overlap it).
+        quads->material()->setFlag(QSGMaterial::Blending, false);
+        root->appendChildNode(quads);
         all_dirty_ = true;
         pictures_dirty_ = true;
     }

@@ -251,7 +251,29 @@ void OverviewLabels::placed() {
     }
     make_sheet(true);
     watch_labels();
+    follow_scene();
     dirty_ = true;
+}
+
+void OverviewLabels::follow_scene() {
+    scene_known_ = false;
+    for (const auto& link : scene_links_) disconnect(link);
+    scene_links_.clear();
+    const auto moved = [this] {
+        scene_known_ = false;
+        update();
+    };
+    for (QQuickItem* a = this; a; a = a->parentItem()) {
+        scene_links_.push_back(connect(a, &QQuickItem::xChanged, this, moved));
+        scene_links_.push_back(connect(a, &QQuickItem::yChanged, this, moved));
+        scene_links_.push_back(connect(a, &QQuickItem::scaleChanged, this, moved));
+        scene_links_.push_back(connect(a, &QQuickItem::rotationChanged, this, moved));
+    }
+}
+
+void OverviewLabels::itemChange(ItemChange change, const ItemChangeData& data) {
+    OverviewLayer::itemChange(change, data);
+    if (change == ItemParentHasChanged || change == ItemSceneChange) follow_scene();
 }
 
 bool OverviewLabels::lay_out(OverviewLabel& l) {
@@ -358,8 +380,12 @@ QSGNode* OverviewLabels::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         }
     }
     // Pens on whole device pixels where the layer is only moved into the scene; its transform is
-    // worked out once a frame.
-    const QTransform t = itemTransform(nullptr, nullptr);
+    // worked out again only when the layer or an ancestor moved, turned or scaled.
+    if (!scene_known_) {
+        scene_transform_ = itemTransform(nullptr, nullptr);
+        scene_known_ = true;
+    }
+    const QTransform& t = scene_transform_;
     const bool snap = t.m11() == 1 && t.m12() == 0 && t.m21() == 0 && t.m22() == 1 && t.m13() == 0 && t.m23() == 0 &&
                       t.m33() == 1;
     const double dpr = w ? w->effectiveDevicePixelRatio() : 1.0;

@@ -23,6 +23,7 @@
 #include <QRectF>
 #include <QSGGeometryNode>
 #include <QString>
+#include <QTransform>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -146,6 +147,7 @@ protected:
     void placed() override;
     void forget(OverviewPart* part) override;
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
+    void itemChange(ItemChange change, const ItemChangeData& data) override;
 
 private:
     // Lays out the label's text; true when what it draws changed.
@@ -194,6 +196,13 @@ private:
     // a device pixel) and whether pens are snapped.
     QPointF synced_fraction_{-1, -1};
     bool synced_snap_ = false;
+    // The layer's transform to the scene, worked out again only after a placing or a move,
+    // turn or scale of the layer or an ancestor: walking the ancestors reads each one's data,
+    // cold at every frame.
+    void follow_scene();
+    QTransform scene_transform_;
+    bool scene_known_ = false;
+    std::vector<QMetaObject::Connection> scene_links_;
     int last_written_labels_ = 0;
 };
 

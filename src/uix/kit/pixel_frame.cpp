@@ -127,17 +127,19 @@ QSGNode* PixelFrameItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     if (!node) {
         node = w->createImageNode();
         node->setOwnsTexture(true);
+        // Whether the renderer draws through the rendering interface (else the software one).
+        auto* rhi = static_cast<QRhi*>(w->rendererInterface()->getResource(w, QSGRendererInterface::RhiResource));
+        bgra_ = rhi ? int(rhi->isTextureFormatSupported(QRhiTexture::BGRA8)) : -1;
         shown_generation_ = -2;  // the new node takes the frame
     }
     if (generation != shown_generation_ || !node->texture()) {
         shown_generation_ = generation;
         auto* provider = static_cast<FrameTextureProvider*>(textureProvider());
-        auto* rhi = static_cast<QRhi*>(w->rendererInterface()->getResource(w, QSGRendererInterface::RhiResource));
-        if (rhi) {
+        if (bgra_ >= 0) {
             // The one texture, refilled: the renderer uploads the frame as it draws.
             auto* texture = static_cast<FrameTexture*>(node->texture());
             if (!texture) {
-                texture = new FrameTexture(rhi->isTextureFormatSupported(QRhiTexture::BGRA8));
+                texture = new FrameTexture(bgra_ == 1);
                 node->setTexture(texture);
             }
             texture->set_image(picture);

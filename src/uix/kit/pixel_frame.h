@@ -89,6 +89,9 @@ private:
     QMetaObject::Connection connection_;
     mutable FrameTextureProvider* provider_ = nullptr;  // the render thread's; holds the texture
     long long shown_generation_ = -1;
+    // As the node was made: the texture takes BGRA bytes (1), RGBA ones (0), or the software
+    // renderer draws (-1).
+    int bgra_ = -1;
     long long painted_ = 0;
     bool painted_as_copy_ = false;
 };
