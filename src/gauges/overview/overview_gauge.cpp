@@ -163,10 +163,12 @@ void OverviewElement::set_colors(const QColor& color, const QColor& label, int l
 // Marks the signals among those given that something connected to (a binding in a look
 // connects as well). A mark stays: a receiver that went costs an emit without receivers, while
 // counting them down would need the object's connections, which disconnectNotify may not read.
+namespace {
 template <typename... Signals>
 void mark_receivers(const QMetaMethod& signal, std::pair<Signals, bool*>... marks) {
     ((signal == QMetaMethod::fromSignal(marks.first) ? void(*marks.second = true) : void()), ...);
 }
+}  // namespace
 
 void OverviewElement::connectNotify(const QMetaMethod& signal) {
     mark_receivers(signal, std::pair{&OverviewElement::value_textChanged, &text_receivers_},
