@@ -334,9 +334,10 @@ void OverviewLabels::values_changed() {
     // A placing pending lays every label out anyway.
     if (!is_placed()) return;
     bool changed = false;
-    for (Watch& w : watch_) {
-        // As lay_out compares, on the packed copy: only a label whose text or colour changed
-        // is read.
+    for (size_t i = 0; i < watch_.size(); ++i) {
+        // As lay_out compares, on the packed copy: a label whose text or colour changed is laid
+        // out at the next frame.
+        Watch& w = watch_[i];
         const OverviewElement* e = w.element;
         const bool shown = e && w.visible && !e->value_text().isEmpty();
         const quint32 serial = e ? e->text_serial() : 0;
@@ -345,17 +346,11 @@ void OverviewLabels::values_changed() {
         w.shown = shown;
         w.serial = serial;
         w.rgb = rgb;
-        if (lay_out(*w.label)) {
-            relaid_.push_back(w.label);
-            changed = true;
-        }
+        if (!w.queued) relaid_.push_back(int(i));
+        w.queued = true;
+        changed = true;
     }
     if (!changed) return;
-    // A new sheet moves every label's cell: all runs are written again.
-    if (!sheet_current()) {
-        make_sheet(false);
-        dirty_ = true;
-    }
     labels_dirty_ = true;
     update();
 }
@@ -364,6 +359,20 @@ QSGNode* OverviewLabels::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     auto* node = static_cast<GlyphSheetNode*>(old);
     if (!node) {
         node = new GlyphSheetNode;
+        dirty_ = true;
+    }
+    // The labels the passes found changed, laid out (the GUI thread waits while the frame syncs).
+    std::vector<OverviewLabel*>& relaid = relaid_labels_;
+    relaid.clear();
+    for (const int i : relaid_) {
+        Watch& watch = watch_[size_t(i)];
+        watch.queued = false;
+        if (lay_out(*watch.label)) relaid.push_back(watch.label);
+    }
+    relaid_.clear();
+    // A new sheet moves every label's cell: all runs are written again.
+    if (!relaid.empty() && !sheet_current()) {
+        make_sheet(false);
         dirty_ = true;
     }
     QQuickWindow* w = window();
@@ -399,7 +408,7 @@ QSGNode* OverviewLabels::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     // A label laid out again writes its own run only, unless it outgrew the run: then, as after
     // a placing, a move or a new sheet, every run is laid out and written again.
     if (!dirty_)
-        for (const OverviewLabel* l : relaid_)
+        for (const OverviewLabel* l : relaid)
             if (l->run_dirty_ && int(l->glyphs_.size()) > l->run_room_) dirty_ = true;
     const bool all = dirty_;
     dirty_ = false;
@@ -437,7 +446,7 @@ QSGNode* OverviewLabels::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     // After a placing every label's run; else those laid out again.
     std::vector<OverviewLabel*> everyone;
     if (all) everyone = labels();
-    for (OverviewLabel* l : all ? everyone : relaid_) {
+    for (OverviewLabel* l : all ? everyone : relaid) {
         if (!all && !l->run_dirty_) continue;
         l->run_dirty_ = false;
         ++last_written_labels_;
@@ -476,7 +485,6 @@ QSGNode* OverviewLabels::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
             for (int k = 0; k < 4; ++k) v[4 * (l->run_first_ + i) + k].set(0, 0, 0, 0);
         l->run_used_ = written;
     }
-    relaid_.clear();
     node->markDirty(QSGNode::DirtyGeometry);
     return node;
 }

@@ -129,7 +129,8 @@ class OverviewLabels : public velmor::gauges::OverviewLayer {
 public:
     explicit OverviewLabels(QQuickItem* parent = nullptr);
 
-    // Labels whose element's text or colour changed are laid out again; the layer updates once.
+    // Labels whose element's text or colour changed are laid out again at the next frame; the
+    // layer updates once.
     void values_changed() override;
 
     // The labels drawn, in the order drawn (as of the last placing).
@@ -179,11 +180,15 @@ private:
         bool element_color = false;
         bool visible = false;
         bool shown = false;
+        bool queued = false;  // in relaid_
     };
     void watch_labels();
     std::vector<Watch> watch_;
-    // The labels laid out again since the last frame (their runs are written).
-    std::vector<OverviewLabel*> relaid_;
+    // The labels (their watches) whose text or colour changed since the last frame: the frame
+    // lays them out and writes their runs, so that a label's data is read once a sample, where
+    // its quads are written, not also at the pass.
+    std::vector<int> relaid_;
+    std::vector<OverviewLabel*> relaid_labels_;  // the frame's, laid out (its room kept)
 
     QImage sheet_;
     std::vector<SheetSlot> sheet_slots_;
