@@ -13,6 +13,10 @@
 #include "support/qtest_lean.h"
 #include "support/test_main.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QSignalSpy>
+
 #include <memory>
 
 using namespace velmor;
@@ -141,6 +145,35 @@ private slots:
         QCOMPARE(e->value_feed()->text(), text);
         QCOMPARE(e->color().rgba(), color.rgba());
         QCOMPARE(e->alert_level(), level);
+    }
+
+    // An element emits its per-sample signals only once something connected to them: a look's
+    // binding and a connection made after the panel bound both follow every sample.
+    void late_receivers_follow_the_samples() {
+        FakeClock clock;
+        auto g = overview_with(clock, {{"TireTmpLF1", overview_channel("TireTmpLF1", {20, 140, 60}, "C")}});
+        OverviewPanel* p = g->panels()[0];
+        OverviewElement* zone = p->lf()->zones()[0];
+        g->update_data_index(OVERVIEW_LAP, 0);
+        QQmlEngine engine;
+        QQmlComponent look(&engine);
+        look.setData("import QtQml\nQtObject { property QtObject e; property string text: e.value_text;"
+                     " property var color: e.color; property var label: e.label_color }",
+                     QUrl());
+        QVERIFY2(look.isReady(), qPrintable(look.errorString()));
+        std::unique_ptr<QObject> bound(look.createWithInitialProperties({{"e", QVariant::fromValue<QObject*>(zone)}}));
+        QVERIFY2(bound, qPrintable(look.errorString()));
+        QSignalSpy texts(zone, &OverviewElement::value_textChanged);
+        QSignalSpy tyre(p->lf(), &HeatmapCorner::zone_colorsChanged);
+        for (long long i : {1, 2}) {
+            g->update_data_index(OVERVIEW_LAP, i);
+            QCOMPARE(bound->property("text").toString(), zone->value_text());
+            QCOMPARE(bound->property("color").value<QColor>(), zone->color());
+            QCOMPARE(bound->property("label").value<QColor>(), zone->label_color());
+        }
+        QCOMPARE(bound->property("text").toString(), QStringLiteral("60 C"));
+        QCOMPARE(texts.count(), 2);
+        QCOMPARE(tyre.count(), 2);
     }
 
     // The engine picture takes the highest level of its four sensors; with all four off it is

@@ -18,6 +18,7 @@
 #include <QSGRendererInterface>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace velmor;
@@ -171,6 +172,24 @@ private slots:
             rig.panel()->parts_changed();  // every label laid out and written again
             QCOMPARE(rig.w.get()->grabWindow(), drawn);
             QCOMPARE(car->last_written_labels(), labels);
+        }
+    }
+
+    // A label layer works out its place in the scene again only when it or an ancestor moved,
+    // turned or scaled: the car scaled or moved by part of a pixel draws its texts as a full
+    // layout there does.
+    void labels_follow_a_scaled_or_moved_car() {
+        LayersRig rig({{"OilTemp", {220}}, {"FuelLevel", {40}}, {"TirePressRF", {27.6}}}, Json::object());
+        QVERIFY(rig.gauge);
+        QVERIFY(rig.w.exposed());
+        rig.show(0);
+        QQuickItem* car = rig.gauge->childItems().isEmpty() ? rig.gauge : rig.gauge->childItems().front();
+        for (const auto& change : std::vector<std::function<void()>>{[&] { car->setScale(1.37); }, [&] { car->setX(car->x() + 0.5); },
+                                                                      [&] { car->setRotation(90); }}) {
+            change();
+            const QImage drawn = rig.w.get()->grabWindow();
+            rig.panel()->parts_changed();  // every label laid out and placed again
+            QCOMPARE(rig.w.get()->grabWindow(), drawn);
         }
     }
 

@@ -7,6 +7,7 @@
 #include "uix/kit/tinted_picture.h"
 
 #include <QQuickWindow>
+#include <QSGMaterial>
 
 namespace velmor::gauges {
 
@@ -57,7 +58,10 @@ TireHeatGauge::TireHeatGauge(QQuickItem* parent) : HeatBlockItem(parent) {
 
 void TireHeatGauge::set_corner(HeatmapCorner* corner) {
     if (corner == corner_) return;
+    QObject::disconnect(zones_link_);
     corner_ = corner;
+    // The layer reads the zones' colours where they live: other zones place the blocks again.
+    if (corner) zones_link_ = connect(corner, &HeatmapCorner::zonesChanged, this, &TireHeatGauge::placement_changed);
     owner_changed();
     emit cornerChanged();
 }
@@ -86,7 +90,10 @@ BrakeHeatGauge::BrakeHeatGauge(QQuickItem* parent) : HeatBlockItem(parent) {}
 
 void BrakeHeatGauge::set_element(OverviewElement* element) {
     if (element == element_) return;
+    QObject::disconnect(enabled_link_);
     element_ = element;
+    // Switched off, the block is grey: the layer reads it elsewhere.
+    if (element) enabled_link_ = connect(element, &OverviewElement::enabledChanged, this, &BrakeHeatGauge::placement_changed);
     owner_changed();
     emit elementChanged();
 }
@@ -110,26 +117,34 @@ bool OverviewHeatBlocks::takes(const OverviewPart* part) const { return qobject_
 
 int OverviewHeatBlocks::quad_count() const {
     int n = 0;
-    for (const Block& b : blocks_) n += int(b.colors.size());
+    for (const Block& b : blocks_) n += b.count;
     return n;
 }
 
 void OverviewHeatBlocks::forget(OverviewPart* part) {
-    std::erase_if(blocks_, [&](const Block& b) { return b.item == part; });
+    // The blocks are placed again before the next pass.
+    blocks_.clear();
+    sources_.clear();
+    colors_.clear();
+    dirty_quads_.clear();
     all_dirty_ = true;
     pictures_dirty_ = true;
 }
 
 void OverviewHeatBlocks::placed() {
     blocks_.clear();
-    int first = 0;
+    sources_.clear();
+    colors_.clear();
+    dirty_quads_.clear();
     for (OverviewPart* p : parts()) {
         auto* item = static_cast<HeatBlockItem*>(p);
         if (!item->isVisible()) continue;
-        Block b{.item = item, .rect = QRectF(item->offset(), item->size()), .colors = {}, .first = first};
-        item->block_rgba(b.colors);
-        first += int(b.colors.size());
-        blocks_.push_back(std::move(b));
+        const int n = item->block_size();
+        blocks_.push_back({.item = item, .rect = QRectF(item->offset(), item->size()), .first = int(sources_.size()), .count = n});
+        for (int i = 0; i < n; ++i) {
+            sources_.push_back(&item->block_rgba_at(i));
+            colors_.push_back(*sources_.back());
+        }
     }
     all_dirty_ = true;
     pictures_dirty_ = true;
@@ -138,21 +153,12 @@ void OverviewHeatBlocks::placed() {
 void OverviewHeatBlocks::values_changed() {
     if (!is_placed()) return;
     bool changed = false;
-    for (size_t k = 0; k < blocks_.size(); ++k) {
-        Block& b = blocks_[k];
-        const int n = b.item->block_size();
-        if (size_t(n) != b.colors.size()) {
-            // Another zone count: the quads are laid out again.
-            parts_changed();
-            return;
+    for (size_t q = 0; q < sources_.size(); ++q)
+        if (const Rgba& now = *sources_[q]; now != colors_[q]) {
+            colors_[q] = now;
+            dirty_quads_.push_back(int(q));
+            changed = true;
         }
-        for (int i = 0; i < n; ++i)
-            if (const Rgba& now = b.item->block_rgba_at(i); now != b.colors[size_t(i)]) {
-                b.colors[size_t(i)] = now;
-                dirty_quads_.push_back({b.first + i, int(k)});
-                changed = true;
-            }
-    }
     if (changed) update();
 }
 
@@ -160,7 +166,12 @@ QSGNode* OverviewHeatBlocks::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     QSGNode* root = old;
     if (!root) {
         root = new QSGNode;
-        root->appendChildNode(new uix::QuadsNode);
+        auto* quads = new uix::QuadsNode;
+        // Every heat colour and the grey are opaque: drawn without blending, a changed colour
+        // only uploads the node's vertices again (a change of a blended node makes the renderer
+        // rebuild its batch and those that overlap it).
+        quads->material()->setFlag(QSGMaterial::Blending, false);
+        root->appendChildNode(quads);
         all_dirty_ = true;
         pictures_dirty_ = true;
     }
@@ -168,19 +179,18 @@ QSGNode* OverviewHeatBlocks::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     const int n = quad_count();
     last_written_ = 0;
     const auto write = [&](const Block& b, int i) {
-        const double w = b.rect.width() / double(b.colors.size());
-        quads->set_quad(b.first + i, QRectF(b.rect.x() + w * i, b.rect.y(), w, b.rect.height()), b.colors[size_t(i)]);
+        const double w = b.rect.width() / double(b.count);
+        quads->set_quad(b.first + i, QRectF(b.rect.x() + w * i, b.rect.y(), w, b.rect.height()), colors_[size_t(b.first + i)]);
         ++last_written_;
     };
     if (all_dirty_ || quads->count() != n) {
         if (quads->count() != n) quads->reset(n);
         for (const Block& b : blocks_)
-            for (int i = 0; i < int(b.colors.size()); ++i) write(b, i);
+            for (int i = 0; i < b.count; ++i) write(b, i);
     } else {
         // Only the colours of the quads that changed.
-        for (const DirtyQuad& d : dirty_quads_) {
-            const Block& b = blocks_[size_t(d.block)];
-            quads->set_color(d.quad, b.colors[size_t(d.quad - b.first)]);
+        for (const int q : dirty_quads_) {
+            quads->set_color(q, colors_[size_t(q)]);
             ++last_written_;
         }
     }

@@ -59,7 +59,8 @@ protected:
     OverviewPanel* owner() const override;
 
 private:
-    QPointer<HeatmapCorner> corner_;
+    FollowedPointer<HeatmapCorner> corner_;
+    QMetaObject::Connection zones_link_;
     QString direction_ = QStringLiteral("left-right");
     bool right_left_ = false;  // the direction, read when it is set
 };
@@ -85,7 +86,8 @@ protected:
     OverviewPanel* owner() const override;
 
 private:
-    QPointer<OverviewElement> element_;
+    FollowedPointer<OverviewElement> element_;
+    QMetaObject::Connection enabled_link_;
 };
 
 class OverviewHeatBlocks : public velmor::gauges::OverviewLayer {
@@ -116,15 +118,15 @@ private:
     struct Block {
         HeatBlockItem* item = nullptr;
         QRectF rect;  // in the layer
-        std::vector<Rgba> colors;
         int first = 0;  // its first quad
+        int count = 0;  // its quads
     };
     std::vector<Block> blocks_;
-    struct DirtyQuad {
-        int quad = 0;
-        int block = 0;
-    };
-    std::vector<DirtyQuad> dirty_quads_;
+    // Per quad, packed: where its colour lives (an element's colour or the grey, as of the
+    // placing: a block whose zones or switch change places the blocks again) and the colour drawn.
+    std::vector<const Rgba*> sources_;
+    std::vector<Rgba> colors_;
+    std::vector<int> dirty_quads_;
     bool all_dirty_ = true;
     bool pictures_dirty_ = true;
     int last_written_ = 0;

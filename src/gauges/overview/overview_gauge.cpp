@@ -141,7 +141,7 @@ void OverviewElement::clear_number() {
 void OverviewElement::text_changed() {
     ++text_serial_;
     if (value_feed_) value_feed_->set_text(value_text_);
-    emit value_textChanged();
+    if (text_receivers_) emit value_textChanged();
 }
 
 void OverviewElement::set_colors(const QColor& color, const QColor& label, int level) {
@@ -151,13 +151,29 @@ void OverviewElement::set_colors(const QColor& color, const QColor& label, int l
         alert_level_ = level;
         // The tyre drawing redraws once for all the zones a pass changed.
         if (kind_ == Kind::TireZone) static_cast<HeatmapCorner*>(parent())->zone_color_changed();
-        emit colorChanged();
+        if (color_receivers_) emit colorChanged();
     }
     if (label != label_color_) {
         label_color_ = label;
         label_rgb_ = label.rgba();
-        emit label_colorChanged();
+        if (label_receivers_) emit label_colorChanged();
     }
+}
+
+// Marks the signals among those given that something connected to (a binding in a look
+// connects as well). A mark stays: a receiver that went costs an emit without receivers, while
+// counting them down would need the object's connections, which disconnectNotify may not read.
+namespace {
+template <typename... Signals>
+void mark_receivers(const QMetaMethod& signal, std::pair<Signals, bool*>... marks) {
+    ((signal == QMetaMethod::fromSignal(marks.first) ? void(*marks.second = true) : void()), ...);
+}
+}  // namespace
+
+void OverviewElement::connectNotify(const QMetaMethod& signal) {
+    mark_receivers(signal, std::pair{&OverviewElement::value_textChanged, &text_receivers_},
+                   std::pair{&OverviewElement::colorChanged, &color_receivers_},
+                   std::pair{&OverviewElement::label_colorChanged, &label_receivers_});
 }
 
 // ---- HeatmapCorner ----
@@ -194,7 +210,11 @@ void HeatmapCorner::configure(int zones, bool brake_enabled, bool pressure_enabl
 void HeatmapCorner::flush_zone_colors() {
     if (!zone_colors_dirty_) return;
     zone_colors_dirty_ = false;
-    emit zone_colorsChanged();
+    if (zone_colors_receivers_) emit zone_colorsChanged();
+}
+
+void HeatmapCorner::connectNotify(const QMetaMethod& signal) {
+    mark_receivers(signal, std::pair{&HeatmapCorner::zone_colorsChanged, &zone_colors_receivers_});
 }
 
 void HeatmapCorner::set_tire_units(const QString& units) {

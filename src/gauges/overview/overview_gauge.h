@@ -96,6 +96,11 @@ signals:
     void colorChanged();
     void label_colorChanged();
 
+protected:
+    // The per-sample signals are emitted only once something connected to them: an emit without
+    // receivers still reads the object's connections and QML data, cold at every sample.
+    void connectNotify(const QMetaMethod& signal) override;
+
 private:
     // The value as a whole number (with its units but for a pressure), written only when it changed.
     void show_number(double v);
@@ -116,6 +121,8 @@ private:
     QRgb label_rgb_ = 0;
     quint32 text_serial_ = 0;
     int alert_level_ = 0;
+    // Whether something connected to value_textChanged, colorChanged, label_colorChanged.
+    bool text_receivers_ = false, color_receivers_ = false, label_receivers_ = false;
     double value_ = 0;
     OverviewThresholds thresholds_;
     // What the text and colours show: the whole number, the heat fraction and the label's step.
@@ -166,6 +173,10 @@ signals:
     // Zone colours changed (the tyre drawing redraws): once a pass of the panel over its samples.
     void zone_colorsChanged();
 
+protected:
+    // zone_colorsChanged is emitted only once something connected to it.
+    void connectNotify(const QMetaMethod& signal) override;
+
 private:
     QString suffix_;
     std::vector<OverviewElement*> zones_;
@@ -175,6 +186,7 @@ private:
     bool brake_enabled_ = false;
     bool tire_pressure_enabled_ = false;
     bool zone_colors_dirty_ = false;
+    bool zone_colors_receivers_ = false;
 };
 
 // An element bound to one channel of the panel's lap.

@@ -56,7 +56,10 @@ OverviewPanel* OverviewLabel::owner() const {
 
 void OverviewLabel::set_element(OverviewElement* element) {
     if (element == element_) return;
+    QObject::disconnect(element_gone_);
     element_ = element;
+    // The layer's pass reads the element: when it goes, the layer places its labels again.
+    if (element) element_gone_ = connect(element, &QObject::destroyed, this, &OverviewLabel::placement_changed);
     owner_changed();
     emit elementChanged();
 }
@@ -129,7 +132,27 @@ int OverviewLabels::glyph_count() const {
     return n;
 }
 
-void OverviewLabels::forget(OverviewPart*) { dirty_ = true; }
+void OverviewLabels::forget(OverviewPart*) {
+    dirty_ = true;
+    watch_.clear();
+    relaid_.clear();
+}
+
+void OverviewLabels::watch_labels() {
+    watch_.clear();
+    relaid_.clear();
+    for (OverviewPart* p : parts()) {
+        auto* l = static_cast<OverviewLabel*>(p);
+        watch_.push_back({.element = l->element_,
+                          .label = l,
+                          .serial = l->laid_serial_,
+                          .rgb = l->laid_rgb_,
+                          .color_rgb = l->color_rgb_,
+                          .element_color = l->element_color_,
+                          .visible = l->visible_,
+                          .shown = l->shown_});
+    }
+}
 
 const OverviewLabels::SheetSlot* OverviewLabels::slot_of(const uix::GlyphAtlas* atlas) const {
     for (const SheetSlot& slot : sheet_slots_)
@@ -227,11 +250,34 @@ void OverviewLabels::placed() {
         lay_out(*l);
     }
     make_sheet(true);
+    watch_labels();
+    follow_scene();
     dirty_ = true;
 }
 
+void OverviewLabels::follow_scene() {
+    scene_known_ = false;
+    for (const auto& link : scene_links_) disconnect(link);
+    scene_links_.clear();
+    const auto moved = [this] {
+        scene_known_ = false;
+        update();
+    };
+    for (QQuickItem* a = this; a; a = a->parentItem()) {
+        scene_links_.push_back(connect(a, &QQuickItem::xChanged, this, moved));
+        scene_links_.push_back(connect(a, &QQuickItem::yChanged, this, moved));
+        scene_links_.push_back(connect(a, &QQuickItem::scaleChanged, this, moved));
+        scene_links_.push_back(connect(a, &QQuickItem::rotationChanged, this, moved));
+    }
+}
+
+void OverviewLabels::itemChange(ItemChange change, const ItemChangeData& data) {
+    OverviewLayer::itemChange(change, data);
+    if (change == ItemParentHasChanged || change == ItemSceneChange) follow_scene();
+}
+
 bool OverviewLabels::lay_out(OverviewLabel& l) {
-    const OverviewElement* e = l.element_.data();
+    const OverviewElement* e = l.element_.get();
     const bool shown = e && l.visible_ && !e->value_text().isEmpty();
     const quint32 serial = e ? e->text_serial() : 0;
     const bool element_color = l.element_color_ && e;
@@ -260,7 +306,10 @@ bool OverviewLabels::lay_out(OverviewLabel& l) {
     if (shown)
         for (QChar c : e->value_text()) {
             const uix::GlyphAtlas::Glyph& g = atlas->glyph(c);
-            if (!g.box.isEmpty() && !g.cell.isEmpty()) l.glyphs_.push_back({QPointF(pen, 0), g.box, g.cell});
+            if (!g.box.isEmpty() && !g.cell.isEmpty())
+                l.glyphs_.push_back({float(pen), 0, float(g.box.x()), float(g.box.y()), float(g.box.width()),
+                                     float(g.box.height()), qint16(g.cell.x()), qint16(g.cell.y()), qint16(g.cell.width()),
+                                     qint16(g.cell.height())});
             pen += g.advance;
         }
     const double w = l.box_w_, h = l.box_h_;
@@ -269,7 +318,10 @@ bool OverviewLabels::lay_out(OverviewLabel& l) {
     if (l.horizontal_ & Qt::AlignHCenter) x = (w - pen) / 2;
     else if (l.horizontal_ & Qt::AlignRight) x = w - pen;
     const double baseline = (h - line) / 2 + atlas->ascent();
-    for (OverviewLabel::Glyph& g : l.glyphs_) g.pen += QPointF(x, baseline);
+    for (OverviewLabel::Glyph& g : l.glyphs_) {
+        g.pen_x = float(g.pen_x + x);
+        g.pen_y = float(baseline);
+    }
     // Too wide a text is scaled into the box around its alignment point.
     const double text_width = std::max(1.0, pen);
     l.scale_ = text_width > w && w > 0 ? w / text_width : 1.0;
@@ -282,13 +334,23 @@ void OverviewLabels::values_changed() {
     // A placing pending lays every label out anyway.
     if (!is_placed()) return;
     bool changed = false;
-    for (OverviewPart* p : parts()) changed |= lay_out(*static_cast<OverviewLabel*>(p));
-    if (!changed) return;
-    // A new sheet moves every label's cell: all runs are written again.
-    if (!sheet_current()) {
-        make_sheet(false);
-        dirty_ = true;
+    for (size_t i = 0; i < watch_.size(); ++i) {
+        // As lay_out compares, on the packed copy: a label whose text or colour changed is laid
+        // out at the next frame.
+        Watch& w = watch_[i];
+        const OverviewElement* e = w.element;
+        const bool shown = e && w.visible && !e->value_text().isEmpty();
+        const quint32 serial = e ? e->text_serial() : 0;
+        const QRgb rgb = w.element_color && e ? e->label_rgb() : w.color_rgb;
+        if (shown == w.shown && serial == w.serial && rgb == w.rgb) continue;
+        w.shown = shown;
+        w.serial = serial;
+        w.rgb = rgb;
+        if (!w.queued) relaid_.push_back(int(i));
+        w.queued = true;
+        changed = true;
     }
+    if (!changed) return;
     labels_dirty_ = true;
     update();
 }
@@ -297,6 +359,20 @@ QSGNode* OverviewLabels::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     auto* node = static_cast<GlyphSheetNode*>(old);
     if (!node) {
         node = new GlyphSheetNode;
+        dirty_ = true;
+    }
+    // The labels the passes found changed, laid out (the GUI thread waits while the frame syncs).
+    std::vector<OverviewLabel*>& relaid = relaid_labels_;
+    relaid.clear();
+    for (const int i : relaid_) {
+        Watch& watch = watch_[size_t(i)];
+        watch.queued = false;
+        if (lay_out(*watch.label)) relaid.push_back(watch.label);
+    }
+    relaid_.clear();
+    // A new sheet moves every label's cell: all runs are written again.
+    if (!relaid.empty() && !sheet_current()) {
+        make_sheet(false);
         dirty_ = true;
     }
     QQuickWindow* w = window();
@@ -313,8 +389,12 @@ QSGNode* OverviewLabels::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         }
     }
     // Pens on whole device pixels where the layer is only moved into the scene; its transform is
-    // worked out once a frame.
-    const QTransform t = itemTransform(nullptr, nullptr);
+    // worked out again only when the layer or an ancestor moved, turned or scaled.
+    if (!scene_known_) {
+        scene_transform_ = itemTransform(nullptr, nullptr);
+        scene_known_ = true;
+    }
+    const QTransform& t = scene_transform_;
     const bool snap = t.m11() == 1 && t.m12() == 0 && t.m21() == 0 && t.m22() == 1 && t.m13() == 0 && t.m23() == 0 &&
                       t.m33() == 1;
     const double dpr = w ? w->effectiveDevicePixelRatio() : 1.0;
@@ -328,9 +408,8 @@ QSGNode* OverviewLabels::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     // A label laid out again writes its own run only, unless it outgrew the run: then, as after
     // a placing, a move or a new sheet, every run is laid out and written again.
     if (!dirty_)
-        for (OverviewPart* p : parts())
-            if (const auto* l = static_cast<const OverviewLabel*>(p); l->run_dirty_ && int(l->glyphs_.size()) > l->run_room_)
-                dirty_ = true;
+        for (const OverviewLabel* l : relaid)
+            if (l->run_dirty_ && int(l->glyphs_.size()) > l->run_room_) dirty_ = true;
     const bool all = dirty_;
     dirty_ = false;
     labels_dirty_ = false;
@@ -364,8 +443,10 @@ QSGNode* OverviewLabels::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     const double sx = 1.0 / std::max(1, sheet_.width()), sy = 1.0 / std::max(1, sheet_.height());
     QSGGeometry::TexturedPoint2D* v = geometry->vertexDataAsTexturedPoint2D();
     last_written_labels_ = 0;
-    for (OverviewPart* p : parts()) {
-        auto* l = static_cast<OverviewLabel*>(p);
+    // After a placing every label's run; else those laid out again.
+    std::vector<OverviewLabel*> everyone;
+    if (all) everyone = labels();
+    for (OverviewLabel* l : all ? everyone : relaid) {
         if (!all && !l->run_dirty_) continue;
         l->run_dirty_ = false;
         ++last_written_labels_;
@@ -381,16 +462,16 @@ QSGNode* OverviewLabels::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
             const QPointF o = l->origin_;
             for (const OverviewLabel::Glyph& gl : l->glyphs_) {
                 if (written == l->run_room_) break;
-                QPointF pen = gl.pen;
+                QPointF pen(gl.pen_x, gl.pen_y);
                 if (snapped) {
                     pen.setX((std::round(lf.x() + pen.x() * dpr) - lf.x()) / dpr);
                     pen.setY((std::round(lf.y() + pen.y() * dpr) - lf.y()) / dpr);
                 }
-                QRectF r = gl.box.translated(pen);
+                QRectF r = QRectF(gl.box_x, gl.box_y, gl.box_w, gl.box_h).translated(pen);
                 if (s != 1.0) r = QRectF(o + (r.topLeft() - o) * s, r.size() * s);
                 r.translate(l->offset());
-                const double u0 = gl.cell.x() * sx, v0 = (gl.cell.y() + top) * sy;
-                const double u1 = (gl.cell.x() + gl.cell.width()) * sx, v1 = (gl.cell.y() + gl.cell.height() + top) * sy;
+                const double u0 = gl.cell_x * sx, v0 = (gl.cell_y + top) * sy;
+                const double u1 = (gl.cell_x + gl.cell_w) * sx, v1 = (gl.cell_y + gl.cell_h + top) * sy;
                 QSGGeometry::TexturedPoint2D* q = v + 4 * (l->run_first_ + written);
                 q[0].set(float(r.left()), float(r.top()), float(u0), float(v0));
                 q[1].set(float(r.right()), float(r.top()), float(u1), float(v0));

@@ -23,6 +23,7 @@
 #include <QRectF>
 #include <QSGGeometryNode>
 #include <QString>
+#include <QTransform>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -76,11 +77,12 @@ protected:
 
 private:
     friend class OverviewLabels;
-    // The layer's copy of what the label draws, written on the GUI thread.
+    // The layer's copy of what the label draws, written on the GUI thread: in floats, so that a
+    // glyph is half a cache line.
     struct Glyph {
-        QPointF pen;  // on the baseline, in the label's box
-        QRectF box;   // from the pen
-        QRect cell;   // in the atlas image
+        float pen_x, pen_y;          // on the baseline, in the label's box
+        float box_x, box_y, box_w, box_h;  // from the pen
+        qint16 cell_x, cell_y, cell_w, cell_h;  // in the atlas image
     };
 
     // The atlas of the font in colour c, kept per colour while the font stays.
@@ -88,34 +90,36 @@ private:
     // Keeps an atlas of the font (one the gauge made for the colours the label takes).
     void keep_atlas(const std::shared_ptr<uix::GlyphAtlas>& atlas);
 
-    QPointer<OverviewElement> element_;
-    QFont font_;
-    QString font_key_ = font_.key();
-    QColor color_{Qt::black};
-    QRgb color_rgb_ = color_.rgba();
-    bool element_color_ = false;
-    Qt::Alignment horizontal_ = Qt::AlignHCenter;
-    std::vector<std::pair<QRgb, std::shared_ptr<uix::GlyphAtlas>>> atlases_;
-
+    // What the layer reads at every pass and frame first, together.
+    FollowedPointer<OverviewElement> element_;
+    QMetaObject::Connection element_gone_;
     // Laid out by the layer: for what (false until the first layout after a placing), with what.
     bool laid_ = false;
+    bool shown_ = false;
+    bool visible_ = false;  // as of the last placing (a change places again)
+    bool element_color_ = false;
+    bool run_dirty_ = true;
     quint32 laid_serial_ = 0;
     QRgb laid_rgb_ = 0;
-    std::shared_ptr<uix::GlyphAtlas> atlas_;
+    QRgb color_rgb_ = QColor(Qt::black).rgba();
     int sheet_y_ = -1;  // the atlas's top in the layer's sheet (-1: not in it)
-    std::vector<Glyph> glyphs_;
-    // The box and visibility as of the last placing (a change of either places again).
-    double box_w_ = 0, box_h_ = 0;
-    bool visible_ = false;
-    double scale_ = 1;
-    QPointF origin_;  // the point the fit scales around, in the label's box
-    bool shown_ = false;
     // Its quads in the layer's node: a run of its own (room for a few more glyphs), rewritten
     // only when it was laid out again since the last frame.
     int run_first_ = 0;
     int run_room_ = 0;
     int run_used_ = 0;  // quads written at the last write (the rest of the run is empty)
-    bool run_dirty_ = true;
+    Qt::Alignment horizontal_ = Qt::AlignHCenter;
+    // The box as of the last placing (a change places again).
+    double box_w_ = 0, box_h_ = 0;
+    double scale_ = 1;
+    QPointF origin_;  // the point the fit scales around, in the label's box
+    std::shared_ptr<uix::GlyphAtlas> atlas_;
+    std::vector<Glyph> glyphs_;
+
+    QFont font_;
+    QString font_key_ = font_.key();
+    QColor color_{Qt::black};
+    std::vector<std::pair<QRgb, std::shared_ptr<uix::GlyphAtlas>>> atlases_;
 };
 
 class OverviewLabels : public velmor::gauges::OverviewLayer {
@@ -125,7 +129,8 @@ class OverviewLabels : public velmor::gauges::OverviewLayer {
 public:
     explicit OverviewLabels(QQuickItem* parent = nullptr);
 
-    // Labels whose element's text or colour changed are laid out again; the layer updates once.
+    // Labels whose element's text or colour changed are laid out again at the next frame; the
+    // layer updates once.
     void values_changed() override;
 
     // The labels drawn, in the order drawn (as of the last placing).
@@ -143,6 +148,7 @@ protected:
     void placed() override;
     void forget(OverviewPart* part) override;
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
+    void itemChange(ItemChange change, const ItemChangeData& data) override;
 
 private:
     // Lays out the label's text; true when what it draws changed.
@@ -162,6 +168,28 @@ private:
     // A new sheet of the atlases in use (those no label uses dropped when compact).
     void make_sheet(bool compact);
 
+    // What a pass compares for every label, packed in the order drawn (the labels' own objects
+    // lie apart, each a cold line or more at every sample): its element, the label's settings
+    // as of the last placing, and what it was last laid out for.
+    struct Watch {
+        const OverviewElement* element = nullptr;
+        OverviewLabel* label = nullptr;
+        quint32 serial = 0;
+        QRgb rgb = 0;
+        QRgb color_rgb = 0;
+        bool element_color = false;
+        bool visible = false;
+        bool shown = false;
+        bool queued = false;  // in relaid_
+    };
+    void watch_labels();
+    std::vector<Watch> watch_;
+    // The labels (their watches) whose text or colour changed since the last frame: the frame
+    // lays them out and writes their runs, so that a label's data is read once a sample, where
+    // its quads are written, not also at the pass.
+    std::vector<int> relaid_;
+    std::vector<OverviewLabel*> relaid_labels_;  // the frame's, laid out (its room kept)
+
     QImage sheet_;
     std::vector<SheetSlot> sheet_slots_;
     int sheet_serial_ = 0;
@@ -173,6 +201,13 @@ private:
     // a device pixel) and whether pens are snapped.
     QPointF synced_fraction_{-1, -1};
     bool synced_snap_ = false;
+    // The layer's transform to the scene, worked out again only after a placing or a move,
+    // turn or scale of the layer or an ancestor: walking the ancestors reads each one's data,
+    // cold at every frame.
+    void follow_scene();
+    QTransform scene_transform_;
+    bool scene_known_ = false;
+    std::vector<QMetaObject::Connection> scene_links_;
     int last_written_labels_ = 0;
 };
 

@@ -19,6 +19,31 @@ namespace velmor::gauges {
 class OverviewPanel;
 class OverviewLayer;
 
+// A pointer to an object that a pass reads at every sample: plain, and cleared when the object
+// goes (a QPointer's check reads a block of its own, one more cold line per read).
+template <typename T>
+class FollowedPointer {
+public:
+    FollowedPointer() = default;
+    FollowedPointer(const FollowedPointer&) = delete;
+    FollowedPointer& operator=(const FollowedPointer&) = delete;
+    ~FollowedPointer() { QObject::disconnect(gone_); }
+
+    T* get() const { return object_; }
+    operator T*() const { return object_; }
+    T* operator->() const { return object_; }
+    FollowedPointer& operator=(T* object) {
+        QObject::disconnect(gone_);
+        object_ = object;
+        if (object) gone_ = QObject::connect(object, &QObject::destroyed, [this] { object_ = nullptr; });
+        return *this;
+    }
+
+private:
+    T* object_ = nullptr;
+    QMetaObject::Connection gone_;
+};
+
 class OverviewPart : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT

@@ -1,18 +1,18 @@
 #pragma once
 // A small picture that changes often (a thermal sensor's frame at the cursor) drawn as one texture
 // that is refilled in place: a PixelFrame holds the pixels and says when they change; a
-// PixelFrameItem shows them stretched over itself. A new frame of the same size is copied into
-// the item's one texture at the next frame (Qt Quick's painted item keeps its texture and
-// uploads the changed pixels into it); only a new size makes a new texture.
+// PixelFrameItem shows them stretched over itself. A new frame of the same size is uploaded into
+// the item's one texture when the next frame renders; only a new size makes a new texture.
 //
-// The frames are in FORMAT, the format of the image the painted item paints into, so showing a
-// frame costs no conversion: the painter copies its rows as they are. An owner that shows the
-// same pictures again and again prepares them once in that format and hands them over shared
-// (show), so a change of frame copies no pixel before the paint.
+// The frames are in FORMAT, the layout of a texture's BGRA bytes, so showing a frame costs no
+// conversion: its rows go to the texture as they are. An owner that shows the same pictures
+// again and again prepares them once in that format and hands them over shared (show), so a
+// change of frame copies no pixel on the GUI thread: the item hands the shared picture to its
+// texture, which uploads it while the frame renders.
 
 #include <QImage>
 #include <QObject>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
@@ -49,31 +49,49 @@ private:
     long long generation_ = 0;
 };
 
-class PixelFrameItem : public QQuickPaintedItem {
+class FrameTextureProvider;
+
+class PixelFrameItem : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(velmor::uix::PixelFrame* frame READ frame WRITE set_frame NOTIFY frameChanged)
 
 public:
     explicit PixelFrameItem(QQuickItem* parent = nullptr);
+    ~PixelFrameItem() override;
 
     PixelFrame* frame() const { return frame_; }
     void set_frame(PixelFrame* frame);
-    void paint(QPainter* painter) override;
-    // Frames painted into the texture so far.
+    // Frames handed to the texture so far.
     long long painted() const { return painted_; }
-    // Whether the last frame painted went into an image of its own format (a plain copy of
-    // its rows, no conversion).
+    // Whether the last frame handed over goes into the texture as it is (its rows copied, no
+    // conversion): the texture's format is the frame's.
     bool painted_as_copy() const { return painted_as_copy_; }
+
+    bool isTextureProvider() const override { return true; }
+    QSGTextureProvider* textureProvider() const override;
 
 signals:
     void frameChanged();
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
+    void releaseResources() override;
+
+private slots:
+    // The scene graph goes (on the render thread): the texture with it.
+    void invalidateSceneGraph();
 
 private:
     void follow();
 
     PixelFrame* frame_ = nullptr;
     QMetaObject::Connection connection_;
+    mutable FrameTextureProvider* provider_ = nullptr;  // the render thread's; holds the texture
+    long long shown_generation_ = -1;
+    // As the node was made: the texture takes BGRA bytes (1), RGBA ones (0), or the software
+    // renderer draws (-1).
+    int bgra_ = -1;
     long long painted_ = 0;
     bool painted_as_copy_ = false;
 };
