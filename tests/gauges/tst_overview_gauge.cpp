@@ -17,6 +17,7 @@
 #include <QQmlEngine>
 #include <QSignalSpy>
 
+#include <cmath>
 #include <memory>
 
 using namespace velmor;
@@ -145,6 +146,39 @@ private slots:
         QCOMPARE(e->value_feed()->text(), text);
         QCOMPARE(e->color().rgba(), color.rgba());
         QCOMPARE(e->alert_level(), level);
+    }
+
+    // A new number is written over the old text in place: the units stay right when the digits
+    // stay as many, grow or shrink, after a missing sample and after a binding with other units,
+    // and a copy a reader holds keeps what it read.
+    void value_texts_follow_the_digits() {
+        struct Step {
+            const char* units;  // bind with these first, unless null
+            double value;
+            const char* text;
+        };
+        const double gone = std::nan("");
+        struct Case {
+            OverviewElement::Kind kind;
+            std::vector<Step> steps;
+        };
+        for (const Case& c : {Case{OverviewElement::Kind::Sensor,
+                                   {{"C", 85, "85 C"}, {nullptr, 86, "86 C"}, {nullptr, 100, "100 C"}, {nullptr, 99, "99 C"},
+                                    {nullptr, -5, "-5 C"}, {nullptr, gone, ""}, {nullptr, 12, "12 C"}, {"psi", 12, "12 psi"},
+                                    {nullptr, 13, "13 psi"}, {"%", 7, "7 %"}}},
+                              Case{OverviewElement::Kind::Pressure,
+                                   {{"psi", 27.6, "28"}, {nullptr, 31, "31"}, {nullptr, 100.2, "100"}, {nullptr, 9, "9"}}}}) {
+            OverviewElement e(c.kind, QStringLiteral("e"), nullptr);
+            for (const Step& step : c.steps) {
+                if (step.units) e.bind(true, QString::fromLatin1(step.units));
+                const QString before = e.value_text();
+                const QString held = before;  // shares the element's text
+                e.set_value(step.value);
+                QCOMPARE(e.value_text(), QString::fromLatin1(step.text));
+                QCOMPARE(e.value_feed()->text(), QString::fromLatin1(step.text));
+                QCOMPARE(held, before);
+            }
+        }
     }
 
     // An element emits its per-sample signals only once something connected to them: a look's

@@ -175,6 +175,28 @@ private slots:
         }
     }
 
+    // Two passes before one frame: the frame draws each label with the later pass's text (the
+    // pass keeps a copy of the text for the frame), short or too long for that copy.
+    void two_passes_before_a_frame_draw_the_later_texts() {
+        LayersRig rig({{"OilTemp", {220, 221, 222}}, {"FuelLevel", {40, 41, 123456789012.0}}}, Json::object());
+        QVERIFY(rig.gauge);
+        QVERIFY(rig.w.exposed());
+        rig.show(0);
+        OverviewLabel *oil = nullptr, *fuel = nullptr;
+        for (OverviewLabel* l : layers_find<OverviewLabel>(rig.gauge)) {
+            if (l->element() == rig.panel()->oil_temp()) oil = l;
+            if (l->element() == rig.panel()->fuel_level()) fuel = l;
+        }
+        QVERIFY(oil && fuel);
+        rig.gauge->update_data_index(LAYERS_LAP, 1);
+        rig.show(2);
+        QCOMPARE(oil->shown_text(), QString("222 C"));
+        QCOMPARE(fuel->shown_text(), QString("123456789012 C"));
+        const QImage drawn = rig.w.get()->grabWindow();
+        rig.panel()->parts_changed();  // every label laid out from its element again
+        QCOMPARE(rig.w.get()->grabWindow(), drawn);
+    }
+
     // A label layer works out its place in the scene again only when it or an ancestor moved,
     // turned or scaled: the car scaled or moved by part of a pixel draws its texts as a full
     // layout there does.

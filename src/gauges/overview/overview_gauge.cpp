@@ -106,6 +106,7 @@ uix::GlyphFeed* OverviewElement::value_feed() const {
     if (!value_feed_) {
         value_feed_ = new uix::GlyphFeed(const_cast<OverviewElement*>(this));
         value_feed_->set_text(value_text_);
+        const_cast<OverviewElement*>(this)->feed_made_ = true;
     }
     return value_feed_;
 }
@@ -119,12 +120,15 @@ void OverviewElement::show_number(double v) {
     const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
     const auto count = qsizetype(end - digits);
     // A pressure's units are a line of their own. The text is written into its own buffer, so a
-    // number that changes with every sample makes no string.
+    // number that changes with every sample makes no string; a number of as many digits as the
+    // last finds the units in place (they change only with a binding, which clears the text).
     const bool units = kind_ != Kind::Pressure;
-    value_text_.resize(units ? count + 1 + units_.size() : count);
+    const bool suffix_in_place = !value_text_.isEmpty() && count == shown_digits_;
+    shown_digits_ = quint8(count);
+    if (!suffix_in_place) value_text_.resize(units ? count + 1 + units_.size() : count);
     QChar* out = value_text_.data();
     for (qsizetype i = 0; i < count; ++i) out[i] = QLatin1Char(digits[i]);
-    if (units) {
+    if (units && !suffix_in_place) {
         out[count] = QLatin1Char(' ');
         std::copy(units_.cbegin(), units_.cend(), out + count + 1);
     }
@@ -140,7 +144,7 @@ void OverviewElement::clear_number() {
 
 void OverviewElement::text_changed() {
     ++text_serial_;
-    if (value_feed_) value_feed_->set_text(value_text_);
+    if (feed_made_) value_feed_->set_text(value_text_);
     if (text_receivers_) emit value_textChanged();
 }
 

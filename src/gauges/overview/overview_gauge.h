@@ -38,8 +38,9 @@ namespace velmor::gauges {
 class OverviewPart;
 class OverviewLayer;
 
-// One value a panel shows: a tyre zone, a brake, a tyre pressure or a sensor.
-class OverviewElement : public QObject {
+// One value a panel shows: a tyre zone, a brake, a tyre pressure or a sensor. On a cache line
+// of its own, so that what a sample reads lies in one line (see the members).
+class alignas(64) OverviewElement : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by their overview panel")
@@ -58,7 +59,7 @@ class OverviewElement : public QObject {
     Q_PROPERTY(int alert_level READ alert_level NOTIFY colorChanged)
 
 public:
-    enum class Kind { TireZone, Brake, Pressure, Sensor };
+    enum class Kind : quint8 { TireZone, Brake, Pressure, Sensor };
     static constexpr Rgba DISABLED_COLOR{0.5, 0.5, 0.5, 1.0};
     static constexpr Rgba LEVEL_COLORS[3]{{0.0, 0.9, 0.0, 1.0}, {0.9, 0.9, 0.0, 1.0}, {0.9, 0.0, 0.0, 1.0}};
     // A zone label's colour is its heat in this many steps (each colour is a glyph atlas).
@@ -109,27 +110,37 @@ private:
     void text_changed();
     void set_colors(const QColor& color, const QColor& label, int level);
 
+    // What every sample reads and writes first, together at the object's start (the rest is
+    // read only when a colour changes or the element is bound): a step touches every element,
+    // cold after the idle wait for the frame.
     Kind kind_;
-    QString key_;
     bool enabled_ = false;
-    QString units_;
-    QString value_text_;
-    mutable uix::GlyphFeed* value_feed_ = nullptr;
-    QColor color_;
-    Rgba rgba_{};
-    QColor label_color_;
-    QRgb label_rgb_ = 0;
-    quint32 text_serial_ = 0;
-    int alert_level_ = 0;
-    // Whether something connected to value_textChanged, colorChanged, label_colorChanged.
-    bool text_receivers_ = false, color_receivers_ = false, label_receivers_ = false;
-    double value_ = 0;
-    OverviewThresholds thresholds_;
-    // What the text and colours show: the whole number, the heat fraction and the label's step.
+    // Whether the text shows a number, whether the feed was made, and whether something
+    // connected to value_textChanged, colorChanged, label_colorChanged.
     bool number_shown_ = false;
+    bool feed_made_ = false;
+    bool text_receivers_ = false, color_receivers_ = false, label_receivers_ = false;
+    quint8 shown_digits_ = 0;  // the whole number's digits in the text
+    int alert_level_ = 0;
+    quint32 text_serial_ = 0;
+    QRgb label_rgb_ = 0;
+    double value_ = 0;
+    // What the text and colours show: the whole number, the heat fraction and the label's step.
     long long shown_number_ = 0;
     double shown_fraction_ = std::nan("");
     double shown_step_ = 0;
+    QString value_text_;
+    // Read by the heat blocks at every pass.
+    Rgba rgba_{};
+    // Read less often: the thresholds by a sensor's every sample, the units by a text with more
+    // or fewer digits than the last, the feed (once made) by every text, the rest by a colour
+    // change or a binding.
+    OverviewThresholds thresholds_;
+    QString units_;
+    mutable uix::GlyphFeed* value_feed_ = nullptr;
+    QString key_;
+    QColor color_;
+    QColor label_color_;
 };
 
 // One wheel: its tyre zones, its brake and its tyre pressure.

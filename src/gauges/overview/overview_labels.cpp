@@ -160,7 +160,9 @@ const OverviewLabels::SheetSlot* OverviewLabels::slot_of(const uix::GlyphAtlas* 
     return nullptr;
 }
 
-bool OverviewLabels::sheet_current() const {
+bool OverviewLabels::sheet_current() {
+    const quint64 changes = uix::GlyphAtlas::image_changes();
+    if (!atlas_taken_ && changes == sheet_seen_changes_) return true;
     for (const SheetSlot& slot : sheet_slots_)
         if (slot.generation != slot.atlas->generation()) return false;
     if (atlas_taken_)
@@ -168,6 +170,7 @@ bool OverviewLabels::sheet_current() const {
             const auto* l = static_cast<const OverviewLabel*>(p);
             if (l->atlas_ && l->sheet_y_ < 0) return false;
         }
+    sheet_seen_changes_ = changes;
     return true;
 }
 
@@ -247,7 +250,7 @@ void OverviewLabels::placed() {
         l->box_h_ = l->height();
         l->visible_ = l->isVisible();
         l->laid_ = false;
-        lay_out(*l);
+        lay_out(*l, seen_now(*l));
     }
     make_sheet(true);
     watch_labels();
@@ -276,12 +279,20 @@ void OverviewLabels::itemChange(ItemChange change, const ItemChangeData& data) {
     if (change == ItemParentHasChanged || change == ItemSceneChange) follow_scene();
 }
 
-bool OverviewLabels::lay_out(OverviewLabel& l) {
+OverviewLabels::Seen OverviewLabels::seen_now(const OverviewLabel& l) {
     const OverviewElement* e = l.element_.get();
-    const bool shown = e && l.visible_ && !e->value_text().isEmpty();
-    const quint32 serial = e ? e->text_serial() : 0;
+    return {.shown = e && l.visible_ && !e->value_text().isEmpty(),
+            .serial = e ? e->text_serial() : 0,
+            .rgb = l.element_color_ && e ? e->label_rgb() : l.color_rgb_,
+            .text = e ? QStringView(e->value_text()) : QStringView()};
+}
+
+bool OverviewLabels::lay_out(OverviewLabel& l, const Seen& now) {
+    const OverviewElement* e = l.element_.get();
+    const bool shown = now.shown;
+    const quint32 serial = now.serial;
     const bool element_color = l.element_color_ && e;
-    const QRgb rgb = element_color ? e->label_rgb() : l.color_rgb_;
+    const QRgb rgb = now.rgb;
     // The element's serial and colour say whether anything changed; the text is taken only then.
     if (l.laid_ && shown == l.shown_ && serial == l.laid_serial_ && rgb == l.laid_rgb_) return false;
     if (!l.laid_ || rgb != l.laid_rgb_ || !l.atlas_) {
@@ -304,7 +315,7 @@ bool OverviewLabels::lay_out(OverviewLabel& l) {
     // font's, rounded up, centred in the height; the run aligned in the width.
     double pen = 0;
     if (shown)
-        for (QChar c : e->value_text()) {
+        for (QChar c : now.text) {
             const uix::GlyphAtlas::Glyph& g = atlas->glyph(c);
             if (!g.box.isEmpty() && !g.cell.isEmpty())
                 l.glyphs_.push_back({float(pen), 0, float(g.box.x()), float(g.box.y()), float(g.box.width()),
@@ -346,8 +357,19 @@ void OverviewLabels::values_changed() {
         w.shown = shown;
         w.serial = serial;
         w.rgb = rgb;
-        if (!w.queued) relaid_.push_back(int(i));
-        w.queued = true;
+        if (w.queued < 0) {
+            w.queued = int(relaid_.size());
+            relaid_.push_back({.watch = int(i)});
+        }
+        // The text as now (a label queued before takes the newer text).
+        Relaid& r = relaid_[size_t(w.queued)];
+        const QStringView text = e ? QStringView(e->value_text()) : QStringView();
+        if (text.size() <= Relaid::ROOM) {
+            r.length = quint16(text.size());
+            std::copy_n(text.utf16(), text.size(), r.text);
+        } else {
+            r.length = quint16(Relaid::ROOM + 1);
+        }
         changed = true;
     }
     if (!changed) return;
@@ -364,10 +386,12 @@ QSGNode* OverviewLabels::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     // The labels the passes found changed, laid out (the GUI thread waits while the frame syncs).
     std::vector<OverviewLabel*>& relaid = relaid_labels_;
     relaid.clear();
-    for (const int i : relaid_) {
-        Watch& watch = watch_[size_t(i)];
-        watch.queued = false;
-        if (lay_out(*watch.label)) relaid.push_back(watch.label);
+    for (const Relaid& r : relaid_) {
+        Watch& watch = watch_[size_t(r.watch)];
+        watch.queued = -1;
+        Seen seen{.shown = watch.shown, .serial = watch.serial, .rgb = watch.rgb, .text = QStringView(r.text, r.length)};
+        if (r.length > Relaid::ROOM) seen.text = QStringView(watch.element->value_text());
+        if (lay_out(*watch.label, seen)) relaid.push_back(watch.label);
     }
     relaid_.clear();
     // A new sheet moves every label's cell: all runs are written again.

@@ -151,8 +151,17 @@ protected:
     void itemChange(ItemChange change, const ItemChangeData& data) override;
 
 private:
-    // Lays out the label's text; true when what it draws changed.
-    bool lay_out(OverviewLabel& label);
+    // What a label's element shows: whether the label shows a text, the text's serial, the
+    // label's colour and the text.
+    struct Seen {
+        bool shown = false;
+        quint32 serial = 0;
+        QRgb rgb = 0;
+        QStringView text;
+    };
+    static Seen seen_now(const OverviewLabel& label);
+    // Lays out the label's text as seen; true when what it draws changed.
+    bool lay_out(OverviewLabel& label, const Seen& seen);
     // The sheet: the images of the atlases the labels use, one under the other, made again when
     // a label takes an atlas the sheet lacks or an atlas drew more glyphs. All the layer's glyphs
     // are quads of one node over this one texture, in the labels' order.
@@ -162,8 +171,10 @@ private:
         int y = 0;  // the atlas image's top in the sheet
     };
     const SheetSlot* slot_of(const uix::GlyphAtlas* atlas) const;
-    // True when the sheet holds every label's atlas as it is now.
-    bool sheet_current() const;
+    // True when the sheet holds every label's atlas as it is now. Each atlas is read only when
+    // some atlas changed since the sheet was last found current, or a label took another.
+    bool sheet_current();
+    quint64 sheet_seen_changes_ = 0;
     bool atlas_taken_ = false;  // a label took another atlas since the sheet was made
     // A new sheet of the atlases in use (those no label uses dropped when compact).
     void make_sheet(bool compact);
@@ -180,14 +191,21 @@ private:
         bool element_color = false;
         bool visible = false;
         bool shown = false;
-        bool queued = false;  // in relaid_
+        int queued = -1;  // its place in relaid_, or -1
     };
     void watch_labels();
     std::vector<Watch> watch_;
-    // The labels (their watches) whose text or colour changed since the last frame: the frame
-    // lays them out and writes their runs, so that a label's data is read once a sample, where
-    // its quads are written, not also at the pass.
-    std::vector<int> relaid_;
+    // The labels (their watches) whose text or colour changed since the last frame, with the
+    // text as the pass found it (the element's text is warm at the pass, cold again at the
+    // frame): the frame lays them out and writes their runs, so that a label's data is read once
+    // a sample, where its quads are written, and the element's not again.
+    struct Relaid {
+        static constexpr int ROOM = 13;  // a longer text is read from the element
+        int watch = 0;
+        quint16 length = 0;
+        char16_t text[ROOM];
+    };
+    std::vector<Relaid> relaid_;
     std::vector<OverviewLabel*> relaid_labels_;  // the frame's, laid out (its room kept)
 
     QImage sheet_;

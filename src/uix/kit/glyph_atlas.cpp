@@ -121,6 +121,7 @@ const GlyphAtlas::Glyph& GlyphAtlas::glyph(QChar c) {
     if (it == glyphs_.constEnd()) {
         add(c);
         ++generation_;
+        image_changes_.fetch_add(1, std::memory_order_relaxed);
         it = glyphs_.constFind(c);
     }
     return *it;

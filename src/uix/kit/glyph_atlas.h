@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 class QQuickWindow;
@@ -65,6 +66,9 @@ public:
     const QImage& image() const { return image_; }
     // Counts the image's changes; a window uploads again when it differs from its copy's.
     int generation() const { return generation_; }
+    // Counts the changes of every atlas's image in the process: a holder of several atlases
+    // that saw the same count has seen every atlas as it is (without reading each one).
+    static quint64 image_changes() { return image_changes_.load(std::memory_order_relaxed); }
     // Names this atlas for as long as the process runs (never reused, unlike its address).
     quint64 serial() const { return serial_; }
 
@@ -85,6 +89,7 @@ private:
     std::array<bool, 128> ascii_known_{};
     QImage image_;
     int generation_ = 0;
+    static inline std::atomic<quint64> image_changes_{0};
     quint64 serial_ = 0;  // names the atlas in the windows' texture tables
     // The shelf being filled: its top, its height and the next free x.
     int shelf_y_ = 0, shelf_h_ = 0, shelf_x_ = 0;
