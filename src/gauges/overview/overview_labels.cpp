@@ -316,11 +316,10 @@ bool OverviewLabels::lay_out(OverviewLabel& l, const Seen& now) {
     double pen = 0;
     if (shown)
         for (QChar c : now.text) {
-            const uix::GlyphAtlas::Glyph& g = atlas->glyph(c);
-            if (!g.box.isEmpty() && !g.cell.isEmpty())
-                l.glyphs_.push_back({float(pen), 0, float(g.box.x()), float(g.box.y()), float(g.box.width()),
-                                     float(g.box.height()), qint16(g.cell.x()), qint16(g.cell.y()), qint16(g.cell.width()),
-                                     qint16(g.cell.height())});
+            const uix::GlyphAtlas::Cell g = atlas->cell(c);
+            if (g.box_w > 0 && g.box_h > 0 && g.cell_w > 0 && g.cell_h > 0)
+                l.glyphs_.push_back({float(pen), 0, float(g.box_x), float(g.box_y), float(g.box_w), float(g.box_h), g.cell_x,
+                                     g.cell_y, g.cell_w, g.cell_h});
             pen += g.advance;
         }
     const double w = l.box_w_, h = l.box_h_;

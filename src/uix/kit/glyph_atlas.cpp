@@ -115,6 +115,19 @@ std::shared_ptr<GlyphAtlas> GlyphAtlas::shared(const QFont& font, const QColor& 
     return atlas;
 }
 
+namespace {
+GlyphAtlas::Cell cell_of(const GlyphAtlas::Glyph& g) {
+    return {qint16(g.cell.x()), qint16(g.cell.y()), qint16(g.cell.width()), qint16(g.cell.height()),
+            qint16(g.box.x()),  qint16(g.box.y()),  qint16(g.box.width()),  qint16(g.box.height()),
+            g.advance};
+}
+}  // namespace
+
+GlyphAtlas::Cell GlyphAtlas::cell(QChar c) {
+    if (c.unicode() < ascii_.size() && ascii_known_[c.unicode()]) return ascii_cells_[c.unicode()];
+    return cell_of(glyph(c));
+}
+
 const GlyphAtlas::Glyph& GlyphAtlas::glyph(QChar c) {
     if (c.unicode() < ascii_.size() && ascii_known_[c.unicode()]) return ascii_[c.unicode()];
     auto it = glyphs_.constFind(c);
@@ -147,6 +160,7 @@ void GlyphAtlas::add(QChar c) {
         glyphs_.insert(c, g);
         if (c.unicode() < ascii_.size()) {
             ascii_[c.unicode()] = g;
+            ascii_cells_[c.unicode()] = cell_of(g);
             ascii_known_[c.unicode()] = true;
         }
     };

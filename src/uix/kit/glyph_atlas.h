@@ -58,6 +58,15 @@ public:
 
     // The glyph of c, drawn into the image first when the atlas lacks it.
     const Glyph& glyph(QChar c);
+    // The glyph of c as a layout of many short texts reads it: in whole pixels but the advance,
+    // a third of a cache line (an ASCII character's from a table of them, drawn first when the
+    // atlas lacks it).
+    struct Cell {
+        qint16 cell_x = 0, cell_y = 0, cell_w = 0, cell_h = 0;
+        qint16 box_x = 0, box_y = 0, box_w = 0, box_h = 0;
+        double advance = 0;
+    };
+    Cell cell(QChar c);
     // The glyph of c when the atlas holds it, else null.
     const Glyph* find(QChar c) const;
     // The pen advance of a string laid out glyph after glyph (missing glyphs added).
@@ -84,8 +93,9 @@ private:
     QColor color_;
     double ascent_ = 0, descent_ = 0;
     QHash<QChar, Glyph> glyphs_;
-    // The ASCII glyphs again, by code, for the layout of every new value.
+    // The ASCII glyphs again, by code, for the layout of every new value, and as cells.
     std::array<Glyph, 128> ascii_{};
+    std::array<Cell, 128> ascii_cells_{};
     std::array<bool, 128> ascii_known_{};
     QImage image_;
     int generation_ = 0;
