@@ -96,6 +96,31 @@ private slots:
         QCOMPARE(atlas.image().copy(zero.cell), zero_before);
     }
 
+    void atlas_cells_are_its_glyphs_data() { atlas_holds_value_glyphs_data(); }
+
+    // A glyph as a cell is the glyph (an ASCII one from the atlas's table, another from its
+    // glyphs), for one drawn up front and for one added on first use; a glyph added counts as a
+    // change of the atlases' images, a glyph looked up again does not.
+    void atlas_cells_are_its_glyphs() {
+        QFETCH(QFont, font);
+        GlyphAtlas atlas(font, Qt::white);
+        const auto same = [](const GlyphAtlas::Cell& c, const GlyphAtlas::Glyph& g) {
+            return QRect(c.cell_x, c.cell_y, c.cell_w, c.cell_h) == g.cell &&
+                   QRectF(c.box_x, c.box_y, c.box_w, c.box_h) == g.box && c.advance == g.advance;
+        };
+        for (QChar c : GlyphAtlas::value_characters() + QChar(0x00B0))
+            QVERIFY2(same(atlas.cell(c), atlas.glyph(c)), qPrintable(QString(c)));
+        const quint64 changes = GlyphAtlas::image_changes();
+        QCOMPARE(atlas.cell('7').advance, atlas.glyph('7').advance);
+        QCOMPARE(GlyphAtlas::image_changes(), changes);
+        for (QChar added : {QChar('Q'), QChar(0x00C9)}) {
+            QVERIFY(!atlas.find(added));
+            const GlyphAtlas::Cell cell = atlas.cell(added);
+            QVERIFY(GlyphAtlas::image_changes() > changes);
+            QVERIFY(same(cell, *atlas.find(added)));
+        }
+    }
+
     void atlas_shared_by_font_and_colour() {
         const QFont f = glyph_font("Roboto", 20, false);
         const auto a = GlyphAtlas::shared(f, Qt::white);
