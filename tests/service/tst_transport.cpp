@@ -13,7 +13,10 @@
 #include "support/service/service_test.h"
 #include "support/testkit.h"
 
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTcpServer>
+#include <QThreadPool>
 #include <QThread>
 #include <QTimer>
 #include "support/test_main.h"
@@ -84,6 +87,13 @@ void settle() {
         QCOMPARE((outcome).finals(), 1);                             \
         QVERIFY((outcome).all_on_gui_thread);                        \
     } while (0)
+
+// An account answer of some MiB, which the transport parses on a pool thread.
+QByteArray large_answer_body() {
+    Json laps = Json::array();
+    for (int i = 0; i < 40000; ++i) laps.push_back(Json{{"id", i}, {"name", "Lap " + std::to_string(i)}});
+    return QByteArray::fromStdString(to_compact_json(Json{{"account", Json{{"id", 1}, {"laps", laps}}}}));
+}
 
 const Json kEventForm = {{"event[title]", "Track day [1] at Zürich"},
                          {"event[start_time]", "2024-05-01T09:00:00Z"},
@@ -415,6 +425,61 @@ private slots:
         QCOMPARE(after.successes, 1);
     }
 
+    // The quit also ends the requests that are not on the wire, each with its one final
+    // callback: one refused before sending whose error is still posted, and one whose large
+    // answer is still being parsed on a pool thread (every pool thread kept busy here, so that
+    // the parse waits over the quit); a parsed answer that comes later is dropped.
+    void quit_ends_requests_off_the_wire_once_data() {
+        QTest::addColumn<bool>("parsing");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("refused before sending") << false << "insecure";
+        QTest::newRow("answer being parsed") << true << "network";
+    }
+    void quit_ends_requests_off_the_wire_once() {
+        QFETCH(bool, parsing);
+        QFETCH(QString, kind);
+        const QByteArray body = large_answer_body();
+        velmor::testing::RawHttpServer server(
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()), body);
+        QThreadPool* pool = QThreadPool::globalInstance();
+        QSemaphore pool_released;
+        const int pool_threads = parsing ? pool->maxThreadCount() : 0;
+        for (int i = 0; i < pool_threads; ++i) pool->start([&pool_released] { pool_released.acquire(); });
+        auto release_pool = qScopeGuard([&] {
+            pool_released.release(pool_threads);
+            pool->waitForDone();
+        });
+        LogCapture log;
+        Outcome out;
+        RequestOptions options;
+        options.success_callback = out.success();
+        options.failure_callback = out.failure();
+        if (parsing) {
+            make_request_default(server.url("/api/v1/account").toStdString(), options);
+            QTRY_COMPARE_WITH_TIMEOUT(LogCapture::captured().filter("parsed off the GUI thread").size(), 1,
+                                      velmor::testing::wait_ms(15000));
+            QCOMPARE(requests_in_flight(), std::size_t(1));
+            QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
+        } else {
+            // Asked for in the event pass that quits: the refusal's posted error would come only
+            // after the event loop has ended.
+            QTimer::singleShot(0, QCoreApplication::instance(), [&] {
+                QCoreApplication::quit();
+                make_request_default("http://velmor.example.com/api/v1/account", options);
+            });
+        }
+        QCoreApplication::exec();
+        QCOMPARE(out.failure_types, std::vector<std::string>{"error"});
+        QCOMPARE(out.result["kind"], Json(kind.toStdString()));
+        QCOMPARE(requests_in_flight(), std::size_t(0));
+        release_pool.dismiss();
+        pool_released.release(pool_threads);
+        QVERIFY(pool->waitForDone(velmor::testing::wait_ms(15000)));
+        settle();
+        QCOMPARE(out.finals(), 1);
+        QVERIFY(out.all_on_gui_thread);
+    }
+
     void create_without_usable_redirect_fails_once_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
@@ -630,10 +695,8 @@ private slots:
     // An answer of some MiB is parsed on a pool thread while the GUI thread goes on; its
     // handlers still run on the GUI thread with the whole answer, exactly once.
     void large_answer_is_parsed_off_the_gui_thread() {
-        Json laps = Json::array();
-        for (int i = 0; i < 40000; ++i) laps.push_back(Json{{"id", i}, {"name", "Lap " + std::to_string(i)}});
-        const Json sent = Json{{"account", Json{{"id", 1}, {"laps", laps}}}};
-        const QByteArray body = QByteArray::fromStdString(to_compact_json(sent));
+        const QByteArray body = large_answer_body();
+        const Json sent = parse_json(body.toStdString());
         QVERIFY(body.size() > 1024 * 1024);
         velmor::testing::RawHttpServer server(
             "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()), body);

@@ -29,7 +29,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QQmlEngine>
-#include <QQuickItemGrabResult>
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <algorithm>
@@ -1082,13 +1081,7 @@ void GaugeStyleCustomizationView::take_preview(BaseGauge* preview) {
     selected_gauge = preview;
     // Taken now, while the dialog still shows it.
     saved_look_ = {};
-    if (preview->window() && preview->isVisible() && !preview->size().isEmpty())
-        if (QSharedPointer<QQuickItemGrabResult> grab = preview->grabToImage()) {
-            QPointer<GaugeStyleCustomizationView> self(this);
-            connect(grab.data(), &QQuickItemGrabResult::ready, this, [self, grab] {
-                if (self) self->saved_look_ = grab->image();
-            });
-        }
+    if (preview->isVisible()) grab_.start(preview, {}, [this](const QImage& image) { saved_look_ = image; });
     refresh_presets_button();
 }
 

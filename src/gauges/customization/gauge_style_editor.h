@@ -22,6 +22,7 @@
 #include "gauges/framework/style_descriptor.h"
 #include "gauges/presets/presets_button.h"
 
+#include "uix/kit/item_grab.h"
 #include "uix/popup/responsive_dialog.h"
 #include "uix/system/file_chooser.h"
 
@@ -445,6 +446,7 @@ private:
     // The preview's picture taken at the SAVE that made it the tab's gauge (its dialog closes, so
     // it cannot be grabbed later): a preset saved from it carries this picture.
     QImage saved_look_;
+    uix::ItemGrab grab_{this};
 };
 
 class AnalogGaugeCustomizationView : public velmor::gauges::GaugeStyleCustomizationView {

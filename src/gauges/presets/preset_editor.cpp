@@ -22,7 +22,6 @@
 #include <QKeyEvent>
 #include <QSaveFile>
 #include <QQmlEngine>
-#include <QQuickItemGrabResult>
 #include <QQuickWindow>
 
 namespace velmor::gauges {
@@ -279,15 +278,7 @@ void PresetSaveView::set_captured_image(const QImage& image) {
 }
 
 void PresetSaveView::set_source_widget(QQuickItem* widget) {
-    if (!widget || !widget->window()) return;
-    const QSize size = widget->size().toSize();
-    if (size.isEmpty()) return;
-    QSharedPointer<QQuickItemGrabResult> grab = widget->grabToImage(size);
-    if (!grab) return;
-    QPointer<PresetSaveView> self(this);
-    connect(grab.data(), &QQuickItemGrabResult::ready, this, [self, grab] {
-        if (self) self->set_captured_image(grab->image());
-    });
+    grab_.start(widget, {}, [this](const QImage& image) { set_captured_image(image); });
 }
 
 void PresetSaveView::attach_existing(SharedPresetsView* list) {

@@ -6,6 +6,7 @@
 
 #include "core/json.h"
 #include "gauges/presets/preset_list.h"
+#include "uix/kit/item_grab.h"
 
 #include <QImage>
 #include <QPointer>
@@ -209,6 +210,7 @@ public:
 private:
     Json preset_data_;
     QImage captured_;
+    uix::ItemGrab grab_{this};
     std::optional<VelmorPreset> preset_;
     QPointer<SharedPresetsView> existing_;
     QMetaObject::Connection keys_;

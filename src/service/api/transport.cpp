@@ -148,7 +148,15 @@ struct Exchange {
     RequestDataPtr data;
     bool too_large = false;  // the answer passed MAX_REST_BODY_BYTES and was aborted
     int redirects_followed = 0;
+    Json refusal;  // the error of a request refused before sending, on its way to the handlers
 };
+
+// How a request that the application's quit cut short ends.
+Json quit_error() {
+    return {{"error", "The application quit before the answer came"},
+            {"code", int(QNetworkReply::OperationCanceledError)},
+            {"kind", http_error_name(HttpError::Other)}};
+}
 
 Json error_object(QNetworkReply::NetworkError code, const QString& text, int timeout_ms) {
     Json error = Json::object();
@@ -215,7 +223,7 @@ public:
         return transport;
     }
 
-    std::size_t in_flight() const { return replies_.size(); }
+    std::size_t in_flight() const { return replies_.size() + refused_.size() + parsing_.size(); }
 
     void start(const std::shared_ptr<Exchange>& exchange) {
         const Request& request = *exchange->request;
@@ -223,9 +231,13 @@ public:
         const QUrl url(QString::fromStdString(request.url()));
         if (const auto refusal = refusal_of(request, url)) {
             log_warning("VelmorAPI: {} not sent: {}", request.method(), refusal->text);
-            const Json error = {{"error", refusal->text}, {"code", 0}, {"kind", http_error_name(refusal->kind)}};
-            // Like any other failure, after make_request has returned.
-            post_to_gui(this, [exchange, error] { end_without_answer(*exchange, error); });
+            exchange->refusal = {{"error", refusal->text}, {"code", 0}, {"kind", http_error_name(refusal->kind)}};
+            // Like any other failure, after make_request has returned (or at the quit, if that
+            // comes first).
+            refused_.insert(exchange);
+            post_to_gui(this, [this, exchange] {
+                if (refused_.erase(exchange)) end_without_answer(*exchange, exchange->refusal);
+            });
             return;
         }
         QNetworkRequest net_request(url);
@@ -263,11 +275,24 @@ public:
     }
 
 private:
-    // Aborts every reply in flight, each ending as ("error", kind "network") when with_callbacks,
-    // else silently, and then lets the network layer's thread go. That thread frees a reply's
-    // objects only in its own event loop: ended while the application object is being taken
-    // apart, it would never get to them.
+    // Ends every request that has not had its outcome: a refused one with its refusal, one whose
+    // answer is still being parsed or that is still on the wire as ("error", kind "network"),
+    // each when with_callbacks, else silently. Aborting the replies also lets the network layer's
+    // thread go; that thread frees a reply's objects only in its own event loop: ended while the
+    // application object is being taken apart, it would never get to them.
     void end_all(bool with_callbacks) {
+        const auto refused = std::exchange(refused_, {});
+        const auto parsing = std::exchange(parsing_, {});
+        if (with_callbacks) {
+            for (const auto& exchange : refused) end_without_answer(*exchange, exchange->refusal);
+            for (const auto& exchange : parsing) {
+                Request& request = *exchange->request;
+                log_info("VelmorAPI: {} {} ended while its answer was parsed: the application quits",
+                         request.method(), request.url());
+                request.set_status(0);  // its answer never reaches the handlers
+                report_error(*exchange, quit_error());
+            }
+        }
         if (replies_.empty()) return;
         const std::set<QNetworkReply*> replies = std::exchange(replies_, {});
         quitting_ = true;
@@ -289,6 +314,11 @@ private:
         Request& request = *exchange.request;
         if (request.is_finished()) return;
         request.set_finished();
+        report_error(exchange, error);
+    }
+
+    static void report_error(Exchange& exchange, const Json& error) {
+        Request& request = *exchange.request;
         request.set_result(error);
         if (exchange.handlers.on_error)
             guarded([&] { exchange.handlers.on_error(request, error, *exchange.data); }, "VelmorAPI: error handler");
@@ -302,11 +332,8 @@ private:
         const RequestHandlers& handlers = exchange.handlers;
 
         if (quitting_) {
-            const Json error = {{"error", "The application quit before the answer came"},
-                                {"code", int(QNetworkReply::OperationCanceledError)},
-                                {"kind", http_error_name(HttpError::Other)}};
             log_info("VelmorAPI: {} {} ended: the application quits", request.method(), request.url());
-            end_without_answer(exchange, error);
+            end_without_answer(exchange, quit_error());
             return;
         }
         if (exchange.too_large) {
@@ -356,16 +383,19 @@ private:
             return;
         }
         // A large answer is checked and parsed on a pool thread, so that the GUI thread keeps
-        // drawing; the handlers run on the GUI thread as ever (the request is finished already,
-        // nothing else ends it meanwhile).
+        // drawing; the handlers run on the GUI thread as ever (the request is finished already:
+        // only the quit ends it meanwhile, and then its parsed answer is dropped).
         log_info("VelmorAPI: {} {} answer of {} bytes parsed off the GUI thread", request.method(), request.url(),
                   body.size());
+        parsing_.insert(exchange_ptr);
         QThreadPool::globalInstance()->start([exchange = exchange_ptr, body, media_type = std::move(media_type), status,
                                               headers = std::move(headers)]() mutable {
             Decoded decoded;
             guarded([&] { decoded = decode_answer(body, media_type); }, "VelmorAPI: answer parser");
             post_to_gui(nullptr, [exchange, status, headers = std::move(headers), decoded = std::move(decoded)]() mutable {
-                Transport::instance()->answer(exchange, status, std::move(headers), std::move(decoded));
+                Transport* transport = Transport::current();
+                if (!transport || !transport->parsing_.erase(exchange)) return;  // ended at the quit
+                transport->answer(exchange, status, std::move(headers), std::move(decoded));
             });
         });
     }
@@ -491,6 +521,8 @@ private:
 
     QNetworkAccessManager* nam_;
     std::set<QNetworkReply*> replies_;
+    std::set<std::shared_ptr<Exchange>> refused_;  // refused, the handlers not yet told
+    std::set<std::shared_ptr<Exchange>> parsing_;  // answered, the answer parsed on a pool thread
     bool quitting_ = false;  // end_all is aborting the replies
 };
 

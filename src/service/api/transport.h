@@ -24,10 +24,12 @@
 //                  (result: an error object {"error": text, "code": network error code, "kind":
 //                  one of "timeout", "connection_refused", "host_not_found", "tls", "too_large",
 //                  "network", ...}); a request still in flight when the application quits
-//                  ends so at the quit (code 5, operation cancelled; kind "network"); or the
-//                  request was refused before sending (code 0, kind
+//                  (on the wire, or its answer still being parsed off the GUI thread) ends so
+//                  at the quit (code 5, operation cancelled; kind "network"); or the request
+//                  was refused before sending (code 0, kind
 //                  "insecure": clear text to a host elsewhere; "foreign_origin": credentials to
-//                  an address that is not the registered service's; "invalid_url");
+//                  an address that is not the registered service's; "invalid_url"), delivered
+//                  at the latest at the quit;
 //       "None":    the account answer held no account (the account request only);
 //   - the redirect callback: for a create, one VelmorRedirect; for any other request answered
 //     300-399, (request, response headers, data). A request with no redirect callback is sent
@@ -243,10 +245,11 @@ inline constexpr int TRANSFER_TIMEOUT_MS = 30000;
 void set_transfer_timeout_ms(int ms);
 int transfer_timeout_ms();
 
-// Requests sent and not yet answered (or failed); GUI thread only. The application's quit ends
-// them all (see "error" above) and frees what the network layer held for them; an application
-// object that goes without a quit (a test's end) ends them without callbacks, since whoever
-// asked may be gone already.
+// Requests started and not yet ended: on the wire, refused with the error not yet delivered, or
+// answered with the answer still being parsed off the GUI thread; GUI thread only. The
+// application's quit ends them all (see "error" above) and frees what the network layer held
+// for them; an application object that goes without a quit (a test's end) ends them without
+// callbacks, since whoever asked may be gone already.
 std::size_t requests_in_flight();
 
 // ---------------------------------------------------------------------------------------------
