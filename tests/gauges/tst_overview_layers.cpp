@@ -206,7 +206,13 @@ private slots:
         QVERIFY(rig.w.exposed());
         rig.show(0);
         QQuickItem* car = rig.gauge->childItems().isEmpty() ? rig.gauge : rig.gauge->childItems().front();
-        for (const auto& change : std::vector<std::function<void()>>{[&] { car->setScale(1.37); }, [&] { car->setX(car->x() + 0.5); },
+        // The gauge moved under another item, which then moves: the labels' ancestors change.
+        auto* holder = new QQuickItem(rig.w.get()->contentItem());
+        holder->setPosition({0.5, 0.25});
+        for (const auto& change : std::vector<std::function<void()>>{[&] { rig.gauge->setParentItem(holder); },
+                                                                      [&] { holder->setX(holder->x() + 0.25); },
+                                                                      [&] { car->setX(car->x() + 0.5); },
+                                                                      [&] { car->setScale(1.37); },
                                                                       [&] { car->setRotation(90); }}) {
             change();
             const QImage drawn = rig.w.get()->grabWindow();

@@ -271,6 +271,13 @@ void OverviewLabels::follow_scene() {
         scene_links_.push_back(connect(a, &QQuickItem::yChanged, this, moved));
         scene_links_.push_back(connect(a, &QQuickItem::scaleChanged, this, moved));
         scene_links_.push_back(connect(a, &QQuickItem::rotationChanged, this, moved));
+        // An ancestor that goes under another item changes the chain followed (this item's own
+        // parent: itemChange).
+        if (a != this)
+            scene_links_.push_back(connect(a, &QQuickItem::parentChanged, this, [this] {
+                follow_scene();
+                update();
+            }));
     }
 }
 

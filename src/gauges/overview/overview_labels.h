@@ -220,7 +220,7 @@ private:
     QPointF synced_fraction_{-1, -1};
     bool synced_snap_ = false;
     // The layer's transform to the scene, worked out again only after a placing or a move,
-    // turn or scale of the layer or an ancestor: walking the ancestors reads each one's data,
+    // turn, scale or new parent of the layer or an ancestor: walking the ancestors reads each one's data,
     // cold at every frame.
     void follow_scene();
     QTransform scene_transform_;

@@ -7,7 +7,6 @@
 
 #include <QImage>
 #include <QObject>
-#include <QPointer>
 #include <QSharedPointer>
 #include <QSize>
 #include <cstddef>
