@@ -359,6 +359,53 @@ private slots:
                          std::abs(strongest.blue() - want.blue()) < 12,
                  qPrintable(strongest.name()));
     }
+
+    void texts_of_one_atlas_draw_their_own_strings_data() {
+        QTest::addColumn<bool>("hosted");
+        QTest::newRow("each its own item") << false;
+        QTest::newRow("hosted together") << true;
+    }
+
+    // Texts of one font and colour share an atlas and may be drawn together: each still draws
+    // its own string, where a Text of that string draws it.
+    void texts_of_one_atlas_draw_their_own_strings() {
+        QFETCH(bool, hosted);
+        const QStringList texts = {"Distance", "1", "6519.0", "-0.07", "0.50"};
+        LookWindow w({800, 60 * int(texts.size())});
+        QQmlComponent c(&w.engine);
+        QString rows;
+        for (int i = 0; i < texts.size(); ++i)
+            rows += QString("  Text { y: %1; text: '%2'; font.pixelSize: 30; color: '#ffffff'; renderType: Text.NativeRendering }\n"
+                            "  U.GlyphText { x: 400; y: %1; text: '%2'; font.pixelSize: 30; color: '#ffffff'%3 }\n")
+                        .arg(60 * i)
+                        .arg(texts[i], hosted ? QStringLiteral("; host: host") : QString());
+        const QString body = QString("Item {\n  width: 800; height: %1\n%2"
+                                     "  U.GlyphHost { id: host; width: 800; height: %1 }\n}\n")
+                                 .arg(60 * texts.size())
+                                 .arg(rows);
+        c.setData(("import QtQuick\nimport Velmor.Uix.Impl as U\n" + body).toUtf8(), QUrl("qrc:/tests/Atlas.qml"));
+        auto* root = qobject_cast<QQuickItem*>(c.create());
+        QVERIFY2(root, qPrintable(c.errorString()));
+        root->setParent(w.content());
+        root->setParentItem(w.content());
+        QVERIFY(w.exposed());
+        QTest::qWait(50);
+        const QImage shot = w.get()->grabWindow();
+        if (w.get()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
+            QSKIP("no OpenGL here: the software renderer draws no custom geometry");
+        const QColor background("#151515");
+        for (int i = 0; i < texts.size(); ++i) {
+            const QRect text_ink = glyph_ink_box(shot, QRect(0, 60 * i, 400, 60), background);
+            const QRect glyph_ink = glyph_ink_box(shot, QRect(400, 60 * i, 400, 60), background).translated(-400, 0);
+            QVERIFY(!text_ink.isEmpty());
+            QVERIFY2(std::abs(text_ink.left() - glyph_ink.left()) <= 1 && std::abs(text_ink.right() - glyph_ink.right()) <= 1 &&
+                         std::abs(text_ink.top() - glyph_ink.top()) <= 1 && std::abs(text_ink.bottom() - glyph_ink.bottom()) <= 1,
+                     qPrintable(QString("'%1': Text %2,%3 %4x%5, glyphs %6,%7 %8x%9")
+                                    .arg(texts[i])
+                                    .arg(text_ink.x()).arg(text_ink.y()).arg(text_ink.width()).arg(text_ink.height())
+                                    .arg(glyph_ink.x()).arg(glyph_ink.y()).arg(glyph_ink.width()).arg(glyph_ink.height())));
+        }
+    }
 };
 
 VELMOR_TEST_MAIN(TestGlyphText)

@@ -6,13 +6,12 @@
 #include "gauges/framework/gauge_fonts.h"
 #include "uix/color/qt_color.h"
 #include "uix/kit/sg_kit.h"
+#include "uix/kit/tinted_texture_node.h"
 
 #include <QFontDatabase>
 #include <QQuickWindow>
 #include <QSGGeometryNode>
-#include <QSGSimpleTextureNode>
 #include <QSGTextureMaterial>
-#include <QSGTransformNode>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -104,10 +103,12 @@ public:
     }
 
 protected:
+    // A needle is its picture turned in the shader: a new angle is a uniform, so the renderer
+    // keeps its batches (a turned transform node in a blended batch makes it look over every
+    // blended batch of the window and batch them again).
     struct NeedleNode : QSGNode {
-        std::array<QSGTransformNode*, MAX_LAPS_COUNT> turn{};
-        std::array<QSGSimpleTextureNode*, MAX_LAPS_COUNT> picture{};
-        // The turn each matrix holds: its angle and centre.
+        std::array<uix::TintedTextureNode*, MAX_LAPS_COUNT> needle{};
+        // The turn each needle holds: its angle and centre.
         std::array<double, MAX_LAPS_COUNT> angle{};
         std::array<QPointF, MAX_LAPS_COUNT> centre{};
     };
@@ -126,46 +127,30 @@ protected:
         if (!root) root = new NeedleNode;
         for (size_t i = 0; i < MAX_LAPS_COUNT; ++i) {
             const bool wanted = i < laps && i < g.needle_texture_images_.size() && !g.needle_texture_images_[i].isNull();
+            uix::TintedTextureNode*& n = root->needle[i];
             if (!wanted) {
-                if (root->turn[i]) {
-                    root->removeChildNode(root->turn[i]);
-                    delete root->turn[i];
-                    root->turn[i] = nullptr;
-                    root->picture[i] = nullptr;
+                if (n) {
+                    root->removeChildNode(n);
+                    delete n;
+                    n = nullptr;
                 }
                 continue;
             }
-            bool fresh = false;
-            if (!root->turn[i]) {
-                root->turn[i] = new QSGTransformNode;
-                root->turn[i]->setFlag(QSGNode::OwnedByParent);
-                root->picture[i] = new QSGSimpleTextureNode;
-                root->picture[i]->setOwnsTexture(true);
-                root->turn[i]->appendChildNode(root->picture[i]);
-                root->appendChildNode(root->turn[i]);
-                fresh = true;
+            const bool fresh = !n;
+            if (fresh) {
+                n = new uix::TintedTextureNode(true);
+                n->setFlag(QSGNode::OwnedByParent);
+                root->appendChildNode(n);
             }
-            if (textures || !root->picture[i]->texture()) {
-                root->picture[i]->setTexture(window()->createTextureFromImage(g.needle_texture_images_[i]));
-                root->picture[i]->setFiltering(QSGTexture::Linear);
-            }
-            const QRectF now = root->picture[i]->rect(), want = g.needle_rect_;
-            if (now.x() != want.x() || now.y() != want.y() || now.width() != want.width() || now.height() != want.height())
-                root->picture[i]->setRect(want);
-            // The turn about the dial's centre, written out (a lap whose needle stayed keeps it).
+            if (textures || !n->has_texture()) n->set_image(window(), g.needle_texture_images_[i], false);
+            n->set_rect(g.needle_rect_);
+            // The turn about the dial's centre (a lap whose needle stayed keeps it).
             const double angle = g.laps_[i].angle;
             const QPointF c = g.frame_.centre;
             if (!fresh && angle == root->angle[i] && c.x() == root->centre[i].x() && c.y() == root->centre[i].y()) continue;
             root->angle[i] = angle;
             root->centre[i] = c;
-            const double a = angle * (3.14159265358979323846 / 180.0);
-            const double cs = std::cos(a), sn = std::sin(a), cx = c.x(), cy = c.y();
-            QMatrix4x4 m(float(cs), float(-sn), 0, float(cx - cs * cx + sn * cy),  //
-                         float(sn), float(cs), 0, float(cy - sn * cx - cs * cy),   //
-                         0, 0, 1, 0,                                               //
-                         0, 0, 0, 1);
-            m.optimize();
-            root->turn[i]->setMatrix(m);
+            n->set_turn(angle, c);
         }
         return root;
     }

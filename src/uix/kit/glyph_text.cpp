@@ -2,9 +2,12 @@
 
 #include <QQuickWindow>
 #include <QSGGeometryNode>
+#include <QSGMaterial>
+#include <QSGMaterialShader>
 #include <QSGTextureMaterial>
 
 #include <cmath>
+#include <cstring>
 
 namespace velmor::uix {
 
@@ -96,40 +99,29 @@ const GlyphLayout::Vertex* GlyphLayout::slot_vertices(const QSGGeometry* geometr
     return geometry->vertexDataAsTexturedPoint2D() + 4 * i;
 }
 
-bool GlyphLayout::sync(QSGGeometry* geometry, QSize atlas_size, QPointF scene, double dpr, bool snap, QPointF origin) {
+template <class Put>
+bool GlyphLayout::sync_slots(bool all, QSize atlas_size, QPointF scene, double dpr, bool snap, QPointF origin, Put put) {
     const int n = capacity();
-    bool all = geometry->vertexCount() != 4 * n || atlas_size != synced_atlas_size_ || snap != synced_snap_ ||
-               !glyph_same(origin, synced_origin_);
+    all = all || atlas_size != synced_atlas_size_ || snap != synced_snap_ || !glyph_same(origin, synced_origin_);
     // Only the fraction of a pixel matters to the rounding.
     const QPointF fraction = snap ? QPointF(scene.x() * dpr - std::floor(scene.x() * dpr),
                                             scene.y() * dpr - std::floor(scene.y() * dpr))
                                   : QPointF();
     if (snap && !glyph_same(fraction, synced_scene_)) all = true;
-    if (geometry->vertexCount() != 4 * n) {
-        geometry->allocate(4 * n, 6 * n);
-        quint16* idx = geometry->indexDataAsUShort();
-        for (int i = 0; i < n; ++i) {
-            const quint16 v = quint16(4 * i);
-            const quint16 six[6] = {v, quint16(v + 1), quint16(v + 2), v, quint16(v + 2), quint16(v + 3)};
-            std::copy(six, six + 6, idx + 6 * i);
-        }
-    }
     synced_atlas_size_ = atlas_size;
     synced_scene_ = fraction;
     synced_snap_ = snap;
     synced_origin_ = origin;
     const double aw = std::max(1, atlas_size.width()), ah = std::max(1, atlas_size.height());
     const double fx = fraction.x(), fy = fraction.y();
-    Vertex* v = geometry->vertexDataAsTexturedPoint2D();
     bool wrote = false;
     for (int i = 0; i < n; ++i) {
         if (!all && !dirty_[size_t(i)]) continue;
         dirty_[size_t(i)] = false;
         wrote = true;
-        Vertex* q = v + 4 * i;
         const Quad& s = slots_[size_t(i)];
         if (s.box.isEmpty() || s.cell.isEmpty()) {
-            for (int k = 0; k < 4; ++k) q[k].set(0, 0, 0, 0);
+            put(i, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f);
             continue;
         }
         double px = s.pen.x(), py = s.pen.y();
@@ -139,19 +131,124 @@ bool GlyphLayout::sync(QSGGeometry* geometry, QSize atlas_size, QPointF scene, d
             py = (glyph_round(fy + py * dpr) - fy) / dpr;
         }
         const double left = s.box.x() + (px + origin.x()), top = s.box.y() + (py + origin.y());
-        const float x0 = float(left), y0 = float(top);
-        const float x1 = float(left + s.box.width()), y1 = float(top + s.box.height());
-        const float u0 = float(s.cell.x() / aw), v0 = float(s.cell.y() / ah);
-        const float u1 = float((s.cell.x() + s.cell.width()) / aw), v1 = float((s.cell.y() + s.cell.height()) / ah);
-        q[0] = {x0, y0, u0, v0};
-        q[1] = {x1, y0, u1, v0};
-        q[2] = {x1, y1, u1, v1};
-        q[3] = {x0, y1, u0, v1};
+        put(i, float(left), float(top), float(left + s.box.width()), float(top + s.box.height()),
+            float(s.cell.x() / aw), float(s.cell.y() / ah), float((s.cell.x() + s.cell.width()) / aw),
+            float((s.cell.y() + s.cell.height()) / ah));
     }
     return wrote;
 }
 
+bool GlyphLayout::sync(QSGGeometry* geometry, QSize atlas_size, QPointF scene, double dpr, bool snap, QPointF origin) {
+    const int n = capacity();
+    const bool all = geometry->vertexCount() != 4 * n;
+    if (geometry->vertexCount() != 4 * n) {
+        geometry->allocate(4 * n, 6 * n);
+        quint16* idx = geometry->indexDataAsUShort();
+        for (int i = 0; i < n; ++i) {
+            const quint16 v = quint16(4 * i);
+            const quint16 six[6] = {v, quint16(v + 1), quint16(v + 2), v, quint16(v + 2), quint16(v + 3)};
+            std::copy(six, six + 6, idx + 6 * i);
+        }
+    }
+    Vertex* v = geometry->vertexDataAsTexturedPoint2D();
+    return sync_slots(all, atlas_size, scene, dpr, snap, origin,
+                      [v](int i, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1) {
+                          Vertex* q = v + 4 * i;
+                          q[0] = {x0, y0, u0, v0};
+                          q[1] = {x1, y0, u1, v0};
+                          q[2] = {x1, y1, u1, v1};
+                          q[3] = {x0, y1, u0, v1};
+                      });
+}
+
+bool GlyphLayout::sync(SlotQuads& quads, bool fresh, QSize atlas_size, QPointF scene, double dpr, bool snap, QPointF origin) {
+    Q_ASSERT(capacity() <= UNIFORM_SLOTS);
+    return sync_slots(fresh, atlas_size, scene, dpr, snap, origin,
+                      [&quads](int i, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1) {
+                          float* r = quads.rect[i];
+                          float* t = quads.uv[i];
+                          r[0] = x0, r[1] = y0, r[2] = x1, r[3] = y1;
+                          t[0] = u0, t[1] = v0, t[2] = u1, t[3] = v1;
+                      });
+}
+
 // ---- item ----
+
+// A text's quads as uniforms over fixed vertices (glyph_slots.vert): a new text is a material
+// change, which Qt's renderer takes without batching its blended nodes again, where a rewritten
+// geometry in a blended batch makes it walk every blended batch of the window and batch them
+// again before the frame. Never merged with other nodes (the quads are in the item's frame).
+class GlyphSlotMaterial : public QSGMaterial {
+public:
+    GlyphSlotMaterial() {
+        setFlag(Blending, true);
+        setFlag(RequiresFullMatrix, true);
+    }
+    QSGMaterialType* type() const override {
+        static QSGMaterialType t;
+        return &t;
+    }
+    QSGMaterialShader* createShader(QSGRendererInterface::RenderMode) const override;
+    // The renderer draws a batch of equal materials with the first one's uniforms: only texts
+    // with the same quads are equal.
+    int compare(const QSGMaterial* other) const override {
+        const auto* o = static_cast<const GlyphSlotMaterial*>(other);
+        if (texture != o->texture) return texture < o->texture ? -1 : 1;
+        return std::memcmp(&quads, &o->quads, sizeof(quads));
+    }
+
+    QSGTexture* texture = nullptr;
+    GlyphLayout::SlotQuads quads{};
+};
+
+static constexpr int GLYPH_SLOTS_UNIFORM_RECTS = 80;
+static constexpr int GLYPH_SLOTS_UNIFORM_SIZE = GLYPH_SLOTS_UNIFORM_RECTS + int(sizeof(GlyphLayout::SlotQuads));
+
+class GlyphSlotShader : public QSGMaterialShader {
+public:
+    GlyphSlotShader() {
+        setShaderFileName(VertexStage, QStringLiteral(":/velmor/kit/shaders/glyph_slots.vert.qsb"));
+        setShaderFileName(FragmentStage, QStringLiteral(":/velmor/kit/shaders/glyph_slots.frag.qsb"));
+    }
+    bool updateUniformData(RenderState& state, QSGMaterial* new_material, QSGMaterial*) override {
+        QByteArray* buf = state.uniformData();
+        Q_ASSERT(buf->size() >= GLYPH_SLOTS_UNIFORM_SIZE);
+        const auto* m = static_cast<GlyphSlotMaterial*>(new_material);
+        if (state.isMatrixDirty()) std::memcpy(buf->data(), state.combinedMatrix().constData(), 64);
+        if (state.isOpacityDirty()) {
+            const float opacity = state.opacity();
+            std::memcpy(buf->data() + 64, &opacity, 4);
+        }
+        // The buffer is the shader's, shared by every text it draws: each writes its own quads.
+        std::memcpy(buf->data() + GLYPH_SLOTS_UNIFORM_RECTS, &m->quads, sizeof(m->quads));
+        return true;
+    }
+    void updateSampledImage(RenderState& state, int binding, QSGTexture** texture, QSGMaterial* new_material,
+                            QSGMaterial*) override {
+        if (binding != 1) return;
+        auto* m = static_cast<GlyphSlotMaterial*>(new_material);
+        *texture = m->texture;
+        if (*texture) (*texture)->commitTextureOperations(state.rhi(), state.resourceUpdateBatch());
+    }
+};
+
+QSGMaterialShader* GlyphSlotMaterial::createShader(QSGRendererInterface::RenderMode) const { return new GlyphSlotShader; }
+
+// The slot geometry's vertex: where the text may draw (the renderer's bounds of the node), and
+// which corner of which slot it is.
+struct GlyphSlotVertex {
+    float x, y;
+    float cx, cy, slot;
+};
+
+static const QSGGeometry::AttributeSet& glyph_slot_attributes() {
+    static const QSGGeometry::Attribute attributes[] = {
+        QSGGeometry::Attribute::createWithAttributeType(0, 2, QSGGeometry::FloatType, QSGGeometry::PositionAttribute),
+        QSGGeometry::Attribute::createWithAttributeType(1, 3, QSGGeometry::FloatType, QSGGeometry::UnknownAttribute),
+    };
+    static const QSGGeometry::AttributeSet set = {2, int(sizeof(GlyphSlotVertex)), attributes};
+    return set;
+}
 
 class GlyphTextNode : public QSGGeometryNode {
 public:
@@ -165,12 +262,78 @@ public:
     }
     QSGTextureMaterial material;
     QSGOpaqueTextureMaterial opaque;
+    GlyphSlotMaterial slot_material;
+    // Drawn through slot_material (a text of at most GlyphLayout::UNIFORM_SLOTS glyphs), else
+    // from its vertices.
+    bool slotted = false;
+    // Where the slot geometry's vertices say the text draws (grown when a quad leaves it).
+    QRectF bounds;
     // The atlas drawn, by its serial only: the node is deleted on the render thread, and an
     // atlas (its font) let go there could free font engines the GUI thread still counts on.
     // The item holds the atlas, and with it the texture, while the node draws it.
     quint64 atlas = 0;
     int generation = -1;
     QSGTexture* texture = nullptr;
+
+    // Takes the way of drawing a text of n glyph slots; true when it changed (everything is
+    // written again).
+    bool draw_slots(bool by_slots) {
+        if (by_slots == slotted) return false;
+        slotted = by_slots;
+        if (by_slots) {
+            auto* g = new QSGGeometry(glyph_slot_attributes(), 0, 0, QSGGeometry::UnsignedShortType);
+            g->setDrawingMode(QSGGeometry::DrawTriangles);
+            setGeometry(g);
+            setMaterial(&slot_material);
+            setOpaqueMaterial(nullptr);
+            slot_material.quads = {};
+            bounds = QRectF();
+        } else {
+            setGeometry(GlyphLayout::make_geometry());
+            setMaterial(&material);
+            setOpaqueMaterial(&opaque);
+        }
+        markDirty(QSGNode::DirtyGeometry | QSGNode::DirtyMaterial);
+        return true;
+    }
+
+    // Gives the slot geometry n slots whose vertices span at least the quads written; true when
+    // the vertices were written.
+    bool fit_slots(int n) {
+        QSGGeometry* g = geometry();
+        QRectF extent;
+        for (int i = 0; i < n; ++i) {
+            const float* r = slot_material.quads.rect[i];
+            if (r[2] > r[0] && r[3] > r[1]) extent |= QRectF(QPointF(r[0], r[1]), QPointF(r[2], r[3]));
+        }
+        const bool grow = !extent.isEmpty() && !bounds.contains(extent);
+        if (g->vertexCount() == 4 * n && !grow) return false;
+        if (grow) {
+            // Room for values of other widths, so that a changing value seldom rewrites them.
+            const double m = std::max(4.0, extent.height());
+            bounds = (bounds | extent).adjusted(-m, -m / 4, m, m / 4);
+        }
+        if (g->vertexCount() != 4 * n) {
+            g->allocate(4 * n, 6 * n);
+            quint16* idx = g->indexDataAsUShort();
+            for (int i = 0; i < n; ++i) {
+                const quint16 v = quint16(4 * i);
+                const quint16 six[6] = {v, quint16(v + 1), quint16(v + 2), v, quint16(v + 2), quint16(v + 3)};
+                std::copy(six, six + 6, idx + 6 * i);
+            }
+        }
+        auto* v = static_cast<GlyphSlotVertex*>(g->vertexData());
+        const float x0 = float(bounds.left()), y0 = float(bounds.top()), x1 = float(bounds.right()), y1 = float(bounds.bottom());
+        for (int i = 0; i < n; ++i) {
+            const float s = float(i);
+            v[4 * i + 0] = {x0, y0, 0, 0, s};
+            v[4 * i + 1] = {x1, y0, 1, 0, s};
+            v[4 * i + 2] = {x1, y1, 1, 1, s};
+            v[4 * i + 3] = {x0, y1, 0, 1, s};
+        }
+        markDirty(QSGNode::DirtyGeometry);
+        return true;
+    }
 };
 
 namespace {
@@ -366,17 +529,29 @@ bool GlyphText::sync_node(GlyphTextNode* node, QQuickWindow* w, QPointF scene, d
         texture = atlas_->texture(w);
         node->generation = atlas_->generation();
     }
-    if (texture != node->texture || node->atlas != atlas_->serial()) {
+    const int n = layout_.capacity();
+    const bool fresh = node->draw_slots(n <= GlyphLayout::UNIFORM_SLOTS);
+    if (fresh || texture != node->texture || node->atlas != atlas_->serial()) {
         node->texture = texture;
         node->atlas = atlas_->serial();
         node->material.setTexture(texture);
         node->opaque.setTexture(texture);
+        node->slot_material.texture = texture;
         node->markDirty(QSGNode::DirtyMaterial);
     }
-    if (!layout_.sync(node->geometry(), texture ? texture->textureSize() : QSize(), scene, dpr, snap, origin)) return false;
+    const QSize atlas_size = texture ? texture->textureSize() : QSize();
+    if (node->slotted) {
+        const bool grown = node->geometry()->vertexCount() != 4 * n;
+        if (!layout_.sync(node->slot_material.quads, fresh || grown, atlas_size, scene, dpr, snap, origin)) return false;
+        node->fit_slots(n);
+        node->markDirty(QSGNode::DirtyMaterial);
+        return true;
+    }
+    if (!layout_.sync(node->geometry(), atlas_size, scene, dpr, snap, origin)) return false;
     node->markDirty(QSGNode::DirtyGeometry);
     return true;
 }
+
 
 namespace {
 

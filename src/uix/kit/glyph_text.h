@@ -84,7 +84,25 @@ public:
     // The vertices of slot i as the last sync wrote them (four, clockwise from the top left).
     static const Vertex* slot_vertices(const QSGGeometry* geometry, int i);
 
+    // The glyphs a text drawn through its material's uniforms may have (GlyphTextNode; a longer
+    // one is drawn from its vertices).
+    static constexpr int UNIFORM_SLOTS = 16;
+    // Each slot's quad as the shader takes it: left, top, right, bottom in the item's frame, and
+    // its corners in the atlas.
+    struct SlotQuads {
+        float rect[UNIFORM_SLOTS][4];
+        float uv[UNIFORM_SLOTS][4];
+    };
+    // As the sync into a geometry, into quads (capacity() at most UNIFORM_SLOTS): the changed
+    // slots, or every one when fresh (nothing written there yet) or when the atlas image's size,
+    // the scene offset or the origin changed. False when nothing was written.
+    bool sync(SlotQuads& quads, bool fresh, QSize atlas_size, QPointF scene, double dpr, bool snap, QPointF origin = {});
+
 private:
+    // The slots to write (every one when all) handed to put(slot, x0, y0, x1, y1, u0, v0, u1, v1).
+    template <class Put>
+    bool sync_slots(bool all, QSize atlas_size, QPointF scene, double dpr, bool snap, QPointF origin, Put put);
+
     std::vector<Quad> quads_;
     std::vector<Quad> slots_;     // what each geometry slot should hold
     std::vector<bool> dirty_;

@@ -5,6 +5,7 @@
 #include <QSGMaterialShader>
 #include <QSGTexture>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace velmor::uix {
@@ -13,7 +14,7 @@ namespace {
 
 class TintedTextureMaterial : public QSGMaterial {
 public:
-    TintedTextureMaterial() { setFlag(Blending, true); }
+    explicit TintedTextureMaterial(bool turns) { setFlag(Blending, true); setFlag(RequiresFullMatrix, turns); }
     QSGMaterialType* type() const override {
         static QSGMaterialType t;
         return &t;
@@ -24,11 +25,15 @@ public:
         if (texture.get() != o->texture.get()) return texture.get() < o->texture.get() ? -1 : 1;
         for (int i = 0; i < 4; ++i)
             if (tint[i] != o->tint[i]) return tint[i] < o->tint[i] ? -1 : 1;
+        for (int i = 0; i < 4; ++i)
+            if (turn[i] != o->turn[i]) return turn[i] < o->turn[i] ? -1 : 1;
         return 0;
     }
 
     std::unique_ptr<QSGTexture> texture;
     float tint[4] = {1, 1, 1, 1};
+    // cos, sin, centre x, centre y: no turn by default.
+    float turn[4] = {1, 0, 0, 0};
 };
 
 class TintedTextureShader : public QSGMaterialShader {
@@ -42,9 +47,10 @@ public:
         const auto* m = static_cast<TintedTextureMaterial*>(new_material);
         if (state.isMatrixDirty()) std::memcpy(buf->data(), state.combinedMatrix().constData(), 64);
         std::memcpy(buf->data() + 64, m->tint, 16);
+        std::memcpy(buf->data() + 80, m->turn, 16);
         if (state.isOpacityDirty()) {
             const float opacity = state.opacity();
-            std::memcpy(buf->data() + 80, &opacity, 4);
+            std::memcpy(buf->data() + 96, &opacity, 4);
         }
         return true;
     }
@@ -63,12 +69,12 @@ QSGMaterialShader* TintedTextureMaterial::createShader(QSGRendererInterface::Ren
 
 }  // namespace
 
-TintedTextureNode::TintedTextureNode() {
+TintedTextureNode::TintedTextureNode(bool turns) {
     auto* geometry = new QSGGeometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 4);
     geometry->setDrawingMode(QSGGeometry::DrawTriangleStrip);
     setGeometry(geometry);
     setFlag(OwnsGeometry, true);
-    setMaterial(new TintedTextureMaterial);
+    setMaterial(new TintedTextureMaterial(turns));
     setFlag(OwnsMaterial, true);
     QSGGeometry::updateTexturedRectGeometry(geometry, QRectF(), QRectF(0, 0, 1, 1));
 }
@@ -107,6 +113,16 @@ void TintedTextureNode::set_tint(const Rgba& tint) {
     for (int i = 0; i < 4; ++i) t[i] = float(std::clamp(tint[size_t(i)], 0.0, 1.0));
     if (std::equal(t, t + 4, m->tint)) return;
     std::copy(t, t + 4, m->tint);
+    markDirty(DirtyMaterial);
+}
+
+void TintedTextureNode::set_turn(double degrees, const QPointF& centre) {
+    auto* m = static_cast<TintedTextureMaterial*>(material());
+    Q_ASSERT(m->flags() & QSGMaterial::RequiresFullMatrix);
+    const double a = degrees * (3.14159265358979323846 / 180.0);
+    const float t[4] = {float(std::cos(a)), float(std::sin(a)), float(centre.x()), float(centre.y())};
+    if (std::equal(t, t + 4, m->turn)) return;
+    std::copy(t, t + 4, m->turn);
     markDirty(DirtyMaterial);
 }
 

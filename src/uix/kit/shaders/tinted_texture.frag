@@ -4,6 +4,7 @@ layout(location = 0) out vec4 fragColor;
 layout(std140, binding = 0) uniform buf {
     mat4 qt_Matrix;
     vec4 tint;
+    vec4 turn;
     float qt_Opacity;
 };
 layout(binding = 1) uniform sampler2D picture;
