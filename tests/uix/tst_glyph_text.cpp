@@ -56,6 +56,20 @@ QRect glyph_ink_box(const QImage& image, const QRect& area, QColor background) {
 
 class TestGlyphText : public QObject {
     Q_OBJECT
+
+    // Shows the QML body (Velmor.Uix.Impl as U) in the window and grabs it: a null picture where
+    // the software renderer draws, which draws no custom geometry.
+    static void draw(LookWindow& w, QQmlComponent& c, const QString& body, QImage* shot) {
+        c.setData(("import QtQuick\nimport Velmor.Uix.Impl as U\n" + body).toUtf8(), QUrl("qrc:/tests/Draw.qml"));
+        auto* root = qobject_cast<QQuickItem*>(c.create());
+        QVERIFY2(root, qPrintable(c.errorString()));
+        root->setParent(w.content());  // what the component makes is ours to delete
+        root->setParentItem(w.content());
+        QVERIFY(w.exposed());
+        QTest::qWait(50);
+        *shot = w.get()->grabWindow();
+        if (w.get()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) *shot = QImage();
+    }
 private slots:
     void atlas_holds_value_glyphs_data() {
         QTest::addColumn<QFont>("font");
@@ -322,16 +336,10 @@ private slots:
                                      "}\n")
                                  .arg(text, font, color, text_placing,
                                       glyph_placing + (hosted ? QStringLiteral("; host: host") : QString()));
-        c.setData(("import QtQuick\nimport Velmor.Uix.Impl as U\n" + body).toUtf8(), QUrl("qrc:/tests/Draw.qml"));
-        auto* root = qobject_cast<QQuickItem*>(c.create());
-        QVERIFY2(root, qPrintable(c.errorString()));
-        root->setParent(w.content());  // what the component makes is ours to delete
-        root->setParentItem(w.content());
-        QVERIFY(w.exposed());
-        QTest::qWait(50);
-        const QImage shot = w.get()->grabWindow();
-        if (w.get()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
-            QSKIP("no OpenGL here: the software renderer draws no custom geometry");
+        QImage shot;
+        draw(w, c, body, &shot);
+        if (QTest::currentTestFailed()) return;
+        if (shot.isNull()) QSKIP("no OpenGL here: the software renderer draws no custom geometry");
         if (const QString dir = velmor::testing::shots_dir(); !dir.isEmpty())
             shot.save(QDir(dir).filePath(QString("glyph_text_%1.png").arg(QTest::currentDataTag()).replace(' ', '_')));
         const QColor background("#151515");
@@ -383,16 +391,10 @@ private slots:
                                      "  U.GlyphHost { id: host; width: 800; height: %1 }\n}\n")
                                  .arg(60 * texts.size())
                                  .arg(rows);
-        c.setData(("import QtQuick\nimport Velmor.Uix.Impl as U\n" + body).toUtf8(), QUrl("qrc:/tests/Atlas.qml"));
-        auto* root = qobject_cast<QQuickItem*>(c.create());
-        QVERIFY2(root, qPrintable(c.errorString()));
-        root->setParent(w.content());
-        root->setParentItem(w.content());
-        QVERIFY(w.exposed());
-        QTest::qWait(50);
-        const QImage shot = w.get()->grabWindow();
-        if (w.get()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
-            QSKIP("no OpenGL here: the software renderer draws no custom geometry");
+        QImage shot;
+        draw(w, c, body, &shot);
+        if (QTest::currentTestFailed()) return;
+        if (shot.isNull()) QSKIP("no OpenGL here: the software renderer draws no custom geometry");
         const QColor background("#151515");
         for (int i = 0; i < texts.size(); ++i) {
             const QRect text_ink = glyph_ink_box(shot, QRect(0, 60 * i, 400, 60), background);

@@ -1,4 +1,5 @@
 #include "uix/kit/glyph_text.h"
+#include "uix/kit/shader_state.h"
 
 #include <QQuickWindow>
 #include <QSGGeometryNode>
@@ -24,6 +25,17 @@ inline double glyph_round(double x) {
     const double t = double(static_cast<long long>(x));
     const double f = x - t;
     return f >= 0.5 ? t + 1 : f <= -0.5 ? t - 1 : t;
+}
+
+// Four vertices and two triangles a quad, for n quads (the vertices left to the caller).
+void glyph_allocate_quads(QSGGeometry* geometry, int n) {
+    geometry->allocate(4 * n, 6 * n);
+    quint16* idx = geometry->indexDataAsUShort();
+    for (int i = 0; i < n; ++i) {
+        const quint16 v = quint16(4 * i);
+        const quint16 six[6] = {v, quint16(v + 1), quint16(v + 2), v, quint16(v + 2), quint16(v + 3)};
+        std::copy(six, six + 6, idx + 6 * i);
+    }
 }
 
 }  // namespace
@@ -141,15 +153,7 @@ bool GlyphLayout::sync_slots(bool all, QSize atlas_size, QPointF scene, double d
 bool GlyphLayout::sync(QSGGeometry* geometry, QSize atlas_size, QPointF scene, double dpr, bool snap, QPointF origin) {
     const int n = capacity();
     const bool all = geometry->vertexCount() != 4 * n;
-    if (geometry->vertexCount() != 4 * n) {
-        geometry->allocate(4 * n, 6 * n);
-        quint16* idx = geometry->indexDataAsUShort();
-        for (int i = 0; i < n; ++i) {
-            const quint16 v = quint16(4 * i);
-            const quint16 six[6] = {v, quint16(v + 1), quint16(v + 2), v, quint16(v + 2), quint16(v + 3)};
-            std::copy(six, six + 6, idx + 6 * i);
-        }
-    }
+    if (geometry->vertexCount() != 4 * n) glyph_allocate_quads(geometry, n);
     Vertex* v = geometry->vertexDataAsTexturedPoint2D();
     return sync_slots(all, atlas_size, scene, dpr, snap, origin,
                       [v](int i, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1) {
@@ -214,11 +218,7 @@ public:
         QByteArray* buf = state.uniformData();
         Q_ASSERT(buf->size() >= GLYPH_SLOTS_UNIFORM_SIZE);
         const auto* m = static_cast<GlyphSlotMaterial*>(new_material);
-        if (state.isMatrixDirty()) std::memcpy(buf->data(), state.combinedMatrix().constData(), 64);
-        if (state.isOpacityDirty()) {
-            const float opacity = state.opacity();
-            std::memcpy(buf->data() + 64, &opacity, 4);
-        }
+        write_matrix_and_opacity(state, buf->data(), 64);
         // The buffer is the shader's, shared by every text it draws: each writes its own quads.
         std::memcpy(buf->data() + GLYPH_SLOTS_UNIFORM_RECTS, &m->quads, sizeof(m->quads));
         return true;
@@ -313,15 +313,7 @@ public:
             const double m = std::max(4.0, extent.height());
             bounds = (bounds | extent).adjusted(-m, -m / 4, m, m / 4);
         }
-        if (g->vertexCount() != 4 * n) {
-            g->allocate(4 * n, 6 * n);
-            quint16* idx = g->indexDataAsUShort();
-            for (int i = 0; i < n; ++i) {
-                const quint16 v = quint16(4 * i);
-                const quint16 six[6] = {v, quint16(v + 1), quint16(v + 2), v, quint16(v + 2), quint16(v + 3)};
-                std::copy(six, six + 6, idx + 6 * i);
-            }
-        }
+        if (g->vertexCount() != 4 * n) glyph_allocate_quads(g, n);
         auto* v = static_cast<GlyphSlotVertex*>(g->vertexData());
         const float x0 = float(bounds.left()), y0 = float(bounds.top()), x1 = float(bounds.right()), y1 = float(bounds.bottom());
         for (int i = 0; i < n; ++i) {

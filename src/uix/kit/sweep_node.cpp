@@ -1,4 +1,5 @@
 #include "uix/kit/sweep_node.h"
+#include "uix/kit/shader_state.h"
 
 #include <QSGMaterial>
 #include <QSGMaterialShader>
@@ -36,11 +37,7 @@ public:
     }
     bool updateUniformData(RenderState& state, QSGMaterial* new_material, QSGMaterial*) override {
         QByteArray* buf = state.uniformData();
-        if (state.isMatrixDirty()) std::memcpy(buf->data(), state.combinedMatrix().constData(), 64);
-        if (state.isOpacityDirty()) {
-            const float opacity = state.opacity();
-            std::memcpy(buf->data() + 64, &opacity, 4);
-        }
+        write_matrix_and_opacity(state, buf->data(), 64);
         // The buffer is the shader's, shared by every sweep it draws: each writes its own cut.
         std::memcpy(buf->data() + 80, static_cast<SweepMaterial*>(new_material)->cut, 16);
         return true;

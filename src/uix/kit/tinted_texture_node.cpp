@@ -1,4 +1,5 @@
 #include "uix/kit/tinted_texture_node.h"
+#include "uix/kit/shader_state.h"
 
 #include <QQuickWindow>
 #include <QSGMaterial>
@@ -45,13 +46,9 @@ public:
     bool updateUniformData(RenderState& state, QSGMaterial* new_material, QSGMaterial*) override {
         QByteArray* buf = state.uniformData();
         const auto* m = static_cast<TintedTextureMaterial*>(new_material);
-        if (state.isMatrixDirty()) std::memcpy(buf->data(), state.combinedMatrix().constData(), 64);
+        write_matrix_and_opacity(state, buf->data(), 96);
         std::memcpy(buf->data() + 64, m->tint, 16);
         std::memcpy(buf->data() + 80, m->turn, 16);
-        if (state.isOpacityDirty()) {
-            const float opacity = state.opacity();
-            std::memcpy(buf->data() + 96, &opacity, 4);
-        }
         return true;
     }
     void updateSampledImage(RenderState& state, int binding, QSGTexture** texture, QSGMaterial* new_material,
