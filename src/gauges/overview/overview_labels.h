@@ -99,6 +99,10 @@ private:
     bool visible_ = false;  // as of the last placing (a change places again)
     bool element_color_ = false;
     bool run_dirty_ = true;
+    // The glyphs a layout changed since the run was written (bit k: glyph k; every bit: the
+    // whole run): a new number whose changed digits are as wide as the old ones keeps the other
+    // glyphs and their quads.
+    quint32 changed_glyphs_ = ~0u;
     quint32 laid_serial_ = 0;
     QRgb laid_rgb_ = 0;
     QRgb color_rgb_ = QColor(Qt::black).rgba();
@@ -115,6 +119,11 @@ private:
     QPointF origin_;  // the point the fit scales around, in the label's box
     std::shared_ptr<uix::GlyphAtlas> atlas_;
     std::vector<Glyph> glyphs_;
+    // The text laid out, while it fits here, and which of its characters have a glyph quad.
+    static constexpr int LAID_ROOM = 16;
+    int laid_length_ = -1;  // -1: none, or longer than the room
+    quint32 laid_quads_ = 0;  // bit i: character i has a quad
+    char16_t laid_text_[LAID_ROOM] = {};
 
     QFont font_;
     QString font_key_ = font_.key();
@@ -139,6 +148,8 @@ public:
     int glyph_count() const;
     // The labels whose quads the last frame wrote.
     int last_written_labels() const { return last_written_labels_; }
+    // The glyph quads the last frame wrote (a label's changed digits only, when they changed in place).
+    int last_written_glyphs() const { return last_written_glyphs_; }
     int sheet_atlases() const { return int(sheet_slots_.size()); }
     // Counts the sheets made (each a texture at the next frame).
     int sheets_made() const { return sheet_serial_; }
@@ -162,6 +173,11 @@ private:
     static Seen seen_now(const OverviewLabel& label);
     // Lays out the label's text as seen; true when what it draws changed.
     bool lay_out(OverviewLabel& label, const Seen& seen);
+    // A text of as many characters as the one laid out, whose changed characters have quads as
+    // wide as those they replace (digits of one width, as most fonts draw them): the changed
+    // glyphs are rewritten where they are, the others and every pen stay. False when it is not
+    // such a text (nothing changed then).
+    static bool lay_out_in_place(OverviewLabel& label, QStringView text);
     // The sheet: the images of the atlases the labels use, one under the other, made again when
     // a label takes an atlas the sheet lacks or an atlas drew more glyphs. All the layer's glyphs
     // are quads of one node over this one texture, in the labels' order.
@@ -227,6 +243,7 @@ private:
     bool scene_known_ = false;
     std::vector<QMetaObject::Connection> scene_links_;
     int last_written_labels_ = 0;
+    int last_written_glyphs_ = 0;
 };
 
 }  // namespace velmor::gauges
