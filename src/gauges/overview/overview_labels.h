@@ -90,40 +90,42 @@ private:
     // Keeps an atlas of the font (one the gauge made for the colours the label takes).
     void keep_atlas(const std::shared_ptr<uix::GlyphAtlas>& atlas);
 
-    // What the layer reads at every pass and frame first, together.
+    // What the layer reads at every frame that lays the label out, together after the part's
+    // offset (a frame finds them cold): a few lines instead of one a field group.
     FollowedPointer<OverviewElement> element_;
-    QMetaObject::Connection element_gone_;
     // Laid out by the layer: for what (false until the first layout after a placing), with what.
     bool laid_ = false;
     bool shown_ = false;
     bool visible_ = false;  // as of the last placing (a change places again)
     bool element_color_ = false;
     bool run_dirty_ = true;
-    // The glyphs a layout changed since the run was written (bit k: glyph k; every bit: the
-    // whole run): a new number whose changed digits are as wide as the old ones keeps the other
-    // glyphs and their quads.
-    quint32 changed_glyphs_ = ~0u;
     quint32 laid_serial_ = 0;
     QRgb laid_rgb_ = 0;
-    QRgb color_rgb_ = QColor(Qt::black).rgba();
     int sheet_y_ = -1;  // the atlas's top in the layer's sheet (-1: not in it)
     // Its quads in the layer's node: a run of its own (room for a few more glyphs), rewritten
     // only when it was laid out again since the last frame.
     int run_first_ = 0;
     int run_room_ = 0;
     int run_used_ = 0;  // quads written at the last write (the rest of the run is empty)
-    Qt::Alignment horizontal_ = Qt::AlignHCenter;
-    // The box as of the last placing (a change places again).
-    double box_w_ = 0, box_h_ = 0;
+    // The glyphs a layout changed since the run was written (bit k: glyph k; every bit: the
+    // whole run): a new number whose changed digits are as wide as the old ones keeps the other
+    // glyphs and their quads.
+    quint32 changed_glyphs_ = ~0u;
+    // The text laid out, while it fits in laid_text_, and which of its characters have a quad.
+    static constexpr int LAID_ROOM = 16;
+    int laid_length_ = -1;  // -1: none, or longer than the room
+    quint32 laid_quads_ = 0;  // bit i: character i has a quad
+    QRgb color_rgb_ = QColor(Qt::black).rgba();
     double scale_ = 1;
     QPointF origin_;  // the point the fit scales around, in the label's box
     std::shared_ptr<uix::GlyphAtlas> atlas_;
     std::vector<Glyph> glyphs_;
-    // The text laid out, while it fits here, and which of its characters have a glyph quad.
-    static constexpr int LAID_ROOM = 16;
-    int laid_length_ = -1;  // -1: none, or longer than the room
-    quint32 laid_quads_ = 0;  // bit i: character i has a quad
     char16_t laid_text_[LAID_ROOM] = {};
+    // Read when the label is laid out whole.
+    Qt::Alignment horizontal_ = Qt::AlignHCenter;
+    // The box as of the last placing (a change places again).
+    double box_w_ = 0, box_h_ = 0;
+    QMetaObject::Connection element_gone_;
 
     QFont font_;
     QString font_key_ = font_.key();
