@@ -43,6 +43,9 @@ constexpr int SHEET_GAP = 2;
 // The most quads a node's 16-bit indices reach.
 constexpr int MAX_QUADS = 65536 / 4;
 
+// Whether a glyph draws a quad (a space has none).
+bool has_quad(const uix::GlyphAtlas::Cell& g) { return g.box_w > 0 && g.box_h > 0 && g.cell_w > 0 && g.cell_h > 0; }
+
 }  // namespace
 
 // ---- OverviewLabel ----
@@ -333,7 +336,7 @@ bool OverviewLabels::lay_out(OverviewLabel& l, const Seen& now) {
         for (qsizetype i = 0; i < now.text.size(); ++i) {
             const QChar c = now.text[i];
             const uix::GlyphAtlas::Cell g = atlas->cell(c);
-            if (g.box_w > 0 && g.box_h > 0 && g.cell_w > 0 && g.cell_h > 0) {
+            if (has_quad(g)) {
                 l.glyphs_.push_back({float(pen), 0, float(g.box_x), float(g.box_y), float(g.box_w), float(g.box_h), g.cell_x,
                                      g.cell_y, g.cell_w, g.cell_h});
                 if (kept) l.laid_quads_ |= 1u << i;
@@ -362,7 +365,6 @@ bool OverviewLabels::lay_out(OverviewLabel& l, const Seen& now) {
 bool OverviewLabels::lay_out_in_place(OverviewLabel& l, QStringView text) {
     if (l.laid_length_ < 0 || text.size() != l.laid_length_ || !l.atlas_) return false;
     uix::GlyphAtlas* atlas = l.atlas_.get();
-    const auto has_quad = [](const uix::GlyphAtlas::Cell& g) { return g.box_w > 0 && g.box_h > 0 && g.cell_w > 0 && g.cell_h > 0; };
     struct Change {
         int glyph;
         uix::GlyphAtlas::Cell cell;
