@@ -3,7 +3,8 @@
 // element's text after a pass and nothing while hidden or empty, a text too wide for its box
 // scaled into it, two scaled texts side by side (the engine's values) apart on screen; a zone
 // label follows its heat step within the layer's one sheet once the gauge made the step atlases;
-// a pass rewrites only the changed labels' quads; the heat layer draws a quad a zone and a brake,
+// a pass rewrites only the changed labels' quads (a number's changed digits only, when they are
+// as wide as the old ones); the heat layer draws a quad a zone and a brake,
 // rewrites only the quads whose colour changed and lays the quads out again for another zone count.
 #include "gauges/framework/gauge_config.h"
 #include "gauges/gauges_plugins.h"
@@ -195,6 +196,49 @@ private slots:
         const QImage drawn = rig.w.get()->grabWindow();
         rig.panel()->parts_changed();  // every label laid out from its element again
         QCOMPARE(rig.w.get()->grabWindow(), drawn);
+    }
+
+    // A new number of as many characters as the last whose changed digits are as wide as the old
+    // ones rewrites just those glyphs where they were; any other text is laid out whole. Either
+    // way the picture is the one a full layout draws: texts centred, aligned left (a brake) or
+    // right (a zone of the side column), scaled into their box or not, with units or without.
+    void digits_changed_in_place_draw_as_a_full_layout() {
+        struct Case {
+            const char* name;
+            std::string channel;
+            double from, to;
+        };
+        for (const Case& c : {Case{"one digit", "OilTemp", 220, 221}, Case{"every digit", "OilTemp", 220, 389},
+                              Case{"shorter", "OilTemp", 220, 22}, Case{"scaled", "FuelLevel", 123456789012.0, 123456789099.0},
+                              Case{"zone in the side column", "TireTmpLF1", 50, 51}, Case{"brake", "BrakeTmpLF", 450, 457},
+                              Case{"pressure", "TirePressRF", 27.6, 31.2}}) {
+            LayersRig rig({{c.channel, {c.from, c.to}}}, {{"brake_temp_lf_en", "1"}});
+            QVERIFY2(rig.gauge && rig.w.exposed(), c.name);
+            rig.show(0);
+            const QImage before = rig.w.get()->grabWindow();
+            rig.show(1);
+            const QImage drawn = rig.w.get()->grabWindow();
+            // The software renderer draws no glyph quads: there the pictures only agree.
+            if (rig.w.get()->rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+                QVERIFY2(drawn != before, c.name);
+            rig.panel()->parts_changed();  // every label laid out and written again
+            QVERIFY2(rig.w.get()->grabWindow() == drawn, c.name);
+        }
+        // One digit of a font whose digits are one width: one glyph written.
+        LayersRig rig({{"OilTemp", {220, 221}}}, Json::object());
+        QVERIFY(rig.gauge && rig.w.exposed());
+        rig.show(0);
+        OverviewLabel* oil = nullptr;
+        for (OverviewLabel* l : layers_find<OverviewLabel>(rig.gauge))
+            if (l->element() == rig.panel()->oil_temp()) oil = l;
+        OverviewLabels* car = nullptr;
+        for (OverviewLabels* layer : layers_find<OverviewLabels>(rig.gauge))
+            if (!layer->source()) car = layer;
+        QVERIFY(oil && car);
+        const auto atlas = uix::GlyphAtlas::shared(oil->font(), oil->shown_color());
+        rig.show(1);
+        QCOMPARE(car->last_written_labels(), 1);
+        if (atlas->cell(QChar('0')).advance == atlas->cell(QChar('1')).advance) QCOMPARE(car->last_written_glyphs(), 1);
     }
 
     // A label layer works out its place in the scene again only when it or an ancestor moved,

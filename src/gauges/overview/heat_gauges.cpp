@@ -115,13 +115,10 @@ OverviewHeatBlocks::OverviewHeatBlocks(QQuickItem* parent) : OverviewLayer(paren
 
 bool OverviewHeatBlocks::takes(const OverviewPart* part) const { return qobject_cast<const HeatBlockItem*>(part); }
 
-int OverviewHeatBlocks::quad_count() const {
-    int n = 0;
-    for (const Block& b : blocks_) n += b.count;
-    return n;
-}
+// A quad's colour source each (the blocks' list is read only when they are placed).
+int OverviewHeatBlocks::quad_count() const { return int(sources_.size()); }
 
-void OverviewHeatBlocks::forget(OverviewPart* part) {
+void OverviewHeatBlocks::forget(OverviewPart*) {
     // The blocks are placed again before the next pass.
     blocks_.clear();
     sources_.clear();

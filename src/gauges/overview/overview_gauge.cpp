@@ -36,10 +36,9 @@ Rgba rgba_of(const QColor& c) {
 OverviewElement::OverviewElement(Kind kind, QString key, QObject* parent)
     : QObject(parent), kind_(kind), key_(std::move(key)) {
     // Zones start at 0 (blue); everything else is grey until bound.
-    color_ = kind_ == Kind::TireZone ? heat_color(0.0) : uix::to_qcolor(DISABLED_COLOR);
-    label_color_ = color_;
-    if (kind_ != Kind::TireZone) label_color_ = BLACK;
-    rgba_ = rgba_of(color_);
+    const QColor color = kind_ == Kind::TireZone ? heat_color(0.0) : uix::to_qcolor(DISABLED_COLOR);
+    label_color_ = kind_ == Kind::TireZone ? color : BLACK;
+    rgba_ = rgba_of(color);
     label_rgb_ = label_color_.rgba();
     value_ = std::nan("");
 }
@@ -53,9 +52,10 @@ void OverviewElement::bind(bool enabled, const QString& units, const OverviewThr
     shown_fraction_ = std::nan("");
     shown_step_ = 0;
     clear_number();
-    if (kind_ == Kind::TireZone) set_colors(heat_color(0.0), heat_color(0.0), 0);
-    else if (kind_ == Kind::Sensor && enabled) set_colors(uix::to_qcolor(LEVEL_COLORS[0]), BLACK, 1);
-    else set_colors(uix::to_qcolor(DISABLED_COLOR), BLACK, 0);
+    const QColor zero = heat_color(0.0);
+    if (kind_ == Kind::TireZone) set_colors(zero, &zero, 0);
+    else if (kind_ == Kind::Sensor && enabled) set_colors(uix::to_qcolor(LEVEL_COLORS[0]), &BLACK, 1);
+    else set_colors(uix::to_qcolor(DISABLED_COLOR), &BLACK, 0);
     if (changed) emit enabledChanged();
 }
 
@@ -79,10 +79,16 @@ void OverviewElement::set_value(double v) {
                 shown_fraction_ = f;
                 if (kind_ == Kind::TireZone) {
                     const double step = std::floor(f * LABEL_HEAT_STEPS + 0.5) / LABEL_HEAT_STEPS;
-                    set_colors(heat_color(f), step == shown_step_ ? label_color_ : heat_color(step), 0);
+                    if (step == shown_step_) {
+                        set_colors(heat_color(f), nullptr, 0);
+                    } else {
+                        const QColor label = heat_color(step);
+                        set_colors(heat_color(f), &label, 0);
+                    }
                     shown_step_ = step;
                 } else {
-                    set_colors(heat_color(f), BLACK, 0);
+                    // A brake's label stays black (bind made it so).
+                    set_colors(heat_color(f), nullptr, 0);
                 }
             }
             show_number(value_);
@@ -95,7 +101,7 @@ void OverviewElement::set_value(double v) {
         case Kind::Sensor: {
             value_ = v;
             const int level = sensor_alert_level(v, thresholds_);
-            if (level != alert_level_) set_colors(uix::to_qcolor(LEVEL_COLORS[level - 1]), BLACK, level);
+            if (level != alert_level_) set_colors(uix::to_qcolor(LEVEL_COLORS[level - 1]), &BLACK, level);
             show_number(v);
             break;
         }
@@ -148,18 +154,18 @@ void OverviewElement::text_changed() {
     if (text_receivers_) emit value_textChanged();
 }
 
-void OverviewElement::set_colors(const QColor& color, const QColor& label, int level) {
-    if (color != color_ || level != alert_level_) {
-        color_ = color;
-        rgba_ = rgba_of(color);
+void OverviewElement::set_colors(const QColor& color, const QColor* label, int level) {
+    // The components of two RGB colours are equal exactly when the colours are.
+    if (const Rgba rgba = rgba_of(color); rgba != rgba_ || level != alert_level_) {
+        rgba_ = rgba;
         alert_level_ = level;
-        // The tyre drawing redraws once for all the zones a pass changed.
-        if (kind_ == Kind::TireZone) static_cast<HeatmapCorner*>(parent())->zone_color_changed();
+        // The tyre drawing redraws once for all the zones a pass changed (the corner looks).
+        if (kind_ == Kind::TireZone) zone_color_moved_ = true;
         if (color_receivers_) emit colorChanged();
     }
-    if (label != label_color_) {
-        label_color_ = label;
-        label_rgb_ = label.rgba();
+    if (label && *label != label_color_) {
+        label_color_ = *label;
+        label_rgb_ = label->rgba();
         if (label_receivers_) emit label_colorChanged();
     }
 }
@@ -212,13 +218,19 @@ void HeatmapCorner::configure(int zones, bool brake_enabled, bool pressure_enabl
 }
 
 void HeatmapCorner::flush_zone_colors() {
-    if (!zone_colors_dirty_) return;
-    zone_colors_dirty_ = false;
-    if (zone_colors_receivers_) emit zone_colorsChanged();
+    // Without receivers the zones' marks are left: a first receiver clears them.
+    if (!zone_colors_receivers_) return;
+    bool moved = false;
+    for (OverviewElement* z : zones_) moved |= z->take_zone_color_moved();
+    if (moved) emit zone_colorsChanged();
 }
 
 void HeatmapCorner::connectNotify(const QMetaMethod& signal) {
+    const bool had = zone_colors_receivers_;
     mark_receivers(signal, std::pair{&HeatmapCorner::zone_colorsChanged, &zone_colors_receivers_});
+    // The changes before the first receiver are not its to hear of.
+    if (!had && zone_colors_receivers_)
+        for (OverviewElement* z : zones_) z->take_zone_color_moved();
 }
 
 void HeatmapCorner::set_tire_units(const QString& units) {

@@ -14,6 +14,7 @@
 
 #include "gauges/framework/base_gauge.h"
 #include "gauges/overview/overview_prefs.h"
+#include "uix/color/qt_color.h"
 #include "uix/kit/glyph_text.h"
 
 #include <QColor>
@@ -31,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmor::gauges {
@@ -74,7 +76,9 @@ public:
     // The text for a reader that draws it as glyphs: made when first asked for, then fed with
     // every text (no look of the overview reads it: its labels take the text and its serial).
     uix::GlyphFeed* value_feed() const;
-    QColor color() const { return color_; }
+    // Made from its components (those of an RGB colour, which give it back exactly), so that
+    // a sample compares and writes the colour in the element's first lines only.
+    QColor color() const { return uix::to_qcolor(rgba_); }
     // The colour as the drawings take it (the components of color()).
     const Rgba& color_rgba() const { return rgba_; }
     QColor label_color() const { return label_color_; }
@@ -85,6 +89,8 @@ public:
     // The last value shown (clamped for zones and brakes); NaN before the first.
     double value() const { return value_; }
     const OverviewThresholds& thresholds() const { return thresholds_; }
+    // Whether a zone's colour changed since the last call (which clears it).
+    bool take_zone_color_moved() { return std::exchange(zone_color_moved_, false); }
 
     // Binds the element (units from the channel) or, with enabled false, leaves it unbound.
     void bind(bool enabled, const QString& units, const OverviewThresholds& thresholds = {});
@@ -108,7 +114,8 @@ private:
     void clear_number();
     // value_text_ changed.
     void text_changed();
-    void set_colors(const QColor& color, const QColor& label, int level);
+    // label null: the label's colour stays (it is not read).
+    void set_colors(const QColor& color, const QColor* label, int level);
 
     // What every sample reads and writes first, together at the object's start (the rest is
     // read only when a colour changes or the element is bound): a step touches every element,
@@ -124,13 +131,16 @@ private:
     int alert_level_ = 0;
     quint32 text_serial_ = 0;
     QRgb label_rgb_ = 0;
+    // A zone's colour changed since its corner last looked (the corner is not read per sample:
+    // reaching it through parent() reads the object's private data, a cold line of its own).
+    bool zone_color_moved_ = false;
     double value_ = 0;
     // What the text and colours show: the whole number, the heat fraction and the label's step.
     long long shown_number_ = 0;
     double shown_fraction_ = std::nan("");
     double shown_step_ = 0;
     QString value_text_;
-    // Read by the heat blocks at every pass.
+    // The colour, read by the heat blocks at every pass.
     Rgba rgba_{};
     // Read less often: the thresholds by a sensor's every sample, the units by a text with more
     // or fewer digits than the last, the feed (once made) by every text, the rest by a colour
@@ -139,7 +149,6 @@ private:
     QString units_;
     mutable uix::GlyphFeed* value_feed_ = nullptr;
     QString key_;
-    QColor color_;
     QColor label_color_;
 };
 
@@ -175,8 +184,7 @@ public:
     // The corner's zone count (zone elements are made again only when it changes) and flags.
     void configure(int zones, bool brake_enabled, bool pressure_enabled);
     void set_tire_units(const QString& units);
-    // A zone's colour changed; flush emits zone_colorsChanged once for every change since the last.
-    void zone_color_changed() { zone_colors_dirty_ = true; }
+    // Emits zone_colorsChanged once when some zone's colour changed since the last flush.
     void flush_zone_colors();
 
 signals:
@@ -196,7 +204,6 @@ private:
     QString tire_units_;
     bool brake_enabled_ = false;
     bool tire_pressure_enabled_ = false;
-    bool zone_colors_dirty_ = false;
     bool zone_colors_receivers_ = false;
 };
 

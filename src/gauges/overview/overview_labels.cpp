@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace velmor::gauges {
 
@@ -41,6 +42,9 @@ constexpr int SHEET_GAP = 2;
 
 // The most quads a node's 16-bit indices reach.
 constexpr int MAX_QUADS = 65536 / 4;
+
+// Whether a glyph draws a quad (a space has none).
+bool has_quad(const uix::GlyphAtlas::Cell& g) { return g.box_w > 0 && g.box_h > 0 && g.cell_w > 0 && g.cell_h > 0; }
 
 }  // namespace
 
@@ -311,22 +315,33 @@ bool OverviewLabels::lay_out(OverviewLabel& l, const Seen& now) {
             atlas_taken_ |= !slot;
         }
     }
+    // The same atlas and a text shown before and now: perhaps only some digits changed.
+    const bool in_place = l.laid_ && rgb == l.laid_rgb_ && shown && l.shown_ && lay_out_in_place(l, now.text);
     l.laid_ = true;
     l.laid_serial_ = serial;
     l.laid_rgb_ = rgb;
     l.shown_ = shown;
     l.run_dirty_ = true;
+    if (in_place) return true;
+    l.changed_glyphs_ = ~0u;
     uix::GlyphAtlas* atlas = l.atlas_.get();
     l.glyphs_.clear();
+    const bool kept = shown && now.text.size() <= OverviewLabel::LAID_ROOM;
+    l.laid_length_ = kept ? int(now.text.size()) : -1;
+    l.laid_quads_ = 0;
     // As a one-line text in the label's box: the pen advances glyph after glyph; the line is the
     // font's, rounded up, centred in the height; the run aligned in the width.
     double pen = 0;
     if (shown)
-        for (QChar c : now.text) {
+        for (qsizetype i = 0; i < now.text.size(); ++i) {
+            const QChar c = now.text[i];
             const uix::GlyphAtlas::Cell g = atlas->cell(c);
-            if (g.box_w > 0 && g.box_h > 0 && g.cell_w > 0 && g.cell_h > 0)
+            if (has_quad(g)) {
                 l.glyphs_.push_back({float(pen), 0, float(g.box_x), float(g.box_y), float(g.box_w), float(g.box_h), g.cell_x,
                                      g.cell_y, g.cell_w, g.cell_h});
+                if (kept) l.laid_quads_ |= 1u << i;
+            }
+            if (kept) l.laid_text_[i] = c.unicode();
             pen += g.advance;
         }
     const double w = l.box_w_, h = l.box_h_;
@@ -344,6 +359,37 @@ bool OverviewLabels::lay_out(OverviewLabel& l, const Seen& now) {
     l.scale_ = text_width > w && w > 0 ? w / text_width : 1.0;
     const double ox = l.horizontal_ & Qt::AlignLeft ? 0 : l.horizontal_ & Qt::AlignRight ? w : w / 2;
     l.origin_ = QPointF(ox, h / 2);
+    return true;
+}
+
+bool OverviewLabels::lay_out_in_place(OverviewLabel& l, QStringView text) {
+    if (l.laid_length_ < 0 || text.size() != l.laid_length_ || !l.atlas_) return false;
+    uix::GlyphAtlas* atlas = l.atlas_.get();
+    struct Change {
+        int glyph;
+        uix::GlyphAtlas::Cell cell;
+    };
+    Change changes[OverviewLabel::LAID_ROOM];
+    int count = 0;
+    int glyph = 0;  // the glyph of character i
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool quad = l.laid_quads_ >> i & 1;
+        if (const char16_t was = l.laid_text_[i], now = text[i].unicode(); was != now) {
+            // Every pen stays only when the new glyph advances as far as the old one.
+            const uix::GlyphAtlas::Cell before = atlas->cell(QChar(was)), cell = atlas->cell(QChar(now));
+            if (!quad || !has_quad(cell) || cell.advance != before.advance) return false;
+            changes[count++] = {glyph, cell};
+        }
+        if (quad) ++glyph;
+    }
+    for (int k = 0; k < count; ++k) {
+        const uix::GlyphAtlas::Cell& g = changes[k].cell;
+        OverviewLabel::Glyph& out = l.glyphs_[size_t(changes[k].glyph)];
+        out.box_x = float(g.box_x), out.box_y = float(g.box_y), out.box_w = float(g.box_w), out.box_h = float(g.box_h);
+        out.cell_x = g.cell_x, out.cell_y = g.cell_y, out.cell_w = g.cell_w, out.cell_h = g.cell_h;
+        l.changed_glyphs_ |= 1u << changes[k].glyph;
+    }
+    std::copy(text.utf16(), text.utf16() + text.size(), l.laid_text_);
     return true;
 }
 
@@ -473,6 +519,7 @@ QSGNode* OverviewLabels::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     const double sx = 1.0 / std::max(1, sheet_.width()), sy = 1.0 / std::max(1, sheet_.height());
     QSGGeometry::TexturedPoint2D* v = geometry->vertexDataAsTexturedPoint2D();
     last_written_labels_ = 0;
+    last_written_glyphs_ = 0;
     // After a placing every label's run; else those laid out again.
     std::vector<OverviewLabel*> everyone;
     if (all) everyone = labels();
@@ -480,6 +527,9 @@ QSGNode* OverviewLabels::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         if (!all && !l->run_dirty_) continue;
         l->run_dirty_ = false;
         ++last_written_labels_;
+        // Only the glyphs changed in place, or the whole run.
+        const quint32 changed = all ? ~0u : std::exchange(l->changed_glyphs_, 0u);
+        if (all) l->changed_glyphs_ = 0;
         int written = 0;
         if (l->shown_ && l->sheet_y_ >= 0) {
             const double top = l->sheet_y_;
@@ -490,8 +540,13 @@ QSGNode* OverviewLabels::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                                        : QPointF();
             const double s = l->scale_;
             const QPointF o = l->origin_;
+            const bool whole = changed == ~0u;
             for (const OverviewLabel::Glyph& gl : l->glyphs_) {
                 if (written == l->run_room_) break;
+                if (!whole && (written >= 32 || !(changed >> written & 1))) {
+                    ++written;  // as it was
+                    continue;
+                }
                 QPointF pen(gl.pen_x, gl.pen_y);
                 if (snapped) {
                     pen.setX((std::round(lf.x() + pen.x() * dpr) - lf.x()) / dpr);
@@ -508,6 +563,7 @@ QSGNode* OverviewLabels::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                 q[2].set(float(r.right()), float(r.bottom()), float(u1), float(v1));
                 q[3].set(float(r.left()), float(r.bottom()), float(u0), float(v1));
                 ++written;
+                ++last_written_glyphs_;
             }
         }
         // What the run held beyond these draws nothing.

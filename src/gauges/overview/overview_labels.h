@@ -90,9 +90,9 @@ private:
     // Keeps an atlas of the font (one the gauge made for the colours the label takes).
     void keep_atlas(const std::shared_ptr<uix::GlyphAtlas>& atlas);
 
-    // What the layer reads at every pass and frame first, together.
+    // What the layer reads at every frame that lays the label out, together after the part's
+    // offset (a frame finds them cold): a few lines instead of one a field group.
     FollowedPointer<OverviewElement> element_;
-    QMetaObject::Connection element_gone_;
     // Laid out by the layer: for what (false until the first layout after a placing), with what.
     bool laid_ = false;
     bool shown_ = false;
@@ -101,20 +101,31 @@ private:
     bool run_dirty_ = true;
     quint32 laid_serial_ = 0;
     QRgb laid_rgb_ = 0;
-    QRgb color_rgb_ = QColor(Qt::black).rgba();
     int sheet_y_ = -1;  // the atlas's top in the layer's sheet (-1: not in it)
     // Its quads in the layer's node: a run of its own (room for a few more glyphs), rewritten
     // only when it was laid out again since the last frame.
     int run_first_ = 0;
     int run_room_ = 0;
     int run_used_ = 0;  // quads written at the last write (the rest of the run is empty)
-    Qt::Alignment horizontal_ = Qt::AlignHCenter;
-    // The box as of the last placing (a change places again).
-    double box_w_ = 0, box_h_ = 0;
+    // The glyphs a layout changed since the run was written (bit k: glyph k; every bit: the
+    // whole run): a new number whose changed digits are as wide as the old ones keeps the other
+    // glyphs and their quads.
+    quint32 changed_glyphs_ = ~0u;
+    // The text laid out, while it fits in laid_text_, and which of its characters have a quad.
+    static constexpr int LAID_ROOM = 16;
+    int laid_length_ = -1;  // -1: none, or longer than the room
+    quint32 laid_quads_ = 0;  // bit i: character i has a quad
+    QRgb color_rgb_ = QColor(Qt::black).rgba();
     double scale_ = 1;
     QPointF origin_;  // the point the fit scales around, in the label's box
     std::shared_ptr<uix::GlyphAtlas> atlas_;
     std::vector<Glyph> glyphs_;
+    char16_t laid_text_[LAID_ROOM] = {};
+    // Read when the label is laid out whole.
+    Qt::Alignment horizontal_ = Qt::AlignHCenter;
+    // The box as of the last placing (a change places again).
+    double box_w_ = 0, box_h_ = 0;
+    QMetaObject::Connection element_gone_;
 
     QFont font_;
     QString font_key_ = font_.key();
@@ -139,6 +150,8 @@ public:
     int glyph_count() const;
     // The labels whose quads the last frame wrote.
     int last_written_labels() const { return last_written_labels_; }
+    // The glyph quads the last frame wrote (a label's changed digits only, when they changed in place).
+    int last_written_glyphs() const { return last_written_glyphs_; }
     int sheet_atlases() const { return int(sheet_slots_.size()); }
     // Counts the sheets made (each a texture at the next frame).
     int sheets_made() const { return sheet_serial_; }
@@ -162,6 +175,11 @@ private:
     static Seen seen_now(const OverviewLabel& label);
     // Lays out the label's text as seen; true when what it draws changed.
     bool lay_out(OverviewLabel& label, const Seen& seen);
+    // A text of as many characters as the one laid out, whose changed characters have quads as
+    // wide as those they replace (digits of one width, as most fonts draw them): the changed
+    // glyphs are rewritten where they are, the others and every pen stay. False when it is not
+    // such a text (nothing changed then).
+    static bool lay_out_in_place(OverviewLabel& label, QStringView text);
     // The sheet: the images of the atlases the labels use, one under the other, made again when
     // a label takes an atlas the sheet lacks or an atlas drew more glyphs. All the layer's glyphs
     // are quads of one node over this one texture, in the labels' order.
@@ -227,6 +245,7 @@ private:
     bool scene_known_ = false;
     std::vector<QMetaObject::Connection> scene_links_;
     int last_written_labels_ = 0;
+    int last_written_glyphs_ = 0;
 };
 
 }  // namespace velmor::gauges
