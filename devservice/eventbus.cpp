@@ -230,6 +230,11 @@ void EventBus::start_replay(const Json& eventdevice_id, const Json& device_id, R
     replays_.back().player->start();
 }
 
+void EventBus::hold_replays(bool held) {
+    for (auto& r : replays_)
+        r.player->hold(held);
+}
+
 void EventBus::stop_replay(const Json& eventdevice_id) {
     for (auto it = replays_.begin(); it != replays_.end(); ++it) {
         if (it->eventdevice_id != eventdevice_id)

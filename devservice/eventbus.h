@@ -5,7 +5,8 @@
 // connection that registered the address. "listTelemetryStreamSessions" is answered on the
 // sender's reply address with the streaming event devices. A replay streams a recorded lap of
 // an event device at its real rate: "telemetryStreamStarted", "sensorData.<id>" samples and
-// "event.<id>" lap notices. Tests can drop every connection or stop and restart the bus.
+// "event.<id>" lap notices. Tests can drop every connection, stop and restart the bus or hold
+// the replays.
 //
 // Lives on the thread that made it; the test knobs must be called on that thread.
 
@@ -57,6 +58,9 @@ public:
     // Streams the lap of eventdevice_id (device_id: its device) until stop_replay().
     void start_replay(const Json& eventdevice_id, const Json& device_id, RecordedLap lap);
     void stop_replay(const Json& eventdevice_id);
+    // Holds every replay (LapReplay::hold: no samples, the streams stay open, as a car standing
+    // in the pits) or lets them go on.
+    void hold_replays(bool held);
     // The event devices that stream now, in start order.
     Json streaming() const;
 

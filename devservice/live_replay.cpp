@@ -97,6 +97,7 @@ void LapReplay::start() {
     if (active_ || lap_.samples.empty())
         return;
     active_ = true;
+    held_ = false;
     index_ = 0;
     lap_start_ = clock_->now();
     next();
@@ -104,14 +105,30 @@ void LapReplay::start() {
 
 void LapReplay::stop() {
     active_ = false;
+    held_ = false;
     if (timer_)
         timer_->cancel();
     timer_.reset();
 }
 
+void LapReplay::hold(bool held) {
+    if (!active_ || held == held_)
+        return;
+    held_ = held;
+    if (held_) {
+        held_at_ = clock_->now();
+        if (timer_)
+            timer_->cancel();
+        timer_.reset();
+        return;
+    }
+    lap_start_ += clock_->now() - held_at_;
+    next();
+}
+
 void LapReplay::next() {
     // Sends every sample that is due (a late timer may owe several), then waits for the next.
-    while (active_) {
+    while (active_ && !held_) {
         if (index_ >= lap_.samples.size()) {
             // The lap is over once its time has passed after the last sample.
             const double wait = lap_start_ + lap_.lap_time - clock_->now();

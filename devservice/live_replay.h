@@ -48,6 +48,10 @@ public:
 
     void start();
     void stop();
+    // Holds the replay after the sample sent last (nothing is sent while held), or lets it go on
+    // from there: the samples still to come keep their spacing, none is owed for the time held.
+    void hold(bool held);
+    bool held() const { return held_; }
     bool active() const { return active_; }
     int laps_completed() const { return laps_; }
 
@@ -60,7 +64,9 @@ private:
     size_t index_ = 0;
     int laps_ = 0;
     double lap_start_ = 0;
+    double held_at_ = 0;
     bool active_ = false;
+    bool held_ = false;
 };
 
 }  // namespace velmor::dev

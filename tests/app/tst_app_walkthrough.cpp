@@ -364,12 +364,33 @@ private slots:
                 };
                 // The cursor moved along the lap, and three times as far: the picture shows the
                 // lap's moments, from its start in the video (the lap's samples are evenly spaced).
+                // Each of the car's live samples moves every shown lap's cursor to the live lap's
+                // newest index, so the car's stream is held meanwhile; a move is made again until it
+                // stands, as a sample sent before the hold may still come in after it.
+                const long long near = 200, far = 3 * near;
+                const auto lap_times = std::find_if(video_host->channel_data().begin(), video_host->channel_data().end(), [&](const auto& entry) {
+                    return entry.first == std::pair(gauges::GaugeConfig::time_channel, recorded[0]);
+                });
+                QVERIFY(lap_times != video_host->channel_data().end() && lap_times->second);
+                QVERIFY(lap_times->second->values.size() > size_t(far));  // a move past the lap's end is ignored
+                auto hold_stream = [&service](bool held) {
+                    dev::EventBus* bus = service.service().eventbus();
+                    QMetaObject::invokeMethod(bus, [bus, held] { bus->hold_replays(held); }, Qt::BlockingQueuedConnection);
+                };
+                auto cursor_at = [&](long long index) {
+                    video_host->update_data_index(recorded[0], index);
+                    return true;
+                };
+                hold_stream(true);
                 const double lap_start = e->plan().lap_start() * 60;
-                video_host->update_data_index(recorded[0], 2000);
-                QTRY_VERIFY_WITH_TIMEOUT(e->position() > lap_start + 1 && shown_matches_position(), velmor::testing::wait_ms(20000));
+                // A precise seek lands on the frame at or after the moment.
+                const double near_moment = 60 * lap_times->second->values[size_t(near)];
+                QVERIFY(near_moment > 1);
+                QTRY_VERIFY_WITH_TIMEOUT(cursor_at(near) && std::abs(e->position() - lap_start - near_moment) < 1.5 / dev::LAP_VIDEO_FPS && shown_matches_position(),
+                                         velmor::testing::wait_ms(20000));
                 const double first = e->position() - lap_start;
-                video_host->update_data_index(recorded[0], 6000);
-                QTRY_VERIFY_WITH_TIMEOUT(std::abs(e->position() - lap_start - 3 * first) < 0.35 && shown_matches_position(), velmor::testing::wait_ms(20000));
+                QTRY_VERIFY_WITH_TIMEOUT(cursor_at(far) && std::abs(e->position() - lap_start - 3 * first) < 0.35 && shown_matches_position(), velmor::testing::wait_ms(20000));
+                hold_stream(false);
             }
             shot(app, "07_dashboard_video");
 

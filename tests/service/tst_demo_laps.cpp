@@ -282,6 +282,29 @@ private slots:
         QCOMPARE(last_count, samples.front()["LapCount"].get<long long>() + 2);
     }
 
+    // A held replay sends nothing, and on release goes on with the sample after the last one
+    // sent, at the lap's rate: none is owed for the time held.
+    void live_replay_holds_where_it_is() {
+        const dev::RecordedLap recorded = dev::demo_recorded_lap();
+        FakeClock clock;
+        dev::LapReplay replay(recorded, &clock);
+        std::vector<double> intervals;
+        replay.on_sample = [&](const Json& s) { intervals.push_back(s["Interval"].get<double>()); };
+        replay.start();
+        for (int i = 0; i < 20; ++i) clock.advance(0.1);
+        const size_t before = intervals.size();
+        QVERIFY(before >= 19);
+        replay.hold(true);
+        QVERIFY(replay.held());
+        for (int i = 0; i < 50; ++i) clock.advance(0.1);
+        QCOMPARE(intervals.size(), before);
+        replay.hold(false);
+        for (int i = 0; i < 20; ++i) clock.advance(0.1);
+        QVERIFY(intervals.size() >= before + 19 && intervals.size() <= before + 21);
+        QCOMPARE(intervals[before], recorded.samples[before]["Interval"].get<double>());
+        replay.stop();
+    }
+
     void uploaded_log_becomes_laps_data() {
         QTest::addColumn<bool>("on_graphql");
         QTest::addColumn<bool>("timed");
