@@ -370,23 +370,29 @@ private slots:
 
     void texts_of_one_atlas_draw_their_own_strings_data() {
         QTest::addColumn<bool>("hosted");
-        QTest::newRow("each its own item") << false;
-        QTest::newRow("hosted together") << true;
+        // First drawn as another string (a value that changes), else drawn once (a label).
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("labels, each its own item") << false << false;
+        QTest::newRow("labels, hosted together") << true << false;
+        QTest::newRow("values, each its own item") << false << true;
+        QTest::newRow("values, hosted together") << true << true;
     }
 
     // Texts of one font and colour share an atlas and may be drawn together: each still draws
     // its own string, where a Text of that string draws it.
     void texts_of_one_atlas_draw_their_own_strings() {
         QFETCH(bool, hosted);
+        QFETCH(bool, changed);
         const QStringList texts = {"Distance", "1", "6519.0", "-0.07", "0.50"};
         LookWindow w({800, 60 * int(texts.size())});
         QQmlComponent c(&w.engine);
         QString rows;
         for (int i = 0; i < texts.size(); ++i)
             rows += QString("  Text { y: %1; text: '%2'; font.pixelSize: 30; color: '#ffffff'; renderType: Text.NativeRendering }\n"
-                            "  U.GlyphText { x: 400; y: %1; text: '%2'; font.pixelSize: 30; color: '#ffffff'%3 }\n")
+                            "  U.GlyphText { x: 400; y: %1; text: '%3'; font.pixelSize: 30; color: '#ffffff'%4 }\n")
                         .arg(60 * i)
-                        .arg(texts[i], hosted ? QStringLiteral("; host: host") : QString());
+                        .arg(texts[i], changed ? QStringLiteral("8") : texts[i],
+                             hosted ? QStringLiteral("; host: host") : QString());
         const QString body = QString("Item {\n  width: 800; height: %1\n%2"
                                      "  U.GlyphHost { id: host; width: 800; height: %1 }\n}\n")
                                  .arg(60 * texts.size())
@@ -395,6 +401,13 @@ private slots:
         draw(w, c, body, &shot);
         if (QTest::currentTestFailed()) return;
         if (shot.isNull()) QSKIP("no OpenGL here: the software renderer draws no custom geometry");
+        if (changed) {
+            const QList<GlyphText*> glyphs = w.content()->findChildren<GlyphText*>();
+            QCOMPARE(glyphs.size(), texts.size());
+            for (int i = 0; i < texts.size(); ++i) glyphs[i]->set_text(texts[i]);
+            QTest::qWait(50);
+            shot = w.get()->grabWindow();
+        }
         const QColor background("#151515");
         for (int i = 0; i < texts.size(); ++i) {
             const QRect text_ink = glyph_ink_box(shot, QRect(0, 60 * i, 400, 60), background);

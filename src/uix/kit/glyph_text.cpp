@@ -263,9 +263,11 @@ public:
     QSGTextureMaterial material;
     QSGOpaqueTextureMaterial opaque;
     GlyphSlotMaterial slot_material;
-    // Drawn through slot_material (a text of at most GlyphLayout::UNIFORM_SLOTS glyphs), else
-    // from its vertices.
+    // Drawn through slot_material (a text of at most GlyphLayout::UNIFORM_SLOTS glyphs that has
+    // changed since it was first drawn), else from its vertices (a static label stays there,
+    // merged with others of its atlas).
     bool slotted = false;
+    bool drawn = false;
     // Where the slot geometry's vertices say the text draws (grown when a quad leaves it).
     QRectF bounds;
     // The atlas drawn, by its serial only: the node is deleted on the render thread, and an
@@ -522,7 +524,8 @@ bool GlyphText::sync_node(GlyphTextNode* node, QQuickWindow* w, QPointF scene, d
         node->generation = atlas_->generation();
     }
     const int n = layout_.capacity();
-    const bool fresh = node->draw_slots(n <= GlyphLayout::UNIFORM_SLOTS);
+    const bool fresh = node->draw_slots(n <= GlyphLayout::UNIFORM_SLOTS &&
+                                        (node->slotted || (node->drawn && layout_.has_changed_slots())));
     if (fresh || texture != node->texture || node->atlas != atlas_->serial()) {
         node->texture = texture;
         node->atlas = atlas_->serial();
@@ -540,6 +543,7 @@ bool GlyphText::sync_node(GlyphTextNode* node, QQuickWindow* w, QPointF scene, d
         return true;
     }
     if (!layout_.sync(node->geometry(), atlas_size, scene, dpr, snap, origin)) return false;
+    node->drawn = true;
     node->markDirty(QSGNode::DirtyGeometry);
     return true;
 }

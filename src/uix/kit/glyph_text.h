@@ -25,6 +25,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,7 @@ public:
     int capacity() const { return int(slots_.size()); }
     // The slots to rewrite at the next sync, in order.
     std::vector<int> changed_slots() const;
+    bool has_changed_slots() const { return std::find(dirty_.begin(), dirty_.end(), true) != dirty_.end(); }
     // The string's pen advance and its line height (a Text's implicit size).
     double advance() const { return advance_; }
     double height() const { return height_; }
