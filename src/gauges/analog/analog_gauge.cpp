@@ -6,7 +6,6 @@
 #include "gauges/framework/gauge_fonts.h"
 #include "uix/color/qt_color.h"
 #include "uix/kit/sg_kit.h"
-#include "uix/kit/sweep_node.h"
 #include "uix/kit/tinted_texture_node.h"
 
 #include <QFontDatabase>
@@ -64,7 +63,7 @@ public:
         for (size_t i = 0; i < track.size(); ++i) {
             track[i] = make_colored_node();
             appendChildNode(track[i]);
-            active[i] = new uix::SweepNode;
+            active[i] = make_colored_node();
             appendChildNode(active[i]);
         }
     }
@@ -77,10 +76,10 @@ public:
     QSGGeometryNode* minor;
     QSGGeometryNode* major;
     std::array<QSGGeometryNode*, MAX_LAPS_COUNT> track{};
-    // The sweeps: each the arc to the dial's end, cut at its lap's value in the shader.
-    std::array<uix::SweepNode*, MAX_LAPS_COUNT> active{};
+    std::array<QSGGeometryNode*, MAX_LAPS_COUNT> active{};
     std::array<uix::ArcBuild, MAX_LAPS_COUNT> active_built{};
-    // The colour each sweep was last built in.
+    // What each sweep was last built to: its end and colour (a sample moves one lap's end).
+    std::array<double, MAX_LAPS_COUNT> active_end{};
     std::array<Rgba, MAX_LAPS_COUNT> active_color{};
     // The active arcs' radius and profile, worked out with the style and laps, not per value.
     std::array<double, MAX_LAPS_COUNT> active_radius{};
@@ -652,15 +651,15 @@ QSGNode* AnalogGauge::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                 root->active_built[i].segments = 0;
                 continue;
             }
-            // The arc to the dial's end is built again only when its shape or colour may have
-            // changed; the value only moves where the shader cuts it.
+            // A lap whose end and colour stayed keeps its sweep unless its shape may have changed.
             const Rgba color = sweep_color(i);
-            if (reshaped || root->active[i]->geometry()->vertexCount() == 0 || root->active_color[i] != color) {
-                build_sweep(root->active[i], frame_, root->active_radius[i], style_.angle_start, style_.angle_end,
-                            style_.angle_end, root->active_profile[i], color, root->active_built[i]);
-                root->active_color[i] = color;
-            }
-            root->active[i]->set_cut(frame_.centre, style_.angle_start, std::min(laps_[i].angle, style_.angle_end));
+            if (!reshaped && root->active_built[i].capacity > 0 && root->active_end[i] == laps_[i].angle &&
+                root->active_color[i] == color)
+                continue;
+            build_sweep(root->active[i], frame_, root->active_radius[i], style_.angle_start, laps_[i].angle,
+                        style_.angle_end, root->active_profile[i], color, root->active_built[i]);
+            root->active_end[i] = laps_[i].angle;
+            root->active_color[i] = color;
         }
     }
     sync_dirty_ = 0;
