@@ -20,6 +20,7 @@
 #include "support/test_main.h"
 #include "support/testkit.h"
 
+#include <algorithm>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -193,9 +194,15 @@ private slots:
         QVERIFY(!view->connection_failed());
         QCOMPARE(view->presets()->count(), 12);
         if (form == "rest") {
-            // The page asked for again is the second one, not the first.
+            // The page asked for again is the second one, not the first (the pictures of its
+            // presets may be fetched before or after it is read here).
             const Json got = paths_received();
-            QVERIFY2(got.size() >= 1 && got.back().get<std::string>().find("start=10") != std::string::npos, got.dump().c_str());
+            std::vector<std::string> pages;
+            for (const Json& p : got)
+                if (p.get<std::string>().rfind("GET /api/v1/presets?", 0) == 0) pages.push_back(p.get<std::string>());
+            QVERIFY2(!pages.empty() && std::all_of(pages.begin(), pages.end(),
+                                                   [](const std::string& p) { return p.find("start=10") != std::string::npos; }),
+                     got.dump().c_str());
         }
     }
 
