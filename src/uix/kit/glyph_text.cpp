@@ -153,7 +153,7 @@ bool GlyphLayout::sync_slots(bool all, QSize atlas_size, QPointF scene, double d
 bool GlyphLayout::sync(QSGGeometry* geometry, QSize atlas_size, QPointF scene, double dpr, bool snap, QPointF origin) {
     const int n = capacity();
     const bool all = geometry->vertexCount() != 4 * n;
-    if (geometry->vertexCount() != 4 * n) glyph_allocate_quads(geometry, n);
+    if (all) glyph_allocate_quads(geometry, n);
     Vertex* v = geometry->vertexDataAsTexturedPoint2D();
     return sync_slots(all, atlas_size, scene, dpr, snap, origin,
                       [v](int i, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1) {
@@ -299,9 +299,8 @@ public:
         return true;
     }
 
-    // Gives the slot geometry n slots whose vertices span at least the quads written; true when
-    // the vertices were written.
-    bool fit_slots(int n) {
+    // Gives the slot geometry n slots whose vertices span at least the quads written.
+    void fit_slots(int n) {
         QSGGeometry* g = geometry();
         QRectF extent;
         for (int i = 0; i < n; ++i) {
@@ -309,7 +308,7 @@ public:
             if (r[2] > r[0] && r[3] > r[1]) extent |= QRectF(QPointF(r[0], r[1]), QPointF(r[2], r[3]));
         }
         const bool grow = !extent.isEmpty() && !bounds.contains(extent);
-        if (g->vertexCount() == 4 * n && !grow) return false;
+        if (g->vertexCount() == 4 * n && !grow) return;
         if (grow) {
             // Room for values of other widths, so that a changing value seldom rewrites them.
             const double m = std::max(4.0, extent.height());
@@ -326,7 +325,6 @@ public:
             v[4 * i + 3] = {x0, y1, 0, 1, s};
         }
         markDirty(QSGNode::DirtyGeometry);
-        return true;
     }
 };
 
