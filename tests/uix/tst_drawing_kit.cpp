@@ -1,16 +1,19 @@
 // The drawing kit's pictures, dial points and sweeps: base64 pictures read within a size limit,
 // scaled down but never up, tinted by a colour; angles clockwise from 12 o'clock on a y-down
-// item; a sweep whose end moves draws what a fresh arc to that end draws, in the same node.
+// item; a sweep whose end moves draws what a fresh arc to that end draws (as the GL renderer
+// draws them: the sweep is cut in its shader).
 #include "uix/kit/sg_kit.h"
+#include "uix/kit/sweep_node.h"
 
 #include "support/log_capture.h"
+#include "support/look_window.h"
 #include "support/test_main.h"
 #include <QBuffer>
 #include <QImage>
+#include <QQuickItem>
 #include <QSGGeometryNode>
 #include <algorithm>
 #include <memory>
-#include <tuple>
 
 using namespace velmor;
 using namespace velmor::uix;
@@ -28,27 +31,51 @@ std::string kit_png_base64(QSize size, QColor color) {
     return bytes.toBase64().toStdString();
 }
 
-// The triangles a coloured node draws, each as its three vertices (position and colour), in
-// drawing order; triangles of no area are left out.
-using KitVertex = std::tuple<float, float, int, int, int, int>;
-std::vector<std::array<KitVertex, 3>> kit_triangles(const QSGGeometryNode& node) {
-    const QSGGeometry* g = node.geometry();
-    const auto* v = g->vertexDataAsColoredPoint2D();
-    const quint32* idx = g->indexDataAsUInt();
-    std::vector<std::array<KitVertex, 3>> out;
-    for (int i = 0; i + 2 < g->indexCount(); i += 3) {
-        std::array<KitVertex, 3> t;
-        for (int k = 0; k < 3; ++k) {
-            const auto& p = v[idx[i + k]];
-            t[size_t(k)] = {p.x, p.y, p.r, p.g, p.b, p.a};
+// Draws a sweep node cut at its end or, with arc set, a coloured node built as the arc to it.
+class KitSweepItem : public QQuickItem {
+public:
+    KitSweepItem() { setFlag(ItemHasContents); }
+    bool arc = false, glow = false;
+    double end = 0;
+    static constexpr double A0 = -135, LIMIT = 135;
+
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override {
+        const DialFrame dial{{200, 200}, 400};
+        const LineProfile profile = glow ? glow_line_profile(6, 30) : soft_line_profile(6, 2.5);
+        const Rgba colour{0.9, 0.3, 0.1, 0.8};
+        if (arc) {
+            auto* node = old ? static_cast<QSGGeometryNode*>(old) : make_colored_node();
+            build_arc(node, dial, 150, A0, std::min(end, LIMIT), profile, colour);
+            return node;
         }
-        const auto& [ax, ay, ar, ag, ab, aa] = t[0];
-        const auto& [bx, by, br, bg, bb, ba] = t[1];
-        const auto& [cx, cy, cr, cg, cb, ca] = t[2];
-        const double area = double(bx - ax) * double(cy - ay) - double(cx - ax) * double(by - ay);
-        if (area != 0) out.push_back(t);
+        auto* node = old ? static_cast<SweepNode*>(old) : new SweepNode;
+        node->build(dial, 150, A0, LIMIT, profile, colour);
+        node->set_end(end);
+        return node;
     }
-    return out;
+};
+
+// How many pixels of a and b differ by more than a level or two in any channel.
+int kit_pixels_apart(const QImage& a, const QImage& b) {
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    int apart = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            if (std::abs(qRed(p) - qRed(q)) > 2 || std::abs(qGreen(p) - qGreen(q)) > 2 || std::abs(qBlue(p) - qBlue(q)) > 2)
+                ++apart;
+        }
+    return apart;
+}
+
+// The pixels that differ from the window's background.
+int kit_pixels_drawn(const QImage& image) {
+    const QImage x = image.convertToFormat(QImage::Format_RGB32);
+    const QRgb background = x.pixel(x.width() - 1, x.height() - 1);
+    int drawn = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) drawn += x.pixel(col, row) != background;
+    return drawn;
 }
 
 }  // namespace
@@ -102,8 +129,8 @@ private slots:
         QCOMPARE(qBlue(p), 0);
     }
 
-    // The sweep keeps its node's vertices between ends (nothing reallocated) and after any run
-    // of ends draws exactly the triangles a fresh arc to the last end draws.
+    // After any run of ends the sweep draws what a fresh arc to its end draws: nothing past the
+    // end, nothing left of an earlier end, nothing at or below the start, held at the limit.
     void sweep_draws_what_an_arc_to_its_end_draws_data() {
         QTest::addColumn<std::vector<double>>("ends");
         QTest::addColumn<bool>("glow");
@@ -113,27 +140,41 @@ private slots:
         QTest::newRow("back across segments") << std::vector<double>{130, 55, 10} << false;
         QTest::newRow("back and forward again") << std::vector<double>{90, 12, 100, 3} << true;
         QTest::newRow("down to the start and out again") << std::vector<double>{60, -120, -135, 75} << false;
+        QTest::newRow("below the start") << std::vector<double>{60, -170} << true;
         QTest::newRow("past the limit is held at it") << std::vector<double>{20, 500} << true;
         QTest::newRow("on a segment's edge") << std::vector<double>{-117, -114, -111} << false;
     }
     void sweep_draws_what_an_arc_to_its_end_draws() {
         QFETCH(std::vector<double>, ends);
         QFETCH(bool, glow);
-        const DialFrame dial{{200, 200}, 400};
-        const double a0 = -135, limit = 135;
-        const LineProfile profile = glow ? glow_line_profile(6, 30) : soft_line_profile(6, 2.5);
-        const Rgba colour{0.9, 0.3, 0.1, 0.8};
-        std::unique_ptr<QSGGeometryNode> sweep(make_colored_node());
-        ArcBuild built;
-        int vertices = -1;
+        testing::LookWindow w({400, 400});
+        QVERIFY(w.exposed());
+        if (w.get()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
+            QSKIP("no OpenGL here: the software renderer draws no custom geometry");
+        auto* sweep = new KitSweepItem;
+        sweep->glow = glow;
+        sweep->setSize({400, 400});
+        sweep->setParentItem(w.content());
+        auto arc = std::make_unique<KitSweepItem>();
+        arc->arc = true;
+        arc->glow = glow;
+        arc->setSize({400, 400});
+        const auto shot = [&](KitSweepItem* shown, double end) {
+            shown->end = end;
+            shown->update();
+            sweep->setVisible(shown == sweep);
+            arc->setParentItem(shown == arc.get() ? w.content() : nullptr);
+            QTest::qWait(30);
+            return w.get()->grabWindow();
+        };
         for (double end : ends) {
-            build_sweep(sweep.get(), dial, 150, a0, end, limit, profile, colour, built);
-            if (vertices < 0) vertices = sweep->geometry()->vertexCount();
-            QCOMPARE(sweep->geometry()->vertexCount(), vertices);
+            const QImage swept = shot(sweep, end), drawn = shot(arc.get(), end);
+            const int apart = kit_pixels_apart(swept, drawn);
+            QVERIFY2(apart <= 8, qPrintable(QString("end %1: %2 pixels apart, %3 drawn by the arc")
+                                                 .arg(end).arg(apart).arg(kit_pixels_drawn(drawn))));
+            if (end <= KitSweepItem::A0) QCOMPARE(kit_pixels_drawn(swept), 0);
+            else QVERIFY(kit_pixels_drawn(swept) > 100);
         }
-        std::unique_ptr<QSGGeometryNode> arc(make_colored_node());
-        build_arc(arc.get(), dial, 150, a0, std::min(ends.back(), limit), profile, colour);
-        QCOMPARE(kit_triangles(*sweep), kit_triangles(*arc));
     }
 
     void line_profiles() {

@@ -6,6 +6,7 @@
 #include "gauges/framework/gauge_fonts.h"
 #include "uix/color/qt_color.h"
 #include "uix/kit/sg_kit.h"
+#include "uix/kit/sweep_node.h"
 #include "uix/kit/tinted_texture_node.h"
 
 #include <QFontDatabase>
@@ -20,7 +21,6 @@
 namespace velmor::gauges {
 
 using uix::build_arc;
-using uix::build_sweep;
 using uix::build_radial_bars;
 using uix::build_sector;
 using uix::build_textured_sector;
@@ -63,7 +63,7 @@ public:
         for (size_t i = 0; i < track.size(); ++i) {
             track[i] = make_colored_node();
             appendChildNode(track[i]);
-            active[i] = make_colored_node();
+            active[i] = new uix::SweepNode;
             appendChildNode(active[i]);
         }
     }
@@ -76,11 +76,8 @@ public:
     QSGGeometryNode* minor;
     QSGGeometryNode* major;
     std::array<QSGGeometryNode*, MAX_LAPS_COUNT> track{};
-    std::array<QSGGeometryNode*, MAX_LAPS_COUNT> active{};
-    std::array<uix::ArcBuild, MAX_LAPS_COUNT> active_built{};
-    // What each sweep was last built to: its end and colour (a sample moves one lap's end).
-    std::array<double, MAX_LAPS_COUNT> active_end{};
-    std::array<Rgba, MAX_LAPS_COUNT> active_color{};
+    // The sweeps: each the arc to the dial's end, drawn to its lap's value by the shader.
+    std::array<uix::SweepNode*, MAX_LAPS_COUNT> active{};
     // The active arcs' radius and profile, worked out with the style and laps, not per value.
     std::array<double, MAX_LAPS_COUNT> active_radius{};
     std::array<LineProfile, MAX_LAPS_COUNT> active_profile{};
@@ -647,19 +644,15 @@ QSGNode* AnalogGauge::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         const bool reshaped = dirty & (DirtyStyle | DirtyTextures | DirtyLaps);
         for (size_t i = 0; i < MAX_LAPS_COUNT; ++i) {
             if (!style_.show_sweep_line_drawing || i >= laps) {
-                clear_geometry(root->active[i]);
-                root->active_built[i].segments = 0;
+                root->active[i]->clear();
                 continue;
             }
-            // A lap whose end and colour stayed keeps its sweep unless its shape may have changed.
+            // The arc is built again only for a new shape or colour; a new value is the shader's end.
             const Rgba color = sweep_color(i);
-            if (!reshaped && root->active_built[i].capacity > 0 && root->active_end[i] == laps_[i].angle &&
-                root->active_color[i] == color)
-                continue;
-            build_sweep(root->active[i], frame_, root->active_radius[i], style_.angle_start, laps_[i].angle,
-                        style_.angle_end, root->active_profile[i], color, root->active_built[i]);
-            root->active_end[i] = laps_[i].angle;
-            root->active_color[i] = color;
+            if (reshaped || root->active[i]->empty() || root->active[i]->color() != color)
+                root->active[i]->build(frame_, root->active_radius[i], style_.angle_start, style_.angle_end,
+                                       root->active_profile[i], color);
+            root->active[i]->set_end(laps_[i].angle);
         }
     }
     sync_dirty_ = 0;

@@ -18,7 +18,7 @@ namespace {
 
 constexpr double SG_DEG = 3.14159265358979323846 / 180.0;
 // Largest angle one arc segment spans.
-constexpr double SG_MAX_SEGMENT_DEG = 3.0;
+constexpr double SG_MAX_SEGMENT_DEG = ARC_SEGMENT_DEG;
 
 uchar sg_byte(double v) { return uchar(std::lround(std::clamp(v, 0.0, 1.0) * 255)); }
 
@@ -158,88 +158,6 @@ void build_arc(QSGGeometryNode* node, const DialFrame& dial, double r, double a0
             *idx++ = a; *idx++ = b; *idx++ = c;
             *idx++ = b; *idx++ = d; *idx++ = c;
         }
-}
-
-void build_sweep(QSGGeometryNode* node, const DialFrame& dial, double r, double a0, double a1, double a_limit,
-                 const LineProfile& profile, const Rgba& color, ArcBuild& last) {
-    const int rings = int(profile.size());
-    if (a_limit <= a0 || rings < 2) {
-        clear_geometry(node);
-        last.segments = 0;
-        last.capacity = 0;
-        return;
-    }
-    a1 = std::min(a1, a_limit);
-    const int capacity = sg_segments(a0, a_limit);
-    // Segments drawn: columns 0..n-1 on the grid from a0, column n at a1.
-    const int n = a1 > a0 ? sg_segments(a0, a1) : 0;
-    const int quads = rings - 1;
-    QSGGeometry* g = node->geometry();
-    const bool same = last.capacity == capacity && last.centre.x() == dial.centre.x() &&
-                      last.centre.y() == dial.centre.y() && last.r == r && last.a0 == a0 && last.color == color &&
-                      g->vertexCount() == (capacity + 1) * rings && g->indexCount() == capacity * quads * 6 &&
-                      last.ring_colours.size() == size_t(rings) && last.grid.size() == size_t(capacity) &&
-                      last.profile == profile;
-    if (same && n == last.segments && (n == 0 || last.a1 == a1)) return;
-    if (!same) {
-        g->allocate((capacity + 1) * rings, capacity * quads * 6);
-        // Every segment starts as empty triangles.
-        std::fill_n(g->indexDataAsUInt(), capacity * quads * 6, 0u);
-        last.centre = dial.centre;
-        last.r = r;
-        last.a0 = a0;
-        last.profile = profile;
-        last.color = color;
-        last.capacity = capacity;
-        last.segments = 0;
-        last.ring_colours.resize(size_t(rings));
-        for (int k = 0; k < rings; ++k) {
-            QSGGeometry::ColoredPoint2D p;
-            sg_set(p, QPointF(), color, profile[size_t(k)].second);
-            last.ring_colours[size_t(k)] = {p.r, p.g, p.b, p.a};
-        }
-        last.grid.resize(size_t(capacity));
-        for (int s = 0; s < capacity; ++s) {
-            const double a = (a0 + SG_MAX_SEGMENT_DEG * s) * SG_DEG;
-            last.grid[size_t(s)] = {std::sin(a), std::cos(a)};
-        }
-    }
-    const int before = last.segments;
-    auto* v = g->vertexDataAsColoredPoint2D();
-    quint32* idx = g->indexDataAsUInt();
-    double radius_of[16];
-    std::vector<double> more;
-    double* radius = rings <= 16 ? radius_of : (more.resize(size_t(rings)), more.data());
-    for (int k = 0; k < rings; ++k) radius[k] = std::max(0.0, r + profile[size_t(k)].first);
-    // Column s at angle a (degrees); a grid column's sine and cosine are kept.
-    const auto column = [&, c = dial.centre](int s, double a) {
-        const bool on_grid = s < capacity && a == a0 + SG_MAX_SEGMENT_DEG * s;
-        const double sn = on_grid ? last.grid[size_t(s)].first : std::sin(a * SG_DEG);
-        const double cs = on_grid ? last.grid[size_t(s)].second : std::cos(a * SG_DEG);
-        for (int k = 0; k < rings; ++k) {
-            const auto& col = last.ring_colours[size_t(k)];
-            v[s * rings + k].set(float(c.x() + radius[k] * sn), float(c.y() - radius[k] * cs), col[0], col[1], col[2],
-                                 col[3]);
-        }
-    };
-    // A new node holds the whole span on the grid (its bounds those of the full sweep); then the
-    // columns from the first one that moved to the new end are written.
-    if (!same)
-        for (int s = 0; s <= capacity; ++s) column(s, s == capacity ? a_limit : a0 + SG_MAX_SEGMENT_DEG * s);
-    if (n > 0)
-        for (int s = same && before > 0 ? std::min(before, n) : 0; s <= n; ++s)
-            column(s, s == n ? a1 : a0 + SG_MAX_SEGMENT_DEG * s);
-    // The segments that came into the sweep get their triangles, those that left it empty ones.
-    for (int s = before; s < n; ++s)
-        for (int k = 0; k < quads; ++k) {
-            const quint32 a = quint32(s * rings + k), b = a + 1, c = a + quint32(rings), d = c + 1;
-            quint32* q = idx + (s * quads + k) * 6;
-            q[0] = a, q[1] = b, q[2] = c, q[3] = b, q[4] = d, q[5] = c;
-        }
-    if (n < before) std::fill(idx + n * quads * 6, idx + before * quads * 6, 0u);
-    last.segments = n;
-    last.a1 = a1;
-    node->markDirty(QSGNode::DirtyGeometry);
 }
 
 void build_radial_bars(QSGGeometryNode* node, const DialFrame& dial, const std::vector<double>& angles, double r_outer,

@@ -30,6 +30,9 @@ struct DialFrame {
     QPointF at_radius(double angle_deg, double r) const;
 };
 
+// An arc's columns stand this far apart (degrees) on a grid from its start, the last one at its end.
+inline constexpr double ARC_SEGMENT_DEG = 3.0;
+
 // Alpha across a line, from its inner to its outer side: offsets from the line's centre radius
 // (item units) with the alpha at each.
 using LineProfile = std::vector<std::pair<double, double>>;
@@ -44,7 +47,7 @@ inline constexpr std::array<int, 11> GLOW_STRIP_ALPHAS{13, 0, 26, 64, 115, 255, 
 QSGGeometryNode* make_colored_node();
 
 // What an arc node was last built from. An arc's columns stand on a fixed grid from its start
-// with the last one at its end, so a sweep whose only change is its end keeps its vertices and
+// with the last one at its end, so an arc whose only change is its end keeps its vertices and
 // rewrites the columns past the old end.
 struct ArcBuild {
     QPointF centre;
@@ -54,10 +57,6 @@ struct ArcBuild {
     int segments = 0;  // 0: nothing kept
     // Each ring's premultiplied colour (r, g, b, a), worked out once per arc.
     std::vector<std::array<unsigned char, 4>> ring_colours;
-    // A sweep's columns allocated (build_sweep): the grid up to its furthest end.
-    int capacity = 0;
-    // A sweep's grid columns: the sine and cosine of each one's angle, worked out once.
-    std::vector<std::pair<double, double>> grid;
 };
 
 // Refill a coloured node:
@@ -65,12 +64,6 @@ struct ArcBuild {
 // what the node holds and is brought up to date);
 void build_arc(QSGGeometryNode* node, const DialFrame& dial, double r, double a0, double a1, const LineProfile& profile,
                const Rgba& color, ArcBuild* last = nullptr);
-// a sweep: the same arc from a0 to an end a1 that moves within [a0, a_limit] (clamped into it;
-// nothing drawn at or below a0). The node holds the columns of the whole span from the first
-// build on, those past the end joined by empty triangles, so a new end rewrites only the columns
-// and triangles between the old end and the new one and nothing is reallocated;
-void build_sweep(QSGGeometryNode* node, const DialFrame& dial, double r, double a0, double a1, double a_limit,
-                 const LineProfile& profile, const Rgba& color, ArcBuild& last);
 // radial bars along each angle from radius r_outer inwards to r_inner, width wide;
 void build_radial_bars(QSGGeometryNode* node, const DialFrame& dial, const std::vector<double>& angles, double r_outer,
                        double r_inner, double width, const Rgba& color);

@@ -1,0 +1,151 @@
+#include "uix/kit/sweep_node.h"
+#include "uix/kit/shader_state.h"
+
+#include <QSGMaterial>
+#include <QSGMaterialShader>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace velmor::uix {
+
+namespace {
+
+constexpr double SWEEP_DEG = 3.14159265358979323846 / 180.0;
+
+const QSGGeometry::AttributeSet& sweep_attributes() {
+    static const QSGGeometry::Attribute attributes[] = {
+        QSGGeometry::Attribute::createWithAttributeType(0, 2, QSGGeometry::FloatType, QSGGeometry::PositionAttribute),
+        QSGGeometry::Attribute::createWithAttributeType(1, 4, QSGGeometry::UnsignedByteType, QSGGeometry::ColorAttribute),
+        QSGGeometry::Attribute::createWithAttributeType(2, 1, QSGGeometry::FloatType, QSGGeometry::UnknownAttribute),
+    };
+    static const QSGGeometry::AttributeSet set{3, int(sizeof(SweepNode::Vertex)), attributes};
+    return set;
+}
+
+// The vertex colours, with the columns past the end moved onto it about the dial's centre in the
+// item's frame: never merged with other nodes' geometry (that would take the vertices out of it).
+class SweepMaterial : public QSGMaterial {
+public:
+    SweepMaterial() {
+        setFlag(Blending, true);
+        setFlag(RequiresFullMatrix, true);
+    }
+    QSGMaterialType* type() const override {
+        static QSGMaterialType t;
+        return &t;
+    }
+    QSGMaterialShader* createShader(QSGRendererInterface::RenderMode) const override;
+    // The renderer draws a batch of equal materials with the first one's uniforms.
+    int compare(const QSGMaterial* other) const override {
+        return std::memcmp(end, static_cast<const SweepMaterial*>(other)->end, sizeof(end));
+    }
+    // Centre x and y, the end (degrees), unused.
+    float end[4] = {0, 0, -3.0e38f, 0};
+};
+
+class SweepShader : public QSGMaterialShader {
+public:
+    SweepShader() {
+        setShaderFileName(VertexStage, QStringLiteral(":/velmor/kit/shaders/sweep.vert.qsb"));
+        setShaderFileName(FragmentStage, QStringLiteral(":/velmor/kit/shaders/sweep.frag.qsb"));
+    }
+    bool updateUniformData(RenderState& state, QSGMaterial* new_material, QSGMaterial*) override {
+        QByteArray* buf = state.uniformData();
+        write_matrix_and_opacity(state, buf->data(), 64);
+        // The buffer is the shader's, shared by every sweep it draws: each writes its own end.
+        std::memcpy(buf->data() + 80, static_cast<SweepMaterial*>(new_material)->end, 16);
+        return true;
+    }
+};
+
+QSGMaterialShader* SweepMaterial::createShader(QSGRendererInterface::RenderMode) const { return new SweepShader; }
+
+unsigned char sweep_byte(double v) { return (unsigned char)std::lround(std::clamp(v, 0.0, 1.0) * 255); }
+
+}  // namespace
+
+SweepNode::SweepNode() {
+    auto* g = new QSGGeometry(sweep_attributes(), 0, 0, QSGGeometry::UnsignedIntType);
+    g->setDrawingMode(QSGGeometry::DrawTriangles);
+    setGeometry(g);
+    setFlag(OwnsGeometry);
+    setMaterial(new SweepMaterial);
+    setFlag(OwnsMaterial);
+}
+
+void SweepNode::clear() {
+    columns_ = 0;
+    if (geometry()->vertexCount() == 0) return;
+    geometry()->allocate(0, 0);
+    markDirty(DirtyGeometry);
+}
+
+void SweepNode::build(const DialFrame& dial, double r, double a0, double a_limit, const LineProfile& profile,
+                      const Rgba& color) {
+    const int rings = int(profile.size());
+    if (a_limit <= a0 || rings < 2) {
+        clear();
+        return;
+    }
+    if (columns_ > 0 && centre_ == dial.centre && r_ == r && a0_ == a0 && a_limit_ == a_limit && color_ == color &&
+        profile_ == profile)
+        return;
+    // Columns 0..segments-1 on the arcs' grid from a0, the last one at a_limit: cut at any end,
+    // the sweep draws the columns an arc to that end draws.
+    const int segments = std::max(1, int(std::ceil((a_limit - a0) / ARC_SEGMENT_DEG)));
+    const int quads = rings - 1;
+    QSGGeometry* g = geometry();
+    g->allocate((segments + 1) * rings, segments * quads * 6);
+    auto* v = static_cast<Vertex*>(g->vertexData());
+    // Each ring's radius and premultiplied colour.
+    std::vector<std::pair<double, Vertex>> ring(static_cast<size_t>(rings));
+    for (int k = 0; k < rings; ++k) {
+        const double a = std::clamp(color[3] * profile[size_t(k)].second, 0.0, 1.0);
+        ring[size_t(k)] = {std::max(0.0, r + profile[size_t(k)].first),
+                           Vertex{0, 0, sweep_byte(color[0] * a), sweep_byte(color[1] * a), sweep_byte(color[2] * a),
+                                  sweep_byte(a), 0}};
+    }
+    for (int s = 0; s <= segments; ++s) {
+        const double a = s == segments ? a_limit : a0 + ARC_SEGMENT_DEG * s;
+        const double sn = std::sin(a * SWEEP_DEG), cs = std::cos(a * SWEEP_DEG);
+        for (int k = 0; k < rings; ++k) {
+            Vertex& p = v[s * rings + k];
+            p = ring[size_t(k)].second;
+            p.x = float(dial.centre.x() + ring[size_t(k)].first * sn);
+            p.y = float(dial.centre.y() - ring[size_t(k)].first * cs);
+            p.angle = float(a);
+        }
+    }
+    quint32* idx = g->indexDataAsUInt();
+    for (int s = 0; s < segments; ++s)
+        for (int k = 0; k < quads; ++k) {
+            const quint32 a = quint32(s * rings + k), b = a + 1, c = a + quint32(rings), d = c + 1;
+            *idx++ = a, *idx++ = b, *idx++ = c;
+            *idx++ = b, *idx++ = d, *idx++ = c;
+        }
+    markDirty(DirtyGeometry);
+    centre_ = dial.centre;
+    r_ = r;
+    a0_ = a0;
+    a_limit_ = a_limit;
+    profile_ = profile;
+    color_ = color;
+    columns_ = segments + 1;
+    auto* m = static_cast<SweepMaterial*>(material());
+    if (m->end[0] != float(centre_.x()) || m->end[1] != float(centre_.y())) {
+        m->end[0] = float(centre_.x());
+        m->end[1] = float(centre_.y());
+        markDirty(DirtyMaterial);
+    }
+}
+
+void SweepNode::set_end(double end) {
+    auto* m = static_cast<SweepMaterial*>(material());
+    const float e = float(end);
+    if (m->end[2] == e) return;
+    m->end[2] = e;
+    markDirty(DirtyMaterial);
+}
+
+}  // namespace velmor::uix
