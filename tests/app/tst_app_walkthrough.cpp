@@ -363,7 +363,7 @@ private slots:
                     return std::abs(qGray(picture.pixel(at)) - expected) <= 4;
                 };
                 // The cursor moved along the lap, and three times as far: the picture shows the
-                // lap's moments, from its start in the video (the lap's samples are evenly spaced).
+                // lap's moments, from its start in the video.
                 // Each of the car's live samples moves every shown lap's cursor to the live lap's
                 // newest index, so the car's stream is held meanwhile; a move is made again until it
                 // stands, as a sample sent before the hold may still come in after it.
@@ -388,8 +388,11 @@ private slots:
                 QVERIFY(near_moment > 1);
                 QTRY_VERIFY_WITH_TIMEOUT(cursor_at(near) && std::abs(e->position() - lap_start - near_moment) < 1.5 / dev::LAP_VIDEO_FPS && shown_matches_position(),
                                          velmor::testing::wait_ms(20000));
-                const double first = e->position() - lap_start;
-                QTRY_VERIFY_WITH_TIMEOUT(cursor_at(far) && std::abs(e->position() - lap_start - 3 * first) < 0.35 && shown_matches_position(), velmor::testing::wait_ms(20000));
+                const double far_moment = 60 * lap_times->second->values[size_t(far)];
+                QVERIFY(far_moment > 2 * near_moment);
+                QTRY_VERIFY2_WITH_TIMEOUT(cursor_at(far) && std::abs(e->position() - lap_start - far_moment) < 1.5 / dev::LAP_VIDEO_FPS && shown_matches_position(),
+                                          qPrintable(QString("at %1 s of the lap, asked for %2 s").arg(e->position() - lap_start).arg(far_moment)),
+                                          velmor::testing::wait_ms(20000));
                 hold_stream(false);
             }
             shot(app, "07_dashboard_video");
