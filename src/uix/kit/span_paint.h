@@ -30,6 +30,7 @@ struct SpanUniforms {
 // The feed's handling, common to the span's parts.
 class SpanPaint : public QQuickItem {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(velmor::uix::SpanFeed* feed READ feed WRITE set_feed NOTIFY feedChanged)
 
 public:
@@ -75,7 +76,7 @@ private:
 // transparent at the top and the bottom edges (a vertical gradient through it at the middle);
 // `antialiasing` smooths the top and bottom edges over a pixel as Qt's rectangle does (the span's
 // ends stay sharp, as a clip's).
-class SpanRect : public SpanPaint {
+class SpanRect : public velmor::uix::SpanPaint {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor color READ color WRITE set_color NOTIFY colorChanged)
@@ -107,7 +108,7 @@ private:
 // sweep's mask). `Centre`: fitted, its aspect kept, into a box of `picture_width` and the item's
 // height centred on the span's x (a needle riding on the value); the item's box is the way it
 // travels.
-class SpanPicture : public SpanPaint {
+class SpanPicture : public velmor::uix::SpanPaint {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString source READ source WRITE set_source NOTIFY sourceChanged)
