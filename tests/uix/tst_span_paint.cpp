@@ -105,12 +105,16 @@ private slots:
                                                             << "U.SpanRect { " + line + " }" << 0.0 << 123.4;
         QTest::newRow("a smoothed line to its end") << "Rectangle { x: PART_X; " + line + " }"
                                                     << "U.SpanRect { " + line + " }" << 0.0 << 300.5;
-        const QString glow = "y: 5.5; width: 300; height: 43.7";
-        QTest::newRow("a glow") << "Rectangle { x: PART_X; " + glow +
-                                       "; gradient: Gradient { GradientStop { position: 0.0; color: 'transparent' }"
-                                       " GradientStop { position: 0.5; color: Qt.rgba(1, 0.5, 0.2, 0.45) }"
-                                       " GradientStop { position: 1.0; color: 'transparent' } } }"
-                                << "U.SpanRect { " + glow + "; fade: true; color: Qt.rgba(1, 0.5, 0.2, 0.45) }" << 77.3 << 88.8;
+        // The line over its glow, as two rectangles.
+        const QString glow = "Rectangle { x: PART_X; y: 5.5; width: 300; height: 43.7; gradient: Gradient {"
+                             " GradientStop { position: 0.0; color: 'transparent' }"
+                             " GradientStop { position: 0.5; color: Qt.rgba(1, 0.5, 0.2, 0.45) }"
+                             " GradientStop { position: 1.0; color: 'transparent' } } }"
+                             " Rectangle { x: PART_X; y: 25.5; width: 300; height: 3.7; color: '#ff8030'; antialiasing: true }";
+        QTest::newRow("a line over its glow")
+            << glow << "U.SpanRect { y: 25.5; width: 300; height: 3.7; color: '#ff8030'; antialiasing: true;"
+                       " glow_color: Qt.rgba(1, 0.5, 0.2, 0.45); glow_reach: 20 }"
+            << 77.3 << 88.8;
         const QString url = span_data_url(span_test_picture());
         QTest::newRow("a picture across the span")
             << "Image { x: PART_X; width: 300; height: 60; source: '" + url + "' }"
@@ -148,7 +152,7 @@ private slots:
         auto* window = w.content()->childItems().at(0)->childItems().at(0);
         window->setX(from + 12.3);
         window->setWidth(width / 2);
-        window->childItems().at(0)->setX(-from - 12.3);
+        for (QQuickItem* held : window->childItems()) held->setX(-from - 12.3);
         QTest::qWait(50);
         shot = w.get()->grabWindow();
         const int moved = span_halves_differ(shot, 400, &where);

@@ -86,15 +86,6 @@ T.LinearGauge {
                 // The active part, between zero and the value: drawn across the span the gauge
                 // sets from C++ (in the vertex shader: a new value moves no item).
                 U.SpanRect {
-                    visible: tile.t.sweep_shown && tile.t.sweep_glow && !tile.masked
-                    feed: tile.t.active_feed
-                    y: tile.t.sweep_y - 20
-                    width: tile.width
-                    height: tile.t.sweep_thickness + 40
-                    fade: true
-                    color: Qt.rgba(tile.t.active_color.r, tile.t.active_color.g, tile.t.active_color.b, 0.45)
-                }
-                U.SpanRect {
                     objectName: "active"
                     visible: tile.t.sweep_shown && !tile.masked
                     feed: tile.t.active_feed
@@ -103,6 +94,9 @@ T.LinearGauge {
                     height: tile.t.sweep_thickness
                     color: tile.t.active_color
                     antialiasing: true
+                    glow_color: tile.t.sweep_glow ? Qt.rgba(tile.t.active_color.r, tile.t.active_color.g, tile.t.active_color.b, 0.45)
+                                                  : "transparent"
+                    glow_reach: 20
                 }
                 U.SpanPicture {
                     visible: tile.t.sweep_shown && tile.masked

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 namespace velmor::uix {
@@ -105,22 +106,38 @@ QSGMaterialShader* SpanMaterial::createShader(QSGRendererInterface::RenderMode) 
 class SpanNode : public QSGGeometryNode {
 public:
     explicit SpanNode(bool picture) : material_(picture) {
-        setGeometry(new QSGGeometry(span_attributes(), 0));
-        geometry()->setDrawingMode(QSGGeometry::DrawTriangleStrip);
+        setGeometry(new QSGGeometry(span_attributes(), 0, 0, QSGGeometry::UnsignedShortType));
+        geometry()->setDrawingMode(QSGGeometry::DrawTriangles);
         setFlag(OwnsGeometry);
         setMaterial(&material_);
     }
     SpanMaterial& material() { return material_; }
-    // Rows of two vertices (left and right edge) from top to bottom, as one strip.
-    void set_rows(double left, double right, const SpanVertex* rows, int count) {
+    // Bands of rows, each row two vertices (its left and right ends), each band drawn from its
+    // top row to its bottom one; a later band is drawn over an earlier one.
+    void set_rows(double left, double right, std::initializer_list<std::initializer_list<SpanVertex>> bands) {
+        int vertices = 0, indices = 0;
+        for (const auto& band : bands) {
+            vertices += int(band.size()) * 2;
+            indices += (int(band.size()) - 1) * 6;
+        }
         QSGGeometry* g = geometry();
-        if (g->vertexCount() != count * 2) g->allocate(count * 2);
+        if (g->vertexCount() != vertices || g->indexCount() != indices) g->allocate(vertices, indices);
         auto* v = static_cast<SpanVertex*>(g->vertexData());
-        for (int i = 0; i < count; ++i) {
-            v[2 * i] = rows[i];
-            v[2 * i].x = float(left);
-            v[2 * i + 1] = rows[i];
-            v[2 * i + 1].x = float(right);
+        quint16* index = g->indexDataAsUShort();
+        int at = 0;
+        for (const auto& band : bands) {
+            const int first = at;
+            for (const SpanVertex& row : band) {
+                v[at] = row;
+                v[at++].x = float(left);
+                v[at] = row;
+                v[at++].x = float(right);
+            }
+            for (int r = first; r + 2 < at; r += 2) {
+                const quint16 quad[] = {quint16(r), quint16(r + 1), quint16(r + 2), quint16(r + 1), quint16(r + 3), quint16(r + 2)};
+                std::copy(quad, quad + 6, index);
+                index += 6;
+            }
         }
         markDirty(DirtyGeometry);
     }
@@ -187,11 +204,18 @@ void SpanRect::set_color(const QColor& color) {
     emit colorChanged();
 }
 
-void SpanRect::set_fade(bool on) {
-    if (on == fade_) return;
-    fade_ = on;
+void SpanRect::set_glow_color(const QColor& color) {
+    if (color == glow_color_) return;
+    glow_color_ = color;
     look_changed();
-    emit fadeChanged();
+    emit glowChanged();
+}
+
+void SpanRect::set_glow_reach(double reach) {
+    if (reach == glow_reach_) return;
+    glow_reach_ = reach;
+    look_changed();
+    emit glowChanged();
 }
 
 SpanUniforms SpanRect::uniforms() const {
@@ -214,19 +238,21 @@ QSGNode* SpanRect::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         look_changed();
     }
     if (take_look_dirty()) {
-        if (fade_) {
-            const SpanVertex rows[] = {row(0, 0, 0, color_, 0), row(h / 2, 0, 0, color_), row(h, 0, 0, color_, 0)};
-            node->set_rows(0, w, rows, 3);
-        } else if (antialiasing()) {
-            // Each of the top and bottom edges is a pair of rows half a pixel out (transparent)
-            // and half a pixel in (the colour), as Qt's smoothed rectangle draws them.
-            const SpanVertex rows[] = {row(0, 0, -1, color_, 0), row(0, 0, 1, color_), row(h, 0, -1, color_),
-                                       row(h, 0, 1, color_, 0)};
-            node->set_rows(0, w, rows, 4);
-        } else {
-            const SpanVertex rows[] = {row(0, 0, 0, color_), row(h, 0, 0, color_)};
-            node->set_rows(0, w, rows, 2);
-        }
+        // The glow as Qt draws a vertical gradient: its rows' colours blended between them.
+        const bool glow = glow_color_.alpha() > 0 && glow_reach_ > 0;
+        const std::initializer_list<SpanVertex> glow_rows = {row(-glow_reach_, 0, 0, glow_color_, 0),
+                                                              row(h / 2, 0, 0, glow_color_),
+                                                              row(h + glow_reach_, 0, 0, glow_color_, 0)};
+        // Each of the smoothed top and bottom edges is a pair of rows half a pixel out
+        // (transparent) and half a pixel in (the colour), as Qt's smoothed rectangle draws them.
+        const std::initializer_list<SpanVertex> smooth_rows = {row(0, 0, -1, color_, 0), row(0, 0, 1, color_),
+                                                                row(h, 0, -1, color_), row(h, 0, 1, color_, 0)};
+        const std::initializer_list<SpanVertex> rows = {row(0, 0, 0, color_), row(h, 0, 0, color_)};
+        const std::initializer_list<SpanVertex>& line = antialiasing() ? smooth_rows : rows;
+        if (glow)
+            node->set_rows(0, w, {glow_rows, line});
+        else
+            node->set_rows(0, w, {line});
     }
     node->set_span(uniforms());
     return node;
@@ -320,15 +346,14 @@ QSGNode* SpanPicture::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     if (take_look_dirty()) {
         const QColor white(Qt::white);
         if (fit_ == Span) {
-            const SpanVertex rows[] = {row(0, 0, 0, white), row(h, 1, 0, white)};
-            node->set_rows(0, w, rows, 2);
+            node->set_rows(0, w, {{row(0, 0, 0, white), row(h, 1, 0, white)}});
         } else {
             // The vertices span the whole way the picture travels (the renderer's bounds); the
             // span's uniforms cut the picture's box out of it.
             const QSizeF fitted = QSizeF(picture_.size()).scaled(QSizeF(picture_width_, h), Qt::KeepAspectRatio);
             const double top = int((h - fitted.height()) / 2);
-            const SpanVertex rows[] = {row(top, 0, 0, white), row(top + fitted.height(), 1, 0, white)};
-            node->set_rows(-picture_width_ / 2, w + picture_width_ / 2, rows, 2);
+            node->set_rows(-picture_width_ / 2, w + picture_width_ / 2,
+                           {{row(top, 0, 0, white), row(top + fitted.height(), 1, 0, white)}});
         }
     }
     node->set_span(uniforms());

@@ -72,35 +72,40 @@ private:
 };
 
 // A rectangle over the item's box in one colour, drawn across the feed's span only (as a clipping
-// window onto it would show it): the sweep's line and glow, a delta bar. `fade` runs the colour to
-// transparent at the top and the bottom edges (a vertical gradient through it at the middle);
-// `antialiasing` smooths the top and bottom edges over a pixel as Qt's rectangle does (the span's
-// ends stay sharp, as a clip's).
+// window onto it would show it): a sweep's line. `antialiasing` smooths the top and bottom edges
+// over a pixel as Qt's rectangle does (the span's ends stay sharp, as a clip's). A `glow_color`
+// that is not transparent draws a glow under it, `glow_reach` beyond its top and bottom edges,
+// from that colour at the rectangle's middle row to transparent at its ends (a vertical gradient);
+// in the one node, so the line and its glow are one material change a sample.
 class SpanRect : public velmor::uix::SpanPaint {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor color READ color WRITE set_color NOTIFY colorChanged)
-    Q_PROPERTY(bool fade READ fade WRITE set_fade NOTIFY fadeChanged)
+    Q_PROPERTY(QColor glow_color READ glow_color WRITE set_glow_color NOTIFY glowChanged)
+    Q_PROPERTY(double glow_reach READ glow_reach WRITE set_glow_reach NOTIFY glowChanged)
 
 public:
     explicit SpanRect(QQuickItem* parent = nullptr);
 
     QColor color() const { return color_; }
     void set_color(const QColor& color);
-    bool fade() const { return fade_; }
-    void set_fade(bool on);
+    QColor glow_color() const { return glow_color_; }
+    void set_glow_color(const QColor& color);
+    double glow_reach() const { return glow_reach_; }
+    void set_glow_reach(double reach);
     SpanUniforms uniforms() const override;
 
 signals:
     void colorChanged();
-    void fadeChanged();
+    void glowChanged();
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
 
 private:
     QColor color_ = Qt::white;
-    bool fade_ = false;
+    QColor glow_color_ = Qt::transparent;
+    double glow_reach_ = 0;
 };
 
 // A picture (an image URL: a data URL or a local file) drawn as Qt's Image draws it, smooth and
