@@ -7,7 +7,8 @@ import Velmor.Uix.Impl as U
 // vertical gauge turns the whole grid a quarter counter-clockwise (the bar then runs bottom to
 // top) and turns each text back so that it reads upright. The gauge computes every position.
 // The value, which changes with every sample, is a glyph text, and the needle and the sweep's
-// window follow it from C++ (span items); the labels are Text.
+// active part follow it from C++ (span parts, drawn across a span given by a uniform); the labels
+// are Text.
 T.LinearGauge {
     id: gauge
 
@@ -82,43 +83,27 @@ T.LinearGauge {
                     visible: tile.t.sweep_shown && tile.masked
                     source: tile.t.mask_track
                 }
-                // The window follows the value from C++; the parts inside stay put in the tile.
-                U.SpanItem {
+                // The active part, between zero and the value: drawn across the span the gauge
+                // sets from C++ (in the vertex shader: a new value moves no item).
+                U.SpanRect {
                     objectName: "active"
-                    visible: tile.t.sweep_shown
+                    visible: tile.t.sweep_shown && !tile.masked
                     feed: tile.t.active_feed
-                    hold_children: true
+                    y: tile.t.sweep_y
+                    width: tile.width
+                    height: tile.t.sweep_thickness
+                    color: tile.t.active_color
+                    antialiasing: true
+                    glow_color: tile.t.sweep_glow ? Qt.rgba(tile.t.active_color.r, tile.t.active_color.g, tile.t.active_color.b, 0.45)
+                                                  : "transparent"
+                    glow_reach: 20
+                }
+                U.SpanPicture {
+                    visible: tile.t.sweep_shown && tile.masked
+                    feed: tile.t.active_feed
+                    width: tile.width
                     height: tile.height
-                    clip: true
-                    Item {
-                        width: tile.width
-                        height: tile.height
-                        Rectangle {
-                            visible: tile.t.sweep_glow && !tile.masked
-                            y: tile.t.sweep_y - 20
-                            width: tile.width
-                            height: tile.t.sweep_thickness + 40
-                            gradient: Gradient {
-                                GradientStop { position: 0.0; color: "transparent" }
-                                GradientStop { position: 0.5; color: Qt.rgba(tile.t.active_color.r, tile.t.active_color.g, tile.t.active_color.b, 0.45) }
-                                GradientStop { position: 1.0; color: "transparent" }
-                            }
-                        }
-                        Rectangle {
-                            visible: !tile.masked
-                            y: tile.t.sweep_y
-                            width: tile.width
-                            height: tile.t.sweep_thickness
-                            color: tile.t.active_color
-                            antialiasing: true
-                        }
-                        Image {
-                            visible: tile.masked
-                            width: tile.width
-                            height: tile.height
-                            source: tile.t.mask_active
-                        }
-                    }
+                    source: tile.t.mask_active
                 }
 
                 Repeater {
@@ -157,20 +142,17 @@ T.LinearGauge {
                     }
                 }
 
-                U.SpanItem {
+                // Centred on the value from C++ (moved in the vertex shader), anywhere along the bar.
+                U.SpanPicture {
                     objectName: "needle"
                     visible: tile.t.needle_image.length > 0
                     feed: tile.t.needle_feed
-                    fit: U.SpanItem.Centre
+                    fit: U.SpanPicture.Centre
                     y: tile.t.needle_foot - height
-                    width: tile.t.needle_size.width
+                    width: tile.width
                     height: tile.t.needle_size.height
-                    Image {
-                        anchors.fill: parent
-                        source: tile.t.needle_image
-                        fillMode: Image.PreserveAspectFit
-                        smooth: true
-                    }
+                    picture_width: tile.t.needle_size.width
+                    source: tile.t.needle_image
                 }
 
                 BarValue {
