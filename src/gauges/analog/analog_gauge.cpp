@@ -647,11 +647,11 @@ QSGNode* AnalogGauge::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                 root->active[i]->clear();
                 continue;
             }
-            // The arc is built again only for a new shape or colour; a new value is the shader's end.
-            const Rgba color = sweep_color(i);
-            if (reshaped || root->active[i]->empty() || root->active[i]->color() != color)
+            // The arc is built again only when its shape or colour may have changed (a new alert
+            // or lap colour marks the style or the laps); a new value is the shader's end.
+            if (reshaped || root->active[i]->empty())
                 root->active[i]->build(frame_, root->active_radius[i], style_.angle_start, style_.angle_end,
-                                       root->active_profile[i], color);
+                                       root->active_profile[i], sweep_color(i));
             root->active[i]->set_end(laps_[i].angle);
         }
     }

@@ -23,27 +23,6 @@ const QSGGeometry::AttributeSet& sweep_attributes() {
     return set;
 }
 
-// The vertex colours, with the columns past the end moved onto it about the dial's centre in the
-// item's frame: never merged with other nodes' geometry (that would take the vertices out of it).
-class SweepMaterial : public QSGMaterial {
-public:
-    SweepMaterial() {
-        setFlag(Blending, true);
-        setFlag(RequiresFullMatrix, true);
-    }
-    QSGMaterialType* type() const override {
-        static QSGMaterialType t;
-        return &t;
-    }
-    QSGMaterialShader* createShader(QSGRendererInterface::RenderMode) const override;
-    // The renderer draws a batch of equal materials with the first one's uniforms.
-    int compare(const QSGMaterial* other) const override {
-        return std::memcmp(end, static_cast<const SweepMaterial*>(other)->end, sizeof(end));
-    }
-    // Centre x and y, the end (degrees), unused.
-    float end[4] = {0, 0, -3.0e38f, 0};
-};
-
 class SweepShader : public QSGMaterialShader {
 public:
     SweepShader() {
@@ -59,25 +38,36 @@ public:
     }
 };
 
-QSGMaterialShader* SweepMaterial::createShader(QSGRendererInterface::RenderMode) const { return new SweepShader; }
-
 unsigned char sweep_byte(double v) { return (unsigned char)std::lround(std::clamp(v, 0.0, 1.0) * 255); }
 
 }  // namespace
 
-SweepNode::SweepNode() {
-    auto* g = new QSGGeometry(sweep_attributes(), 0, 0, QSGGeometry::UnsignedIntType);
-    g->setDrawingMode(QSGGeometry::DrawTriangles);
-    setGeometry(g);
-    setFlag(OwnsGeometry);
-    setMaterial(new SweepMaterial);
-    setFlag(OwnsMaterial);
+SweepMaterial::SweepMaterial() {
+    setFlag(Blending, true);
+    setFlag(RequiresFullMatrix, true);
+}
+
+QSGMaterialType* SweepMaterial::type() const {
+    static QSGMaterialType t;
+    return &t;
+}
+
+QSGMaterialShader* SweepMaterial::createShader(QSGRendererInterface::RenderMode) const { return new SweepShader; }
+
+int SweepMaterial::compare(const QSGMaterial* other) const {
+    return std::memcmp(end, static_cast<const SweepMaterial*>(other)->end, sizeof(end));
+}
+
+SweepNode::SweepNode() : geometry_(sweep_attributes(), 0, 0, QSGGeometry::UnsignedIntType) {
+    geometry_.setDrawingMode(QSGGeometry::DrawTriangles);
+    setGeometry(&geometry_);
+    setMaterial(&material_);
 }
 
 void SweepNode::clear() {
     columns_ = 0;
-    if (geometry()->vertexCount() == 0) return;
-    geometry()->allocate(0, 0);
+    if (geometry_.vertexCount() == 0) return;
+    geometry_.allocate(0, 0);
     markDirty(DirtyGeometry);
 }
 
@@ -95,7 +85,7 @@ void SweepNode::build(const DialFrame& dial, double r, double a0, double a_limit
     // the sweep draws the columns an arc to that end draws.
     const int segments = std::max(1, int(std::ceil((a_limit - a0) / ARC_SEGMENT_DEG)));
     const int quads = rings - 1;
-    QSGGeometry* g = geometry();
+    QSGGeometry* g = &geometry_;
     g->allocate((segments + 1) * rings, segments * quads * 6);
     auto* v = static_cast<Vertex*>(g->vertexData());
     // Each ring's radius and premultiplied colour.
@@ -132,19 +122,17 @@ void SweepNode::build(const DialFrame& dial, double r, double a0, double a_limit
     profile_ = profile;
     color_ = color;
     columns_ = segments + 1;
-    auto* m = static_cast<SweepMaterial*>(material());
-    if (m->end[0] != float(centre_.x()) || m->end[1] != float(centre_.y())) {
-        m->end[0] = float(centre_.x());
-        m->end[1] = float(centre_.y());
+    if (material_.end[0] != float(centre_.x()) || material_.end[1] != float(centre_.y())) {
+        material_.end[0] = float(centre_.x());
+        material_.end[1] = float(centre_.y());
         markDirty(DirtyMaterial);
     }
 }
 
 void SweepNode::set_end(double end) {
-    auto* m = static_cast<SweepMaterial*>(material());
     const float e = float(end);
-    if (m->end[2] == e) return;
-    m->end[2] = e;
+    if (material_.end[2] == e) return;
+    material_.end[2] = e;
     markDirty(DirtyMaterial);
 }
 

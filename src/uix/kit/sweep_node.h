@@ -11,8 +11,22 @@
 #include "uix/kit/sg_kit.h"
 
 #include <QSGGeometryNode>
+#include <QSGMaterial>
 
 namespace velmor::uix {
+
+// The vertex colours, with the columns past the end moved onto it about the dial's centre in the
+// item's frame: never merged with other nodes' geometry (that would take the vertices out of it).
+class SweepMaterial : public QSGMaterial {
+public:
+    SweepMaterial();
+    QSGMaterialType* type() const override;
+    QSGMaterialShader* createShader(QSGRendererInterface::RenderMode) const override;
+    // The renderer draws a batch of equal materials with the first one's uniforms.
+    int compare(const QSGMaterial* other) const override;
+    // Centre x and y, the end (degrees; nothing drawn until one is set), unused.
+    float end[4] = {0, 0, -3.0e38f, 0};
+};
 
 class SweepNode : public QSGGeometryNode {
 public:
@@ -27,8 +41,6 @@ public:
     // Nothing drawn until built again.
     void clear();
     bool empty() const { return columns_ == 0; }
-    // The colour it was last built in.
-    const Rgba& color() const { return color_; }
 
     // The vertex: position in the item, premultiplied colour, its column's angle (degrees
     // clockwise from 12 o'clock).
@@ -39,11 +51,14 @@ public:
     };
 
 private:
+    // The node's own material and geometry: a sample's new end reads and writes this object only.
+    SweepMaterial material_;
     QPointF centre_;
     double r_ = -1, a0_ = 0, a_limit_ = 0;
     LineProfile profile_;
     Rgba color_{};
     int columns_ = 0;  // 0: nothing built
+    QSGGeometry geometry_;
 };
 
 }  // namespace velmor::uix
