@@ -89,8 +89,16 @@ const std::vector<ChannelDataPtr>* ReadoutGauge::held(const std::string& channel
 }
 
 QObject* ReadoutGauge::element_of(const SourceRef& lap) const {
-    for (const auto& [ref, e] : elements_)
-        if (ref && *ref == lap) return e;
+    const size_t n = elements_.size();
+    const size_t from = laps_unique_ ? element_hint_ : 0;
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = (from + k) % n;
+        const auto& [ref, e] = elements_[i];
+        if (ref && *ref == lap) {
+            element_hint_ = i + 1 == n ? 0 : i + 1;
+            return e;
+        }
+    }
     return nullptr;
 }
 
@@ -109,6 +117,11 @@ void ReadoutGauge::set_warning(const QString& text) {
 void ReadoutGauge::replace_elements(std::vector<std::pair<std::optional<SourceRef>, QObject*>> elements) {
     for (auto& e : elements_) e.second->deleteLater();
     elements_ = std::move(elements);
+    element_hint_ = 0;
+    laps_unique_ = true;
+    for (size_t i = 0; i < elements_.size(); ++i)
+        for (size_t j = i + 1; j < elements_.size(); ++j)
+            if (elements_[i].first && elements_[j].first && *elements_[i].first == *elements_[j].first) laps_unique_ = false;
     for (auto& e : elements_) e.second->setParent(this);
     emit elementsChanged();
 }
@@ -357,6 +370,23 @@ void TimeDeltaGauge::refresh_view() {
 
 // ---- raw channels ----
 
+void RawChannelItem::set_value_utf8(std::string_view text) {
+    for (char c : text)
+        if (uchar(c) >= 0x80) return set_value(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    const qsizetype n = qsizetype(text.size());
+    if (value.size() == n) {
+        const QChar* held = value.constData();
+        qsizetype i = 0;
+        while (i < n && held[i].unicode() == char16_t(uchar(text[size_t(i)]))) ++i;
+        if (i == n) return;
+    }
+    value.resize(n);
+    QChar* d = value.data();
+    for (qsizetype i = 0; i < n; ++i) d[i] = QChar(char16_t(uchar(text[size_t(i)])));
+    value_feed_->set_text(value);
+    emit changed();
+}
+
 RawChannelsElement::RawChannelsElement(std::vector<RawChannelInfo> infos, bool simple, QString title_text, QObject* parent)
     : QObject(parent), simple_view(simple), title(std::move(title_text)) {
     set_channel_info_items(std::move(infos));
@@ -405,7 +435,7 @@ void RawChannelsElement::update_data_index(long long index) {
         shown.value = v;
         // The tile's text is made only when the formatted value changed.
         if (shown.text && *shown.text == text) continue;
-        items_[i]->set_value(QString::fromStdString(text));
+        items_[i]->set_value_utf8(text);
         shown.text = std::move(text);
     }
 }

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace velmor::gauges {
 
@@ -59,6 +60,11 @@ protected:
 private:
     std::vector<std::pair<std::string, std::vector<ChannelDataPtr>>> data_;
     std::vector<std::pair<std::optional<SourceRef>, QObject*>> elements_;
+    // Where element_of looks first: the element after the last one found (the host tells the
+    // laps in the same order at every sample); only while no two elements show one lap, so that
+    // the first one is found as before.
+    mutable size_t element_hint_ = 0;
+    bool laps_unique_ = true;
     QString warning_message_;
 };
 
@@ -244,6 +250,9 @@ public:
         value_feed_->set_text(text);
         emit changed();
     }
+    // The same from the formatter's UTF-8 text: an ASCII one (a number) is compared and written
+    // in the held text's own buffer, so a value that changes with every sample makes no string.
+    void set_value_utf8(std::string_view text);
     QString title;
     QString value;
 
