@@ -119,7 +119,7 @@ signals:
     void viewChanged();
 
 private:
-    void set_active(const QString& channel, const QString& text);
+    void set_active(const QString& channel, QStringView text);
     void flash_step();
     void refresh_title();
 
