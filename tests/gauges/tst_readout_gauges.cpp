@@ -206,29 +206,6 @@ private slots:
         QCOMPARE(qobject_cast<TimeDeltaElement*>(g.element_of(b))->value(), 0.0);
     }
 
-    // The host tells the laps in its own order, which may change from one sample to the next:
-    // each lap's cursor reaches that lap's element, however the last lookup went.
-    void cursor_reaches_each_lap_in_any_order() {
-        FakeClock clock;
-        TimeDeltaGauge g;
-        const std::vector<SourceRef> laps{SourceRef::live(1), SourceRef(1, 1), SourceRef(2, 1)};
-        for (size_t k = 0; k < laps.size(); ++k)
-            g.add_results({"LapDelta"}, {{"LapDelta", readout_channel("LapDelta", laps[k], {0.1 * double(k + 1), -0.5 * double(k + 1)})}});
-        clock.advance(0.25);
-        QCOMPARE(g.element_objects().size(), 3);
-        const auto value = [&](size_t k) { return qobject_cast<TimeDeltaElement*>(g.element_of(laps[k]))->value(); };
-        const std::vector<std::vector<size_t>> orders{{0, 1, 2}, {2, 1, 0}, {1, 1, 0}, {2}, {0, 2}};
-        std::vector<long long> at(laps.size(), 0);
-        for (const auto& order : orders) {
-            for (size_t k : order) {
-                at[k] = 1 - at[k];
-                g.update_data_index(laps[k], at[k]);
-            }
-            for (size_t k = 0; k < laps.size(); ++k)
-                QCOMPARE(value(k), at[k] == 0 ? 0.1 * double(k + 1) : -0.5 * double(k + 1));
-        }
-    }
-
     // A tile's text from the formatter's UTF-8: one changed signal per different text, an
     // empty text on a fresh tile no change.
     void raw_channel_item_value() {

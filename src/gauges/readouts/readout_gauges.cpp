@@ -107,16 +107,8 @@ const std::vector<ChannelDataPtr>* ReadoutGauge::held(const std::string& channel
 }
 
 QObject* ReadoutGauge::element_of(const SourceRef& lap) const {
-    const size_t n = elements_.size();
-    const size_t from = laps_unique_ ? element_hint_ : 0;
-    for (size_t k = 0; k < n; ++k) {
-        const size_t i = (from + k) % n;
-        const auto& [ref, e] = elements_[i];
-        if (ref && *ref == lap) {
-            element_hint_ = i + 1 == n ? 0 : i + 1;
-            return e;
-        }
-    }
+    for (const auto& [ref, e] : elements_)
+        if (ref && *ref == lap) return e;
     return nullptr;
 }
 
@@ -135,11 +127,6 @@ void ReadoutGauge::set_warning(const QString& text) {
 void ReadoutGauge::replace_elements(std::vector<std::pair<std::optional<SourceRef>, QObject*>> elements) {
     for (auto& e : elements_) e.second->deleteLater();
     elements_ = std::move(elements);
-    element_hint_ = 0;
-    laps_unique_ = true;
-    for (size_t i = 0; i < elements_.size(); ++i)
-        for (size_t j = i + 1; j < elements_.size(); ++j)
-            if (elements_[i].first && elements_[j].first && *elements_[i].first == *elements_[j].first) laps_unique_ = false;
     for (auto& e : elements_) e.second->setParent(this);
     emit elementsChanged();
 }

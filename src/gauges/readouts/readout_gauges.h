@@ -60,11 +60,6 @@ protected:
 private:
     std::vector<std::pair<std::string, std::vector<ChannelDataPtr>>> data_;
     std::vector<std::pair<std::optional<SourceRef>, QObject*>> elements_;
-    // Where element_of looks first: the element after the last one found (the host tells the
-    // laps in the same order at every sample); only while no two elements show one lap, so that
-    // the first one is found as before.
-    mutable size_t element_hint_ = 0;
-    bool laps_unique_ = true;
     QString warning_message_;
 };
 

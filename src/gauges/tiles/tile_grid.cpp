@@ -8,15 +8,8 @@
 namespace velmor::gauges {
 
 int TileGrid::find(const SourceRef& lap) const {
-    // A lap has one tile at most, so where the search starts does not change what it finds.
-    const size_t n = tiles_.size();
-    for (size_t k = 0; k < n; ++k) {
-        const size_t i = (find_hint_ + k) % n;
-        if (tiles_[i] && *tiles_[i] == lap) {
-            find_hint_ = i + 1 == n ? 0 : i + 1;
-            return int(i);
-        }
-    }
+    for (size_t i = 0; i < tiles_.size(); ++i)
+        if (tiles_[i] && *tiles_[i] == lap) return int(i);
     return -1;
 }
 

@@ -47,9 +47,6 @@ public:
 
 private:
     std::vector<std::optional<SourceRef>> tiles_;
-    // Where find looks first: the tile after the last one found (the host tells the laps in the
-    // same order at every sample).
-    mutable size_t find_hint_ = 0;
 };
 
 // The style row's spec of a grid layout: one of the layouts the editors offer, by their names;
