@@ -167,8 +167,10 @@ public:
     void fromJson(const Json& data);
 };
 
-// The samples of one channel of one shown lap, shared by the dashboard and every gauge.
-struct ChannelData {
+// The samples of one channel of one shown lap, shared by the dashboard and every gauge. Every
+// cursor move of every gauge reads a sample through `values`, so the object starts a memory line
+// and the buffer's place and size are read from that one line.
+struct alignas(64) ChannelData {
     // Oldest first; the live lap appends at the back and drops at the front. NaN stands for a
     // missing sample. For "Position" the latitudes; the longitudes are in longitudes.
     SampleBuffer<double> values;

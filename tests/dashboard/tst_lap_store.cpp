@@ -313,6 +313,21 @@ private slots:
         QCOMPARE(LogCapture::warnings().size(), 1);
     }
 
+    // A device may name its channels in another order from one message to the next, add one in
+    // between or name one twice: each value still goes to its own channel.
+    void live_messages_in_changing_order() {
+        LapData live(lapdata_meta({"Speed", "RPM"}), SourceRef::live(12));
+        live.append_lapdata(lapdata_message({{"Speed", 1}, {"RPM", 10}}));
+        live.append_lapdata(lapdata_message({{"RPM", 20}, {"Speed", 2}}));
+        live.append_lapdata(lapdata_message({{"Gear", 3}, {"Speed", 3}, {"RPM", 30}}));
+        live.append_lapdata(lapdata_message({{"Speed", 4}, {"RPM", 40}, {"Gear", 4}}));
+        live.append_lapdata(lapdata_message({{"RPM", 50}}));
+        QCOMPARE(live.append_lapdata(lapdata_message({{"Speed", 6}, {"Speed", 7}})), (LapData::Appended{7, 0}));
+        QCOMPARE(lapdata_values(live, "Speed"), (std::vector<double>{1, 2, 3, 4, 4, 6, 7}));
+        QCOMPARE(lapdata_values(live, "RPM"), (std::vector<double>{10, 20, 30, 40, 50, 50, 50}));
+        QCOMPARE(lapdata_values(live, "Gear"), (std::vector<double>{3, 3, 3, 4, 4, 4, 4}));
+    }
+
     void live_clear_keeps_the_channels() {
         LapData live(lapdata_meta({"ElapsedTime"}), SourceRef::live(12));
         live.append_lapdata(lapdata_message({{"ElapsedTime", 1}, {"Speed", 2}}));

@@ -206,6 +206,24 @@ private slots:
         QCOMPARE(qobject_cast<TimeDeltaElement*>(g.element_of(b))->value(), 0.0);
     }
 
+    // A tile's text from the formatter's UTF-8: one changed signal per different text, an
+    // empty text on a fresh tile no change.
+    void raw_channel_item_value() {
+        RawChannelItem item;
+        int changes = 0;
+        connect(&item, &RawChannelItem::changed, [&] { ++changes; });
+        const struct {
+            const char* text;
+            int changes;
+        } steps[] = {{"", 0}, {"12.5", 1}, {"12.5", 1}, {"12.50", 2}, {"7", 3}, {"98 \xc2\xb0" "C", 4}, {"98 \xc2\xb0" "C", 4}, {"", 5}};
+        for (const auto& step : steps) {
+            item.set_value_utf8(step.text);
+            QCOMPARE(item.value, QString::fromUtf8(step.text));
+            QCOMPARE(item.value_feed()->text(), QString::fromUtf8(step.text));
+            QCOMPARE(changes, step.changes);
+        }
+    }
+
     void raw_channels() {
         FakeClock clock;
         RawChannelsGauge g;

@@ -321,17 +321,33 @@ LapData::Appended LapData::append_lapdata(const Json& values) {
         return out;
     }
     // A live sample passes here once per message: its entries are read in place and each
-    // channel found without a copy of its name or a count of its holders.
+    // channel found without a copy of its name or a count of its holders, most of them at the
+    // place the same entry of the last message named.
     std::string_view entry_name;
     LapValue v;
+    size_t k = 0;
     for (const Json& entry : values) {
+        const size_t at = k++;
         if (const char* error = lapdata_read_entry(entry, entry_name, v)) {
             log_warning("{}: {}", error, log_json_payload(entry));
             continue;
         }
-        const auto found = index_.find(entry_name);
-        ChannelData* d = found == index_.end() ? add_catalogue_channel(std::string(entry_name)).get()
-                                               : channels_[found->second].second.get();
+        ChannelData* d;
+        if (at < live_guess_.size() && live_guess_[at] < channels_.size() && channels_[live_guess_[at]].first == entry_name) {
+            d = channels_[live_guess_[at]].second.get();
+        } else {
+            const auto found = index_.find(entry_name);
+            size_t c;
+            if (found == index_.end()) {
+                add_catalogue_channel(std::string(entry_name));
+                c = channels_.size() - 1;
+            } else {
+                c = found->second;
+            }
+            if (at >= live_guess_.size()) live_guess_.resize(at + 1, std::numeric_limits<size_t>::max());
+            live_guess_[at] = c;
+            d = channels_[c].second.get();
+        }
         const bool position = v.position.has_value();
         if (d->values.size() >= MAX_DATA_SAMPLES) {
             d->values.pop_front();

@@ -131,6 +131,9 @@ private:
     std::shared_ptr<const SystemChannels> catalogue_;
     ChannelList channels_;
     std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> index_;
+    // The channel of each entry position of the last live message: a device sends its channels
+    // in the same order, so one comparison of the name finds most of them without hashing it.
+    std::vector<size_t> live_guess_;
 };
 
 }  // namespace velmor::dashboard

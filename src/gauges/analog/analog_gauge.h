@@ -87,15 +87,17 @@ public:
     void set_lap(const SourceRef& lap, double value, const std::string& name, const Rgba& color);
 
     // ---- state ----
+    // What a cursor move reads and writes (the key, the samples, the value) comes first, in the
+    // lap's first two memory lines.
     struct Lap {
         SourceRef ref;
         double value = 0;
-        std::string name;
-        Rgba color{1, 1, 1, 1};
         ChannelDataPtr data;
-        double angle = 0;
         // Whether the shown text is value's (false: to be formatted at the next polish).
         bool text_known = false;
+        double angle = 0;
+        std::string name;
+        Rgba color{1, 1, 1, 1};
     };
     const std::vector<Lap>& laps() const { return laps_; }
     const std::string& channel_name() const { return channel_name_; }

@@ -9,7 +9,7 @@ void DashboardState::set_channel_color(const std::string& channel, ColorAlertAct
     stack.insert(stack.begin(), std::move(action));
 }
 
-ColorAlertActionPtr DashboardState::get_gauge_color(const std::string& channel) const {
+ColorAlertActionPtr DashboardState::find_gauge_color(const std::string& channel) const {
     const auto it = colors_.find(channel);
     if (it == colors_.end() || it->second.empty()) return nullptr;
     return it->second.front();

@@ -48,8 +48,11 @@ class DashboardState {
 public:
     // Puts the action in front of the channel's stack: the newest active colour wins.
     void set_channel_color(const std::string& channel, ColorAlertActionPtr action);
-    // The channel's newest active colour action, or null.
-    ColorAlertActionPtr get_gauge_color(const std::string& channel) const;
+    // The channel's newest active colour action, or null. Asked at every cursor move of every
+    // value gauge, so a dashboard without colour alerts answers without a lookup.
+    ColorAlertActionPtr get_gauge_color(const std::string& channel) const {
+        return colors_.empty() ? nullptr : find_gauge_color(channel);
+    }
     // Removes that very action (its first occurrence); anything else is left alone.
     void clear_channel_color(const std::string& channel, const ColorAlertActionPtr& action);
 
@@ -63,6 +66,8 @@ public:
     void clear_channel_states(const std::string& channel);
 
 private:
+    ColorAlertActionPtr find_gauge_color(const std::string& channel) const;
+
     std::map<std::string, std::vector<ColorAlertActionPtr>> colors_;  // newest first
     std::map<std::string, PopupAlertActionPtr> popups_;
 };

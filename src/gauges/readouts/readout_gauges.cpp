@@ -24,28 +24,46 @@ std::optional<double> readout_sample(const ChannelDataPtr& data, long long index
     return data->values[size_t(index)];
 }
 
-// format_laptime's text ("m:ss.cc"), written straight into the QString the element shows: a lap
-// time is formatted per lap and sample.
-QString readout_laptime(double minutes) {
-    if (!std::isfinite(minutes) || minutes == MIN_LAP_TIME)
-        return QString::fromLatin1(NULL_LAP_TIME.data(), qsizetype(NULL_LAP_TIME.size()));
-    const double centis = std::nearbyint(std::fabs(minutes) * 6000.0);
-    const double whole = std::floor(centis / 6000.0);
-    // Beyond an integer's exact range the general formatter writes all the minutes' digits.
-    if (!(whole < 1e15)) return QString::fromStdString(format_laptime(minutes));
-    const int rest = int(centis - whole * 6000.0);  // 0 .. 5999
-    char buf[32];
-    char* p = buf;
-    if (minutes < 0 && centis > 0) *p++ = '-';
-    p = std::to_chars(p, buf + 20, (long long)whole).ptr;
-    *p++ = ':';
-    *p++ = char('0' + rest / 1000);
-    *p++ = char('0' + rest / 100 % 10);
-    *p++ = '.';
-    *p++ = char('0' + rest % 100 / 10);
-    *p++ = char('0' + rest % 10);
-    return QString::fromLatin1(buf, p - buf);
-}
+// format_laptime's text ("m:ss.cc"), a lap time formatted per lap and sample: written in place,
+// compared with the shown text before any string is made of it.
+class ReadoutLapTime {
+public:
+    explicit ReadoutLapTime(double minutes) {
+        if (!std::isfinite(minutes) || minutes == MIN_LAP_TIME) {
+            put(NULL_LAP_TIME.data(), qsizetype(NULL_LAP_TIME.size()));
+            return;
+        }
+        const double centis = std::nearbyint(std::fabs(minutes) * 6000.0);
+        const double whole = std::floor(centis / 6000.0);
+        // Beyond an integer's exact range the general formatter writes all the minutes' digits.
+        if (!(whole < 1e15)) {
+            long_ = QString::fromStdString(format_laptime(minutes));
+            return;
+        }
+        const int rest = int(centis - whole * 6000.0);  // 0 .. 5999
+        char buf[32];
+        char* p = buf;
+        if (minutes < 0 && centis > 0) *p++ = '-';
+        p = std::to_chars(p, buf + 20, (long long)whole).ptr;
+        *p++ = ':';
+        *p++ = char('0' + rest / 1000);
+        *p++ = char('0' + rest / 100 % 10);
+        *p++ = '.';
+        *p++ = char('0' + rest % 100 / 10);
+        *p++ = char('0' + rest % 10);
+        put(buf, p - buf);
+    }
+    QStringView view() const { return long_.isNull() ? QStringView(chars_, size_) : QStringView(long_); }
+
+private:
+    void put(const char* text, qsizetype n) {
+        for (qsizetype i = 0; i < n; ++i) chars_[i] = char16_t(uchar(text[i]));
+        size_ = n;
+    }
+    char16_t chars_[32];
+    qsizetype size_ = 0;
+    QString long_;
+};
 
 }  // namespace
 
@@ -89,8 +107,17 @@ const std::vector<ChannelDataPtr>* ReadoutGauge::held(const std::string& channel
 }
 
 QObject* ReadoutGauge::element_of(const SourceRef& lap) const {
+    // A lap key's texts are a few characters, compared in line rather than through memcmp: every
+    // cursor move of every read-out looks its lap up here.
+    const auto same = [](const std::string& a, const std::string& b) {
+        if (a.size() != b.size()) return false;
+        const char *p = a.data(), *q = b.data();
+        for (size_t i = 0, n = a.size(); i < n; ++i)
+            if (p[i] != q[i]) return false;
+        return true;
+    };
     for (const auto& [ref, e] : elements_)
-        if (ref && *ref == lap) return e;
+        if (ref && same(ref->lap, lap.lap) && same(ref->session, lap.session)) return e;
     return nullptr;
 }
 
@@ -145,19 +172,19 @@ void LapTimeGaugeElement::refresh_title() {
     title = QString::fromStdString(lap) + QStringLiteral(" : ") + active_channel;
 }
 
-void LapTimeGaugeElement::set_active(const QString& channel, const QString& text) {
+void LapTimeGaugeElement::set_active(const QString& channel, QStringView text) {
     const bool moved = channel != active_channel;
-    if (!moved && text == formatted_value) return;
-    const bool retext = text != formatted_value;
+    const bool retext = text != QStringView(formatted_value);
+    if (!moved && !retext) return;
     active_channel = channel;
-    formatted_value = text;
+    if (retext) formatted_value = text.toString();
     if (moved) {
         refresh_title();
         if (on_active_channel) on_active_channel(channel);
         emit active_channelChanged();
     }
     if (retext) {
-        value_feed_->set_text(text);
+        value_feed_->set_text(formatted_value);
         emit formatted_valueChanged();
     }
 }
@@ -186,9 +213,9 @@ void LapTimeGaugeElement::update_data_index(long long index) {
     }
     lap_count_ = *count;
     if (flashing_) return;
-    if (lap_count_ == 0 && predicted_ == 0) set_active(QStringLiteral("ElapsedTime"), readout_laptime(elapsed_));
-    else if (predicted_ > 0) set_active(QStringLiteral("PredTime"), readout_laptime(predicted_));
-    else set_active(QStringLiteral("LapTime"), readout_laptime(lap_time_));
+    if (lap_count_ == 0 && predicted_ == 0) set_active(QStringLiteral("ElapsedTime"), ReadoutLapTime(elapsed_).view());
+    else if (predicted_ > 0) set_active(QStringLiteral("PredTime"), ReadoutLapTime(predicted_).view());
+    else set_active(QStringLiteral("LapTime"), ReadoutLapTime(lap_time_).view());
     settled_ = inputs;
 }
 
@@ -199,7 +226,7 @@ void LapTimeGaugeElement::flash_step() {
         flashing_ = false;
         return;
     }
-    set_active(QStringLiteral("LapTime"), flash_counter_ % 2 == 0 ? readout_laptime(lap_time_) : QString());
+    set_active(QStringLiteral("LapTime"), flash_counter_ % 2 == 0 ? ReadoutLapTime(lap_time_).view() : QStringView());
     ++flash_counter_;
     flash_event_ = Clock::instance().schedule_once(this, FLASH_INTERVAL, [this] { flash_step(); });
 }
@@ -357,6 +384,23 @@ void TimeDeltaGauge::refresh_view() {
 
 // ---- raw channels ----
 
+void RawChannelItem::set_value_utf8(std::string_view text) {
+    for (char c : text)
+        if (uchar(c) >= 0x80) return set_value(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    const qsizetype n = qsizetype(text.size());
+    if (value.size() == n) {
+        const QChar* held = value.constData();
+        qsizetype i = 0;
+        while (i < n && held[i].unicode() == char16_t(uchar(text[size_t(i)]))) ++i;
+        if (i == n) return;
+    }
+    value.resize(n);
+    QChar* d = value.data();
+    for (qsizetype i = 0; i < n; ++i) d[i] = QChar(char16_t(uchar(text[size_t(i)])));
+    value_feed_->set_text(value);
+    emit changed();
+}
+
 RawChannelsElement::RawChannelsElement(std::vector<RawChannelInfo> infos, bool simple, QString title_text, QObject* parent)
     : QObject(parent), simple_view(simple), title(std::move(title_text)) {
     set_channel_info_items(std::move(infos));
@@ -405,7 +449,7 @@ void RawChannelsElement::update_data_index(long long index) {
         shown.value = v;
         // The tile's text is made only when the formatted value changed.
         if (shown.text && *shown.text == text) continue;
-        items_[i]->set_value(QString::fromStdString(text));
+        items_[i]->set_value_utf8(text);
         shown.text = std::move(text);
     }
 }

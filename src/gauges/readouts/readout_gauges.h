@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace velmor::gauges {
 
@@ -113,7 +114,7 @@ signals:
     void viewChanged();
 
 private:
-    void set_active(const QString& channel, const QString& text);
+    void set_active(const QString& channel, QStringView text);
     void flash_step();
     void refresh_title();
 
@@ -244,6 +245,9 @@ public:
         value_feed_->set_text(text);
         emit changed();
     }
+    // The same from the formatter's UTF-8 text: an ASCII one (a number) is compared and written
+    // in the held text's own buffer, so a value that changes with every sample makes no string.
+    void set_value_utf8(std::string_view text);
     QString title;
     QString value;
 

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QVariant>
 #include <QVariantList>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,7 @@ public:
         tile->channel_values = data;
         tile->current_channel_value = 0;
         tile->lap_color = lap_color;
+        take_cursors();
         return tile;
     }
 
@@ -61,11 +63,14 @@ public:
     bool show_index(const SourceRef& lap, long long index) {
         const int i = grid_.find(lap);
         if (i < 0) return false;
-        Tile* tile = tiles_[size_t(i)];
-        if (!tile->channel_values || index < 0 || size_t(index) >= tile->channel_values->values.size()) return false;
-        const double v = tile->channel_values->values[size_t(index)];
-        if (v == tile->current_channel_value) return false;
-        tile->current_channel_value = v;
+        // Read from the cursors (one line for every tile), so a lap whose value stays leaves
+        // its tile object alone.
+        Cursor& c = cursors_[size_t(i)];
+        if (!c.data || index < 0 || size_t(index) >= c.data->values.size()) return false;
+        const double v = c.data->values[size_t(index)];
+        if (v == c.value) return false;
+        c.value = v;
+        tiles_[size_t(i)]->current_channel_value = v;
         moved_ |= 1u << unsigned(i);
         return true;
     }
@@ -85,11 +90,13 @@ public:
             Tile* tile = tiles_[size_t(i)];
             tile->channel_values.reset();
             tile->current_channel_value = 0;
+            take_cursors();
             return true;
         }
         tiles_[size_t(i)]->deleteLater();
         tiles_.erase(tiles_.begin() + i);
         if (grid_.size() == before) tiles_.push_back(new Tile(owner_));
+        take_cursors();
         return true;
     }
 
@@ -99,11 +106,23 @@ private:
         t->deleteLater();
     }
 
+    // Each tile's samples and shown value, as the tile holds them, side by side for the cursor.
+    struct Cursor {
+        const ChannelData* data = nullptr;
+        double value = 0;
+    };
+    void take_cursors() {
+        cursors_ = {};
+        for (size_t i = 0; i < tiles_.size() && i < cursors_.size(); ++i)
+            cursors_[i] = {tiles_[i]->channel_values.get(), tiles_[i]->current_channel_value};
+    }
+
     QObject* owner_;
     TileGrid grid_;
     Tile* spare_;
     std::vector<Tile*> tiles_;  // in grid order
     unsigned moved_ = 0;
+    std::array<Cursor, TILE_GRID_MAX_TILES> cursors_{};
 };
 
 }  // namespace velmor::gauges
