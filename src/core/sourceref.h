@@ -45,6 +45,19 @@ public:
     bool operator==(const SourceRef& other) const { return lap == other.lap && session == other.session; }
 };
 
+// The same lap of the same session, as ==, with the few characters of each text compared in line
+// rather than through memcmp: the gauges look a lap up so at every cursor move.
+inline bool same_lap_key(const SourceRef& a, const SourceRef& b) {
+    const auto same = [](const std::string& x, const std::string& y) {
+        if (x.size() != y.size()) return false;
+        const char *p = x.data(), *q = y.data();
+        for (size_t i = 0, n = x.size(); i < n; ++i)
+            if (p[i] != q[i]) return false;
+        return true;
+    };
+    return same(a.lap, b.lap) && same(a.session, b.session);
+}
+
 // The cursor of one gauge in one lap: the index into that lap's channel values, or none when
 // the gauge has no position in it.
 struct MarkerEvent {

@@ -317,18 +317,10 @@ void AnalogGauge::set_lap(const SourceRef& ref, double value, const std::string&
 AnalogGauge::Lap* AnalogGauge::find_lap(const SourceRef& ref) {
     // The host tells the laps in the order they were added, so the lap after the last one found
     // is usually the one asked for.
-    const auto same = [](const std::string& a, const std::string& b) {
-        // Lap and session texts are a few characters: compared in line, not through memcmp.
-        if (a.size() != b.size()) return false;
-        const char *p = a.data(), *q = b.data();
-        for (size_t i = 0, n = a.size(); i < n; ++i)
-            if (p[i] != q[i]) return false;
-        return true;
-    };
     const size_t n = laps_.size();
     for (size_t k = 0; k < n; ++k) {
         const size_t i = (lap_hint_ + k) % n;
-        if (same(laps_[i].ref.lap, ref.lap) && same(laps_[i].ref.session, ref.session)) {
+        if (same_lap_key(laps_[i].ref, ref)) {
             lap_hint_ = i + 1 == n ? 0 : i + 1;
             return &laps_[i];
         }

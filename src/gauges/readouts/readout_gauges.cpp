@@ -107,17 +107,8 @@ const std::vector<ChannelDataPtr>* ReadoutGauge::held(const std::string& channel
 }
 
 QObject* ReadoutGauge::element_of(const SourceRef& lap) const {
-    // A lap key's texts are a few characters, compared in line rather than through memcmp: every
-    // cursor move of every read-out looks its lap up here.
-    const auto same = [](const std::string& a, const std::string& b) {
-        if (a.size() != b.size()) return false;
-        const char *p = a.data(), *q = b.data();
-        for (size_t i = 0, n = a.size(); i < n; ++i)
-            if (p[i] != q[i]) return false;
-        return true;
-    };
     for (const auto& [ref, e] : elements_)
-        if (ref && same(ref->lap, lap.lap) && same(ref->session, lap.session)) return e;
+        if (ref && same_lap_key(*ref, lap)) return e;
     return nullptr;
 }
 

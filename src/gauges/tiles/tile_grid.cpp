@@ -7,23 +7,9 @@
 
 namespace velmor::gauges {
 
-namespace {
-
-// A lap key's texts are a few characters, compared in line rather than through memcmp: every
-// cursor move of every tiled gauge looks its lap up here.
-bool tile_grid_same_text(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    const char *p = a.data(), *q = b.data();
-    for (size_t i = 0, n = a.size(); i < n; ++i)
-        if (p[i] != q[i]) return false;
-    return true;
-}
-
-}  // namespace
-
 int TileGrid::find(const SourceRef& lap) const {
     for (size_t i = 0; i < tiles_.size(); ++i)
-        if (tiles_[i] && tile_grid_same_text(tiles_[i]->lap, lap.lap) && tile_grid_same_text(tiles_[i]->session, lap.session))
+        if (tiles_[i] && same_lap_key(*tiles_[i], lap))
             return int(i);
     return -1;
 }
