@@ -16,6 +16,9 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QString>
+#include <QUrl>
 #include "support/qtest_lean.h"
 #include <memory>
 
@@ -77,6 +80,23 @@ public:
     template <typename T>
     T* add(const QString& module, const QString& type) {
         return qobject_cast<T*>(add(module, type));
+    }
+
+    // The QML body (QtQuick and Velmor.Uix.Impl as U imported) built in the window's content and
+    // owned by it; null, with c's errors, when it does not build.
+    QQuickItem* add_uix_body(QQmlComponent& c, const QString& body) {
+        c.setData(("import QtQuick\nimport Velmor.Uix.Impl as U\n" + body).toUtf8(), QUrl("qrc:/tests/Body.qml"));
+        auto* root = qobject_cast<QQuickItem*>(c.create());
+        if (!root) return nullptr;
+        root->setParent(window->contentItem());
+        root->setParentItem(window->contentItem());
+        return root;
+    }
+
+    // Whether the window's renderer draws custom geometry and materials (the software renderer
+    // draws none).
+    bool draws_custom_nodes() const {
+        return window->rendererInterface()->graphicsApi() != QSGRendererInterface::Software;
     }
 
     // Shows the window and waits until it is exposed; false when it never is.

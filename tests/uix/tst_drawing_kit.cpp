@@ -149,8 +149,7 @@ private slots:
         QFETCH(bool, glow);
         testing::LookWindow w({400, 400});
         QVERIFY(w.exposed());
-        if (w.get()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
-            QSKIP("no OpenGL here: the software renderer draws no custom geometry");
+        if (!w.draws_custom_nodes()) QSKIP("no OpenGL here: the software renderer draws no custom geometry");
         auto* sweep = new KitSweepItem;
         sweep->glow = glow;
         sweep->setSize({400, 400});

@@ -60,15 +60,10 @@ class TestGlyphText : public QObject {
     // Shows the QML body (Velmor.Uix.Impl as U) in the window and grabs it: a null picture where
     // the software renderer draws, which draws no custom geometry.
     static void draw(LookWindow& w, QQmlComponent& c, const QString& body, QImage* shot) {
-        c.setData(("import QtQuick\nimport Velmor.Uix.Impl as U\n" + body).toUtf8(), QUrl("qrc:/tests/Draw.qml"));
-        auto* root = qobject_cast<QQuickItem*>(c.create());
-        QVERIFY2(root, qPrintable(c.errorString()));
-        root->setParent(w.content());  // what the component makes is ours to delete
-        root->setParentItem(w.content());
+        QVERIFY2(w.add_uix_body(c, body), qPrintable(c.errorString()));
         QVERIFY(w.exposed());
         QTest::qWait(50);
-        *shot = w.get()->grabWindow();
-        if (w.get()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) *shot = QImage();
+        *shot = w.draws_custom_nodes() ? w.get()->grabWindow() : QImage();
     }
 private slots:
     void atlas_holds_value_glyphs_data() {

@@ -78,16 +78,12 @@ class TestSpanPaint : public QObject {
     // Shows the QML body (Velmor.Uix.Impl as U) with every span part following feed and grabs
     // it: a null picture where the software renderer draws, which draws no custom geometry.
     static void draw(LookWindow& w, QQmlComponent& c, const QString& body, SpanFeed& feed, QImage* shot) {
-        c.setData(("import QtQuick\nimport Velmor.Uix.Impl as U\n" + body).toUtf8(), QUrl("qrc:/tests/Span.qml"));
-        auto* root = qobject_cast<QQuickItem*>(c.create());
+        QQuickItem* root = w.add_uix_body(c, body);
         QVERIFY2(root, qPrintable(c.errorString()));
-        root->setParent(w.content());
-        root->setParentItem(w.content());
         for (SpanPaint* part : root->findChildren<SpanPaint*>()) part->set_feed(&feed);
         QVERIFY(w.exposed());
         QTest::qWait(50);
-        *shot = w.get()->grabWindow();
-        if (w.get()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) *shot = QImage();
+        *shot = w.draws_custom_nodes() ? w.get()->grabWindow() : QImage();
     }
 
 private slots:
@@ -197,12 +193,8 @@ private slots:
         QString rows;
         for (int i = 0; i < 4; ++i)
             rows += QString("  U.SpanRect { y: %1; width: 400; height: 20; color: '#ffffff' }\n").arg(30 * i);
-        c.setData(("import QtQuick\nimport Velmor.Uix.Impl as U\nItem {\n  width: 400; height: 120\n" + rows + "}\n").toUtf8(),
-                  QUrl("qrc:/tests/Spans.qml"));
-        auto* root = qobject_cast<QQuickItem*>(c.create());
+        QQuickItem* root = w.add_uix_body(c, "Item {\n  width: 400; height: 120\n" + rows + "}\n");
         QVERIFY2(root, qPrintable(c.errorString()));
-        root->setParent(w.content());
-        root->setParentItem(w.content());
         SpanFeed feeds[4];
         const QList<SpanPaint*> parts = root->findChildren<SpanPaint*>();
         QCOMPARE(parts.size(), 4);
@@ -212,8 +204,7 @@ private slots:
         }
         QVERIFY(w.exposed());
         QTest::qWait(50);
-        if (w.get()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
-            QSKIP("no OpenGL here: the software renderer draws no custom geometry");
+        if (!w.draws_custom_nodes()) QSKIP("no OpenGL here: the software renderer draws no custom geometry");
         for (int i = 0; i < 4; ++i) feeds[i].set(20 + 40 * i, 30 + 20 * i);
         QTest::qWait(50);
         const QImage shot = w.get()->grabWindow();
