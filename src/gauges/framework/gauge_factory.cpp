@@ -38,8 +38,6 @@ GaugeTab multi_picker(std::string tab, bool color = true) {
 QString map_view_look(const Json* config) {
     return get_map_view_mode(config) == VIEW_MODE_SATELLITE ? QStringLiteral("MapViewGauge") : QStringLiteral("TrackmapGauge");
 }
-// A settings tab whose view is not built yet.
-GaugeTab settings_tab(std::string tab, std::string view) { return {std::move(tab), std::move(view)}; }
 // A settings tab of view type View, with the look of the same name.
 template <typename View>
 GaugeTab view_tab(std::string tab, std::string view) {
