@@ -23,9 +23,8 @@ constexpr double SG_MAX_SEGMENT_DEG = ARC_SEGMENT_DEG;
 uchar sg_byte(double v) { return uchar(std::lround(std::clamp(v, 0.0, 1.0) * 255)); }
 
 void sg_set(QSGGeometry::ColoredPoint2D& v, QPointF p, const Rgba& c, double alpha) {
-    // Premultiplied, as the vertex-colour material blends.
-    const double a = std::clamp(c[3] * alpha, 0.0, 1.0);
-    v.set(float(p.x()), float(p.y()), sg_byte(c[0] * a), sg_byte(c[1] * a), sg_byte(c[2] * a), sg_byte(a));
+    const auto rgba = premultiplied_rgba(c, alpha);
+    v.set(float(p.x()), float(p.y()), rgba[0], rgba[1], rgba[2], rgba[3]);
 }
 
 QSGGeometry* sg_geometry(QSGGeometryNode* node, int vertices, int indices) {
@@ -34,9 +33,23 @@ QSGGeometry* sg_geometry(QSGGeometryNode* node, int vertices, int indices) {
     return g;
 }
 
-int sg_segments(double a0, double a1) { return std::max(1, int(std::ceil(std::abs(a1 - a0) / SG_MAX_SEGMENT_DEG))); }
-
 }  // namespace
+
+int arc_segments(double a0, double a1) { return std::max(1, int(std::ceil(std::abs(a1 - a0) / SG_MAX_SEGMENT_DEG))); }
+
+std::array<unsigned char, 4> premultiplied_rgba(const Rgba& c, double alpha) {
+    const double a = std::clamp(c[3] * alpha, 0.0, 1.0);
+    return {sg_byte(c[0] * a), sg_byte(c[1] * a), sg_byte(c[2] * a), sg_byte(a)};
+}
+
+void fill_arc_triangles(quint32* idx, int segments, int rings) {
+    for (int s = 0; s < segments; ++s)
+        for (int k = 0; k + 1 < rings; ++k) {
+            const quint32 a = quint32(s * rings + k), b = a + 1, c = a + quint32(rings), d = c + 1;
+            *idx++ = a; *idx++ = b; *idx++ = c;
+            *idx++ = b; *idx++ = d; *idx++ = c;
+        }
+}
 
 QPointF DialFrame::point(double angle_deg, double radial_offset) const {
     return at_radius(angle_deg, diameter / 2 + radial_offset);
@@ -84,7 +97,7 @@ void build_arc(QSGGeometryNode* node, const DialFrame& dial, double r, double a0
         if (last) last->segments = 0;
         return;
     }
-    const int segments = sg_segments(a0, a1);
+    const int segments = arc_segments(a0, a1);
     const int rings = int(profile.size());
     QSGGeometry* g = node->geometry();
     const int vertices = (segments + 1) * rings, indices = segments * (rings - 1) * 6;
@@ -151,13 +164,7 @@ void build_arc(QSGGeometryNode* node, const DialFrame& dial, double r, double a0
         last->a1 = a1;
     }
     if (same_triangles) return;
-    quint32* idx = g->indexDataAsUInt();
-    for (int s = 0; s < segments; ++s)
-        for (int k = 0; k + 1 < rings; ++k) {
-            const quint32 a = quint32(s * rings + k), b = a + 1, c = a + quint32(rings), d = c + 1;
-            *idx++ = a; *idx++ = b; *idx++ = c;
-            *idx++ = b; *idx++ = d; *idx++ = c;
-        }
+    fill_arc_triangles(g->indexDataAsUInt(), segments, rings);
 }
 
 void build_radial_bars(QSGGeometryNode* node, const DialFrame& dial, const std::vector<double>& angles, double r_outer,
@@ -191,7 +198,7 @@ void build_sector(QSGGeometryNode* node, const DialFrame& dial, double a0, doubl
         return;
     }
     a1 = std::min(a1, a0 + 360);
-    const int segments = sg_segments(a0, a1);
+    const int segments = arc_segments(a0, a1);
     QSGGeometry* g = sg_geometry(node, segments + 2, segments * 3);
     auto* v = g->vertexDataAsColoredPoint2D();
     sg_set(v[0], dial.centre, color, 1);
@@ -211,7 +218,7 @@ void build_textured_sector(QSGGeometryNode* node, const DialFrame& dial, double 
         return;
     }
     a1 = std::min(a1, a0 + 360);
-    const int segments = sg_segments(a0, a1);
+    const int segments = arc_segments(a0, a1);
     g->allocate(segments * 3);
     auto* v = g->vertexDataAsTexturedPoint2D();
     const double d = dial.diameter;

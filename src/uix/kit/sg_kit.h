@@ -32,6 +32,13 @@ struct DialFrame {
 
 // An arc's columns stand this far apart (degrees) on a grid from its start, the last one at its end.
 inline constexpr double ARC_SEGMENT_DEG = 3.0;
+// The segments of an arc or sector from a0 to a1 on that grid (at least one).
+int arc_segments(double a0, double a1);
+// A colour with its alpha scaled by alpha, premultiplied as the vertex colours blend: r, g, b, a.
+std::array<unsigned char, 4> premultiplied_rgba(const Rgba& color, double alpha);
+// The triangles joining an arc's columns 0..segments of `rings` vertices each (column s holds
+// vertices s * rings .. s * rings + rings - 1, inner ring first): 6 indices a ring gap a segment.
+void fill_arc_triangles(quint32* index, int segments, int rings);
 
 // Alpha across a line, from its inner to its outer side: offsets from the line's centre radius
 // (item units) with the alpha at each.

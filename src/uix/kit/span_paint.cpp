@@ -232,12 +232,10 @@ QSGNode* SpanRect::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         take_look_dirty();
         return nullptr;
     }
-    if (!node) {
-        node = new SpanNode(false);
-        take_look_dirty();
-        look_changed();
-    }
-    if (take_look_dirty()) {
+    // A new node takes the look whether or not it changed.
+    const bool fresh = !node;
+    if (fresh) node = new SpanNode(false);
+    if (take_look_dirty() || fresh) {
         // The glow as Qt draws a vertical gradient: its rows' colours blended between them.
         const bool glow = glow_color_.alpha() > 0 && glow_reach_ > 0;
         const std::initializer_list<SpanVertex> glow_rows = {row(-glow_reach_, 0, 0, glow_color_, 0),
@@ -327,13 +325,10 @@ QSGNode* SpanPicture::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         texture_dirty_ = true;
         return nullptr;
     }
-    if (!node) {
-        node = new SpanNode(true);
-        take_look_dirty();
-        look_changed();
-        texture_dirty_ = true;
-    }
-    if (texture_dirty_) {
+    // A new node takes the picture and the look whether or not they changed.
+    const bool fresh = !node;
+    if (fresh) node = new SpanNode(true);
+    if (texture_dirty_ || fresh) {
         SpanMaterial& m = node->material();
         m.texture.reset(window()->createTextureFromImage(picture_, QQuickWindow::TextureHasAlphaChannel));
         if (m.texture) {
@@ -343,7 +338,7 @@ QSGNode* SpanPicture::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         node->markDirty(QSGNode::DirtyMaterial);
         texture_dirty_ = false;
     }
-    if (take_look_dirty()) {
+    if (take_look_dirty() || fresh) {
         const QColor white(Qt::white);
         if (fit_ == Span) {
             node->set_rows(0, w, {{row(0, 0, 0, white), row(h, 1, 0, white)}});

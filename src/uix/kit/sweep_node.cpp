@@ -3,6 +3,7 @@
 
 #include <QSGMaterial>
 #include <QSGMaterialShader>
+#include <QtMath>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,8 +11,6 @@
 namespace velmor::uix {
 
 namespace {
-
-constexpr double SWEEP_DEG = 3.14159265358979323846 / 180.0;
 
 const QSGGeometry::AttributeSet& sweep_attributes() {
     static const QSGGeometry::Attribute attributes[] = {
@@ -37,8 +36,6 @@ public:
         return true;
     }
 };
-
-unsigned char sweep_byte(double v) { return (unsigned char)std::lround(std::clamp(v, 0.0, 1.0) * 255); }
 
 }  // namespace
 
@@ -83,22 +80,19 @@ void SweepNode::build(const DialFrame& dial, double r, double a0, double a_limit
         return;
     // Columns 0..segments-1 on the arcs' grid from a0, the last one at a_limit: cut at any end,
     // the sweep draws the columns an arc to that end draws.
-    const int segments = std::max(1, int(std::ceil((a_limit - a0) / ARC_SEGMENT_DEG)));
-    const int quads = rings - 1;
+    const int segments = arc_segments(a0, a_limit);
     QSGGeometry* g = &geometry_;
-    g->allocate((segments + 1) * rings, segments * quads * 6);
+    g->allocate((segments + 1) * rings, segments * (rings - 1) * 6);
     auto* v = static_cast<Vertex*>(g->vertexData());
     // Each ring's radius and premultiplied colour.
     std::vector<std::pair<double, Vertex>> ring(static_cast<size_t>(rings));
     for (int k = 0; k < rings; ++k) {
-        const double a = std::clamp(color[3] * profile[size_t(k)].second, 0.0, 1.0);
-        ring[size_t(k)] = {std::max(0.0, r + profile[size_t(k)].first),
-                           Vertex{0, 0, sweep_byte(color[0] * a), sweep_byte(color[1] * a), sweep_byte(color[2] * a),
-                                  sweep_byte(a), 0}};
+        const auto rgba = premultiplied_rgba(color, profile[size_t(k)].second);
+        ring[size_t(k)] = {std::max(0.0, r + profile[size_t(k)].first), Vertex{0, 0, rgba[0], rgba[1], rgba[2], rgba[3], 0}};
     }
     for (int s = 0; s <= segments; ++s) {
         const double a = s == segments ? a_limit : a0 + ARC_SEGMENT_DEG * s;
-        const double sn = std::sin(a * SWEEP_DEG), cs = std::cos(a * SWEEP_DEG);
+        const double sn = std::sin(qDegreesToRadians(a)), cs = std::cos(qDegreesToRadians(a));
         for (int k = 0; k < rings; ++k) {
             Vertex& p = v[s * rings + k];
             p = ring[size_t(k)].second;
@@ -107,13 +101,7 @@ void SweepNode::build(const DialFrame& dial, double r, double a0, double a_limit
             p.angle = float(a);
         }
     }
-    quint32* idx = g->indexDataAsUInt();
-    for (int s = 0; s < segments; ++s)
-        for (int k = 0; k < quads; ++k) {
-            const quint32 a = quint32(s * rings + k), b = a + 1, c = a + quint32(rings), d = c + 1;
-            *idx++ = a, *idx++ = b, *idx++ = c;
-            *idx++ = b, *idx++ = d, *idx++ = c;
-        }
+    fill_arc_triangles(g->indexDataAsUInt(), segments, rings);
     markDirty(DirtyGeometry);
     centre_ = dial.centre;
     r_ = r;
