@@ -337,13 +337,13 @@ void live_page_run(benchmark::State& state, LivePage* page) {
     // The whole sample in wall time, the idle wait for the update timer included.
     state.counters["frame_ms"] = benchmark::Counter(frames * 1e3, benchmark::Counter::kAvgIterations);
     const double n = double(ours.size());
-    std::printf("%s: %zu samples, CPU in our code (GUI thread: fan-out, polish, sync): average %.0f us, "
+    std::printf("%s (%s): %zu samples, CPU in our code (GUI thread: fan-out, polish, sync): average %.0f us, "
                 "99th percentile %.0f us, worst %.0f us (sample %zu)\n"
                 "  per sample on average: fan-out %.0f, polish %.0f, sync %.0f us; the worst of each: %.0f, %.0f, %.0f us\n"
                 "  not ours: event loop %.0f us, frame begin %.0f us, render and swap %.0f us on this thread, "
                 "other threads %.0f us\n"
                 "  the old figure (fan-out + frame begin + sync): average %.0f us, 99th percentile %.0f us, worst %.0f us\n",
-                name, ours.size(), f.avg * 1e6, f.p99 * 1e6, f.worst * 1e6, f.worst_at, page->total.fanout / n * 1e6,
+                name, velmor::bench::window_graphics(page->window), ours.size(), f.avg * 1e6, f.p99 * 1e6, f.worst * 1e6, f.worst_at, page->total.fanout / n * 1e6,
                 page->total.polish / n * 1e6, page->total.sync / n * 1e6, page->worst.fanout * 1e6,
                 page->worst.polish * 1e6, page->worst.sync * 1e6, page->total.events / n * 1e6,
                 page->total.begin / n * 1e6, page->total.render / n * 1e6, page->total.others / n * 1e6, o.avg * 1e6,

@@ -167,12 +167,12 @@ void vehicle_run(benchmark::State& state, const char* what, VehicleWindow& w, co
     state.counters["p99_us"] = f.p99 * 1e6;
     state.counters["worst_us"] = f.worst * 1e6;
     state.counters["old_avg_us"] = o.avg * 1e6;
-    std::printf("%s: %zu steps, CPU in our code (hand-over, polish, sync): average %.1f us, 99th percentile %.1f us, "
+    std::printf("%s (%s): %zu steps, CPU in our code (hand-over, polish, sync): average %.1f us, 99th percentile %.1f us, "
                 "worst %.1f us\n"
                 "  per step on average: hand-over %.1f, polish %.1f, sync %.1f us; not ours: frame begin %.1f us, "
                 "render and swap %.1f us\n"
                 "  the old figure (hand-over + frame begin + sync): average %.1f us, 99th percentile %.1f us, worst %.1f us\n",
-                what, ours.size(), f.avg * 1e6, f.p99 * 1e6, f.worst * 1e6, w.total.hand_over / n * 1e6,
+                what, bench::window_graphics(w.window), ours.size(), f.avg * 1e6, f.p99 * 1e6, f.worst * 1e6, w.total.hand_over / n * 1e6,
                 w.total.polish / n * 1e6, w.total.sync / n * 1e6, w.total.begin / n * 1e6, w.total.render / n * 1e6,
                 o.avg * 1e6, o.p99 * 1e6, o.worst * 1e6);
     std::fflush(stdout);

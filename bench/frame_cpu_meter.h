@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QObject>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTimer>
 #include <ctime>
 
@@ -23,6 +24,17 @@
 #endif
 
 namespace velmor::bench {
+
+// What the window draws with, for the figures' first line. Under a display that is OpenGL; without
+// one the frame benchmarks still run, on the offscreen platform, where Qt Quick's software renderer
+// syncs the nodes but draws none of the kit's own geometry and its frame costs far less than the
+// GL driver's, so its figures are not comparable with a GL window's.
+inline const char* window_graphics(const QQuickWindow& window) {
+    const QSGRendererInterface* renderer = window.rendererInterface();
+    return renderer && renderer->graphicsApi() == QSGRendererInterface::Software
+               ? "software renderer, not comparable with an OpenGL window's figures"
+               : "OpenGL";
+}
 
 // CPU time of this thread: our work, whatever else the machine runs meanwhile.
 inline double thread_cpu_s() {
