@@ -98,6 +98,8 @@ private slots:
                                                             << "0 C" << overview_heat(0.0) << 0;
         QTest::newRow("zone halfway") << "TireTmpRF2" << "C" << 72.5 << none << "zone RF 1" << true << "73 C"
                                       << overview_heat(0.5) << 0;
+        QTest::newRow("zone at an odd point of the scale") << "TireTmpRF3" << "C" << 51.3 << none << "zone RF 2" << true
+                                                           << "51 C" << overview_heat(51.3 / 145.0) << 0;
         QTest::newRow("brake switched on, halfway") << "BrakeTmpLR" << "C" << 500.0 << Json{{"brake_temp_lr_en", "1"}}
                                                     << "brake LR" << true << "500 C" << overview_heat(0.5) << 0;
         QTest::newRow("brake off although the lap has it") << "BrakeTmpLR" << "C" << 900.0 << none << "brake LR" << false << ""
@@ -145,6 +147,10 @@ private slots:
         QCOMPARE(e->value_text(), text);
         QCOMPARE(e->value_feed()->text(), text);
         QCOMPARE(e->color().rgba(), color.rgba());
+        // The components drawn are those a QColor of the colour holds and gives back.
+        float r = 0, gr = 0, b = 0, a = 0;
+        e->color().getRgbF(&r, &gr, &b, &a);
+        QVERIFY(e->color_rgba() == (Rgba{r, gr, b, a}));
         QCOMPARE(e->alert_level(), level);
     }
 

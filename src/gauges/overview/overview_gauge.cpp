@@ -8,6 +8,7 @@
 #include <QQuickWindow>
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 
 namespace velmor::gauges {
@@ -28,6 +29,16 @@ Rgba rgba_of(const QColor& c) {
     c.getRgbF(&r, &g, &b, &a);
     return {r, g, b, a};
 }
+
+// rgba_of(to_qcolor(c)) for components within 0..1, as a heat colour's are, without a QColor:
+// QColor keeps each component in 16 bits, rounded so, and gives back that over 65535.
+Rgba held_rgba(const Rgba& c) {
+    Rgba out;
+    for (size_t i = 0; i < out.size(); ++i) out[i] = float(qRound(float(c[i]) * USHRT_MAX)) / float(USHRT_MAX);
+    return out;
+}
+
+Rgba held_heat(double fraction) { return held_rgba(heat_gradient().get_color_value(fraction)); }
 
 }  // namespace
 
@@ -80,15 +91,15 @@ void OverviewElement::set_value(double v) {
                 if (kind_ == Kind::TireZone) {
                     const double step = std::floor(f * LABEL_HEAT_STEPS + 0.5) / LABEL_HEAT_STEPS;
                     if (step == shown_step_) {
-                        set_colors(heat_color(f), nullptr, 0);
+                        set_held_colors(held_heat(f), nullptr, 0);
                     } else {
                         const QColor label = heat_color(step);
-                        set_colors(heat_color(f), &label, 0);
+                        set_held_colors(held_heat(f), &label, 0);
                     }
                     shown_step_ = step;
                 } else {
                     // A brake's label stays black (bind made it so).
-                    set_colors(heat_color(f), nullptr, 0);
+                    set_held_colors(held_heat(f), nullptr, 0);
                 }
             }
             show_number(value_);
@@ -155,8 +166,12 @@ void OverviewElement::text_changed() {
 }
 
 void OverviewElement::set_colors(const QColor& color, const QColor* label, int level) {
+    set_held_colors(rgba_of(color), label, level);
+}
+
+void OverviewElement::set_held_colors(const Rgba& rgba, const QColor* label, int level) {
     // The components of two RGB colours are equal exactly when the colours are.
-    if (const Rgba rgba = rgba_of(color); rgba != rgba_ || level != alert_level_) {
+    if (rgba != rgba_ || level != alert_level_) {
         rgba_ = rgba;
         alert_level_ = level;
         // The tyre drawing redraws once for all the zones a pass changed (the corner looks).

@@ -116,6 +116,8 @@ private:
     void text_changed();
     // label null: the label's colour stays (it is not read).
     void set_colors(const QColor& color, const QColor* label, int level);
+    // The same with the colour's components as a QColor of it gives them back (held_rgba).
+    void set_held_colors(const Rgba& held, const QColor* label, int level);
 
     // What every sample reads and writes first, together at the object's start (the rest is
     // read only when a colour changes or the element is bound): a step touches every element,
