@@ -365,30 +365,24 @@ bool OverviewLabels::lay_out(OverviewLabel& l, const Seen& now) {
 bool OverviewLabels::lay_out_in_place(OverviewLabel& l, QStringView text) {
     if (l.laid_length_ < 0 || text.size() != l.laid_length_ || !l.atlas_) return false;
     uix::GlyphAtlas* atlas = l.atlas_.get();
-    struct Change {
-        int glyph;
-        uix::GlyphAtlas::Cell cell;
-    };
-    Change changes[OverviewLabel::LAID_ROOM];
-    int count = 0;
+    // Each changed glyph is written as it is found. When one cannot be, the caller lays the whole
+    // label out again, which writes every glyph anew, so what was written here is dropped.
+    quint32 changed = 0;
     int glyph = 0;  // the glyph of character i
     for (qsizetype i = 0; i < text.size(); ++i) {
         const bool quad = l.laid_quads_ >> i & 1;
         if (const char16_t was = l.laid_text_[i], now = text[i].unicode(); was != now) {
             // Every pen stays only when the new glyph advances as far as the old one.
-            const uix::GlyphAtlas::Cell before = atlas->cell(QChar(was)), cell = atlas->cell(QChar(now));
-            if (!quad || !has_quad(cell) || cell.advance != before.advance) return false;
-            changes[count++] = {glyph, cell};
+            const uix::GlyphAtlas::Cell before = atlas->cell(QChar(was)), g = atlas->cell(QChar(now));
+            if (!quad || !has_quad(g) || g.advance != before.advance) return false;
+            OverviewLabel::Glyph& out = l.glyphs_[size_t(glyph)];
+            out.box_x = float(g.box_x), out.box_y = float(g.box_y), out.box_w = float(g.box_w), out.box_h = float(g.box_h);
+            out.cell_x = g.cell_x, out.cell_y = g.cell_y, out.cell_w = g.cell_w, out.cell_h = g.cell_h;
+            changed |= 1u << glyph;
         }
         if (quad) ++glyph;
     }
-    for (int k = 0; k < count; ++k) {
-        const uix::GlyphAtlas::Cell& g = changes[k].cell;
-        OverviewLabel::Glyph& out = l.glyphs_[size_t(changes[k].glyph)];
-        out.box_x = float(g.box_x), out.box_y = float(g.box_y), out.box_w = float(g.box_w), out.box_h = float(g.box_h);
-        out.cell_x = g.cell_x, out.cell_y = g.cell_y, out.cell_w = g.cell_w, out.cell_h = g.cell_h;
-        l.changed_glyphs_ |= 1u << changes[k].glyph;
-    }
+    l.changed_glyphs_ |= changed;
     std::copy(text.utf16(), text.utf16() + text.size(), l.laid_text_);
     return true;
 }
