@@ -441,7 +441,8 @@ private slots:
                 if (!found) found = VelmorLap{};
             };
             make_laps_get(token_, *ed.laps_uri, {.per_page = 100}, cb);
-            QTest::qWaitFor([&] { return found.has_value(); }, velmor::testing::wait_ms(10000));
+            // Nothing found within the wait is an empty answer, which the caller refuses.
+            (void)QTest::qWaitFor([&] { return found.has_value(); }, velmor::testing::wait_ms(10000));
             return found;
         };
         auto dump = [](const LapData& lap) {
