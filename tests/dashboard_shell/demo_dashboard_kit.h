@@ -150,7 +150,14 @@ protected:
         screens::DashboardShell* shell = d.shell;
         shell->laps_list()->set_lap_ticked(d.lap_rows[0], true);
         shell->laps_list()->set_lap_ticked(d.lap_rows[1], true);
-        QTRY_COMPARE_WITH_TIMEOUT(int(shell->data().selected_laps().size()), 2, velmor::testing::wait_ms(15000));
+        // The demo car streams, so its live lap joins the selection whenever the stream's state
+        // comes in (before, between or after the ticks): only the recorded laps are counted.
+        auto recorded = [shell] {
+            int n = 0;
+            for (const SourceRef& lap : shell->data().selected_laps()) n += lap.is_live() ? 0 : 1;
+            return n;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(recorded(), 2, velmor::testing::wait_ms(15000));
         // Both laps reach the playback bar with their "ElapsedTime": it has a reference lap, and
         // its buttons play and seek.
         QTRY_COMPARE_WITH_TIMEOUT(int(shell->playback_bar()->laps_elapsed_times().size()), 2, velmor::testing::wait_ms(15000));
