@@ -95,6 +95,8 @@ protected:
         d.settings = std::make_unique<SystemSettings>(
             d.data.path(), build_base_dir(), VelmorUserPrefs::factory(std::make_shared<screens::RawAlertRuleCodec>()));
         d.settings->user_prefs()->wait_loaded();
+        // As the application does at its start.
+        d.settings->user_prefs()->init_pref_section("user_prefs");
         // The shipped venues, so that the map finds the demo car's track.
         d.tracks = std::make_unique<TrackManager>(d.data.path(), build_base_dir(), token_);
         d.tracks->prepare_local_cache();
@@ -108,7 +110,7 @@ protected:
         });
         QTRY_VERIFY_WITH_TIMEOUT(refreshed.load(), velmor::testing::wait_ms(30000));
         refresh.join();
-        d.presets = std::make_unique<PresetManager>(d.data.path(), "");
+        d.presets = std::make_unique<PresetManager>(d.data.path(), build_base_dir());
         // Signed in as the car's driver: the map shows where the car is.
         VelmorAccount account;
         account.user_uri = d.ed.user_uri;
