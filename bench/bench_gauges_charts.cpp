@@ -3,7 +3,8 @@
 // not counted).
 //
 // - A chart of 4 laps x 6000 samples x 4 channels (one of them the live lap, 6000 samples
-//   kept): one live sample to the redrawn chart, a pan frame and a zoom frame.
+//   kept): one live sample to the redrawn chart (also with the live lap's time gone back once),
+//   a pan frame and a zoom frame.
 // - One recorded lap of 720 000 samples (two hours at 100 Hz): loading it into the chart (the
 //   results handed over and the first frame), a pan frame; the drawn geometry's vertices are
 //   reported, bounded by the width, not the samples.
@@ -112,10 +113,15 @@ struct FourLaps {
     std::vector<GaugeResults> laps;
     size_t next = 6000;
 
-    FourLaps() {
+    // went_back: the live lap's time went back once, mid-window, so that it is drawn from a
+    // cleaned copy of its axis.
+    explicit FourLaps(bool went_back = false) {
         for (int l = 0; l < 3; ++l) laps.push_back(bench_lap(SourceRef(l + 1, 7), 6000, CHART_CHANNELS));
         laps.push_back(bench_lap(SourceRef::live(7), 6000, CHART_CHANNELS));
         for (auto& [n, d] : laps.back()) d->values.reserve(6001);
+        if (went_back)
+            for (auto& [n, d] : laps.back())
+                if (n == "ElapsedTime") d->values[3000] = d->values[2990];
         for (const auto& l : laps) chart.feed(l);
         chart.frame();
     }
@@ -134,6 +140,17 @@ void BM_LineChartLiveSample(benchmark::State& state) {
     state.counters["series"] = double(b.chart.gauge.channel_plots().size());
 }
 BENCHMARK(BM_LineChartLiveSample)->Unit(benchmark::kMicrosecond);
+
+// The same with the live lap's time gone back once: its lines follow their cleaned copy.
+void BM_LineChartLiveSampleWentBack(benchmark::State& state) {
+    FourLaps b(true);
+    for (auto _ : state) {
+        b.live_sample();
+        b.chart.frame();
+    }
+    state.counters["series"] = double(b.chart.gauge.channel_plots().size());
+}
+BENCHMARK(BM_LineChartLiveSampleWentBack)->Unit(benchmark::kMicrosecond);
 
 // A zoomed window panned by 20 pixels and back, one pan per frame.
 void BM_LineChartPan(benchmark::State& state) {

@@ -238,6 +238,58 @@ private slots:
         QCOMPARE(rig.gauge.channel_plots()[0].plot->samples().size(), size_t(0));
     }
 
+    // A live lap whose x is not drawable as it stands (its distance went back once, its first
+    // distance is missing) keeps a cleaned copy and appends to it: the same line as a copy made
+    // afresh, without a new copy or a full redraw per sample.
+    void live_lap_that_goes_back_follows_its_cleaned_copy_data() {
+        QTest::addColumn<bool>("missing_first");
+        QTest::newRow("the distance goes back once") << false;
+        QTest::newRow("the first distance is missing") << true;
+    }
+    void live_lap_that_goes_back_follows_its_cleaned_copy() {
+        QFETCH(bool, missing_first);
+        LineChartRig rig(Json{{"x_axis", "distance"}});
+        ChartLap live = chart_lap(SourceRef::live(7), 100, 0.01, 2.0, {"Speed"}, [](size_t i) { return double(i); });
+        for (const auto& [n, d] : live.results) d->env = {{"track_length", 5.0}};
+        if (missing_first) live.channel("Distance")->values[0] = NAN;
+        chart_feed(rig.gauge, live);
+        // Back to 1.5 km after 1.98 km: left out, and the line is a copy from here on.
+        live.append(0.995, 1.5, -1.0, 101);
+        rig.gauge.lap_event({.kind = LapEventKind::data_appended, .lap = live.ref, .appended = 1});
+        ChartFrames frames(rig.gauge.graph());
+        uix::PlotNode* node = frames.frame();
+        const LinePlot* plot = rig.gauge.channel_plots()[0].plot;
+        const auto* xs = plot->samples().x.get();
+        const auto* ys = plot->samples().y.get();
+        QVERIFY(ys != &live.channel("Speed")->values);
+        const int before = node->series_node(0)->updates_with_work();
+        for (int i = 0; i < 6; ++i) {
+            // The window of 101 samples slides; the fourth goes back again and is left out.
+            const double distance = i == 3 ? 1.0 : 2.0 + 0.02 * i;
+            const size_t dropped = live.append(1.0 + 0.01 * i, distance, 200.0 + i, 101);
+            QCOMPARE(dropped, size_t(1));
+            rig.gauge.lap_event({.kind = LapEventKind::data_appended, .lap = live.ref, .appended = 1, .dropped = dropped});
+        }
+        node = frames.frame();
+        QCOMPARE(node->series_node(0)->updates_with_work(), before + 1);
+        QCOMPARE(plot->samples().x.get(), xs);  // never copied again
+        QCOMPARE(plot->samples().y.get(), ys);
+        const BuiltSeries fresh = build_series(live.channel("Distance")->values, live.channel("Speed")->values);
+        QCOMPARE(plot->samples().size(), fresh.x.size());
+        for (size_t i = 0; i < fresh.x.size(); ++i) {
+            QCOMPARE(plot->samples().x_at(i), fresh.x[i]);
+            QCOMPARE(plot->samples().y_at(i), fresh.y[i]);
+        }
+        // The cursor reports the samples' own indices in the slid window.
+        const XWindow w = rig.gauge.x_window();
+        rig.reports.clear();
+        rig.gauge.pointer_at({400.0 * (2.05 - w.left) / w.width(), 50});
+        QVERIFY(!rig.reports.empty());
+        const auto after = std::upper_bound(fresh.x.begin(), fresh.x.end(), 2.05);
+        QVERIFY(after != fresh.x.end());
+        QCOMPARE(rig.reports.back().front().data_index.value_or(-1), fresh.index[size_t(after - fresh.x.begin())]);
+    }
+
     // The toggle asks the host to reload in the other mode; a lap without distance switches a
     // distance chart back to time, except right after the user chose distance.
     void x_axis_toggle_and_fallback() {

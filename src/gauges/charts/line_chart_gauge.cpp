@@ -45,7 +45,7 @@ QString lc_value_text(const ChannelData& d, std::optional<long long> index) {
 double LapAxis::last_x() const {
     const size_t n = size();
     if (n == 0) return 0;
-    if (!plain) return xs.back();
+    if (!plain) return xs->back();
     // A live lap may have gone back a little at its end: the furthest x counts.
     double best = -INFINITY;
     for (size_t i = n; i-- > 0 && i + 8 >= n;)
@@ -55,7 +55,7 @@ double LapAxis::last_x() const {
 
 std::optional<long long> LapAxis::sample_after(double x) const {
     const size_t n = size();
-    size_t p = plain ? first_greater(data->values, n, x) : first_greater(xs, n, x);
+    size_t p = plain ? first_greater(data->values, n, x) : first_greater(*xs, n, x);
     if (p >= n) return std::nullopt;
     while (p + 1 < n && x_at(p + 1) == x_at(p)) ++p;
     return index_at(p);
@@ -63,12 +63,36 @@ std::optional<long long> LapAxis::sample_after(double x) const {
 
 void LapAxis::rebuild() {
     plain = data && axis_is_plain(data->values);
-    xs.clear();
-    index.clear();
+    xs = std::make_shared<SampleBuffer<double>>();
+    numbers.clear();
+    trimmed = 0;
+    last_kept = -INFINITY;
     if (plain || !data) return;
     BuiltSeries s = build_series(data->values, data->values);
-    xs = std::move(s.x);
-    index = std::move(s.index);
+    xs->assign(std::move(s.x));
+    numbers.assign(s.index.begin(), s.index.end());
+    if (!xs->empty()) last_kept = xs->back();
+}
+
+LapAxis::Followed LapAxis::follow(size_t appended, size_t removed) {
+    Followed out;
+    trimmed += static_cast<long long>(removed);
+    while (!numbers.empty() && numbers.front() < trimmed) {
+        numbers.pop_front();
+        xs->pop_front();
+        ++out.dropped;
+    }
+    const auto& v = data->values;
+    const size_t n = v.size();
+    for (size_t k = n - std::min(n, appended); k < n; ++k) {
+        const double x = v[k];
+        if (!(x >= last_kept)) continue;  // missing, or lower than the last kept
+        last_kept = x;
+        xs->push_back(x);
+        numbers.push_back(static_cast<long long>(k) + trimmed);
+        out.appended.push_back(static_cast<long long>(k));
+    }
+    return out;
 }
 
 // ---- the gauge
@@ -170,7 +194,7 @@ void LineChartGauge::build_lap(const std::vector<std::string>& channels, const G
         p.channel = channel;
         p.data = data;
         p.overrides = select_overrides(*data, "Channel", true);
-        draw_plot(p, x);
+        draw_plot(p, *axis);
         p.plot->set_range(p.overrides.minval, p.overrides.maxval);
         marker_rows()->add_marker(*data, channel);
         plots_.push_back(std::move(p));
@@ -179,12 +203,33 @@ void LineChartGauge::build_lap(const std::vector<std::string>& channels, const G
     recompute_window(false);
 }
 
-void LineChartGauge::draw_plot(ChannelPlot& p, const ChannelDataPtr& x) {
+void LineChartGauge::draw_plot(ChannelPlot& p, const LapAxis& axis) {
+    const ChannelDataPtr& x = axis.data;
     uix::SeriesSamples samples;
     p.plain = series_is_plain(x->values, p.data->values);
+    p.ys.reset();
     if (p.plain) {
         samples.x = lc_shared(x);
         samples.y = lc_shared(p.data);
+    } else if (!axis.plain && p.data->values.size() == x->values.size()) {
+        // Drawn against the axis's cleaned copy: the y of each sample it kept.
+        p.ys = std::make_shared<SampleBuffer<double>>();
+        p.ys->reserve(axis.numbers.size());
+        size_t invalid = 0;
+        for (size_t i = 0; i < axis.numbers.size(); ++i) {
+            double y = p.data->values[size_t(axis.index_at(i))];
+            if (std::isinf(y)) {
+                ++invalid;
+                y = NAN;
+            }
+            p.ys->push_back(y);
+        }
+        if (invalid > 0) log_warning("LineChartGauge: invalid type for channel {}", p.channel);
+        if (axis.numbers.size() < x->values.size())
+            log_info("LineChartGauge: {} samples of {} left out where {} goes back", x->values.size() - axis.numbers.size(),
+                     p.channel, x->channel);
+        samples.x = axis.xs;
+        samples.y = p.ys;
     } else {
         BuiltSeries built = build_series(x->values, p.data->values);
         if (built.invalid > 0) log_warning("LineChartGauge: invalid type for channel {}", p.channel);
@@ -196,6 +241,18 @@ void LineChartGauge::draw_plot(ChannelPlot& p, const ChannelDataPtr& x) {
     const Rgba color = p.plot ? p.plot->color() : WHITE_RGBA;
     if (p.plot) p.plot->set_samples(std::move(samples));
     else p.plot = graph()->add_plot(std::move(samples), color);
+}
+
+bool LineChartGauge::follow_plot(ChannelPlot& p, const LapAxis& axis, const LapAxis::Followed& followed) {
+    if (!p.ys || p.plot->samples().x != axis.xs || p.data->values.size() != axis.data->values.size()) return false;
+    for (size_t i = 0; i < followed.dropped; ++i) p.ys->pop_front();
+    for (const long long k : followed.appended) {
+        const double y = p.data->values[size_t(k)];
+        p.ys->push_back(std::isinf(y) ? NAN : y);
+    }
+    p.plot->dropped(followed.dropped);
+    p.plot->appended();
+    return true;
 }
 
 void LineChartGauge::drop_plot(const SourceRef& lap, const std::string& channel) {
@@ -234,19 +291,23 @@ void LineChartGauge::update_data(const SourceRef& lap, size_t appended, size_t r
             }
         if (n > 0 && std::isnan(v[0])) axis->plain = false;
     }
-    if (!axis->plain) axis->rebuild();
-    if (appended == 0 && removed == 0) return;
+    // Once not plain, the cleaned copy is made once and then follows the samples.
+    LapAxis::Followed followed;
+    const bool rebuilt = was_plain && !axis->plain;
+    if (rebuilt) axis->rebuild();
+    else if (!axis->plain) followed = axis->follow(appended, removed);
+    if (appended == 0 && removed == 0 && !rebuilt) return;
     for (ChannelPlot& p : plots_) {
         if (!(p.sourceref == lap) || !p.plot) continue;
-        const bool plain_now = was_plain && axis->plain && p.plain && p.data->values.size() == axis->data->values.size();
+        const bool plain_now = axis->plain && p.plain && p.data->values.size() == axis->data->values.size();
         if (plain_now) {
             p.plot->dropped(removed);
             p.plot->appended();
-        } else {
+        } else if (rebuilt || !follow_plot(p, *axis, followed)) {
             if (p.data->values.size() != axis->data->values.size())
                 log_info("LineChartGauge: data / x_channel_data length mismatch {} {}", p.data->values.size(),
                          axis->data->values.size());
-            draw_plot(p, axis->data);
+            draw_plot(p, *axis);
         }
     }
     recompute_window(true, true);
@@ -257,7 +318,7 @@ void LineChartGauge::clear_data(const SourceRef& lap) {
     if (!axis) return;
     axis->rebuild();
     for (ChannelPlot& p : plots_)
-        if (p.sourceref == lap && p.plot) draw_plot(p, axis->data);
+        if (p.sourceref == lap && p.plot) draw_plot(p, *axis);
     recompute_window(true);
 }
 

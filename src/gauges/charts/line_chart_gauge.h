@@ -14,6 +14,7 @@
 #include "gauges/charts/chart_gauge.h"
 #include "gauges/charts/chart_series.h"
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,23 +23,39 @@
 namespace velmor::gauges {
 
 // The x values one lap is drawn against: the shared x channel when it never decreases, else a
-// copy without the samples that go back, each with its sample index.
+// cleaned copy without the samples that go back, each with its sample index. A live lap's copy
+// follows its samples in place: new samples are appended (or left out), trimmed ones leave the
+// front, so a lap whose distance once went back costs a sample no more than a plain one.
 struct LapAxis {
     ChannelDataPtr data;
     bool plain = true;
-    std::vector<double> xs;
-    std::vector<long long> index;
+    // Not plain: the kept x values (shared with the lines drawn against them) and each one's
+    // sample number since the copy was made; a sample's index is its number less trimmed.
+    std::shared_ptr<SampleBuffer<double>> xs = std::make_shared<SampleBuffer<double>>();
+    SampleBuffer<long long> numbers;
+    long long trimmed = 0;
+    // The last x kept (the next must not be lower).
+    double last_kept = -INFINITY;
 
-    size_t size() const { return plain ? (data ? data->values.size() : 0) : xs.size(); }
-    double x_at(size_t i) const { return plain ? data->values[i] : xs[i]; }
-    long long index_at(size_t i) const { return plain ? static_cast<long long>(i) : index[i]; }
+    size_t size() const { return plain ? (data ? data->values.size() : 0) : xs->size(); }
+    double x_at(size_t i) const { return plain ? data->values[i] : (*xs)[i]; }
+    long long index_at(size_t i) const { return plain ? static_cast<long long>(i) : numbers[i] - trimmed; }
     double last_x() const;
     // The point that reports for cursor x: the first x beyond it (the last of equal ones);
     // none beyond the lap's end.
     std::optional<long long> sample_after(double x) const;
+    // Made anew from the x channel (a new copy when not plain).
     void rebuild();
+    // What follow() did to the copy: the points that left its front and those appended, each
+    // with its sample index in the channel.
+    struct Followed {
+        size_t dropped = 0;
+        std::vector<long long> appended;
+    };
+    // The copy after `appended` samples came at the end of the x channel and `removed` left its
+    // front (not plain only).
+    Followed follow(size_t appended, size_t removed);
 };
-
 // One drawn channel of one lap.
 struct ChannelPlot {
     SourceRef sourceref;
@@ -48,6 +65,9 @@ struct ChannelPlot {
     LinePlot* plot = nullptr;
     // Drawn from the shared samples as they stand (else from a copy the gauge made).
     bool plain = true;
+    // Not plain, with as many samples as its x channel: drawn against its lap's cleaned axis
+    // (following it in place), with these y values of the samples the axis kept.
+    std::shared_ptr<SampleBuffer<double>> ys;
 
     // "{lap text}_{channel}"
     std::string text() const { return sourceref.text() + "_" + channel; }
@@ -102,7 +122,9 @@ private:
     LapAxis* axis_of(const SourceRef& lap);
     void build_lap(const std::vector<std::string>& channels, const GaugeResults& results);
     void drop_plot(const SourceRef& lap, const std::string& channel);
-    void draw_plot(ChannelPlot& p, const ChannelDataPtr& x);
+    void draw_plot(ChannelPlot& p, const LapAxis& axis);
+    // Appends to and trims p's copy as its axis's copy was; false when p cannot follow in place.
+    bool follow_plot(ChannelPlot& p, const LapAxis& axis, const LapAxis::Followed& followed);
     void recompute_window(bool use_hint, bool keep_zoom = false);
     void set_suggestions(double distance, double time);
     void rebuild_markers();
