@@ -33,6 +33,7 @@
 #include <QQuickStyle>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include "bench_wait.h"
 
 #include "app/app_plugins.h"
 
@@ -63,7 +64,7 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
             return;
         }
         app->on_start();
-        while (app->first_frame_ms() < 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (!velmor::bench::wait_for(state, [&] { return app->first_frame_ms() >= 0; }, "the first frame")) return;
         first_frame_total_ms += double(app->first_frame_ms());
         state.PauseTiming();
         app.reset();

@@ -10,6 +10,7 @@
 #include "service/upload/velmor_uploader.h"
 
 #include <benchmark/benchmark.h>
+#include "bench_wait.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -79,7 +80,7 @@ void BM_Upload100MB(benchmark::State& state) {
                 p.upload_status == VelmorUploadStatus::CANCELED)
                 final_status = int(p.upload_status);
         });
-        while (final_status.load() < 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (!velmor::bench::wait_for(state, [&] { return final_status.load() >= 0; }, "the upload's end", 300000)) return;
 
         state.PauseTiming();
         if (final_status.load() != int(VelmorUploadStatus::SUCCESS)) state.SkipWithError("the upload did not succeed");
