@@ -2,15 +2,21 @@
 // server on its own thread (127.0.0.1) and received by VelmorLivestream on the main thread, in
 // both forms (Socket.IO and the event bus). Reports messages per second and CPU per message,
 // of the receiving thread and of the whole process (the sender included). A third benchmark
-// measures the conversion alone (packet decode, payload parse, values) without the socket.
+// measures the conversion alone (packet decode, payload parse, values) without the socket, and
+// a fourth a flood of 100 000 samples sent at once: the longest gap of the receiving thread's
+// loop while they come in, and how many arrive (all of them, or the connection ended as a
+// flooding peer).
 #include "service/live/velmor_livestream.h"
 #include "service/net/socket_io_client.h"
 
 #include <benchmark/benchmark.h>
+#include "bench_wait.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <ctime>
@@ -81,51 +87,70 @@ private:
     std::vector<QWebSocket*> sockets_;
 };
 
-void run_pipeline(benchmark::State& state, bool socketio) {
-    const std::string payload = to_compact_json(sample_50());
-    const QString frame = socketio
-                              ? QString::fromStdString("42" + to_compact_json(Json::array({"7/telemetry", sample_50()})))
-                              : QString::fromStdString(R"({"type":"rec","address":"sensorData.7","body":{"eventDeviceId":"7","values":)" +
-                                                       to_compact_json(telemetry_values(sample_50())) + "}}");
+// A sender on its own thread and a live stream receiving from it on this thread, connected.
+struct Pipeline {
+    bool socketio;
     QThread thread;
-    auto* sender = new Sender(socketio, frame);
-    sender->moveToThread(&thread);
-    thread.start();
-    quint16 port = 0;
-    QMetaObject::invokeMethod(sender, [&] { port = sender->start(); }, Qt::BlockingQueuedConnection);
-
+    Sender* sender;
     VelmorLivestream live;
-    live.set_backend_selector([socketio] { return socketio; });
-    live.set_socketio_environment(SocketIoEnvironment{});
     long long received = 0;
     size_t values = 0;
-    QObject::connect(&live, &VelmorLivestream::on_sensor_data, [&](const Json& d) {
-        ++received;
-        values += d["values"].size();
-    });
     bool open = false;
-    QObject::connect(&live, &VelmorLivestream::on_telemetry_stream_started, [&] { open = true; });
-    QObject::connect(&live, &VelmorLivestream::on_connection_open, [&] {
-        if (!socketio)
-            open = true;
-    });
-    if (socketio) {
-        live.open_connection(QStringLiteral("http://127.0.0.1:%1").arg(port));
-        live.register_sensor_data("7");
-    } else {
-        live.open_connection(QStringLiteral("ws://127.0.0.1:%1/eventbus").arg(port));
-    }
-    while (!open)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
+    explicit Pipeline(bool sio) : socketio(sio) {
+        const QString frame =
+            socketio ? QString::fromStdString("42" + to_compact_json(Json::array({"7/telemetry", sample_50()})))
+                     : QString::fromStdString(R"({"type":"rec","address":"sensorData.7","body":{"eventDeviceId":"7","values":)" +
+                                              to_compact_json(telemetry_values(sample_50())) + "}}");
+        sender = new Sender(socketio, frame);
+        sender->moveToThread(&thread);
+        thread.start();
+        quint16 port = 0;
+        QMetaObject::invokeMethod(sender, [&] { port = sender->start(); }, Qt::BlockingQueuedConnection);
+        live.set_backend_selector([sio] { return sio; });
+        live.set_socketio_environment(SocketIoEnvironment{});
+        QObject::connect(&live, &VelmorLivestream::on_sensor_data, [this](const Json& d) {
+            ++received;
+            values += d["values"].size();
+        });
+        QObject::connect(&live, &VelmorLivestream::on_telemetry_stream_started, [this] { open = true; });
+        QObject::connect(&live, &VelmorLivestream::on_connection_open, [this] {
+            if (!socketio)
+                open = true;
+        });
+        if (socketio) {
+            live.open_connection(QStringLiteral("http://127.0.0.1:%1").arg(port));
+            live.register_sensor_data("7");
+        } else {
+            live.open_connection(QStringLiteral("ws://127.0.0.1:%1/eventbus").arg(port));
+        }
+    }
+    ~Pipeline() {
+        live.close_connection();
+        QMetaObject::invokeMethod(sender, [this] { sender->stop(); }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+        delete sender;
+    }
+    bool connected(benchmark::State& state) {
+        return velmor::bench::wait_for(state, [this] { return open; }, "the live stream's connection");
+    }
+    void send(int n) {
+        QMetaObject::invokeMethod(sender, [s = sender, n] { s->send(n); }, Qt::QueuedConnection);
+    }
+};
+
+void run_pipeline(benchmark::State& state, bool socketio) {
+    Pipeline p(socketio);
+    if (!p.connected(state))
+        return;
     double thread_cpu = 0, process_cpu = 0;
     for (auto _ : state) {
-        const long long target = received + BATCH;
+        const long long target = p.received + BATCH;
         const double t0 = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
         const double p0 = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
-        QMetaObject::invokeMethod(sender, [sender] { sender->send(BATCH); }, Qt::QueuedConnection);
-        while (received < target)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        p.send(BATCH);
+        if (!velmor::bench::wait_for(state, [&] { return p.received >= target; }, "every sample sent")) break;
         thread_cpu += cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - t0;
         process_cpu += cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - p0;
     }
@@ -133,18 +158,46 @@ void run_pipeline(benchmark::State& state, bool socketio) {
     state.SetItemsProcessed(static_cast<int64_t>(messages));
     state.counters["receiver_cpu_us_per_msg"] = thread_cpu / messages * 1e6;
     state.counters["process_cpu_us_per_msg"] = process_cpu / messages * 1e6;
-    state.counters["channels"] = static_cast<double>(values) / std::max(1.0, static_cast<double>(received));
-    benchmark::DoNotOptimize(payload);
+    state.counters["channels"] = static_cast<double>(p.values) / std::max(1.0, static_cast<double>(p.received));
+}
 
-    live.close_connection();
-    QMetaObject::invokeMethod(sender, [sender] { sender->stop(); }, Qt::BlockingQueuedConnection);
-    thread.quit();
-    thread.wait();
-    delete sender;
+// 100 000 samples sent at once: the longest gap of this thread's loop (a 5 ms timer's ticks)
+// until the flood has come in or its connection was ended as a flooding peer.
+void run_flood(benchmark::State& state, bool socketio) {
+    constexpr int FLOOD = 100000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Pipeline p(socketio);
+        if (!p.connected(state))
+            return;
+        QElapsedTimer since;
+        qint64 longest = 0;
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            longest = std::max(longest, since.restart());
+        });
+        state.ResumeTiming();
+        since.start();
+        ticks.start(5);
+        p.send(FLOOD);
+        const bool done = velmor::bench::wait_for(
+            state, [&] { return p.received >= FLOOD || (p.live.flooded_connections() > 0 && since.elapsed() > 2000); },
+            "the flood");
+        state.PauseTiming();
+        ticks.stop();
+        state.counters["longest_gap_ms"] = static_cast<double>(longest);
+        state.counters["received"] = static_cast<double>(p.received);
+        state.counters["flooded"] = static_cast<double>(p.live.flooded_connections());
+        state.ResumeTiming();
+        if (!done)
+            return;
+    }
 }
 
 void BM_socketio_to_sensor_data_50ch(benchmark::State& state) { run_pipeline(state, true); }
 void BM_eventbus_to_sensor_data_50ch(benchmark::State& state) { run_pipeline(state, false); }
+void BM_socketio_flood_100k(benchmark::State& state) { run_flood(state, true); }
+void BM_eventbus_flood_100k(benchmark::State& state) { run_flood(state, false); }
 
 // The conversion of one Socket.IO telemetry frame alone: decode, payload, values.
 void BM_socketio_convert_50ch(benchmark::State& state) {
@@ -163,6 +216,8 @@ void BM_socketio_convert_50ch(benchmark::State& state) {
 BENCHMARK(BM_socketio_to_sensor_data_50ch)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_eventbus_to_sensor_data_50ch)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_socketio_convert_50ch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_socketio_flood_100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_eventbus_flood_100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -138,7 +138,7 @@ void LapReplay::next() {
             }
             ++laps_;
             if (on_lap)
-                on_lap(Json{{"lap_time", lap_.lap_time}, {"aggregates", lap_.aggregates}});
+                on_lap(Json{{"lap_time", lap_minutes_answered(lap_.lap_time / 60.0)}, {"aggregates", lap_.aggregates}});
             index_ = 0;
             lap_start_ += lap_.lap_time;
             continue;

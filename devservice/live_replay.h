@@ -35,8 +35,8 @@ RecordedLap demo_recorded_lap(double lap_seconds = 96.4, double rate_hz = 10.0, 
 
 // Plays a recorded lap on a clock: on_sample for every sample at its time (its "LapCount" and
 // "CurrentLap" counting on by the laps played so far, its "LapTime" the recorded lap's once it
-// was played), on_lap at the end of each lap with {"lap_time",
-// "aggregates"}; then the lap again, until stop().
+// was played), on_lap at the end of each lap with {"lap_time" (minutes, as every lap time the
+// service sends), "aggregates"}; then the lap again, until stop().
 class LapReplay : public QObject {
     Q_OBJECT
 public:

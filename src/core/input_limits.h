@@ -54,13 +54,12 @@ inline constexpr std::int64_t MAX_ZIP_EXTRACTED_BYTES = 128LL * 1024 * 1024;
 // that needs more than a few lines is cut with an ellipsis (the log keeps its own cut).
 inline constexpr std::size_t MAX_SHOWN_TEXT_CHARS = 600;
 
-// The event bus delivers the live samples of the frames read together as one batch, keeping of
-// each address only the newest LIVE_BATCH_SAMPLES_PER_ADDRESS (a logger at 100 Hz sends 30 while
-// the loop is held for 0.3 s, as by a page being built; a flood sends thousands), and at most
-// MAX_LIVE_BATCH_ADDRESSES addresses (a dashboard follows a few devices). Samples left out are
-// counted.
-inline constexpr std::size_t LIVE_BATCH_SAMPLES_PER_ADDRESS = 32;
-inline constexpr std::size_t MAX_LIVE_BATCH_ADDRESSES = 256;
+// Live samples of one connection handed to the GUI thread and not yet delivered. Every sample is
+// delivered, one call each, in order; a car sends 10 to 100 a second and a reconnect's backlog a
+// few thousand, so this many waiting (30 s at 100 Hz) means a peer sending faster than the
+// dashboard takes them: that connection is ended as a misbehaving peer (logged, counted and
+// reported) and made again, and what it sent before is still delivered.
+inline constexpr long long MAX_PENDING_LIVE_SAMPLES = 30000;
 
 // Characters of an outside payload (a frame, an answer body, an alert) shown in one log line:
 // enough to recognise the message, not enough to flood the log (see log_payload in log.h).

@@ -8,6 +8,7 @@
 #include "dashboard/data/dashboard_screen.h"
 #include "dashboard/placeholders/user_images.h"
 #include "devservice/eventbus.h"
+#include "devservice/live_replay.h"
 #include "devservice/socketio_server.h"
 #include "service/live/velmor_livestream.h"
 
@@ -18,6 +19,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QThread>
 #include <QUrl>
 #include <arpa/inet.h>
@@ -545,6 +547,162 @@ private slots:
         QVERIFY(rig->toasts.isEmpty());
         QVERIFY(rig->completions.isEmpty());
         QVERIFY(rig->pages.calls.empty());
+    }
+
+    void live_bursts_reach_the_live_lap_whole_data() {
+        QTest::addColumn<bool>("socketio");
+        QTest::addColumn<int>("burst");  // samples sent at once; 0: 100 Hz, the GUI held 0.5 s of every second
+        for (const bool socketio : {true, false})
+            for (const int burst : {1, 32, 33, 1000, 10000, 0})
+                QTest::addRow("%s, %s", socketio ? "Socket.IO" : "event bus",
+                              burst ? qPrintable(QString::number(burst) + " at once") : "100 Hz, GUI held")
+                    << socketio << burst;
+    }
+    void live_bursts_reach_the_live_lap_whole() {
+        QFETCH(bool, socketio);
+        QFETCH(int, burst);
+        // A car of its own that no replay streams: every sample of its live lap is one sent here.
+        QObject* server = socketio ? static_cast<QObject*>(service().socketio()) : static_cast<QObject*>(service().eventbus());
+        auto on_server = [server](auto fn) { QMetaObject::invokeMethod(server, fn, Qt::BlockingQueuedConnection); };
+        if (socketio) on_server([this] { service().socketio()->set_replay(std::nullopt); });
+        struct Restore {
+            std::function<void()> fn;
+            ~Restore() { fn(); }
+        } restore{[&] {
+            if (socketio) on_server([this] { service().socketio()->set_replay(dev::demo_recorded_lap()); });
+        }};
+        Rig rig(token_);
+        VelmorLivestream live(token_);
+        live.set_backend_selector([socketio] { return socketio; });
+        live.set_socketio_environment(SocketIoEnvironment{});
+        rig.dash->set_livestream(&live);
+        live.open_connection(socketio ? service().socketio()->url().toString() : service().eventbus()->url().toString());
+        VelmorEventDevice ed;
+        ed.eventdevice_id = 99;
+        ed.name = "Car 99";
+        const SourceRef key = SourceRef::live(99);
+        if (!socketio) QTRY_VERIFY(live.running());
+        rig.dash->_on_lap_selected(LapSelection{{}, ed, std::nullopt, true});
+        auto listening = [&] {
+            bool up = false;
+            on_server([&] {
+                up = socketio ? service().socketio()->connected_devices().contains("99")
+                              : service().eventbus()->registered().contains("sensorData.99");
+            });
+            return up;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(listening(), velmor::testing::wait_ms(10000));
+        QTRY_VERIFY(rig.dash->get_selected_lap_data(key) != nullptr);
+
+        std::atomic<int> sent{0};
+        auto send = [&, socketio](int n) {
+            const int at = sent.fetch_add(1);
+            if (socketio)
+                service().socketio()->send_topic("99", "telemetry", Json{{"Burst", at}});
+            else
+                service().eventbus()->publish("sensorData.99", Json{{"eventDeviceId", 99}, {"values", Json::array({{{"name", "Burst"}, {"value", at}}})}});
+            (void)n;
+        };
+        if (burst > 0) {
+            on_server([&] {
+                for (int i = 0; i < burst; ++i) send(i);
+            });
+        } else {
+            // 100 Hz from the server's thread while the GUI thread is held half of every second.
+            QTimer* timer = nullptr;
+            on_server([&] {
+                timer = new QTimer;
+                timer->setTimerType(Qt::PreciseTimer);
+                QObject::connect(timer, &QTimer::timeout, [&] { send(0); });
+                timer->start(10);
+            });
+            for (int second = 0; second < 3; ++second) {
+                QTest::qWait(500);
+                QThread::msleep(500);
+            }
+            on_server([&] { delete timer; });
+        }
+        const int total = sent.load();
+        auto values = [&]() -> std::vector<double> {
+            const LapDataPtr lap = rig.dash->get_selected_lap_data(key);
+            const ChannelDataPtr c = lap ? lap->channel("Burst") : nullptr;
+            return c ? std::vector<double>(c->values.begin(), c->values.end()) : std::vector<double>{};
+        };
+        auto appended = [&] {
+            int n = 0;
+            for (const Json& c : rig.pages.of("data"))
+                if (c[1] == key.text()) n += c[2].get<int>();
+            return n;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(appended() >= total, velmor::testing::wait_ms(20000));
+        QTest::qWait(100);  // nothing more, nothing doubled
+        QCOMPARE(appended(), total);
+        // The newest window of the lap holds the last samples sent, each once and in order.
+        const std::vector<double> got = values();
+        const int kept = std::min(total, int(MAX_DATA_SAMPLES));
+        QCOMPARE(int(got.size()), kept);
+        for (int i = 0; i < kept; ++i)
+            if (got[i] != double(total - kept + i))
+                QFAIL(qPrintable(QStringLiteral("sample %1 of the window is %2, expected %3").arg(i).arg(got[i]).arg(total - kept + i)));
+        QCOMPARE(live.flooded_connections(), 0LL);
+        live.close_connection();
+    }
+
+    void a_lap_that_ends_live_is_titled_with_its_time_data() {
+        QTest::addColumn<bool>("socketio");
+        QTest::newRow("Socket.IO") << true;
+        QTest::newRow("event bus") << false;
+    }
+    void a_lap_that_ends_live_is_titled_with_its_time() {
+        QFETCH(bool, socketio);
+        if (socketio) use_form("graphql");
+        VelmorEvent event;
+        VelmorEventDevice ed;
+        QVERIFY(track_day(event, ed));
+        // The demo car's replay made a lap of a few seconds, on the server's thread.
+        const dev::RecordedLap short_lap = dev::demo_recorded_lap(3.0);
+        QObject* server = socketio ? static_cast<QObject*>(service().socketio()) : static_cast<QObject*>(service().eventbus());
+        auto replay = [&](const dev::RecordedLap& lap) {
+            QMetaObject::invokeMethod(
+                server,
+                [&] {
+                    if (socketio) service().socketio()->set_replay(lap);
+                    else service().eventbus()->start_replay(1, 1, lap);
+                },
+                Qt::BlockingQueuedConnection);
+        };
+        replay(short_lap);
+        struct Restore {
+            std::function<void()> fn;
+            ~Restore() { fn(); }
+        } restore{[&] { replay(dev::demo_recorded_lap()); }};
+        Rig rig(token_);
+        VelmorLivestream live(token_);
+        live.set_backend_selector([socketio] { return socketio; });
+        live.set_socketio_environment(SocketIoEnvironment{});
+        rig.dash->set_livestream(&live);
+        live.open_connection(socketio ? service().socketio()->url().toString() : service().eventbus()->url().toString());
+        rig.list.add_eventdevice(event, ed);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.list.loaded(), velmor::testing::wait_ms(10000));
+        rig.dash->on_list_telemetry_sessions(Json{{"values", Json::array({eventdevice_key(ed)})}});
+        // The lap time of a lap notice is in minutes, as every lap time of the service.
+        auto ended_live = [&]() -> std::string {
+            for (const auto& r : rig.list.rows())
+                if (r.kind == LapsListViewType::LAP && r.lap && r.lap->raw_data_uri &&
+                    QString::fromStdString(*r.lap->raw_data_uri).contains(socketio ? "velmor://eventdevices/" : "/device/"))
+                    return r.title;
+            return {};
+        };
+        if (!QTest::qWaitFor([&] { return !ended_live().empty(); }, velmor::testing::wait_ms(15000))) {
+            std::string rows;
+            for (const auto& r : rig.list.rows()) rows += r.title + " [" + (r.lap && r.lap->raw_data_uri ? *r.lap->raw_data_uri : "") + "]; ";
+            QFAIL(("no lap ended live among " + rows).c_str());
+        }
+        const std::string title = ended_live();
+        const std::string expected = format_laptime(short_lap.lap_time / 60.0);
+        QVERIFY2(QString::fromStdString(title).endsWith(QString::fromStdString(" :: " + expected)),
+                 (title + " should end in " + expected).c_str());
+        live.close_connection();
     }
 
     void live_stream_resumes_after_its_server_restarts_data() {

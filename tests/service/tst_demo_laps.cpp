@@ -264,7 +264,7 @@ private slots:
         for (int i = 0; i < 2 * 970; ++i) clock.advance(0.1);
         replay.stop();
         QCOMPARE(lap_notices.size(), size_t(2));
-        QCOMPARE(lap_notices.front(), recorded.lap_time);
+        QCOMPARE(lap_notices.front(), dev::lap_minutes_answered(recorded.lap_time / 60.0));  // minutes, as every lap time
         QVERIFY(samples.size() > 1900);
         double last_elapsed = -1;
         long long last_count = -1;

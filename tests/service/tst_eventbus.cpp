@@ -100,7 +100,8 @@ private slots:
     void alerts_and_long_frames_reach_the_log_cut();
     void oversized_frame_closes_and_reconnects();
     void clear_text_to_another_host_is_refused();
-    void a_flood_of_samples_is_coalesced();
+    void a_flood_of_samples_arrives_whole_and_in_order();
+    void a_peer_sending_faster_than_the_gui_takes_is_reconnected();
 };
 
 void TestEventBus::frames_of_one_connection() {
@@ -376,6 +377,32 @@ void TestEventBus::oversized_frame_closes_and_reconnects() {
     QTRY_COMPARE(f.count("sensor"), 1);
 }
 
+// More samples waiting for the GUI thread than the limit: the connection is ended as a flooding
+// peer (reported, counted), what came before is delivered once and in order, and the bus is
+// connected again.
+void TestEventBus::a_peer_sending_faster_than_the_gui_takes_is_reconnected() {
+    EventBusFixture f;
+    f.live.set_pending_sample_limit(100);
+    QVERIFY(f.open());
+    f.log = Json::array();
+    for (int i = 0; i < 1000; ++i) f.bus.send_raw(QStringLiteral(R"({"address":"sensorData.7","body":{"n":%1}})").arg(i));
+    QTRY_COMPARE(f.count("close"), 1);
+    QCOMPARE(f.live.flooded_connections(), 1LL);
+    const auto errors = f.of("error");
+    QCOMPARE(int(errors.size()), 1);
+    QVERIFY(QString::fromStdString(errors[0]["details"].get<std::string>()).contains("faster than the dashboard takes"));
+    std::vector<int> got;
+    for (const Json& e : f.of("sensor")) got.push_back(e["data"]["n"].get<int>());
+    QVERIFY(got.size() > 100);
+    for (size_t i = 0; i < got.size(); ++i) QCOMPARE(got[i], int(i));
+    QVERIFY(log_has("EventBusLivestreamTransport: the live stream sends faster than the dashboard takes its samples"));
+    f.clock.advance(1.0);
+    QTRY_COMPARE(f.count("open"), 1);
+    f.bus.send_raw(QStringLiteral(R"({"address":"sensorData.7","body":{"n":"again"}})"));
+    QTRY_VERIFY(f.log.back()["e"] == "sensor" && f.log.back()["data"]["n"] == "again");
+    QCOMPARE(f.live.flooded_connections(), 1LL);
+}
+
 VELMOR_TEST_GUILESS_MAIN(TestEventBus)
 #include "tst_eventbus.moc"
 
@@ -397,34 +424,37 @@ void TestEventBus::clear_text_to_another_host_is_refused() {
     QVERIFY(f.open());
 }
 
-// A flood of frames read together reaches the receivers as the newest few samples of each
-// address, in their order; every sample left out is counted; events between samples keep their
-// place.
-void TestEventBus::a_flood_of_samples_is_coalesced() {
+// A flood of frames read together reaches the receivers whole: every sample once, in the order
+// sent, the events between samples in their place.
+void TestEventBus::a_flood_of_samples_arrives_whole_and_in_order() {
     EventBusFixture f;
     QVERIFY(f.open());
     f.log = Json::array();
-    const int flood = 2000;
+    const int flood = 5000;
+    Json expected = Json::array();
     for (int i = 0; i < flood; ++i) {
         f.bus.send_raw(QStringLiteral(R"({"address":"sensorData.7","body":{"n":%1}})").arg(i));
-        if (i == flood / 2) f.bus.send_raw(QStringLiteral(R"({"address":"sensorData.8","body":{"n":-1}})"));
+        expected.push_back(i);
+        if (i == flood / 2) {
+            f.bus.send_raw(QStringLiteral(R"({"address":"sensorData.8","body":{"n":-1}})"));
+            f.bus.send_raw(QStringLiteral(R"({"address":"event.7","body":{"mid":true}})"));
+            expected.push_back(-1);
+            expected.push_back("event");
+        }
     }
     f.bus.send_raw(QStringLiteral(R"({"address":"telemetryStreamEnded","body":{"eventDeviceId":7}})"));
     f.bus.send_raw(QStringLiteral(R"({"address":"sensorData.7","body":{"n":"after"}})"));
+    expected.push_back("ended");
+    expected.push_back("after");
     QTRY_VERIFY(!f.log.empty() && f.log.back()["e"] == "sensor" && f.log.back()["data"]["n"] == "after");
-    const int sensors = f.count("sensor");
-    QVERIFY2(sensors < flood / 2, qPrintable(QString::number(sensors)));
-    QCOMPARE(f.live.eventbus_coalesced_samples(), (long long)(flood + 2 - sensors));
-    // The newest of the flood and the other address's one sample came before the end of the
-    // stream, and only the later sample after it.
-    QStringList order;
+    Json order = Json::array();
     for (const Json& e : f.log) {
-        if (e["e"] == "ended") order << "ended";
-        else if (e["e"] == "sensor" && (e["data"]["n"] == flood - 1 || e["data"]["n"] == -1 || e["data"]["n"] == "after"))
-            order << QString::fromStdString(to_compact_json(e["data"]["n"]));
+        if (e["e"] == "sensor") order.push_back(e["data"]["n"]);
+        else if (e["e"] == "eventdevice") order.push_back("event");
+        else if (e["e"] == "ended") order.push_back("ended");
     }
-    order.sort();  // the two before the end in either order, as their batches fell
-    QCOMPARE(order.size(), 4);
-    QVERIFY(f.log[f.log.size() - 2]["e"] == "ended");
-    QVERIFY(order.contains(QString::number(flood - 1)) && order.contains("-1"));
+    QCOMPARE(order.size(), expected.size());
+    QVERIFY(order == expected);
+    QCOMPARE(f.live.flooded_connections(), 0LL);
+    QCOMPARE(f.count("error"), 0);
 }

@@ -119,6 +119,7 @@ private slots:
     void clear_text_to_another_host_is_refused();
     void unregister_during_a_wait_ends_the_attempts();
     void close_connection_ends_everything();
+    void a_device_sending_faster_than_the_gui_takes_is_reconnected();
     void demo_service_streams_its_recorded_lap_in_both_forms_data();
     void demo_service_streams_its_recorded_lap_in_both_forms();
     void a_token_holder_set_later_is_the_one_both_forms_present_data();
@@ -608,6 +609,31 @@ void TestLivestream::close_connection_ends_everything() {
     QCoreApplication::processEvents();
     QCOMPARE(static_cast<int>(f.server.handshakes().size()), handshakes);
     QCOMPARE(f.count("eventdevice"), 0);  // the pending fallback went with it
+}
+
+// More samples of one device waiting for the GUI thread than the limit: that device's connection
+// is ended as a flooding peer (reported, counted), what came before is delivered once and in
+// order, and the device connects again.
+void TestLivestream::a_device_sending_faster_than_the_gui_takes_is_reconnected() {
+    LivestreamFixture f;
+    f.live.set_pending_sample_limit(100);
+    QVERIFY(f.connect_device("9"));
+    f.log = Json::array();
+    for (int i = 0; i < 1000; ++i) f.server.send_topic("9", "telemetry", Json{{"n", i}});
+    QTRY_COMPARE(f.count("close"), 1);
+    QCOMPARE(f.live.flooded_connections(), 1LL);
+    const auto errors = f.of("error");
+    QCOMPARE(int(errors.size()), 1);
+    QVERIFY(QString::fromStdString(errors[0]["details"].get<std::string>()).contains("faster than the dashboard takes"));
+    std::vector<int> got;
+    for (const Json& e : f.of("sensor")) got.push_back(e["data"]["values"][0]["value"].get<int>());
+    QVERIFY(got.size() > 100);
+    for (size_t i = 0; i < got.size(); ++i) QCOMPARE(got[i], int(i));
+    f.clock.advance(1.0);
+    QTRY_COMPARE(f.count("started"), 1);
+    f.server.send_topic("9", "telemetry", Json{{"n", -1}});
+    QTRY_VERIFY(f.log.back()["e"] == "sensor" && f.log.back()["data"]["values"][0]["value"] == -1);
+    QCOMPARE(f.live.flooded_connections(), 1LL);
 }
 
 void TestLivestream::demo_service_streams_its_recorded_lap_in_both_forms_data() {

@@ -131,7 +131,7 @@ void EventBusLivestreamTransport::start_connection() {
     if (const auto refusal = refuse_connection_to(QUrl(url_))) {
         log_error("{}: {}", kEventBusLog, refusal->text);
         started_ = false;
-        deliver_event([&events = events_, text = QString::fromStdString(refusal->text)] { emit events.on_connection_error(text); });
+        deliver([&events = events_, text = QString::fromStdString(refusal->text)] { emit events.on_connection_error(text); });
         return;
     }
     QNetworkRequest request{QUrl(url_)};
@@ -150,6 +150,7 @@ void EventBusLivestreamTransport::start_connection() {
     ws->setMaxAllowedIncomingFrameSize(MAX_LIVE_FRAME_BYTES);
     ws->setMaxAllowedIncomingMessageSize(MAX_LIVE_MESSAGE_BYTES);
     ws_ = ws;
+    pending_ = std::make_shared<PendingSamples>();
     error_reported_ = false;
     connect(ws, &QWebSocket::connected, this, guarded_slot([this, ws] { on_open(ws); }));
     connect(ws, &QWebSocket::textMessageReceived, this, guarded_slot([this, ws](const QString& text) {
@@ -205,7 +206,7 @@ void EventBusLivestreamTransport::on_open(QWebSocket* ws) {
             });
         pong_watchdog_->restart();
     });
-    deliver_event([&events = events_] { emit events.on_connection_open(); });
+    deliver([&events = events_] { emit events.on_connection_open(); });
 }
 
 void EventBusLivestreamTransport::on_message(const QString& text) {
@@ -226,54 +227,32 @@ void EventBusLivestreamTransport::on_message(const QString& text) {
         } else if (address.starts_with("alertmsgAck")) {
             log_info("{}: alertmessage ack {}", kEventBusLog, log_json_payload(body));
         } else if (address.starts_with("sensorData")) {
-            deliver_sample(address, std::move(body));
+            QPointer<QWebSocket> flooding(ws_);
+            deliver_sample(
+                pending_, [&events = events_, body = std::move(body)] { emit events.on_sensor_data(body); },
+                [flooding] {
+                    if (flooding)
+                        flooding->abort();  // its close handler reconnects
+                });
         } else if (address.starts_with("event")) {
-            deliver_event([&events = events_, body = std::move(body)] { emit events.on_eventdevice(body); });
+            deliver([&events = events_, body = std::move(body)] { emit events.on_eventdevice(body); });
         } else if (address == "telemetryStreamStarted" || address == "telemetryStreamEnded") {
             if (!body.is_object())
                 throw ValueError(format("{} body is not a map: {}", address, log_json_payload(body)));
             const Json eventdevice = body.contains("eventDeviceId") ? body["eventDeviceId"] : Json(nullptr);
             const Json device = body.contains("deviceId") ? body["deviceId"] : Json(nullptr);
             if (address == "telemetryStreamStarted")
-                deliver_event([&events = events_, eventdevice, device] { emit events.on_telemetry_stream_started(eventdevice, device); });
+                deliver([&events = events_, eventdevice, device] { emit events.on_telemetry_stream_started(eventdevice, device); });
             else
-                deliver_event([&events = events_, eventdevice, device] { emit events.on_telemetry_stream_ended(eventdevice, device); });
+                deliver([&events = events_, eventdevice, device] { emit events.on_telemetry_stream_ended(eventdevice, device); });
         } else if (address == reply_uuid_.toStdString()) {
-            deliver_event([&events = events_, body = std::move(body)] { emit events.on_list_telemetry_sessions(body); });
+            deliver([&events = events_, body = std::move(body)] { emit events.on_list_telemetry_sessions(body); });
         }
     } catch (const std::exception& e) {
         // As the error handler: reported, and the connection stays open.
         log_error("{}: Websocket error: {}", kEventBusLog, e.what());
-        deliver_event([&events = events_, text = QString::fromUtf8(e.what())] { emit events.on_connection_error(text); });
+        deliver([&events = events_, text = QString::fromUtf8(e.what())] { emit events.on_connection_error(text); });
     }
-}
-
-void EventBusLivestreamTransport::deliver_sample(const std::string& address, Json body) {
-    // Frames read in one go are delivered as one batch, on the next turn of the loop, and a batch
-    // keeps only the newest few samples of an address: a flood costs the receivers a bounded
-    // number of samples per turn, not one per frame.
-    if (!batch_ || batch_->delivered) {
-        batch_ = std::make_shared<SampleBatch>();
-        deliver([&events = events_, batch = batch_] {
-            batch->delivered = true;
-            for (auto& [name, sample] : batch->samples) emit events.on_sensor_data(sample);
-        });
-    }
-    auto kept = batch_->by_address.find(address);
-    if (kept == batch_->by_address.end()) {
-        if (batch_->by_address.size() >= MAX_LIVE_BATCH_ADDRESSES) {
-            ++coalesced_;
-            return;
-        }
-        kept = batch_->by_address.emplace(address, std::deque<std::list<std::pair<std::string, Json>>::iterator>()).first;
-    }
-    auto& order = kept->second;
-    if (order.size() >= LIVE_BATCH_SAMPLES_PER_ADDRESS) {
-        batch_->samples.erase(order.front());
-        order.pop_front();
-        ++coalesced_;
-    }
-    order.push_back(batch_->samples.emplace(batch_->samples.end(), address, std::move(body)));
 }
 
 void EventBusLivestreamTransport::on_error(QWebSocket* ws) {
@@ -283,7 +262,7 @@ void EventBusLivestreamTransport::on_error(QWebSocket* ws) {
     error_reported_ = true;
     const QString text = ws->errorString();
     log_error("{}: Websocket error: {}", kEventBusLog, text);
-    deliver_event([&events = events_, text] { emit events.on_connection_error(text); });
+    deliver([&events = events_, text] { emit events.on_connection_error(text); });
 }
 
 void EventBusLivestreamTransport::on_closed(QWebSocket* ws) {
@@ -291,11 +270,11 @@ void EventBusLivestreamTransport::on_closed(QWebSocket* ws) {
         return;
     stop_timers();
     log_info("{}: Websocket closed with status {}: {}", kEventBusLog, static_cast<int>(ws->closeCode()), ws->closeReason());
-    deliver_event([&events = events_] { emit events.on_connection_close(); });
+    deliver([&events = events_] { emit events.on_connection_close(); });
     if (closed_)
         return;
     if (context_.on_dashboard)
-        deliver_event([&events = events_] { emit events.reconnect_toast(QString::fromLatin1(RECONNECT_TOAST_TEXT)); });
+        deliver([&events = events_] { emit events.reconnect_toast(QString::fromLatin1(RECONNECT_TOAST_TEXT)); });
     log_info("{}: livestream connection ended, reconnecting in {} s", kEventBusLog, RECONNECT_DELAY);
     if (reconnect_)
         reconnect_->cancel();

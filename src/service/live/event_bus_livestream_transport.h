@@ -10,14 +10,9 @@
 #include "core/clock.h"
 
 #include <QString>
-#include <deque>
-#include <list>
 #include <memory>
-#include <unordered_map>
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 class QWebSocket;
 
@@ -55,27 +50,9 @@ public:
     QString reply_uuid() const { return reply_uuid_; }
     // The socket of the current (or last) connection.
     QWebSocket* socket() const { return ws_; }
-    // Samples that were never delivered because newer ones of their address filled their batch
-    // (or because a batch held MAX_LIVE_BATCH_ADDRESSES addresses already).
-    long long coalesced_samples() const { return coalesced_; }
 
 private:
-    // The samples waiting for one delivery in their order of arrival: of each address the
-    // newest LIVE_BATCH_SAMPLES_PER_ADDRESS.
-    struct SampleBatch {
-        std::list<std::pair<std::string, Json>> samples;
-        std::unordered_map<std::string, std::deque<std::list<std::pair<std::string, Json>>::iterator>> by_address;
-        bool delivered = false;
-    };
-
     void start_connection();
-    void deliver_sample(const std::string& address, Json body);
-    // Every other event ends the current batch first, so events keep their order with samples.
-    template <typename F>
-    void deliver_event(F fn) {
-        batch_.reset();
-        deliver(std::move(fn));
-    }
     void on_open(QWebSocket* ws);
     void on_message(const QString& text);
     void on_error(QWebSocket* ws);
@@ -96,8 +73,8 @@ private:
     ClockEventPtr keep_alive_;
     ClockEventPtr ws_ping_;
     ClockEventPtr pong_watchdog_;
-    std::shared_ptr<SampleBatch> batch_;
-    long long coalesced_ = 0;
+    // The samples of the current connection waiting for the GUI thread.
+    PendingSamplesPtr pending_ = std::make_shared<PendingSamples>();
 };
 
 }  // namespace velmor

@@ -21,4 +21,13 @@ void LivestreamTransport::warn_token_withheld(const std::string& address) const 
     log_warning("{}: {} has no TLS; connecting without the login token", log_name_, address);
 }
 
+void LivestreamTransport::report_flood(long long waiting) {
+    ++flooded_connections_;
+    const std::string text = format("the live stream sends faster than the dashboard takes its samples ({} waiting); "
+                                    "reconnecting",
+                                    waiting);
+    log_error("{}: {}", log_name_, text);
+    deliver([&events = events_, text = QString::fromStdString(text)] { emit events.on_connection_error(text); });
+}
+
 }  // namespace velmor

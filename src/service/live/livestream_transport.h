@@ -2,12 +2,15 @@
 // One form of the live stream behind VelmorLivestream: a transport connects, subscribes event
 // devices and turns what arrives into the stream's events, emitted on the facade's
 // LivestreamEvents on the GUI thread, each through one queued call (deliver()) in the order of
-// its causes.
+// its causes. A live sample is one such call too (deliver_sample()): none is batched or left out.
+// The sockets live on the GUI thread; the call is queued all the same, so that a receiver may
+// close, unregister or reconnect from its handler without ending a socket inside its own signal.
 //
 // What both forms read from their facade at the moment they need it lives once, in the
 // LivestreamContext the facade owns: the login token of this moment and whether the dashboard
 // is shown.
 
+#include "core/input_limits.h"
 #include "core/json.h"
 #include "core/threading.h"
 #include "service/api/token_holder.h"
@@ -17,6 +20,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +36,14 @@ struct LivestreamContext {
     // The holder's token of this moment, without surrounding blanks; nullopt without a holder.
     std::optional<std::string> current_token() const;
 };
+
+// The live samples of one connection handed to the GUI thread and not yet delivered.
+struct PendingSamples {
+    long long waiting = 0;
+    // The connection was ended for sending too fast (once per connection).
+    bool shed = false;
+};
+using PendingSamplesPtr = std::shared_ptr<PendingSamples>;
 
 // A value as text: text as it is, anything else as compact JSON.
 std::string value_text(const Json& v);
@@ -77,6 +89,11 @@ public:
 
     // Open and not closed since.
     bool running() const { return running_; }
+    // Connections ended because more than pending_sample_limit() of their samples waited.
+    long long flooded_connections() const { return flooded_connections_; }
+    // MAX_PENDING_LIVE_SAMPLES unless set (tests set a small one).
+    long long pending_sample_limit() const { return pending_sample_limit_; }
+    void set_pending_sample_limit(long long limit) { pending_sample_limit_ = limit; }
 
 protected:
     // Runs fn (which emits on events_) on the GUI thread in one queued call, through guarded();
@@ -84,6 +101,22 @@ protected:
     template <typename F>
     void deliver(F fn) {
         post_to_gui(this, std::move(fn));
+    }
+    // Runs fn (which emits one sample) as deliver() does, counted in pending while it waits.
+    // When more than pending_sample_limit() wait, the peer sends faster than the GUI takes
+    // them: shed() is called once for that connection (it ends the connection, which reconnects)
+    // after the flood is logged, counted and reported; the samples received are still delivered.
+    template <typename F, typename Shed>
+    void deliver_sample(const PendingSamplesPtr& pending, F fn, Shed shed) {
+        if (++pending->waiting > pending_sample_limit_ && !pending->shed) {
+            pending->shed = true;
+            report_flood(pending->waiting);
+            shed();
+        }
+        deliver([pending, fn = std::move(fn)]() mutable {
+            --pending->waiting;
+            fn();
+        });
     }
     // Wraps a slot so that it runs through guarded(), logged under this transport's name. The
     // slot takes exactly the arguments of its signal (the wrapper forwards them all).
@@ -93,11 +126,15 @@ protected:
     }
     // Logs that the login token stays home because address has no TLS.
     void warn_token_withheld(const std::string& address) const;
+    // Logs and counts a connection ended for its flood, and reports it as a connection error.
+    void report_flood(long long waiting);
 
     const LivestreamContext& context_;
     LivestreamEvents& events_;
     const std::string log_name_;
     bool running_ = false;
+    long long flooded_connections_ = 0;
+    long long pending_sample_limit_ = MAX_PENDING_LIVE_SAMPLES;
 };
 
 }  // namespace velmor

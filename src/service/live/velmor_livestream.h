@@ -104,7 +104,15 @@ public:
     }
     // The event-bus socket of the current (or last) connection.
     QWebSocket* eventbus_socket() const { return eventbus_->socket(); }
-    long long eventbus_coalesced_samples() const { return eventbus_->coalesced_samples(); }
+    // Connections of either form ended because their samples came faster than the GUI took them.
+    long long flooded_connections() const {
+        return socketio_->flooded_connections() + eventbus_->flooded_connections();
+    }
+    // Samples of one connection that may wait for the GUI thread (MAX_PENDING_LIVE_SAMPLES).
+    void set_pending_sample_limit(long long limit) {
+        socketio_->set_pending_sample_limit(limit);
+        eventbus_->set_pending_sample_limit(limit);
+    }
 
 signals:
     // The events of both forms are those of LivestreamEvents (on_sensor_data, ...).

@@ -484,6 +484,8 @@ void SocketIoClient::fail_attempt(const QString& kind, const QString& message) {
         schedule_retry();
 }
 
+void SocketIoClient::drop_connection(const QString& reason) { end_connection(reason); }
+
 void SocketIoClient::end_connection(const QString& reason) {
     if (state_ != State::Connected)
         return;

@@ -106,6 +106,10 @@ public:
     // disconnect") when it was connected.
     void close();
 
+    // Ends the current connection as a drop does (disconnected(reason), then the reconnection
+    // waits); nothing when not connected.
+    void drop_connection(const QString& reason);
+
     // Sends an event with its arguments (an array; anything else is sent as the one argument).
     // False when not connected: the event is dropped.
     bool send_event(const QString& name, const Json& args = Json::array());
