@@ -20,6 +20,10 @@ QString TileSource::origin() const {
     return url_origin(QUrl(sample));
 }
 
+int TileSource::tile_pixels() const {
+    return url_template.contains(QLatin1String("@2x")) ? 2 * TILE_SIZE : TILE_SIZE;
+}
+
 bool TileSource::credentials_allowed_for(const QUrl& url) const {
     return request_headers && url.isValid() && is_secure_address(url) && url_origin(url) == origin();
 }

@@ -7,6 +7,7 @@
 // names no secure address (TLS, or this machine) is refused.
 
 #include "core/json.h"
+#include "uix/map/tile_math.h"
 
 #include <QString>
 #include <QUrl>
@@ -34,6 +35,9 @@ struct TileSource {
     // The credentials' headers; empty for a source that sends none (the street map).
     TileHeadersFunction request_headers;
 
+    // The side in pixels of this source's tiles: twice TILE_SIZE for a "@2x" template (the
+    // high-density form), else TILE_SIZE. A tile picture of any other size is refused.
+    int tile_pixels() const;
     // The scheme, host and port of the template ("https://tiles.example:443").
     QString origin() const;
     // Whether a tile address may carry this source's headers: only on the template's origin.
