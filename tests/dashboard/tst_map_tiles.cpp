@@ -174,19 +174,26 @@ private slots:
         QVERIFY(!QImage::fromData(*cache.read(STREET_PROVIDER, tile)).isNull());
     }
 
-    // The credentials go to the satellite source's own origin in a header, never to the street
-    // host and never into an address; without them the satellite host refuses the tile.
+    // The credentials go to the service's own origin in a header, never to the street host,
+    // never to a satellite template on another host (here the same devservice by another name,
+    // so its request log shows what arrived) and never into an address.
     void credentials_only_to_the_own_origin_data() {
-        QTest::addColumn<bool>("use_satellite");
+        QTest::addColumn<QString>("which");
         QTest::addColumn<bool>("expect_auth");
-        QTest::newRow("satellite") << true << true;
-        QTest::newRow("street") << false << false;
+        QTest::newRow("satellite") << "satellite" << true;
+        QTest::newRow("street") << "street" << false;
+        QTest::newRow("a satellite template on another host") << "elsewhere" << false;
     }
     void credentials_only_to_the_own_origin() {
-        QFETCH(bool, use_satellite);
+        QFETCH(QString, which);
         QFETCH(bool, expect_auth);
+        TileSource source = which == "street" ? street() : satellite();
+        if (which == "elsewhere") {
+            QVERIFY(source.url_template.contains("//127.0.0.1:"));
+            source.url_template.replace("//127.0.0.1:", "//localhost:").replace("/satellite/", "/street/");
+        }
         TileLoader loader;
-        loader.set_source(use_satellite ? satellite() : street());
+        loader.set_source(source);
         int done = 0;
         loader.on_tile = [&](const TileId&, const QImage&) { ++done; };
         loader.request({{6, 33, 22}});

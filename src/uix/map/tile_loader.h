@@ -6,8 +6,8 @@
 // Disk reads, decoding and cache writes run on the loader's worker; requests and answers on
 // the GUI thread, where the decoded pictures are handed over.
 //
-// A request carries the source's headers only when its address is on the origin of the
-// source's own template (TileSource::credentials_allowed_for); redirects are not followed.
+// A request carries the source's headers only when its address is on the registered service's
+// own origin (TileSource::credentials_allowed_for); redirects are not followed.
 // A tile's body is bounded (FetchLimits: its bytes and its whole time; past either the request
 // is aborted), and its picture is checked before it is decoded: only a PNG or JPEG of the
 // source's tile size (TileSource::tile_pixels) is delivered. Anything else is a failed tile.
