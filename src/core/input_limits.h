@@ -35,6 +35,11 @@ inline constexpr int PICTURE_FETCH_TIMEOUT_MS = 30000;
 inline constexpr std::int64_t MAX_TILE_BYTES = 4LL * 1024 * 1024;
 inline constexpr int TILE_FETCH_TIMEOUT_MS = 30000;
 
+// Longest line (or CSV record, whose quoted fields may span lines) of a log file the converters
+// read: the widest real logs (some thousand channels of a data logger) have lines of some
+// hundred KB. A longer line is refused with an error naming it before more of it is held.
+inline constexpr std::int64_t MAX_LOG_LINE_BYTES = 4LL * 1024 * 1024;
+
 // Largest WebSocket message and frame of the live streams (event bus and Socket.IO). A live
 // frame holds one sample of a car (a few KB); the largest, the list of streaming sessions, stays
 // under 1 MiB. A larger frame is refused before its payload is read, and the peer's connection is

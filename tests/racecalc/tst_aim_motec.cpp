@@ -10,6 +10,7 @@
 #include <random>
 
 #include "core/errors.h"
+#include "core/input_limits.h"
 #include "racecalc/converters/aim_converter.h"
 #include "racecalc/converters/aim_motec_vbox_numbers.h"
 #include "racecalc/converters/motec_converter.h"
@@ -297,6 +298,10 @@ private slots:
         QTest::newRow("data line longer than the channels")
             << "aim" << aim_file("\"Sample Rate\",\"20\"\n", "0,1\n1,2,3\n")
             << "Data line has more fields than the 2 channels in ";
+        QTest::newRow("a line past the limit")
+            << "aim"
+            << aim_file("\"Sample Rate\",\"20\"\n\"Comment\",\"" + QByteArray(MAX_LOG_LINE_BYTES + 1, 'x') + "\"\n", rows)
+            << "line 2 is longer than 4 MiB";
     }
     void errors() {
         QFETCH(QString, kind);
