@@ -91,7 +91,7 @@ const std::map<QString, InitialProperties>& required_properties() {
          [](LookWindow&) {
              return QVariantMap{{"index", 0},        {"name", "Club race dash"}, {"highlight_text", "4.5 (2)"},
                                 {"notes", "Two pages"}, {"rating", 4.5},          {"rating_count", 2.0},
-                                {"preview_image_path", ""}, {"preset_owner_type", "shared"}, {"online", true}};
+                                {"preview_image_source", QUrl()}, {"preset_owner_type", "shared"}, {"online", true}};
          }},
         {"Velmor/Uix/SettingBoolRow.qml",
          [](LookWindow& w) { return QVariantMap{{"setting", QVariant::fromValue(setting_item(w, "bool"))}}; }},
