@@ -40,6 +40,11 @@ inline constexpr int TILE_FETCH_TIMEOUT_MS = 30000;
 // hundred KB. A longer line is refused with an error naming it before more of it is held.
 inline constexpr std::int64_t MAX_LOG_LINE_BYTES = 4LL * 1024 * 1024;
 
+// Pages of one list a catalogue refresh reads (100 records a page): the largest catalogue, the
+// service's venues, has some thousand. A list that keeps naming new pages ends there, logged,
+// with what its pages held.
+inline constexpr int MAX_LIST_PAGES = 1000;
+
 // Largest WebSocket message and frame of the live streams (event bus and Socket.IO). A live
 // frame holds one sample of a car (a few KB); the largest, the list of streaming sessions, stays
 // under 1 MiB. A larger frame is refused before its payload is read, and the peer's connection is
