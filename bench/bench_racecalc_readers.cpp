@@ -5,6 +5,10 @@
 // the converted log), and on the cold runs peak_MB (the highest resident memory during the
 // conversion above what the process held before it) and peak_per_table (peak_MB / table_MB).
 // Budget: 300 MB/s and a peak of at most twice the table.
+// BM_AimWideHeader: an AiM log of that many columns, a third of them of one name and the rest of
+// seven names that share their first eleven characters, and one data row: the time of the
+// header and the channel names, which must grow in step with the columns (budget: 16 000
+// columns in 100 ms).
 #include "racecalc/converters/aim_converter.h"
 #include "racecalc/converters/motec_converter.h"
 #include "racecalc/converters/vbox_converter.h"
@@ -201,6 +205,32 @@ void BM_AimReader(benchmark::State& state) { run_reader(state, Format::Aim, AimT
 void BM_MotecReader(benchmark::State& state) { run_reader(state, Format::Motec, MotecTelemetryConverter(), "csv"); }
 void BM_VboxReader(benchmark::State& state) { run_reader(state, Format::Vbox, VBoxTelemetryConverter(), "vbo"); }
 
+void BM_AimWideHeader(benchmark::State& state) {
+    const int columns = int(state.range(0));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wide.csv"));
+    {
+        std::string names = "\"Time\"", units = "\"s\"", row = "0";
+        for (int i = 1; i < columns; ++i) {
+            names += i % 3 == 0 ? ",\"Oil Temp\"" : ",\"Water Temperature " + std::to_string(i % 7) + "\"";
+            units += ",\"C\"";
+            row += "," + std::to_string(i);
+        }
+        std::ofstream out(path.toStdString(), std::ios::binary);
+        out << "\"Sample Rate\",\"10\"\n\n" << names << "\n" << units << "\n\n" << row << "\n";
+    }
+    const AimTelemetryConverter reader;
+    for (auto _ : state) {
+        auto table = reader.convert(path, no_callback, int64_t(0), CancellationToken::never());
+        if (!table) {
+            state.SkipWithError("conversion was cancelled");
+            break;
+        }
+        benchmark::DoNotOptimize(table->channels.data());
+    }
+    state.counters["columns"] = double(columns);
+}
+
 }  // namespace
 
 // Argument 0: cold (one conversion), 1: warm. The cold runs come first, before any warm run
@@ -211,5 +241,7 @@ BENCHMARK(BM_VboxReader)->ArgName("warm")->Arg(0)->Iterations(1)->Unit(benchmark
 BENCHMARK(BM_AimReader)->ArgName("warm")->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MotecReader)->ArgName("warm")->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_VboxReader)->ArgName("warm")->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK(BM_AimWideHeader)->ArgName("columns")->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,8 +1,15 @@
 #include "app/environment.h"
 
+#include "core/log.h"
 #include "service/graphql/native_auth.h"
 
 #include <QList>
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
 
 namespace velmor::app {
 
@@ -13,6 +20,10 @@ void set_default(const char* name, const QByteArray& value) {
 }  // namespace
 
 void apply_environment_defaults(const QString& version) {
+#ifdef Q_OS_LINUX
+    // First, before the token or the secret is in memory.
+    if (prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) log_warning("VelmorApp: the process stays dumpable: {}", std::strerror(errno));
+#endif
     set_default("VELMOR_NATIVE_AUTH_APP_ID", "velmor_app");
     set_default("VELMOR_NATIVE_AUTH_APP_VERSION", version.toUtf8());
     // The secret is kept in the process, not in the environment that children inherit.

@@ -11,6 +11,9 @@ namespace velmor::app {
 // (VELMOR_NATIVE_AUTH_SECRET, else VELMOR_APP_VELMOR_NATIVE_AUTH_SECRET) is taken into the
 // process (take_native_auth_secret) and both variables leave the environment, so that no
 // child process inherits them.
+// The process is made not dumpable (Linux): a crash leaves no core file, and no other
+// process of the user may trace it or read its memory, which holds the login token and the
+// secret.
 void apply_environment_defaults(const QString& version);
 
 // 1200 x 675; 500 x 888 (phone-shaped) when the variable "phone" is present, whatever its value.

@@ -27,6 +27,24 @@ inline constexpr std::int64_t MAX_REST_BODY_BYTES = 64LL * 1024 * 1024;
 inline constexpr std::int64_t MAX_PICTURE_BYTES = 16LL * 1024 * 1024;
 inline constexpr int PICTURE_FETCH_TIMEOUT_MS = 30000;
 
+// Largest body of one map tile: a tile is a 256-pixel picture (512 for a "@2x" template), some
+// tens of KB as PNG or JPEG; a few MiB hold even an uncompressed one. A longer body is aborted
+// from its Content-Length or as its bytes arrive, and a tile that has not arrived whole within
+// TILE_FETCH_TIMEOUT_MS is aborted too (the transfer's own time-out counts only silence); either
+// counts as a failed tile.
+inline constexpr std::int64_t MAX_TILE_BYTES = 4LL * 1024 * 1024;
+inline constexpr int TILE_FETCH_TIMEOUT_MS = 30000;
+
+// Longest line (or CSV record, whose quoted fields may span lines) of a log file the converters
+// read: the widest real logs (some thousand channels of a data logger) have lines of some
+// hundred KB. A longer line is refused with an error naming it before more of it is held.
+inline constexpr std::int64_t MAX_LOG_LINE_BYTES = 4LL * 1024 * 1024;
+
+// Pages of one list a catalogue refresh reads (100 records a page): the largest catalogue, the
+// service's venues, has some thousand. A list that keeps naming new pages ends there, logged,
+// with what its pages held.
+inline constexpr int MAX_LIST_PAGES = 1000;
+
 // Largest WebSocket message and frame of the live streams (event bus and Socket.IO). A live
 // frame holds one sample of a car (a few KB); the largest, the list of streaming sessions, stays
 // under 1 MiB. A larger frame is refused before its payload is read, and the peer's connection is

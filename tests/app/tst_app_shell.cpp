@@ -26,6 +26,7 @@
 #include "support/testkit.h"
 
 #include <QProcess>
+#include <sys/prctl.h>
 #include <QQuickStyle>
 #include <QRegularExpression>
 #include <QQuickWindow>
@@ -153,6 +154,12 @@ private slots:
         apply_environment_defaults("0.8.1");
         QCOMPARE(qgetenv("VELMOR_NATIVE_AUTH_APP_ID"), QByteArray("velmor_app"));
         QCOMPARE(qgetenv("VELMOR_NATIVE_AUTH_APP_VERSION"), QByteArray("9.9"));
+    }
+
+    // After the start-up's first step a crash leaves no core file to hold the token.
+    void the_process_is_not_dumpable() {
+        apply_environment_defaults("0.8.1");
+        QCOMPARE(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
     }
 
     // The attestation secret moves from the environment into the process: the variable set

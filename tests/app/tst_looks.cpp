@@ -7,7 +7,12 @@
 // compiled.
 #include "core/resources.h"
 #include "screens/setup/info_view.h"
+#include "gauges/map/map_view_gauge.h"
+#include "gauges/presets/preset_detail.h"
+#include "gauges/presets/preset_editor.h"
+#include "service/api/types/records.h"
 #include "support/log_capture.h"
+#include "support/net.h"
 #include "support/look_window.h"
 #include "support/testkit.h"
 #include "uix/input/value_field.h"
@@ -91,7 +96,7 @@ const std::map<QString, InitialProperties>& required_properties() {
          [](LookWindow&) {
              return QVariantMap{{"index", 0},        {"name", "Club race dash"}, {"highlight_text", "4.5 (2)"},
                                 {"notes", "Two pages"}, {"rating", 4.5},          {"rating_count", 2.0},
-                                {"preview_image_path", ""}, {"preset_owner_type", "shared"}, {"online", true}};
+                                {"preview_image_source", QUrl()}, {"preset_owner_type", "shared"}, {"online", true}};
          }},
         {"Velmor/Uix/SettingBoolRow.qml",
          [](LookWindow& w) { return QVariantMap{{"setting", QVariant::fromValue(setting_item(w, "bool"))}}; }},
@@ -222,10 +227,11 @@ QString look_source(const QString& look) {
 // could hold it.
 const QString OUTSIDE_TEXT = QStringLiteral("<img src=\"qrc:/nowhere.png\"><b>Team</b> &amp; [b]x[/b]");
 
-// Every text item under root that shows text.
+// Every text item under root whose text holds text (a label or an editor).
 void texts_showing(QQuickItem* root, const QString& text, QList<QQuickItem*>& out) {
     if (!root) return;
-    if (root->inherits("QQuickText") && root->property("text").toString() == text) out << root;
+    if ((root->inherits("QQuickText") || root->inherits("QQuickTextEdit")) && root->property("text").toString().contains(text))
+        out << root;
     for (QQuickItem* child : root->childItems()) texts_showing(child, text, out);
 }
 }  // namespace
@@ -329,6 +335,10 @@ private slots:
         for (const char* look : {"BetterButton", "BetterToggleButton", "BetterSpinnerOption", "IconButton", "ProfileIconButton"})
             QTest::newRow(look) << QString::fromLatin1(look);
         QTest::newRow("a dialog's choices") << QString();
+        // The views that show what the service or a file names.
+        for (const char* view : {"a shared preset's row", "a shared preset's detail", "the preset editor",
+                                 "the map's attribution", "a video's message"})
+            QTest::newRow(view) << QString::fromLatin1(view);
     }
     void outside_text_reaches_controls_as_plain_text() {
         QFETCH(QString, look);
@@ -337,6 +347,44 @@ private slots:
         if (look.isEmpty()) {
             velmor::uix::choice_popup(OUTSIDE_TEXT, velmor::uix::DialogText(OUTSIDE_TEXT), {OUTSIDE_TEXT, "CANCEL"},
                                       nullptr, w.get());
+        } else if (look == "a shared preset's row") {
+            QQmlComponent component(&w.engine, QUrl(QStringLiteral("qrc:/Velmor/Gauges/PresetRecycleItem.qml")));
+            QVariantMap initial = required_properties().at("Velmor/Gauges/PresetRecycleItem.qml")(w);
+            for (const char* key : {"name", "highlight_text", "notes"}) initial[key] = OUTSIDE_TEXT;
+            auto* item = qobject_cast<QQuickItem*>(component.createWithInitialProperties(initial));
+            QVERIFY2(item, qPrintable(component.errorString()));
+            item->setParent(w.content());
+            item->setParentItem(w.content());
+            item->setSize({600, 150});
+        } else if (look == "a shared preset's detail") {
+            auto* detail = qobject_cast<velmor::gauges::PresetDetailView*>(w.add("Velmor.Gauges", "PresetDetailView"));
+            QVERIFY(detail);
+            detail->setSize({400, 500});
+            velmor::gauges::PresetEntry entry;
+            entry.online = velmor::get_preset_from_json(velmor::Json{
+                {"id", 1}, {"URI", "p"}, {"name", OUTSIDE_TEXT.toStdString()}, {"notes", OUTSIDE_TEXT.toStdString()}});
+            entry.owner_type = velmor::gauges::PresetOwnerType::Other;
+            detail->set_preset(entry);
+        } else if (look == "the preset editor") {
+            auto* editor = qobject_cast<velmor::gauges::PresetEditor*>(w.add("Velmor.Gauges", "PresetEditor"));
+            QVERIFY(editor);
+            editor->setSize({650, 400});
+            editor->set_notes(OUTSIDE_TEXT);
+        } else if (look == "the map's attribution") {
+            auto* gauge = qobject_cast<velmor::gauges::MapViewGauge*>(w.add("Velmor.Gauges", "MapViewGauge"));
+            QVERIFY(gauge);
+            gauge->setSize({400, 300});
+            velmor::uix::map::TileSource source;
+            source.provider = "attribution_check";
+            source.url_template = QStringLiteral("http://127.0.0.1:%1/{z}/{x}/{y}.png").arg(velmor::testing::closed_port());
+            source.attribution = OUTSIDE_TEXT;
+            gauge->map()->set_source(source);
+        } else if (look == "a video's message") {
+            // A file name holding markup, and an address the player refuses, reach its message.
+            QQuickItem* element = w.add("Velmor.Gauges", "VideoGaugeElement");
+            QVERIFY(element);
+            element->setSize({400, 300});
+            element->setProperty("source", OUTSIDE_TEXT + "://x");
         } else {
             const QString module = look == QLatin1String("ProfileIconButton") ? "Velmor.Screens" : "Velmor.Uix";
             QQuickItem* item = w.add<QQuickItem>(module, look);
@@ -346,7 +394,7 @@ private slots:
         }
         settle(w.get());
         QList<QQuickItem*> shown;
-        texts_showing(w.get()->contentItem(), OUTSIDE_TEXT, shown);
+        texts_showing(w.get()->contentItem(), look == "a video's message" ? QStringLiteral("<img src=") : OUTSIDE_TEXT, shown);
         QVERIFY(!shown.isEmpty());
         for (QQuickItem* text : shown)
             QVERIFY2(text->property("textFormat").toInt() == 0, qPrintable(QString::fromLatin1(text->metaObject()->className())));

@@ -2,16 +2,20 @@
 // files, bounded by least recent use, a corrupt tile dropped) and the loader and map item
 // against the devservice's tiles: the disk cache spares the network, the credentials go only to
 // the satellite source's own origin, and tiles the view left are not fetched.
+#include "support/net.h"
 #include "support/qtest_lean.h"
 #include "support/service/service_test.h"
 #include "support/test_main.h"
 #include "support/testkit.h"
+#include "core/input_limits.h"
 #include "uix/map/slippy_map_item.h"
 #include "uix/map/tile_cache.h"
 #include "uix/map/tile_loader.h"
 #include "uix/map/tile_math.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 
@@ -25,6 +29,25 @@ int tile_requests(const Json& received, const char* prefix) {
     for (const Json& r : received)
         if (r.value("path", std::string()).rfind(prefix, 0) == 0) ++n;
     return n;
+}
+
+// A PNG of width x height (one bit a pixel: small to write whatever its size).
+QByteArray png_of(int width, int height) {
+    QImage image(width, height, QImage::Format_Mono);
+    image.fill(0);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A source whose tiles all come from server.
+TileSource hostile_source(const velmor::testing::RawHttpServer& server, const QString& suffix = QString()) {
+    TileSource s;
+    s.provider = "hostile";
+    s.url_template = server.url(QStringLiteral("/t/{z}/{x}/{y}") + suffix + QStringLiteral(".png"));
+    return s;
 }
 
 }  // namespace
@@ -151,19 +174,26 @@ private slots:
         QVERIFY(!QImage::fromData(*cache.read(STREET_PROVIDER, tile)).isNull());
     }
 
-    // The credentials go to the satellite source's own origin in a header, never to the street
-    // host and never into an address; without them the satellite host refuses the tile.
+    // The credentials go to the service's own origin in a header, never to the street host,
+    // never to a satellite template on another host (here the same devservice by another name,
+    // so its request log shows what arrived) and never into an address.
     void credentials_only_to_the_own_origin_data() {
-        QTest::addColumn<bool>("use_satellite");
+        QTest::addColumn<QString>("which");
         QTest::addColumn<bool>("expect_auth");
-        QTest::newRow("satellite") << true << true;
-        QTest::newRow("street") << false << false;
+        QTest::newRow("satellite") << "satellite" << true;
+        QTest::newRow("street") << "street" << false;
+        QTest::newRow("a satellite template on another host") << "elsewhere" << false;
     }
     void credentials_only_to_the_own_origin() {
-        QFETCH(bool, use_satellite);
+        QFETCH(QString, which);
         QFETCH(bool, expect_auth);
+        TileSource source = which == "street" ? street() : satellite();
+        if (which == "elsewhere") {
+            QVERIFY(source.url_template.contains("//127.0.0.1:"));
+            source.url_template.replace("//127.0.0.1:", "//localhost:").replace("/satellite/", "/street/");
+        }
         TileLoader loader;
-        loader.set_source(use_satellite ? satellite() : street());
+        loader.set_source(source);
         int done = 0;
         loader.on_tile = [&](const TileId&, const QImage&) { ++done; };
         loader.request({{6, 33, 22}});
@@ -214,6 +244,91 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(got, int(second.size()), velmor::testing::wait_ms(10000));
         service().set_delay_ms(0);
         QVERIFY(loader.network_requests() <= TileLoader::MAX_IN_FLIGHT + long(second.size()));
+    }
+
+    // A tile body without end, or one that keeps trickling in, is cut off and counts as a failed
+    // tile: nothing is delivered and the tile is not asked for again.
+    void endless_tile_bodies_are_cut_off_data() {
+        QTest::addColumn<qint64>("stream_bytes");
+        QTest::addColumn<int>("trickle_ms");
+        QTest::newRow("a body past the limit") << qint64(512) * 1024 * 1024 << 0;
+        QTest::newRow("a body that trickles") << qint64(1000000) << 20;
+    }
+    void endless_tile_bodies_are_cut_off() {
+        QFETCH(qint64, stream_bytes);
+        QFETCH(int, trickle_ms);
+        velmor::testing::RawHttpServer server("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nTransfer-Encoding: chunked",
+                                              QByteArray(), stream_bytes, trickle_ms);
+        TileLoader loader;
+        // The trickle never falls silent for the transfer's time-out; only the whole time ends it.
+        loader.set_fetch_limits({MAX_TILE_BYTES, 1000});
+        loader.set_source(hostile_source(server));
+        int delivered = 0;
+        loader.on_tile = [&](const TileId&, const QImage&) { ++delivered; };
+        QElapsedTimer clock;
+        clock.start();
+        loader.request({{6, 33, 22}});
+        QTRY_VERIFY_WITH_TIMEOUT(loader.failed_tiles() == 1, velmor::testing::wait_ms(5000));
+        QVERIFY(clock.elapsed() < velmor::testing::wait_ms(5000));
+        QCOMPARE(loader.in_flight(), 0);
+        QCOMPARE(loader.pending(), 0);
+        loader.request({{6, 33, 22}});
+        QCOMPARE(int(loader.network_requests()), 1);
+        QCOMPARE(delivered, 0);
+    }
+
+    // Only a picture of the source's tile size is delivered (512 pixels for a "@2x" template);
+    // a larger one is refused before it is decoded.
+    void tile_pictures_of_another_size_are_refused_data() {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<int>("other_side");
+        QTest::addColumn<bool>("delivered");
+        QTest::newRow("a tile") << "" << 256 << 256 << true;
+        QTest::newRow("a huge picture") << "" << 5700 << 5700 << false;
+        QTest::newRow("a long strip") << "" << 256 << 60000 << false;
+        QTest::newRow("a small picture") << "" << 128 << 128 << false;
+        QTest::newRow("a high-density tile") << "@2x" << 512 << 512 << true;
+        QTest::newRow("a plain tile for a high-density source") << "@2x" << 256 << 256 << false;
+    }
+    void tile_pictures_of_another_size_are_refused() {
+        QFETCH(QString, suffix);
+        QFETCH(int, side);
+        QFETCH(int, other_side);
+        QFETCH(bool, delivered);
+        const QByteArray png = png_of(side, other_side);
+        velmor::testing::RawHttpServer server(
+            "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " + QByteArray::number(png.size()), png);
+        velmor::testing::TempDir dir;
+        TileLoader loader;
+        loader.set_cache_folder(dir.path());
+        loader.set_source(hostile_source(server, suffix));
+        QImage got;
+        loader.on_tile = [&](const TileId&, const QImage& image) { got = image; };
+        loader.request({{6, 33, 22}});
+        QTRY_VERIFY_WITH_TIMEOUT(!got.isNull() || loader.failed_tiles() == 1, velmor::testing::wait_ms(10000));
+        QCOMPARE(!got.isNull(), delivered);
+        if (delivered) QCOMPARE(got.size(), QSize(side, side));
+        loader.wait_worker_idle();
+        // A refused picture is not kept in the cache either.
+        QCOMPARE(TileDiskCache(dir.path()).tile_count(), delivered ? 1 : 0);
+    }
+
+    // The map keeps its decoded tiles within a bound of bytes as well as of count, the oldest
+    // going first, never those in view.
+    void the_map_bounds_the_pictures_it_keeps() {
+        SlippyMapItem map;
+        map.setSize({512, 384});
+        map.set_zoom(12);
+        map.center_on(47.3, 8.5);
+        QImage big(512, 512, QImage::Format_RGB32);
+        big.fill(Qt::darkGreen);
+        for (const TileId& t : map.visible()) map.put_tile(t, big);
+        const int in_view = int(map.visible().size());
+        for (int i = 0; i < SlippyMapItem::MEMORY_TILES; ++i) map.put_tile({12, i, 5}, big);
+        QVERIFY2(map.kept_tile_bytes() <= SlippyMapItem::MEMORY_TILE_BYTES, qPrintable(QString::number(map.kept_tile_bytes())));
+        QCOMPARE(map.kept_tile_bytes(), qint64(map.kept_tiles()) * big.sizeInBytes());
+        QCOMPARE(map.tiles_ready(), in_view);
     }
 
     // The map item: tiles for its view arrive, a restriction keeps the view inside its box and

@@ -3,6 +3,7 @@
 // for; a session without video answers nothing; an answer naming an address the client may not
 // fetch from, or a clip larger than the limit, is refused with a log line and answers nothing.
 #include "dashboard/data/service_video_source.h"
+#include "core/input_limits.h"
 #include "dashdata_kit.h"
 #include "devservice/lap_video.h"
 #include "devservice/video_clip.h"
@@ -128,6 +129,8 @@ private slots:
         QTest::newRow("a local file") << "file:///etc/passwd" << qint64(0) << "is refused";
         QTest::newRow("a relative address") << "../../etc/passwd" << qint64(0) << "no usable address";
         QTest::newRow("a clip over the limit") << "" << qint64(4096) << "could not be fetched";
+        // Read as every answer is, with the depth limit: the address beside it is not used.
+        QTest::newRow("nested past the depth limit") << "deep" << qint64(0) << "is malformed";
     }
     void hostile_answers_are_refused() {
         QFETCH(QString, url);
@@ -137,9 +140,15 @@ private slots:
         ServiceVideoSource source(cache.file("videos"));
         source.set_token(token_);
         if (max_bytes > 0) source.set_max_clip_bytes(max_bytes);
-        if (!url.isEmpty())
+        if (url == "deep") {
+            Json deep = Json::array();
+            for (int i = 0; i <= MAX_JSON_DEPTH; ++i) deep = Json::array({deep});
+            service().force_error(QStringLiteral("/api/v1/eventdevices/%1/video").arg(WITH_VIDEO), 200,
+                                  Json{{"url", this->url("/media/none.mp4")}, {"time_offset", 0.5}, {"extra", deep}});
+        } else if (!url.isEmpty()) {
             service().force_error(QStringLiteral("/api/v1/eventdevices/%1/video").arg(WITH_VIDEO), 200,
                                   Json{{"url", url.toStdString()}, {"time_offset", 0.5}});
+        }
         velmor::testing::LogCapture log;
         QVERIFY(ask(source, WITH_VIDEO, false).url.empty());
         const QStringList lines = log.matching(QStringLiteral("ServiceVideoSource:"));

@@ -184,6 +184,43 @@ private slots:
         QCOMPARE(chosen, dir.path() + "/big.PNG");
     }
 
+    // A service preset's picture goes through the one picture rule in every view that shows
+    // it: the detail view's look, the list rows' model and the editor never load a local file
+    // or a clear-text address elsewhere that the service names.
+    void service_pictures_follow_the_picture_rule_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("the service's picture") << "https://pictures.velmor.example/p/1.png" << true;
+        QTest::newRow("a local path") << "/etc/velmor/secret.png" << false;
+        QTest::newRow("a file address") << "file:///home/someone/secret.png" << false;
+        QTest::newRow("a path that climbs out") << "../../../../etc/secret.png" << false;
+        QTest::newRow("clear text to another host") << "http://pictures.example/p/1.png" << false;
+    }
+    void service_pictures_follow_the_picture_rule() {
+        QFETCH(QString, address);
+        QFETCH(bool, shown);
+        const PresetEntry entry =
+            presets_online(Json{{"id", 1}, {"URI", "p"}, {"name", "P"}, {"preview_image_url", address.toStdString()}});
+        const QString expected = shown ? address : QString();
+        QCOMPARE(entry.preview_image_source().toString(), expected);
+
+        auto w = LookWindow::material({800, 600});
+        auto* detail = qobject_cast<PresetDetailView*>(w->add("Velmor.Gauges", "PresetDetailView"));
+        QVERIFY(detail);
+        detail->setSize({400, 500});
+        detail->set_preset(entry);
+        QStringList sources;
+        for (QQuickItem* image : detail->findChildren<QQuickItem*>())
+            if (image->inherits("QQuickImage")) sources << image->property("source").toUrl().toString();
+        QVERIFY(!sources.isEmpty());
+        for (const QString& source : sources) QVERIFY2(source.isEmpty() || source == expected, qPrintable(source));
+        QCOMPARE(sources.contains(address), shown);
+
+        PresetEditor editor;
+        editor.set_preview_image_url(address);
+        QCOMPARE(editor.preview_source(), expected);
+    }
+
     // The name is required, kept to 50 characters; notes to 1024.
     void editor_fields() {
         PresetEditor editor;

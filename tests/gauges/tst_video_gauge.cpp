@@ -4,7 +4,10 @@
 // coming and going with their colour strips, mute, and the answers of the data source.
 #include "gauges/video/video_gauge.h"
 
+#include "core/input_limits.h"
+#include "core/system_settings.h"
 #include "devservice/video_clip.h"
+#include "support/testkit.h"
 #include "support/test_main.h"
 #include "uix/color/color_sequence.h"
 #include "uix/color/qt_color.h"
@@ -294,6 +297,32 @@ private slots:
         g->update_data_index(SourceRef(1, 1), 3);
         g->refresh_view();
         QVERIFY(!refused->loaded());
+    }
+
+    // The dashboard camera of the live stream is the preference's entry "0", read as every
+    // stored text is (parse_json, with its depth limit), and only when it names a camera.
+    void the_dashboard_camera_comes_from_the_preferences_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("camera");
+        const QString deep = QString("[").repeated(MAX_JSON_DEPTH + 1) + QString("]").repeated(MAX_JSON_DEPTH + 1);
+        QTest::newRow("a camera") << R"({"0": "/dev/video0"})" << "/dev/video0";
+        QTest::newRow("not a camera") << R"({"0": "https://cams.example/0"})" << "";
+        QTest::newRow("not JSON") << R"({"0": "/dev/video0")" << "";
+        QTest::newRow("nested past the depth limit") << R"({"0": "/dev/video0", "x": )" + deep + "}" << "";
+    }
+    void the_dashboard_camera_comes_from_the_preferences() {
+        QFETCH(QString, stored);
+        QFETCH(QString, camera);
+        velmor::testing::TempDir data;
+        SystemSettings settings(data.path(), velmor::testing::build_base_dir());
+        settings.userPrefs->init_pref_section("dashboard");
+        settings.userPrefs->set_pref("dashboard", "camera_urls", stored.toStdString());
+        VideoGauge g;
+        GaugeContext c;
+        c.settings = &settings;
+        c.livestream_mode = true;
+        g.set_context(c);
+        QCOMPARE(QString::fromStdString(g.get_video_data("0", "", 400).url), camera);
     }
 
     void the_camera_choice_asks_for_the_other_camera() {

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "core/errors.h"
+#include "core/input_limits.h"
 #include "racecalc/converters/aim_converter.h"
 #include "racecalc/converters/aim_motec_vbox_numbers.h"
 #include "racecalc/converters/motec_converter.h"
@@ -297,6 +298,10 @@ private slots:
         QTest::newRow("data line longer than the channels")
             << "aim" << aim_file("\"Sample Rate\",\"20\"\n", "0,1\n1,2,3\n")
             << "Data line has more fields than the 2 channels in ";
+        QTest::newRow("a line past the limit")
+            << "aim"
+            << aim_file("\"Sample Rate\",\"20\"\n\"Comment\",\"" + QByteArray(MAX_LOG_LINE_BYTES + 1, 'x') + "\"\n", rows)
+            << "line 2 is longer than 4 MiB";
     }
     void errors() {
         QFETCH(QString, kind);
@@ -311,6 +316,42 @@ private slots:
             QVERIFY2(QString::fromUtf8(e.what()).contains(error), e.what());
             QVERIFY2(QString::fromUtf8(e.what()).contains(path), e.what());
         }
+    }
+
+    // A log of thousands of columns, most of one name: every channel gets a name of its own,
+    // numbered in column order, in time linear in the columns (bench_racecalc_readers measures
+    // it); a cancel during the names ends the conversion.
+    void wide_logs_with_repeated_names() {
+        constexpr int columns = 12000;
+        QByteArray names = "\"Time\"", units = "\"s\"", row = "0";
+        for (int i = 1; i < columns; ++i) {
+            names += i % 3 == 0 ? ",\"Oil Temp\"" : ",\"Water Temperature " + QByteArray::number(i % 7) + "\"";
+            units += ",\"C\"";
+            row += "," + QByteArray::number(i);
+        }
+        TempDir dir;
+        const QString path = dir.write("wide.csv", "\"Sample Rate\",\"10\"\n\n" + names + "\n" + units + "\n\n" + row + "\n");
+        const auto t = convert_ok("aim", path);
+        const QStringList got = names_of(t);
+        QCOMPARE(got.size(), columns + 2);  // with Interval and Utc before the columns
+        QCOMPARE(QSet<QString>(got.begin(), got.end()).size(), got.size());
+        const auto column = [&](int i) { return got[i + 2]; };
+        QCOMPARE(column(1), QString("WaterTemper"));
+        QCOMPARE(column(2), QString("WaterTempe1"));
+        QCOMPARE(column(3), QString("OilTemp"));
+        QCOMPARE(column(6), QString("OilTemp1"));
+        QCOMPARE(column(30), QString("OilTemp9"));
+        QCOMPARE(column(33), QString("OilTemp10"));
+        QCOMPARE(column(columns - 1), QString("WaterTe7999"));
+        for (const QString& n : got) QVERIFY2(n.size() <= 11, qPrintable(n));
+
+        BaseTelemetryConverter::IntermediateTelemetryObject table;
+        for (int i = 0; i < columns; ++i) table.channels.emplace_back("Oil Temp");
+        BaseTelemetryConverter::set_cancellation_flag(false);
+        const CancellationToken token = CancellationToken::current();
+        BaseTelemetryConverter::set_cancellation_flag(true);
+        QVERIFY(!BaseTelemetryConverter::finalize_output_channels(table, token));
+        BaseTelemetryConverter::set_cancellation_flag(false);
     }
 
     void missing_file() {

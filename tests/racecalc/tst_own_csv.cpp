@@ -3,6 +3,7 @@
 #include "racecalc/converters/vexacord_csv_converter.h"
 
 #include "core/errors.h"
+#include "core/input_limits.h"
 #include "core/fileio.h"
 #include "converted_log_kit.h"
 #include "support/testkit.h"
@@ -218,6 +219,13 @@ private slots:
                                    << "Error parsing metadata row in {path} line 1: sample rate '10.0' is not an integer" << 0;
         QTest::newRow("binary") << QByteArray("Interval|ms|0|0|10|2\n1\n\x81\x00\xff\x9d\n", 28)
                                 << "'cp1252' codec can't decode byte 0x81 in {path} on line 3" << 0;
+        const QByteArray head = "Interval|ms|0|0|10|2,A|x|0|9|10|2\n0,1\n";
+        QTest::newRow("a line past the limit") << head + QByteArray(MAX_LOG_LINE_BYTES + 1, '1') + "\n"
+                                               << "{path} line 3 is longer than 4 MiB: not a log this program reads" << 0;
+        QByteArray open_quote = head + "100,\"";
+        while (open_quote.size() <= MAX_LOG_LINE_BYTES) open_quote += QByteArray(1000, 'a') + "\n";
+        QTest::newRow("a quoted cell that never closes") << open_quote
+                                                         << "{path} line 3 is longer than 4 MiB: not a log this program reads" << 0;
         QTest::newRow("truncated last line") << QByteArray("Interval|ms|0|0|10|2,A|x|0|9|10|2\n0,1\n100,2\n20") << "" << 3;
     }
     void bad_input() {

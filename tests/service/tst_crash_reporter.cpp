@@ -256,6 +256,11 @@ private slots:
         QTest::newRow("removable media of the user") << "Cannot read /media/alice/USB/lap.csv and /run/media/alice/SD/x"
                                                      << "Cannot read /media/***/USB/lap.csv and /run/media/***/SD/x";
         QTest::newRow("the user's runtime folder") << "socket /run/user/1000/velmor.sock gone" << "socket /run/user/***/velmor.sock gone";
+        QTest::newRow("repeated separators") << "Cannot read //home//alice/x or \\\\home\\alice\\y"
+                                             << "Cannot read ~/x or ~\\y";
+        QTest::newRow("a quoted local part") << "No account for \"alice\"@example.com" << "No account for ***@***";
+        QTest::newRow("the user's name in free text") << "Profile of alice (Alice) not loaded; alicea and alice.bak stay."
+                                                      << "Profile of *** (***) not loaded; alicea and alice.bak stay.";
         QTest::newRow("user at a host without a domain") << "ssh alice@localhost and bo@her-laptop failed"
                                                          << "ssh ***@*** and ***@*** failed";
     }

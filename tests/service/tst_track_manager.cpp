@@ -3,6 +3,7 @@
 // stale files, ids that may not name files, a refresh cut off midway, the lookups, and refreshes
 // and venue lookups against the devservice on the REST form.
 #include "core/fileio.h"
+#include "core/input_limits.h"
 #include "service/api/builders.h"
 #include "service/tracks/track_manager.h"
 #include "support/log_capture.h"
@@ -311,9 +312,11 @@ private slots:
         QTest::newRow("a page naming itself") << "self" << "a second time";
         QTest::newRow("two pages naming each other") << "back" << "a second time";
         QTest::newRow("an empty page naming itself") << "empty" << "is empty but names a next one";
+        QTest::newRow("new pages without end") << "endless" << "names more than 1000 pages";
     }
-    // A list whose pages keep naming a next one ends at a page seen before or at an empty page:
-    // the refresh completes with what the pages held and says where the list ended.
+    // A list whose pages keep naming a next one ends at a page seen before, at an empty page or
+    // after MAX_LIST_PAGES pages: the refresh completes with what the pages held and says where
+    // the list ended.
     void a_list_that_never_ends_stops() {
         QFETCH(QString, second);
         QFETCH(QString, log);
@@ -322,7 +325,15 @@ private slots:
         const std::string first = TrackManager::VXP_VENUE_URL() + "?start=0&per_page=100&expand=1";
         const std::string page2 = TrackManager::VXP_VENUE_URL() + "?start=1&per_page=100&expand=1";
         auto venue = [](const char* id) { return velmor::testing::catalogue_venue(id, id, 50, 8); };
-        if (second == "self") {
+        auto page_at = [](int start) {
+            return TrackManager::VXP_VENUE_URL() + "?start=" + std::to_string(start) + "&per_page=100&expand=1";
+        };
+        if (second == "endless") {
+            // Each page names the next; the one after the last answered would fail the refresh.
+            for (int k = 0; k <= MAX_LIST_PAGES; ++k)
+                stub.answer(page_at(k), velmor::testing::catalogue_page("venues", Json::array({venue(std::to_string(k + 1).c_str())}),
+                                                                       page_at(k + 1)));
+        } else if (second == "self") {
             stub.answer(first, velmor::testing::catalogue_page("venues", Json::array({venue("1")}), first));
         } else {
             stub.answer(first, velmor::testing::catalogue_page("venues", Json::array({venue("1")}), page2));
@@ -334,8 +345,15 @@ private slots:
         velmor::testing::LogCapture capture;
         TrackCallbackRecord record;
         tracks.refresh({}, record.success(), record.fail(), true);
-        QTRY_VERIFY(record.done());
+        // A thousand pages and their venues written take some seconds on a busy machine.
+        QTRY_VERIFY_WITH_TIMEOUT(record.done(), velmor::testing::wait_ms(60000));
         QCOMPARE(record.failure, QString());
+        if (second == "endless") {
+            QCOMPARE(int(tracks.track_ids().size()), MAX_LIST_PAGES);
+            QCOMPARE(int(stub.requested().size()), MAX_LIST_PAGES);
+            QVERIFY(!capture.warnings().filter(log).isEmpty());
+            return;
+        }
         QCOMPARE(tracks.track_ids(), second == "back" ? (std::vector<std::string>{"1", "2"}) : std::vector<std::string>{"1"});
         QCOMPARE(stub.count(first), 1);
         QVERIFY(stub.count(page2) <= 1);

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 
@@ -25,11 +26,12 @@ inline quint16 closed_port() {
 // line), then body as it is, and the connection closes. With stream_bytes set, that many bytes of
 // 'x' follow in chunked form as the peer takes them, and then the server falls silent with the
 // connection open: a body that never ends, so only a limit on its size ends the transfer before
-// the time-out.
+// the time-out. With trickle_ms set instead, those bytes follow one a chunk every trickle_ms: a
+// body that never falls silent for long, so only a limit on its whole time ends the transfer.
 class RawHttpServer : public QTcpServer {
 public:
-    RawHttpServer(QByteArray head, QByteArray body, qint64 stream_bytes = 0)
-        : head_(std::move(head)), body_(std::move(body)), stream_bytes_(stream_bytes) {
+    RawHttpServer(QByteArray head, QByteArray body, qint64 stream_bytes = 0, int trickle_ms = 0)
+        : head_(std::move(head)), body_(std::move(body)), stream_bytes_(stream_bytes), trickle_ms_(trickle_ms) {
         listen(QHostAddress::LocalHost, 0);
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = nextPendingConnection())
@@ -52,6 +54,16 @@ private:
             return;
         }
         auto left = std::make_shared<qint64>(stream_bytes_);
+        if (trickle_ms_ > 0) {
+            auto* timer = new QTimer(socket);
+            connect(timer, &QTimer::timeout, socket, [socket, left, timer] {
+                if (*left <= 0) return timer->stop();
+                socket->write("1\r\nx\r\n");
+                --*left;
+            });
+            timer->start(trickle_ms_);
+            return;
+        }
         auto more = [socket, left] {
             // Keep a few chunks queued; the rest follows as the peer reads.
             while (*left > 0 && socket->bytesToWrite() < 4 * kChunk) {
@@ -68,6 +80,7 @@ private:
     QByteArray head_;
     QByteArray body_;
     qint64 stream_bytes_;
+    int trickle_ms_;
 };
 
 }  // namespace velmor::testing

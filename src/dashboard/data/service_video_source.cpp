@@ -1,6 +1,7 @@
 #include "dashboard/data/service_video_source.h"
 
 #include "core/fileio.h"
+#include "core/json.h"
 #include "core/log.h"
 #include "core/serial_worker.h"
 #include "service/api/builders.h"
@@ -53,7 +54,12 @@ gauges::VideoData fetch(const std::string& session, const Lookup& l) {
                         record.answered() ? "status " + std::to_string(record.status) : record.error_text);
         return {};
     }
-    const Json body = Json::parse(record.body.toStdString(), nullptr, false);
+    Json body;
+    try {
+        body = parse_json(record.body.toStdString());
+    } catch (const std::exception&) {
+        body = nullptr;
+    }
     if (!body.is_object() || !body.contains("url") || !body["url"].is_string()) {
         log_warning("ServiceVideoSource: the video record of session {} is malformed", session);
         return {};

@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "service/api/api.h"
+#include "uix/host/picture_network.h"
 #include "uix/menu/fixed_md_dropdown_menu.h"
 #include "uix/popup/dialog_factory.h"
 #include "uix/popup/dialogs.h"
@@ -62,7 +63,7 @@ PresetDetailView::PresetDetailView(QQuickItem* parent) : QQuickItem(parent) {}
 void PresetDetailView::set_preset(const PresetEntry& entry) {
     entry_ = entry;
     username_ = QStringLiteral("...");
-    avatar_url_.clear();
+    avatar_source_.clear();
     failed_ = false;
     emit presetChanged();
     emit ownerChanged();
@@ -76,7 +77,7 @@ void PresetDetailView::load_owner() {
     callbacks.success_callback = [self](const VelmorUser& user) {
         if (!self) return;
         self->username_ = QString::fromStdString(user.username.value_or(std::string()));
-        self->avatar_url_ = QString::fromStdString(user.avatar_url.value_or(std::string()));
+        self->avatar_source_ = uix::picture_source(QString::fromStdString(user.avatar_url.value_or(std::string())));
         self->failed_ = false;
         emit self->ownerChanged();
     };

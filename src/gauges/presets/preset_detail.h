@@ -63,13 +63,13 @@ class PresetDetailView : public QQuickItem {
     Q_PROPERTY(QString name READ name NOTIFY presetChanged)
     Q_PROPERTY(bool online READ online NOTIFY presetChanged)
     Q_PROPERTY(QString preset_owner_type READ preset_owner_type NOTIFY presetChanged)
-    Q_PROPERTY(QString preview_image_path READ preview_image_path NOTIFY presetChanged)
+    Q_PROPERTY(QUrl preview_image_source READ preview_image_source NOTIFY presetChanged)
     Q_PROPERTY(double rating READ rating NOTIFY presetChanged)
     Q_PROPERTY(double rating_count READ rating_count NOTIFY presetChanged)
     Q_PROPERTY(QString highlight_text READ highlight_text NOTIFY presetChanged)
     Q_PROPERTY(QString notes READ notes NOTIFY presetChanged)
     Q_PROPERTY(QString username READ username NOTIFY ownerChanged)
-    Q_PROPERTY(QString user_avatar_url READ user_avatar_url NOTIFY ownerChanged)
+    Q_PROPERTY(QUrl user_avatar_source READ user_avatar_source NOTIFY ownerChanged)
     Q_PROPERTY(bool connection_failed READ connection_failed NOTIFY ownerChanged)
 
 public:
@@ -83,13 +83,14 @@ public:
     QString name() const { return entry_.name(); }
     bool online() const { return entry_.is_online(); }
     QString preset_owner_type() const { return preset_owner_type_text(entry_.owner_type); }
-    QString preview_image_path() const { return entry_.preview_image_path(); }
+    QUrl preview_image_source() const { return entry_.preview_image_source(); }
     double rating() const { return entry_.is_online() ? entry_.rating() : 0; }
     double rating_count() const { return entry_.rating_count(); }
     QString highlight_text() const { return preset_highlight_text(entry_); }
     QString notes() const { return entry_.notes(); }
     QString username() const { return username_; }
-    QString user_avatar_url() const { return avatar_url_; }
+    // The owner's avatar through the one picture rule (uix::picture_source).
+    QUrl user_avatar_source() const { return avatar_source_; }
     bool connection_failed() const { return failed_; }
 
     Q_INVOKABLE void request_rate();
@@ -110,7 +111,7 @@ private:
     PresetEntry entry_;
     std::shared_ptr<VelmorAPI> velmor_;
     QString username_ = QStringLiteral("...");
-    QString avatar_url_;
+    QUrl avatar_source_;
     bool failed_ = false;
 };
 

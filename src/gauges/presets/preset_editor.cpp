@@ -4,6 +4,7 @@
 #include "core/prefs.h"
 #include "gauges/presets/preset_lists_views.h"
 #include "service/api/api.h"
+#include "uix/host/picture_network.h"
 #include "uix/popup/dialog_factory.h"
 #include "uix/popup/dialogs.h"
 #include "uix/popup/responsive_dialog.h"
@@ -135,7 +136,7 @@ void PresetEditor::set_private(bool p) {
 }
 
 void PresetEditor::set_preview_image_url(const QString& url) {
-    preview_source_ = url;
+    preview_source_ = uix::picture_source(url).toString();
     emit previewChanged();
 }
 
@@ -179,7 +180,9 @@ void PresetEditor::take_file(const QString& path) {
             log_warning("PresetEditor: could not remember the folder: {}", e.what());
         }
     }
-    set_preview_image_url(QUrl::fromLocalFile(path).toString());
+    // The user's own choice: the file itself.
+    preview_source_ = QUrl::fromLocalFile(path).toString();
+    emit previewChanged();
     if (on_preview_image_selected) on_preview_image_selected(path);
 }
 

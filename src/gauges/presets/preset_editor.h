@@ -91,6 +91,8 @@ public:
     int max_name_chars() const { return MAX_NAME_CHARS; }
     int max_notes_chars() const { return MAX_NOTES_CHARS; }
 
+    // A service preset's picture address, shown through the one picture rule
+    // (uix::picture_source); a file the user picks is shown by take_file.
     void set_preview_image_url(const QString& url);
     void set_preview_image(const QImage& image);
     void set_prefs(UserPrefs* prefs) { prefs_ = prefs; }

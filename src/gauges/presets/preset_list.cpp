@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "service/api/api.h"
+#include "uix/host/picture_network.h"
 
 namespace velmor::gauges {
 
@@ -34,6 +35,13 @@ double PresetEntry::rating_count() const { return online ? online->rating_count.
 QString PresetEntry::preview_image_path() const {
     if (online) return QString::fromStdString(online->preview_image_url.value_or(std::string()));
     return system && system->local_image_path ? QString::fromStdString(*system->local_image_path) : QString();
+}
+
+QUrl PresetEntry::preview_image_source() const {
+    if (online) return uix::picture_source(QString::fromStdString(online->preview_image_url.value_or(std::string())));
+    // The catalogue's cache file, named by the catalogue from the preset's checked id.
+    return system && system->local_image_path ? QUrl::fromLocalFile(QString::fromStdString(*system->local_image_path))
+                                              : QUrl();
 }
 
 Json PresetEntry::data() const {
@@ -83,8 +91,8 @@ QVariant PresetListModel::data(const QModelIndex& index, int role) const {
         return e->rating();
     case RatingCountRole:
         return e->rating_count();
-    case PreviewImagePathRole:
-        return e->preview_image_path();
+    case PreviewImageSourceRole:
+        return e->preview_image_source();
     case OwnerTypeRole:
         return preset_owner_type_text(e->owner_type);
     case OnlineRole:
@@ -100,7 +108,7 @@ QHash<int, QByteArray> PresetListModel::roleNames() const {
             {NotesRole, "notes"},
             {RatingRole, "rating"},
             {RatingCountRole, "rating_count"},
-            {PreviewImagePathRole, "preview_image_path"},
+            {PreviewImageSourceRole, "preview_image_source"},
             {OwnerTypeRole, "preset_owner_type"},
             {OnlineRole, "online"}};
 }

@@ -12,6 +12,7 @@
 
 #include <QAbstractListModel>
 #include <QPointer>
+#include <QUrl>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
@@ -39,6 +40,9 @@ struct PresetEntry {
     double rating() const;        // a catalogue preset counts 5
     double rating_count() const;
     QString preview_image_path() const;  // the service's address or the catalogue's local file
+    // What an Image loads for the picture: the service's address through the one picture rule
+    // (uix::picture_source: never a local file it names), or the catalogue's own cached file.
+    QUrl preview_image_source() const;
     // The decoded preset data (a service preset's "preset_data", a catalogue preset's mapping);
     // null when it is no JSON.
     Json data() const;
@@ -68,7 +72,7 @@ public:
         NotesRole,
         RatingRole,
         RatingCountRole,
-        PreviewImagePathRole,
+        PreviewImageSourceRole,
         OwnerTypeRole,
         OnlineRole,
     };

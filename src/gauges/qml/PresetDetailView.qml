@@ -29,7 +29,7 @@ T.PresetDetailView {
                 color: UI.Colors.items_background
                 Image {
                     anchors.fill: parent
-                    source: view.user_avatar_url
+                    source: view.user_avatar_source
                     fillMode: Image.PreserveAspectCrop
                     asynchronous: true
                 }
@@ -66,8 +66,7 @@ T.PresetDetailView {
             Image {
                 anchors.fill: parent
                 anchors.margins: 4
-                source: view.preview_image_path.length === 0 ? ""
-                        : (view.preview_image_path.indexOf(":") > 1 ? view.preview_image_path : "file:" + view.preview_image_path)
+                source: view.preview_image_source
                 fillMode: Image.PreserveAspectFit
                 asynchronous: true
             }

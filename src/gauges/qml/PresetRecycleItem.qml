@@ -14,7 +14,7 @@ Item {
     required property string notes
     required property double rating
     required property double rating_count
-    required property string preview_image_path
+    required property url preview_image_source
     required property string preset_owner_type
     required property bool online
     property T.PresetListOwner owner: null
@@ -42,8 +42,7 @@ Item {
         color: Qt.lighter(UI.Colors.items_background, 1.15)
         Image {
             anchors.fill: parent
-            source: row.preview_image_path.length === 0 ? ""
-                    : (row.preview_image_path.indexOf(":") > 1 ? row.preview_image_path : "file:" + row.preview_image_path)
+            source: row.preview_image_source
             fillMode: Image.PreserveAspectFit
             asynchronous: true
         }

@@ -1,5 +1,6 @@
 #include "gauges/video/video_gauge.h"
 
+#include "core/json.h"
 #include "core/log.h"
 #include "core/prefs.h"
 #include "core/system_settings.h"
@@ -242,7 +243,12 @@ VideoData VideoGauge::get_video_data(const std::string& camera, const std::strin
         if (!settings()) return v;
         const auto text = settings()->userPrefs->get_pref("dashboard", "camera_urls");
         if (!text) return v;
-        const Json urls = Json::parse(*text, nullptr, false);
+        Json urls;
+        try {
+            urls = parse_json(*text);
+        } catch (const std::exception& e) {
+            log_warning("VideoGauge: the camera addresses of the preferences do not read: {}", e.what());
+        }
         if (urls.is_object() && urls.contains("0") && urls["0"].is_string()) v.url = urls["0"].get<std::string>();
         if (!uix::is_camera_source(QString::fromStdString(v.url))) {
             if (!v.url.empty()) log_warning("VideoGauge: the dashboard camera is not a camera device");

@@ -170,7 +170,7 @@ std::optional<IntermediateTelemetryObject> read_fixed_rate_csv_log(FixedRateCsvD
     if (cancel.is_cancelled()) return std::nullopt;
     const int64_t lines = in.line_count() >= 0 ? in.line_count() - in.line_number() : 0;
     if (lines <= 0) {
-        Base::finalize_output_channels(table);
+        if (!Base::finalize_output_channels(table, cancel)) return std::nullopt;
         return table;
     }
     if (double(lines) * ms_per_row >= Base::MAX_INTERVAL_MS)
@@ -222,7 +222,7 @@ std::optional<IntermediateTelemetryObject> read_fixed_rate_csv_log(FixedRateCsvD
     out.finish();
     Base::ensure_utc_channel(table, utc0_ms);
     progress.done();
-    Base::finalize_output_channels(table);
+    if (!Base::finalize_output_channels(table, cancel)) return std::nullopt;
     return table;
 }
 

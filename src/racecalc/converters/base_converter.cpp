@@ -213,15 +213,13 @@ BaseTelemetryConverter::IntermediateTelemetryObject& BaseTelemetryConverter::con
     return table;
 }
 
-BaseTelemetryConverter::IntermediateTelemetryObject& BaseTelemetryConverter::finalize_output_channels(
-    IntermediateTelemetryObject& table) {
-    sanitize_channel_names(table);
+bool BaseTelemetryConverter::finalize_output_channels(IntermediateTelemetryObject& table, const CancellationToken& cancel) {
+    if (!sanitize_channel_names(table, cancel)) return false;
     sanitize_channel_units(table);
-    return table;
+    return true;
 }
 
-std::string BaseTelemetryConverter::sanitized_channel_name(std::string_view name, size_t index,
-                                                           const std::vector<std::string>& used) {
+std::string BaseTelemetryConverter::sanitized_channel_base(std::string_view name, size_t index) {
     std::string base;
     const bool all_ascii_alnum = std::all_of(name.begin(), name.end(), is_ascii_alnum);
     if (!name.empty() && name.size() <= MAX_CHANNEL_LEN && all_ascii_alnum &&
@@ -264,25 +262,50 @@ std::string BaseTelemetryConverter::sanitized_channel_name(std::string_view name
         }
     }
     if (base.empty()) base = format("{}{}", CHANNEL_FALLBACK_PREFIX, index);
-    auto taken = [&](const std::string& candidate) {
-        return std::find(used.begin(), used.end(), candidate) != used.end();
-    };
-    std::string candidate = cut_code_points(base, MAX_CHANNEL_LEN);
-    for (int n = 1; taken(candidate); ++n) {
-        const std::string suffix = std::to_string(n);
-        candidate = cut_code_points(base, MAX_CHANNEL_LEN - std::min(MAX_CHANNEL_LEN, suffix.size())) + suffix;
-    }
-    return candidate;
+    return base;
 }
 
-void BaseTelemetryConverter::sanitize_channel_names(IntermediateTelemetryObject& table) {
-    std::vector<std::string> used(RESERVED_CHANNEL_NAMES.begin(), RESERVED_CHANNEL_NAMES.end());
+// A name n > 0 makes of base is base cut to leave room for n's digits, then n: every base with
+// the same cut stem makes the same names for every n of that many digits. So the next number
+// to try is kept per stem and width, and only ever goes up: each (stem, n) is tried at most
+// once over the whole table, however many channels share a name.
+std::string BaseTelemetryConverter::UniqueChannelNames::take(const std::string& base) {
+    std::string candidate = cut_code_points(base, MAX_CHANNEL_LEN);
+    if (used_.insert(candidate).second) return candidate;
+    std::uint64_t low = 1;
+    for (size_t digits = 1; digits <= MAX_CHANNEL_LEN; ++digits, low *= 10) {
+        const std::uint64_t high = digits >= 19 ? UINT64_MAX : low * 10;  // n < high has these digits
+        std::string stem = cut_code_points(base, MAX_CHANNEL_LEN - digits);
+        std::string key = stem;
+        key += '\0';
+        key += char('0' + digits);
+        std::uint64_t& next = next_[std::move(key)];
+        for (std::uint64_t n = std::max(next, low); n < high; ++n) {
+            candidate = stem + std::to_string(n);
+            if (used_.insert(candidate).second) {
+                next = n + 1;
+                return candidate;
+            }
+        }
+        next = high;
+    }
+    throw RuntimeError(format("No free channel name for {}", base));
+}
+
+std::string BaseTelemetryConverter::sanitized_channel_name(std::string_view name, size_t index, UniqueChannelNames& used) {
+    return used.take(sanitized_channel_base(name, index));
+}
+
+bool BaseTelemetryConverter::sanitize_channel_names(IntermediateTelemetryObject& table, const CancellationToken& cancel) {
+    UniqueChannelNames used;
+    for (std::string_view reserved : RESERVED_CHANNEL_NAMES) used.reserve_name(std::string(reserved));
     for (size_t i = 0; i < table.channels.size(); ++i) {
+        if (i % CANCEL_POLL_CHANNELS == 0 && cancel.is_cancelled()) return false;
         Channel& ch = table.channels[i];
         if (is_reserved_channel_name(ch.name)) continue;
         ch.name = sanitized_channel_name(ch.name, i, used);
-        used.push_back(ch.name);
     }
+    return true;
 }
 
 std::string BaseTelemetryConverter::sanitized_unit(std::string_view unit) {

@@ -49,6 +49,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -226,15 +228,35 @@ public:
                                                                   const std::vector<ChannelAdjustment>& adjustments);
     static IntermediateTelemetryObject& configure_output_channels(IntermediateTelemetryObject& table,
                                                                   const ChannelConfigurator& configurator);
-    // sanitize_channel_names, then sanitize_channel_units.
-    static IntermediateTelemetryObject& finalize_output_channels(IntermediateTelemetryObject& table);
-    // Names: ASCII letters and digits, at most 11 characters, unique, reserved names kept.
-    static void sanitize_channel_names(IntermediateTelemetryObject& table);
+    // sanitize_channel_names, then sanitize_channel_units; false when cancelled on the way.
+    static bool finalize_output_channels(IntermediateTelemetryObject& table,
+                                         const CancellationToken& cancel = CancellationToken::never());
+    // Names: ASCII letters and digits, at most 11 characters, unique, reserved names kept. Time
+    // linear in the channels, whatever names repeat; the token is polled every
+    // CANCEL_POLL_CHANNELS channels (false: cancelled, the names part done).
+    static bool sanitize_channel_names(IntermediateTelemetryObject& table,
+                                       const CancellationToken& cancel = CancellationToken::never());
+    static constexpr size_t CANCEL_POLL_CHANNELS = 256;
     // Units: no white space, no unprintable characters, no "," or "|", at most 7 characters.
     static void sanitize_channel_units(IntermediateTelemetryObject& table);
-    // The sanitised forms of one name (column index for the "Ch" fallback, names already used)
-    // and of one unit.
-    static std::string sanitized_channel_name(std::string_view name, size_t index, const std::vector<std::string>& used);
+
+    // The names given so far in one table: a base name becomes itself cut to MAX_CHANNEL_LEN, or
+    // when that is taken the first free of the base cut to leave room for 1, 2, 3, ... then
+    // that number.
+    class UniqueChannelNames {
+    public:
+        void reserve_name(std::string name) { used_.insert(std::move(name)); }
+        std::string take(const std::string& base);
+
+    private:
+        std::unordered_set<std::string> used_;
+        // Per stem and number width: the lowest number not tried yet.
+        std::unordered_map<std::string, std::uint64_t> next_;
+    };
+    // The sanitised base of one name (column index for the "Ch" fallback), before it is made
+    // unique; the unique name among those used; and one unit.
+    static std::string sanitized_channel_base(std::string_view name, size_t index);
+    static std::string sanitized_channel_name(std::string_view name, size_t index, UniqueChannelNames& used);
     static std::string sanitized_unit(std::string_view unit);
 
     // Replaces any "Utc" channel by one generated from "Interval", directly after it: a Utc

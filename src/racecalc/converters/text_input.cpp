@@ -2,6 +2,7 @@
 #include "racecalc/converters/aim_motec_vbox_numbers.h"
 
 #include "core/errors.h"
+#include "core/input_limits.h"
 #include "core/log.h"
 #include "core/text.h"
 
@@ -151,6 +152,11 @@ namespace {
 constexpr qint64 SCAN_CHUNK = 65536;
 constexpr size_t READ_CHUNK = 1 << 20;
 
+ValueError line_too_long(const QString& path, int64_t line) {
+    return ValueError(format("{} line {} is longer than {} MiB: not a log this program reads", path, line,
+                             MAX_LOG_LINE_BYTES / (1024 * 1024)));
+}
+
 [[noreturn]] void throw_open_error(const QString& path, const QFile& file) {
     throw IOError(format("Cannot open {}: {}", path, file.errorString()));
 }
@@ -294,7 +300,11 @@ bool TextFileReader::fill() {
         end_ -= pos_;
         pos_ = 0;
     }
-    if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+    if (end_ == buffer_.size()) {
+        // What is left unread is one unfinished line, as long as the buffer.
+        if (static_cast<int64_t>(end_) > MAX_LOG_LINE_BYTES) throw line_too_long(path_, line_number_ + 1);
+        buffer_.resize(std::min(buffer_.size() * 2, static_cast<size_t>(MAX_LOG_LINE_BYTES) + 1));
+    }
     const qint64 n = file_->read(buffer_.data() + end_, static_cast<qint64>(buffer_.size() - end_));
     if (n < 0) throw IOError(format("Cannot read {}: {}", path_, file_->errorString()));
     if (n == 0) {
@@ -495,6 +505,8 @@ bool CsvRecordReader::next(std::vector<std::string_view>& fields) {
     bounds_.clear();
     CsvState state = CsvState::StartField;
     while (csv_feed_line(line, separator_, state, scratch_, bounds_)) {
+        // A quoted field that never closes would take the rest of the file into one record.
+        if (static_cast<int64_t>(scratch_.size()) > MAX_LOG_LINE_BYTES) throw line_too_long(reader_.path(), first_line_);
         if (!reader_.next_line(line)) {
             scratch_.pop_back();
             bounds_.push_back(scratch_.size());

@@ -167,7 +167,7 @@ std::optional<IntermediateTelemetryObject> VBoxTelemetryConverter::convert(const
     if (cancel.is_cancelled()) return std::nullopt;
     const int64_t lines = in.line_count() >= 0 ? in.line_count() - in.line_number() : 0;
     if (lines <= 0) {
-        finalize_output_channels(table);
+        if (!finalize_output_channels(table, cancel)) return std::nullopt;
         return table;
     }
 
@@ -259,7 +259,7 @@ std::optional<IntermediateTelemetryObject> VBoxTelemetryConverter::convert(const
 
     ensure_utc_channel(table, utc0_ms);
     progress.done();
-    finalize_output_channels(table);
+    if (!finalize_output_channels(table, cancel)) return std::nullopt;
     return table;
 }
 

@@ -313,7 +313,7 @@ std::optional<BaseTelemetryConverter::IntermediateTelemetryObject> VexacordCsvCo
         throw ValueError(format("{} in {}", e.what(), input_file_path));
     }
     progress.done();
-    finalize_output_channels(table);
+    if (!finalize_output_channels(table, cancel)) return std::nullopt;
     return table;
 }
 

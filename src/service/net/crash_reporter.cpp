@@ -57,38 +57,41 @@ std::string utc_timestamp() {
 
 std::string new_event_id() { return QUuid::createUuid().toString(QUuid::Id128).toStdString(); }
 
-// home, followed by a separator or the end of the name: "/home/al" is not in "/home/alice".
-void replace_home(QString& text, const QString& home) {
-    auto name_char = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'.' || c == u'-'; };
-    qsizetype from = 0;
-    while ((from = text.indexOf(home, from, Qt::CaseSensitive)) >= 0) {
-        const qsizetype end = from + home.size();
-        if (end < text.size() && name_char(text.at(end))) {
-            from = end;
-            continue;
-        }
-        text.replace(from, home.size(), QStringLiteral("~"));
-        from += 1;
-    }
+// The home folder as a pattern: its parts with any run of either separator before each, not
+// followed by more of a name ("/home/al" is not in "/home/alice"; "//home//alice" is).
+QRegularExpression home_pattern(const QString& home) {
+    QString pattern;
+    for (const QString& part : home.split(QRegularExpression(QStringLiteral("[/\\\\]+")), Qt::SkipEmptyParts))
+        pattern += QStringLiteral("[/\\\\]+") + QRegularExpression::escape(part);
+    return QRegularExpression(pattern + QStringLiteral("(?![\\w.-])"), QRegularExpression::UseUnicodePropertiesOption);
+}
+
+// The user's name standing as a word: not inside a longer name ("alicea", "alice.bak", "x-alice").
+QRegularExpression user_name_pattern(const QString& name) {
+    return QRegularExpression(QStringLiteral("(?<![\\w.-])") + QRegularExpression::escape(name) +
+                                  QStringLiteral("(?![\\w-]|\\.\\w)"),
+                              QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption);
 }
 
 }  // namespace
 
 std::string report_text(std::string_view text, const QString& home) {
-    // An address of a user at any host: an e-mail address, "user@localhost", "ann@her-laptop".
-    static const QRegularExpression email(QStringLiteral("[\\w.%+-]+@[\\w-]+(?:\\.[\\w-]+)*"));
+    // An address of a user at any host: an e-mail address, "user@localhost", "ann@her-laptop",
+    // "\"ann\"@b.co" (a quoted local part).
+    static const QRegularExpression email(QStringLiteral("(?:\"[^\"\\r\\n]*\"|[\\w.%+-]+)@[\\w-]+(?:\\.[\\w-]+)*"));
     // Folders named after the user or the user's number: removable media and the runtime folder.
     static const QRegularExpression user_folder(QStringLiteral("(/(?:run/)?media/|/run/user/)[^/\\s\"']+"));
     QString out = redact_text(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     QString cleaned = QDir::cleanPath(home);
     while (cleaned.endsWith(QLatin1Char('/')) && cleaned.size() > 1) cleaned.chop(1);
-    if (!cleaned.isEmpty() && cleaned != QLatin1String("/")) {
-        replace_home(out, cleaned);
-        const QString native = QString(cleaned).replace(QLatin1Char('/'), QLatin1Char('\\'));
-        if (native != cleaned) replace_home(out, native);
-    }
+    const bool has_home = !cleaned.isEmpty() && cleaned != QLatin1String("/");
+    if (has_home) out.replace(home_pattern(cleaned), QStringLiteral("~"));
     out.replace(user_folder, QStringLiteral("\\1***"));
     out.replace(email, QStringLiteral("***@***"));
+    if (has_home) {
+        const QString user = QFileInfo(cleaned).fileName();
+        if (!user.isEmpty()) out.replace(user_name_pattern(user), QStringLiteral("***"));
+    }
     if (out.size() > REPORT_TEXT_LIMIT) {
         qsizetype cut = REPORT_TEXT_LIMIT - 3;
         if (out.at(cut - 1).isHighSurrogate()) --cut;  // never half a character

@@ -36,8 +36,9 @@ inline constexpr double RATE_LIMIT_DELAY = 1.0;
 inline constexpr qsizetype REPORT_TEXT_LIMIT = 1000;
 
 // A text as a report may carry it: secrets masked (redact_text), the home folder (with either
-// separator) written "~", every e-mail address written "***@***", at most REPORT_TEXT_LIMIT
-// characters. An empty home or "/" is left alone.
+// separator, each one or repeated) written "~", the user's name (the home folder's last part)
+// written "***" wherever it stands as a word, every e-mail address (a quoted local part too)
+// written "***@***", at most REPORT_TEXT_LIMIT characters. An empty home or "/" is left alone.
 std::string report_text(std::string_view text, const QString& home);
 // The same with the user's home folder.
 std::string report_text(std::string_view text);

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "core/fileio.h"
+#include "core/input_limits.h"
 #include "core/log.h"
 #include "core/text.h"
 #include "core/threading.h"
@@ -271,6 +272,10 @@ std::vector<Json> CatalogueBase::fetch_list(const std::string& list_url, const s
     while (url) {
         if (!seen.insert(*url).second) {
             log_warning("{}: the list names the page {} a second time; it ends there", class_name_, *url);
+            break;
+        }
+        if (static_cast<int>(seen.size()) > MAX_LIST_PAGES) {
+            log_warning("{}: the list names more than {} pages; it ends before {}", class_name_, MAX_LIST_PAGES, *url);
             break;
         }
         log_info(texts.fetching, *url);

@@ -94,6 +94,7 @@ SlippyMapItem::~SlippyMapItem() { loader_->on_tile = nullptr; }
 void SlippyMapItem::set_source(std::optional<TileSource> source) {
     images_.clear();
     use_.clear();
+    image_bytes_ = 0;
     loader_->set_source(std::move(source));
     tiles_dirty_ = true;
     refresh_visible();
@@ -242,17 +243,22 @@ void SlippyMapItem::refresh_visible() {
 void SlippyMapItem::put_tile(const TileId& tile, const QImage& image) {
     const std::uint64_t key = tile.key();
     if (auto it = images_.find(key); it != images_.end()) {
+        image_bytes_ -= it->second.first.sizeInBytes();
         use_.erase(it->second.second);
         images_.erase(it);
     }
     use_.push_front(key);
     images_.emplace(key, std::make_pair(image, use_.begin()));
-    while (images_.size() > size_t(MEMORY_TILES)) {
-        // Never the ones in view.
-        const std::uint64_t oldest = use_.back();
-        if (std::any_of(visible_.begin(), visible_.end(), [&](const TileId& t) { return t.key() == oldest; })) break;
-        images_.erase(oldest);
-        use_.pop_back();
+    image_bytes_ += image.sizeInBytes();
+    // The least recently used go first, never the ones in view.
+    for (auto at = use_.end(); (images_.size() > size_t(MEMORY_TILES) || image_bytes_ > MEMORY_TILE_BYTES) && at != use_.begin();) {
+        --at;
+        const std::uint64_t oldest = *at;
+        if (std::any_of(visible_.begin(), visible_.end(), [&](const TileId& t) { return t.key() == oldest; })) continue;
+        const auto it = images_.find(oldest);
+        image_bytes_ -= it->second.first.sizeInBytes();
+        images_.erase(it);
+        at = use_.erase(at);
     }
     if (std::any_of(visible_.begin(), visible_.end(), [&](const TileId& t) { return t.key() == key; })) {
         tiles_dirty_ = true;

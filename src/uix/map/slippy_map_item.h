@@ -91,7 +91,10 @@ class SlippyMapItem : public QQuickItem {
 
 public:
     enum class Interaction { off, zoom };
+    // Decoded tiles kept in memory, by count and by their pixels' bytes together (256 tiles of
+    // 256 pixels; a quarter as many of the "@2x" form); the tiles in view are always kept.
     static constexpr int MEMORY_TILES = 256;
+    static constexpr qint64 MEMORY_TILE_BYTES = 64LL * 1024 * 1024;
 
     explicit SlippyMapItem(QQuickItem* parent = nullptr);
     ~SlippyMapItem() override;
@@ -144,6 +147,9 @@ public:
     // The tiles the view shows now (nearest the centre first) and how many of them have pictures.
     const std::vector<TileId>& visible() const { return visible_; }
     int tiles_ready() const;
+    // The decoded tiles kept, and their pixels' bytes.
+    int kept_tiles() const { return int(images_.size()); }
+    qint64 kept_tile_bytes() const { return image_bytes_; }
     // Hands a decoded picture in as the loader would.
     void put_tile(const TileId& tile, const QImage& image);
     // The position of a geographic point in the item's pixels.
@@ -187,6 +193,7 @@ private:
     std::vector<TileId> visible_;
     std::unordered_map<std::uint64_t, std::pair<QImage, std::list<std::uint64_t>::iterator>> images_;
     std::list<std::uint64_t> use_;  // most recent first
+    qint64 image_bytes_ = 0;        // of the pictures in images_
 
     std::vector<std::unique_ptr<MapLineLayer>> layers_;
     std::vector<std::unique_ptr<MapMarker>> markers_;

@@ -2,11 +2,13 @@
 
 #include "core/log.h"
 #include "core/threading.h"
+#include "uix/kit/picture_decode.h"
 #include "uix/map/tile_cache.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <mutex>
 #include <unordered_set>
 
@@ -26,6 +28,36 @@ struct TileLoader::Shared {
         return gen == generation && wanted.count(key);
     }
 };
+
+namespace {
+
+// A tile's picture: PNG or JPEG of exactly pixels x pixels, its size read before it is decoded
+// (a larger one is refused unread); null, logged, for anything else.
+QImage decode_tile(const QByteArray& bytes, int pixels, const TileId& t) {
+    uix::DecodeLimits limits;
+    limits.max_bytes = MAX_TILE_BYTES;
+    limits.max_pixels = qint64(pixels) * pixels;
+    uix::DecodedPicture picture = uix::decode_picture(bytes, limits);
+    if (!picture.ok()) {
+        log_warning("TileLoader: tile {}/{}/{} refused: {}", t.z, t.x, t.y, picture.error.toStdString());
+        return {};
+    }
+    if (picture.image.size() != QSize(pixels, pixels)) {
+        log_warning("TileLoader: tile {}/{}/{} refused: {} x {} pixels, not the source's {} x {}", t.z, t.x, t.y,
+                    picture.image.width(), picture.image.height(), pixels, pixels);
+        return {};
+    }
+    return std::move(picture.image);
+}
+
+// Ends a tile's transfer early; its finished() then reports it as failed, with why.
+void cut_off(QNetworkReply* reply, const char* why) {
+    if (reply->isFinished()) return;
+    reply->setProperty("velmor_cut_off", QString::fromLatin1(why));
+    reply->abort();
+}
+
+}  // namespace
 
 TileLoader::TileLoader(QObject* parent)
     : QObject(parent), network_(new QNetworkAccessManager(this)), shared_(std::make_shared<Shared>()) {}
@@ -105,12 +137,13 @@ void TileLoader::request(const std::vector<TileId>& tiles) {
     }
     if (!source_) return;
     const std::uint64_t gen = generation_;
+    const int pixels = source_->tile_pixels();
     std::shared_ptr<Shared> shared = shared_;
     QPointer<TileLoader> self(this);
     for (const TileId& t : wanted_) {
         if (states_.count(t.key()) || failed_.count(t.key())) continue;
         states_[t.key()] = State{};
-        worker_.post([shared, self, t, gen] {
+        worker_.post([shared, self, t, gen, pixels] {
             if (!shared->still_wanted(t.key(), gen)) {
                 post_to_gui(self, [self, t, gen] {
                     if (self) self->disk_result(t, gen, std::nullopt, true);
@@ -120,7 +153,7 @@ void TileLoader::request(const std::vector<TileId>& tiles) {
             std::optional<QImage> image;
             if (shared->cache) {
                 if (auto bytes = shared->cache->read(shared->provider, t)) {
-                    QImage decoded = QImage::fromData(*bytes);
+                    QImage decoded = decode_tile(*bytes, pixels, t);
                     if (decoded.isNull()) {
                         log_warning("TileLoader: cached tile {}/{}/{} does not decode; fetching it again", t.z, t.x, t.y);
                         shared->cache->drop(shared->provider, t);
@@ -196,6 +229,21 @@ void TileLoader::start_network(const TileId& tile) {
         if (it.value().is_string())
             request.setRawHeader(QByteArray::fromStdString(it.key()), QByteArray::fromStdString(it.value().get<std::string>()));
     QNetworkReply* reply = network_->get(request);
+    const qint64 max_bytes = limits_.max_bytes;
+    // The body is read only once it has ended: a buffer one byte past the bound stops the
+    // transfer there, so a longer body is seen (and aborted) before it has all arrived.
+    reply->setReadBufferSize(max_bytes + 1);
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, max_bytes] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > max_bytes) cut_off(reply, "the tile is too large");
+    });
+    connect(reply, &QIODevice::readyRead, reply, [reply, max_bytes] {
+        if (reply->bytesAvailable() > max_bytes) cut_off(reply, "the tile is too large");
+    });
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, reply, [reply] { cut_off(reply, "no whole tile in time"); });
+    deadline->start(limits_.timeout_ms);
     state.stage = Stage::network;
     state.reply = reply;
     ++in_flight_;
@@ -211,9 +259,10 @@ void TileLoader::network_result(const TileId& tile, QNetworkReply* reply) {
     if (it == states_.end() || it->second.reply != reply) return;
     --in_flight_;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status != 200) {
+    const QString cut = reply->property("velmor_cut_off").toString();
+    if (!cut.isEmpty() || reply->error() != QNetworkReply::NoError || status != 200) {
         log_warning("TileLoader: tile {}/{}/{} failed: {} {}", tile.z, tile.x, tile.y, status,
-                    reply->errorString().toStdString());
+                    (cut.isEmpty() ? reply->errorString() : cut).toStdString());
         failed_[tile.key()] = status;
         states_.erase(it);
         pump();
@@ -223,16 +272,16 @@ void TileLoader::network_result(const TileId& tile, QNetworkReply* reply) {
     it->second.stage = Stage::decoding;
     it->second.reply = nullptr;
     const std::uint64_t gen = generation_;
+    const int pixels = source_ ? source_->tile_pixels() : TILE_SIZE;
     std::shared_ptr<Shared> shared = shared_;
     QPointer<TileLoader> self(this);
-    worker_.post([shared, self, tile, gen, bytes = std::move(bytes)] {
-        QImage image = QImage::fromData(bytes);
+    worker_.post([shared, self, tile, gen, pixels, bytes = std::move(bytes)] {
+        QImage image = decode_tile(bytes, pixels, tile);
         post_to_gui(self, [self, tile, gen, image] {
             if (!self || gen != self->generation_) return;
             const auto s = self->states_.find(tile.key());
             if (s != self->states_.end() && s->second.stage == Stage::decoding) self->states_.erase(s);
             if (image.isNull()) {
-                log_warning("TileLoader: tile {}/{}/{} does not decode", tile.z, tile.x, tile.y);
                 self->failed_[tile.key()] = 0;
                 return;
             }

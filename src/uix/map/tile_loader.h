@@ -6,9 +6,13 @@
 // Disk reads, decoding and cache writes run on the loader's worker; requests and answers on
 // the GUI thread, where the decoded pictures are handed over.
 //
-// A request carries the source's headers only when its address is on the origin of the
-// source's own template (TileSource::credentials_allowed_for); redirects are not followed.
+// A request carries the source's headers only when its address is on the registered service's
+// own origin (TileSource::credentials_allowed_for); redirects are not followed.
+// A tile's body is bounded (FetchLimits: its bytes and its whole time; past either the request
+// is aborted), and its picture is checked before it is decoded: only a PNG or JPEG of the
+// source's tile size (TileSource::tile_pixels) is delivered. Anything else is a failed tile.
 
+#include "core/input_limits.h"
 #include "core/serial_worker.h"
 #include "uix/map/tile_math.h"
 #include "uix/map/tile_source.h"
@@ -36,6 +40,10 @@ public:
     // How long the source's headers are reused before they are asked again (seconds).
     static constexpr int HEADERS_REUSE_S = 30;
     static constexpr int TRANSFER_TIMEOUT_MS = 15000;
+    struct FetchLimits {
+        qint64 max_bytes = MAX_TILE_BYTES;     // of one tile's body
+        int timeout_ms = TILE_FETCH_TIMEOUT_MS;  // from the request to the last byte
+    };
 
     explicit TileLoader(QObject* parent = nullptr);
     ~TileLoader() override;
@@ -49,6 +57,8 @@ public:
 
     // The tiles wanted now, in priority order.
     void request(const std::vector<TileId>& tiles);
+    // The limits of the requests started from now on (tests shorten them).
+    void set_fetch_limits(FetchLimits limits) { limits_ = limits; }
     // Where decoded pictures go (GUI thread).
     std::function<void(const TileId&, const QImage&)> on_tile;
 
@@ -56,6 +66,8 @@ public:
     int pending() const { return int(states_.size()); }
     // Network requests started so far.
     long long network_requests() const { return network_requests_; }
+    // Tiles of this source that failed (refused, cut off, not decoded); not asked for again.
+    int failed_tiles() const { return int(failed_.size()); }
     // Waits until the worker has run every job posted so far (tests, benchmarks).
     void wait_worker_idle();
 
@@ -82,6 +94,7 @@ private:
     std::unordered_map<std::uint64_t, State> states_;
     // Tiles that failed in this source (no retry until the source changes).
     std::unordered_map<std::uint64_t, int> failed_;
+    FetchLimits limits_;
     int in_flight_ = 0;
     long long network_requests_ = 0;
     QNetworkAccessManager* network_ = nullptr;

@@ -1,27 +1,19 @@
 #include "uix/map/tile_source.h"
 
 #include "core/log.h"
+#include "service/api/registration.h"
 #include "service/net/address_rules.h"
 
 namespace velmor::uix::map {
 
-QString url_origin(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    const int port = url.port(scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1);
-    return scheme + QStringLiteral("://") + url.host().toLower() + QLatin1Char(':') + QString::number(port);
-}
-
-QString TileSource::origin() const {
-    // The placeholders are not part of the origin; fill them to parse the template.
-    QString sample = url_template;
-    sample.replace(QLatin1String("{z}"), QLatin1String("0"));
-    sample.replace(QLatin1String("{x}"), QLatin1String("0"));
-    sample.replace(QLatin1String("{y}"), QLatin1String("0"));
-    return url_origin(QUrl(sample));
+int TileSource::tile_pixels() const {
+    return url_template.contains(QLatin1String("@2x")) ? 2 * TILE_SIZE : TILE_SIZE;
 }
 
 bool TileSource::credentials_allowed_for(const QUrl& url) const {
-    return request_headers && url.isValid() && is_secure_address(url) && url_origin(url) == origin();
+    // The login's credentials go to the service's own origin only, whatever host a template
+    // names; a tile elsewhere is fetched without them.
+    return request_headers && url.isValid() && is_service_address(url);
 }
 
 TileSourceRegistry& TileSourceRegistry::instance() {

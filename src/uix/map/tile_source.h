@@ -2,11 +2,13 @@
 // The map's tile sources, registered under a provider key: the street map (a standard
 // slippy-map source whose address template is a deployment setting) and the service's own
 // satellite source, registered at every login with a header function that gives the login's
-// credentials. Credentials only ever go to the origin (scheme, host and port) of the template
-// the source was registered with, in a header, never in an address; a source whose template
-// names no secure address (TLS, or this machine) is refused.
+// credentials. Credentials only ever go to the registered service's own origin (scheme, host and
+// port; is_service_address), in a header, never in an address: a template on another host gets
+// its tiles without them. A source whose template names no secure address (TLS, or this
+// machine) is refused.
 
 #include "core/json.h"
+#include "uix/map/tile_math.h"
 
 #include <QString>
 #include <QUrl>
@@ -34,14 +36,12 @@ struct TileSource {
     // The credentials' headers; empty for a source that sends none (the street map).
     TileHeadersFunction request_headers;
 
-    // The scheme, host and port of the template ("https://tiles.example:443").
-    QString origin() const;
-    // Whether a tile address may carry this source's headers: only on the template's origin.
+    // The side in pixels of this source's tiles: twice TILE_SIZE for a "@2x" template (the
+    // high-density form), else TILE_SIZE. A tile picture of any other size is refused.
+    int tile_pixels() const;
+    // Whether a tile address may carry this source's headers: only on the service's own origin.
     bool credentials_allowed_for(const QUrl& url) const;
 };
-
-// The origin text of an address (lower-case scheme and host, the port or the scheme's default).
-QString url_origin(const QUrl& url);
 
 class TileSourceRegistry {
 public:
