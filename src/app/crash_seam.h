@@ -26,8 +26,8 @@ CrashReporting& crash_reporting();
 void install_crash_reporting(CrashReporting reporting);
 
 // Start-up step 12: every exception that guarded() or the GUI loop catches is reported through
-// crash_reporting().report. Without a report call the crash hook that init installed (if any)
-// stays.
+// crash_reporting().report, and so is a digital gauge's tile failure (gauge_issue_reporter).
+// Without a report call the crash hook that init installed (if any) stays.
 void register_crash_handler();
 
 }  // namespace velmor::app

@@ -1,9 +1,15 @@
 #include "core/utils.h"
 
 #include <QFileInfo>
+#include <QSysInfo>
 #include <cmath>
 
 namespace velmor {
+
+bool is_raspberry_pi(const std::string& cpu) {
+    const std::string name = cpu.empty() ? QSysInfo::currentCpuArchitecture().toStdString() : cpu;
+    return !is_mobile_platform() && name.rfind("arm", 0) == 0;
+}
 
 std::string platform_name() {
     if constexpr (is_android()) return "android";

@@ -43,6 +43,9 @@ constexpr bool is_ios() {
 }
 
 constexpr bool is_mobile_platform() { return is_android() || is_ios(); }
+// Not a mobile platform, on a processor whose name begins with "arm" (cpu: the processor's
+// name; empty: this machine's).
+bool is_raspberry_pi(const std::string& cpu = {});
 
 constexpr bool is_windows() {
 #if defined(Q_OS_WIN)

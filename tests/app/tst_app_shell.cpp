@@ -11,6 +11,7 @@
 #include "app/version.h"
 #include "core/clock.h"
 #include "core/errors.h"
+#include "gauges/digital/digital_gauge.h"
 #include "core/log.h"
 #include "core/prefs.h"
 #include "core/resources.h"
@@ -238,6 +239,11 @@ private slots:
         QCOMPARE(reports.size(), 2);
         QVERIFY(reports.filter("RuntimeError: timer boom").size() == 1);
         QVERIFY(reports.filter("ValueError: clock boom").size() == 1);
+        // A digital gauge's tile failure goes the same way.
+        gauges::gauge_issue_reporter()("DigitalGauge: DigitalGaugeElement issue, dict: {}");
+        QCOMPARE(reports.size(), 3);
+        QCOMPARE(reports.back(), QString("DigitalGauge: DigitalGaugeElement issue, dict: {}"));
+        reports.removeLast();
         // Not configured: logged, the loop still goes on.
         install_crash_reporting({});
         later_ran = false;

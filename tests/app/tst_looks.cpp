@@ -89,6 +89,8 @@ const std::map<QString, InitialProperties>& required_properties() {
                                 {"preview_color", QColor(Qt::red)}, {"action_count", 1}, {"rule_enabled", true},
                                 {"is_first", true},     {"is_last", true}};
          }},
+        // A sensor of the overview: its picture, given by the car's middle.
+        {"Velmor/Gauges/OverviewIcon.qml", [](LookWindow&) { return QVariantMap{{"picture", "heart.png"}}; }},
         {"Velmor/Dashboard/AlertActionSummaryView.qml",
          [](LookWindow&) { return QVariantMap{{"index", 0}, {"title", "Set Gauge Color"}, {"action_color", QColor(Qt::red)}}; }},
         // The application's window and the start-up error: given by the application.

@@ -3,9 +3,11 @@
 #include "support/colors.h"
 #include "core/color.h"
 #include "core/errors.h"
+#include "core/general_helpers.h"
 #include "core/text.h"
 #include "core/utils.h"
 #include "core/uuid.h"
+#include "support/log_capture.h"
 #include "support/testkit.h"
 
 #include <QDir>
@@ -22,6 +24,48 @@ Q_DECLARE_METATYPE(std::vector<double>)
 class TestUtils : public QObject {
     Q_OBJECT
 private slots:
+    // ---- general helpers ----
+
+    void general_helpers() {
+        QCOMPARE(boundary(12, 0, 10), 10);
+        QCOMPARE(boundary(-3.5, -1.0, 1.0), -1.0);
+        QCOMPARE(boundary(0.25, 0.0, 1.0), 0.25);
+        // In the first list's order, duplicates kept.
+        const std::vector<int> a{5, 1, 3, 1, 4}, b{1, 4, 9};
+        QCOMPARE(intersection(a, b), (std::vector<int>{1, 1, 4}));
+        QCOMPARE(difference(a, b), (std::vector<int>{5, 3}));
+        const auto minus = curry([](int x, int y, int z) { return x - y - z; }, 10, 3);
+        QCOMPARE(minus(2), 5);
+        QCOMPARE(interpolate(0, 100), 10.0);
+        QCOMPARE(interpolate(100, 0, 4), 75.0);
+        QCOMPARE(interpolate(std::vector<double>{0, 10}, std::vector<double>{10, 0}, 2), (std::vector<double>{5, 5}));
+        QCOMPARE(spct(10, 1), 10.0);
+        QCOMPARE(spct(10, 2), 18.0);  // above 1: 90 % of the scale
+        SafeList<int> list{1, 2};
+        list.clear();
+        QVERIFY(list.empty());
+        QVERIFY(is_raspberry_pi("arm64") == !is_mobile_platform());
+        QVERIFY(!is_raspberry_pi("x86_64"));
+    }
+
+    // A deprecated function logs its first call from each place, once.
+    void deprecated_logs_each_place_once() {
+        velmor::testing::LogCapture log;
+        DeprecatedFunction mark("old_sum", "use sum instead");
+        const auto call = [&](std::source_location where = std::source_location::current()) {
+            return mark.note_call(where);
+        };
+        int logged = 0;
+        for (int i = 0; i < 3; ++i) logged += call();  // one place
+        logged += call();                              // another
+        QCOMPARE(logged, 2);
+        const QStringList lines = log.matching("Call to deprecated function old_sum in ");
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].contains(".Called from ") && lines[0].contains("tst_utils.cpp line ") && lines[0].endsWith("()."),
+                 qPrintable(lines[0]));
+        QCOMPARE(log.matching("use sum instead").size(), 2);
+    }
+
     // ---- colours ----
 
     void color_from_hex_data() {

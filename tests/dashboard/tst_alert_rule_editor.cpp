@@ -138,13 +138,49 @@ private slots:
         QVERIFY(f.view.title().startsWith(QStringLiteral("Customize RPM : ")));
     }
 
+    // A "-" rule's thresholds: a low one set past the high one raises it, a high one set below the
+    // low one is put back to it; the channel's range bounds both (a bound of 0 is none).
+    void thresholds_keep_order_and_range_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("min");
+        QTest::addColumn<std::optional<double>>("low");
+        QTest::addColumn<std::optional<double>>("high");
+        using O = std::optional<double>;
+        QTest::newRow("low past high raises it") << "-" << "low" << 5000.0 << 100.0 << O(5000) << O(5000);
+        QTest::newRow("high below low goes back to it") << "-" << "high" << 10.0 << 0.0 << O(100) << O(100);
+        QTest::newRow("inside") << "-" << "high" << 7000.0 << 0.0 << O(100) << O(7000);
+        QTest::newRow("high past the channel's max") << "-" << "high" << 9000.0 << 0.0 << O(100) << O(8000);
+        QTest::newRow("low below the channel's min") << "-" << "low" << -50.0 << 20.0 << O(20) << O(4000);
+        QTest::newRow("no lower bound at 0") << "-" << "low" << -50.0 << 0.0 << O(-50) << O(4000);
+        QTest::newRow("and up: nothing to push") << ">=" << "low" << 6000.0 << 0.0 << O(6000) << O();
+    }
+    void thresholds_keep_order_and_range() {
+        QFETCH(QString, type);
+        QFETCH(QString, field);
+        QFETCH(double, value);
+        QFETCH(double, min);
+        QFETCH(std::optional<double>, low);
+        QFETCH(std::optional<double>, high);
+        const std::optional<double> high_before = type == "-" ? std::optional<double>(4000) : std::nullopt;
+        RuleEditorFixture f({ruleeditor_rule(type.toLatin1().constData(), 100.0, high_before)}, min, 8000);
+        f.view.select_rule(0);
+        AlertRuleForm& form = *f.view.rule_form();
+        QSignalSpy updated(&f.view, &AlertRulesView::on_rule_updated);
+        const QString text = QString::number(value);
+        QVERIFY(field == "low" ? form.set_low_text(text) : form.set_high_text(text));
+        QCOMPARE(f.rules->alert_rules[0]->low_threshold, low);
+        QCOMPARE(f.rules->alert_rules[0]->high_threshold, high);
+        QCOMPARE(updated.count(), 1);
+        QVERIFY(form.message().isEmpty());
+    }
+
     // What cannot be taken is refused with a message, and the rule stays as it was.
     void bad_input_changes_nothing_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("low above high") << "low" << "5000" << "The low bound must not be above the high bound";
-        QTest::newRow("high below low") << "high" << "10" << "The high bound must not be below the low bound";
         QTest::newRow("low not a number") << "low" << "12a" << "\"12a\" is not a number";
         QTest::newRow("high empty") << "high" << "" << "\"\" is not a number";
         QTest::newRow("high comma") << "high" << "1,5" << "\"1,5\" is not a number";

@@ -161,6 +161,19 @@ private slots:
         QVERIFY(!copy->alert_rules[1]->low_threshold);
         QVERIFY(copy->to_dict()["alert_rules"][1]["low_threshold"].is_null());
         QCOMPARE(rule->to_string(), std::string("AlertRule: (10.0-20.0) (3.0sec/4.0sec) (disabled)"));
+        // The copy equals the rule by value (run-time starts and flags aside), and stops doing so
+        // when one setting or one action's field differs.
+        QVERIFY(r.value_equals(*rule));
+        auto changed = rules.copy();
+        changed->alert_rules[0]->deactivate_sec = 5;
+        QVERIFY(!changed->alert_rules[0]->value_equals(*rule));
+        changed = rules.copy();
+        std::dynamic_pointer_cast<PopupAlertAction>(changed->alert_rules[0]->alert_actions.at(0))->message = "Oil!";
+        QVERIFY(!changed->alert_rules[0]->value_equals(*rule));
+        changed = rules.copy();
+        std::swap(changed->alert_rules[0]->alert_actions[0], changed->alert_rules[0]->alert_actions[1]);
+        QVERIFY(!changed->alert_rules[0]->value_equals(*rule));
+        QVERIFY(!popup->value_equals(*color));
     }
 
     void reading_defaults() {

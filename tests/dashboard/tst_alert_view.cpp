@@ -248,6 +248,43 @@ private slots:
         QCOMPARE(bar.view->get_active_alerts().size(), size_t(replies.isEmpty() ? 1 : 0));
     }
 
+    // While the bar is entered, K answers the current screen as its ok button and N as its no
+    // button; before on_enter and after on_leave the keys do nothing.
+    void keys_answer_while_entered_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("replies");
+        QTest::newRow("K on a question") << int(Qt::Key_K) << "Pit now?" << QStringList{"YES"};
+        QTest::newRow("N on a question") << int(Qt::Key_N) << "Pit now?" << QStringList{"NO"};
+        QTest::newRow("K on a statement") << int(Qt::Key_K) << "Pit now" << QStringList{"OK"};
+        QTest::newRow("N on a statement") << int(Qt::Key_N) << "Pit now" << QStringList{};
+        QTest::newRow("another key") << int(Qt::Key_Y) << "Pit now?" << QStringList{};
+    }
+    void keys_answer_while_entered() {
+        QFETCH(int, key);
+        QFETCH(QString, message);
+        QFETCH(QStringList, replies);
+        AlertViewBar bar;
+        LookWindow w({1200, 675});
+        auto* view = w.add<PopupAlertView>(QStringLiteral("Velmor.Dashboard"), QStringLiteral("PopupAlertView"));
+        QVERIFY(view);
+        QVERIFY(w.exposed());
+        view->set_settings(bar.prefs.get());
+        AlertViewSource source;
+        view->add_alert("Oil", alertview_popup(message.toStdString()), &source);
+        bar.clock.advance_frame();
+        bar.clock.advance_frame();
+        QVERIFY(view->current_screen() && view->current_screen()->is_set_up());
+        QTest::keyClick(w.window.get(), Qt::Key(key));
+        QCOMPARE(source.replies(), QStringList{});  // not entered: no answer
+        view->on_enter();
+        QVERIFY(view->keys_bound());
+        QTest::keyClick(w.window.get(), Qt::Key(key));
+        QCOMPARE(source.replies(), replies);
+        view->on_leave();
+        QVERIFY(!view->keys_bound());
+    }
+
     void source_answers_data() {
         QTest::addColumn<std::optional<bool>>("answer");
         QTest::addColumn<QStringList>("toasts");

@@ -88,6 +88,15 @@ private slots:
         QCOMPARE(lap->min_time, std::optional<double>(0.1));
         QCOMPARE(lap->max_time, std::optional<double>(0.5));
         QCOMPARE(lap->max_distance, std::optional<double>(12));
+        // The accessors: a length, the value at a share of it, none for a channel not there.
+        QCOMPARE(lap->get_len("Speed"), std::optional<size_t>(5));
+        QCOMPARE(lap->get_len("Unused"), std::optional<size_t>(0));
+        QCOMPARE(lap->get_len("Gear"), std::nullopt);
+        QCOMPARE(lap->get_value_at_pct("EngineTemp", 0.5), std::optional<double>(90));  // 1.5 toward zero: 1
+        QCOMPARE(lap->get_value_at_pct("EngineTemp", 0.99), std::optional<double>(91));
+        QCOMPARE(lap->get_value_at_pct("EngineTemp", 1.0), std::optional<double>(0));  // past the end
+        QCOMPARE(lap->get_value_at_pct("Unused", 0.5), std::optional<double>(0));
+        QCOMPARE(lap->get_value_at_pct("Gear", 0.5), std::nullopt);
     }
 
     void extremes_data() {

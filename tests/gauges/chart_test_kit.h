@@ -87,7 +87,8 @@ struct ChartFrames {
     uix::PlotNode* frame() {
         QSGNode* r = graph->update_nodes_for_test(root.release());
         root.reset(r);
-        return static_cast<uix::PlotNode*>(root->firstChild());
+        // Under the plot: the background.
+        return static_cast<uix::PlotNode*>(root->firstChild()->nextSibling());
     }
 };
 

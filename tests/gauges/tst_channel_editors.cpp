@@ -87,8 +87,6 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("min above max") << "min" << "150" << "The minimum must not be above the maximum";
-        QTest::newRow("max below min") << "max" << "-1" << "The maximum must not be below the minimum";
         QTest::newRow("min not a number") << "min" << "ten" << "\"ten\" is not a number";
         QTest::newRow("max exponent junk") << "max" << "1e" << "\"1e\" is not a number";
         QTest::newRow("precision 7") << "precision" << "7" << "The precision is a whole number from 0 to 6";
@@ -113,6 +111,35 @@ private slots:
         QCOMPARE(e.config(), before);
         QCOMPARE(updated.count(), 0);
         QVERIFY(e.set_max_text(QStringLiteral("100")));  // equal to the kept value: taken
+        QVERIFY(e.message().isEmpty());
+    }
+
+    // A bound set past the other takes the other with it, in the view and the dictionary.
+    void override_bounds_push_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("min");
+        QTest::addColumn<double>("max");
+        QTest::newRow("min above max") << "min" << 150.0 << 150.0 << 150.0;
+        QTest::newRow("max below min") << "max" << -1.0 << -1.0 << -1.0;
+        QTest::newRow("min inside") << "min" << 40.0 << 40.0 << 100.0;
+        QTest::newRow("max on min") << "max" << 0.0 << 0.0 << 0.0;
+    }
+    void override_bounds_push() {
+        QFETCH(QString, field);
+        QFETCH(double, value);
+        QFETCH(double, min);
+        QFETCH(double, max);
+        ChannelOverrideEditor e;
+        e.initialize(0, 100, 1, Json::object());
+        QSignalSpy updated(&e, &ChannelOverrideEditor::on_override_values_updated);
+        const QString text = QString::number(value);
+        QVERIFY(field == "min" ? e.set_min_text(text) : e.set_max_text(text));
+        QCOMPARE(e.config()["min_value"], Json(min));
+        QCOMPARE(e.config()["max_value"], Json(max));
+        QCOMPARE(e.min_text(), number_field_text(min, 1));
+        QCOMPARE(e.max_text(), number_field_text(max, 1));
+        QCOMPARE(updated.count(), 1);
         QVERIFY(e.message().isEmpty());
     }
 

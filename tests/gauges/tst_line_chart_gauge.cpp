@@ -80,6 +80,17 @@ private slots:
         QCOMPARE(q.plot->samples().x->size(), size_t(4));
         QCOMPARE((*q.plot->samples().y)[3], 104.0);
         QCOMPARE(glitch.channel("ElapsedTime")->values[3], 0.15);
+
+        // A channel with 3 samples against 6 times: drawn at times 0, 2 and 4, then the warning.
+        LineChartRig half;
+        ChartLap slow = lc_lap(3, 6);
+        slow.channel("Speed")->values.assign(std::vector<double>{10, 20, 30});
+        velmor::testing::LogCapture log;
+        chart_feed(half.gauge, slow);
+        const ChannelPlot& h = half.gauge.channel_plots().front();
+        QCOMPARE(h.plot->samples().x->size(), size_t(3));
+        QCOMPARE((*h.plot->samples().x)[2], 0.04);
+        QCOMPARE(log.matching("LineChartGauge: sample index exceeds available values: 3 3").size(), 1);
     }
 
     // The cursor under the pointer reports the sample after it in every lap, none beyond a

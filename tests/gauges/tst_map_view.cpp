@@ -252,6 +252,38 @@ private slots:
         QCOMPARE(g->zoom_scale(), TrackmapGauge::MAX_ZOOM);
     }
 
+    // The zoom buttons (desktop) are disabled at their limits and come back when the zoom leaves
+    // them; a press on a disabled one does nothing, and each change of their states is told.
+    void zoom_buttons_follow_the_limits() {
+        const auto states = [](BaseGauge& g) {
+            const auto buttons = g.create_option_buttons();
+            return std::pair<bool, bool>{buttons.at(1).enabled, buttons.at(2).enabled};
+        };
+        auto vector = make<TrackmapGauge>();
+        QSignalSpy told(vector.get(), &BaseGauge::option_buttons_changed);
+        QCOMPARE(states(*vector), (std::pair<bool, bool>{true, false}));  // zoom out at 1.0 from the start
+        vector->zoom_in();
+        QCOMPARE(states(*vector), (std::pair<bool, bool>{true, true}));
+        vector->zoom_in();  // no change of the states: not told again
+        QCOMPARE(told.count(), 1);
+        vector->set_zoom_scale(TrackmapGauge::MAX_ZOOM);
+        QCOMPARE(states(*vector), (std::pair<bool, bool>{false, true}));
+        QCOMPARE(told.count(), 2);
+
+        auto tiles = make<MapViewGauge>();
+        QSignalSpy tiles_told(tiles.get(), &BaseGauge::option_buttons_changed);
+        QCOMPARE(states(*tiles), (std::pair<bool, bool>{true, false}));  // at the bounds' limit
+        tiles->create_option_buttons().at(2).on_press();
+        QCOMPARE(tiles->map()->zoom(), MapViewGauge::MIN_ZOOM);
+        tiles->map()->set_zoom(MapViewGauge::MAX_ZOOM);
+        QCOMPARE(states(*tiles), (std::pair<bool, bool>{false, true}));
+        QCOMPARE(tiles_told.count(), 1);  // both at once: one notice
+        tiles->create_option_buttons().at(1).on_press();
+        QCOMPARE(tiles->map()->zoom(), MapViewGauge::MAX_ZOOM);
+        tiles->map()->zoom_by(-1);
+        QCOMPARE(states(*tiles), (std::pair<bool, bool>{true, true}));
+    }
+
     // A live sample extends the lap's drawn path by exactly its newest position, in both forms;
     // a lap never drawn stays as it is.
     void live_update_extends_the_path_data() {

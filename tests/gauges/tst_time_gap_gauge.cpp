@@ -92,6 +92,29 @@ private slots:
         QCOMPARE(rig.gauge.marker_rows()->rowCount(), 1);
     }
 
+    // The value box through the lap states: a value for every label of a lap, or the lap's raw
+    // gap at an index clamped into its gaps; a lap without gaps keeps its text.
+    void diff_rows_show_values_and_gaps() {
+        TimeGapRig rig;
+        chart_feed(rig.gauge, tg_lap(1, 2.0));
+        chart_feed(rig.gauge, tg_lap(2, 1.6));
+        TimeDiffMarkerValueView rows = rig.gauge.diff_rows();
+        const auto text_of = [&](const SourceRef& lap) {
+            for (const auto& r : rig.gauge.marker_rows()->rows())
+                if (r.lap == lap) return r.value;
+            return QString();
+        };
+        rows.update_value(SourceRef(2, 7), 3.14159);
+        QCOMPARE(text_of(SourceRef(2, 7)), QString(" 3.14 "));
+        const auto& raw = rig.gauge.states()[1].gap.raw;
+        rows.update_data_index(SourceRef(2, 7), 1'000'000);  // past the end: the last gap
+        QCOMPARE(text_of(SourceRef(2, 7)), QString::asprintf(" %.2f ", raw.back()));
+        rows.update_data_index(SourceRef(2, 7), -5);
+        QCOMPARE(text_of(SourceRef(2, 7)), QString::asprintf(" %.2f ", raw.front()));
+        rows.update_value(SourceRef(3, 7), 1);  // no such lap: nothing
+        QCOMPARE(text_of(SourceRef(2, 7)), QString::asprintf(" %.2f ", raw.front()));
+    }
+
     void lap_without_distance_is_ignored() {
         TimeGapRig rig;
         LogCapture log;

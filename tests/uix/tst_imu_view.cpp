@@ -11,6 +11,7 @@
 #include "support/testkit.h"
 
 #include <QFile>
+#include <QQuickWindow>
 #include <QSignalSpy>
 
 using velmor::ValueError;
@@ -283,6 +284,21 @@ private slots:
         QCOMPARE(view.rotation_y(), rotation_y);
         QVERIFY2(qAbs(view.position_z() - position_z) < 1e-9, qPrintable(QString::number(view.position_z())));
         QVERIFY(qAbs(double(view.model_position().z()) - view.position_z()) < 1e-5);
+    }
+
+    // The zoom step follows the display's density: 0.2 scene units a step at one physical pixel
+    // per dp, half of it at two (the test runs again as tst_imu_view_dense, QT_SCALE_FACTOR=2).
+    void zoom_step_follows_density() {
+        QQuickWindow window;
+        window.resize(400, 300);
+        auto* view = new ImuView(window.contentItem());
+        view->setSize({400, 200});
+        const bool dense = qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2");
+        QCOMPARE(window.effectiveDevicePixelRatio(), dense ? 2.0 : 1.0);
+        QCOMPARE(view->zoom_step(), dense ? 0.1 : 0.2);
+        QWheelEvent e(QPointF(50, 50), QPointF(50, 50), {}, QPoint(0, 120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view, &e);
+        QVERIFY(qAbs(view->position_z() - (-5.0 + view->zoom_step())) < 1e-9);
     }
 
     // Qt's own events reach the gestures: a mouse click taps, a wheel notch zooms, and after

@@ -28,6 +28,8 @@ public:
     // The state the dashboard shares with its gauges (is_active lives there).
     virtual gauges::AlertAction& state() = 0;
     const gauges::AlertAction& state() const { return const_cast<BaseAlertAction*>(this)->state(); }
+    // Of the same kind with the same fields (the run-time flags are not compared).
+    bool value_equals(const BaseAlertAction& other) const { return other.name() == name() && other.to_dict() == to_dict(); }
 };
 
 using AlertActionPtr = std::shared_ptr<BaseAlertAction>;

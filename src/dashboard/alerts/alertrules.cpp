@@ -79,6 +79,19 @@ bool AlertRule::should_deactivate(double value, double time_ref) {
     return std::floor(time_ref - *deactivate_start) >= deactivate_sec;
 }
 
+bool AlertRule::value_equals(const AlertRule& other) const {
+    if (enabled != other.enabled || range_type != other.range_type || low_threshold != other.low_threshold ||
+        high_threshold != other.high_threshold || activate_sec != other.activate_sec ||
+        deactivate_sec != other.deactivate_sec || alert_actions.size() != other.alert_actions.size())
+        return false;
+    for (size_t i = 0; i < alert_actions.size(); ++i) {
+        const auto& a = alert_actions[i];
+        const auto& b = other.alert_actions[i];
+        if (!a || !b ? a != b : !a->value_equals(*b)) return false;
+    }
+    return true;
+}
+
 Json AlertRule::to_dict() const {
     Json actions = Json::array();
     for (const auto& action : alert_actions) actions.push_back(action->to_dict());

@@ -41,6 +41,10 @@ public:
     bool should_activate(double value, double time_ref);
     bool should_deactivate(double value, double time_ref);
 
+    // Equal enabled flag, range type, thresholds, delays and actions (each equal by value, in
+    // order); the run-time starts are not compared.
+    bool value_equals(const AlertRule& other) const;
+
     Json to_dict() const;
     // KeyError when one of the six scalar keys is missing, ValueError for a value of the wrong type,
     // and the action factory's errors for a bad action.

@@ -2,10 +2,13 @@
 
 #include "core/log.h"
 #include "core/prefs.h"
+#include "core/threading.h"
+#include "uix/behaviors/window_event_tap.h"
 #include "uix/toast/toast.h"
 #include "uix/color/qt_color.h"
 
 #include <QEasingCurve>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QSGFlatColorMaterial>
@@ -294,6 +297,24 @@ void PopupAlertView::ok_yes_current_alert() {
 
 void PopupAlertView::no_current_alert() {
     if (current_ && current_->is_set_up()) current_->on_no();
+}
+
+void PopupAlertView::on_enter() {
+    on_leave();
+    auto* tap = uix::WindowEventTap::of(window());
+    if (!tap) return;
+    // The tap watches without consuming: the key goes on to the window's items.
+    key_watch_ = connect(tap, &uix::WindowEventTap::key_pressed, this, [this](QKeyEvent* event) {
+        guarded([&] {
+            if (event->key() == Qt::Key_K) ok_yes_current_alert();
+            else if (event->key() == Qt::Key_N) no_current_alert();
+        });
+    });
+}
+
+void PopupAlertView::on_leave() {
+    if (key_watch_) disconnect(key_watch_);
+    key_watch_ = {};
 }
 
 void update_alert_bar(PopupAlertView& view, const gauges::DashboardState& state, AlertEngine& engine) {

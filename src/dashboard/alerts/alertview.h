@@ -141,6 +141,12 @@ public:
     void send_api_alert_msg_ack(AlertSource* source, int msg_id);
     Q_INVOKABLE void ok_yes_current_alert();
     Q_INVOKABLE void no_current_alert();
+    // Binds the window's keys while the bar is entered: K answers the current screen as its ok
+    // button does, N as its no button (questions only); the key still reaches the window's
+    // items. The dashboard does not enter the bar.
+    Q_INVOKABLE void on_enter();
+    Q_INVOKABLE void on_leave();
+    bool keys_bound() const { return bool(key_watch_); }
 
     // Where the bar's toasts go (the window's toast unless replaced).
     std::function<void(const QString&)> toast_sink;
@@ -175,6 +181,7 @@ private:
     };
     std::optional<HeightMove> move_;
     ClockEventPtr move_tick_;
+    QMetaObject::Connection key_watch_;
 };
 
 // After the dashboard's live check: removes the engine's screens whose popup is no longer active,

@@ -289,26 +289,35 @@ void AlertRuleForm::set_range_type(const QString& type) {
     changed();
 }
 
+double AlertRuleForm::bounded(double v) const {
+    // The channel's range bounds the thresholds; a bound of 0 is no bound on that side.
+    const double lo = view_->min_value(), hi = view_->max_value();
+    if (hi != 0 && v > hi) v = hi;
+    if (lo != 0 && v < lo) v = lo;
+    return v;
+}
+
+void AlertRuleForm::keep_order() {
+    // For "-" the upper bound never stays below the lower one: it is raised to it.
+    if (rule_->range_type == AlertRule::RANGE_BETWEEN && rule_->low_threshold && rule_->high_threshold &&
+        *rule_->low_threshold >= *rule_->high_threshold)
+        rule_->high_threshold = rule_->low_threshold;
+}
+
 bool AlertRuleForm::take_low(double v) {
     if (!rule_ || !show_low()) return false;
-    if (rule_->range_type == AlertRule::RANGE_BETWEEN && rule_->high_threshold && v > *rule_->high_threshold) {
-        set_message(QStringLiteral("The low bound must not be above the high bound (%1)").arg(high_text()));
-        emit fieldsChanged();
-        return false;
-    }
-    rule_->low_threshold = v;
+    rule_->low_threshold = bounded(v);
+    keep_order();
+    set_message({});
     changed();
     return true;
 }
 
 bool AlertRuleForm::take_high(double v) {
     if (!rule_ || !show_high()) return false;
-    if (rule_->range_type == AlertRule::RANGE_BETWEEN && rule_->low_threshold && v < *rule_->low_threshold) {
-        set_message(QStringLiteral("The high bound must not be below the low bound (%1)").arg(low_text()));
-        emit fieldsChanged();
-        return false;
-    }
-    rule_->high_threshold = v;
+    rule_->high_threshold = bounded(v);
+    keep_order();
+    set_message({});
     changed();
     return true;
 }

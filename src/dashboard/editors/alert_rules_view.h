@@ -206,6 +206,10 @@ signals:
     void messageChanged();
 
 private:
+    // A threshold inside the channel's range (a bound of 0 is none).
+    double bounded(double v) const;
+    // A "-" rule's high threshold raised to its low one when it lies at or below it.
+    void keep_order();
     bool take_low(double v);
     bool take_high(double v);
     bool take_delay(const QString& text, double AlertRule::*field);

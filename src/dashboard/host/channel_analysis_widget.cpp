@@ -265,12 +265,13 @@ void ChannelAnalysisWidget::rebuild_option_buttons() {
 
 QVariantList ChannelAnalysisWidget::option_buttons() const {
     QVariantList list;
-    for (const auto& b : buttons_) list.push_back(QVariantMap{{QStringLiteral("icon"), b.icon}});
+    for (const auto& b : buttons_)
+        list.push_back(QVariantMap{{QStringLiteral("icon"), b.icon}, {QStringLiteral("enabled"), b.enabled}});
     return list;
 }
 
 void ChannelAnalysisWidget::press_option_button(int index) {
-    if (index < 0 || size_t(index) >= buttons_.size()) return;
+    if (index < 0 || size_t(index) >= buttons_.size() || !buttons_[size_t(index)].enabled) return;
     const auto fn = buttons_[size_t(index)].on_press;
     if (fn) fn();
 }

@@ -158,6 +158,20 @@ std::vector<std::string> LapData::get_channels() const {
     return out;
 }
 
+std::optional<size_t> LapData::get_len(std::string_view name) const {
+    const ChannelDataPtr d = channel(name);
+    if (!d) return std::nullopt;
+    return d->values.size();
+}
+
+std::optional<double> LapData::get_value_at_pct(std::string_view name, double fraction) const {
+    const ChannelDataPtr d = channel(name);
+    if (!d) return std::nullopt;
+    const double at = std::trunc(fraction * double(d->values.size()));
+    if (!(at >= 0 && at < double(d->values.size()))) return 0.0;
+    return d->values[size_t(at)];
+}
+
 // The channels of a recorded lap as its samples come in, one column per channel from the sample
 // that first names it: a sample names some channels, and every other column repeats its last
 // value.

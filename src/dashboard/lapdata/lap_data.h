@@ -43,6 +43,13 @@ struct LapValue {
     bool operator==(const LapValue&) const = default;
 };
 
+// One sample of a channel with its place in the lap.
+struct ChannelSample {
+    double time = 0;
+    double distance = 0;
+    double value = 0;
+};
+
 class LapData {
 public:
     using ChannelList = std::vector<std::pair<std::string, ChannelDataPtr>>;
@@ -104,6 +111,11 @@ public:
     // The channel's data, or null.
     ChannelDataPtr channel(std::string_view name) const;
     std::vector<std::string> get_channels() const;
+    // The channel's number of values; none for a channel the lap does not have.
+    std::optional<size_t> get_len(std::string_view name) const;
+    // The value at fraction x length rounded toward zero; 0 when that lies outside the values,
+    // none for a channel the lap does not have.
+    std::optional<double> get_value_at_pct(std::string_view name, double fraction) const;
 
     const SourceRef& source_ref() const { return source_ref_; }
     const std::string& name() const { return name_; }

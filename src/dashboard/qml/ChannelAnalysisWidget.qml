@@ -58,12 +58,16 @@ T.ChannelAnalysisWidget {
                 font.family: UI.Fonts.icon_family
                 font.pixelSize: 25
                 color: "white"
-                opacity: host.panel_visible ? 1 : 0
+                // A disabled button as the kit shows one: dimmed, taking no press.
+                opacity: host.panel_visible ? (optionButton.modelData.enabled ? 1 : 0.38) : 0
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 textFormat: Text.PlainText
                 text: UI.Fonts.fa(optionButton.modelData.icon)
-                TapHandler { onTapped: host.press_option_button(optionButton.index) }
+                TapHandler {
+                    enabled: optionButton.modelData.enabled
+                    onTapped: host.press_option_button(optionButton.index)
+                }
             }
         }
     }

@@ -114,6 +114,7 @@ ChartGauge::ChartGauge(QQuickItem* parent) : BaseGauge(parent) {
     graph_->set_padding(1);
     graph_->set_y_range(0, 100);
     graph_->set_y_ticks(10);
+    graph_->set_grid(true, true);
     const Rgba grid = ColorScheme::get_medium_background();
     graph_->set_colors(grid, grid);
     // Labels (once the look turns them on) at the x grid lines, in the x text's two decimals.

@@ -45,6 +45,31 @@ std::vector<AxisTick> linear_ticks(double lo, double hi, double major, int minor
     return out;
 }
 
+std::vector<AxisTick> log_ticks(double lo, double hi, double major, int minor) {
+    std::vector<AxisTick> out;
+    if (!(major > 0) || !(lo > 0) || !(hi > lo) || !std::isfinite(hi)) return out;
+    const double llo = std::log10(lo), lhi = std::log10(hi);
+    const double first_decade = std::floor(llo + TICK_EPSILON);
+    if (!((lhi - first_decade) / std::min(1.0, major) * std::max(1, minor) <= MAX_AXIS_TICKS)) return out;
+    const auto inside = [&](double v) { return v >= llo - TICK_EPSILON && v <= lhi + TICK_EPSILON; };
+    const auto is_major = [&](double decade) {
+        const double q = decade / major;
+        return std::abs(q - std::round(q)) < TICK_EPSILON;
+    };
+    for (double d = first_decade; d <= lhi + TICK_EPSILON; d += 1) {
+        const bool major_decade = is_major(d);
+        if (major_decade || minor > 0)
+            if (inside(d)) out.push_back({d, major_decade});
+        if (minor <= 1) continue;
+        const double start = std::pow(10.0, d), step = (std::pow(10.0, d + 1) - start) / minor;
+        for (int j = 1; j < minor; ++j) {
+            const double v = std::log10(start + j * step);
+            if (inside(v)) out.push_back({v, false});
+        }
+    }
+    return out;
+}
+
 bool axis_is_plain(const SampleBuffer<double>& x) {
     double last = -INFINITY;
     for (const auto& piece : x.spans(0, x.size()))
@@ -90,6 +115,7 @@ BuiltSeries build_series(const SampleBuffer<double>& xs, const SampleBuffer<doub
         out.y.push_back(y);
         out.index.push_back(static_cast<long long>(k));
     }
+    if (ny < nx) out.exceeded_at = ny;
     return out;
 }
 

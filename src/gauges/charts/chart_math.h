@@ -27,6 +27,12 @@ struct AxisTick {
     bool operator==(const AxisTick&) const = default;
 };
 std::vector<AxisTick> linear_ticks(double lo, double hi, double major, int minor);
+// The ticks of a logarithmic axis from lo to hi (data units, both above 0), as log10 values:
+// a major tick at every major-th decade (the multiples of major, in decades), and minor - 1
+// minor ticks inside each decade at the log10 of evenly spaced values (2, 3, ... 9 times the
+// decade's start for 9); a major spacing of more than one decade also marks the decades between
+// its majors as minor ticks. None without a positive spacing or with lo not below hi.
+std::vector<AxisTick> log_ticks(double lo, double hi, double major, int minor);
 
 // A series of one channel against the lap's x channel. Channel sample k stands at x sample
 // floor(k * r), r = |x| / |y|. A pair whose x is missing or lower than the last x kept is left
@@ -39,6 +45,9 @@ struct BuiltSeries {
     // Samples whose y was infinite (drawn as gaps), pairs left out for their x.
     size_t invalid = 0;
     size_t dropped = 0;
+    // With fewer channel samples than x samples, the channel index at which the channel ran out
+    // before x did (the channel's sample count); 0 otherwise.
+    size_t exceeded_at = 0;
 };
 BuiltSeries build_series(const SampleBuffer<double>& x, const SampleBuffer<double>& y);
 // Whether the channel can be drawn from the shared samples as they stand: as many samples as x,

@@ -130,7 +130,9 @@ QSGNode* HeatChartBand::updatePaintNode(QSGNode* old_node, UpdatePaintNodeData*)
 // ---- the gauge
 
 HeatChartGauge::HeatChartGauge(QQuickItem* parent) : ChartGauge(parent) {
-    // The graph draws the cursor line only: black, over the bands.
+    // The graph draws the cursor line only: black, above the bands, their names and the value
+    // box (the look's children stand at z 0; the graph takes no pointer input).
+    graph()->setZ(1);
     graph()->set_x_ticks(0);
     graph()->set_y_ticks(0);
     graph()->set_draw_border(false);

@@ -232,6 +232,9 @@ void LineChartGauge::draw_plot(ChannelPlot& p, const LapAxis& axis) {
         samples.y = p.ys;
     } else {
         BuiltSeries built = build_series(x->values, p.data->values);
+        if (built.exceeded_at > 0)
+            log_warning("LineChartGauge: sample index exceeds available values: {} {}", built.exceeded_at,
+                        p.data->values.size());
         if (built.invalid > 0) log_warning("LineChartGauge: invalid type for channel {}", p.channel);
         if (built.dropped > 0)
             log_info("LineChartGauge: {} samples of {} left out where {} goes back", built.dropped, p.channel, x->channel);

@@ -95,7 +95,7 @@ QSGNode* ScatterDots::updatePaintNode(QSGNode* old_node, UpdatePaintNodeData*) {
     if (!root) {
         root = new QSGNode;
         root->appendChildNode(new ScatterGridNode);
-        cursor_node_ = new uix::QuadsNode;  // the cursor dots, one slot a lap
+        cursor_node_ = new uix::QuadsNode(uix::QuadShape::Disc);  // the cursor dots, one slot a lap
         root->appendChildNode(cursor_node_);
         lap_nodes_.clear();
         g.nodes_dirty_ = true;
@@ -110,7 +110,7 @@ QSGNode* ScatterDots::updatePaintNode(QSGNode* old_node, UpdatePaintNodeData*) {
             lap_nodes_.pop_back();
         }
         while (lap_nodes_.size() < g.laps_.size()) {
-            lap_nodes_.push_back(new uix::QuadsNode);
+            lap_nodes_.push_back(new uix::QuadsNode(uix::QuadShape::Disc));
             root->insertChildNodeBefore(lap_nodes_.back(), cursor_node_);
         }
         for (size_t l = 0; l < g.laps_.size(); ++l) {

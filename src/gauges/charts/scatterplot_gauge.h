@@ -6,7 +6,7 @@
 // The dot of a lap's cursor sample is marked by a larger white dot. A live lap adds a dot per
 // sample and drops its oldest dots as the lap is trimmed.
 //
-// The dots are kept geometry: each lap's dots are quads in a ring (a live dot writes one slot,
+// The dots are kept geometry: each lap's dots are discs (quads the shader cuts round) in a ring (a live dot writes one slot,
 // a trimmed front empties its slots), and each dot keeps the index of its sample, so the cursor
 // and the trimming find the right dots whatever the stride of the last redraw.
 

@@ -48,6 +48,22 @@ std::optional<long long> TimeGapChannelState::sample_at(double d) const {
     return std::max(0LL, p);
 }
 
+void TimeDiffMarkerValueView::update_value(const SourceRef& lap, double value) {
+    const QString text = QString::asprintf(" %.2f ", value);
+    for (const auto& row : rows_.rows())
+        if (row.lap == lap) rows_.set_value(row.channel, lap, text);
+}
+
+void TimeDiffMarkerValueView::update_data_index(const SourceRef& lap, long long index) {
+    for (const auto& s : states_) {
+        if (!(s.sourceref == lap) || s.gap.raw.empty()) continue;
+        const auto at = size_t(std::clamp<long long>(index, 0, (long long)(s.gap.raw.size()) - 1));
+        const QString text = QString::asprintf(" %.2f ", s.gap.raw[at]);
+        for (const auto& row : rows_.rows())
+            if (row.lap == lap) rows_.set_value(row.channel, lap, text);
+    }
+}
+
 TimeGapGauge::TimeGapGauge(QQuickItem* parent) : ChartGauge(parent) {
     graph()->set_x_ticks(X_MAJOR_TICKS_DISTANCE);
 }

@@ -41,6 +41,23 @@ struct TimeGapChannelState {
     std::optional<long long> sample_at(double d) const;
 };
 
+// The value box's rows of a time gap chart read through the gauge's lap states: a lap's value
+// labels set to a value, or to the lap's raw gap at a sample index.
+class TimeDiffMarkerValueView {
+public:
+    TimeDiffMarkerValueView(LineChartMarkerValueView& rows, const std::vector<TimeGapChannelState>& states)
+        : rows_(rows), states_(states) {}
+    // Every value label of the lap shows " {:.2f} " of value.
+    void update_value(const SourceRef& lap, double value);
+    // Every row of the lap whose state has raw gaps shows the one at index, clamped into them;
+    // a lap without gaps keeps its texts.
+    void update_data_index(const SourceRef& lap, long long index);
+
+private:
+    LineChartMarkerValueView& rows_;
+    const std::vector<TimeGapChannelState>& states_;
+};
+
 class TimeGapGauge : public velmor::gauges::ChartGauge {
     Q_OBJECT
     QML_ELEMENT
@@ -65,6 +82,8 @@ public:
     const std::vector<TimeGapChannelState>& states() const { return states_; }
     const TimeGapChannelState* state_of(const SourceRef& lap) const;
     const TimeGapChannelState* reference() const;
+    // The value box's rows through the lap states.
+    TimeDiffMarkerValueView diff_rows() { return TimeDiffMarkerValueView(*marker_rows(), states_); }
     const std::vector<MarkerEvent>& marker_events() const { return markers_; }
     // The y range all curves share.
     double common_ymin() const { return ymin_; }

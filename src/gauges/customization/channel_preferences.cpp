@@ -136,10 +136,10 @@ void ChannelOverrideEditor::set_message(const QString& text) {
 
 bool ChannelOverrideEditor::take_min(double v) {
     if (!initialized_) return false;
-    if (v > max_) {
-        set_message(QStringLiteral("The minimum must not be above the maximum (%1)").arg(max_text()));
-        emit valuesChanged();  // the field shows the value kept
-        return false;
+    // A minimum at or above the maximum takes the maximum with it.
+    if (v >= max_) {
+        max_ = v;
+        config_["max_value"] = v;
     }
     min_ = v;
     config_["min_value"] = v;
@@ -151,10 +151,10 @@ bool ChannelOverrideEditor::take_min(double v) {
 
 bool ChannelOverrideEditor::take_max(double v) {
     if (!initialized_) return false;
-    if (v < min_) {
-        set_message(QStringLiteral("The maximum must not be below the minimum (%1)").arg(min_text()));
-        emit valuesChanged();
-        return false;
+    // A maximum at or below the minimum takes the minimum with it.
+    if (v <= min_) {
+        min_ = v;
+        config_["min_value"] = v;
     }
     max_ = v;
     config_["max_value"] = v;

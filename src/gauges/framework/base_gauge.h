@@ -35,11 +35,13 @@ class SystemSettings;
 
 namespace velmor::gauges {
 
-// A button of a gauge's toolbar: an icon-font glyph and what a press does. The host shows them
-// as GaugeIconButtons.
+// A button of a gauge's toolbar: an icon-font glyph, what a press does and whether it takes
+// presses now (a disabled button shows dimmed and ignores them). The host shows them as
+// GaugeIconButtons; a gauge whose buttons' enabled states change emits option_buttons_changed.
 struct GaugeOptionButton {
     QString icon;
     std::function<void()> on_press;
+    bool enabled = true;
 };
 
 class BaseGauge : public QQuickItem {

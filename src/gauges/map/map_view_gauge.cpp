@@ -57,6 +57,15 @@ MapViewGauge::MapViewGauge(QQuickItem* parent) : BaseGauge(parent), toggle_(*thi
     map_ = new uix::map::SlippyMapItem(this);
     map_->setObjectName(QStringLiteral("map"));
     connect(map_, &uix::map::SlippyMapItem::sourceChanged, this, &MapViewGauge::attributionChanged);
+    // The zoom buttons follow the zoom and the bounds limit.
+    const auto zoom_buttons = [this] {
+        const std::pair<bool, bool> now{zoom_in_enabled(), zoom_out_enabled()};
+        if (now == zoom_buttons_ || is_mobile_platform()) return;
+        zoom_buttons_ = now;
+        emit option_buttons_changed();
+    };
+    connect(map_, &uix::map::SlippyMapItem::zoomChanged, this, zoom_buttons);
+    connect(map_, &uix::map::SlippyMapItem::bounds_limitedChanged, this, zoom_buttons);
     apply_source();
     reset_view();
 }
@@ -138,14 +147,18 @@ std::vector<GaugeOptionButton> MapViewGauge::create_option_buttons() {
     if (!is_mobile_platform()) {
         out.push_back({QStringLiteral("magnifying-glass-plus"), [this] {
                            if (map_->zoom() < MAX_ZOOM) map_->zoom_by(1);
-                       }});
+                       }, zoom_in_enabled()});
         out.push_back({QStringLiteral("magnifying-glass-minus"), [this] {
                            if (!map_->bounds_limited()) map_->zoom_by(-1);
-                       }});
+                       }, zoom_out_enabled()});
     }
     for (auto& b : toggle_.create_view_toggle_button()) out.push_back(std::move(b));
     return out;
 }
+
+bool MapViewGauge::zoom_in_enabled() const { return map_->zoom() < MAX_ZOOM; }
+
+bool MapViewGauge::zoom_out_enabled() const { return !map_->bounds_limited(); }
 
 void MapViewGauge::add_results(const std::vector<std::string>& channels, const GaugeResults& results) {
     for (const std::string& name : channels)

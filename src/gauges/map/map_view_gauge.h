@@ -64,6 +64,10 @@ public:
     // ---- the gauge contract ----
     void on_gauge_config(const Json& config) override;
     std::vector<GaugeOptionButton> create_option_buttons() override;
+    // The zoom buttons' states: zoom in below MAX_ZOOM, zoom out while the view is not at the
+    // bounds' limit.
+    bool zoom_in_enabled() const;
+    bool zoom_out_enabled() const;
     void add_results(const std::vector<std::string>& channels, const GaugeResults& results) override;
     void update_data_index(const SourceRef& lap, long long index) override;
     void update_data(const SourceRef& lap, size_t appended, size_t removed) override;
@@ -129,6 +133,7 @@ private:
     std::set<std::string> reload_requested_;
     std::map<std::string, Drawn> drawn_;
     bool refresh_pending_ = false;
+    std::pair<bool, bool> zoom_buttons_{true, false};
 };
 
 }  // namespace velmor::gauges

@@ -89,8 +89,8 @@ std::vector<GaugeOptionButton> TrackmapGauge::create_option_buttons() {
     std::vector<GaugeOptionButton> out;
     out.push_back({QStringLiteral("minimize"), [this] { center_view(); }});
     if (!is_mobile_platform()) {
-        out.push_back({QStringLiteral("magnifying-glass-plus"), [this] { zoom_in(); }});
-        out.push_back({QStringLiteral("magnifying-glass-minus"), [this] { zoom_out(); }});
+        out.push_back({QStringLiteral("magnifying-glass-plus"), [this] { zoom_in(); }, zoom_in_enabled()});
+        out.push_back({QStringLiteral("magnifying-glass-minus"), [this] { zoom_out(); }, zoom_out_enabled()});
     }
     for (auto& b : toggle_.create_view_toggle_button()) out.push_back(std::move(b));
     return out;
@@ -261,10 +261,13 @@ void TrackmapGauge::set_zoom_scale(double zoom) {
     // The drawing is the gauge's size times the zoom: an unbounded zoom would grow it without end.
     zoom = std::clamp(zoom, MIN_ZOOM, MAX_ZOOM);
     if (std::fabs(zoom - zoom_) < 1e-12) return;
+    const bool in_before = zoom_in_enabled(), out_before = zoom_out_enabled();
     zoom_ = std::round(zoom * 1e9) / 1e9;
     view_->set_marker_scale(std::min(0.7, 1.0 / zoom_));
     layout_drawing();
     emit zoom_scaleChanged();
+    if (!is_mobile_platform() && (in_before != zoom_in_enabled() || out_before != zoom_out_enabled()))
+        emit option_buttons_changed();
 }
 
 void TrackmapGauge::translate_view(double x, double y, double angle) {

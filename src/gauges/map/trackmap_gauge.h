@@ -92,6 +92,9 @@ public:
     Q_INVOKABLE void zoom_in() { set_zoom_scale(zoom_ + ZOOM_STEP); }
     Q_INVOKABLE void zoom_out() { set_zoom_scale(zoom_ - ZOOM_STEP); }
     Q_INVOKABLE void center_view() { set_zoom_scale(MIN_ZOOM); }
+    // The zoom buttons' states: zoom in below MAX_ZOOM, zoom out above MIN_ZOOM.
+    bool zoom_in_enabled() const { return zoom_ < MAX_ZOOM; }
+    bool zoom_out_enabled() const { return zoom_ > MIN_ZOOM; }
     // Places the drawing's position (x, y) at the gauge's centre, turned by angle degrees.
     void translate_view(double x, double y, double angle);
 

@@ -13,11 +13,11 @@ namespace velmor::gauges {
 
 namespace {
 
-Rgba rgba_of(const QColor& c) { return {c.redF(), c.greenF(), c.blueF(), c.alphaF()}; }
+Rgba hg_rgba_of(const QColor& c) { return {c.redF(), c.greenF(), c.blueF(), c.alphaF()}; }
 
 // Grey as the drawing takes it (through a QColor, as every colour it draws).
 const Rgba& grey_rgba() {
-    static const Rgba grey = rgba_of(uix::to_qcolor(HeatBlockItem::GREY));
+    static const Rgba grey = hg_rgba_of(uix::to_qcolor(HeatBlockItem::GREY));
     return grey;
 }
 

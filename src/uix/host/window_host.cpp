@@ -25,6 +25,16 @@ public:
 
 }  // namespace
 
+double pct_h(double pct) {
+    const QQuickWindow* w = current_window();
+    return w ? w->height() * pct : 0;
+}
+
+double pct_w(double pct) {
+    const QQuickWindow* w = current_window();
+    return w ? w->width() * pct : 0;
+}
+
 QQuickWindow* current_window() {
     if (auto* focused = qobject_cast<QQuickWindow*>(QGuiApplication::focusWindow())) return focused;
     QQuickWindow* any = nullptr;

@@ -14,6 +14,10 @@ namespace velmor::uix {
 // else any. nullptr when there is none.
 QQuickWindow* current_window();
 
+// pct of the current window's height or width (0 without a window).
+double pct_h(double pct);
+double pct_w(double pct);
+
 // Tells which engine builds looks for a window that was not itself made by QML (a C++
 // QQuickWindow); a window made by QML (the application's window) needs no registration.
 void register_qml_engine(QQuickWindow* window, QQmlEngine* engine);

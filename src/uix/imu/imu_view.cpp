@@ -5,6 +5,7 @@
 #include "core/threading.h"
 #include "core/utils.h"
 
+#include <QQuickWindow>
 #include <QMouseEvent>
 #include <QTouchEvent>
 #include <QWheelEvent>
@@ -181,8 +182,14 @@ QQmlListProperty<ImuModelGeometry> ImuView::objects_list() {
 
 void ImuView::geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) {
     QQuickItem::geometryChange(new_geometry, old_geometry);
-    // One density-independent pixel is one logical pixel here, so the zoom step stays whole.
-    size_scaling_ = 1.0;
+    update_size_scaling();
+}
+
+void ImuView::update_size_scaling() {
+    // One density-independent pixel is one logical pixel, the window's pixel ratio physical
+    // pixels: the zoom step shrinks on a denser display.
+    const double density = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    size_scaling_ = density > 0 ? 1.0 / density : 1.0;
 }
 
 // ---- gestures ----

@@ -143,6 +143,8 @@ public:
     double clip_far() const { return CLIP_FAR; }
     double size_scaling() const { return size_scaling_; }
     double zoom_step() const { return size_scaling_ * ZOOM_SCALING; }
+    // The size scaling from the window's density (1 / physical pixels per dp); on every size change.
+    void update_size_scaling();
     double total_drag() const { return total_drag_; }
 
     // Starts and stops taking wheel steps (listening from construction).

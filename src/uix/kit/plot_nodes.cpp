@@ -62,7 +62,7 @@ GridNode::GridNode() {
 }
 
 void GridNode::update(const PlotWindow& w, const std::vector<double>& xs, const std::vector<double>& ys,
-                      const Rgba& color) {
+                      const Rgba& color, const std::vector<TickMark>& x_marks, const std::vector<TickMark>& y_marks) {
     ++fills_;
     pn_set_flat_material(this, color);
     std::vector<QPointF> points;
@@ -78,6 +78,18 @@ void GridNode::update(const PlotWindow& w, const std::vector<double>& xs, const 
         const double py = std::floor(w.y_to_item(y)) + 0.5;
         points.push_back({a.left(), py});
         points.push_back({a.right(), py});
+    }
+    for (const TickMark& m : x_marks) {
+        if (!(m.value >= w.x_min && m.value <= w.x_max)) continue;
+        const double px = std::floor(w.x_to_item(m.value)) + 0.5;
+        points.push_back({px, a.bottom()});
+        points.push_back({px, a.bottom() - std::min(m.length, a.height())});
+    }
+    for (const TickMark& m : y_marks) {
+        if (!(m.value >= w.y_min && m.value <= w.y_max)) continue;
+        const double py = std::floor(w.y_to_item(m.value)) + 0.5;
+        points.push_back({a.left(), py});
+        points.push_back({a.left() + std::min(m.length, a.width()), py});
     }
     QSGGeometry* g = geometry();
     if (g->vertexCount() != int(points.size())) g->allocate(int(points.size()));
@@ -98,7 +110,8 @@ CursorNode::CursorNode() {
 
 bool CursorNode::shown() const { return geometry()->vertexCount() > 0; }
 
-void CursorNode::update(const PlotWindow& w, double x, double width, const Rgba& color) {
+void CursorNode::update(const PlotWindow& w, double x, double width, const Rgba& color,
+                        std::pair<double, double> span) {
     ++fills_;
     pn_set_flat_material(this, color);
     QSGGeometry* g = geometry();
@@ -110,7 +123,10 @@ void CursorNode::update(const PlotWindow& w, double x, double width, const Rgba&
     const double half = std::max(0.5, width / 2);
     const double px = w.x_to_item(x);
     if (g->vertexCount() != 4) g->allocate(4);
-    QSGGeometry::updateRectGeometry(g, QRectF(px - half, w.area.top(), 2 * half, w.area.height()));
+    const bool own_span = span.second > span.first;
+    const double top = own_span ? span.first : w.area.top();
+    const double height = own_span ? span.second - span.first : w.area.height();
+    QSGGeometry::updateRectGeometry(g, QRectF(px - half, top, 2 * half, height));
     markDirty(DirtyGeometry);
 }
 
@@ -303,6 +319,8 @@ PlotNode::PlotNode() {
     appendChildNode(clip_);
     transform_ = new QSGTransformNode;
     clip_->appendChildNode(transform_);
+    overlay_ = new QSGNode;
+    clip_->appendChildNode(overlay_);
     cursor_ = new CursorNode;
     appendChildNode(cursor_);
 }
@@ -354,7 +372,8 @@ void PlotNode::update(const PlotFrame& frame, unsigned dirty, std::vector<PlotSe
         transform_->setMatrix(m);
         transform_->markDirty(DirtyMatrix);
     }
-    if (window_changed || (dirty & PlotGridChanged)) grid_->update(w, frame.grid_x, frame.grid_y, frame.grid_color);
+    if (window_changed || (dirty & PlotGridChanged))
+        grid_->update(w, frame.grid_x, frame.grid_y, frame.grid_color, frame.marks_x, frame.marks_y);
 
     // One series node per series, in order.
     while (series_.size() > series.size()) {
@@ -389,7 +408,7 @@ void PlotNode::update(const PlotFrame& frame, unsigned dirty, std::vector<PlotSe
     }
 
     if (window_changed || (dirty & PlotCursorChanged))
-        cursor_->update(w, frame.cursor_x, frame.cursor_width, frame.cursor_color);
+        cursor_->update(w, frame.cursor_x, frame.cursor_width, frame.cursor_color, frame.cursor_span);
 }
 
 }  // namespace velmor::uix

@@ -3,10 +3,12 @@
 // that changed, and each layer refills its own geometry only when its part changed.
 //
 //   PlotNode
-//   +- GridNode           lines at the given x and y positions across the plot area
+//   +- GridNode           lines at the given x and y positions across the plot area, and
+//   |                     short tick marks standing in from its bottom and left edges
 //   +- QSGClipNode        the plot area
 //   |  +- QSGTransformNode  moves the series along x (a pan is a new matrix)
-//   |     +- SeriesNode...  one per series: two vertices per pixel column in a ring of slots
+//   |  |  +- SeriesNode...  one per series: two vertices per pixel column in a ring of slots
+//   |  +- QSGNode         the overlay layer: nodes of the item's own in item coordinates
 //   +- CursorNode         a vertical bar at the cursor's x
 //
 // A series keeps one slot per visible pixel column (column k in slot k mod capacity), with the
@@ -64,13 +66,21 @@ struct ColumnWindow {
     }
 };
 
+// A short tick mark: at value (data units), length pixels long.
+struct TickMark {
+    double value = 0;
+    double length = 0;
+    bool operator==(const TickMark&) const = default;
+};
+
 // Grid lines: vertical at xs, horizontal at ys (data units; those outside the window are left
-// out), one pixel wide.
+// out), one pixel wide; x marks stand up from the area's bottom edge, y marks in from its left.
 class GridNode : public QSGGeometryNode {
 public:
     GridNode();
     void update(const PlotWindow& window, const std::vector<double>& xs, const std::vector<double>& ys,
-                const Rgba& color);
+                const Rgba& color, const std::vector<TickMark>& x_marks = {},
+                const std::vector<TickMark>& y_marks = {});
     // How many times the geometry was filled.
     int fills() const { return fills_; }
 
@@ -78,12 +88,13 @@ private:
     int fills_ = 0;
 };
 
-// The cursor: a vertical bar of width pixels across the area at data x; nothing for NaN or an x
-// outside the window.
+// The cursor: a vertical bar of width pixels at data x across the area, or from top to bottom
+// when span is given; nothing for NaN or an x outside the window.
 class CursorNode : public QSGGeometryNode {
 public:
     CursorNode();
-    void update(const PlotWindow& window, double x, double width, const Rgba& color);
+    void update(const PlotWindow& window, double x, double width, const Rgba& color,
+                std::pair<double, double> span = {0, -1});
     int fills() const { return fills_; }
     bool shown() const;
 
@@ -164,7 +175,11 @@ struct PlotFrame {
     PlotWindow window;
     std::vector<double> grid_x;
     std::vector<double> grid_y;
+    std::vector<TickMark> marks_x;
+    std::vector<TickMark> marks_y;
     Rgba grid_color{0.5, 0.5, 0.5, 1};
+    // The cursor's top and bottom in item coordinates (bottom above top: the area's).
+    std::pair<double, double> cursor_span{0, -1};
     double cursor_x = std::numeric_limits<double>::quiet_NaN();
     double cursor_width = 1;
     Rgba cursor_color{1, 1, 1, 1};
@@ -201,6 +216,8 @@ public:
     GridNode* grid_node() const { return grid_; }
     QSGTransformNode* series_transform() const { return transform_; }
     CursorNode* cursor_node() const { return cursor_; }
+    // Inside the plot area's clip, above the series, in item coordinates.
+    QSGNode* overlay_layer() const { return overlay_; }
     int series_count() const { return int(series_.size()); }
     SeriesNode* series_node(int i) const { return series_.at(size_t(i)); }
     const ColumnWindow& columns() const { return columns_; }
@@ -212,6 +229,7 @@ private:
     GridNode* grid_ = nullptr;
     QSGClipNode* clip_ = nullptr;
     QSGTransformNode* transform_ = nullptr;
+    QSGNode* overlay_ = nullptr;
     CursorNode* cursor_ = nullptr;
     std::vector<SeriesNode*> series_;
     ColumnWindow columns_;

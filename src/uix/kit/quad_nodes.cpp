@@ -1,5 +1,9 @@
 #include "uix/kit/quad_nodes.h"
 
+#include "uix/kit/shader_state.h"
+
+#include <QSGMaterial>
+#include <QSGMaterialShader>
 #include <QSGVertexColorMaterial>
 
 #include <algorithm>
@@ -27,24 +31,81 @@ Rgba qn_rgba(const QSGGeometry::ColoredPoint2D& v) {
     return {v.r / 255.0 / a, v.g / 255.0 / a, v.b / 255.0 / a, a};
 }
 
+// A disc's vertex: the coloured point, then where the corner lies on the disc's square
+// (-1 .. 1 either way); the fragment shader keeps what lies inside the unit circle.
+struct DiscVertex {
+    QSGGeometry::ColoredPoint2D point;
+    float u, v;
+};
+
+const QSGGeometry::AttributeSet& qn_disc_attributes() {
+    static const QSGGeometry::Attribute attributes[] = {
+        QSGGeometry::Attribute::createWithAttributeType(0, 2, QSGGeometry::FloatType, QSGGeometry::PositionAttribute),
+        QSGGeometry::Attribute::createWithAttributeType(1, 4, QSGGeometry::UnsignedByteType, QSGGeometry::ColorAttribute),
+        QSGGeometry::Attribute::createWithAttributeType(2, 2, QSGGeometry::FloatType, QSGGeometry::TexCoordAttribute),
+    };
+    static const QSGGeometry::AttributeSet set = {3, int(sizeof(DiscVertex)), attributes};
+    return set;
+}
+
+class DiscMaterial : public QSGMaterial {
+public:
+    DiscMaterial() { setFlag(Blending, true); }
+    QSGMaterialType* type() const override {
+        static QSGMaterialType t;
+        return &t;
+    }
+    QSGMaterialShader* createShader(QSGRendererInterface::RenderMode) const override;
+    int compare(const QSGMaterial*) const override { return 0; }
+};
+
+class DiscShader : public QSGMaterialShader {
+public:
+    DiscShader() {
+        setShaderFileName(VertexStage, QStringLiteral(":/velmor/kit/shaders/disc.vert.qsb"));
+        setShaderFileName(FragmentStage, QStringLiteral(":/velmor/kit/shaders/disc.frag.qsb"));
+    }
+    bool updateUniformData(RenderState& state, QSGMaterial*, QSGMaterial*) override {
+        write_matrix_and_opacity(state, state.uniformData()->data(), 64);
+        return state.isMatrixDirty() || state.isOpacityDirty();
+    }
+};
+
+QSGMaterialShader* DiscMaterial::createShader(QSGRendererInterface::RenderMode) const { return new DiscShader; }
+
 }  // namespace
 
-QuadsNode::QuadsNode() {
-    auto* g = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0, 0, QSGGeometry::UnsignedIntType);
+QuadsNode::QuadsNode(QuadShape shape) : shape_(shape) {
+    auto* g = new QSGGeometry(shape == QuadShape::Disc ? qn_disc_attributes() : QSGGeometry::defaultAttributes_ColoredPoint2D(),
+                              0, 0, QSGGeometry::UnsignedIntType);
     g->setDrawingMode(QSGGeometry::DrawTriangles);
     g->setVertexDataPattern(QSGGeometry::DynamicPattern);
     setGeometry(g);
     setFlag(OwnsGeometry);
-    setMaterial(new QSGVertexColorMaterial);
+    if (shape == QuadShape::Disc) setMaterial(new DiscMaterial);
+    else setMaterial(new QSGVertexColorMaterial);
     setFlag(OwnsMaterial);
+}
+
+QSGGeometry::ColoredPoint2D* QuadsNode::vertex(int k) const {
+    auto* base = static_cast<char*>(const_cast<QSGGeometry*>(geometry())->vertexData());
+    return reinterpret_cast<QSGGeometry::ColoredPoint2D*>(base + size_t(k) * size_t(geometry()->sizeOfVertex()));
 }
 
 void QuadsNode::reset(int count) {
     count = std::max(0, count);
     QSGGeometry* g = geometry();
     g->allocate(4 * count, 6 * count);
-    auto* v = g->vertexDataAsColoredPoint2D();
-    std::fill(v, v + 4 * count, QSGGeometry::ColoredPoint2D{0, 0, 0, 0, 0, 0});
+    for (int k = 0; k < 4 * count; ++k) *vertex(k) = QSGGeometry::ColoredPoint2D{0, 0, 0, 0, 0, 0};
+    if (shape_ == QuadShape::Disc) {
+        // Corners: top-left, top-right, bottom-left, bottom-right.
+        static constexpr float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+        auto* d = static_cast<DiscVertex*>(g->vertexData());
+        for (int k = 0; k < 4 * count; ++k) {
+            d[k].u = corners[k % 4][0];
+            d[k].v = corners[k % 4][1];
+        }
+    }
     auto* idx = g->indexDataAsUInt();
     for (int s = 0; s < count; ++s) {
         const auto b = quint32(4 * s);
@@ -67,7 +128,7 @@ void QuadsNode::mark(int slot) {
 void QuadsNode::set_quad(int i, const QRectF& r, const Rgba& left, const Rgba& right) {
     if (i < 0 || i >= count_) return;
     const int s = slot_of(i);
-    auto* v = geometry()->vertexDataAsColoredPoint2D() + 4 * s;
+    QuadVertices v{this, 4 * s};
     // Corners: top-left, top-right, bottom-left, bottom-right.
     v[0].x = float(r.left()), v[0].y = float(r.top());
     v[1].x = float(r.right()), v[1].y = float(r.top());
@@ -90,7 +151,7 @@ void QuadsNode::set_quad(int i, const QRectF& r, const Rgba& left, const Rgba& r
 void QuadsNode::set_color(int i, const Rgba& color) {
     if (i < 0 || i >= count_) return;
     const int s = slot_of(i);
-    auto* v = geometry()->vertexDataAsColoredPoint2D() + 4 * s;
+    QuadVertices v{this, 4 * s};
     qn_color(v[0], color);
     for (int k = 1; k < 4; ++k) v[k].r = v[0].r, v[k].g = v[0].g, v[k].b = v[0].b, v[k].a = v[0].a;
     mark(s);
@@ -99,8 +160,7 @@ void QuadsNode::set_color(int i, const Rgba& color) {
 void QuadsNode::clear_quad(int i) {
     if (i < 0 || i >= count_) return;
     const int s = slot_of(i);
-    auto* v = geometry()->vertexDataAsColoredPoint2D() + 4 * s;
-    std::fill(v, v + 4, QSGGeometry::ColoredPoint2D{0, 0, 0, 0, 0, 0});
+    for (int k = 0; k < 4; ++k) *vertex(4 * s + k) = QSGGeometry::ColoredPoint2D{0, 0, 0, 0, 0, 0};
     mark(s);
 }
 
@@ -109,12 +169,12 @@ void QuadsNode::grow() {
     const int cap = std::max(16, old_cap * 2);
     std::vector<QSGGeometry::ColoredPoint2D> kept;
     kept.reserve(size_t(4 * count_));
-    const auto* v = geometry()->vertexDataAsColoredPoint2D();
-    for (int i = 0; i < count_; ++i) kept.insert(kept.end(), v + 4 * slot_of(i), v + 4 * slot_of(i) + 4);
+    for (int i = 0; i < count_; ++i)
+        for (int k = 0; k < 4; ++k) kept.push_back(*vertex(4 * slot_of(i) + k));
     const int count = count_;
     reset(cap);
     count_ = count;
-    std::copy(kept.begin(), kept.end(), geometry()->vertexDataAsColoredPoint2D());
+    for (size_t k = 0; k < kept.size(); ++k) *vertex(int(k)) = kept[k];
 }
 
 void QuadsNode::append(const QRectF& rect, const Rgba& color) {
@@ -142,13 +202,13 @@ bool QuadsNode::sync() {
 
 QRectF QuadsNode::rect(int i) const {
     if (i < 0 || i >= count_) return {};
-    const auto* v = geometry()->vertexDataAsColoredPoint2D() + 4 * slot_of(i);
+    QuadVertices v{this, 4 * slot_of(i)};
     return QRectF(QPointF(v[0].x, v[0].y), QPointF(v[3].x, v[3].y));
 }
 
 Rgba QuadsNode::color(int i, bool right) const {
     if (i < 0 || i >= count_) return {0, 0, 0, 0};
-    return qn_rgba(geometry()->vertexDataAsColoredPoint2D()[4 * slot_of(i) + (right ? 1 : 0)]);
+    return qn_rgba(*vertex(4 * slot_of(i) + (right ? 1 : 0)));
 }
 
 void fill_bars(QuadsNode& node, const QRectF& area, const std::vector<double>& counts, double gap,

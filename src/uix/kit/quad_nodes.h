@@ -3,7 +3,8 @@
 // quad has a fixed slot of four vertices and six indices in a ring, so recolouring a bar writes
 // its four colours, a point appended writes one slot and points dropped from the front empty
 // theirs; nothing else moves. Colours are per vertex (a heat band's quad may run from one
-// colour on its left to another on its right).
+// colour on its left to another on its right). A node of discs draws each quad as the disc
+// inscribed in it, its edge smoothed over about a pixel by the fragment shader.
 
 #include "core/color.h"
 
@@ -14,9 +15,12 @@
 
 namespace velmor::uix {
 
+enum class QuadShape { Square, Disc };
+
 class QuadsNode : public QSGGeometryNode {
 public:
-    QuadsNode();
+    explicit QuadsNode(QuadShape shape = QuadShape::Square);
+    QuadShape shape() const { return shape_; }
 
     // Empties the node and makes room for count quads, all empty.
     void reset(int count);
@@ -45,11 +49,19 @@ public:
     Rgba color(int i, bool right = false) const;
 
 private:
+    // The k-th vertex, whatever the shape's vertex size.
+    QSGGeometry::ColoredPoint2D* vertex(int k) const;
+    struct QuadVertices {
+        const QuadsNode* node;
+        int first;
+        QSGGeometry::ColoredPoint2D& operator[](int k) const { return *node->vertex(first + k); }
+    };
     int slot_of(int i) const { return (start_ + i) % capacity(); }
     int capacity() const { return geometry()->vertexCount() / 4; }
     void grow();
     void mark(int slot);
 
+    QuadShape shape_ = QuadShape::Square;
     int start_ = 0;
     int count_ = 0;
     std::vector<int> dirty_;

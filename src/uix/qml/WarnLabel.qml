@@ -1,12 +1,8 @@
 import QtQuick
 
-// A label on a translucent red ground.
+// A label on a red background of (1, 0, 0, 0.5).
 FieldLabel {
     id: label
-
-    leftPadding: 5
-    rightPadding: 5
-
     Rectangle {
         anchors.fill: parent
         z: -1
