@@ -1061,6 +1061,31 @@ private slots:
         QCOMPARE(k.shown()[key.toStdString()], Json(false));
     }
 
+    // A new gauge starts from the legacy dial, whose major ticks are off and transparent:
+    // switching them on draws them in the style's own colour; a colour the user gave stays,
+    // and switching off leaves the colour alone.
+    void switching_a_part_on_shows_it() {
+        StyleKit k("Analog", {{"Settings", Json::object()}});
+        GaugeStyleEditor& e = *k.editor;
+        const int on = control_of(e, "show_major_ticks"), colour = control_of(e, "major_ticks_color");
+        QVERIFY(on >= 0 && colour >= 0);
+        QCOMPARE(e.working_style()["major_ticks_color"][3], Json(0.0));
+        QVERIFY(e.set_flag(on, true));
+        QCOMPARE(e.working_style()["major_ticks_color"], Json::array({0.0, 0.0, 0.0, 1.0}));
+        QCOMPARE(k.shown()["major_ticks_color"], Json::array({0.0, 0.0, 0.0, 1.0}));
+
+        QVERIFY(e.set_colour(colour, QColor::fromRgbF(0, 1, 1, 1)));
+        QVERIFY(e.set_flag(on, false));
+        QVERIFY(e.set_flag(on, true));
+        QCOMPARE(e.working_style()["major_ticks_color"], Json::array({0.0, 1.0, 1.0, 1.0}));
+        // Made transparent while off: off stays off, and on shows it again.
+        QVERIFY(e.set_flag(on, false));
+        QVERIFY(e.set_colour(colour, QColor::fromRgbF(0, 1, 1, 0)));
+        QCOMPARE(e.working_style()["major_ticks_color"][3], Json(0.0));
+        QVERIFY(e.set_flag(on, true));
+        QCOMPARE(e.working_style()["major_ticks_color"], Json::array({0.0, 0.0, 0.0, 1.0}));
+    }
+
     // The drawing range: each angle's control runs over what the other leaves it; a value past
     // that is brought in and the adjustment told.
     void angles_are_adjusted_and_told_data() {
