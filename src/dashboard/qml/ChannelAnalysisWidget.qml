@@ -41,9 +41,11 @@ T.ChannelAnalysisWidget {
     }
 
     Row {
+        id: optionsBar
         objectName: "options_bar"
         x: 5
-        y: 5
+        // Below the cog where a narrow host would put the two side by side.
+        y: x + width > panel.x - 5 ? panel.height + 5 : 5
         height: 35
         spacing: 5
         z: 2
@@ -58,7 +60,7 @@ T.ChannelAnalysisWidget {
                 font.family: UI.Fonts.icon_family
                 font.pixelSize: 25
                 color: "white"
-                opacity: host.panel_visible ? 1 : 0
+                opacity: host.options_visible ? 1 : 0
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 textFormat: Text.PlainText
