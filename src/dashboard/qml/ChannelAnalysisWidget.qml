@@ -43,6 +43,8 @@ T.ChannelAnalysisWidget {
     Row {
         id: optionsBar
         objectName: "options_bar"
+        // Edit controls: a picture of the page (a preset's preview) leaves them out.
+        property bool left_out_of_pictures: true
         x: 5
         // Below the cog where a narrow host would put the two side by side.
         y: x + width > panel.x - 5 ? panel.height + 5 : 5
@@ -73,6 +75,7 @@ T.ChannelAnalysisWidget {
     Rectangle {
         id: panel
         objectName: "cog_panel"
+        property bool left_out_of_pictures: true
         anchors.top: parent.top
         anchors.horizontalCenter: parent.horizontalCenter
         width: 50
