@@ -124,6 +124,8 @@ MapTileSettings map_tiles_from_deployment(const std::string& text) {
     out.street_url = tile_template(*it, "street_url");
     if (const auto a = it->find("street_attribution"); a != it->end() && a->is_string())
         out.street_attribution = a->get<std::string>();
+    if (const auto a = it->find("satellite_attribution"); a != it->end() && a->is_string())
+        out.satellite_attribution = a->get<std::string>();
     return out;
 }
 

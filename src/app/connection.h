@@ -40,13 +40,15 @@ ConnectionProfiles load_deployment();
 
 // The map's tile addresses, from the deployment file's optional "map_tiles" section:
 // "satellite_url" (the service's own tile host; its template, with {z}, {x} and {y}),
-// "street_url" (a standard slippy-map source) and "street_attribution". Each is empty when not
+// "street_url" (a standard slippy-map source), "street_attribution" and "satellite_attribution"
+// (what the map credits for each). Each is empty when not
 // given: without a satellite template the satellite tiles come from the service's own origin,
 // without a street template there is no street map.
 struct MapTileSettings {
     std::string satellite_url;
     std::string street_url;
     std::string street_attribution;
+    std::string satellite_attribution;
 };
 // ValueError when the section or a value is not of its kind, or a template is not an http(s)
 // address holding the three placeholders.

@@ -11,6 +11,8 @@
 #include <sys/prctl.h>
 #endif
 
+#include <algorithm>
+
 namespace velmor::app {
 
 namespace {
@@ -33,6 +35,12 @@ void apply_environment_defaults(const QString& version) {
 QSize initial_window_size() {
     if (qEnvironmentVariableIsSet("phone")) return {500, 888};
     return {1200, 675};
+}
+
+QSize fitted_window_size(QSize wanted, QSize available) {
+    if (available.width() > 0) wanted.setWidth(std::min(wanted.width(), available.width()));
+    if (available.height() > 0) wanted.setHeight(std::min(wanted.height(), available.height()));
+    return wanted;
 }
 
 RenderingCoords rendering_coords(QSize window, const QList<qreal>& padding) {

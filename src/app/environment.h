@@ -19,6 +19,10 @@ void apply_environment_defaults(const QString& version);
 // 1200 x 675; 500 x 888 (phone-shaped) when the variable "phone" is present, whatever its value.
 QSize initial_window_size();
 
+// The first window's size on a screen whose free area is available: the wanted size, each side
+// cut to the screen's so the window opens whole (an empty available size cuts nothing).
+QSize fitted_window_size(QSize wanted, QSize available);
+
 // The drawing area inside padding [left, top, right, bottom] of a window: (x, y, width,
 // height) with y measured from the bottom (y = bottom padding).
 struct RenderingCoords {

@@ -107,6 +107,7 @@ int run(int argc, char* argv[]) {
     }
     screens::LoginStateServices login_services;
     login_services.satellite_tile_url = tiles.satellite_url;
+    login_services.satellite_attribution = tiles.satellite_attribution;
     login_services.add_gauge_parameters = [](const QString& name, const Json& parameters,
                                              screens::TileHeadersFunction headers) {
         gauges::add_gauge_parameters(name.toStdString(), parameters);

@@ -22,6 +22,7 @@
 #include <QIcon>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QStandardPaths>
 
 namespace velmor::app {
@@ -72,7 +73,12 @@ screens::AppMainFrame* VelmorApp::build() {
     engine_.addImportPath(QStringLiteral("qrc:/"));
     // Pictures named by service records are fetched under the connection rule, bounded.
     uix::install_picture_network(engine_);
-    const QSize size = options_.window_size.isEmpty() ? initial_window_size() : options_.window_size;
+    QSize size = options_.window_size;
+    if (size.isEmpty()) {
+        // The first window opens whole on the screen it opens on.
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        size = fitted_window_size(initial_window_size(), screen ? screen->availableSize() : QSize());
+    }
     // The window is ours (the destructor deletes it before the engine).
     QQmlComponent component(&engine_, QUrl(QStringLiteral("qrc:/Velmor/App/qml/Main.qml")));
     QObject* root = component.createWithInitialProperties({{QStringLiteral("window_size"), size}});

@@ -26,6 +26,8 @@
 #include "uix/tabs/fixed_md_tabs.h"
 #include "support/testkit.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QProcess>
 #include <sys/prctl.h>
 #include <QQuickStyle>
@@ -211,6 +213,11 @@ private slots:
             ScopedEnv phone("phone", QByteArray(""));  // present, empty
             QCOMPARE(initial_window_size(), QSize(500, 888));
         }
+        // The first window opens whole on a small screen; a large one takes the size as it is.
+        QCOMPARE(fitted_window_size({1200, 675}, {400, 800}), QSize(400, 675));
+        QCOMPARE(fitted_window_size({500, 888}, {400, 770}), QSize(400, 770));
+        QCOMPARE(fitted_window_size({1200, 675}, {1920, 1080}), QSize(1200, 675));
+        QCOMPARE(fitted_window_size({1200, 675}, {}), QSize(1200, 675));
         QCOMPARE(rendering_coords({1200, 675}, {0, 0, 0, 0}), (RenderingCoords{0, 0, 1200, 675}));
         QCOMPARE(rendering_coords({500, 888}, {10, 40, 20, 30}), (RenderingCoords{10, 30, 470, 818}));
     }
@@ -284,8 +291,10 @@ private slots:
         QVERIFY(frame);
         // Pictures of records load under the connection rule (uix/host/picture_network.h).
         QVERIFY(dynamic_cast<velmor::uix::PictureNetworkFactory*>(app.engine().networkAccessManagerFactory()));
-        QCOMPARE(app.window()->size(), QSize(1200, 675));
-        QCOMPARE(frame->size(), QSizeF(1200, 675));
+        // 1200 x 675, as far as the screen it opens on holds it.
+        const QSize opened = fitted_window_size({1200, 675}, QGuiApplication::primaryScreen()->availableSize());
+        QCOMPARE(app.window()->size(), opened);
+        QCOMPARE(frame->size(), QSizeF(opened));
         QCOMPARE(frame->tab_panel()->label_texts(), QStringList({"", "Events", "Tracks"}));
         QVERIFY(!VELMOR_APP());
 
@@ -294,7 +303,7 @@ private slots:
         QVERIFY(VELMOR_APP());
         QCOMPARE(QString::fromStdString(VELMOR_APP()->backend), backend);
         QCOMPARE(app.hover_manager()->window(), app.window());
-        QCOMPARE(app.get_app_rendering_coords(), (RenderingCoords{0, 0, 1200, 675}));
+        QCOMPARE(app.get_app_rendering_coords(), (RenderingCoords{0, 0, double(opened.width()), double(opened.height())}));
         app.on_stop();
         QVERIFY(!app.hover_manager()->window());
         unregister_velmor_application();

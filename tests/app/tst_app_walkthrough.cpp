@@ -6,6 +6,7 @@
 // shows a track's events, opens a competitor's dashboard with two laps ticked beside the car's live lap, and logs out. With VELMOR_SHOTS_DIR set it saves a screenshot of every
 // step at a desktop and a phone size; scripts/walkthrough runs it under Xvfb for that.
 #include "app/app_kit.h"
+#include "support/dialog_kit.h"
 #include "app/connection.h"
 #include "app/startup.h"
 #include "app/velmor_app.h"
@@ -169,6 +170,15 @@ private slots:
             // events browser.
             auto* home = qobject_cast<screens::HomeScreen*>(frame->home_screen());
             QVERIFY(home);
+            // The user menu itself, its rows whole inside the window.
+            home->open_user_menu();
+            QQuickItem* card = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((card = velmor::testing::find_named(app.window()->contentItem(), "dropdown_card")) &&
+                                         card->isVisible() && card->opacity() > 0.99,
+                                     velmor::testing::wait_ms(5000));
+            shot(app, "02_home_user_menu");
+            QTest::keyClick(app.window(), Qt::Key_Escape);
+            QTRY_VERIFY(!card->isVisible() || card->opacity() < 0.01 || !card->window());
             home->choose_menu_item(QStringLiteral("Edit profile"));
             QTRY_VERIFY_WITH_TIMEOUT(home->profile_editor_dialog() && home->profile_editor_dialog()->is_open(), velmor::testing::wait_ms(10000));
             shot(app, "02_home_profile_editor", false);

@@ -360,14 +360,23 @@ private slots:
         QTest::mouseRelease(w.get(), Qt::LeftButton, {}, layoutlooks_scene(first, {100, 10}));
         layoutlooks_feed(clock, page);
         layoutlooks_shot(w, "layout_grid_locked");
-        // A gauge added on the unlocked page opens its editor on the next frame.
+        // A gauge added on the unlocked page opens its editor on the next frame, its panel
+        // (below all others) scrolled into view, also where it lies below the visible page.
         page->set_locked(false);
-        page->add_new_gauge();
-        ChannelAnalysisWidget* added = page->grid()->panels().back()->get_gauge_widget();
-        QVERIFY(!added->customize_dialog());
-        clock.advance_frame();
-        QVERIFY(added->customize_dialog());
-        added->customize_dialog()->dismiss();
+        for (int i = 0; i < 4; ++i) {
+            page->add_new_gauge();
+            FlowGaugeGridPanel* panel = page->grid()->panels().back();
+            ChannelAnalysisWidget* added = panel->get_gauge_widget();
+            QVERIFY(!added->customize_dialog());
+            clock.advance_frame();
+            QVERIFY(added->customize_dialog());
+            auto* scroll = page->findChild<QQuickItem*>("flow_scroll");
+            const QRectF in_view = panel->mapRectToItem(scroll, QRectF(0, 0, panel->width(), panel->height()));
+            QVERIFY2(in_view.top() >= -0.5 && in_view.bottom() <= scroll->height() + 0.5,
+                     qPrintable(QString("%1..%2 in a view %3 high").arg(in_view.top()).arg(in_view.bottom()).arg(scroll->height())));
+            added->customize_dialog()->dismiss();
+            clock.advance(0.5);
+        }
     }
 
     void freeform_drag_onto_snap_grid() {

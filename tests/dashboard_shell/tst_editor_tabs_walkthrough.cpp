@@ -2,12 +2,14 @@
 // desktop and a phone size: signed in to the in-process devservice, the demo car opened, two
 // recorded laps ticked, then the editor of a map gauge (its Track and Settings tabs), of the video
 // gauge, of a bitmap gauge and of the Driver page's analog, digital and linear gauges (their
-// Settings tabs, and the analog one's PRESETS menu) opened from their pages, and the Bitmap page
+// Settings tabs, their full-window style editors, and the analog one's PRESETS menu) opened from
+// their pages, and the Bitmap page
 // itself. Writes its
 // pictures to VELMOR_SHOTS_DIR (skipped without it); run under a real OpenGL platform:
 //   xvfb-run -a env VELMOR_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb build/bin/tests_dashboard_shell tst_editor_tabs_walkthrough
 #include "dashboard_shell/demo_dashboard_kit.h"
 #include "dashboard/host/channel_analysis_widget.h"
+#include "gauges/customization/gauge_style_editor.h"
 #include "gauges/editor/gauge_editor_view.h"
 #include "gauges/presets/presets_button.h"
 #include "uix/popup/responsive_dialog.h"
@@ -86,6 +88,16 @@ private slots:
                 const QString what = QString(c.page) == "Driver" ? QString::fromStdString(c.type) : QString(c.page);
                 const QString name = QString("editor_%1_%2-").arg(what.toLower(), tab.toLower());
                 shot(window, driver, name + suffix);
+                // A style tab's full-window style editor, over the dashboard.
+                if (auto* style = editor->findChild<gauges::GaugeStyleCustomizationView*>(); style && tab == "Settings") {
+                    style->open_editor();
+                    QTRY_VERIFY(style->dialog() && style->editor());
+                    QTest::qWait(1200);
+                    shot(window, driver, QString("style_editor_%1-").arg(what.toLower()) + suffix);
+                    style->dialog()->dismiss();
+                    for (int i = 0; i < 10; ++i) driver.step(100);
+                    QTest::qWait(300);
+                }
                 // A style tab's PRESETS menu.
                 if (auto* presets = editor->findChild<gauges::PresetsButton*>(); presets && c.type == "Analog") {
                     presets->open_menu();

@@ -1061,6 +1061,31 @@ private slots:
         QCOMPARE(k.shown()[key.toStdString()], Json(false));
     }
 
+    // A new gauge starts from the legacy dial, whose major ticks are off and transparent:
+    // switching them on draws them in the style's own colour; a colour the user gave stays,
+    // and switching off leaves the colour alone.
+    void switching_a_part_on_shows_it() {
+        StyleKit k("Analog", {{"Settings", Json::object()}});
+        GaugeStyleEditor& e = *k.editor;
+        const int on = control_of(e, "show_major_ticks"), colour = control_of(e, "major_ticks_color");
+        QVERIFY(on >= 0 && colour >= 0);
+        QCOMPARE(e.working_style()["major_ticks_color"][3], Json(0.0));
+        QVERIFY(e.set_flag(on, true));
+        QCOMPARE(e.working_style()["major_ticks_color"], Json::array({0.0, 0.0, 0.0, 1.0}));
+        QCOMPARE(k.shown()["major_ticks_color"], Json::array({0.0, 0.0, 0.0, 1.0}));
+
+        QVERIFY(e.set_colour(colour, QColor::fromRgbF(0, 1, 1, 1)));
+        QVERIFY(e.set_flag(on, false));
+        QVERIFY(e.set_flag(on, true));
+        QCOMPARE(e.working_style()["major_ticks_color"], Json::array({0.0, 1.0, 1.0, 1.0}));
+        // Made transparent while off: off stays off, and on shows it again.
+        QVERIFY(e.set_flag(on, false));
+        QVERIFY(e.set_colour(colour, QColor::fromRgbF(0, 1, 1, 0)));
+        QCOMPARE(e.working_style()["major_ticks_color"][3], Json(0.0));
+        QVERIFY(e.set_flag(on, true));
+        QCOMPARE(e.working_style()["major_ticks_color"], Json::array({0.0, 0.0, 0.0, 1.0}));
+    }
+
     // The drawing range: each angle's control runs over what the other leaves it; a value past
     // that is brought in and the adjustment told.
     void angles_are_adjusted_and_told_data() {
@@ -1199,10 +1224,10 @@ private slots:
     void test_panel_and_guidance_through_the_widgets_data() {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("analog desktop") << "Analog" << QSize(1280, 760);
-        QTest::newRow("analog phone") << "Analog" << QSize(400, 800);
-        QTest::newRow("digital desktop") << "Digital" << QSize(1280, 760);
-        QTest::newRow("linear phone") << "Linear" << QSize(400, 800);
+        for (const char* type : {"Analog", "Digital", "Linear"}) {
+            QTest::newRow(qPrintable(QString("%1 desktop").arg(type).toLower())) << type << QSize(1280, 760);
+            QTest::newRow(qPrintable(QString("%1 phone").arg(type).toLower())) << type << QSize(400, 800);
+        }
     }
     void test_panel_and_guidance_through_the_widgets() {
         QFETCH(QString, type);
@@ -1255,6 +1280,22 @@ private slots:
         clock.advance(1);
         QTest::qWait(velmor::testing::wait_ms(200));
         if (!dir.isEmpty()) velmor::testing::save_shot(win, dir, name);
+
+        // The settings pane scrolls by the wheel, over its controls too.
+        {
+            QQuickItem* list = velmor::testing::find_named(e, "style_control_list");
+            QVERIFY(list);
+            list->setProperty("contentY", 0.0);
+            velmor::testing::render_frame(win);
+            const double top = list->property("contentY").toDouble();
+            const QPointF at = list->mapToScene(QPointF(list->width() / 2, std::min(120.0, list->height() / 2)));
+            for (int notch = 0; notch < 3; ++notch) {
+                QWheelEvent wheel(at, win->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(win, &wheel);
+            }
+            QTRY_VERIFY2(list->property("contentY").toDouble() > top + 10, qPrintable(QString::number(list->property("contentY").toDouble())));
+            list->setProperty("contentY", 0.0);
+        }
 
         const int minor = control_of(*e, "show_minor_ticks");
         if (minor < 0) return;

@@ -160,6 +160,9 @@ struct LoginStateFixture {
         unregister_velmor_application();
     }
 
+    // The deployment's satellite template and its credit (empty: none given).
+    std::string satellite_url, satellite_attribution;
+
     // A new run: a new login state, and no login in memory.
     void make_state() {
         state.reset();
@@ -175,6 +178,8 @@ struct LoginStateFixture {
         s.preset_manager = &presets;
         s.websocket_uri = kWebsocket;
         s.tile_host = "tiles.velmor.example";
+        s.satellite_tile_url = satellite_url;
+        s.satellite_attribution = satellite_attribution;
         s.toast = [this](const QString& text) { toasts << text; };
         s.open_login = [this](LoginHandler on_login, std::function<void()> on_cancel) {
             ++dialogs;
@@ -614,6 +619,32 @@ private slots:
                                           ? Json{{"Authorization", std::string("JWT ") + kToken}, {"X-Velmor-Auth", "graphql"}}
                                           : Json{{"Authorization", std::string("Bearer ") + kToken}, {"X-Velmor-Auth", "legacy"}};
         QCOMPARE(f.tile_headers(), expected_headers);
+    }
+
+    // The map credits the source its tiles come from.
+    void satellite_source_credits_its_template_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("attribution");
+        QTest::addColumn<QString>("credited");
+        QTest::newRow("the service's own") << "" << "" << "mapbox";
+        QTest::newRow("deployment's, credited") << "http://127.0.0.1:8080/tiles/satellite/{z}/{x}/{y}.png"
+                                                << "Satellite: devservice" << "Satellite: devservice";
+        QTest::newRow("deployment's, by its host") << "https://tiles.example.org/sat/{z}/{x}/{y}.jpg" << ""
+                                                   << "tiles.example.org";
+    }
+    void satellite_source_credits_its_template() {
+        QFETCH(QString, url);
+        QFETCH(QString, attribution);
+        QFETCH(QString, credited);
+        LoginStateFixture f;
+        f.satellite_url = url.toStdString();
+        f.satellite_attribution = attribution.toStdString();
+        f.make_state();
+        f.login_through_dialog();
+        f.answer_success();
+        const Json& source = f.gauge_parameters["SATELLITE_SOURCE"];
+        QCOMPARE(source["ATTRIBUTION"], Json(credited.toStdString()));
+        if (!url.isEmpty()) QCOMPARE(source["URL"], Json(url.toStdString()));
     }
 
     void tile_headers_follow_the_token() {

@@ -50,6 +50,10 @@ struct DropdownFixture {
     ManualAnimationDriver driver;
 };
 
+QString look_rect_text_of(const QRectF& r) {
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
 }  // namespace
 
 class TestDropdownMenu : public QObject {
@@ -204,6 +208,37 @@ private slots:
         QCOMPARE(dismissed.count(), 1);
         QCOMPARE(f.menu->state(), "closed");
         QVERIFY(!f.menu->isVisible());
+    }
+
+    // A row wider than the menu's width widens the card to show its text whole, inside the
+    // window; icon rows and text rows alike, near the window's right edge too.
+    void the_card_shows_its_widest_row_whole_data() {
+        QTest::addColumn<QString>("viewclass");
+        QTest::addColumn<qreal>("caller_x");
+        QTest::newRow("text row") << "OneLineListItem" << 100.0;
+        QTest::newRow("icon row at the right edge") << "HorizontalIconButton" << 700.0;
+    }
+    void the_card_shows_its_widest_row_whole() {
+        QFETCH(QString, viewclass);
+        QFETCH(qreal, caller_x);
+        DropdownFixture f({caller_x, 100, 80, 40});
+        QVERIFY(f.window.exposed());
+        f.menu->set_width_mult(1);
+        const QString text = QStringLiteral("Report this preset as inappropriate");
+        QVariantMap row_record{{"viewclass", viewclass}, {"height", 48}};
+        if (viewclass == "OneLineListItem") row_record.insert("text", text);
+        else row_record.insert({{"label_text", text}, {"icon", "information-outline"}, {"padding", 25}});
+        f.menu->set_rows({{row_record, [] {}}});
+        f.menu->open();
+        settle(f.driver);
+        render_frame(f.window.get());
+        QQuickItem* card = find_named(f.window.content(), "dropdown_card");
+        QQuickItem* row = find_named(card, "dropdown_row_0");
+        QVERIFY(card && row);
+        QVERIFY2(row->width() >= row->implicitWidth(), qPrintable(QString("%1 < %2").arg(row->width()).arg(row->implicitWidth())));
+        QVERIFY(row->implicitWidth() > f.menu->menu_rect().width());
+        const QRectF at = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        QVERIFY2(at.left() >= 0 && at.right() <= 800, qPrintable(look_rect_text_of(at)));
     }
 
     void rows_run_their_actions_and_leave_the_menu_open() {

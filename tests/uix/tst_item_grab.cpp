@@ -35,6 +35,28 @@ QQuickItem* add_rectangle(LookWindow& w) {
 class TestItemGrab : public QObject {
     Q_OBJECT
 private slots:
+    // Edit controls over a page stay out of its picture and show again once it is taken.
+    void controls_left_out_of_pictures() {
+        LookWindow w({200, 200});
+        QVERIFY(w.exposed());
+        QQmlComponent c(&w.engine);
+        c.setData("import QtQuick\nRectangle { width: 50; height: 40; color: 'red'\n"
+                  "  Rectangle { objectName: 'cog'; property bool left_out_of_pictures: true; width: 20; height: 20; color: 'blue' }\n"
+                  "  Rectangle { objectName: 'value'; x: 30; width: 20; height: 20; color: 'green' } }",
+                  QUrl());
+        std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem*>(c.create()));
+        QVERIFY2(page, qPrintable(c.errorString()));
+        page->setParentItem(w.content());
+        auto* cog = page->findChild<QQuickItem*>("cog");
+        Owner owner;
+        QImage got;
+        QVERIFY(owner.grab.start(page.get(), {}, [&got](const QImage& image) { got = image; }));
+        QTRY_VERIFY(!got.isNull());
+        QCOMPARE(got.pixelColor(10, 10), QColor(Qt::red));
+        QCOMPARE(got.pixelColor(40, 10), QColor("green"));
+        QVERIFY(cog->isVisible());
+    }
+
     void newest_grab_alone_is_delivered_and_none_stays() {
         LookWindow w({200, 200});
         QVERIFY(w.exposed());

@@ -115,6 +115,18 @@ struct ListTestWindow {
 
 }  // namespace
 
+// A content item that takes every wheel event it gets, as a chart does.
+class WheelTaker : public QQuickItem {
+public:
+    int wheels = 0;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override {
+        ++wheels;
+        event->accept();
+    }
+};
+
 class TestRecycleLists : public QObject {
     Q_OBJECT
 
@@ -461,6 +473,8 @@ private slots:
         QCOMPARE(hovered_rows(), 1);
     }
 
+    // The wheel goes to the content first: a content item that takes it (a chart's zoom) keeps
+    // it, and what the content leaves scrolls the view.
     void zoom_view_leaves_the_wheel_and_two_fingers() {
         LookWindow w({300, 300});
         auto* view = w.add<velmor::uix::ZoomScrollView>("Velmor.Uix", "ZoomScrollView");
@@ -468,9 +482,22 @@ private slots:
         view->setSize({300, 300});
         view->setProperty("contentHeight", 2000);
         QQuickItem* flick = view->flickable();
-        QWheelEvent wheel(QPointF(150, 150), QPointF(150, 150), {}, QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(w.get(), &wheel);
+        WheelTaker taker;
+        taker.setParentItem(flick->property("contentItem").value<QQuickItem*>());
+        taker.setSize({300, 100});
+        auto wheel_at = [&](QPointF at) {
+            QWheelEvent wheel(at, w.get()->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(w.get(), &wheel);
+        };
+        wheel_at(QPointF(150, 50));
+        QCOMPARE(taker.wheels, 1);
         QCOMPARE(flick->property("contentY").toDouble(), 0.0);
+        wheel_at(QPointF(150, 250));
+        QCOMPARE(taker.wheels, 1);
+        QTRY_VERIFY(flick->property("contentY").toDouble() > 0.0);
+        QTRY_VERIFY(!flick->property("moving").toBool());
+        const double scrolled = flick->property("contentY").toDouble();
+        flick->setProperty("contentY", 0.0);
 
         static QPointingDevice* zoom_touch = QTest::createTouchDevice();
         QTest::touchEvent(w.get(), zoom_touch).press(0, QPoint(100, 100));
@@ -481,6 +508,7 @@ private slots:
         QVERIFY(!flick->property("interactive").toBool());
         QTest::touchEvent(w.get(), zoom_touch).move(0, QPoint(100, 40)).move(1, QPoint(200, 140));
         QCOMPARE(flick->property("contentY").toDouble(), 0.0);
+        QVERIFY(scrolled > 0.0);
         QTest::touchEvent(w.get(), zoom_touch).release(0, QPoint(100, 40)).release(1, QPoint(200, 140));
         QCOMPARE(view->touch_count(), 0);
         QVERIFY(flick->property("interactive").toBool());

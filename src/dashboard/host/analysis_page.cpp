@@ -264,8 +264,10 @@ void BaseConfigurableAnalysisPage::add_new_gauge() {
         place_analysis_widget(host);
         schedule_save_config();
         QPointer<ChannelAnalysisWidget> h(host);
-        Clock::instance().next_frame(this, [h] {
-            if (h) h->show_customize_dialog();
+        Clock::instance().next_frame(this, [this, h] {
+            if (!h) return;
+            bring_into_view(h);
+            h->show_customize_dialog();
         });
     });
 }

@@ -161,6 +161,9 @@ public:
     // cells in one row of equal widths; the grouped-grid and free-form layouts replace it with
     // the place a new gauge takes (the grid's next placement, the free-form centre).
     virtual void place_analysis_widget(ChannelAnalysisWidget* host);
+    // Scrolls the page so that a newly added host shows whole (a page that never scrolls has
+    // nothing to do).
+    virtual void bring_into_view(ChannelAnalysisWidget*) {}
     // A new empty host placed, and its editor opened on the next frame; refused with the toast
     // DASHBOARD_LOCKED_MSG on a locked page.
     Q_INVOKABLE void add_new_gauge();

@@ -247,6 +247,16 @@ void ChannelAnalysisWidget::set_locked(bool locked) {
 
 void ChannelAnalysisWidget::touch_down() {
     if (!locked_) brighten();
+    if (!options_shown_) {
+        options_shown_ = true;
+        if (!panel_visible_) emit options_visibleChanged();
+    }
+    if (!options_hide_)
+        options_hide_ = Clock::instance().create_trigger(this, OPTIONS_SHOWN_TIME, [this] {
+            options_shown_ = false;
+            if (!panel_visible_) emit options_visibleChanged();
+        });
+    options_hide_->restart();
 }
 
 void ChannelAnalysisWidget::brighten() { set_panel_visible(true); }
@@ -254,8 +264,10 @@ void ChannelAnalysisWidget::fade() { set_panel_visible(false); }
 
 void ChannelAnalysisWidget::set_panel_visible(bool visible) {
     if (visible == panel_visible_) return;
+    const bool options_before = options_visible();
     panel_visible_ = visible;
     emit panel_visibleChanged();
+    if (options_visible() != options_before) emit options_visibleChanged();
 }
 
 void ChannelAnalysisWidget::rebuild_option_buttons() {

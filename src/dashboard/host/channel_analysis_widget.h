@@ -67,6 +67,9 @@ class ChannelAnalysisWidget : public velmor::dashboard::AnalysisWidget {
     Q_PROPERTY(QString unknown_gauge_type READ unknown_gauge_type NOTIFY gaugeChanged)
     // The cog panel's state: brightened (true) or faded.
     Q_PROPERTY(bool panel_visible READ panel_visible NOTIFY panel_visibleChanged)
+    // The options bar's state: shown with the cog panel, and on a locked page for
+    // OPTIONS_SHOWN_TIME after each touch or hover (its buttons change the view, not the page).
+    Q_PROPERTY(bool options_visible READ options_visible NOTIFY options_visibleChanged)
     // The gauge's own toolbar buttons: a list of {"icon": glyph}.
     Q_PROPERTY(QVariantList option_buttons READ option_buttons NOTIFY option_buttonsChanged)
 
@@ -131,11 +134,13 @@ public:
     bool laps_selected() const { return !selected_laps_.empty(); }
     bool channels_selected() const { return !selected_channels_.empty(); }
     bool panel_visible() const { return panel_visible_; }
+    bool options_visible() const { return panel_visible_ || options_shown_; }
+    static constexpr double OPTIONS_SHOWN_TIME = 5.0;
     QVariantList option_buttons() const;
     Q_INVOKABLE void press_option_button(int index);
 
     // ---- the cog, its menu and the editor ----
-    // A touch landed on the host: brightens the cog panel unless locked.
+    // A touch landed on the host: brightens the cog panel unless locked, and shows the options bar.
     Q_INVOKABLE void touch_down();
     Q_INVOKABLE void brighten();
     Q_INVOKABLE void fade();
@@ -160,6 +165,7 @@ signals:
     void channels_selectedChanged();
     void gaugeChanged();
     void panel_visibleChanged();
+    void options_visibleChanged();
     void option_buttonsChanged();
 
 protected:
@@ -183,6 +189,8 @@ private:
     QString unknown_type_;
     bool locked_ = false;
     bool panel_visible_ = false;
+    bool options_shown_ = false;
+    ClockEventPtr options_hide_;
     std::vector<SourceRef> selected_laps_;
     std::vector<std::string> selected_channels_;
     ChannelDataEntries channel_data_;

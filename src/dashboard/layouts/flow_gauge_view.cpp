@@ -515,6 +515,27 @@ void FlowGaugeView::place_analysis_widget(ChannelAnalysisWidget* host) {
     add_widget_panel(host, RawPlacement::of(grid()->next_grid_config()));
 }
 
+void FlowGaugeView::bring_into_view(ChannelAnalysisWidget* host) {
+    FlowGaugeGrid* g = grid();
+    auto* scroll = findChild<QQuickItem*>(QStringLiteral("flow_scroll"));
+    QQuickItem* flick = scroll ? scroll->property("flickable").value<QQuickItem*>() : nullptr;
+    if (!g || !flick || !host) return;
+    // The grid's layout is merged into the next frame: placed now, so the panel has its place.
+    g->refresh_layout();
+    for (const auto& p : g->panels()) {
+        if (!p || p->get_gauge_widget() != host) continue;
+        const QRectF r = p->mapRectToItem(g, QRectF(0, 0, p->width(), p->height()));
+        const double view = flick->height(), top = flick->property("contentY").toDouble();
+        const double content = flick->property("contentHeight").toDouble();
+        double to = top;
+        if (r.bottom() > top + view) to = r.bottom() - view;
+        if (r.top() < to) to = r.top();
+        to = std::clamp(to, 0.0, std::max(0.0, content - view));
+        if (to != top) flick->setProperty("contentY", to);
+        return;
+    }
+}
+
 void FlowGaugeView::remove_cell_of(ChannelAnalysisWidget* host) {
     FlowGaugeGrid* g = grid();
     for (const auto& p : g->panels())

@@ -207,6 +207,8 @@ public:
     void save_config() override;
     // A new gauge: a panel at the grid's next placement (full width, one row, below the rest).
     void place_analysis_widget(ChannelAnalysisWidget* host) override;
+    // The page's scroll view moved as little as shows the host's panel whole.
+    void bring_into_view(ChannelAnalysisWidget* host) override;
 
 signals:
     void gridChanged();

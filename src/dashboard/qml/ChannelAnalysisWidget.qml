@@ -41,9 +41,13 @@ T.ChannelAnalysisWidget {
     }
 
     Row {
+        id: optionsBar
         objectName: "options_bar"
+        // Edit controls: a picture of the page (a preset's preview) leaves them out.
+        property bool left_out_of_pictures: true
         x: 5
-        y: 5
+        // Below the cog where a narrow host would put the two side by side.
+        y: x + width > panel.x - 5 ? panel.height + 5 : 5
         height: 35
         spacing: 5
         z: 2
@@ -59,7 +63,7 @@ T.ChannelAnalysisWidget {
                 font.pixelSize: 25
                 color: "white"
                 // A disabled button as the kit shows one: dimmed, taking no press.
-                opacity: host.panel_visible ? (optionButton.modelData.enabled ? 1 : 0.38) : 0
+                opacity: host.options_visible ? (optionButton.modelData.enabled ? 1 : 0.38) : 0
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 textFormat: Text.PlainText
@@ -75,6 +79,7 @@ T.ChannelAnalysisWidget {
     Rectangle {
         id: panel
         objectName: "cog_panel"
+        property bool left_out_of_pictures: true
         anchors.top: parent.top
         anchors.horizontalCenter: parent.horizontalCenter
         width: 50

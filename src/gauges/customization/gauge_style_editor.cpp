@@ -536,9 +536,37 @@ bool GaugeStyleEditor::write_leaf(int index, const Json& value) {
         target = &(*target)[p];
     }
     *target = taken;
+    if (c.spec.kind == StyleKind::Flag && c.spec.label == "enable" && taken == Json(true)) show_section_colours(index, edited);
     relate_edit(c.key, edited);
     take_edit(edited);
     return true;
+}
+
+void GaugeStyleEditor::show_section_colours(int enabler, Json& style) const {
+    // A part switched on shows: a colour of its section left fully transparent (as the legacy
+    // style leaves the ticks it does not draw) takes the style's own default colour.
+    if (!type_.rows) return;
+    for (const StyleControl& c : controls_) {
+        if (c.enabler != enabler || c.spec.kind != StyleKind::Colour) continue;
+        const auto it = style.find(c.key);
+        if (it == style.end()) continue;
+        Json* v = &*it;
+        const Json* fallback = nullptr;
+        for (const StyleRow& row : type_.rows())
+            if (row.key == c.key) fallback = &row.default_value;
+        if (!fallback) continue;
+        bool reached = true;
+        for (size_t p : c.path) {
+            if (!v->is_array() || p >= v->size() || !fallback->is_array() || p >= fallback->size()) {
+                reached = false;
+                break;
+            }
+            v = &(*v)[p];
+            fallback = &(*fallback)[p];
+        }
+        if (reached && v->is_array() && v->size() == 4 && (*v)[3].is_number() && (*v)[3].get<double>() <= 0.0)
+            *v = *fallback;
+    }
 }
 
 bool GaugeStyleEditor::set_number(int index, double shown) {

@@ -263,6 +263,8 @@ signals:
 protected:
     // Edits that move other keys along (the linear orientation); key is the edited one.
     virtual void relate_edit(const std::string&, Json&) {}
+    // The colours of the section that the switch of that control turns on, made visible.
+    void show_section_colours(int enabler, Json& style) const;
     // Whether a choice of a control is offered now.
     virtual bool choice_offered(const StyleControl&, const StyleChoice&) const { return true; }
     // A number control's range now, in the stored unit, where it depends on other values, and

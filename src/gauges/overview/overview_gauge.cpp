@@ -458,8 +458,13 @@ void OverviewGauge::refresh_view() {
         panel->bind(channels, prefs_);
         panels_.push_back(panel);
     }
-    place_grid();
+    // The look's grid never holds more panels than cells: a grid that grows is placed before
+    // the panels come, one that shrinks after the panels have gone.
+    const OverviewGrid now = overview_grid(int(panel_laps_.size()), landscape());
+    const bool grows = now.rows * now.columns >= grid_.rows * grid_.columns;
+    if (grows) place_grid();
     emit panelsChanged();
+    if (!grows) place_grid();
 }
 
 void OverviewGauge::update_data_index(const SourceRef& lap, long long index) {

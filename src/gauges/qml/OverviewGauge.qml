@@ -22,19 +22,23 @@ T.OverviewGauge {
         anchors.fill: parent
     }
 
-    Grid {
+    // The cars in rows of gauge.columns, left to right and top to bottom, each cell placed by
+    // its index (so a change of the lap count never asks a grid for more cells than it has).
+    Item {
         id: grid
         anchors.fill: parent
-        rows: gauge.rows
-        columns: gauge.columns
-        spacing: 5
+        readonly property real spacing: 5
         Repeater {
             model: gauge.panels
             Item {
                 id: cell
                 required property T.OverviewPanel modelData
+                required property int index
+                readonly property int columns: Math.max(1, gauge.columns)
                 width: Math.max(0, (grid.width - grid.spacing * (gauge.columns - 1)) / Math.max(1, gauge.columns))
                 height: Math.max(0, (grid.height - grid.spacing * (gauge.rows - 1)) / Math.max(1, gauge.rows))
+                x: (index % columns) * (width + grid.spacing)
+                y: Math.floor(index / columns) * (height + grid.spacing)
                 Item {
                     id: car
                     readonly property real side: Math.min(cell.width, cell.height)

@@ -51,7 +51,7 @@ T.ScatterplotGauge {
             color: "white"
             style: Text.Outline
             styleColor: "black"
-            font.pixelSize: Math.max(1, Math.min(20, height * 0.95))
+            font.pixelSize: Math.max(1, Math.min(16, height * 0.8))
         }
         Item {
             width: 20
@@ -70,7 +70,7 @@ T.ScatterplotGauge {
                 color: "white"
                 style: Text.Outline
                 styleColor: "black"
-                font.pixelSize: Math.max(1, Math.min(20, parent.width * 0.95))
+                font.pixelSize: Math.max(1, Math.min(16, parent.width * 0.8))
             }
         }
         Row {

@@ -390,7 +390,9 @@ void DashboardShell::current_slide_changed() {
             if (target) guarded([&] { target->on_enter(); }, "DashboardShell");
         });
     if (lock_button_) lock_button_->setProperty("locked", page->locked());
-    if (!page->dash_name().isEmpty()) toast(page->dash_name());
+    if (page->dash_name().isEmpty()) return;
+    if (page_toast_ && !show_toast) page_toast_->show_text(page->dash_name());
+    else toast(page->dash_name());
 }
 
 void DashboardShell::toggle_lock() {

@@ -25,6 +25,7 @@
 #include "screens/dashboard/data_playback_control.h"
 #include "screens/screen_behavior.h"
 #include "uix/panel/flyin_panel.h"
+#include "uix/toast/toast.h"
 
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -57,6 +58,8 @@ class DashboardShell : public velmor::screens::ScreenBehavior {
     // PreferencesLockComboButton is a QML-only type, so it is held as an item.
     Q_PROPERTY(QQuickItem* lock_button READ lock_button WRITE set_lock_button NOTIFY partsChanged)
     Q_PROPERTY(velmor::dashboard::PopupAlertView* alert_bar READ alert_bar WRITE set_alert_bar NOTIFY partsChanged)
+    // The page name's toast: the shell's own, at its top, under the window's dialogs.
+    Q_PROPERTY(velmor::uix::Toast* page_toast MEMBER page_toast_ NOTIFY partsChanged)
     // The laps panel's spinner and note.
     Q_PROPERTY(bool laps_loading READ laps_loading NOTIFY laps_loadingChanged)
     Q_PROPERTY(bool no_sessions_visible READ no_sessions_visible NOTIFY laps_loadingChanged)
@@ -193,6 +196,7 @@ private:
     QPointer<uix::FlyinPanel> panel_;
     QPointer<QQuickItem> lock_button_;
     QPointer<dashboard::PopupAlertView> alert_bar_;
+    QPointer<uix::Toast> page_toast_;
 
     ClockEventPtr auto_hide_;
     ClockEventPtr attribute_poll_;

@@ -437,10 +437,23 @@ void LoginState::_init_gauge_parameters() {
     const std::string url = !services_.satellite_tile_url.empty()
                                 ? services_.satellite_tile_url
                                 : "https://" + host + "/mapbox.satellite/{z}/{x}/{y}@2x.jpg80";
+    // The map credits the source its tiles come from: the service's own template names its
+    // provider; a deployment's template is credited as the deployment says, else by its host.
+    std::string attribution = "mapbox";
+    if (!services_.satellite_tile_url.empty()) {
+        attribution = services_.satellite_attribution;
+        if (attribution.empty()) {
+            QString sample = QString::fromStdString(url);
+            sample.replace(QLatin1String("{z}"), QLatin1String("0"))
+                .replace(QLatin1String("{x}"), QLatin1String("0"))
+                .replace(QLatin1String("{y}"), QLatin1String("0"));
+            attribution = QUrl(sample).host().toStdString();
+        }
+    }
     const Json source = {
         {"PROVIDER", "mapbox"},
         {"URL", url},
-        {"ATTRIBUTION", "mapbox"},
+        {"ATTRIBUTION", attribution},
     };
     services_.add_gauge_parameters(QStringLiteral("Map View"), Json{{"SATELLITE_SOURCE", source}},
                                    tile_headers_function());

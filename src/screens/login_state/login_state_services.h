@@ -107,6 +107,8 @@ struct LoginStateServices {
     // The template of the service's satellite tiles (a deployment setting); when given it is
     // used as it stands in place of the address made from tile_host.
     std::string satellite_tile_url;
+    // What the map credits for that template (a deployment setting); empty: the template's host.
+    std::string satellite_attribution;
     // The window for the default toast, dialog and popup (null or empty: the current window).
     std::function<QQuickWindow*()> window;
 

@@ -17,6 +17,7 @@ T.DashboardShell {
     laps_panel: panel
     lock_button: lockButton
     alert_bar: alertBar
+    page_toast: pageToast
 
     // Space the pages leave for the playback bar while it is expanded.
     readonly property real bar_room: playback.expanded && !playback.blocked ? playback.height : 0
@@ -47,6 +48,8 @@ T.DashboardShell {
 
     IconButton {
         objectName: "page_previous"
+        // Pages stay put while the laps panel is out: its arrows go with it.
+        visible: panel.is_hidden
         width: 45
         height: 45
         x: 15
@@ -56,6 +59,7 @@ T.DashboardShell {
     }
     IconButton {
         objectName: "page_next"
+        visible: panel.is_hidden
         width: 45
         height: 45
         x: shell.width - width - 15
@@ -91,6 +95,16 @@ T.DashboardShell {
             width: 1
             height: 50
         }
+    }
+
+    // The page's name on every page change: near the top, over the pages and under the
+    // window's dialogs, clear of the playback bar and the alert bar.
+    Toast {
+        id: pageToast
+        objectName: "page_toast"
+        parent: shell
+        z: 0
+        at_top: true
     }
 
     FlyinPanel {

@@ -27,7 +27,8 @@ public:
     ItemGrab& operator=(const ItemGrab&) = delete;
 
     // Grabs item at size (the item's own when empty); on_ready receives the picture unless
-    // another grab starts before it is ready. False, with nothing to come, when Qt cannot start a
+    // another grab starts before it is ready. Items under it whose property
+    // "left_out_of_pictures" is true (edit controls over a page) are hidden while it is drawn. False, with nothing to come, when Qt cannot start a
     // grab (no window or not shown, an empty size).
     bool start(QQuickItem* item, QSize size, std::function<void(const QImage&)> on_ready);
 

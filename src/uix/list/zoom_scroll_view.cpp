@@ -10,9 +10,7 @@ ZoomScrollView::ZoomScrollView(QQuickItem* parent) : QQuickItem(parent) {
 
 void ZoomScrollView::set_flickable(QQuickItem* flickable) {
     if (flickable_ == flickable) return;
-    if (flickable_) flickable_->removeEventFilter(this);
     flickable_ = flickable;
-    if (flickable_) flickable_->installEventFilter(this);
     emit flickableChanged();
 }
 
@@ -36,15 +34,6 @@ void ZoomScrollView::count_touches(QEvent* event) {
 bool ZoomScrollView::childMouseEventFilter(QQuickItem*, QEvent* event) {
     count_touches(event);
     return false;
-}
-
-bool ZoomScrollView::eventFilter(QObject* watched, QEvent* event) {
-    // What the content left of the wheel never scrolls the view.
-    if (watched == flickable_ && event->type() == QEvent::Wheel) {
-        event->ignore();
-        return true;
-    }
-    return QQuickItem::eventFilter(watched, event);
 }
 
 void ZoomScrollView::touchEvent(QTouchEvent* event) {

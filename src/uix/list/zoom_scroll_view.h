@@ -1,8 +1,8 @@
 #pragma once
 // A scroll view that leaves pinch and wheel gestures to its content: it counts the touches down
 // on it (touch_count; the look stops scrolling while two are down, so a second finger goes to
-// the content), never scrolls on the mouse wheel (the content has it first, and what the
-// content leaves is dropped), and its look springs a release past either end back in 0.2 s.
+// the content), gives the mouse wheel to the content first (a chart zooms with it) and scrolls
+// with what the content leaves, and its look springs a release past either end back in 0.2 s.
 
 #include <QPointer>
 #include <QQuickItem>
@@ -31,7 +31,6 @@ signals:
 
 protected:
     bool childMouseEventFilter(QQuickItem* item, QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void touchEvent(QTouchEvent* event) override;
 
 private:

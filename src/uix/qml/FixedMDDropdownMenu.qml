@@ -10,12 +10,19 @@ import Velmor.Uix.Impl as T
 T.FixedMDDropdownMenu {
     id: menu
 
+    // The widest row's own width: the card never cuts a row's text short while the window has
+    // room, and stays inside the window.
+    property real rows_width: 0
+    onItemsChanged: rows_width = 0
+
     Rectangle {
         id: card
         objectName: "dropdown_card"
-        x: menu.menu_rect.x
+        readonly property real room: menu.parent ? menu.parent.width - 20 : menu.menu_rect.width
+        width: Math.max(menu.menu_rect.width, Math.min(menu.rows_width, room))
+        x: width > menu.menu_rect.width && menu.parent ? Math.max(10, Math.min(menu.menu_rect.x, menu.parent.width - 10 - width))
+                                                        : menu.menu_rect.x
         y: menu.menu_rect.y
-        width: menu.menu_rect.width
         height: menu.menu_rect.height
         radius: 4
         opacity: Math.max(0, Math.min(1, menu._progress))
@@ -71,6 +78,7 @@ T.FixedMDDropdownMenu {
                     row.item.objectName = "dropdown_row_" + row.index
                     const button = row.item as T.BetterButtonBehavior
                     if (button) button.on_release.connect(function() { menu.release_row(row.index) })
+                    menu.rows_width = Math.max(menu.rows_width, row.item.implicitWidth + (menu.scrollbar ? 10 : 0))
                 }
             }
         }

@@ -33,6 +33,19 @@ T.FixedMDTabs {
                     required property var modelData
                     required property int index
                     readonly property var label: modelData
+                    readonly property bool has_icon: label.icon_glyph.length > 0
+                    // The icon goes above the title where the two side by side would cut the
+                    // title in a tab of a fixed width.
+                    readonly property bool stacked: label.title_icon_mode === "Top"
+                        || (has_icon && label.text.length > 0 && label.label_width > 0
+                            && titleMetrics.advanceWidth + 30 + 24 > label.label_width)
+                    TextMetrics {
+                        id: titleMetrics
+                        text: tabButton.label.text
+                        font.family: tabButton.label.font_name
+                        font.pixelSize: 14
+                        font.bold: true
+                    }
                     objectName: "tab_label"
                     text: label.text
                     height: bar.height
@@ -56,8 +69,8 @@ T.FixedMDTabs {
 
                         Grid {
                             anchors.centerIn: parent
-                            columns: tabButton.label.title_icon_mode === "Top" ? 1 : 2
-                            spacing: 6
+                            columns: tabButton.stacked ? 1 : 2
+                            spacing: tabButton.stacked ? 0 : 6
                             horizontalItemAlignment: Grid.AlignHCenter
                             verticalItemAlignment: Grid.AlignVCenter
 
@@ -67,7 +80,7 @@ T.FixedMDTabs {
                                 textFormat: Text.PlainText
                                 text: tabButton.label.icon_glyph
                                 font.family: tabButton.label.icon_font_family
-                                font.pixelSize: 24
+                                font.pixelSize: tabButton.stacked && tabButton.label.text.length > 0 ? 20 : 24
                                 color: tabButton.label.icon_color
                             }
                             Text {
@@ -82,7 +95,7 @@ T.FixedMDTabs {
                                 // running into its neighbours.
                                 width: tabButton.label.label_width > 0
                                        ? Math.max(0, Math.min(implicitWidth, tabButton.label.label_width - 24
-                                                              - (tabButton.label.icon_glyph.length > 0 && tabButton.label.title_icon_mode !== "Top" ? 30 : 0)))
+                                                              - (tabButton.has_icon && !tabButton.stacked ? 30 : 0)))
                                        : implicitWidth
                                 elide: Text.ElideRight
                                 color: tabButton.label.text_color

@@ -12,7 +12,8 @@ T.BetterButtonBehavior {
     property real padding: 0
 
     implicitHeight: 40
-    implicitWidth: row.implicitWidth
+    // The glyph and the label's whole width with the padding (a menu widens to its widest row).
+    implicitWidth: padding * 2 + glyph.implicitWidth + row.spacing + label.implicitWidth
 
     onOn_press: ripple.start()
     onEnabledChanged: if (!enabled) ripple.fade()
@@ -32,6 +33,7 @@ T.BetterButtonBehavior {
         spacing: 15
 
         Text {
+            id: glyph
             objectName: "glyph"
             anchors.verticalCenter: parent.verticalCenter
             text: T.Fonts.md(control.icon)
@@ -40,6 +42,7 @@ T.BetterButtonBehavior {
             font.pixelSize: 25
         }
         Text {
+            id: label
             objectName: "label"
             anchors.verticalCenter: parent.verticalCenter
             width: Math.max(0, row.width - x - row.rightPadding)

@@ -11,6 +11,8 @@ T.BetterButtonBehavior {
     property real text_left: 16
 
     implicitHeight: 48
+    // The text's whole width with its margins (a menu widens to its widest row).
+    implicitWidth: text_left + rowText.implicitWidth + 16
 
     onOn_press: ripple.start()
     onOn_release: ripple.fade()
@@ -24,6 +26,7 @@ T.BetterButtonBehavior {
     }
 
     Text {
+        id: rowText
         objectName: "row_text"
         anchors.verticalCenter: parent.verticalCenter
         x: control.text_left

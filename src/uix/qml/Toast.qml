@@ -6,6 +6,9 @@ import Velmor.Uix.Impl as T
 T.Toast {
     id: control
 
+    // Near the top of its parent instead of the bottom.
+    property bool at_top: false
+
     parent: Overlay.overlay
     anchors.fill: parent
     z: 1000000
@@ -15,8 +18,7 @@ T.Toast {
         id: pill
         objectName: "toast_pill"
         anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 48
+        y: control.at_top ? 20 : parent.height - height - 48
         width: Math.min(label.implicitWidth, control.width - 40)
         height: label.implicitHeight
         radius: Math.min(height / 2, 22)

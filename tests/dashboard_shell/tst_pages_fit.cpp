@@ -1,0 +1,171 @@
+// The shipped dashboard in the application's window at the desktop and the phone size of the
+// demo, two laps played, every page entered in turn: on the desktop every grid page's panels lie
+// inside the visible page (none has to be scrolled to be seen whole); at both sizes no gauge lies
+// under the playback bar, and no text of a gauge is wider than its box or painted outside its
+// gauge. The page's name shows in the dashboard's own toast, under an open dialog.
+#include "dashboard/host/channel_analysis_widget.h"
+#include "dashboard/layouts/flow_gauge_view.h"
+#include "gauges/imu/imu_gauge.h"
+#include "uix/popup/responsive_dialog.h"
+#include "uix/toast/toast.h"
+
+#include "dashboard_shell/demo_dashboard_kit.h"
+#include "support/look_faults.h"
+#include "support/test_main.h"
+
+#include <QQuickStyle>
+#include <algorithm>
+
+using namespace velmor;
+using namespace velmor::screens;
+
+class TestPagesFit : public QObject, public velmor::testing::DemoDashboardTest {
+    Q_OBJECT
+
+    // The faults of the current page's look.
+    static QStringList page_faults(DashboardShell* shell, bool desktop) {
+        using namespace velmor::testing;
+        QStringList faults;
+        QQuickItem* screen = shell->current_screen();
+        const QString name = screen->property("dash_name").toString();
+        auto* scroll = screen->findChild<QQuickItem*>("flow_scroll");
+        if (auto* page = qobject_cast<dashboard::FlowGaugeView*>(screen); page && desktop) {
+            for (const dashboard::FlowGaugeGridPanel* panel : page->grid()->panels()) {
+                const QRectF in_view = panel->mapRectToItem(scroll, QRectF(0, 0, panel->width(), panel->height()));
+                if (in_view.bottom() > scroll->height() + 0.5)
+                    faults << QString("a panel reaches %1 below a view %2 high").arg(in_view.bottom()).arg(scroll->height());
+            }
+        }
+        for (auto* host : screen->findChildren<dashboard::ChannelAnalysisWidget*>()) {
+            if (!host->gauge() || !look_is_shown(host)) continue;
+            const QString what = QString::fromStdString(gauges::config_gauge_type(*host->gauge_config()));
+            if (const QString under = look_under(host, scroll, shell->playback_bar(), what, "playback bar"); !under.isEmpty())
+                faults << under;
+            // Across the page, where only a scrolled page may reach below it.
+            QQuickItem* within = scroll ? scroll : screen;
+            const QRectF r = host->mapRectToItem(within, QRectF(0, 0, host->width(), host->height()));
+            if (r.left() < -1 || r.right() > within->width() + 1 || (!scroll && (r.top() < -1 || r.bottom() > within->height() + 1)))
+                faults << look_outside_parent(host, within, what, "page");
+            faults << look_texts_wider_than_their_box(host->gauge());
+            faults << look_texts_outside(host, what);
+        }
+        for (QString& f : faults) f = name + ": " + f;
+        return faults;
+    }
+
+private slots:
+    void initTestCase() {
+        QQuickStyle::setStyle("Material");
+        velmor::set_base_dir(velmor::testing::build_base_dir());
+        start_service();
+    }
+    void init() { prepare_service(); }
+    void cleanupTestCase() { stop_service(); }
+
+    void pages_fit_data() { add_shot_sizes(); }
+    void pages_fit() {
+        QFETCH(QSize, size);
+        velmor::testing::DemoDashboard demo;
+        open_demo_dashboard(demo, size, false);
+        if (QTest::currentTestFailed()) return;
+        DashboardShell* shell = demo.shell;
+        // With two laps played, as the pages are seen most: the playback bar under them.
+        play_two_laps(demo);
+        if (QTest::currentTestFailed()) return;
+        const size_t count = shell->page_collection().screens().size();
+        QStringList faults;
+        for (size_t turn = 0; turn < count; ++turn) {
+            QQuickItem* screen = shell->current_screen();
+            const QString name = screen->property("dash_name").toString();
+            // Built once entered, laid out on the next frame, its gauges given their data.
+            QTRY_VERIFY2(!screen->findChildren<dashboard::ChannelAnalysisWidget*>().isEmpty(), qPrintable(name));
+            if (auto* page = qobject_cast<dashboard::FlowGaugeView*>(screen))
+                QTRY_VERIFY2(page->grid() && !page->grid()->panels().empty() &&
+                                 std::all_of(page->grid()->panels().begin(), page->grid()->panels().end(),
+                                             [](const auto& panel) { return panel && panel->height() > 0; }),
+                             qPrintable(name));
+            QTest::qWait(1200);
+            demo.cursor_at();
+            QTest::qWait(300);
+            faults << page_faults(shell, size.width() >= 600);
+            shell->next_page();
+            if (shell->carousel()) shell->carousel()->finish_slide();
+            QVERIFY(shell->current_screen() != screen);
+        }
+        for (const QString& f : faults) qWarning().noquote() << "look fault:" << f;
+        QVERIFY2(faults.isEmpty(), qPrintable(QString("%1 look faults, the first: %2").arg(faults.size()).arg(faults.value(0))));
+    }
+
+    // The page's name comes up in the dashboard's own toast, which lies in the dashboard under
+    // the window's dialogs, clear of the playback bar; the window's toast stays for messages.
+    void page_name_toast_stays_under_dialogs() {
+        velmor::testing::DemoDashboard demo;
+        open_demo_dashboard(demo, QSize(1280, 800), false);
+        if (QTest::currentTestFailed()) return;
+        DashboardShell* shell = demo.shell;
+        play_two_laps(demo);
+        if (QTest::currentTestFailed()) return;
+        auto* page_toast = shell->findChild<uix::Toast*>("page_toast");
+        QVERIFY(page_toast);
+        auto* host = shell->current_screen()->findChildren<dashboard::ChannelAnalysisWidget*>().value(0);
+        QVERIFY(host);
+        host->show_customize_dialog();
+        QTRY_VERIFY(host->customize_dialog());
+        shell->next_page();
+        if (shell->carousel()) shell->carousel()->finish_slide();
+        const QString name = shell->current_screen()->property("dash_name").toString();
+        QTRY_VERIFY(page_toast->shown());
+        QCOMPARE(page_toast->text(), name);
+        uix::Toast* window_toast = demo.window->get()->findChild<uix::Toast*>("velmor_window_toast");
+        QVERIFY(!window_toast || !window_toast->shown() || window_toast->text() != name);
+        // Drawn with the dashboard: the dialog's popup lies above it.
+        QVERIFY(shell->isAncestorOf(page_toast));
+        auto* pill = page_toast->findChild<QQuickItem*>("toast_pill");
+        QVERIFY(pill);
+        const QRectF at = pill->mapRectToScene(QRectF(0, 0, pill->width(), pill->height()));
+        const QRectF bar = shell->playback_bar()->mapRectToScene(
+            QRectF(0, 0, shell->playback_bar()->width(), shell->playback_bar()->height()));
+        QVERIFY2(!at.intersects(bar), qPrintable(velmor::testing::look_rect_text(at)));
+        host->customize_dialog()->dismiss();
+    }
+
+    // The laps panel's handle takes its own clicks: closing the panel over the IMU page opens
+    // nothing of the gauge under it, and the page arrows stay clear of the open panel.
+    void laps_handle_keeps_its_clicks() {
+        velmor::testing::DemoDashboard demo;
+        open_demo_dashboard(demo, QSize(1280, 800), false);
+        if (QTest::currentTestFailed()) return;
+        DashboardShell* shell = demo.shell;
+        QQuickWindow* window = demo.window->get();
+        shell->laps_panel()->hide(true);
+        QVERIFY(go_to_page(shell, QStringLiteral("IMU")));
+        QTRY_VERIFY(shell->current_screen()->findChild<gauges::IMUGauge*>());
+        auto* imu = shell->current_screen()->findChild<gauges::IMUGauge*>();
+        QTest::qWait(500);
+        for (bool open : {true, false}) {
+            auto* handle = shell->laps_panel()->findChild<QQuickItem*>("flyin_handle");
+            QVERIFY(handle);
+            const QPoint at = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+            QTest::mouseClick(window, Qt::LeftButton, {}, at);
+            // The slide runs on the test's animation driver.
+            for (int i = 0; i < 40 && shell->laps_panel()->is_hidden() == open; ++i) {
+                QTest::qWait(20);
+                demo.driver.step(50);
+            }
+            QCOMPARE(shell->laps_panel()->is_hidden(), !open);
+            QTest::qWait(700);
+            QVERIFY2(!imu->chooser(), open ? "opening" : "closing");
+            if (!open) continue;
+            // The open panel leaves the arrows nothing to cover.
+            auto* panel = shell->laps_panel()->sliding_part();
+            for (const char* name : {"page_next", "page_previous"}) {
+                auto* arrow = shell->findChild<QQuickItem*>(name);
+                QVERIFY(arrow);
+                QVERIFY2(velmor::testing::look_under(arrow, nullptr, panel, name, "laps panel").isEmpty(), name);
+            }
+        }
+    }
+};
+
+VELMOR_TEST_MAIN(TestPagesFit)
+#include "tst_pages_fit.moc"
