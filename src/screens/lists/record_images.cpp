@@ -27,4 +27,8 @@ QString user_profile_image_url(const QString& address) {
 
 QUrl image_source(const QString& address) { return uix::picture_source(address); }
 
+QUrl form_image_source(const QString& address, bool picked) {
+    return picked ? QUrl::fromLocalFile(address) : image_source(address);
+}
+
 }  // namespace velmor::screens
