@@ -238,6 +238,12 @@ private slots:
         QVERIFY(!form->pick_image(UserProfileEditor::Picture(picture), broken));
         QCOMPARE(toast_text(), QStringLiteral("notes.png is not a picture that can be read"));
         QCOMPARE(shown->property("source").toUrl(), QUrl::fromLocalFile(good));
+        // The record the save brings back names the service's copy: that is shown then.
+        const QString served = QStringLiteral("https://media.velmor.test/users/1/me.jpg");
+        VelmorUser saved = editor_user(Json::array());
+        (picture == int(UserProfileEditor::Picture::Avatar) ? saved.avatar_url : saved.profile_image_url) = served.toStdString();
+        form->set_user_record(saved);
+        QCOMPARE(shown->property("wanted").toUrl(), QUrl(served));
         delete form;
     }
 
