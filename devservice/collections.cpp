@@ -402,6 +402,8 @@ QString form_value(const FormFields& form, const QString& name, bool* given) {
     return {};
 }
 
+std::string picture_data_key(const char* key) { return std::string(key) + "_data"; }
+
 void take_image(Json& row, const FormFields& form, const QString& prefix, const QString& name,
                 const char* key, Json& errors) {
     const QString file_name = form_value(form, prefix + QLatin1Char('[') + name + QLatin1String("_name]"));
@@ -415,6 +417,7 @@ void take_image(Json& row, const FormFields& form, const QString& prefix, const 
         return;
     }
     row[key] = file_name.toStdString();
+    row[picture_data_key(key)] = data.toStdString();  // served again below /media/
 }
 
 const Json* find_user(const ApiContext& ctx, const QString& ref) {

@@ -97,10 +97,13 @@ Json media_url(const ApiContext& ctx, const char* collection, const Json& row, c
 // was one.
 QString form_value(const FormFields& form, const QString& name, bool* given = nullptr);
 // The image pair "<prefix>[<name>_name]" and "<prefix>[<name>_data]" (Base64): stored under key
-// as the file name when both halves are sent and not empty; an error under key when the data is
-// not Base64.
+// as the file name when both halves are sent and not empty, the data beside it under
+// picture_data_key(key); an error under key when the data is not Base64.
 void take_image(Json& row, const FormFields& form, const QString& prefix, const QString& name,
                 const char* key, Json& errors);
+// Where a row keeps the Base64 data of the picture whose file name is under key ("avatar_name":
+// "avatar_name_data").
+std::string picture_data_key(const char* key);
 // A user by the address segment: "me", an identifier or a user name.
 const Json* find_user(const ApiContext& ctx, const QString& ref);
 // ISO 8601 text of a time in UTC, to the second.

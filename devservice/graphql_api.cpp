@@ -186,7 +186,10 @@ Json update_user_me(GraphqlCall& call) {
     // An upload is bound to its variable as {"filename", "content_type", "size"}.
     for (const auto& [variable, key] : {std::pair{"avatar", "avatar_name"}, std::pair{"profilePicture", "profile_image_name"}}) {
         const Json& file = graphql_var(v, variable);
-        if (file.is_object() && file.contains("filename")) (*row)[key] = file["filename"];
+        if (file.is_object() && file.contains("filename")) {
+            (*row)[key] = file["filename"];
+            (*row)[picture_data_key(key)] = file.value("data", "");
+        }
     }
     return Json{{"updateUserMe", Json{{"user", graphql_own_user(*row, call.ctx)}}}};
 }
@@ -607,7 +610,10 @@ Json graphql_op_update_event(GraphqlCall& call) {
 // The image upload of a device: bound to its variable as {"filename", ...}.
 void graphql_take_device_image(const Json& variables, Json& row) {
     const Json& file = graphql_var(variables, "previewImage");
-    if (file.is_object() && file.contains("filename")) row["avatar_name"] = file["filename"];
+    if (file.is_object() && file.contains("filename")) {
+        row["avatar_name"] = file["filename"];
+        row[picture_data_key("avatar_name")] = file.value("data", "");
+    }
 }
 
 Json graphql_op_create_device(GraphqlCall& call) {
@@ -1127,6 +1133,8 @@ std::optional<MultipartOperation> parse_multipart_operation(const QByteArray& co
                            {"content_type", part.type.toStdString()},
                            {"size", part.content.size()}};
         variables[variable] = file;
+        // The picture itself, for the operations that keep it (a user's or a device's).
+        variables[variable]["data"] = part.content.toBase64().toStdString();
         out.files[variable] = part.content;
         out.file_parts.push_back(Json{{"name", key}, {"filename", file["filename"]}, {"content_type", file["content_type"]},
                                       {"size", file["size"]}});

@@ -583,8 +583,11 @@ std::optional<HttpReply> RestApi::media_answer(const HttpRequest& request, const
         if (!row || (text_of(*row, "avatar_name") != name && text_of(*row, "profile_image_name") != name))
             return not_found();
         HttpReply reply;
-        reply.content_type = "image/png";
-        reply.body = member_picture_png(request.path, text_of(*row, "profile_image_name") == name ? 160 : 96);
+        // The picture the user sent, else one made from the address.
+        const char* key = text_of(*row, "avatar_name") == name ? "avatar_name" : "profile_image_name";
+        const QByteArray sent = QByteArray::fromBase64(text_of(*row, picture_data_key(key).c_str()).toLatin1());
+        reply.content_type = sent.isEmpty() ? "image/png" : "image/jpeg";
+        reply.body = sent.isEmpty() ? member_picture_png(request.path, text_of(*row, "profile_image_name") == name ? 160 : 96) : sent;
         return reply;
     }
     if (parts.size() == 4 && parts[0] == QLatin1String("media") && parts[1] == QLatin1String("presets")) {

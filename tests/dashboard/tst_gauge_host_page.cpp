@@ -395,6 +395,39 @@ private slots:
         QCOMPARE(k.gauges[0]->cursor.size(), size_t(moved ? 2 : 1));
     }
 
+    // A page that comes into view (also in its first second) takes the cursor it is shown at,
+    // and a host whose data arrives after the cursor shows the data at that cursor.
+    void a_shown_page_takes_its_cursor_once_the_data_is_in() {
+        HostPageKit k;
+        const SourceRef lap(1, 7);
+        k.page->add_lap(lap);
+        k.add(HostPageKit::digital("Speed"));
+        k.store.ranges["Speed"] = {0, 200};
+        k.page->lap_event({.kind = gauges::LapEventKind::index_moved, .lap = lap, .index = 30, .on_show = true});
+        QCOMPARE(k.gauges[0]->cursor.size(), size_t(1));
+        k.clock.advance(0.51);
+        k.store.answer_all();
+        QCOMPARE(k.gauges[0]->added.size(), size_t(1));
+        // Taken again once the data is there.
+        QCOMPARE(k.gauges[0]->cursor, (std::vector<std::pair<std::string, long long>>{{"1_7", 30}, {"1_7", 30}}));
+        // A later answer (the channels asked for again) shows the newest cursor.
+        k.clock.advance(1.5);
+        k.page->update_index_mark(lap, 44);
+        k.page->hosts()[0]->select_channels({"Speed"});
+        k.clock.advance(0.51);
+        const size_t before = k.gauges[0]->cursor.size();
+        k.store.answer_all();
+        QCOMPARE(k.gauges[0]->cursor.size(), before + 1);
+        QCOMPARE(k.gauges[0]->cursor.back().second, 44LL);
+        // A lap that left forgets its cursor: it comes back without one.
+        k.page->remove_lap(lap);
+        k.page->add_lap(lap);
+        const size_t moves = k.gauges[0]->cursor.size();
+        k.clock.advance(0.51);
+        k.store.answer_all();
+        QCOMPARE(k.gauges[0]->cursor.size(), moves);
+    }
+
     void removal_asks_for_a_gauge() {
         HostPageKit k;
         ChannelAnalysisWidget* host = k.add(HostPageKit::digital("Speed"));

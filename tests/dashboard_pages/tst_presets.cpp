@@ -306,6 +306,42 @@ private slots:
         QCOMPARE(view->presets()->entries().front().rating_count(), 2.0);
     }
 
+    // A rating given from the open detail of a preset: the detail shows the new average and count.
+    void rating_from_the_detail_data() {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("REST") << "rest";
+        QTest::newRow("GraphQL") << "graphql";
+    }
+    void rating_from_the_detail() {
+        QFETCH(QString, form);
+        QVERIFY(sign_in(form));
+        auto w = LookWindow::material({600, 700});
+        PresetHost host;
+        host.velmor = api_;
+        PresetBrowserView* browser = nullptr;
+        QVERIFY(open_preset_import_dialog("Import Gauge Style", "linear_gauge", host, {}, {}, w->get(), &browser));
+        QVERIFY(browser);
+        browser->shared_tab()->on_show();
+        QVERIFY(presets_wait_loaded(browser->shared_tab()));
+        const PresetEntry shift = browser->shared_tab()->presets()->entries().front();
+        browser->open_detail(shift);
+        PresetDetailView* detail = browser->detail_view();
+        QVERIFY(detail);
+        QCOMPARE(detail->rating(), 4.5);  // the demo user's own 4 and Kit's 5
+        const auto before = w->get()->contentItem()->findChildren<uix::ResponsiveDialog*>();
+        detail->request_rate();
+        uix::ResponsiveDialog* dialog = nullptr;
+        for (auto* d : w->get()->contentItem()->findChildren<uix::ResponsiveDialog*>())
+            if (!before.contains(d) && qobject_cast<StarRatingWidget*>(d->content())) dialog = d;
+        QVERIFY(dialog);
+        qobject_cast<StarRatingWidget*>(dialog->content())->set_rating(2);
+        for (const auto& b : dialog->buttons_and_callbacks())
+            if (b.text == "RATE") b.callback(b.button);
+        // The demo user's rating replaced its earlier one: (2 + 5) / 2, still two ratings.
+        QTRY_COMPARE_WITH_TIMEOUT(detail->rating(), 3.5, velmor::testing::wait_ms(10000));
+        QCOMPARE(detail->rating_count(), 2.0);
+    }
+
     // A page of the demo's dashboard saved as a preset, removed, and imported again: the page
     // stored under its new key is the page stored before.
     void dashboard_page_round_trip_data() {

@@ -59,7 +59,6 @@ private slots:
 
         play_two_laps(demo);
         if (QTest::currentTestFailed()) return;
-        auto cursor_at = [&] { demo.cursor_at(); };
         shot(window, driver, "dashboard_recorded-" + suffix);
 
         // The other page through the arrow key, and back through the arrow.
@@ -68,8 +67,9 @@ private slots:
         const auto& pages = shell->page_collection().screens();
         QVERIFY(pages.size() >= 2);
         QCOMPARE(shell->current_screen(), pages[1]);
+        // Paused: the page comes into view at the playback's time, untouched.
+        QCOMPARE(shell->playback_bar()->state(), QStringLiteral("pause"));
         QTest::qWait(1500);
-        cursor_at();
         shot(window, driver, "dashboard_page_two-" + suffix);
         // On through the last page, back to the first.
         for (size_t i = 1; i < pages.size(); ++i) {
@@ -77,7 +77,6 @@ private slots:
             if (shell->carousel()) shell->carousel()->finish_slide();
             if (i + 1 < pages.size()) {
                 QTest::qWait(1200);
-                cursor_at();
                 shot(window, driver, QString("dashboard_page_%1-").arg(i + 2) + suffix);
             }
         }

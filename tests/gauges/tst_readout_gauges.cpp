@@ -119,6 +119,32 @@ private slots:
         QCOMPARE(e->formatted_value, QStringLiteral("1:12.00"));
     }
 
+    // Paused: the cursor came before the elements were built (a page shown), and no other
+    // comes; the elements read there and, after the first reading's flash, show the time.
+    void lap_time_without_further_cursor_moves() {
+        FakeClock clock;
+        LapTimeGauge g;
+        const SourceRef lap(1, 1);
+        g.add_results(READOUT_LAP_NAMES, readout_lap_results(lap, {{0.2}, {1.1}, {1.5}, {5}, {4}}));
+        g.update_data_index(lap, 0);
+        clock.advance(0.25);
+        LapTimeGaugeElement* e = readout_lap_element(g, lap);
+        QVERIFY(e);
+        QVERIFY(e->flashing());
+        QCOMPARE(e->formatted_value, QStringLiteral("1:30.00"));
+        clock.advance(LapTimeGaugeElement::FLASH_INTERVAL * LapTimeGaugeElement::FLASH_STEPS);
+        QVERIFY(!e->flashing());
+        QCOMPARE(e->active_channel, QStringLiteral("PredTime"));
+        QCOMPARE(e->formatted_value, QStringLiteral("1:06.00"));
+        // Rebuilt for another lap joining, both read at their laps' last cursors.
+        const SourceRef other(2, 1);
+        g.add_results(READOUT_LAP_NAMES, readout_lap_results(other, {{0.3}, {0.0}, {1.25}, {0}, {0}}));
+        g.update_data_index(other, 0);
+        clock.advance(0.25);
+        QCOMPARE(readout_lap_element(g, other)->formatted_value, QStringLiteral("0:18.00"));
+        QCOMPARE(readout_lap_element(g, lap)->formatted_value, QStringLiteral("1:30.00"));  // a new element flashes first
+    }
+
     void lap_time_elements() {
         FakeClock clock;
         LapTimeGauge g;

@@ -210,6 +210,43 @@ private slots:
         QCOMPARE(*data(), before);
     }
 
+    // A picture the user picks is shown in the form from wherever it lies; a file that is no
+    // picture is refused in words.
+    void a_picked_picture_shows_in_the_form_data() {
+        QTest::addColumn<int>("picture");
+        QTest::addColumn<QString>("image");
+        QTest::newRow("avatar") << int(UserProfileEditor::Picture::Avatar) << "avatar";
+        QTest::newRow("profile picture") << int(UserProfileEditor::Picture::Profile) << "profile_image";
+    }
+    void a_picked_picture_shows_in_the_form() {
+        QFETCH(int, picture);
+        QFETCH(QString, image);
+        velmor::testing::TempDir dir;
+        QImage pixels(64, 64, QImage::Format_RGB32);
+        pixels.fill(Qt::blue);
+        const QString good = dir.file("me.jpg");
+        QVERIFY(pixels.save(good));
+        QVERIFY(!good.startsWith(base_dir()));
+        auto* form = window_->add<UserProfileEditor>("Velmor.Screens", "UserProfileEditor");
+        QVERIFY(form);
+        auto* shown = form->findChild<QQuickItem*>(image);
+        QVERIFY(shown);
+        QVERIFY(form->pick_image(UserProfileEditor::Picture(picture), good));
+        QTRY_COMPARE(shown->property("status").toInt(), 1);  // Image.Ready
+        QCOMPARE(shown->property("source").toUrl(), QUrl::fromLocalFile(good));
+        const QString broken = dir.write("notes.png", "meeting notes, not a picture");
+        QVERIFY(!form->pick_image(UserProfileEditor::Picture(picture), broken));
+        QCOMPARE(toast_text(), QStringLiteral("notes.png is not a picture that can be read"));
+        QCOMPARE(shown->property("source").toUrl(), QUrl::fromLocalFile(good));
+        // The record the save brings back names the service's copy: that is shown then.
+        const QString served = QStringLiteral("https://media.velmor.test/users/1/me.jpg");
+        VelmorUser saved = editor_user(Json::array());
+        (picture == int(UserProfileEditor::Picture::Avatar) ? saved.avatar_url : saved.profile_image_url) = served.toStdString();
+        form->set_user_record(saved);
+        QCOMPARE(shown->property("wanted").toUrl(), QUrl(served));
+        delete form;
+    }
+
     void cleared_fields_reach_the_service_data() {
         QTest::addColumn<bool>("graphql");
         QTest::newRow("rest") << false;

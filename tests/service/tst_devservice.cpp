@@ -443,8 +443,13 @@ private slots:
             QVERIFY2(record[it.key()] == *it, (it.key() + ": " + record[it.key()].dump()).c_str());
         if (record_key == "device")
             QVERIFY(str(record["serial"]).startsWith("VLM-"));
-        if (path.endsWith("/api/v1/devices") && body.contains("avatar"))
+        if (path.endsWith("/api/v1/devices") && body.contains("avatar")) {
             QVERIFY(str(record["avatar_url"]).endsWith("/car.png"));
+            // The picture sent is the one served back.
+            const Answer picture = api_get(str(record["avatar_url"]));
+            QCOMPARE(picture.status, 200);
+            QCOMPARE(picture.body, QByteArray("\x89PNG data"));
+        }
         QCOMPARE(total_of(path), total + 1);
     }
 

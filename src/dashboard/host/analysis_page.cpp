@@ -301,7 +301,8 @@ void BaseConfigurableAnalysisPage::lap_event(const gauges::LapEvent& event) {
             laps_.erase(std::remove(laps_.begin(), laps_.end(), event.lap), laps_.end());
             break;
         case gauges::LapEventKind::index_moved:
-            if (!event.origin && Clock::instance().now() - last_gauge_cursor_move_ < USER_INTERACTION_DELAY) return;
+            if (!event.origin && !event.on_show && Clock::instance().now() - last_gauge_cursor_move_ < USER_INTERACTION_DELAY)
+                return;
             break;
         default:
             break;

@@ -143,8 +143,16 @@ void ChannelAnalysisWidget::lap_event(const gauges::LapEvent& event) {
         case gauges::LapEventKind::lap_removed:
             remove_selected_lap(event.lap);
             return;
-        case gauges::LapEventKind::index_moved:
-            if (!event.index || (event.origin && event.origin == gauge_)) return;
+        case gauges::LapEventKind::index_moved: {
+            if (!event.index) return;
+            const auto held = std::find_if(cursors_.begin(), cursors_.end(), [&](const auto& c) { return c.first == event.lap; });
+            if (held != cursors_.end()) held->second = *event.index;
+            else cursors_.emplace_back(event.lap, *event.index);
+            if (event.origin && event.origin == gauge_) return;
+            break;
+        }
+        case gauges::LapEventKind::data_cleared:
+            std::erase_if(cursors_, [&](const auto& c) { return c.first == event.lap; });
             break;
         default:
             break;
@@ -162,6 +170,7 @@ void ChannelAnalysisWidget::add_selected_lap(const SourceRef& lap) {
 
 void ChannelAnalysisWidget::remove_selected_lap(const SourceRef& lap) {
     for (const std::string& ch : selected_channels_) remove_channel(ch, lap);
+    std::erase_if(cursors_, [&](const auto& c) { return c.first == lap; });
     const auto it = std::find(selected_laps_.begin(), selected_laps_.end(), lap);
     if (it == selected_laps_.end()) return;
     selected_laps_.erase(it);
@@ -224,6 +233,10 @@ void ChannelAnalysisWidget::on_channel_data(const std::vector<std::string>& requ
             channel_data_.emplace_back(key, data);
     }
     gauge_->widen_range(answer);
+    // A cursor that came before the data (a page shown while paused) is shown with it.
+    const auto held = std::find_if(cursors_.begin(), cursors_.end(), [&](const auto& c) { return c.first == lap; });
+    if (gauge_ && held != cursors_.end())
+        gauge_->lap_event({.kind = gauges::LapEventKind::index_moved, .lap = lap, .index = held->second});
 }
 
 void ChannelAnalysisWidget::reload_data() {

@@ -69,6 +69,8 @@ struct LapEvent {
     std::optional<long long> index;
     // index_moved: the gauge whose own cursor moved (it is not moved again); null from outside.
     const BaseGauge* origin = nullptr;
+    // index_moved: the cursor a page takes as it comes into view, held back by no earlier move.
+    bool on_show = false;
     // channel_removed: the channel.
     std::string channel;
     // results_added: the names asked for and the answer, valid for the call only.

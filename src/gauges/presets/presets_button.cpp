@@ -142,6 +142,7 @@ void PresetBrowserView::open_detail(const PresetEntry& entry) {
         if (self) self->report(anchor, e);
     };
     detail_ = shown;
+    detail_view_ = view;
     uix::DialogOptions options;
     options.title = shown.name();
     options.size = {500, 600};
@@ -170,7 +171,24 @@ void PresetBrowserView::data_updated(SharedPresetsView* changed) {
 
 void PresetBrowserView::rate(const PresetEntry& entry) {
     QPointer<PresetBrowserView> self(this);
-    open_rating_dialog(host_.velmor, entry, [self] { if (self) self->data_updated(); }, window());
+    open_rating_dialog(host_.velmor, entry, [self, entry] {
+        if (!self) return;
+        self->data_updated();
+        self->refresh_detail(entry);
+    }, window());
+}
+
+void PresetBrowserView::refresh_detail(const PresetEntry& rated) {
+    if (!detail_view_ || !detail_dialog_ || !host_.velmor || !detail_.online || !rated.online || !detail_.online->uri ||
+        detail_.online->preset_id != rated.online->preset_id)
+        return;
+    QPointer<PresetBrowserView> self(this);
+    const Json id = detail_.online->preset_id;
+    host_.velmor->presets.get(*detail_.online->uri, {}, {.success_callback = [self, id](const VelmorPreset& preset) {
+        if (!self || !self->detail_view_ || !self->detail_.online || self->detail_.online->preset_id != id) return;
+        self->detail_.online = preset;
+        self->detail_view_->set_preset(self->detail_);
+    }});
 }
 
 void PresetBrowserView::report(QQuickItem* anchor, const PresetEntry& entry) {

@@ -7,6 +7,7 @@
 // to save) and a login request.
 
 #include "core/json.h"
+#include "gauges/presets/preset_detail.h"
 #include "gauges/presets/preset_editor.h"
 #include "gauges/presets/preset_list.h"
 #include "gauges/presets/preset_lists_views.h"
@@ -61,6 +62,7 @@ public:
     // The detail dialog of a chosen preset (CANCEL, IMPORT) and its IMPORT.
     void open_detail(const PresetEntry& entry);
     uix::ResponsiveDialog* detail_dialog() const { return detail_dialog_; }
+    PresetDetailView* detail_view() const { return detail_view_; }
     void import_detail();
     // After a rating or a report: every service tab but the one given reloads.
     void data_updated(SharedPresetsView* changed = nullptr);
@@ -75,6 +77,8 @@ private:
     void wire(SharedPresetsView* tab);
     void rate(const PresetEntry& entry);
     void report(QQuickItem* anchor, const PresetEntry& entry);
+    // The open detail of that preset takes its record anew (its rating and count after a rating).
+    void refresh_detail(const PresetEntry& rated);
 
     QString mapping_type_;
     PresetHost host_;
@@ -82,6 +86,7 @@ private:
     QPointer<SharedPresetsView> yours_;
     QPointer<SharedPresetsView> shared_;
     QPointer<uix::ResponsiveDialog> detail_dialog_;
+    QPointer<PresetDetailView> detail_view_;
     PresetEntry detail_;
 };
 

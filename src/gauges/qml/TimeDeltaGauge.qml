@@ -60,6 +60,8 @@ T.TimeDeltaGauge {
                 Rectangle {
                     id: label
                     anchors.centerIn: parent
+                    // Centred exactly: a label shrunk to the cell's width stays inside it.
+                    anchors.alignWhenCentered: false
                     width: text.implicitWidth + height * 0.4
                     height: element.height * 0.8
                     radius: 0.2 * height

@@ -94,10 +94,17 @@ void ReadoutGauge::remove_channel(const std::string& channel, const SourceRef& l
     const auto entry = std::find_if(list->second.begin(), list->second.end(), [&](const ChannelDataPtr& d) { return d->source == lap; });
     if (entry == list->second.end()) return;
     list->second.erase(entry);
+    if (std::none_of(data_.begin(), data_.end(), [&](const auto& e) {
+            return std::any_of(e.second.begin(), e.second.end(), [&](const ChannelDataPtr& d) { return d && d->source == lap; });
+        }))
+        std::erase_if(cursors_, [&](const auto& c) { return same_lap_key(c.first, lap); });
     schedule_refresh_view();
 }
 
 void ReadoutGauge::update_data_index(const SourceRef& lap, long long index) {
+    const auto held = std::find_if(cursors_.begin(), cursors_.end(), [&](const auto& c) { return same_lap_key(c.first, lap); });
+    if (held != cursors_.end()) held->second = index;
+    else cursors_.emplace_back(lap, index);
     if (QObject* e = element_of(lap)) element_update(e, index);
 }
 
@@ -129,6 +136,11 @@ void ReadoutGauge::replace_elements(std::vector<std::pair<std::optional<SourceRe
     elements_ = std::move(elements);
     for (auto& e : elements_) e.second->setParent(this);
     emit elementsChanged();
+    for (const auto& [lap, element] : elements_) {
+        if (!lap) continue;
+        const auto held = std::find_if(cursors_.begin(), cursors_.end(), [&](const auto& c) { return same_lap_key(c.first, *lap); });
+        if (held != cursors_.end()) element_update(element, held->second);
+    }
 }
 
 // ---- lap time ----
@@ -204,10 +216,14 @@ void LapTimeGaugeElement::update_data_index(long long index) {
     }
     lap_count_ = *count;
     if (flashing_) return;
+    show_chosen();
+    settled_ = inputs;
+}
+
+void LapTimeGaugeElement::show_chosen() {
     if (lap_count_ == 0 && predicted_ == 0) set_active(QStringLiteral("ElapsedTime"), ReadoutLapTime(elapsed_).view());
     else if (predicted_ > 0) set_active(QStringLiteral("PredTime"), ReadoutLapTime(predicted_).view());
     else set_active(QStringLiteral("LapTime"), ReadoutLapTime(lap_time_).view());
-    settled_ = inputs;
 }
 
 void LapTimeGaugeElement::flash_step() {
@@ -215,6 +231,8 @@ void LapTimeGaugeElement::flash_step() {
     settled_.reset();
     if (flash_counter_ >= FLASH_STEPS) {
         flashing_ = false;
+        // The running time again at once, not only at the next cursor move (none comes while paused).
+        show_chosen();
         return;
     }
     set_active(QStringLiteral("LapTime"), flash_counter_ % 2 == 0 ? ReadoutLapTime(lap_time_).view() : QStringView());

@@ -54,12 +54,15 @@ protected:
     // Called by the cursor for the element of a lap.
     virtual void element_update(QObject* element, long long index) = 0;
     void set_warning(const QString& text);
-    // Drops the old elements (deleted later) and shows these.
+    // Drops the old elements (deleted later) and shows these, each at its lap's last cursor.
     void replace_elements(std::vector<std::pair<std::optional<SourceRef>, QObject*>> elements);
 
 private:
     std::vector<std::pair<std::string, std::vector<ChannelDataPtr>>> data_;
     std::vector<std::pair<std::optional<SourceRef>, QObject*>> elements_;
+    // The last cursor of each lap: an element built after it (the refresh comes a little after
+    // the data) reads there at once, also while the playback is paused.
+    std::vector<std::pair<SourceRef, long long>> cursors_;
     QString warning_message_;
 };
 
@@ -116,6 +119,8 @@ signals:
 private:
     void set_active(const QString& channel, QStringView text);
     void flash_step();
+    // The value the last reading chose: elapsed, predicted or lap time.
+    void show_chosen();
     void refresh_title();
 
     uix::GlyphFeed* value_feed_;

@@ -387,7 +387,16 @@ void DashboardShell::current_slide_changed() {
         carousel_, &dashboard::AnalysisCarousel::on_slide_loaded, this,
         [this, target] {
             disconnect(slide_loaded_);
-            if (target) guarded([&] { target->on_enter(); }, "DashboardShell");
+            if (!target) return;
+            guarded(
+                [&] {
+                    target->on_enter();
+                    // The page comes into view at the playback's time, also while paused.
+                    if (playback_ && !playback_->blocked())
+                        for (const auto& [lap, index] : playback_->current_laps_indexes())
+                            target->lap_event({.kind = gauges::LapEventKind::index_moved, .lap = lap, .index = index, .on_show = true});
+                },
+                "DashboardShell");
         });
     if (lock_button_) lock_button_->setProperty("locked", page->locked());
     if (page->dash_name().isEmpty()) return;

@@ -246,6 +246,7 @@ bool UserDeviceEditor::pick_image(const QString& path) {
     if (!encoded) {
         // The name and the picture stay a pair: a file that cannot be read changes neither.
         log_warning("UserDeviceEditor: could not read the image {}", name);
+        uix::toast(QStringLiteral("%1 is not a picture that can be read").arg(name));
         return false;
     }
     avatar_name_ = name;
@@ -255,6 +256,8 @@ bool UserDeviceEditor::pick_image(const QString& path) {
     emit formChanged();
     return true;
 }
+
+QUrl UserDeviceEditor::avatar_source() const { return form_image_source(avatar_url_, avatar_image_encoded_.has_value()); }
 
 void UserDeviceEditor::open_image_chooser() {
     guarded([this] {

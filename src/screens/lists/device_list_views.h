@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QSet>
+#include <QUrl>
 #include <QStringList>
 #include <optional>
 #include <vector>
@@ -86,6 +87,7 @@ class UserDeviceEditor : public QQuickItem {
     Q_PROPERTY(QString streaming_key_text READ streaming_key_text NOTIFY formChanged)
     Q_PROPERTY(bool streaming_key_revealed MEMBER key_revealed_ NOTIFY formChanged)
     Q_PROPERTY(QString avatar_url READ avatar_url NOTIFY formChanged)
+    Q_PROPERTY(QUrl avatar_source READ avatar_source NOTIFY formChanged)
     Q_PROPERTY(QString avatar_name READ avatar_name NOTIFY formChanged)
 
 public:
@@ -108,6 +110,7 @@ public:
     QString streaming_key() const { return streaming_key_; }
     QString device_uri() const { return device_uri_; }
     QString avatar_url() const { return avatar_url_; }
+    QUrl avatar_source() const;
     QString avatar_name() const { return avatar_name_; }
     std::optional<QString> avatar_image_encoded() const { return avatar_image_encoded_; }
 

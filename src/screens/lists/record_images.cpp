@@ -2,6 +2,8 @@
 
 #include "uix/host/picture_network.h"
 
+#include <QDir>
+
 namespace velmor::screens {
 
 namespace {
@@ -26,5 +28,10 @@ QString user_profile_image_url(const QString& address) {
 }
 
 QUrl image_source(const QString& address) { return uix::picture_source(address); }
+
+QUrl form_image_source(const QString& address, bool picked) {
+    // A form that has saved takes the service's address again while its picture data stays.
+    return picked && QDir::isAbsolutePath(address) ? QUrl::fromLocalFile(address) : image_source(address);
+}
 
 }  // namespace velmor::screens

@@ -25,6 +25,10 @@ QString user_profile_image_url(const QString& address);
 // it stands, nothing for any other.
 QUrl image_source(const QString& address);
 
+// What a form shows for its picture: the file the user has just picked is the user's to show,
+// wherever it lies; any other address goes through image_source.
+QUrl form_image_source(const QString& address, bool picked);
+
 // image_source for the looks.
 class Images : public QObject {
     Q_OBJECT

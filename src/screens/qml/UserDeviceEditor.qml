@@ -69,7 +69,7 @@ T.UserDeviceEditor {
                     width: 150
                     height: 150
                     anchors.horizontalCenter: parent.horizontalCenter
-                    source: T.Images.source(form.avatar_url)
+                    source: form.avatar_source
                     fillMode: Image.PreserveAspectCrop
                     asynchronous: true
                 }

@@ -41,7 +41,7 @@ T.UserProfileEditor {
                 Image {
                     id: avatar
                     objectName: "avatar"
-                    property url wanted: T.Images.source(form.avatar_image_url)
+                    property url wanted: form.avatar_image_source
                     property bool failed: false
                     onWantedChanged: failed = false
                     onStatusChanged: if (status === Image.Error) failed = true
@@ -90,7 +90,7 @@ T.UserProfileEditor {
                 Image {
                     id: cover
                     objectName: "profile_image"
-                    property url wanted: T.Images.source(form.profile_image_url)
+                    property url wanted: form.profile_image_source
                     property bool failed: false
                     onWantedChanged: failed = false
                     onStatusChanged: if (status === Image.Error) failed = true

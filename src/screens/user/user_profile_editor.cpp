@@ -179,6 +179,7 @@ bool UserProfileEditor::pick_image(Picture picture, const QString& path) {
         // The file name and the picture data are sent as a pair, so a file that cannot be read
         // changes neither: the save never names one file and sends another's data.
         log_warning("UserProfileEditor: could not read the image {}", log_payload(file_name));
+        uix::toast(QStringLiteral("%1 is not a picture that can be read").arg(file_name));
         return false;
     }
     (avatar ? avatar_image_url_ : profile_image_url_) = path;
@@ -186,6 +187,14 @@ bool UserProfileEditor::pick_image(Picture picture, const QString& path) {
     (avatar ? avatar_image_encoded_ : profile_image_encoded_) = encoded;
     emit imagesChanged();
     return true;
+}
+
+QUrl UserProfileEditor::avatar_image_source() const {
+    return form_image_source(avatar_image_url_, avatar_image_encoded_.has_value());
+}
+
+QUrl UserProfileEditor::profile_image_source() const {
+    return form_image_source(profile_image_url_, profile_image_encoded_.has_value());
 }
 
 void UserProfileEditor::open_chooser(Picture picture) {

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
@@ -40,6 +41,8 @@ class UserProfileEditor : public QQuickItem {
     Q_PROPERTY(bool can_add_link READ can_add_link NOTIFY linksChanged)
     Q_PROPERTY(QString avatar_image_url READ avatar_image_url NOTIFY imagesChanged)
     Q_PROPERTY(QString profile_image_url READ profile_image_url NOTIFY imagesChanged)
+    Q_PROPERTY(QUrl avatar_image_source READ avatar_image_source NOTIFY imagesChanged)
+    Q_PROPERTY(QUrl profile_image_source READ profile_image_source NOTIFY imagesChanged)
     Q_PROPERTY(QString avatar_name READ avatar_name NOTIFY imagesChanged)
     Q_PROPERTY(QString profile_image_name READ profile_image_name NOTIFY imagesChanged)
 
@@ -70,6 +73,8 @@ public:
     Q_INVOKABLE QString link_field_text(int index) const;
     QString avatar_image_url() const { return avatar_image_url_; }
     QString profile_image_url() const { return profile_image_url_; }
+    QUrl avatar_image_source() const;
+    QUrl profile_image_source() const;
     QString avatar_name() const { return avatar_name_; }
     QString profile_image_name() const { return profile_image_name_; }
     std::optional<QString> avatar_image_encoded() const { return avatar_image_encoded_; }
