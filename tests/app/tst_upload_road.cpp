@@ -35,6 +35,7 @@
 #include "support/testkit.h"
 
 #include <QFile>
+#include <QSet>
 #include <QQuickStyle>
 #include <QSignalSpy>
 #include <cmath>
@@ -177,7 +178,10 @@ private slots:
                 return numbers;
             };
             QTRY_VERIFY2_WITH_TIMEOUT(lap_numbers().contains("16"), qPrintable(lap_numbers().join(' ')), velmor::testing::wait_ms(20000));
-            QVERIFY2(!lap_numbers().contains("17"), qPrintable(lap_numbers().join(' ')));
+            // The car streams, so the service may add a lap of its own meanwhile; the upload's
+            // laps follow the last one there is when it arrives.
+            int listed_last = 0;
+            for (const QString& n : lap_numbers()) listed_last = std::max(listed_last, n.toInt());
 
             // The wizard, as its steps' buttons take it.
             QVERIFY(event->open_upload_logfile_dialog(car));
@@ -202,12 +206,17 @@ private slots:
 
             // The car opened again from its row: the laps list as the dashboard fetches it now
             // holds the uploaded laps after the car's own, each once.
+            // (A repeat of a choice within the dashboard's debounce of 1 s is dropped: the user
+            // comes back later than that.)
+            QTest::qWait(int(screens::DashboardShell::USER_INTERACTION_DELAY * 1000) + 200);
             frame->_event_selected(event_uri);
             emit event->eventdevice_list()->on_eventdevice_selected(car);
-            QTRY_VERIFY2_WITH_TIMEOUT(lap_numbers().contains("17") && lap_numbers().contains("20"),
-                                      qPrintable(lap_numbers().join(' ')), velmor::testing::wait_ms(20000));
-            QCOMPARE(lap_numbers().count("16"), 1);
-            QCOMPARE(lap_numbers().count("17"), 1);
+            const QString uploaded_last = QString::number(listed_last + 5);
+            QTRY_VERIFY2_WITH_TIMEOUT(lap_numbers().contains(uploaded_last), qPrintable(lap_numbers().join(' ')),
+                                      velmor::testing::wait_ms(20000));
+            const QStringList numbers = lap_numbers();
+            QCOMPARE(QSet<QString>(numbers.begin(), numbers.end()).size(), numbers.size());  // each once
+            QVERIFY2(numbers.contains("1") && numbers.contains("16"), qPrintable(numbers.join(' ')));
             app.on_stop();
         }
         unregister_velmor_application();

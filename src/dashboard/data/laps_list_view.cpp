@@ -108,9 +108,10 @@ void LapsListView::add_eventdevice(const VelmorEvent& event, const VelmorEventDe
             endInsertRows();
         }
         load_laps(event, eventdevice);
-    } else if (d->load == 0) {
-        // A device listed with its laps, chosen again: its laps are read again, and those the
-        // service has made since (an uploaded log's) join the list.
+    } else {
+        // A device listed with its laps, chosen again: its laps are read again (a read still
+        // under way gives way to this one), and those the service has made since (an uploaded
+        // log's) join the list.
         load_laps(event, eventdevice);
     }
     if (listed_eventdevices_callback) listed_eventdevices_callback(eventdevice, "added");
