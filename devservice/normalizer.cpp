@@ -16,7 +16,7 @@ struct NormalizerChannel {
     std::array<std::string_view, 6> aliases;  // lower case
 };
 
-constexpr std::array<NormalizerChannel, 18> kNormalizerChannels{{
+constexpr std::array<NormalizerChannel, 22> kNormalizerChannels{{
     {"Interval", "ms", "Time since the start of the log", {"interval"}},
     {"Utc", "ms", "Wall-clock time, epoch milliseconds", {"utc"}},
     {"Latitude", "Degrees", "GPS latitude", {"latitude", "gps latitude", "lat", "gps_lat"}},
@@ -29,8 +29,12 @@ constexpr std::array<NormalizerChannel, 18> kNormalizerChannels{{
     {"WaterTemp", "C", "Coolant temperature", {"water temp", "watertemp", "coolant temp", "engine temp", "ect"}},
     {"OilTemp", "C", "Oil temperature", {"oil temp", "oiltemp", "oil temperature"}},
     {"OilPress", "bar", "Oil pressure", {"oil press", "oil pressure", "oilpress"}},
-    {"AccelX", "G", "Longitudinal acceleration", {"accelx", "inline acc", "longitudinal acc", "gps lonacc", "long accel"}},
-    {"AccelY", "G", "Lateral acceleration", {"accely", "lateral acc", "gps latacc", "lat accel", "lateral accel"}},
+    {"AccelX", "G", "Longitudinal acceleration", {"accelx", "inline acc", "longitudinal acc", "gps lonacc", "long accel", "longacc"}},
+    {"AccelY", "G", "Lateral acceleration", {"accely", "lateral acc", "gps latacc", "lat accel", "lateral accel", "latacc"}},
+    {"AccelZ", "G", "Vertical acceleration", {"accelz", "vertical acc", "vert accel", "vertical accel", "vertacc"}},
+    {"Yaw", "deg/s", "Yaw rate", {"yaw", "yaw rate", "yawrate", "gyro z", "gyroz"}},
+    {"Pitch", "deg/s", "Pitch rate", {"pitch", "pitch rate", "pitchrate", "gyro y", "gyroy"}},
+    {"Roll", "deg/s", "Roll rate", {"roll", "roll rate", "rollrate", "gyro x", "gyrox"}},
     {"Heading", "deg", "Course over ground", {"heading", "gps heading", "course"}},
     {"Altitude", "m", "Height above sea level", {"altitude", "height", "gps altitude", "gps height"}},
     {"GPSSats", "", "Satellites in use", {"satellites", "gps nsat", "gps sats", "sats"}},
@@ -43,7 +47,7 @@ struct NormalizerUnit {
     std::array<std::string_view, 5> aliases;
 };
 
-constexpr std::array<NormalizerUnit, 9> kNormalizerUnits{{
+constexpr std::array<NormalizerUnit, 10> kNormalizerUnits{{
     {"ms", "Milliseconds", {"ms", "msec"}},
     {"Degrees", "Degrees of arc", {"deg", "degrees", "°"}},
     {"km/h", "Kilometres per hour", {"km/h", "kmh", "kph"}},
@@ -52,6 +56,7 @@ constexpr std::array<NormalizerUnit, 9> kNormalizerUnits{{
     {"bar", "Bar", {"bar"}},
     {"C", "Degrees Celsius", {"c", "°c", "degc"}},
     {"G", "Standard gravity", {"g"}},
+    {"deg/s", "Degrees of arc per second", {"deg/s", "°/s", "dps", "degrees/s"}},
     {"V", "Volts", {"v", "volt", "volts"}},
 }};
 

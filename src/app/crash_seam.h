@@ -30,4 +30,13 @@ void install_crash_reporting(CrashReporting reporting);
 // Without a report call the crash hook that init installed (if any) stays.
 void register_crash_handler();
 
+// A fatal signal (a segmentation fault, a bus error, an illegal instruction, a floating-point
+// fault, an abort) writes its report line to the log's stream, standard error, followed by the
+// stack as far as it can be read, and then goes on to the handler that was there before (the
+// sanitizers' report, or the default: the process ends with that signal). The line reads
+// "VelmorApp: fatal signal <number> (<name>): the application ends". Only calls that are safe in
+// a signal handler are made; the handler runs on its own stack, so that a stack overflow reports
+// too. Installing again changes nothing.
+void install_fatal_signal_report();
+
 }  // namespace velmor::app

@@ -65,6 +65,7 @@ int run(int argc, char* argv[]) {
     // 2. Toolkit settings: our log handler in front of Qt's; the application object, whose
     // event delivery catches exceptions (CrashHandler, registered in step 12).
     install_log_handler();
+    install_fatal_signal_report();
     VelmorGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Velmor"));
     QGuiApplication::setApplicationVersion(version);

@@ -304,6 +304,7 @@ void AppMainFrame::load_screen(const QString& key, int index, const QVariantMap&
     if (!tabs_) return;
     const bool page_key = key == kEvents || key == kTracks;
     // 1. Build when needed.
+    bool built_now = false;
     if (!screens_.count(key) || !screens_[key]) {
         const auto builder = builders_.find(key);
         if (builder == builders_.end()) {
@@ -326,11 +327,17 @@ void AppMainFrame::load_screen(const QString& key, int index, const QVariantMap&
             emit _screens_countChanged();
         }
         screen_of_[key] = screen;
+        built_now = true;
     }
     // 2. Show its page.
     uix::FixedMDTabsBase* tab = screens_[key];
     tabs_->switch_tab(tab);
-    if (from_tab_tap) return;
+    if (from_tab_tap) {
+        // A tap on its tab showed the page before the screen was built, so the change of the
+        // shown page that enters a screen came too early for this one.
+        if (built_now && screen_of_[key]) screen_of_[key]->enter();
+        return;
+    }
     // 3. The screen shown last through the routing is left, unless it is the one shown now:
     // telling a screen it was left while it stays on show would leave it inactive in front of
     // the user.

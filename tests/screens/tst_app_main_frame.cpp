@@ -265,9 +265,10 @@ private slots:
         MainFrameFixture f(kSetupDone);
         f.init();
         f.settle();
-        // The first switch to the Tracks tab builds the screen with its search.
+        // The first switch to the Tracks tab builds the screen with its search, and enters it:
+        // the page was shown before the screen was there to hear of it.
         f.tabs->label_tapped(f.frame.tracks_page()->tab_label());
-        QCOMPARE(f.lines("TRACKS"), QStringList({"build TRACKS", "TRACKS show_search"}));
+        QCOMPARE(f.lines("TRACKS"), QStringList({"build TRACKS", "TRACKS show_search", "TRACKS enter"}));
         QCOMPARE(f.frame.screens_count(), 3);  // inside its page, no new tab
         f.log.clear();
         f.frame._event_selected("/api/v1/events/1");
@@ -293,6 +294,7 @@ private slots:
         // last through the routing stays the same.
         f.log.clear();
         f.tabs->label_tapped(f.frame.events_page()->tab_label());  // builds the Events screen
+        QCOMPARE(f.lines("EVENTS"), QStringList({"build EVENTS", "EVENTS enter"}));
         f.tabs->label_tapped(f.frame.built_screen("EVENT")->tab_label());
         QVERIFY(f.lines("exit").isEmpty());
         QVERIFY(f.lines("EVENT enter").size() >= 2);

@@ -266,6 +266,37 @@ private slots:
         QVERIFY(!manager_->converted_log()->channels[size_t(index)].selected);
     }
 
+    // A tick on a row or on the additional section's header keeps the list where the user
+    // scrolled it; new rows from the manager (another log) start at the top.
+    void ticks_keep_the_scroll_position() {
+        UploadStepsWindow steps({650, 330});
+        QVERIFY(steps.file_step);
+        import_file(steps, "AIM CSV", testing::fixture_path("convert/aim_quoted.csv"));
+        QTRY_VERIFY(manager_->has_telemetry_normalizer_response() && !manager_->telemetry_normalization_in_progress());
+        auto* list = qobject_cast<QQuickItem*>(steps.named("preview_list"));
+        QVERIFY(list);
+        QTRY_VERIFY(list->property("contentHeight").toReal() > list->height() + 48);
+        const QVariantList rows = steps.review_step->channel_rows();
+        int last_additional = -1;
+        for (int i = 0; i < rows.size(); ++i)
+            if (!rows[i].toMap().value("include_disabled").toBool() && !rows[i].toMap().value("is_section_header").toBool())
+                last_additional = i;
+        QVERIFY(last_additional > 0);
+        const qreal bottom = list->property("contentHeight").toReal() - list->height();
+        list->setProperty("contentY", bottom);
+        QTest::qWait(50);
+        QVERIFY(QMetaObject::invokeMethod(list, "row_toggled", Q_ARG(int, last_additional), Q_ARG(bool, true)));
+        QVERIFY(manager_->converted_log()->channels[size_t(rows[last_additional].toMap().value("index").toInt())].selected);
+        QTest::qWait(100);  // past the frame on which a new set of rows scrolls to the top
+        QCOMPARE(list->property("contentY").toReal(), bottom);
+        QVERIFY(QMetaObject::invokeMethod(list, "section_toggled", Q_ARG(bool, true)));
+        QTest::qWait(100);
+        QCOMPARE(list->property("contentY").toReal(), bottom);
+        // The manager's rows built again: the top.
+        manager_->set_channel_normalization_preview_rows(manager_->build_channel_normalization_preview_rows(true));
+        QTRY_COMPARE(list->property("contentY").toReal(), list->property("originY").toReal());
+    }
+
     void normaliser_failures_data() {
         QTest::addColumn<QString>("scenario");
         QTest::newRow("status 500") << "500";

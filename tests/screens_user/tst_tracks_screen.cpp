@@ -15,6 +15,7 @@
 #include "uix/tabs/fixed_md_tabs.h"
 #include "uix/toast/toast.h"
 
+#include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
 #include "support/test_main.h"
@@ -217,6 +218,46 @@ private slots:
         QVERIFY(events.events_uri().isEmpty());
         QVERIFY(!events.loading_finished());
         QCOMPARE(screen.venue_track().name(), QStringLiteral("Failed Circuit"));
+    }
+
+    // The way back from a venue's events to the list, as the window shows it: the panel leaves
+    // the browser's search bar in view, and a click into its field brings the list back.
+    void the_search_bar_leads_back_from_a_venue() {
+        const auto all = venues();
+        QVERIFY(!all.empty());
+        // A catalogue with the shipped regions, whose first ("All Regions") lists every track.
+        tracks_ = std::make_unique<TrackManager>(data_->path(), velmor::testing::build_base_dir(), token_);
+        tracks_->load_regions();
+        add_track(all.front(), "Picked Circuit");
+        auto w = velmor::testing::LookWindow::material(
+            QSize(400, 700), "TracksScreen { objectName: 'tracks_screen'; anchors.fill: parent }", "import Velmor.Screens");
+        QVERIFY(w->get());
+        QVERIFY(w->exposed());
+        w->get()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(w->get()));
+        auto* screen = w->get()->findChild<TracksScreen*>("tracks_screen");
+        QVERIFY(screen && screen->browser());
+        screen->set_track_manager(tracks_.get());
+        screen->set_velmor_connection(connection_.get());
+        auto* panel = screen->findChild<QQuickItem*>("venue_panel");
+        auto* search = screen->browser()->findChild<QQuickItem*>("search");
+        auto* list = screen->browser()->findChild<QQuickItem*>("list");
+        QVERIFY(panel && search && list);
+        // A track picked in the browser; the keyboard focus elsewhere, as after a press on its row.
+        QTRY_VERIFY(!screen->browser()->records().isEmpty());
+        QVERIFY(screen->search_shown());
+        emit screen->browser()->on_selected_tracks_updated({all.front().id});
+        w->get()->contentItem()->forceActiveFocus();
+        QVERIFY(!search->hasActiveFocus());
+        QVERIFY(!screen->search_shown());
+        QCOMPARE(screen->venue_uri(), all.front().uri);
+        const QRectF field = search->mapRectToScene(QRectF(0, 0, search->width(), search->height()));
+        QTRY_COMPARE(panel->mapToScene(QPointF(0, 0)).y(), screen->mapToScene(QPointF(0, screen->height() - panel->height())).y());
+        QVERIFY2(panel->mapToScene(QPointF(0, 0)).y() > field.center().y() + 10,
+                 qPrintable(QString("the panel's top %1, the search field's middle %2").arg(panel->mapToScene(QPointF(0, 0)).y()).arg(field.center().y())));
+        QTest::mouseClick(w->get(), Qt::LeftButton, {}, field.center().toPoint());
+        QTRY_VERIFY(screen->search_shown());
+        QTRY_VERIFY(!panel->isVisible());
     }
 };
 

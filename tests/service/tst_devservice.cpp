@@ -3,6 +3,8 @@
 // executable.
 #include "core/json.h"
 #include "devservice/devservice.h"
+#include "devservice/http.h"
+#include "devservice/normalizer.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -713,6 +715,48 @@ private slots:
         QNetworkReply* abandoned = nam_->get(QNetworkRequest(url("/status.json")));
         dev_.reset();
         delete abandoned;
+    }
+
+    // The normaliser names the channels of the common loggers, the accelerometer's and the
+    // gyro's among them, with the canonical names the dashboard's gauges read.
+    void normalizer_names_channels_data() {
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("canonical");
+        QTest::addColumn<QString>("canonical_unit");
+        QTest::newRow("speed") << "velocity kmh" << "kmh" << "Speed" << "km/h";
+        QTest::newRow("longitudinal") << "LongAcc" << "g" << "AccelX" << "G";
+        QTest::newRow("lateral") << "LatAcc" << "g" << "AccelY" << "G";
+        QTest::newRow("vertical") << "VertAcc" << "g" << "AccelZ" << "G";
+        QTest::newRow("yaw rate") << "YawRate" << "deg/s" << "Yaw" << "deg/s";
+        QTest::newRow("pitch rate") << "Pitch_Rate" << "deg/s" << "Pitch" << "deg/s";
+        QTest::newRow("roll rate") << "Roll Rate" << "°/s" << "Roll" << "deg/s";
+        QTest::newRow("unknown") << "Fuel Flow" << "l/h" << "" << "";
+    }
+    void normalizer_names_channels() {
+        QFETCH(QString, channel);
+        QFETCH(QString, unit);
+        QFETCH(QString, canonical);
+        QFETCH(QString, canonical_unit);
+        dev::HttpRequest request;
+        request.method = "POST";
+        request.path = "/normalize";
+        request.body = QByteArray::fromStdString(
+            to_compact_json(Json{{"source_vendor", "VBox"},
+                                 {"incoming_signals", Json::array({Json{{"channel", channel.toStdString()}, {"unit", unit.toStdString()}}})}}));
+        const dev::HttpReply reply = dev::normalizer_answer(request);
+        QCOMPARE(reply.status, 200);
+        const Json answer = parse_json(reply.body.toStdString());
+        const Json& mapping = answer["mappings"].at(0);
+        QCOMPARE(QString::fromStdString(mapping["canonical"].is_null() ? "" : mapping["canonical"].get<std::string>()), canonical);
+        QCOMPARE(QString::fromStdString(mapping["canonical_unit"].is_null() ? "" : mapping["canonical_unit"].get<std::string>()),
+                 canonical_unit);
+        // A named channel is one of the canonical channels, which the review keeps by default.
+        if (!canonical.isEmpty()) {
+            bool listed = false;
+            for (const Json& c : answer["canonical_channels"]) listed = listed || c["name"] == canonical.toStdString();
+            QVERIFY(listed);
+        }
     }
 
     void seeds() {

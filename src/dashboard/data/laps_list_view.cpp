@@ -108,6 +108,11 @@ void LapsListView::add_eventdevice(const VelmorEvent& event, const VelmorEventDe
             endInsertRows();
         }
         load_laps(event, eventdevice);
+    } else {
+        // A device listed with its laps, chosen again: its laps are read again (a read still
+        // under way gives way to this one), and those the service has made since (an uploaded
+        // log's) join the list.
+        load_laps(event, eventdevice);
     }
     if (listed_eventdevices_callback) listed_eventdevices_callback(eventdevice, "added");
 }
@@ -189,7 +194,18 @@ void LapsListView::on_laps_page(const LapsLoadPtr& load, const VelmorPagedRespon
 
 void LapsListView::show_loaded_laps(const LapsLoad& load, DeviceLaps& device) {
     const std::string ev_id = event_key(load.event), ed_id = device.eventdevice_id;
-    device.laps.insert(device.laps.begin(), load.laps.begin(), load.laps.end());
+    // Of a device listed with laps, only the laps it does not list yet are new; they are the
+    // newest and come first, right below the device's row, as laps completed live do.
+    const bool listed_before = !device.laps.empty();
+    std::vector<VelmorLap> fresh;
+    for (const VelmorLap& lap : load.laps) {
+        const bool known = std::any_of(device.laps.begin(), device.laps.end(), [&](const VelmorLap& l) {
+            return l.lap_number == lap.lap_number;
+        });
+        if (!known) fresh.push_back(lap);
+    }
+    if (listed_before && fresh.empty()) return;
+    device.laps.insert(device.laps.begin(), fresh.begin(), fresh.end());
     // An earlier "No Laps" of the device goes; the new rows follow the device's own rows.
     for (size_t i = rows_.size(); i-- > 0;) {
         if (rows_[i].kind != LapsListViewType::NOTE || event_key(rows_[i].event) != ev_id || !same_device(rows_[i], ed_id))
@@ -201,12 +217,13 @@ void LapsListView::show_loaded_laps(const LapsLoad& load, DeviceLaps& device) {
     int at = device_row(ev_id, ed_id);
     if (at < 0) return;
     ++at;
-    while (at < int(rows_.size()) && rows_[size_t(at)].kind == LapsListViewType::LAP && same_device(rows_[size_t(at)], ed_id))
+    while (!listed_before && at < int(rows_.size()) && rows_[size_t(at)].kind == LapsListViewType::LAP &&
+           same_device(rows_[size_t(at)], ed_id))
         ++at;
     std::vector<LapsListRow> add;
     if (device.laps.empty())
         add.push_back({LapsListViewType::NOTE, load.event, load.eventdevice, "No Laps", false, std::nullopt, false});
-    for (auto lap = load.laps.rbegin(); lap != load.laps.rend(); ++lap)
+    for (auto lap = fresh.rbegin(); lap != fresh.rend(); ++lap)
         add.push_back({LapsListViewType::LAP, load.event, load.eventdevice, lap_title(lap->lap_number, lap->lap_time),
                        false, *lap, false});
     if (add.empty()) return;

@@ -12,6 +12,19 @@ ListView {
 
     function scroll_to_top() { list.positionViewAtBeginning() }
 
+    // A tick replaces the rows, which resets the view: the scroll position a tick was made at
+    // comes back once the new rows are laid out.
+    property real kept_content_y: -1
+    onRow_toggled: kept_content_y = contentY
+    onSection_toggled: kept_content_y = contentY
+    onModelChanged: {
+        if (kept_content_y < 0) return
+        const y = kept_content_y
+        kept_content_y = -1
+        forceLayout()
+        contentY = Math.max(originY, Math.min(y, originY + contentHeight - height))
+    }
+
     clip: true
     boundsBehavior: Flickable.StopAtBounds
     flickableDirection: Flickable.VerticalFlick

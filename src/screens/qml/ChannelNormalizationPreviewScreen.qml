@@ -71,8 +71,8 @@ T.ChannelNormalizationPreviewScreen {
             width: body.width
             height: body.height - body.topPadding - 14 * 3 - 28 - 45 - body.spacing * 3
             model: screen.channel_rows
-            onRow_toggled: (display_index, selected) => screen.manager.set_row_selected(display_index, selected)
-            onSection_toggled: selected => screen.manager.set_section_selected(selected)
+            onRow_toggled: (display_index, selected) => screen.toggle_row(display_index, selected)
+            onSection_toggled: selected => screen.toggle_section(selected)
         }
         Row {
             width: body.width

@@ -30,8 +30,9 @@ T.TracksScreen {
         width: parent.width
         height: Math.max(0, parent.height - 50)
         color: U.Colors.theme_background
-        // Hidden below the screen while searching, at the top otherwise.
-        y: screen.search_shown ? screen.height : 0
+        // Hidden below the screen while searching; otherwise it stands on the screen's bottom
+        // edge and leaves the browser's search bar in view above it, the way back to the list.
+        y: screen.search_shown ? screen.height : screen.height - height
         visible: y < screen.height
         Behavior on y { NumberAnimation { duration: 250; easing.type: Easing.InOutCubic } }
 

@@ -9,8 +9,20 @@ ChannelNormalizationPreviewScreen::ChannelNormalizationPreviewScreen(QQuickItem*
     connect(manager(), &LogConverterManager::channel_normalization_preview_rowsChanged, this, [this] {
         channel_rows_ = manager()->channel_normalization_preview_rows();
         emit channel_rowsChanged();
-        scroll_event_ = Clock::instance().next_frame(this, [this] { emit scroll_to_top(); });
+        if (!toggling_) scroll_event_ = Clock::instance().next_frame(this, [this] { emit scroll_to_top(); });
     });
+}
+
+void ChannelNormalizationPreviewScreen::toggle_row(int display_index, bool selected) {
+    toggling_ = true;
+    manager()->set_row_selected(display_index, selected);
+    toggling_ = false;
+}
+
+void ChannelNormalizationPreviewScreen::toggle_section(bool selected) {
+    toggling_ = true;
+    manager()->set_section_selected(selected);
+    toggling_ = false;
 }
 
 void ChannelNormalizationPreviewScreen::on_pre_enter() {

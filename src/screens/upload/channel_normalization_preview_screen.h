@@ -36,6 +36,10 @@ public:
     Q_INVOKABLE void back_pressed();
     Q_INVOKABLE void next_pressed();
     Q_INVOKABLE void reset_view();
+    // The user's ticks on a row and on the additional section's header: the rows change in
+    // place, and the list stays where it was scrolled to.
+    Q_INVOKABLE void toggle_row(int display_index, bool selected);
+    Q_INVOKABLE void toggle_section(bool selected);
 
 signals:
     void channel_rowsChanged();
@@ -48,6 +52,7 @@ private:
     QVariantList channel_rows_;
     LogConverterScreen* converter_screen_ = nullptr;
     ClockEventPtr scroll_event_;
+    bool toggling_ = false;
 };
 
 }  // namespace velmor::screens

@@ -32,6 +32,10 @@ T.TracksBrowser {
                 anchors.verticalCenter: parent.verticalCenter
                 font.pixelSize: 16
                 padding: 8
+                // The whole line of text inside the 35 dp field, the letters' tops included.
+                topPadding: 0
+                bottomPadding: 0
+                verticalAlignment: TextInput.AlignVCenter
                 enabled: control.controls_enabled
                 onTextChanged: control.search_text = search.text
                 onOn_search: control.refresh_track_list()

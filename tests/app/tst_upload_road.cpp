@@ -1,0 +1,238 @@
+// The road a user takes with a log of another logger, on the REST and the GraphQL form: the
+// application of the executable signs in, opens the event of the demo's live car, uploads a VBOX
+// log of laps around the event's circuit for the car through the wizard, and then opens the car's
+// dashboard, whose laps list (as the dashboard fetches it) holds the uploaded laps after the
+// car's own.
+#include "app/app_kit.h"
+#include "app/connection.h"
+#include "app/startup.h"
+#include "app/velmor_app.h"
+#include "app/velmor_application.h"
+#include "core/log.h"
+#include "core/resources.h"
+#include "dashboard/data/laps_list_view.h"
+#include "devservice/devservice.h"
+#include "devservice/eventbus.h"
+#include "devservice/lap_timing.h"
+#include "devservice/socketio_server.h"
+#include "platform/fake_keystore.h"
+#include "screens/app_main_frame.h"
+#include "screens/app_screen_factory.h"
+#include "screens/dashboard/dashboard_shell.h"
+#include "screens/dashboard_screen_container.h"
+#include "screens/events/event_screen.h"
+#include "screens/lists/device_list_views.h"
+#include "screens/login/login_dialog.h"
+#include "screens/login_state/login_state_flow.h"
+#include "screens/login_state/login_token_store.h"
+#include "screens/setup/setup_view.h"
+#include "screens/upload/channel_normalization_preview_screen.h"
+#include "screens/upload/lap_recalculation_screen.h"
+#include "screens/upload/log_converter_screen.h"
+#include "screens/upload/log_uploader.h"
+#include "screens/upload/upload_screen.h"
+#include "service/api/registration.h"
+#include "support/testkit.h"
+
+#include <QFile>
+#include <QSet>
+#include <QQuickStyle>
+#include <QSignalSpy>
+#include <cmath>
+#include "support/test_main.h"
+
+#include "app/app_plugins.h"
+
+using namespace velmor;
+using namespace velmor::app;
+
+namespace {
+
+// A VBOX log of laps driven along a track's outline at 10 Hz, a lap a minute, with no lap
+// channels of its own (the service times it against the event's circuit).
+QString road_vbox_laps(const QString& path, const TrackMap& track, int laps) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return {};
+    QByteArray out = "File created on 15/12/2026 @ 10:00\r\n\r\n[header]\r\nsatellites\r\ntime\r\nlatitude\r\n"
+                     "longitude\r\nvelocity kmh\r\n\r\n[column names]\r\nsats time lat long velocity\r\n\r\n[data]\r\n";
+    const auto& pts = track.map_points;
+    const int per_lap = 600;
+    int tick = 0;
+    for (int lap = 0; lap < laps; ++lap) {
+        for (int i = 0; i < per_lap; ++i, ++tick) {
+            const double pos = double(i) * double(pts.size()) / per_lap;
+            const size_t a = size_t(pos) % pts.size(), b = (a + 1) % pts.size();
+            const double t = pos - std::floor(pos);
+            const double lat = pts[a].latitude + (pts[b].latitude - pts[a].latitude) * t;
+            const double lon = pts[a].longitude + (pts[b].longitude - pts[a].longitude) * t;
+            const int s = 36000 * 10 + tick;  // tenths of a second from 10:00:00
+            const QString time = QStringLiteral("%1%2%3.%4")
+                                     .arg(s / 36000, 2, 10, QLatin1Char('0'))
+                                     .arg((s / 600) % 60, 2, 10, QLatin1Char('0'))
+                                     .arg((s / 10) % 60, 2, 10, QLatin1Char('0'))
+                                     .arg((s % 10) * 10, 2, 10, QLatin1Char('0'));
+            out += QStringLiteral("012 %1 %2%3 %4%5 080.000\r\n")
+                       .arg(time)
+                       .arg(lat < 0 ? '-' : '+')
+                       .arg(std::abs(lat) * 60, 11, 'f', 5, QLatin1Char('0'))
+                       .arg(lon > 0 ? '-' : '+')
+                       .arg(std::abs(lon) * 60, 11, 'f', 5, QLatin1Char('0'))
+                       .toLatin1();
+        }
+    }
+    f.write(out);
+    return path;
+}
+
+}  // namespace
+
+class TestUploadRoad : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QQuickStyle::setStyle("Material");
+        set_base_dir(velmor::testing::build_base_dir());
+        QVERIFY(prepare(velmor::testing::build_base_dir()).ok);
+    }
+
+    void uploaded_laps_reach_the_cars_laps_list_data() {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("rest") << "rest";
+        QTest::newRow("graphql") << "graphql";
+    }
+    void uploaded_laps_reach_the_cars_laps_list() {
+        QFETCH(QString, form);
+        const bool graphql = form == "graphql";
+        dev::DevServiceThread service;
+        const QString secret = QStringLiteral("road-secret");
+        service.service().set_status_mode(graphql ? dev::StatusMode::GraphqlLive : dev::StatusMode::RestOnly);
+        service.service().set_attestation_secret(secret);
+        qputenv("VELMOR_NATIVE_AUTH_SECRET", secret.toUtf8());
+        const std::string site = service.base_url().toString().toStdString() + "/";
+        const std::string ws = service.service().eventbus()->url().toString().toStdString();
+        if (graphql) qputenv("VELMOR_SOCKETIO_URI", service.service().socketio()->url().toString().toUtf8());
+        const std::string id(64, 'a');
+        const std::string profile_text = "{\"app_id\": \"" + id + "\", \"site_url\": \"" + site + "\", \"telemetry_url\": \"" +
+                                         ws + "\", \"graphql_url\": \"" + site + "graphql/\"}";
+        const std::string deployment = "{\"production\": " + profile_text + ", \"development\": " + profile_text +
+                                       ", \"telemetry_normalizer_url\": \"" + site + "normalize\"}";
+        const ConnectionParams profile = profiles_from_deployment(deployment).PRODUCTION;
+        FakeKeyStore keys;
+        ScopedKeyStore scoped_keys(keys);
+        velmor::testing::TempDir data;
+        data.write("deployment.json", QByteArray::fromStdString(deployment));
+        qputenv("VELMOR_DEPLOYMENT_FILE", QDir(data.path()).filePath("deployment.json").toUtf8());
+        data.write("prefs.json", "{\"general_prefs\": {\"setup\": {\"setup_enabled\": \"False\"}}}");
+        const std::optional<TrackMap> circuit = dev::venue_track(dev::live_replay_venue());
+        QVERIFY(circuit && circuit->map_points.size() > 10);
+        const QString log_path = road_vbox_laps(QDir(data.path()).filePath("road.vbo"), *circuit, 5);
+        {
+            screens::LoginTokenStore tokens;
+            screens::ScopedLoginTokenStore scoped_tokens(tokens);
+            VelmorApp app(profile, {.user_data_dir = data.path()});
+            screens::ShellServices services;
+            services.login = std::make_shared<screens::LoginStateFlow>();
+            services.setup = std::make_shared<screens::SetupWizardFactory>();
+            services.screens = std::make_shared<screens::AppScreenFactory>();
+            app.set_shell_services(services);
+            QVERIFY(app.build());
+            app.on_start();
+            screens::AppMainFrame* frame = app.main_frame();
+            QTRY_VERIFY_WITH_TIMEOUT(velmor::testing::shown_login_dialog(app), velmor::testing::wait_ms(10000));
+            screens::LoginDialog* dialog = velmor::testing::shown_login_dialog(app);
+            dialog->username()->setProperty("text", dev::DEMO_EMAIL);
+            dialog->password()->setProperty("text", dev::DEMO_PASSWORD);
+            dialog->do_login();
+            QTRY_VERIFY_WITH_TIMEOUT(frame->velmor_connection(), velmor::testing::wait_ms(15000));
+
+            // The event of the live car, and the car's row among its competitors.
+            const QString event_uri = graphql ? QStringLiteral("velmor://events/00000000-0000-4000-8000-000000000001")
+                                              : service.base_url().toString() + QStringLiteral("/api/v1/events/1");
+            frame->_event_selected(event_uri);
+            QTRY_VERIFY_WITH_TIMEOUT(frame->built_screen(QStringLiteral("EVENT")), velmor::testing::wait_ms(5000));
+            auto* event = qobject_cast<screens::EventScreen*>(frame->built_screen(QStringLiteral("EVENT")));
+            QVERIFY(event);
+            QVariantMap car;
+            QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                         for (const QVariant& row : event->eventdevice_list()->rows()) {
+                                             const QVariantMap record = row.toMap().value("eventdevice").toMap();
+                                             if (record.value("name").toString() == QLatin1String("Caterham #17")) car = record;
+                                         }
+                                         return !car.isEmpty();
+                                     }()),
+                                     velmor::testing::wait_ms(10000));
+
+            // The car's dashboard, opened from its row before the upload: its own laps, 1 to 16.
+            emit event->eventdevice_list()->on_eventdevice_selected(car);
+            QTRY_VERIFY_WITH_TIMEOUT(frame->built_screen(QStringLiteral("DASHBOARD")), velmor::testing::wait_ms(10000));
+            auto* container = qobject_cast<screens::DashboardScreenContainer*>(frame->built_screen(QStringLiteral("DASHBOARD")));
+            QVERIFY(container);
+            QTRY_VERIFY_WITH_TIMEOUT(container->dashboard_screen(), velmor::testing::wait_ms(10000));
+            auto* dashboard = qobject_cast<screens::DashboardShell*>(container->dashboard_screen());
+            QVERIFY(dashboard);
+            auto lap_numbers = [dashboard] {
+                QStringList numbers;
+                for (const auto& row : dashboard->laps_list()->rows())
+                    if (row.kind == dashboard::LapsListViewType::LAP && row.lap) numbers << QString::number(row.lap->lap_number.value_or(-1));
+                return numbers;
+            };
+            QTRY_VERIFY2_WITH_TIMEOUT(lap_numbers().contains("16"), qPrintable(lap_numbers().join(' ')), velmor::testing::wait_ms(20000));
+            // The car streams, so the service may add a lap of its own meanwhile; the upload's
+            // laps follow the last one there is when it arrives.
+            int listed_last = 0;
+            for (const QString& n : lap_numbers()) listed_last = std::max(listed_last, n.toInt());
+
+            // The wizard, as its steps' buttons take it.
+            QVERIFY(event->open_upload_logfile_dialog(car));
+            screens::LogUploader* wizard = event->uploader();
+            QVERIFY(wizard);
+            screens::LogConverterScreen* file_step = wizard->log_converter_screen();
+            file_step->select_provider(QStringLiteral("VBox"));
+            file_step->on_file_selected({log_path});
+            file_step->next_pressed();
+            QTRY_COMPARE_WITH_TIMEOUT(wizard->current_screen(), QStringLiteral("channel_normalization_preview_screen"),
+                                      velmor::testing::wait_ms(15000));
+            auto review_done = [wizard] {
+                wizard->channel_normalization_preview_screen()->next_pressed();
+                return wizard->current_screen() == QLatin1String("lap_recalculation_screen");
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(review_done(), velmor::testing::wait_ms(15000));
+            wizard->lap_recalculation_screen()->left_pressed();
+            screens::UploadScreen* upload = wizard->upload_screen();
+            upload->action_pressed();
+            QTRY_COMPARE_WITH_TIMEOUT(upload->upload_status_text(), QStringLiteral("success"), velmor::testing::wait_ms(20000));
+            event->upload_dialog()->dismiss();
+
+            // The car opened again from its row: the laps list as the dashboard fetches it now
+            // holds the uploaded laps after the car's own, each once.
+            // (A repeat of a choice within the dashboard's debounce of 1 s is dropped: the user
+            // comes back later than that.)
+            QTest::qWait(int(screens::DashboardShell::USER_INTERACTION_DELAY * 1000) + 200);
+            frame->_event_selected(event_uri);
+            emit event->eventdevice_list()->on_eventdevice_selected(car);
+            const QString uploaded_last = QString::number(listed_last + 5);
+            QTRY_VERIFY2_WITH_TIMEOUT(lap_numbers().contains(uploaded_last), qPrintable(lap_numbers().join(' ')),
+                                      velmor::testing::wait_ms(20000));
+            const QStringList numbers = lap_numbers();
+            QCOMPARE(QSet<QString>(numbers.begin(), numbers.end()).size(), numbers.size());  // each once
+            QVERIFY2(numbers.contains("1") && numbers.contains("16"), qPrintable(numbers.join(' ')));
+            app.on_stop();
+        }
+        unregister_velmor_application();
+        qunsetenv("VELMOR_NATIVE_AUTH_SECRET");
+        qunsetenv("VELMOR_SOCKETIO_URI");
+        qunsetenv("VELMOR_DEPLOYMENT_FILE");
+    }
+};
+
+namespace {
+int run_upload_road_test(int argc, char** argv) {
+    velmor::app::VelmorGuiApplication app(argc, argv);
+    velmor::install_log_handler();
+    TestUploadRoad test;
+    return QTest::qExec(&test, argc, argv);
+}
+}  // namespace
+VELMOR_TEST_ENTRY(run_upload_road_test)
+#include "tst_upload_road.moc"
