@@ -60,6 +60,12 @@ class TestDashboardData : public QObject, public velmor::testing::ServiceTest {
     using Rig = velmor::testing::DashdataRig;
     void use_form(const QString& form) { velmor::testing::dashdata_use_form(service(), base(), token_, form); }
     bool track_day(VelmorEvent& event, VelmorEventDevice& ed) { return velmor::testing::dashdata_track_day(token_, event, ed); }
+    // The rows of a case run on both live forms.
+    static void both_live_forms() {
+        QTest::addColumn<bool>("socketio");
+        QTest::newRow("Socket.IO") << true;
+        QTest::newRow("event bus") << false;
+    }
 
 private slots:
     void initTestCase() {
@@ -648,11 +654,7 @@ private slots:
         live.close_connection();
     }
 
-    void a_lap_that_ends_live_is_titled_with_its_time_data() {
-        QTest::addColumn<bool>("socketio");
-        QTest::newRow("Socket.IO") << true;
-        QTest::newRow("event bus") << false;
-    }
+    void a_lap_that_ends_live_is_titled_with_its_time_data() { both_live_forms(); }
     void a_lap_that_ends_live_is_titled_with_its_time() {
         QFETCH(bool, socketio);
         if (socketio) use_form("graphql");
@@ -705,11 +707,7 @@ private slots:
         live.close_connection();
     }
 
-    void live_stream_resumes_after_its_server_restarts_data() {
-        QTest::addColumn<bool>("socketio");
-        QTest::newRow("Socket.IO") << true;
-        QTest::newRow("event bus") << false;
-    }
+    void live_stream_resumes_after_its_server_restarts_data() { both_live_forms(); }
     void live_stream_resumes_after_its_server_restarts() {
         QFETCH(bool, socketio);
         VelmorEvent event;
