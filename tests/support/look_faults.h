@@ -71,9 +71,11 @@ inline QStringList look_texts_wider_than_their_box(QQuickItem* root) {
     for (QQuickItem* t : texts) {
         if (!look_is_shown(t)) continue;
         if (!t->inherits("QQuickText")) {
-            // A glyph text paints its glyphs centred on its box, whatever the box's width.
-            if (t->width() > 0 && t->implicitWidth() > t->width() + 1.5)
-                out << QStringLiteral("%1 is %2 wide in a box %3 wide").arg(look_name(t)).arg(t->implicitWidth(), 0, 'f', 0).arg(t->width(), 0, 'f', 0);
+            // A glyph text paints its glyphs centred on its box, whatever the box's width; one
+            // that is scaled down to its box (the lap times are) fits at its scale.
+            const double drawn = t->implicitWidth() * t->scale();
+            if (t->width() > 0 && drawn > t->width() + 1.5)
+                out << QStringLiteral("%1 is %2 wide in a box %3 wide").arg(look_name(t)).arg(drawn, 0, 'f', 0).arg(t->width(), 0, 'f', 0);
             continue;
         }
         if (t->property("elide").toInt() != 0 || t->property("truncated").toBool()) continue;

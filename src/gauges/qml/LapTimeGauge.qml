@@ -52,7 +52,8 @@ T.LapTimeGauge {
                             color: element.e.label_color
                             font.family: U.Fonts.regular_family
                             font.bold: true
-                            font.pixelSize: Math.max(1, height)
+                            // A line of text stands higher than its font's size: this one fits its box.
+                            font.pixelSize: Math.max(1, height * 0.7)
                             horizontal_alignment: element.e.value_align === "center" ? Text.AlignHCenter : Text.AlignLeft
                             vertical_alignment: Text.AlignVCenter
                             scale: text_width > width && width > 0 ? width / text_width : 1
