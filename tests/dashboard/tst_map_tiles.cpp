@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QQuickWindow>
+#include <cmath>
 
 using namespace velmor;
 using namespace velmor::uix::map;
@@ -240,6 +242,28 @@ private slots:
         map.lift_restriction();
         map.set_zoom(3);
         QVERIFY(map.bounds_limited());
+    }
+
+    // A drag carries the map with the pointer: the place under the press stays under it.
+    void a_drag_moves_the_map_with_the_pointer() {
+        QQuickWindow window;
+        window.resize(512, 384);
+        SlippyMapItem map(window.contentItem());
+        map.setSize({512, 384});
+        map.set_interaction(SlippyMapItem::Interaction::zoom);
+        map.set_zoom(12);
+        map.center_on(47.3, 8.5);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(map.to_item(47.3, 8.5), QPointF(256, 192));
+        QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(256, 192));
+        QTest::mouseMove(&window, QPoint(276, 202));
+        QTest::mouseMove(&window, QPoint(296, 222));
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(296, 222));
+        const QPointF moved = map.to_item(47.3, 8.5);
+        QVERIFY2(std::abs(moved.x() - 296) < 1e-6 && std::abs(moved.y() - 222) < 1e-6,
+                 qPrintable(QString("%1,%2").arg(moved.x()).arg(moved.y())));
+        QVERIFY(map.center_latitude() > 47.3 && map.center_longitude() < 8.5);  // north-west of it
     }
 };
 
