@@ -108,6 +108,14 @@ private slots:
         // A new cache over the same folder knows the files and their order.
         TileDiskCache again(dir.path(), 2500);
         QCOMPARE(again.tile_count(), 2);
+        // A tile's temporary file left by a crash is swept when the next cache reads the folder.
+        const QString left = again.path_for("osm", {5, 1, 4}) + ".tmp";
+        QFile crashed(left);
+        QVERIFY(crashed.open(QIODevice::WriteOnly) && crashed.write(tile) == tile.size());
+        crashed.close();
+        TileDiskCache after_crash(dir.path(), 2500);
+        QCOMPARE(after_crash.size_bytes(), 2000);
+        QVERIFY(!QFile::exists(left));
         // A provider key that is not a plain name never names a path.
         QVERIFY(cache.path_for("../x", {5, 1, 1}).isEmpty());
         QVERIFY(!cache.read("../x", {5, 1, 1}));
