@@ -521,6 +521,7 @@ private slots:
         QVERIFY(open());
         QCOMPARE(popup->alerts->rule_count(), 1);
         QCOMPARE(popup->overrides->max_value(), 8000.0);
+        QCOMPARE(popup->alerts->max_value(), 8000.0);  // the Alerts tab takes the stored range too
         popup->alerts->add_rule();
         popup->overrides->restore_defaults();
         QVERIFY(!(*cfg)["Channel"]["overrides"].contains("RPM"));

@@ -134,19 +134,43 @@ private slots:
         QTest::addColumn<QStringList>("samples");
         QTest::addColumn<QString>("compression");
         QTest::addColumn<int>("late");  // the sample stored after a later one (-1: none)
+        QTest::addColumn<std::vector<double>>("speed");  // Speed's values (empty: not checked)
         const QStringList trace{R"({"ElapsedTime": 0, "Speed": 10.5, "Latitude": 47.1, "Longitude": 8.5})",
                                 R"({"ElapsedTime": 0.1, "Speed": null, "RPM": 3000, "Gear": "N"})",
                                 R"({"ElapsedTime": 0.2, "Latitude": 47.2, "Longitude": null, "Throttle": true})",
                                 R"({"ElapsedTime": 0.3, "Latitude": 47.3, "Longitude": 8.7, "Brake": {"a": [1, 2]}})",
                                 "{ \"Sp\\u0065ed\" : -1e3 , \"Note\": \"a \\\"quoted\\\" \\u00e9 text\" }",
                                 R"({})"};
-        QTest::newRow("loose: late channels, nulls, texts, escapes") << trace << "" << -1;
-        QTest::newRow("zstd chunks") << trace << "zstd" << -1;
+        const std::vector<double> any;
+        QTest::newRow("loose: late channels, nulls, texts, escapes") << trace << "" << -1 << any;
+        QTest::newRow("zstd chunks") << trace << "zstd" << -1 << any;
         QTest::newRow("a position that is no number is dropped")
             << QStringList{R"({"Speed": 1})", R"({"Speed": 2, "Latitude": "north", "Longitude": 8})", R"({"Speed": 3})"}
-            << "lz4" << -1;
-        QTest::newRow("a late sample in a later chunk") << trace << "zstd" << 4;
-        QTest::newRow("a late sample, loose") << trace << "" << 1;
+            << "lz4" << -1 << std::vector<double>{1, 3};
+        QTest::newRow("a late sample in a later chunk") << trace << "zstd" << 4 << any;
+        QTest::newRow("a late sample, loose") << trace << "" << 1 << any;
+        // A member named "Position" is no channel: the position is Latitude and Longitude's.
+        QTest::newRow("a Position member")
+            << QStringList{R"({"Speed": 1, "Position": 5, "Latitude": 47, "Longitude": 8})", R"({"Position": {"a": 1}, "Speed": 2})",
+                           R"({"Position": 7})"}
+            << "" << -1 << std::vector<double>{1, 2, 2};
+        // A sample that names a member twice is dropped, whatever the two values.
+        QTest::newRow("a member named twice")
+            << QStringList{R"({"Speed": 1})", R"({"Speed": 2, "RPM": 5, "Speed": 3})", R"({"Speed": 4})"} << "" << -1
+            << std::vector<double>{1, 4};
+        QTest::newRow("a member named twice, the second null")
+            << QStringList{R"({"Speed": 1})", R"({"Speed": 2, "Speed": null})", R"({"Speed": 3})"} << "zstd" << -1
+            << std::vector<double>{1, 3};
+        QTest::newRow("a new member named twice, the first null")
+            << QStringList{R"({"Speed": 1})", R"({"Speed": 5, "Gear": null, "RPM": 1, "Gear": 2})", R"({"Speed": 2})"} << "" << -1
+            << std::vector<double>{1, 2};
+        QTest::newRow("a member named twice, once escaped")
+            << QStringList{R"({"Speed": 1})", R"({"Sp\u0065ed": 2, "Speed": 3})", R"({"Speed": 4})"} << "" << -1
+            << std::vector<double>{1, 4};
+        QTest::newRow("Latitude named twice")
+            << QStringList{R"({"Speed": 1, "Latitude": 1, "Longitude": 2})", R"({"Speed": 2, "Latitude": 3, "Latitude": 4, "Longitude": 5})",
+                           R"({"Speed": 3})"}
+            << "lz4" << -1 << std::vector<double>{1, 3};
     }
     // A lap decoded from its MCAP container straight into channels is the lap its lap-data
     // lines (the REST form of the same samples) give: the same channels in the same order, the
@@ -155,6 +179,7 @@ private slots:
         QFETCH(QStringList, samples);
         QFETCH(QString, compression);
         QFETCH(int, late);
+        QFETCH(std::vector<double>, speed);
         std::vector<mw::TestMessage> messages;
         for (qsizetype i = 0; i < samples.size(); ++i)
             messages.push_back({uint16_t(1), uint64_t(i) * 100 + (i == late ? 0 : 1000), samples[i].toStdString()});
@@ -170,6 +195,8 @@ private slots:
         QCOMPARE(direct->min_time, via_lines->min_time);
         QCOMPARE(direct->max_time, via_lines->max_time);
         QCOMPARE(direct->channel("Speed")->units, std::string("u"));
+        if (!speed.empty()) QCOMPARE(lapdata_values(*direct, "Speed"), speed);
+        if (!direct->channel("Latitude")) QVERIFY(!direct->channel("Position"));
     }
 
     void mcap_faults_fail_the_lap_data() {
@@ -180,6 +207,11 @@ private slots:
         QTest::newRow("a message that is no JSON") << QByteArray::fromStdString(mw::write_mcap({{1, 0, "{\"a\":"}}))
                                                    << "lap data message";
         QTest::newRow("no MCAP") << QByteArray("{\"values\": []}") << "bad magic";
+        // JSON is UTF-8 text: a message with ill-formed UTF-8 is none, wherever it stands.
+        QTest::newRow("a name with ill-formed UTF-8")
+            << QByteArray::fromStdString(mw::write_mcap({{1, 0, "{\"Speed\": 1}"}, {1, 1, "{\"Sp\xff\": 2}"}})) << "UTF-8";
+        QTest::newRow("a text with a surrogate in UTF-8")
+            << QByteArray::fromStdString(mw::write_mcap({{1, 0, "{\"Note\": \"\xed\xa0\x80\"}"}})) << "UTF-8";
     }
     // What the line conversion refuses, the direct decode refuses too.
     void mcap_faults_fail_the_lap() {

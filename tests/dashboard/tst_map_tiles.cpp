@@ -18,6 +18,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QQuickWindow>
+#include <cmath>
 
 using namespace velmor;
 using namespace velmor::uix::map;
@@ -129,6 +131,14 @@ private slots:
         // A new cache over the same folder knows the files and their order.
         TileDiskCache again(dir.path(), 2500);
         QCOMPARE(again.tile_count(), 2);
+        // A tile's temporary file left by a crash is swept when the next cache reads the folder.
+        const QString left = again.path_for("osm", {5, 1, 4}) + ".tmp";
+        QFile crashed(left);
+        QVERIFY(crashed.open(QIODevice::WriteOnly) && crashed.write(tile) == tile.size());
+        crashed.close();
+        TileDiskCache after_crash(dir.path(), 2500);
+        QCOMPARE(after_crash.size_bytes(), 2000);
+        QVERIFY(!QFile::exists(left));
         // A provider key that is not a plain name never names a path.
         QVERIFY(cache.path_for("../x", {5, 1, 1}).isEmpty());
         QVERIFY(!cache.read("../x", {5, 1, 1}));
@@ -355,6 +365,28 @@ private slots:
         map.lift_restriction();
         map.set_zoom(3);
         QVERIFY(map.bounds_limited());
+    }
+
+    // A drag carries the map with the pointer: the place under the press stays under it.
+    void a_drag_moves_the_map_with_the_pointer() {
+        QQuickWindow window;
+        window.resize(512, 384);
+        SlippyMapItem map(window.contentItem());
+        map.setSize({512, 384});
+        map.set_interaction(SlippyMapItem::Interaction::zoom);
+        map.set_zoom(12);
+        map.center_on(47.3, 8.5);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(map.to_item(47.3, 8.5), QPointF(256, 192));
+        QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(256, 192));
+        QTest::mouseMove(&window, QPoint(276, 202));
+        QTest::mouseMove(&window, QPoint(296, 222));
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(296, 222));
+        const QPointF moved = map.to_item(47.3, 8.5);
+        QVERIFY2(std::abs(moved.x() - 296) < 1e-6 && std::abs(moved.y() - 222) < 1e-6,
+                 qPrintable(QString("%1,%2").arg(moved.x()).arg(moved.y())));
+        QVERIFY(map.center_latitude() > 47.3 && map.center_longitude() < 8.5);  // north-west of it
     }
 };
 

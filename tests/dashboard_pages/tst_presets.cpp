@@ -121,6 +121,8 @@ private slots:
         QCOMPARE(view->presets()->count(), SharedPresetsView::PER_PAGE_QUERY);
         QVERIFY(view->has_next());
         const QStringList first = presets_names(view->presets());
+        // A second call while the page is on its way fetches nothing more.
+        view->load_more();
         view->load_more();
         QVERIFY(presets_wait_loaded(view));
         // The demo's other drivers share twelve dashboard pages; the user's own are not listed.
@@ -217,6 +219,20 @@ private slots:
         QFETCH(QString, form);
         QVERIFY(sign_in(form));
         auto w = LookWindow::material({650, 600});
+        // A new preset without a name is refused, its editor left open; nothing reaches the list.
+        {
+            auto* save = make_look<PresetSaveView>(*w, "PresetSaveView");
+            QVERIFY(save);
+            save->set_mapping_type("analog_gauge");
+            save->set_velmor(api_);
+            save->set_preset_data(Json{{"needle_color", {0, 0, 1, 1}}});
+            save->create_new();
+            QVERIFY(save->editor() && save->editor()->name().isEmpty());
+            save->save();
+            QCOMPARE(save->toasts, QStringList{"Name is required"});
+            QVERIFY(save->editor_dialog() && save->editor_dialog()->is_open());
+            delete save;
+        }
         QVERIFY(save_new(*w, "analog_gauge", "Night dial", Json{{"needle_color", {1, 0, 0, 1}}}));
 
         auto* manage = make_look<PresetManageView>(*w, "PresetManageView");
@@ -294,15 +310,26 @@ private slots:
         QCOMPARE(view->presets()->entries().front().rating(), 3.5);
         QCOMPARE(view->presets()->entries().front().rating_count(), 2.0);
 
-        bool reported = false;
-        uix::ResponsiveDialog* report = report_dialog(api_, "presets", shift.online->preset_id, shift.name(),
-                                                      [&] { reported = true; }, w->get());
-        QVERIFY(report);
-        for (const auto& b : report->buttons_and_callbacks())
-            if (b.text == "YES, CONTINUE REPORTING") b.callback(b.button);
-        QVERIFY(QTest::qWaitFor([&] { return reported; }, velmor::testing::wait_ms(10000)));
+        // CANCEL sends nothing; the report answered YES after it is the only one the service
+        // receives.
+        int reported = 0;
+        service().clear_received();
+        for (const char* answer : {"CANCEL", "YES, CONTINUE REPORTING"}) {
+            uix::ResponsiveDialog* report = report_dialog(api_, "presets", shift.online->preset_id, shift.name(),
+                                                          [&] { ++reported; }, w->get());
+            QVERIFY(report);
+            for (const auto& b : report->buttons_and_callbacks())
+                if (b.text == answer) b.callback(b.button);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return reported > 0; }, velmor::testing::wait_ms(10000)));
         view->reload_view();
         QVERIFY(presets_wait_loaded(view));
+        QCOMPARE(reported, 1);
+        int reports_received = 0;
+        for (const Json& r : service().received())
+            if (r["method"] == "POST" && r["body"].get<std::string>().find("report") != std::string::npos)
+                ++reports_received;
+        QCOMPARE(reports_received, 1);
         QCOMPARE(view->presets()->entries().front().rating_count(), 2.0);
     }
 

@@ -134,6 +134,23 @@ private slots:
         QTest::newRow("9 MB of text") << std::string(12 * 1024 * 1024, 'A') << "The picture is too large: 9 MB, at most 8 MB";
         QTest::newRow("not a picture") << QByteArray("hello").toBase64().toStdString()
                                        << "The picture cannot be read (PNG or JPEG only)";
+        // Formats Qt reads besides PNG and JPEG are refused, whatever their size.
+        const auto encoded_as = [](const char* format) {
+            QImage small(4, 4, QImage::Format_RGB32);
+            small.fill(Qt::red);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            small.save(&buffer, format);
+            return bytes.toBase64().toStdString();
+        };
+        QTest::newRow("BMP") << encoded_as("BMP") << "The picture cannot be read (PNG or JPEG only)";
+        QTest::newRow("PPM") << encoded_as("PPM") << "The picture cannot be read (PNG or JPEG only)";
+        QTest::newRow("XPM") << encoded_as("XPM") << "The picture cannot be read (PNG or JPEG only)";
+        // 26 bytes of GIF: a 1 x 1 screen holding a 2586 x 463 picture.
+        const QByteArray gif("GIF89a\x01\x00\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x1a\x0a\xcf\x01\x00\x02\x00;", 26);
+        QTest::newRow("a GIF decoding past the limit") << gif.toBase64().toStdString()
+                                                       << "The picture cannot be read (PNG or JPEG only)";
     }
     void outside_pictures_beyond_the_limits_are_refused() {
         QFETCH(std::string, encoded);

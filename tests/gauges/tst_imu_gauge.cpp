@@ -20,6 +20,8 @@
 #include "support/testkit.h"
 
 #include <QFile>
+#include <QSGSimpleRectNode>
+#include <memory>
 #include <cmath>
 
 using namespace velmor;
@@ -92,10 +94,55 @@ struct GaugeKit {
 
 }  // namespace
 
+namespace {
+
+// A bar whose drawing the test reads.
+struct DrawnBar : ImuBar {
+    // The filled part's rectangle as the bar draws it.
+    QRectF fill_rect() {
+        std::unique_ptr<QSGNode> track(updatePaintNode(nullptr, nullptr));
+        return static_cast<QSGSimpleRectNode*>(track->firstChild())->rect();
+    }
+};
+
+}  // namespace
+
 class TestImuGauge : public QObject {
     Q_OBJECT
 
 private slots:
+    // A bar fills its share of its track, from its left or right end, and never past it.
+    void a_bar_fills_within_its_track_data() {
+        QTest::addColumn<double>("minval");
+        QTest::addColumn<double>("maxval");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<bool>("right_to_left");
+        QTest::addColumn<QRectF>("fill");
+        const double nan = std::nan("");
+        QTest::newRow("a quarter") << 0.0 << 100.0 << 25.0 << false << QRectF(0, 0, 50, 10);
+        QTest::newRow("a quarter from the right") << 0.0 << 100.0 << 25.0 << true << QRectF(150, 0, 50, 10);
+        QTest::newRow("past the top: full") << -3.0 << 3.0 << 4.5 << false << QRectF(0, 0, 200, 10);
+        QTest::newRow("past the top from the right: full") << -3.0 << 3.0 << 4.5 << true << QRectF(0, 0, 200, 10);
+        QTest::newRow("below the bottom: empty") << -3.0 << 3.0 << -9.0 << false << QRectF(0, 0, 0, 10);
+        QTest::newRow("below the bottom from the right: empty") << -3.0 << 3.0 << -9.0 << true << QRectF(200, 0, 0, 10);
+        QTest::newRow("an inverted range: empty") << 100.0 << 0.0 << 50.0 << false << QRectF(0, 0, 0, 10);
+        QTest::newRow("no number: empty") << 0.0 << 100.0 << nan << false << QRectF(0, 0, 0, 10);
+    }
+    void a_bar_fills_within_its_track() {
+        QFETCH(double, minval);
+        QFETCH(double, maxval);
+        QFETCH(double, value);
+        QFETCH(bool, right_to_left);
+        QFETCH(QRectF, fill);
+        DrawnBar bar;
+        bar.setSize({200, 10});
+        bar.set_minval(minval);
+        bar.set_maxval(maxval);
+        bar.set_value(value);
+        bar.set_right_to_left(right_to_left);
+        QCOMPARE(bar.fill_rect(), fill);
+    }
+
     // The table's row: the six IMU channels, no editor tab, the gauge's look.
     void the_table_makes_the_gauge() {
         const GaugeType& row = get_gauge_map().at("IMU");

@@ -210,6 +210,12 @@ private slots:
         const auto paths = pair.position_paths("Test");
         QVERIFY(paths && paths->layout == PositionLayout::lat_lon);
         QCOMPARE(int(paths->paths.front().points.size()), 2);  // the shorter list
+        // Each point is (latitude, longitude), in the samples' order.
+        const std::vector<GeoPoint>& points = paths->paths.front().points;
+        QCOMPARE(points[0].latitude, 1.0);
+        QCOMPARE(points[0].longitude, 3.0);
+        QCOMPARE(points[1].latitude, 2.0);
+        QCOMPARE(points[1].longitude, 4.0);
     }
 
     // The preference list keeps one track per neighbourhood: the last one configured there.

@@ -256,7 +256,15 @@ private slots:
         TireHeatGauge tire;
         tire.set_corner(lf);
         g->update_data_index(OVERVIEW_LAP, 0);
-        const std::vector<QColor> colors = tire.block_colors();
+        // The colours the heat-block layer draws, block by block from the tyre's outer edge.
+        const auto drawn = [&tire] {
+            std::vector<Rgba> rgba;
+            tire.block_rgba(rgba);
+            std::vector<QColor> out;
+            for (const Rgba& c : rgba) out.push_back(overview_rgba(c));
+            return out;
+        };
+        const std::vector<QColor> colors = drawn();
         QCOMPARE(int(colors.size()), std::max(1, count));
         if (count == 0) QCOMPARE(colors[0].rgba(), overview_rgba(HeatBlockItem::GREY).rgba());
         else {
@@ -265,7 +273,7 @@ private slots:
         }
         // On the left the tyre is drawn right to left: zone 0 towards the car.
         tire.setProperty("direction", "right-left");
-        QCOMPARE(tire.block_colors().back().rgba(), (count == 0 ? overview_rgba(HeatBlockItem::GREY) : overview_heat(1.0)).rgba());
+        QCOMPARE(drawn().back().rgba(), (count == 0 ? overview_rgba(HeatBlockItem::GREY) : overview_heat(1.0)).rgba());
     }
 
     void channel_list_data() {

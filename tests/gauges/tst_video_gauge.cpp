@@ -13,6 +13,7 @@
 #include "uix/color/qt_color.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <QSignalSpy>
 
 #include <QTemporaryDir>
@@ -203,6 +204,28 @@ private slots:
         QVERIFY(wait_position(e, 6.0));
         // Never more than a few frames behind the cursor.
         QVERIFY2(worst_lag < 0.5, qPrintable(QString::number(worst_lag)));
+    }
+
+    // With the dashboard playing, the video plays through its lap (a 2 s lap from 3 s of video)
+    // and holds at the lap's end.
+    void a_playing_element_runs_to_its_lap_end_and_holds() {
+        source.by_session["7"] = {clip.toStdString(), 0.0};
+        auto g = make_gauge();
+        const SourceRef lap(3, 7);
+        g->add_results(VG_NAMES, vg_lap(lap, 0.05, 2));
+        VideoGaugeElement* e = g->element_of(lap);
+        QVERIFY(wait_ready(e));
+        QVERIFY(wait_position(e, 3.0));
+        std::vector<double> played;
+        connect(e, &uix::CustomVideo::positionChanged, this, [&] {
+            if (e->state() == QStringLiteral("play")) played.push_back(e->position());
+        });
+        g->set_state(QStringLiteral("play"));
+        QCOMPARE(e->state(), QStringLiteral("play"));
+        QTRY_COMPARE_WITH_TIMEOUT(e->state(), QStringLiteral("pause"), velmor::testing::wait_ms(8000));
+        QVERIFY(wait_position(e, 5.0));
+        // It played the lap's middle on the way.
+        QVERIFY(std::any_of(played.begin(), played.end(), [](double s) { return s > 3.5 && s < 4.5; }));
     }
 
     void laps_come_and_go_with_their_strips() {

@@ -150,7 +150,9 @@ private slots:
         testing::LookWindow w({400, 400});
         QVERIFY(w.exposed());
         if (!w.draws_custom_nodes()) QSKIP("no OpenGL here: the software renderer draws no custom geometry");
-        auto* sweep = new KitSweepItem;
+        // Owned here (a visual parent does not delete its children) and gone before the window.
+        const auto sweep_owner = std::make_unique<KitSweepItem>();
+        KitSweepItem* sweep = sweep_owner.get();
         sweep->glow = glow;
         sweep->setSize({400, 400});
         sweep->setParentItem(w.content());

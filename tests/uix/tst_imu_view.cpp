@@ -54,6 +54,9 @@ private slots:
         QCOMPARE(m.objects.size(), size_t(2));
         QCOMPARE(m.objects[0].name, std::string("plate"));
         QCOMPARE(m.objects[0].triangle_count(), size_t(2));
+        // A polygon is cut as a fan from its first corner: (1 2 3) and (1 3 4).
+        QCOMPARE(m.objects[0].positions,
+                 (std::vector<QVector3D>{{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 0}, {1, 0, 1}, {0, 0, 1}}));
         for (const QVector3D& n : m.objects[0].normals) QCOMPARE(n, QVector3D(0, 1, 0));  // given, made unit
         QCOMPARE(m.objects[0].max, QVector3D(1, 0, 1));
         const auto& body = m.objects[1];

@@ -508,8 +508,9 @@ private slots:
         QVERIFY(is(50, 50, redish));
         QVERIFY(is(350, 20, redish));
         QVERIFY(!is(200, 50, redish) && !is(200, 20, redish));
-        // Green between 10 and 30 (rows 140 to 180) across the whole width.
-        for (int x : {5, 100, 200, 300, 395}) {
+        // Green between 10 and 30 (rows 140 to 180) across the whole width (off the cursor's
+        // column, which is drawn over it).
+        for (int x : {5, 100, 200, 310, 395}) {
             bool found = false;
             for (int y = 135; y <= 185; ++y) found = found || is(x, y, greenish);
             QVERIFY2(found, qPrintable(QString("no green at x %1").arg(x)));

@@ -99,8 +99,11 @@ private slots:
         const QString line = "y: 20.35; width: 300.5; height: 3.4; color: '#4fb0ff'; antialiasing: true";
         QTest::newRow("a smoothed line on fractional rows") << "Rectangle { x: PART_X; " + line + " }"
                                                             << "U.SpanRect { " + line + " }" << 0.0 << 123.4;
+        // The window ends in the line's last pixel, short of its centre (and so does the half
+        // window the case moves to): an end on a pixel's centre would leave that pixel to each
+        // renderer's rounding.
         QTest::newRow("a smoothed line to its end") << "Rectangle { x: PART_X; " + line + " }"
-                                                    << "U.SpanRect { " + line + " }" << 0.0 << 300.5;
+                                                    << "U.SpanRect { " + line + " }" << 0.0 << 300.3;
         // The line over its glow, as two rectangles.
         const QString glow = "Rectangle { x: PART_X; y: 5.5; width: 300; height: 43.7; gradient: Gradient {"
                              " GradientStop { position: 0.0; color: 'transparent' }"

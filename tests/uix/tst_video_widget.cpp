@@ -174,6 +174,7 @@ private slots:
         QTest::newRow("the end: the last frame") << -1.0 << 1.0 << 29;
         QTest::newRow("back over a key frame") << 0.9 << 0.2 << 6;
         QTest::newRow("a little ahead: decoded on") << 0.5 << 0.6 << 18;
+        QTest::newRow("a little back") << 0.6 << 0.5 << 15;
         QTest::newRow("back to the start") << 0.7 << 0.0 << 0;
     }
     void a_seek_by_fraction_lands_on_the_frame_of_that_time() {

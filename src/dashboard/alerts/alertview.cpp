@@ -323,12 +323,13 @@ void update_alert_bar(PopupAlertView& view, const gauges::DashboardState& state,
         const auto& action = screen->popup_alertaction;
         if (screen->source == &engine && (!action || !action->is_active)) view.remove_alert(screen->key());
     }
-    for (const auto& [channel, action] : state.get_popupalerts()) {
+    for (const auto& entry : state.get_popupalerts()) {
+        const auto& action = entry.second;
         if (!action || !action->is_active || action->is_squelched) continue;
         const bool on_screen = std::any_of(shown.begin(), shown.end(), [&](AlertScreen* s) {
             return s->popup_alertaction == action && action->is_active;
         });
-        if (!on_screen) view.add_alert(QString::fromStdString(channel), action, &engine);
+        if (!on_screen) view.add_alert(QString::fromStdString(entry.first), action, &engine);
     }
 }
 

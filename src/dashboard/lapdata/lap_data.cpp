@@ -183,26 +183,48 @@ public:
         double current = LAPDATA_NAN;
         double current_lon = LAPDATA_NAN;
         bool position = false;
+        size_t sample = 0;  // the last sample that named it
     };
 
-    // remaining: how many samples are still to come, this one included (a reserve hint).
-    void add(const std::vector<LapLineEntry>& entries, size_t remaining) {
+    // remaining: how many samples are still to come, this one included (a reserve hint). False,
+    // taking nothing of it, for a sample that names a channel twice (its line, on the other
+    // road, names it twice too): which of the two would count is nobody's word.
+    bool add(const std::vector<LapLineEntry>& entries, size_t remaining) {
+        ++sample_;
+        at_.clear();
+        fresh_.clear();
         for (size_t k = 0; k < entries.size(); ++k) {
             const LapLineEntry& e = entries[k];
-            size_t c;
+            size_t c = NONE;
             if (k < guess_.size() && guess_[k] < columns_.size() && columns_[guess_[k]].name == e.name) {
                 c = guess_[k];
+            } else if (const auto it = index_.find(e.name); it != index_.end()) {
+                c = it->second;
+                if (k < guess_.size()) guess_[k] = c;
+                else guess_.push_back(c);
+            }
+            if (c != NONE) {
+                if (columns_[c].sample == sample_) return false;
+                columns_[c].sample = sample_;
             } else {
-                const auto it = index_.find(e.name);
-                if (it != index_.end()) {
-                    c = it->second;
-                } else {
-                    c = columns_.size();
-                    Column& col = columns_.emplace_back();
-                    col.name = std::string(e.name);
-                    col.values.reserve(remaining);
-                    index_.emplace(col.name, c);
-                }
+                // A name not seen before: the few of a sample are compared with each other.
+                for (std::string_view f : fresh_)
+                    if (f == e.name) return false;
+                fresh_.push_back(e.name);
+            }
+            at_.push_back(c);
+        }
+        for (size_t k = 0; k < entries.size(); ++k) {
+            const LapLineEntry& e = entries[k];
+            if (e.absent) continue;
+            size_t c = at_[k];
+            if (c == NONE) {
+                c = columns_.size();
+                Column& col = columns_.emplace_back();
+                col.name = std::string(e.name);
+                col.values.reserve(remaining);
+                col.sample = sample_;
+                index_.emplace(col.name, c);
                 if (k < guess_.size()) guess_[k] = c;
                 else guess_.push_back(c);
             }
@@ -223,6 +245,7 @@ public:
             col.values.push_back(col.current);
             if (col.position) col.longitudes.push_back(col.current_lon);
         }
+        return true;
     }
 
     std::vector<Column>& columns() { return columns_; }
@@ -237,6 +260,10 @@ private:
     // The column of each entry position of the sample before: the samples of a lap name their
     // channels in the same order, so one comparison finds most columns.
     std::vector<size_t> guess_;
+    static constexpr size_t NONE = std::numeric_limits<size_t>::max();
+    size_t sample_ = 0;                   // samples offered so far
+    std::vector<size_t> at_;              // the column of each entry of this sample, NONE: new
+    std::vector<std::string_view> fresh_;  // this sample's names without a column yet
 };
 
 void LapData::store(LapColumns& columns) {
@@ -279,7 +306,8 @@ void LapData::extract(const JsonLines& lines) {
                 log_warning("LapData: line {} of {} dropped ({}): {}", i + 1, n, error, log_payload(lines[i]));
             continue;
         }
-        columns.add(entries, n - i);
+        if (!columns.add(entries, n - i) && ++bad <= LAPDATA_LOGGED_BAD_LINES)
+            log_warning("LapData: line {} of {} dropped (it names a channel twice): {}", i + 1, n, log_payload(lines[i]));
     }
     store(columns);
     if (bad > 0) log_warning("LapData: {} of {} lines of lap {} could not be read and were dropped", bad, n, source_ref_.text());
@@ -312,7 +340,8 @@ std::unique_ptr<LapData> LapData::from_mcap(const ChannelMetaMap& channel_meta, 
                 log_warning("LapData: sample {} dropped ({})", seen, error);
             return;
         }
-        columns.add(entries, seen <= expected ? expected - seen + 1 : 1);
+        if (!columns.add(entries, seen <= expected ? expected - seen + 1 : 1) && ++bad <= LAPDATA_LOGGED_BAD_LINES)
+            log_warning("LapData: sample {} dropped (it names a channel twice)", seen);
     };
     // A logger writes its samples in time order, so they are read as stored, one chunk at a
     // time; a file with a late sample is read again in time order.

@@ -60,7 +60,8 @@ public:
             std::shared_ptr<const SystemChannels> catalogue = nullptr, Json env = nullptr);
 
     // A recorded lap from its lines. A line that cannot be read (a bad line, a truncated last
-    // line, a Position without its pair) is dropped with a log line; the lap keeps the others.
+    // line, a Position without its pair, a channel named twice) is dropped with a log line; the
+    // lap keeps the others.
     static std::unique_ptr<LapData> from_lines(const ChannelMetaMap& channel_meta, SourceRef source_ref,
                                                const JsonLines& lines, std::string name = {},
                                                std::shared_ptr<const SystemChannels> catalogue = nullptr,
@@ -70,7 +71,9 @@ public:
     // name to value), decoded straight into the channels: the same lap as from_lines gives for
     // the lines mcap_to_legacy_lap_stream makes of it. Raises McapError for a container it
     // cannot read (or one past the lap's bounds) and ValueError for a message that is no JSON
-    // object; a sample whose Latitude or Longitude is no number is dropped with a log line.
+    // object (ill-formed UTF-8 included); a sample whose Latitude or Longitude is no number, or
+    // that names a member twice, is dropped with a log line; a member named "Position" is no
+    // channel (the position is made of Latitude and Longitude) and is passed over.
     static std::unique_ptr<LapData> from_mcap(const ChannelMetaMap& channel_meta, SourceRef source_ref,
                                               std::string_view mcap, std::string name = {},
                                               std::shared_ptr<const SystemChannels> catalogue = nullptr,

@@ -1,5 +1,7 @@
 #include "dashboard/lapdata/lap_line_reader.h"
 
+#include "service/lapdata/lap_data_stream.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -295,12 +297,20 @@ struct LapLineScanner {
                 std::string_view key;
                 if (!string(key) || !eat(':')) return fail("bad sample");
                 ws();
+                if (key == "Position") {
+                    if (!skip_value(1)) return false;
+                    continue;
+                }
                 const bool is_lat = key == "Latitude";
                 const bool is_lon = key == "Longitude";
                 if (p < end && *p == 'n') {
                     if (!literal("null")) return false;
                     if (is_lat) lat_kind = 0;
                     if (is_lon) lon_kind = 0;
+                    LapLineEntry& e = entries.emplace_back();
+                    e.name = key;
+                    e.value = LAP_LINE_NAN;
+                    e.absent = true;
                     continue;
                 }
                 LapLineEntry& e = entries.emplace_back();
@@ -339,6 +349,10 @@ struct LapLineScanner {
 bool LapLineReader::read_sample(std::string_view object, std::vector<LapLineEntry>& entries, std::string& error) {
     unescaped_.clear();
     entries.clear();
+    if (first_invalid_utf8(object) != object.size()) {
+        error = "sample is not UTF-8 text";
+        return false;
+    }
     LapLineScanner s{object.data(), object.data() + object.size(), unescaped_};
     if (s.sample(entries)) return true;
     entries.clear();

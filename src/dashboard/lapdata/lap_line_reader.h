@@ -20,6 +20,7 @@ struct LapLineEntry {
     double latitude = 0;
     double longitude = 0;
     bool is_position = false;
+    bool absent = false;  // a sample's member that is null: named, with no value to take
 };
 
 class LapLineReader {
@@ -31,12 +32,13 @@ public:
     bool read(std::string_view line, std::vector<LapLineEntry>& entries, std::string& error);
 
     // Reads one sample as the GraphQL service stores it, a JSON object from channel name to
-    // value, into the entries its lap-data line would hold: every member that is not null in
-    // the object's order (a value that is not a number reads as NaN), then a Position entry
-    // when "Latitude" and "Longitude" are both there and not null. False, with error naming the
-    // fault, for text that is no JSON object; the entries are then empty. A Latitude or
-    // Longitude that is neither null nor a number also gives false (error "Position ..."),
-    // as its line would be dropped.
+    // value, into the entries its lap-data line would hold: every member in the object's order
+    // (a value that is not a number reads as NaN; a null one is an `absent` entry, which only
+    // tells that the member was named) but one named "Position", which is no channel, then a
+    // Position entry when "Latitude" and "Longitude" are both there and not null. False, with
+    // error naming the fault, for text that is no JSON object (ill-formed UTF-8 included); the
+    // entries are then empty. A Latitude or Longitude that is neither null nor a number also
+    // gives false (error "Position ..."), as its line would be dropped.
     bool read_sample(std::string_view object, std::vector<LapLineEntry>& entries, std::string& error);
 
 private:

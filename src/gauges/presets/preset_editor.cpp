@@ -234,7 +234,8 @@ PresetEditor* BasePresetSaveableView::open_editor(const QString& title, QSizeF s
     options.size = size;
     options.content = editor;
     options.auto_delete = true;
-    for (auto& [text, fn] : buttons) options.buttons.push_back({text, [fn](QQuickItem*) { if (fn) fn(); }});
+    for (auto& button : buttons)
+        options.buttons.push_back({button.first, [fn = button.second](QQuickItem*) { if (fn) fn(); }});
     editor_ = editor;
     editor_dialog_ = uix::create_dialog(options, window());
     return editor;

@@ -5,16 +5,13 @@
 #include "service/lapdata/mcap_reader.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
 namespace velmor {
 
-namespace {
-
-// Index of the first byte that breaks UTF-8 in `s`, or s.size() when it is all valid (no
-// overlong forms, no surrogates, nothing above U+10FFFF).
 size_t first_invalid_utf8(std::string_view s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const size_t n = s.size();
@@ -58,6 +55,9 @@ size_t first_invalid_utf8(std::string_view s) {
     return n;
 }
 
+namespace {
+
+
 // White space as a line test sees it: the ASCII blanks and the separators 0x1C to 0x1F.
 bool json_line_blank(std::string_view line) {
     for (char ch : line) {
@@ -68,11 +68,38 @@ bool json_line_blank(std::string_view line) {
 }
 
 std::string lap_line_of_message(std::string_view data) {
-    const Json sample = parse_json(data);
+    if (const size_t bad = first_invalid_utf8(data); bad != data.size())
+        throw ValueError(format("lap data message is not UTF-8 text (byte {})", bad));
+    if (json_depth_exceeds(data)) throw ValueError(format("lap data message nested deeper than {}", MAX_JSON_DEPTH));
+    // The members named at the top, to find one named twice (the parsed object keeps only the
+    // last).
+    std::vector<std::string> keys;
+    Json sample;
+    try {
+        sample = Json::parse(data.begin(), data.end(), [&keys](int depth, Json::parse_event_t event, Json& parsed) {
+            if (depth == 1 && event == Json::parse_event_t::key) keys.push_back(parsed.get<std::string>());
+            return true;
+        });
+    } catch (const Json::exception& e) {
+        throw ValueError(e.what());
+    }
     if (!sample.is_object()) throw ValueError("lap data message is not a JSON object");
     Json values = Json::array();
+    // (Members named "Position" are no channel: they are left out before anything else.)
+    std::erase(keys, std::string("Position"));
+    if (keys.size() != sample.size() - (sample.contains("Position") ? 1 : 0)) {
+        // A sample naming a member twice: its line names that channel twice, and is dropped.
+        std::sort(keys.begin(), keys.end());
+        const auto twice = std::adjacent_find(keys.begin(), keys.end());
+        values.push_back(Json{{"name", *twice}});
+        values.push_back(Json{{"name", *twice}});
+        Json line = Json::object();
+        line["values"] = std::move(values);
+        return to_compact_json(line);
+    }
     for (const auto& [name, value] : sample.items()) {
-        if (value.is_null()) continue;
+        // The position is made of Latitude and Longitude alone.
+        if (value.is_null() || name == "Position") continue;
         Json element = Json::object();
         element["name"] = name;
         element["value"] = value;

@@ -78,6 +78,10 @@ private:
     std::vector<std::pair<size_t, size_t>> spans_;  // offset and length in text_
 };
 
+// Index of the first byte that breaks UTF-8 in `s`, or s.size() when it is all valid (no
+// overlong forms, no surrogates, nothing above U+10FFFF).
+size_t first_invalid_utf8(std::string_view s);
+
 // The JSON-lines reader: the body as UTF-8 text split at "\n", keeping (in order and untrimmed)
 // every line that holds more than white space. Bytes that are not UTF-8 raise ValueError. The
 // lines share the body's bytes (no copy).
@@ -97,9 +101,11 @@ struct McapLap {
 // The lap-data lines of an MCAP container: every message, whatever its channel or schema, in
 // log-time order, one line each. A message's data is a UTF-8 JSON object from channel name to
 // value; its line lists {"name": member, "value": value} for every non-null member in the
-// object's order, then, when "Latitude" and "Longitude" are both there and not null,
-// {"name": "Position", "latitude": ..., "longitude": ...}. Raises McapError (a ValueError) for a
-// container it cannot read and ValueError for a message that is no JSON object.
+// object's order but a member named "Position" (the position is made of the other two), then,
+// when "Latitude" and "Longitude" are both there and not null, {"name": "Position", "latitude":
+// ..., "longitude": ...}. The line of an object naming a member twice names that channel twice
+// (the lap reader drops such a line). Raises McapError (a ValueError) for a container it cannot
+// read and ValueError for a message that is no JSON object (ill-formed UTF-8 included).
 JsonLines mcap_to_legacy_lap_stream(std::string_view mcap);
 
 // The same for the GraphQL answer's lapData: null or "" gives no lines; otherwise base64 text

@@ -13,6 +13,14 @@ namespace {
 
 QString megabytes(qint64 bytes) { return QString::number(double(bytes) / (1024.0 * 1024.0), 'g', 3) + QStringLiteral(" MB"); }
 
+DecodedPicture too_many_pixels(QSize size, const DecodeLimits& limits) {
+    return {{},
+            QStringLiteral("The picture is too large: %1 x %2 pixels, at most %3 megapixels")
+                .arg(size.width())
+                .arg(size.height())
+                .arg(double(limits.max_pixels) / 1e6, 0, 'g', 3)};
+}
+
 }  // namespace
 
 DecodedPicture decode_picture(const QByteArray& bytes, const DecodeLimits& limits) {
@@ -23,19 +31,22 @@ DecodedPicture decode_picture(const QByteArray& bytes, const DecodeLimits& limit
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    // The format the bytes themselves show; only PNG and JPEG are decoded.
+    const QByteArray format = reader.format();
+    if (format != "png" && format != "jpeg")
+        return {{}, QStringLiteral("The picture cannot be read (PNG or JPEG only)")};
+    reader.setFormat(format);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty()) return {{}, QStringLiteral("The picture cannot be read (PNG or JPEG only)")};
-    if (qint64(size.width()) * qint64(size.height()) > limits.max_pixels)
-        return {{},
-                QStringLiteral("The picture is too large: %1 x %2 pixels, at most %3 megapixels")
-                    .arg(size.width())
-                    .arg(size.height())
-                    .arg(double(limits.max_pixels) / 1e6, 0, 'g', 3)};
+    if (qint64(size.width()) * qint64(size.height()) > limits.max_pixels) return too_many_pixels(size, limits);
     // The reader's own bound too, in megabytes of RGBA.
     reader.setAllocationLimit(int(std::max<qint64>(1, (limits.max_pixels * 4) / (1024 * 1024) + 1)));
     QImage image = reader.read();
     if (image.isNull()) return {{}, QStringLiteral("The picture cannot be read: %1").arg(reader.errorString())};
+    // The size announced before decoding is the file's word only: the picture decoded is checked too.
+    if (qint64(image.width()) * qint64(image.height()) > limits.max_pixels) return too_many_pixels(image.size(), limits);
     return {std::move(image), {}};
 }
 

@@ -23,7 +23,8 @@ struct DecodedPicture {
     bool ok() const { return !image.isNull(); }
 };
 
-// PNG or JPEG bytes within the limits.
+// PNG or JPEG bytes (told by their content; any other format is refused) within the limits:
+// the size the file announces is checked before decoding, the decoded picture's after.
 DecodedPicture decode_picture(const QByteArray& bytes, const DecodeLimits& limits);
 // A file: its size is checked before it is read.
 DecodedPicture decode_picture_file(const QString& path, const DecodeLimits& limits);

@@ -110,9 +110,10 @@ void SweepNode::build(const DialFrame& dial, double r, double a0, double a_limit
     profile_ = profile;
     color_ = color;
     columns_ = segments + 1;
-    if (material_.end[0] != float(centre_.x()) || material_.end[1] != float(centre_.y())) {
+    if (material_.end[0] != float(centre_.x()) || material_.end[1] != float(centre_.y()) || material_.end[3] != float(a0)) {
         material_.end[0] = float(centre_.x());
         material_.end[1] = float(centre_.y());
+        material_.end[3] = float(a0);
         markDirty(DirtyMaterial);
     }
 }

@@ -45,10 +45,17 @@ void TileDiskCache::load_index() {
         qint64 mtime;
     };
     std::vector<Found> found;
-    QDirIterator it(folder_, {QStringLiteral("*.tile")}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(folder_, {QStringLiteral("*.tile"), QStringLiteral("*.tile.tmp")}, QDir::Files,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
+        // A tile's temporary file that a crash left before its rename: never a tile, and outside
+        // the bound, so it goes.
+        if (info.fileName().endsWith(QLatin1String(".tmp"))) {
+            if (!QFile::remove(info.filePath())) log_warning("TileDiskCache: cannot remove {}", info.filePath().toStdString());
+            continue;
+        }
         found.push_back({info.filePath(), info.size(), info.lastModified().toMSecsSinceEpoch()});
     }
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.mtime < b.mtime; });

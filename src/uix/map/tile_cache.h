@@ -3,7 +3,8 @@
 // written whole to a temporary file and renamed into place (so a reader sees an old tile or the
 // new one, never a part). The folder is bounded in size: past the limit the least recently used
 // tiles go (use is a read or a write; across runs the files' modification times, which a read
-// renews). A tile that does not decode is dropped by its reader and fetched again.
+// renews). A tile that does not decode is dropped by its reader and fetched again. The
+// temporary files a crash left are removed when the folder is first read (at the first use).
 //
 // Not thread-safe: one owner uses it (the map's tile worker).
 
