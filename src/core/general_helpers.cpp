@@ -5,15 +5,15 @@
 
 namespace velmor {
 
-std::string DeprecatedFunction::message(const std::source_location& caller) const {
+std::string DeprecatedFunction::message(const CallSite& caller) const {
     return format("Call to deprecated function {} in {} line {}.Called from {} line {} by {}().", name_,
-                  defined_.file_name(), defined_.line(), caller.file_name(), caller.line(), caller.function_name());
+                  defined_.file, defined_.line, caller.file, caller.line, caller.function);
 }
 
-bool DeprecatedFunction::note_call(std::source_location caller) {
+bool DeprecatedFunction::note_call(CallSite caller) {
     {
         std::lock_guard lock(mutex_);
-        if (!places_.emplace(caller.file_name(), caller.line()).second) return false;
+        if (!places_.emplace(caller.file, caller.line).second) return false;
     }
     log_warning("{}", message(caller));
     if (!description_.empty()) log_warning("{}", description_);

@@ -9,7 +9,6 @@
 #include <functional>
 #include <mutex>
 #include <set>
-#include <source_location>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -66,23 +65,35 @@ inline std::vector<double> interpolate(const std::vector<double>& value_from, co
 // percent of that scale when it is above 1.
 inline double spct(double pct, double sp_scale = 1.0) { return pct * (sp_scale > 1 ? sp_scale * 0.9 : sp_scale); }
 
+// A place in the source: the file, line and function a default argument of current() names
+// (CallSite without the library support clang 14 lacks).
+struct CallSite {
+    const char* file = "";
+    unsigned line = 0;
+    const char* function = "";
+    static constexpr CallSite current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
+                                      const char* function = __builtin_FUNCTION()) {
+        return CallSite{file, line, function};
+    }
+};
+
 // A deprecated function holds one and calls note_call with its caller's place: the first call
 // from each place logs "Call to deprecated function <name> in <file> line <n>.Called from <file>
 // line <n> by <caller>()." and the description.
 class DeprecatedFunction {
 public:
     explicit DeprecatedFunction(std::string name, std::string description,
-                                std::source_location defined = std::source_location::current())
+                                CallSite defined = CallSite::current())
         : name_(std::move(name)), description_(std::move(description)), defined_(defined) {}
     // True when this call logged (the first from its place).
-    bool note_call(std::source_location caller = std::source_location::current());
+    bool note_call(CallSite caller = CallSite::current());
     // The line the first call from a place logs.
-    std::string message(const std::source_location& caller) const;
+    std::string message(const CallSite& caller) const;
 
 private:
     std::string name_;
     std::string description_;
-    std::source_location defined_;
+    CallSite defined_;
     std::mutex mutex_;
     std::set<std::pair<std::string, unsigned>> places_;
 };

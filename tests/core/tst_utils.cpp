@@ -52,7 +52,7 @@ private slots:
     void deprecated_logs_each_place_once() {
         velmor::testing::LogCapture log;
         DeprecatedFunction mark("old_sum", "use sum instead");
-        const auto call = [&](std::source_location where = std::source_location::current()) {
+        const auto call = [&](CallSite where = CallSite::current()) {
             return mark.note_call(where);
         };
         int logged = 0;
