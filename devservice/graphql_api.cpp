@@ -579,8 +579,10 @@ Json graphql_delete(GraphqlCall& call, const char* table, const char* root, std:
     return graphql_owned_change(call, table, root, [&](Json& row) {
         const qint64 id = int_of(row, "id");
         call.ctx.store.table(table).erase(id);
-        for (const auto& [dependent, key] : dependents)
-            std::erase_if(call.ctx.store.table(dependent).rows, [&](const auto& e) { return int_of(e.second, key) == id; });
+        for (const auto& dependent : dependents) {
+            const char* key = dependent.second;
+            std::erase_if(call.ctx.store.table(dependent.first).rows, [&](const auto& e) { return int_of(e.second, key) == id; });
+        }
         return graphql_ok();
     });
 }

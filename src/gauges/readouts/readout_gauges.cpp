@@ -136,10 +136,11 @@ void ReadoutGauge::replace_elements(std::vector<std::pair<std::optional<SourceRe
     elements_ = std::move(elements);
     for (auto& e : elements_) e.second->setParent(this);
     emit elementsChanged();
-    for (const auto& [lap, element] : elements_) {
+    for (const auto& entry : elements_) {
+        const auto& lap = entry.first;
         if (!lap) continue;
         const auto held = std::find_if(cursors_.begin(), cursors_.end(), [&](const auto& c) { return same_lap_key(c.first, *lap); });
-        if (held != cursors_.end()) element_update(element, held->second);
+        if (held != cursors_.end()) element_update(entry.second, held->second);
     }
 }
 
