@@ -33,6 +33,7 @@
 #include "screens/upload/upload_screen.h"
 #include "service/api/registration.h"
 #include "support/testkit.h"
+#include "support/vbox_laps.h"
 
 #include <QFile>
 #include <QSet>
@@ -46,45 +47,6 @@
 using namespace velmor;
 using namespace velmor::app;
 
-namespace {
-
-// A VBOX log of laps driven along a track's outline at 10 Hz, a lap a minute, with no lap
-// channels of its own (the service times it against the event's circuit).
-QString road_vbox_laps(const QString& path, const TrackMap& track, int laps) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return {};
-    QByteArray out = "File created on 15/12/2026 @ 10:00\r\n\r\n[header]\r\nsatellites\r\ntime\r\nlatitude\r\n"
-                     "longitude\r\nvelocity kmh\r\n\r\n[column names]\r\nsats time lat long velocity\r\n\r\n[data]\r\n";
-    const auto& pts = track.map_points;
-    const int per_lap = 600;
-    int tick = 0;
-    for (int lap = 0; lap < laps; ++lap) {
-        for (int i = 0; i < per_lap; ++i, ++tick) {
-            const double pos = double(i) * double(pts.size()) / per_lap;
-            const size_t a = size_t(pos) % pts.size(), b = (a + 1) % pts.size();
-            const double t = pos - std::floor(pos);
-            const double lat = pts[a].latitude + (pts[b].latitude - pts[a].latitude) * t;
-            const double lon = pts[a].longitude + (pts[b].longitude - pts[a].longitude) * t;
-            const int s = 36000 * 10 + tick;  // tenths of a second from 10:00:00
-            const QString time = QStringLiteral("%1%2%3.%4")
-                                     .arg(s / 36000, 2, 10, QLatin1Char('0'))
-                                     .arg((s / 600) % 60, 2, 10, QLatin1Char('0'))
-                                     .arg((s / 10) % 60, 2, 10, QLatin1Char('0'))
-                                     .arg((s % 10) * 10, 2, 10, QLatin1Char('0'));
-            out += QStringLiteral("012 %1 %2%3 %4%5 080.000\r\n")
-                       .arg(time)
-                       .arg(lat < 0 ? '-' : '+')
-                       .arg(std::abs(lat) * 60, 11, 'f', 5, QLatin1Char('0'))
-                       .arg(lon > 0 ? '-' : '+')
-                       .arg(std::abs(lon) * 60, 11, 'f', 5, QLatin1Char('0'))
-                       .toLatin1();
-        }
-    }
-    f.write(out);
-    return path;
-}
-
-}  // namespace
 
 class TestUploadRoad : public QObject {
     Q_OBJECT
@@ -126,7 +88,7 @@ private slots:
         data.write("prefs.json", "{\"general_prefs\": {\"setup\": {\"setup_enabled\": \"False\"}}}");
         const std::optional<TrackMap> circuit = dev::venue_track(dev::live_replay_venue());
         QVERIFY(circuit && circuit->map_points.size() > 10);
-        const QString log_path = road_vbox_laps(QDir(data.path()).filePath("road.vbo"), *circuit, 5);
+        const QString log_path = velmor::testing::vbox_laps_along(QDir(data.path()).filePath("road.vbo"), *circuit, 5);
         {
             screens::LoginTokenStore tokens;
             screens::ScopedLoginTokenStore scoped_tokens(tokens);

@@ -48,6 +48,12 @@ void dashdata_handler(QtMsgType type, const QMessageLogContext& ctx, const QStri
     if (dashdata_previous_handler) dashdata_previous_handler(type, ctx, text);
 }
 
+// Runs fn when the case ends, whichever way.
+struct OnExit {
+    std::function<void()> fn;
+    ~OnExit() { fn(); }
+};
+
 Json dashdata_sample(double speed, double rpm) {
     return Json{{"eventDeviceId", 7}, {"values", Json::array({{{"name", "Speed"}, {"value", speed}}, {{"name", "RPM"}, {"value", rpm}}})}};
 }
@@ -60,6 +66,15 @@ class TestDashboardData : public QObject, public velmor::testing::ServiceTest {
     using Rig = velmor::testing::DashdataRig;
     void use_form(const QString& form) { velmor::testing::dashdata_use_form(service(), base(), token_, form); }
     bool track_day(VelmorEvent& event, VelmorEventDevice& ed) { return velmor::testing::dashdata_track_day(token_, event, ed); }
+    // A live stream of one form on the devservice, the rig's dashboard's, opened.
+    std::unique_ptr<VelmorLivestream> open_live(Rig& rig, bool socketio) {
+        auto live = std::make_unique<VelmorLivestream>(token_);
+        live->set_backend_selector([socketio] { return socketio; });
+        live->set_socketio_environment(SocketIoEnvironment{});
+        rig.dash->set_livestream(live.get());
+        live->open_connection(socketio ? service().socketio()->url().toString() : service().eventbus()->url().toString());
+        return live;
+    }
     // The rows of a case run on both live forms.
     static void both_live_forms() {
         QTest::addColumn<bool>("socketio");
@@ -571,18 +586,12 @@ private slots:
         QObject* server = socketio ? static_cast<QObject*>(service().socketio()) : static_cast<QObject*>(service().eventbus());
         auto on_server = [server](auto fn) { QMetaObject::invokeMethod(server, fn, Qt::BlockingQueuedConnection); };
         if (socketio) on_server([this] { service().socketio()->set_replay(std::nullopt); });
-        struct Restore {
-            std::function<void()> fn;
-            ~Restore() { fn(); }
-        } restore{[&] {
+        const OnExit restore{[&] {
             if (socketio) on_server([this] { service().socketio()->set_replay(dev::demo_recorded_lap()); });
         }};
         Rig rig(token_);
-        VelmorLivestream live(token_);
-        live.set_backend_selector([socketio] { return socketio; });
-        live.set_socketio_environment(SocketIoEnvironment{});
-        rig.dash->set_livestream(&live);
-        live.open_connection(socketio ? service().socketio()->url().toString() : service().eventbus()->url().toString());
+        const auto stream = open_live(rig, socketio);
+        VelmorLivestream& live = *stream;
         VelmorEventDevice ed;
         ed.eventdevice_id = 99;
         ed.name = "Car 99";
@@ -674,16 +683,10 @@ private slots:
                 Qt::BlockingQueuedConnection);
         };
         replay(short_lap);
-        struct Restore {
-            std::function<void()> fn;
-            ~Restore() { fn(); }
-        } restore{[&] { replay(dev::demo_recorded_lap()); }};
+        const OnExit restore{[&] { replay(dev::demo_recorded_lap()); }};
         Rig rig(token_);
-        VelmorLivestream live(token_);
-        live.set_backend_selector([socketio] { return socketio; });
-        live.set_socketio_environment(SocketIoEnvironment{});
-        rig.dash->set_livestream(&live);
-        live.open_connection(socketio ? service().socketio()->url().toString() : service().eventbus()->url().toString());
+        const auto stream = open_live(rig, socketio);
+        VelmorLivestream& live = *stream;
         rig.list.add_eventdevice(event, ed);
         QTRY_VERIFY_WITH_TIMEOUT(rig.list.loaded(), velmor::testing::wait_ms(10000));
         rig.dash->on_list_telemetry_sessions(Json{{"values", Json::array({eventdevice_key(ed)})}});

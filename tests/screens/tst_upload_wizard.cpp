@@ -7,6 +7,7 @@
 // xvfb-run -a env VELMOR_SHOTS_DIR=/tmp/velmor-shots QT_QPA_PLATFORM=xcb <this test> tst_upload_wizard.
 #include "support/dialog_kit.h"
 #include "support/log_capture.h"
+#include "support/vbox_laps.h"
 
 #include "core/errors.h"
 #include "core/system_settings.h"
@@ -77,38 +78,6 @@ struct WizardHostWindow {
     }
 };
 
-// A VBOX log of laps driven along a track's outline at 10 Hz, a lap a minute.
-QString wizard_vbox_laps(const QString& path, const TrackMap& track, int laps) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return {};
-    QByteArray out = "File created on 15/12/2026 @ 10:00\r\n\r\n[header]\r\nsatellites\r\ntime\r\nlatitude\r\n"
-                     "longitude\r\nvelocity kmh\r\n\r\n[column names]\r\nsats time lat long velocity\r\n\r\n[data]\r\n";
-    const auto& pts = track.map_points;
-    const int per_lap = 600;
-    int tick = 0;
-    for (int lap = 0; lap < laps; ++lap) {
-        for (int i = 0; i < per_lap; ++i, ++tick) {
-            const double pos = double(i) * double(pts.size()) / per_lap;
-            const size_t a = size_t(pos) % pts.size(), b = (a + 1) % pts.size();
-            const double t = pos - std::floor(pos);
-            const double lat = pts[a].latitude + (pts[b].latitude - pts[a].latitude) * t;
-            const double lon = pts[a].longitude + (pts[b].longitude - pts[a].longitude) * t;
-            const int s = 36000 * 10 + tick;  // tenths of a second from 10:00:00
-            const QString time = QStringLiteral("%1%2%3.%4")
-                                     .arg(s / 36000, 2, 10, QLatin1Char('0'))
-                                     .arg((s / 600) % 60, 2, 10, QLatin1Char('0'))
-                                     .arg((s / 10) % 60, 2, 10, QLatin1Char('0'))
-                                     .arg((s % 10) * 10, 2, 10, QLatin1Char('0'));
-            out += QStringLiteral("012 %1 +%2 +%3 080.000\r\n")
-                       .arg(time)
-                       .arg(lat * 60, 11, 'f', 5, QLatin1Char('0'))
-                       .arg(-lon * 60, 11, 'f', 5, QLatin1Char('0'))
-                       .toLatin1();
-        }
-    }
-    f.write(out);
-    return path;
-}
 
 // The visible row of a track in the browser, or nullptr.
 uix::SelectableTrackViewItem* wizard_track_row(QQuickItem* root, const QString& track_id) {
@@ -319,7 +288,7 @@ private slots:
     void laps_on_a_catalogued_track() {
         const TrackPtr track = tracks_->tracks().front();
         QVERIFY(track->is_circuit_track() && track->map_points.size() > 10);
-        const QString path = wizard_vbox_laps(dir_.filePath("laps.vbo"), *track, 3);
+        const QString path = velmor::testing::vbox_laps_along(dir_.filePath("laps.vbo"), *track, 3);
         WizardHostWindow host;
         QVERIFY(host.wizard);
         open_wizard(host);
