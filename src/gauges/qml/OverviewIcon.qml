@@ -13,7 +13,8 @@ OverviewPlaced {
     property real font_pct: 1.0
     U.TintedPicture {
         anchors.fill: parent
-        source: icon.pictures + icon.picture
+        // No picture until the one given is set (a folder is no picture).
+        source: icon.picture.length > 0 ? icon.pictures + icon.picture : ""
         color: icon.sensor && icon.sensor.enabled ? icon.sensor.color : Qt.rgba(0.5, 0.5, 0.5, 1)
     }
     OverviewFieldLabel {
