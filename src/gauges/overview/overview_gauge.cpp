@@ -453,10 +453,13 @@ void OverviewGauge::refresh_view() {
             per_lap[size_t(at - panel_laps_.begin())].emplace(channel, d);
         }
     if (per_lap.empty()) per_lap.emplace_back();  // the car with every sensor grey
-    for (const auto& channels : per_lap) {
+    for (size_t i = 0; i < per_lap.size(); ++i) {
         auto* panel = new OverviewPanel(this);
-        panel->bind(channels, prefs_);
+        panel->bind(per_lap[i], prefs_);
         panels_.push_back(panel);
+        if (i < panel_laps_.size())
+            for (const auto& [lap, index] : cursor_)
+                if (lap == panel_laps_[i]) panel->update_data_index(index);
     }
     // The look's grid never holds more panels than cells: a grid that grows is placed before
     // the panels come, one that shrinks after the panels have gone.
@@ -468,6 +471,9 @@ void OverviewGauge::refresh_view() {
 }
 
 void OverviewGauge::update_data_index(const SourceRef& lap, long long index) {
+    auto kept = std::find_if(cursor_.begin(), cursor_.end(), [&](const auto& c) { return c.first == lap; });
+    if (kept == cursor_.end()) cursor_.emplace_back(lap, index);
+    else kept->second = index;
     if (OverviewPanel* p = panel_of(lap)) p->update_data_index(index);
 }
 

@@ -139,9 +139,15 @@ void ThermalImageGauge::refresh_view() {
         }
     for (const auto& channels : per_lap) views_.push_back(new ThermalImageView(channels, settings_, this));
     emit viewsChanged();
+    for (size_t i = 0; i < views_.size() && i < view_laps_.size(); ++i)
+        for (const auto& [lap, index] : cursor_)
+            if (lap == view_laps_[i]) views_[i]->update_data_index(index);
 }
 
 void ThermalImageGauge::update_data_index(const SourceRef& lap, long long index) {
+    auto kept = std::find_if(cursor_.begin(), cursor_.end(), [&](const auto& c) { return c.first == lap; });
+    if (kept == cursor_.end()) cursor_.emplace_back(lap, index);
+    else kept->second = index;
     if (ThermalImageView* v = view_of(lap)) v->update_data_index(index);
 }
 
