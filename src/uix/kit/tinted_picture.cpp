@@ -40,6 +40,7 @@ void TintedPicture::geometryChange(const QRectF& now, const QRectF& before) {
 }
 
 QImage TintedPicture::picture(const QString& relative) {
+    if (relative.isEmpty()) return {};  // no picture named yet: nothing to draw, nothing wrong
     static std::map<QString, QImage> kept;
     const auto it = kept.find(relative);
     if (it != kept.end()) return it->second;
