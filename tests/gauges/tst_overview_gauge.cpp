@@ -351,6 +351,30 @@ private slots:
         QCOMPARE(p->lf()->zones()[0]->value_text(), QString("60 "));
     }
 
+    // A cursor that came before the refresh (a page coming into view hands the playback's
+    // index over with the data), and one moved while panels are rebuilt: the panels the refresh
+    // builds show the values at the lap's last cursor at once.
+    void rebuilt_panels_show_the_last_cursor() {
+        FakeClock clock;
+        auto g = std::make_unique<OverviewGauge>();
+        g->setSize({400, 300});
+        g->set_gauge_config(make_gauge_config());
+        g->add_results({"OilTemp"}, {{"OilTemp", overview_channel("OilTemp", {200, 240, 260})}});
+        g->update_data_index(OVERVIEW_LAP, 1);
+        clock.advance(BaseGauge::REFRESH_DELAY);
+        QCOMPARE(g->panels().size(), size_t(1));
+        QCOMPARE(g->panels()[0]->oil_temp()->value_text(), QString("240 "));
+        // A second lap's data rebuilds both panels; each keeps its own lap's cursor.
+        const SourceRef other(4, 12);
+        g->add_results({"OilTemp"}, {{"OilTemp", overview_channel("OilTemp", {100, 110, 120}, "", other)}});
+        g->update_data_index(other, 2);
+        g->update_data_index(OVERVIEW_LAP, 0);
+        clock.advance(BaseGauge::REFRESH_DELAY);
+        QCOMPARE(g->panels().size(), size_t(2));
+        QCOMPARE(g->panels()[0]->oil_temp()->value_text(), QString("200 "));
+        QCOMPARE(g->panels()[1]->oil_temp()->value_text(), QString("120 "));
+    }
+
     // A lap removed leaves the car alone, with every sensor grey.
     void removing_the_last_lap_leaves_a_grey_car() {
         FakeClock clock;

@@ -233,6 +233,21 @@ private slots:
         QVERIFY(v->message().isEmpty());
     }
 
+    // A cursor that came before the refresh built the view: the view shows its frame at once.
+    void a_new_view_shows_the_last_cursor() {
+        FakeClock clock;
+        ThermalImageGauge g;
+        g.set_gauge_config(make_gauge_config(thermal_config(2, 1, 1, R"({"min_value": 0, "max_value": 100})")));
+        g.add_results({"Therm1", "Therm2"}, {{"Therm1", thermal_channel("Therm1", {0, 100})},
+                                             {"Therm2", thermal_channel("Therm2", {100, 0})}});
+        g.update_data_index(THERMAL_LAP, 1);
+        clock.advance(BaseGauge::REFRESH_DELAY);
+        QCOMPARE(g.views().size(), size_t(1));
+        ThermalImageView* v = g.views()[0];
+        QCOMPARE(v->shown_index(), 1LL);
+        QCOMPARE(v->frame()->image().pixelColor(0, 1).red(), 255);  // pixel 0 of sample 1: hot
+    }
+
     // A live lap: one frame for each new sample, the frames of dropped samples dropped with them.
     void live_frames_follow_the_samples() {
         FakeClock clock;
