@@ -3,12 +3,14 @@
 // (under an OpenGL platform; skipped where Qt Quick falls back to its software renderer); a
 // read-out's "No Data" takes its elements' place inside a small tile; a raw channel value out of
 // view is not followed.
+#include "core/json.h"
 #include "gauges/framework/gauge_factory.h"
 #include "gauges/gauges_plugins.h"
 #include "gauges/readouts/readout_gauges.h"
 
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
+#include "support/look_faults.h"
 #include "support/look_window.h"
 #include "support/test_main.h"
 #include <QDirIterator>
@@ -257,12 +259,76 @@ private slots:
 
     // A raw channel value outside its element's view is not followed; brought into view it shows
     // the newest value.
+    // A gauge's texts with long lap names, several laps, large central sizes and narrow tiles:
+    // each lies inside the gauge, none is wider than its box, and none is painted past the
+    // sides of the view it scrolls in.
+    void texts_stay_inside_their_gauge_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("laps");
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<QString>("style");
+        // The legacy style of one lap written as the gauge's style (a style edit on a one-lap
+        // preview), then shown with more laps.
+        const QString one_lap = R"({"central_markers_font_size_pct": [0.2, 0.08],
+                                    "central_markers_offsets_pct": [[0.5, 0.5], [0.5, 0.25]]})";
+        const QString more_laps = R"({"central_markers_font_size_pct": [0.2, 0.07],
+                                      "central_markers_offsets_pct": [[0.75, 0.2], [0.5, 0.5]]})";
+        QTest::newRow("analog, 2 laps, desktop") << "Analog" << 2 << QSizeF(410, 310) << one_lap;
+        QTest::newRow("analog, 3 laps, desktop") << "Analog" << 3 << QSizeF(410, 310) << one_lap;
+        QTest::newRow("analog, 3 laps, lower right") << "Analog" << 3 << QSizeF(370, 310) << more_laps;
+        QTest::newRow("analog, 2 laps, phone") << "Analog" << 2 << QSizeF(370, 200) << more_laps;
+        QTest::newRow("analog, 3 laps, small") << "Analog" << 3 << QSizeF(200, 200) << one_lap;
+        QTest::newRow("raw channels, 2 laps, phone") << "Raw Channels" << 2 << QSizeF(370, 300) << "";
+        QTest::newRow("raw channels, 3 laps, phone") << "Raw Channels" << 3 << QSizeF(370, 300) << "";
+        QTest::newRow("raw channels, 3 laps, desktop") << "Raw Channels" << 3 << QSizeF(620, 300) << "";
+        QTest::newRow("raw channels, 1 lap, narrow") << "Raw Channels" << 1 << QSizeF(150, 300) << "";
+    }
+    void texts_stay_inside_their_gauge() {
+        QFETCH(QString, type);
+        QFETCH(int, laps);
+        QFETCH(QSizeF, size);
+        QFETCH(QString, style);
+        FakeClock clock;
+        LookWindow w({700, 400});
+        std::unique_ptr<BaseGauge> g(gauge_factory_create(type.toStdString(), {.engine = &w.engine}, w.content()));
+        QVERIFY(g);
+        g->setSize(size);
+        Json config = Json::object();
+        if (!style.isEmpty()) config["Settings"] = {{"visual_settings", parse_json(style.toStdString())}};
+        g->set_gauge_config(make_gauge_config(config));
+        const std::vector<std::string> channels{"Speed", "RPM", "Throttle", "TireTmpLF1"};
+        for (int lap = 0; lap < laps; ++lap) {
+            GaugeResults results;
+            for (const std::string& c : channels) {
+                auto d = std::make_shared<ChannelData>();
+                d->channel = c;
+                d->max = 10000;
+                d->source = SourceRef(15 + lap, 1);
+                d->name = "Caterham #17 (new dampers, soft springs, wet setup)";
+                d->values.assign(std::vector<double>{123.4 + lap, 5678.9});
+                results.emplace_back(c, d);
+            }
+            if (type == "Analog") results.resize(1);
+            std::vector<std::string> names;
+            for (const auto& r : results) names.push_back(r.first);
+            g->add_results(names, results);
+        }
+        for (int i = 0; i < 12; ++i) clock.advance(0.25);
+        for (int lap = 0; lap < laps; ++lap) g->update_data_index(SourceRef(15 + lap, 1), 0);
+        QVERIFY(w.exposed());
+        QTest::qWait(velmor::testing::wait_ms(50));
+        QStringList faults = velmor::testing::look_texts_outside(g.get(), type);
+        faults << velmor::testing::look_texts_wider_than_their_box(g.get());
+        faults << velmor::testing::look_texts_cut_sideways(g.get());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+    }
+
     void raw_channel_value_out_of_view() {
         FakeClock clock;
         LookWindow w({600, 400});
         std::unique_ptr<BaseGauge> g(gauge_factory_create("Raw Channels", {.engine = &w.engine}, w.content()));
         QVERIFY(g);
-        g->setSize({90, 300});  // the value boxes lie right of the names, past the view
+        g->setSize({420, 10});  // the one tile lies below the view (under its top padding)
         auto d = std::make_shared<ChannelData>();
         d->channel = "Speed";
         d->source = SourceRef(7, 1);
@@ -283,7 +349,7 @@ private slots:
         QVERIFY(value);
         QVERIFY(value->property("text").toString().isEmpty());
         g->update_data_index(d->source, 1);
-        g->setWidth(420);
+        g->setHeight(300);
         QCoreApplication::processEvents();
         QCOMPARE(value->property("text").toString(), QStringLiteral("34"));
         g->update_data_index(d->source, 0);

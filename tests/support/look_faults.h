@@ -104,6 +104,34 @@ inline QStringList look_texts_outside(QQuickItem* box, const QString& what) {
     return out;
 }
 
+// Texts in the content of a flickable that scrolls only up and down (a raw channels element,
+// a list) painted past its left or right side: scrolling never brings them into view.
+inline QStringList look_texts_cut_sideways(QQuickItem* root) {
+    QStringList out;
+    if (!root || !look_is_shown(root)) return out;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        for (QQuickItem* child : item->childItems()) {
+            if (!child->isVisible() || child->opacity() <= 0.01) continue;
+            const bool sideways = child->property("contentWidth").toDouble() > child->width() + 1;
+            if (child->inherits("QQuickFlickable") && !sideways) {
+                QList<QQuickItem*> texts;
+                if (auto* content = child->property("contentItem").value<QQuickItem*>()) look_collect_texts(content, texts);
+                for (QQuickItem* t : texts) {
+                    if (!look_is_shown(t)) continue;
+                    const QRectF painted = look_painted_rect(t, child);
+                    if (painted.isEmpty() || (painted.left() >= -1 && painted.right() <= child->width() + 1)) continue;
+                    out << QStringLiteral("%1 is painted at %2, past the sides of its view %3 wide")
+                               .arg(look_name(t), look_rect_text(painted))
+                               .arg(child->width(), 0, 'f', 0);
+                }
+            }
+            walk(child);
+        }
+    };
+    walk(root);
+    return out;
+}
+
 // Whether box lies inside the parent (by more than a pixel), both mapped to the window.
 inline QString look_outside_parent(const QQuickItem* box, const QQuickItem* parent, const QString& what,
                                    const QString& parent_name) {

@@ -48,11 +48,17 @@ T.AnalogGauge {
         font.pixelSize: Math.max(1, gauge.value_px)
     }
 
+    // Placed at its offset, then kept inside the gauge: a long lap name is elided at the gauge's
+    // width, and a column taller than the gauge (large central sizes, three laps) is drawn smaller.
     Column {
+        id: lapValues
         objectName: "lapValues"
         visible: gauge.laps_count > 1 && gauge.show_value
-        x: gauge.textX(gauge.value_offset, width)
-        y: gauge.textY(gauge.value_offset, height)
+        readonly property real fit: Math.min(1, gauge.height / Math.max(1, height))
+        transformOrigin: Item.TopLeft
+        scale: fit
+        x: Math.max(0, Math.min(gauge.textX(gauge.value_offset, width * fit), gauge.width - width * fit))
+        y: Math.max(0, Math.min(gauge.textY(gauge.value_offset, height * fit), gauge.height - height * fit))
         Repeater {
             model: gauge.laps_count > 1 ? gauge.laps_count : 0
             Column {
@@ -68,6 +74,8 @@ T.AnalogGauge {
                     font.pixelSize: Math.max(1, gauge.lap_value_px)
                 }
                 Text {
+                    width: Math.min(implicitWidth, gauge.width)
+                    elide: Text.ElideRight
                     text: gauge.lap_names[lapText.index] ?? ""
                     textFormat: Text.PlainText
                     renderType: Text.NativeRendering

@@ -47,19 +47,23 @@ T.RawChannelsGauge {
                             Item {
                                 id: item
                                 required property T.RawChannelItem modelData
+                                // 200 wide, or as wide as the flow where it is narrower (a phone's
+                                // element of two or three laps): the name on the left half, the
+                                // value on the right, 10 apart, so that neither is cut.
+                                readonly property real half: (width - 10) / 2
                                 // The value's box inside the flickable's view: a value scrolled
                                 // or cut out of it is not followed, and is shown again as it
                                 // comes into view.
-                                readonly property bool value_seen: flow.x + x + 105 < flick.contentX + flick.width
-                                                                   && flow.x + x + 200 > flick.contentX
+                                readonly property bool value_seen: flow.x + x + half + 10 < flick.contentX + flick.width
+                                                                   && flow.x + x + width > flick.contentX
                                                                    && flow.y + y + 2 < flick.contentY + flick.height
                                                                    && flow.y + y + 28 > flick.contentY
-                                width: 200
+                                width: Math.max(20, Math.min(200, flow.width))
                                 height: 30
                                 Text {
                                     x: 0
                                     y: 2
-                                    width: 95
+                                    width: item.half
                                     height: 26
                                     text: item.modelData ? item.modelData.title : ""
                                     textFormat: Text.PlainText
@@ -67,19 +71,23 @@ T.RawChannelsGauge {
                                     font.pixelSize: Math.max(1, height * 0.7)
                                     fontSizeMode: Text.HorizontalFit
                                     minimumPixelSize: 6
+                                    elide: Text.ElideLeft
                                     horizontalAlignment: Text.AlignRight
                                     verticalAlignment: Text.AlignVCenter
                                 }
                                 Rectangle {
-                                    x: 105
+                                    x: item.half + 10
                                     y: 2
-                                    width: 95
+                                    width: item.half
                                     height: 26
                                     radius: 10
                                     color: Qt.rgba(0.1, 0.1, 0.1, 1)
                                     U.GlyphText {
                                         anchors.fill: parent
                                         anchors.leftMargin: 4
+                                        // A value longer than a narrow tile's half is drawn smaller.
+                                        transformOrigin: Item.Left
+                                        scale: Math.min(1, width / Math.max(1, implicitWidth))
                                         feed: item.modelData && item.value_seen ? item.modelData.value_feed : null
                                         color: Qt.rgba(0, 1, 0, 1)
                                         font.pixelSize: Math.max(1, height * 0.8)
@@ -101,6 +109,8 @@ T.RawChannelsGauge {
                         anchors.fill: parent
                         text: element.e.title
                         textFormat: Text.PlainText
+                        // A long lap name beside its neighbours' is cut short, not run over them.
+                        elide: Text.ElideRight
                         color: "#dedede"
                         font.pixelSize: Math.max(1, Math.min(20, 0.9 * height))
                         horizontalAlignment: Text.AlignHCenter
