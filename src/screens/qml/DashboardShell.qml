@@ -35,7 +35,9 @@ T.DashboardShell {
         anchors.fill: parent
         anchors.leftMargin: 5
         anchors.topMargin: 5
-        anchors.rightMargin: 5
+        // Clear of the laps panel's handle at the right edge (20 wide), which would cover the
+        // pages' right edge.
+        anchors.rightMargin: 15
         anchors.bottomMargin: shell.bar_room > 0 ? shell.bar_room : 5
 
         D.AnalysisCarousel {
