@@ -1,8 +1,9 @@
 // The shipped dashboard in the application's window at the desktop and the phone size of the
 // demo, two laps played, every page entered in turn: on the desktop every grid page's panels lie
 // inside the visible page (none has to be scrolled to be seen whole); at both sizes no gauge lies
-// under the playback bar, and no text of a gauge is wider than its box or painted outside its
-// gauge. The page's name shows in the dashboard's own toast, under an open dialog.
+// under the playback bar or the laps panel's handle, no text of a gauge is wider than its box or
+// painted outside its gauge or past the sides of the view it scrolls in, and a gauge's cog
+// covers none of its values. The page's name shows in the dashboard's own toast, under an open dialog.
 #include "dashboard/host/channel_analysis_widget.h"
 #include "dashboard/layouts/flow_gauge_view.h"
 #include "gauges/imu/imu_gauge.h"
@@ -41,6 +42,17 @@ class TestPagesFit : public QObject, public velmor::testing::DemoDashboardTest {
             const QString what = QString::fromStdString(gauges::config_gauge_type(*host->gauge_config()));
             if (const QString under = look_under(host, scroll, shell->playback_bar(), what, "playback bar"); !under.isEmpty())
                 faults << under;
+            // The laps panel's handle at the right edge stays clear of the gauges.
+            if (auto* handle = shell->laps_panel()->findChild<QQuickItem*>("flyin_handle"))
+                if (const QString under = look_under(host, scroll, handle, what, "laps handle"); !under.isEmpty())
+                    faults << under;
+            // The cog, brightened as a touch does, covers no value of its gauge where a place
+            // along the top would leave them all free.
+            host->brighten();
+            const bool free_place = !host->cog_covers_value(0) || !host->cog_covers_value(1) || !host->cog_covers_value(-1);
+            if (free_place && host->cog_covers_value(host->cog_place()))
+                faults << QString("the cog %1 covers a value of the %2")
+                              .arg(look_rect_text(host->mapRectToScene(host->cog_box(host->cog_place()))), what);
             // Across the page, where only a scrolled page may reach below it.
             QQuickItem* within = scroll ? scroll : screen;
             const QRectF r = host->mapRectToItem(within, QRectF(0, 0, host->width(), host->height()));
@@ -48,6 +60,7 @@ class TestPagesFit : public QObject, public velmor::testing::DemoDashboardTest {
                 faults << look_outside_parent(host, within, what, "page");
             faults << look_texts_wider_than_their_box(host->gauge());
             faults << look_texts_outside(host, what);
+            faults << look_texts_cut_sideways(host->gauge());
         }
         for (QString& f : faults) f = name + ": " + f;
         return faults;

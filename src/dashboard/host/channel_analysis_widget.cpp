@@ -275,8 +275,45 @@ void ChannelAnalysisWidget::touch_down() {
 void ChannelAnalysisWidget::brighten() { set_panel_visible(true); }
 void ChannelAnalysisWidget::fade() { set_panel_visible(false); }
 
+QRectF ChannelAnalysisWidget::cog_box(int place) const {
+    constexpr double side = 50;
+    const double x = place < 0 ? 0 : place > 0 ? width() - side : (width() - side) / 2;
+    return {x, 0, side, side};
+}
+
+bool ChannelAnalysisWidget::cog_covers_value(int place) const {
+    if (!gauge_) return false;
+    const QRectF box = cog_box(place).adjusted(5, 5, -5, -5);
+    // The values are glyph texts, painted at their implicit size around their box's centre.
+    std::vector<const QQuickItem*> todo{gauge_};
+    while (!todo.empty()) {
+        const QQuickItem* item = todo.back();
+        todo.pop_back();
+        if (!item->isVisible() || item->opacity() <= 0.01) continue;
+        if (item->inherits("velmor::uix::GlyphText") && item->implicitWidth() > 0) {
+            const QSizeF painted(item->implicitWidth(), item->implicitHeight());
+            const QRectF at((item->width() - painted.width()) / 2, (item->height() - painted.height()) / 2,
+                            painted.width(), painted.height());
+            if (item->mapRectToItem(this, at).intersects(box)) return true;
+        }
+        for (const QQuickItem* child : item->childItems()) todo.push_back(child);
+    }
+    return false;
+}
+
 void ChannelAnalysisWidget::set_panel_visible(bool visible) {
     if (visible == panel_visible_) return;
+    if (visible) {
+        int place = 0;
+        if (cog_covers_value(0)) {
+            if (!cog_covers_value(1)) place = 1;
+            else if (!cog_covers_value(-1)) place = -1;
+        }
+        if (place != cog_place_) {
+            cog_place_ = place;
+            emit cog_placeChanged();
+        }
+    }
     const bool options_before = options_visible();
     panel_visible_ = visible;
     emit panel_visibleChanged();

@@ -67,6 +67,10 @@ class ChannelAnalysisWidget : public velmor::dashboard::AnalysisWidget {
     Q_PROPERTY(QString unknown_gauge_type READ unknown_gauge_type NOTIFY gaugeChanged)
     // The cog panel's state: brightened (true) or faded.
     Q_PROPERTY(bool panel_visible READ panel_visible NOTIFY panel_visibleChanged)
+    // Where along the top the cog panel sits: -1 the left corner, 0 the middle, 1 the right
+    // corner. Chosen as it brightens: the middle, unless it would cover a value of the gauge (a
+    // row of short tiles) and a corner covers none.
+    Q_PROPERTY(int cog_place READ cog_place NOTIFY cog_placeChanged)
     // The options bar's state: shown with the cog panel, and on a locked page for
     // OPTIONS_SHOWN_TIME after each touch or hover (its buttons change the view, not the page).
     Q_PROPERTY(bool options_visible READ options_visible NOTIFY options_visibleChanged)
@@ -134,6 +138,11 @@ public:
     bool laps_selected() const { return !selected_laps_.empty(); }
     bool channels_selected() const { return !selected_channels_.empty(); }
     bool panel_visible() const { return panel_visible_; }
+    int cog_place() const { return cog_place_; }
+    // The cog panel's box at a place along the top, and whether a shown value of the gauge lies
+    // under it (its rounded corners left out).
+    QRectF cog_box(int place) const;
+    bool cog_covers_value(int place) const;
     bool options_visible() const { return panel_visible_ || options_shown_; }
     static constexpr double OPTIONS_SHOWN_TIME = 5.0;
     QVariantList option_buttons() const;
@@ -165,6 +174,7 @@ signals:
     void channels_selectedChanged();
     void gaugeChanged();
     void panel_visibleChanged();
+    void cog_placeChanged();
     void options_visibleChanged();
     void option_buttonsChanged();
 
@@ -189,6 +199,7 @@ private:
     QString unknown_type_;
     bool locked_ = false;
     bool panel_visible_ = false;
+    int cog_place_ = 0;
     bool options_shown_ = false;
     ClockEventPtr options_hide_;
     std::vector<SourceRef> selected_laps_;

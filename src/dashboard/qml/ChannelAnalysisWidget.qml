@@ -81,7 +81,7 @@ T.ChannelAnalysisWidget {
         objectName: "cog_panel"
         property bool left_out_of_pictures: true
         anchors.top: parent.top
-        anchors.horizontalCenter: parent.horizontalCenter
+        x: host.cog_place < 0 ? 0 : host.cog_place > 0 ? host.width - width : (host.width - width) / 2
         width: 50
         height: 50
         radius: 10
