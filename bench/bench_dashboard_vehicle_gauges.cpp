@@ -4,6 +4,8 @@
 // - Overview: one live lap with the 32 channels of the demo car's defaults and more (4 zones a
 //   tyre, pressures, brakes, eight sensors), 6000 samples kept; a sample appended to every
 //   channel, the oldest dropped, and the cursor moved to the newest. Budget 100 us.
+// - Overview, data to filled frame: a recorded lap's answer and cursor handed over as a page
+//   flip's host does, to the first frame with the car's panel showing the values (wall time).
 // - Thermal image: a recorded lap of a 32 x 24 picture packed 6 pixels a channel (128 channels,
 //   1000 samples, every frame prepared when the view was built); the cursor moved to the next
 //   sample and the frame copied into the view's one texture. Budget 100 us.
@@ -23,12 +25,14 @@
 // Under valgrind --tool=callgrind --collect-atstart=no only the spans of our code are collected,
 // and each benchmark's counted steps are dumped apart ("overview", "thermal image"): a dump's
 // instructions over the step count are the instructions per step of our code.
+#include "bench_wait.h"
 #include "frame_cpu_meter.h"
 #include "core/channels.h"
 #include "core/resources.h"
 #include "dashboard/dashboard_plugins.h"
 #include "gauges/framework/dashboard_state.h"
 #include "gauges/framework/gauge_factory.h"
+#include "gauges/overview/overview_gauge.h"
 #include "gauges/overview/overview_prefs.h"
 
 #include <QElapsedTimer>
@@ -227,6 +231,50 @@ void BM_OverviewLiveSampleToRedrawnGauge(benchmark::State& state) {
     vehicle_run(state, "overview", o.w, [&] { return o.step(); });
 }
 
+// A page flip's part in the overview: the lap's channels handed over as the host hands over an
+// answer (the results, then the lap's last cursor), to the first frame drawn with the car's
+// panel built and showing the values at the cursor. Wall time; most of it is the refresh's
+// coalescing trigger (0.25 s), which the gauge waits for before it builds its panels.
+void BM_OverviewDataToFilledFrame(benchmark::State& state) {
+    const Json config = OverviewLive::make_config();
+    const std::vector<std::string> names = overview_channels(config);
+    const SourceRef lap_ref(4, 1);
+    GaugeResults lap;
+    for (size_t c = 0; c < names.size(); ++c) {
+        std::vector<double> v(1000);
+        for (size_t i = 0; i < v.size(); ++i) v[i] = vehicle_value(c, i);
+        lap.emplace_back(names[c], vehicle_channel(names[c], lap_ref, std::move(v)));
+    }
+    std::vector<double> waits;
+    for (auto _ : state) {
+        VehicleWindow w("Overview", config);
+        for (int i = 0; i < 3; ++i) w.frame();
+        QElapsedTimer clock;
+        clock.start();
+        w.gauge->add_results(names, lap);
+        w.gauge->update_data_index(lap_ref, 500);
+        auto* overview = qobject_cast<OverviewGauge*>(w.gauge);
+        if (!velmor::bench::wait_for(state, [&] {
+                                         // The lap's panel, not the grey car the gauge shows without laps.
+                                         return overview && !overview->panels().empty() &&
+                                                !overview->panels()[0]->data_ctxs().empty();
+                                     },
+                                     "the overview's panel", 5000))
+            return;
+        w.frame();
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1000);
+        waits.push_back(ms);
+    }
+    if (waits.empty()) return;
+    const VehicleFigures f = vehicle_figures(waits);
+    state.counters["avg_ms"] = f.avg;
+    state.counters["worst_ms"] = f.worst;
+    std::printf("overview, data to filled frame: %zu runs, average %.1f ms, worst %.1f ms (the refresh trigger's wait "
+                "included)\n", waits.size(), f.avg, f.worst);
+    std::fflush(stdout);
+}
+
 void BM_ThermalFramePerCursorMove(benchmark::State& state) {
     const Json prefs{{"thermalimage_prefix", "Therm"}, {"rows", "24"}, {"cols", "32"}, {"pixels_per_channel", "6"},
                      {"channel_overrides", "{\"min_value\": 20, \"max_value\": 120}"}, {"thermal_scale_enabled", "1"}};
@@ -268,6 +316,8 @@ int main(int argc, char** argv) {
         ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(steps > 0 ? steps : 600);
     benchmark::RegisterBenchmark("BM_ThermalFramePerCursorMove", BM_ThermalFramePerCursorMove)
         ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(steps > 0 ? steps : 600);
+    benchmark::RegisterBenchmark("BM_OverviewDataToFilledFrame", BM_OverviewDataToFilledFrame)
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
