@@ -6,6 +6,8 @@
 //   channel, the oldest dropped, and the cursor moved to the newest. Budget 100 us.
 // - Overview, data to filled frame: a recorded lap's answer and cursor handed over as a page
 //   flip's host does, to the first frame with the car's panel showing the values (wall time).
+// - Bitmap, configuration to drawn frame: a 1280 x 720 picture's gauge built, to the first frame
+//   that uploaded its texture (wall time).
 // - Thermal image: a recorded lap of a 32 x 24 picture packed 6 pixels a channel (128 channels,
 //   1000 samples, every frame prepared when the view was built); the cursor moved to the next
 //   sample and the frame copied into the view's one texture. Budget 100 us.
@@ -32,10 +34,13 @@
 #include "dashboard/dashboard_plugins.h"
 #include "gauges/framework/dashboard_state.h"
 #include "gauges/framework/gauge_factory.h"
+#include "gauges/bitmap/bitmap_gauge.h"
 #include "gauges/overview/overview_gauge.h"
 #include "gauges/overview/overview_prefs.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QTimer>
@@ -275,6 +280,43 @@ void BM_OverviewDataToFilledFrame(benchmark::State& state) {
     std::fflush(stdout);
 }
 
+// The other part of the Vehicle and Bitmap pages: a bitmap gauge in its window given the
+// configuration of a 1280 x 720 picture (as a page's host gives it on entry), to the first frame
+// that drew the picture's texture. Wall time.
+void BM_BitmapConfigToDrawnFrame(benchmark::State& state) {
+    QImage picture(1280, 720, QImage::Format_RGBA8888);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) picture.setPixelColor(x, y, QColor((x * 7) % 256, (y * 3) % 256, (x ^ y) % 256));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const Json config{{"Gauge Type", {{"gauge", "Bitmap"}}},
+                      {"Settings", {{"bitmap", {{"bitmap_prefs", {{"keep_aspect_ratio", "1"},
+                                                                  {"encoded_gauge_image", bytes.toBase64().toStdString()}}}}}}}};
+    std::vector<double> waits;
+    for (auto _ : state) {
+        VehicleWindow w("Bitmap", Json{{"Gauge Type", {{"gauge", "Bitmap"}}}});
+        for (int i = 0; i < 3; ++i) w.frame();
+        auto* bitmap = qobject_cast<BitmapGauge*>(w.gauge);
+        QElapsedTimer clock;
+        clock.start();
+        w.gauge->set_gauge_config(make_gauge_config(config));
+        if (!velmor::bench::wait_for(state, [&] { w.frame(); return bitmap && bitmap->texture_uploads() > 0; },
+                                     "the bitmap's texture", 5000))
+            return;
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1000);
+        waits.push_back(ms);
+    }
+    if (waits.empty()) return;
+    const VehicleFigures f = vehicle_figures(waits);
+    state.counters["avg_ms"] = f.avg;
+    state.counters["worst_ms"] = f.worst;
+    std::printf("bitmap, configuration to drawn frame: %zu runs, average %.1f ms, worst %.1f ms\n", waits.size(), f.avg, f.worst);
+    std::fflush(stdout);
+}
+
 void BM_ThermalFramePerCursorMove(benchmark::State& state) {
     const Json prefs{{"thermalimage_prefix", "Therm"}, {"rows", "24"}, {"cols", "32"}, {"pixels_per_channel", "6"},
                      {"channel_overrides", "{\"min_value\": 20, \"max_value\": 120}"}, {"thermal_scale_enabled", "1"}};
@@ -317,6 +359,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_ThermalFramePerCursorMove", BM_ThermalFramePerCursorMove)
         ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(steps > 0 ? steps : 600);
     benchmark::RegisterBenchmark("BM_OverviewDataToFilledFrame", BM_OverviewDataToFilledFrame)
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+    benchmark::RegisterBenchmark("BM_BitmapConfigToDrawnFrame", BM_BitmapConfigToDrawnFrame)
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
