@@ -23,6 +23,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QGuiApplication>
+#include <QWheelEvent>
+#include <functional>
 #include "support/test_main.h"
 
 #include "screens/screens_plugins.h"
@@ -295,6 +298,67 @@ private slots:
         // The manager's rows built again: the top.
         manager_->set_channel_normalization_preview_rows(manager_->build_channel_normalization_preview_rows(true));
         QTRY_COMPARE(list->property("contentY").toReal(), list->property("originY").toReal());
+    }
+
+    // The review at a desktop and a phone dialog's size: the buttons lie inside the step, the
+    // additional section's title clear of its checkbox, and a wheel turned over the list (the
+    // window's own wheel event, as a mouse gives it) scrolls the list.
+    void review_fits_and_takes_the_wheel_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("desktop dialog") << QSize(560, 560);
+        QTest::newRow("phone dialog") << QSize(350, 560);
+    }
+    void review_fits_and_takes_the_wheel() {
+        QFETCH(QSize, size);
+        UploadStepsWindow steps(size);
+        QVERIFY(steps.file_step);
+        import_file(steps, "AIM CSV", testing::fixture_path("convert/aim_quoted.csv"));
+        QTRY_VERIFY(manager_->has_telemetry_normalizer_response() && !manager_->telemetry_normalization_in_progress());
+        auto* list = qobject_cast<QQuickItem*>(steps.named("preview_list"));
+        QVERIFY(list);
+        QTRY_VERIFY(list->property("contentHeight").toReal() > list->height() + 48);
+        testing::render_frame(steps.window->get());
+        for (const char* name : {"back_button", "next_button"}) {
+            QQuickItem* button = steps.named(name);
+            QVERIFY(button);
+            const QRectF box = button->mapRectToItem(steps.review_step, QRectF(0, 0, button->width(), button->height()));
+            QVERIFY2(box.bottom() <= steps.review_step->height() && box.right() <= steps.review_step->width(),
+                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5").arg(name).arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
+        }
+        // The additional section's header, scrolled into view.
+        const QVariantList rows = steps.review_step->channel_rows();
+        int header = -1;
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows[i].toMap().value("section_title") == "ADDITIONAL CHANNELS") header = i;
+        QVERIFY(header > 0);
+        QVERIFY(QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, header), Q_ARG(int, 0)));
+        testing::render_frame(steps.window->get());
+        QQuickItem* title = nullptr;
+        QQuickItem* box = nullptr;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->objectName() == "section_title" && item->property("text") == "ADDITIONAL CHANNELS" && item->isVisible()) title = item;
+            for (QQuickItem* child : item->childItems()) walk(child);
+        };
+        walk(list);
+        QVERIFY(title);
+        for (QQuickItem* item : title->parentItem()->childItems())
+            if (item->objectName() == "section_keep") box = item;
+        QVERIFY(box && box->isVisible());
+        const qreal text_right = title->mapToItem(title->parentItem(), {0, 0}).x() + title->width() / 2 +
+                                 title->property("contentWidth").toReal() / 2;
+        QVERIFY2(text_right <= box->x(), qPrintable(QStringLiteral("title ends at %1, checkbox at %2").arg(text_right).arg(box->x())));
+
+        // The wheel, from the top.
+        list->setProperty("contentY", list->property("originY"));
+        testing::render_frame(steps.window->get());
+        const qreal top = list->property("contentY").toReal();
+        const QPointF at = list->mapToScene({list->width() * 0.3, list->height() / 2});
+        for (int i = 0; i < 3; ++i) {
+            QWheelEvent wheel(at, steps.window->get()->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QGuiApplication::sendEvent(steps.window->get(), &wheel);
+        }
+        QTRY_VERIFY2(list->property("contentY").toReal() > top + 20, qPrintable(QString::number(list->property("contentY").toReal())));
     }
 
     void normaliser_failures_data() {

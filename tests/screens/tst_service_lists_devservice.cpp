@@ -238,6 +238,28 @@ private slots:
         QCOMPARE(selected.at(0).at(1).toBool(), true);
     }
 
+    // What is still to come reads nearest first, whatever order the service answers in.
+    void upcoming_events_nearest_first() {
+        const QString time_filter = QStringLiteral("UPCOMING");
+        const QStringList expected{"Col de Vaux Hillclimb Open", "Harrowmere Summer Trophy", "Kestrel Ridge Night Practice"};
+        ListsOwner owner;
+        owner.connection = connection_.get();
+        owner.tracks = tracks_.get();
+        owner.events_uri = QString::fromStdString(at("events"));
+        EventListView list;
+        list.setProperty("is_public_events", true);
+        list.setProperty("time_filter", time_filter);
+        list.setProperty("filter_from_date", QDateTime::currentDateTimeUtc());
+        list.setProperty("widget_parent_ref", QVariant::fromValue(static_cast<QObject*>(&owner)));
+        QSignalSpy loaded(&list, &EventListView::on_loaded);
+        QVERIFY(loaded.wait(kListsWaitMs));
+        QStringList titles, kept;
+        for (const QVariant& r : list.rows()) titles << r.toMap().value("title").toString();
+        for (const auto& e : list.event_list()) kept << QString::fromStdString(e.title.value_or(""));
+        QCOMPARE(titles, expected);
+        QCOMPARE(kept, expected);
+    }
+
     void events_error_shows_the_error_text() {
         ListsOwner owner;
         owner.connection = connection_.get();

@@ -3,6 +3,7 @@
 // keeping the dialog open), changing a number, withdrawing, and the upload dialog, which needs
 // both the event and the device.
 #include "screens/events/event_screen.h"
+#include "screens/lists/editable_view_item_base.h"
 #include "screens/lists/eventdevice_editor.h"
 #include "screens/login_state/velmor_connection.h"
 #include "screens/upload/log_uploader.h"
@@ -11,6 +12,7 @@
 #include "service/api/requests_events.h"
 #include "service/api/uri.h"
 #include "support/log_capture.h"
+#include "support/dialog_kit.h"
 #include "support/look_window.h"
 #include "support/service/service_test.h"
 #include "support/testkit.h"
@@ -43,6 +45,18 @@ int event_screen_device_index(const EventScreen& screen, const std::string& name
         if (screen.user_devices()[i].name == name) return int(i);
     }
     return -1;
+}
+
+// The competitor rows in the look, by the visual tree (the list's items are not its children).
+void event_screen_rows(QQuickItem* item, QList<QQuickItem*>& out) {
+    for (QQuickItem* child : item->childItems()) {
+        if (qobject_cast<EditableViewItemBase*>(child) && child->isVisible()) out << child;
+        event_screen_rows(child, out);
+    }
+}
+
+QRectF event_screen_scene_rect(const QQuickItem* item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
 }  // namespace
@@ -191,6 +205,80 @@ private slots:
         QVERIFY(competitors_reloaded(screen, 3));
         QCOMPARE(event_screen_competitor(*screen, "Garage logger").value("comp_number").toString(), QStringLiteral("G7"));
         QTRY_VERIFY(!screen->join_dialog()->is_open());
+    }
+
+    // The competitors in the look at a desktop and a phone size, with three of them: scrolled
+    // to its end, the list shows its last row above the Join Event button over it; each row
+    // shows its competitor number; a row slid open on its buttons keeps its name where it was,
+    // inside the row.
+    void competitor_rows_in_the_look_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("desktop") << QSize(1000, 600);
+        QTest::newRow("phone") << QSize(400, 700);
+    }
+    void competitor_rows_in_the_look() {
+        QFETCH(QSize, size);
+        window_->get()->resize(size);
+        EventScreen* screen = track_day_screen();
+        QVERIFY(screen);
+        screen->setSize(size);
+        screen->open_add_device_dialog();
+        screen->join_editor()->select_device(event_screen_device_index(*screen, "Garage logger"));
+        screen->join_editor()->comp_number_edited("G7");
+        screen->add_device();
+        QVERIFY(competitors_reloaded(screen, 3));
+        QTRY_VERIFY(!screen->join_dialog()->is_open());
+
+        auto* list = qobject_cast<QQuickItem*>(velmor::testing::find_named(screen->eventdevice_list(), "recycle_list"));
+        QQuickItem* join = velmor::testing::find_named(screen, "join_button");
+        QVERIFY(list && join);
+        const auto at_end = [list] {
+            const qreal span = list->property("contentHeight").toReal() + list->property("topMargin").toReal() +
+                               list->property("bottomMargin").toReal();
+            return list->property("originY").toReal() - list->property("topMargin").toReal() + std::max(0.0, span - list->height());
+        };
+        QTRY_VERIFY(list->property("contentHeight").toReal() > 0);
+        list->setProperty("contentY", at_end());
+        velmor::testing::render_frame(window_->get());
+        QList<QQuickItem*> rows;
+        event_screen_rows(list, rows);
+        QVERIFY(!rows.isEmpty());
+        QQuickItem* last = rows.front();
+        for (QQuickItem* row : rows)
+            if (event_screen_scene_rect(row).bottom() > event_screen_scene_rect(last).bottom()) last = row;
+        const QRectF button = event_screen_scene_rect(join);
+        QVERIFY2(event_screen_scene_rect(last).bottom() <= button.top(),
+                 qPrintable(QStringLiteral("last row ends at %1, the button starts at %2")
+                                .arg(event_screen_scene_rect(last).bottom())
+                                .arg(button.top())));
+
+        // The numbers: "#17", "#42" and the new "#G7".
+        QStringList numbers;
+        for (QQuickItem* row : rows) {
+            QQuickItem* number = velmor::testing::find_named(row, "comp_number");
+            if (number && number->isVisible()) numbers << number->childItems().value(0)->property("text").toString();
+        }
+        numbers.sort();
+        QCOMPARE(numbers, (QStringList{"#17", "#42", "#G7"}));
+
+        // An own competitor's row slid open on its buttons.
+        EditableViewItemBase* own = nullptr;
+        for (QQuickItem* row : rows) {
+            auto* r = qobject_cast<EditableViewItemBase*>(row);
+            if (r->editable()) own = r;
+        }
+        QVERIFY(own);
+        QQuickItem* name = velmor::testing::find_named(own, "name");
+        QVERIFY(name);
+        const qreal name_x = name->mapToScene({0, 0}).x();
+        own->show_manage_buttons();
+        QTRY_VERIFY(own->is_open());
+        QTest::qWait(500);  // the slide's 0.4 s
+        velmor::testing::render_frame(window_->get());
+        QCOMPARE(qRound(name->mapToScene({0, 0}).x()), qRound(name_x));
+        QVERIFY(own->clip());
+        QVERIFY(name->width() > 20);
+        QVERIFY(event_screen_scene_rect(name).right() <= event_screen_scene_rect(own).right() - own->property("buttons_width").toReal() + 1);
     }
 
     void a_failed_join_keeps_the_dialog_open() {

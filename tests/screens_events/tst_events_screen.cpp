@@ -7,10 +7,12 @@
 #include "service/api/registration.h"
 #include "service/api/requests_events.h"
 #include "support/log_capture.h"
+#include "support/dialog_kit.h"
 #include "support/look_window.h"
 #include "support/service/service_test.h"
 #include "support/testkit.h"
 
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 #include "support/test_main.h"
@@ -157,6 +159,45 @@ private slots:
         bool found = false;
         for (const QString& line : log.captured()) found |= line.contains("EventsScreen: unknown events type past");
         QCOMPARE(found, logged);
+    }
+
+    // The bar's buttons of the lists not shown stay readable on the dark bar: inside each
+    // button's square, enough pixels stand out from the bar's own colour, for every page shown.
+    void inactive_buttons_stand_out_from_the_bar_data() {
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("live") << "live";
+        QTest::newRow("recent") << "recent";
+        QTest::newRow("upcoming") << "upcoming";
+    }
+    void inactive_buttons_stand_out_from_the_bar() {
+        QFETCH(QString, shown);
+        velmor::testing::LookWindow window({800, 600});
+        auto* screen = window.add<EventsScreen>("Velmor.Screens", "EventsScreen");
+        QVERIFY(screen);
+        QVERIFY(window.exposed());
+        screen->setSize(QSizeF(800, 600));
+        screen->switch_to(shown);
+        QTest::qWait(400);  // the page slide
+        const QImage image = window.get()->grabWindow();
+        const qreal dpr = image.devicePixelRatio();
+        for (const QString& name : {QStringLiteral("live"), QStringLiteral("recent"), QStringLiteral("upcoming")}) {
+            QQuickItem* button = velmor::testing::find_named(screen, "events_button_" + name);
+            QVERIFY2(button, qPrintable(name));
+            const qreal side = std::min(button->width(), button->height());
+            QVERIFY2(side > 20, qPrintable(QString::number(side)));
+            const QPointF centre = button->mapToScene({button->width() / 2, button->height() / 2});
+            const QRect square = QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side).toRect();
+            // The bar's colour: just left of the square.
+            const QColor bar = image.pixelColor(QPoint(int((square.left() - 4) * dpr), int(centre.y() * dpr)));
+            int standing_out = 0;
+            for (int y = square.top(); y < square.bottom(); ++y)
+                for (int x = square.left(); x < square.right(); ++x) {
+                    const QColor c = image.pixelColor(QPoint(int(x * dpr), int(y * dpr)));
+                    const int diff = std::abs(c.red() - bar.red()) + std::abs(c.green() - bar.green()) + std::abs(c.blue() - bar.blue());
+                    standing_out += diff >= 90 ? 1 : 0;
+                }
+            QVERIFY2(standing_out >= side * 2, qPrintable(QStringLiteral("%1 (%2 shown): %3 pixels stand out").arg(name, shown).arg(standing_out)));
+        }
     }
 
     // REST refreshes the Live list only when the streaming ids change or none are left, and

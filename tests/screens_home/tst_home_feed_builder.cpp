@@ -10,11 +10,13 @@ using namespace velmor::screens;
 
 namespace {
 
-// Tracks by name: "?" names a venue or id the catalogue lacks.
+// Tracks by name: "?" names a venue or id the catalogue lacks; "N#i" is the track N of id i.
 TrackPtr feed_builder_track(const std::string& name) {
     if (name.rfind('?', 0) == 0) return nullptr;
     auto track = std::make_shared<TrackMap>();
-    track->name = name;
+    const std::size_t hash = name.find('#');
+    track->name = name.substr(0, hash);
+    if (hash != std::string::npos) track->track_id = name.substr(hash + 1);
     return track;
 }
 
@@ -28,11 +30,14 @@ std::vector<VelmorVenue> feed_builder_venues(const QStringList& names) {
     return venues;
 }
 
+// Events by title; a title "T@u" is the event T at the address u.
 std::vector<VelmorEvent> feed_builder_events(const QStringList& titles) {
     std::vector<VelmorEvent> events;
     for (const QString& title : titles) {
         VelmorEvent event;
-        event.title = title.toStdString();
+        const qsizetype at = title.indexOf('@');
+        event.title = title.left(at < 0 ? title.size() : at).toStdString();
+        if (at >= 0) event.uri = title.mid(at + 1).toStdString();
         events.push_back(event);
     }
     return events;
@@ -109,6 +114,15 @@ private slots:
         QTest::newRow("only public events")
             << none << none << none << none << QStringList{"P1"}
             << QStringList{"event:P1"} + more_events;
+        QTest::newRow("a public event that is also the user's is listed once")
+            << none << none << none << QStringList{"E1@e/1", "E2@e/2"} << QStringList{"P1@e/9", "E2@e/2", "P3@e/3"}
+            << feed_builder_tagged("event", {"E1", "E2", "P1", "P3"}) + more_events;
+        QTest::newRow("events without addresses are never taken as one")
+            << none << none << none << QStringList{"Same"} << QStringList{"Same"}
+            << feed_builder_tagged("event", {"Same", "Same"}) + more_events;
+        QTest::newRow("a region track that is the user's own is listed once")
+            << none << QStringList{"V1#7"} << QStringList{"R1#3", "R7#7", "R2#4"} << none << none
+            << feed_builder_tagged("track", {"V1", "R1", "R2"}) + more_tracks;
         QTest::newRow("live devices lead, with their More")
             << QStringList{"Kart", "GT4"} << QStringList{"V1"} << none << QStringList{"E1"} << none
             << QStringList{"live:Kart", "live:GT4", "more:More Livestreams", "track:V1", "more:More Tracks", "event:E1", "more:More Events"};

@@ -6,6 +6,7 @@
 #include "support/log_capture.h"
 #include "support/look_window.h"
 
+#include <QFont>
 #include <QQmlComponent>
 #include <QPropertyAnimation>
 #include <QSignalSpy>
@@ -203,7 +204,8 @@ private slots:
 
     // Fixed tabs (a width of the panel's) and free ones (as wide as their title and icon), with
     // the icon before or above the title: the bar lays out without a binding loop, each title and
-    // icon centred in its tab, a long title of a fixed tab cut short, a free tab grown to its title.
+    // icon centred in its tab, a long title of a fixed tab set smaller or on two lines, one too
+    // long for that cut short, a free tab grown to its title.
     void bar_lays_out_fixed_and_free_tabs_without_binding_loops() {
         velmor::testing::LogCapture capture;
         velmor::testing::LookWindow window({800, 300});
@@ -214,7 +216,8 @@ private slots:
                           "    allow_stretch: false; fixed_tab_label_width: 130\n"
                           "    FixedMDTabsBase { title: 'Events'; icon: 'account' }\n"
                           "    FixedMDTabsBase { title: 'A rather long title'; icon: 'account'; title_icon_mode: 'Top' }\n"
-                          "    FixedMDTabsBase { title: 'A title too long for its tab' } }\n"
+                          "    FixedMDTabsBase { title: 'A title too long for its tab' }\n"
+                          "    FixedMDTabsBase { title: 'A title far too long to be read whole in a tab of this width' } }\n"
                           "  FixedMDTabs { objectName: 'free'; width: 800; height: 120\n"
                           "    allow_stretch: false; fixed_tab_label_width: 0\n"
                           "    FixedMDTabsBase { objectName: 'go'; title: 'Go' }\n"
@@ -234,8 +237,10 @@ private slots:
             qreal width;  // 0: as wide as the contents with their padding
             bool cut;
         };
-        for (const Expected& e : {Expected{"Events", 130, false}, Expected{"A rather long title", 130, true},
-                                  Expected{"A title too long for its tab", 130, true}, Expected{"Go", 0, false},
+        for (const Expected& e : {Expected{"Events", 130, false}, Expected{"A rather long title", 130, false},
+                                  Expected{"A title too long for its tab", 130, false},
+                                  Expected{"A title far too long to be read whole in a tab of this width", 130, true},
+                                  Expected{"Go", 0, false},
                                   Expected{"Settings", 0, false}, Expected{"Results", 0, false}}) {
             QQuickItem* title = find_item(root, "tab_title", e.title);
             QVERIFY2(title, e.title);
@@ -264,6 +269,56 @@ private slots:
         QCOMPARE(tab_button_of(longer)->width(), longer->parentItem()->width() + 24);
         QVERIFY(tab_button_of(longer)->width() > 72);
         QVERIFY2(binding_loops().isEmpty(), qPrintable(binding_loops().join('\n')));
+        root->setParentItem(nullptr);
+    }
+
+    // The root frame's bar on a phone: six fixed tabs of 66 or five of 80. A title is set
+    // smaller or put on two lines before it is cut, and stays inside its tab and the bar.
+    void narrow_fixed_tabs_keep_their_titles_readable_data() {
+        QTest::addColumn<qreal>("tab_width");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("Dashboard with its icon, 66") << 66.0 << "Dashboard" << "play-box" << 1 << false;
+        QTest::newRow("Events, 66") << 66.0 << "Events" << "" << 1 << false;
+        QTest::newRow("an event's title on two lines, 80") << 80.0 << "Harrowmere Club Track Day" << "" << 2 << true;
+        QTest::newRow("two words on two lines, 66") << 66.0 << "Kestrel Ridge" << "" << 2 << false;
+    }
+    void narrow_fixed_tabs_keep_their_titles_readable() {
+        QFETCH(qreal, tab_width);
+        QFETCH(QString, title);
+        QFETCH(QString, icon);
+        QFETCH(int, lines);
+        QFETCH(bool, cut);
+        velmor::testing::LogCapture capture;
+        velmor::testing::LookWindow window({400, 200});
+        QQmlComponent component(&window.engine);
+        component.setData(QStringLiteral("import QtQuick\nimport Velmor.Uix\n"
+                                         "FixedMDTabs { width: 400; height: 120; allow_stretch: false; fixed_tab_label_width: %1\n"
+                                         "  FixedMDTabsBase { title: '%2'; icon: '%3' } }\n")
+                              .arg(tab_width)
+                              .arg(title, icon)
+                              .toUtf8(),
+                          QUrl("qrc:/test/NarrowBar.qml"));
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto* root = qobject_cast<QQuickItem*>(object.get());
+        root->setParentItem(window.content());
+        QVERIFY(window.exposed());
+        (void)window.get()->grabWindow();
+        QVERIFY2(binding_loops().isEmpty(), qPrintable(binding_loops().join('\n')));
+        QQuickItem* text = find_item(root, "tab_title", title);
+        QVERIFY(text);
+        QQuickItem* button = tab_button_of(text);
+        QVERIFY(button);
+        QCOMPARE(button->width(), tab_width);
+        QCOMPARE(text->property("lineCount").toInt(), lines);
+        QCOMPARE(text->property("truncated").toBool(), cut);
+        QVERIFY(text->property("font").value<QFont>().pixelSize() >= 10);
+        const QRectF box = text->mapRectToItem(button, QRectF(0, 0, text->width(), text->height()));
+        QVERIFY2(box.left() >= 0 && box.right() <= button->width() && box.top() >= 0 && box.bottom() <= button->height(),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
         root->setParentItem(nullptr);
     }
 

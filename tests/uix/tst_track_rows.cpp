@@ -141,6 +141,39 @@ private slots:
         QCOMPARE(background->property("color").value<QColor>() == QColor("#6c2828"), selected);
     }
 
+    // On a phone-wide row a long name wraps instead of being cut on its first line: two
+    // configurations of one circuit still read apart, and the name stays inside the row.
+    void narrow_row_shows_the_whole_name_data() {
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("configuration");
+        QTest::newRow("phone, Grand Prix") << 380.0 << "Harrowmere Circuit" << "Grand Prix";
+        QTest::newRow("phone, Club") << 380.0 << "Harrowmere Circuit" << "Club";
+        QTest::newRow("phone, long name") << 380.0 << "Autodromo Internazionale del Valdemora" << "Junior";
+        QTest::newRow("desktop") << 1170.0 << "Harrowmere Circuit" << "Grand Prix";
+    }
+    void narrow_row_shows_the_whole_name() {
+        QFETCH(qreal, width);
+        QFETCH(QString, name);
+        QFETCH(QString, configuration);
+        velmor::testing::LookWindow window({int(width) + 20, 150});
+        auto* row = window.add<SelectableTrackViewItem>("Velmor.Uix", "SelectableTrackViewItem");
+        QVERIFY(row);
+        row->setWidth(width);
+        row->setProperty("track", QVariant::fromValue(TrackRecord::of(rows_kit_track(name.toStdString(),
+                                                                                      configuration.toStdString(), 2.2, "GB"))));
+        row->setProperty("selectable", false);
+        QVERIFY(window.exposed());
+        (void)window.get()->grabWindow();
+        QQuickItem* label = velmor::testing::find_named(row, "name");
+        QVERIFY(label);
+        QCOMPARE(label->property("text").toString(), name + " (" + configuration + ")");
+        QVERIFY2(!label->property("truncated").toBool(), qPrintable(label->property("text").toString()));
+        const QRectF box = label->mapRectToItem(row, QRectF(0, 0, label->width(), label->height()));
+        QVERIFY(box.top() >= 0 && box.bottom() <= row->height());
+        QVERIFY(label->property("contentHeight").toReal() <= label->height() + 0.5);
+    }
+
     // A null track draws nothing, not even the previous track's start, finish and sectors.
     void null_track_clears_the_drawing() {
         velmor::testing::FakeClock clock;

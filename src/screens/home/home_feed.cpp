@@ -26,6 +26,20 @@ HomeFeedData home_feed_more(int category) {
     return more;
 }
 
+// The same event or track shown twice reads as two: an entry the user's own rows already hold
+// is left out of the suggested ones. Records without an address or id are never taken as one.
+std::string home_feed_event_key(const VelmorEvent& event) {
+    if (event.uri && !event.uri->empty()) return *event.uri;
+    if (event.event_id.is_string() || event.event_id.is_number()) return "#" + id_text(event.event_id);
+    return {};
+}
+std::string home_feed_track_key(const TrackPtr& track) {
+    if (!track) return {};
+    if (track->track_id && !track->track_id->empty()) return *track->track_id;
+    if (track->URI && !track->URI->empty()) return *track->URI;
+    return {};
+}
+
 QString home_feed_event_time(const std::optional<std::string>& time) {
     QString text;
     guarded([&] { text = QString::fromStdString(format_iso8601_to_local_date(time)); }, "HomeFeedListView");
@@ -66,7 +80,14 @@ std::vector<HomeFeedData> build_home_feed(const HomeFeedSources& sources) {
     };
     for (const auto& track : user_tracks) add_track(track);
     if (user_tracks.size() < max_items) {
-        for (const auto& track : suggested_tracks) add_track(track);
+        const auto shown = [&user_tracks](const TrackPtr& track) {
+            const std::string key = home_feed_track_key(track);
+            return std::any_of(user_tracks.begin(), user_tracks.end(), [&](const TrackPtr& own) {
+                return own == track || (!key.empty() && home_feed_track_key(own) == key);
+            });
+        };
+        for (const auto& track : suggested_tracks)
+            if (!shown(track)) add_track(track);
     }
     if (!user_tracks.empty() || !suggested_tracks.empty()) feed.push_back(home_feed_more(HomeFeedData::TYPE_TRACK));
 
@@ -81,7 +102,15 @@ std::vector<HomeFeedData> build_home_feed(const HomeFeedSources& sources) {
     };
     for (std::size_t i = 0; i < user_events; ++i) add_event(sources.events[i]);
     if (user_events < max_items) {
-        for (std::size_t i = 0; i < suggested_events; ++i) add_event(sources.suggested_events[i]);
+        const auto shown = [&](const VelmorEvent& event) {
+            const std::string key = home_feed_event_key(event);
+            if (key.empty()) return false;
+            for (std::size_t i = 0; i < user_events; ++i)
+                if (home_feed_event_key(sources.events[i]) == key) return true;
+            return false;
+        };
+        for (std::size_t i = 0; i < suggested_events; ++i)
+            if (!shown(sources.suggested_events[i])) add_event(sources.suggested_events[i]);
     }
     if (user_events + suggested_events > 0) feed.push_back(home_feed_more(HomeFeedData::TYPE_EVENT));
     return feed;

@@ -17,6 +17,7 @@
 #include "uix/track/tracks_browser.h"
 
 #include <QQuickWindow>
+#include <algorithm>
 #include <map>
 
 namespace velmor::screens {
@@ -301,7 +302,42 @@ void EventListView::add_page(const std::vector<VelmorEvent>& events) {
         });
         events_.push_back(event);
     }
-    append_rows(rows);
+    if (!nearest_first() || events_.size() < 2) {
+        append_rows(rows);
+        return;
+    }
+    // A list of what is still to come reads nearest first, whatever order the pages come in:
+    // the rows already shown and the new ones are merged by start (events without a start
+    // last, ties in arrival order). Rows are only replaced when the merge changes their order.
+    QVariantList all = this->rows() + rows;
+    std::vector<std::size_t> order(events_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::vector<QDateTime> starts;
+    starts.reserve(events_.size());
+    for (const auto& e : events_) starts.push_back(event_start_utc(e));
+    std::stable_sort(order.begin(), order.end(), [&starts](std::size_t a, std::size_t b) {
+        if (!starts[a].isValid() || !starts[b].isValid()) return starts[a].isValid() && !starts[b].isValid();
+        return starts[a] < starts[b];
+    });
+    bool moved = false;
+    for (std::size_t i = 0; i < order.size(); ++i) moved = moved || order[i] != i;
+    if (!moved || all.size() != qsizetype(events_.size())) {
+        append_rows(rows);
+        return;
+    }
+    std::vector<VelmorEvent> sorted_events;
+    QVariantList sorted_rows;
+    sorted_events.reserve(events_.size());
+    for (std::size_t i : order) {
+        sorted_events.push_back(events_[i]);
+        sorted_rows.append(all[qsizetype(i)]);
+    }
+    events_ = std::move(sorted_events);
+    set_rows(std::move(sorted_rows));
+}
+
+bool EventListView::nearest_first() const {
+    return time_filter_ == QLatin1String("UPCOMING");
 }
 
 // ---- Create, edit and delete ----------------------------------------------------------------

@@ -141,6 +141,8 @@ protected:
     void _reload() override { reload(); }
     void _load_more() override;
     bool records_empty() const override { return events_.empty(); }
+    // An "UPCOMING" list keeps its rows nearest first.
+    bool nearest_first() const;
 
 private:
     void load(const std::optional<std::string>& address);

@@ -23,7 +23,11 @@ Item {
         color: Qt.rgba(1, 1, 1, 0.08)
     }
     Label {
+        objectName: "section_title"
         anchors.fill: parent
+        // Centred on the row, or in the room left of the checkbox where the two would meet
+        // (a narrow dialog).
+        anchors.rightMargin: box.visible && (header.width + implicitWidth) / 2 > box.x - 8 ? header.width - box.x + 8 : 0
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         font.pixelSize: 14

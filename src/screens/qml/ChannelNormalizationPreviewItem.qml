@@ -32,6 +32,8 @@ Item {
         height: row.height
         verticalAlignment: Text.AlignVCenter
         font.pixelSize: 13
+        // A gap before the next column, also when the name fills its own.
+        rightPadding: 6
         elide: Text.ElideRight
         textFormat: Text.PlainText
         opacity: row.include_selected ? 1 : 0.5
@@ -43,6 +45,8 @@ Item {
         height: row.height
         verticalAlignment: Text.AlignVCenter
         font.pixelSize: 13
+        // A gap before the next column, also when the name fills its own.
+        rightPadding: 6
         elide: Text.ElideRight
         textFormat: Text.PlainText
         opacity: row.include_selected ? 1 : 0.5

@@ -23,6 +23,7 @@ T.ChannelNormalizationPreviewScreen {
         spacing: 15
 
         Label {
+            id: statusText
             objectName: "status_text"
             width: body.width
             font.pixelSize: 14
@@ -69,7 +70,9 @@ T.ChannelNormalizationPreviewScreen {
             id: list
             objectName: "preview_list"
             width: body.width
-            height: body.height - body.topPadding - 14 * 3 - 28 - 45 - body.spacing * 3
+            // What the status text, the column titles and the buttons leave, whatever the
+            // number of lines the status wraps to in a narrow dialog.
+            height: Math.max(48, body.height - body.topPadding - statusText.height - 28 - 45 - body.spacing * 3)
             model: screen.channel_rows
             onRow_toggled: (display_index, selected) => screen.toggle_row(display_index, selected)
             onSection_toggled: selected => screen.toggle_section(selected)

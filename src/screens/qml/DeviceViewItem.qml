@@ -16,10 +16,19 @@ T.EditableViewItemBase {
     property string view_mode: "DEFAULT"
     property bool show_upload_button: false
     readonly property string device_name: row.eventdevice && row.eventdevice.name ? row.eventdevice.name : ""
+    // The competitor number of an event device ("" for a device or a competitor without one).
+    readonly property string comp_number: row.eventdevice && row.eventdevice.comp_number !== undefined
+                                          && row.eventdevice.comp_number !== null ? String(row.eventdevice.comp_number) : ""
+    // How far the content layer is slid left to show the buttons: the avatar, the number and
+    // the name keep their place (the layer's right end moves, the name gives up its tail), so
+    // that the row still reads as the same record.
+    readonly property real slid: Math.max(0, -content.x)
 
     implicitWidth: 400
     implicitHeight: 50
     height: 50
+    // The slid layer is drawn inside the row, not over the list's margin.
+    clip: true
 
     function release_content() {
         if (!row.interactive || row._is_interaction_blocked()) return
@@ -53,7 +62,7 @@ T.EditableViewItemBase {
         onOn_release: row.release_content()
 
         Item {
-            Layout.leftMargin: 10
+            Layout.leftMargin: 10 + row.slid
             Layout.topMargin: 6
             Layout.bottomMargin: 6
             Layout.fillHeight: true
@@ -63,6 +72,25 @@ T.EditableViewItemBase {
                 anchors.fill: parent
                 source: T.Images.source(row.avatar_url)
                 touch_behavior: "grab"
+            }
+        }
+        Rectangle {
+            objectName: "comp_number"
+            visible: row.comp_number.length > 0
+            Layout.leftMargin: 10
+            Layout.alignment: Qt.AlignVCenter
+            Layout.preferredHeight: 24
+            Layout.preferredWidth: Math.max(24, number_text.implicitWidth + 12)
+            radius: 4
+            color: "#3a3a3a"
+            Text {
+                id: number_text
+                anchors.centerIn: parent
+                text: "#" + row.comp_number
+                textFormat: Text.PlainText
+                font.pixelSize: 14
+                font.bold: true
+                color: "#d4d4d4"
             }
         }
         Text {
@@ -98,7 +126,7 @@ T.EditableViewItemBase {
 
     PrivateBadge {
         objectName: "private_badge"
-        x: content.x
+        x: content.x + row.slid
         y: 0
         visible: row.private
     }

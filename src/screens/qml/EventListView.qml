@@ -10,8 +10,11 @@ T.EventListView {
 
     ListViewBaseFrame {
         list: list
+        // The last row scrolls clear of the floating button.
+        floating_clearance: create_button_item.visible ? create_button_item.height + list.height * 0.05 + 5 : 0
     }
     CreateButton {
+        id: create_button_item
         objectName: "create_button"
         label_text: "Create Event"
         visible: list.create_button_shown

@@ -104,10 +104,13 @@ T.EventScreen {
             objectName: "competitors"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            // The last competitor scrolls clear of the Join Event button over the list.
+            floating_clearance: joinButton.height + screen.height * 0.05 + 5
         }
     }
 
     AddDeviceButton {
+        id: joinButton
         objectName: "join_button"
         z: 2
         anchors.horizontalCenter: parent.horizontalCenter

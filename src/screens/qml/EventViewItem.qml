@@ -55,6 +55,12 @@ T.EditableViewItemBase {
         onDelete_pressed: row.dispatch("open_delete_event_dialog", [row.event])
     }
 
+    // How far the content layer is slid left to show the buttons: the avatar and the texts keep
+    // their place (the layer's right end moves, the texts give up their tails).
+    readonly property real slid: Math.max(0, -content.x)
+    // The slid layer is drawn inside the row, not over the list's margin.
+    clip: true
+
     ButtonBoxLayout {
         id: content
         objectName: "primary_display_layer"
@@ -64,7 +70,7 @@ T.EditableViewItemBase {
         onOn_release: row.release_row()
 
         Item {
-            Layout.leftMargin: 10
+            Layout.leftMargin: 10 + row.slid
             Layout.topMargin: 6
             Layout.bottomMargin: 6
             Layout.fillHeight: true
@@ -128,7 +134,7 @@ T.EditableViewItemBase {
 
     PrivateBadge {
         objectName: "private_badge"
-        x: content.x
+        x: content.x + row.slid
         y: 0
         visible: row.private
     }

@@ -9,6 +9,9 @@ Item {
     id: frame
 
     property T.ListViewBase list: null
+    // Room below the last row for a button that floats over the list's bottom (the Join Event
+    // button, a create button): scrolled to its end, the list shows its last row above it.
+    property real floating_clearance: 0
 
     anchors.fill: parent
 
@@ -41,7 +44,7 @@ Item {
             anchors.leftMargin: frame.list ? frame.list.padding[0] : 0
             anchors.rightMargin: frame.list ? frame.list.padding[2] : 0
             topMargin: frame.list ? frame.list.padding[1] : 0
-            bottomMargin: frame.list ? frame.list.padding[3] : 0
+            bottomMargin: (frame.list ? frame.list.padding[3] : 0) + frame.floating_clearance
             spacing: frame.list ? frame.list.spacing : 0
             view: recycle
         }

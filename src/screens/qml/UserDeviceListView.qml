@@ -10,8 +10,11 @@ T.UserDeviceListView {
 
     ListViewBaseFrame {
         list: list
+        // The last row scrolls clear of the floating button.
+        floating_clearance: add_button_item.visible ? add_button_item.height + list.height * 0.05 + 5 : 0
     }
     CreateButton {
+        id: add_button_item
         objectName: "add_button"
         label_text: "Add device"
         onOn_release: list.open_add_device_dialog()

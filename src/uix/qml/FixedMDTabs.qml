@@ -39,6 +39,18 @@ T.FixedMDTabs {
                     readonly property bool stacked: label.title_icon_mode === "Top"
                         || (has_icon && label.text.length > 0 && label.label_width > 0
                             && titleMetrics.advanceWidth + 30 + 24 > label.label_width)
+                    // A tab of a fixed width: the side padding (smaller on a narrow tab) and
+                    // the width left for the title beside or under the icon.
+                    readonly property real side_padding: label.label_width > 0 && label.label_width < 100 ? 8 : 24
+                    readonly property real title_room: label.label_width > 0
+                        ? Math.max(0, label.label_width - side_padding - (has_icon && !stacked ? 30 : 0)) : -1
+                    // A title that does not fit its tab at 14 px is set smaller, down to 10 px;
+                    // one that does not fit at 10 px goes on two lines at 11 px before it is
+                    // cut, so that a tab still reads as its own ("Dashboard", not "D...").
+                    readonly property real fitted_size: title_room < 0 || titleMetrics.advanceWidth <= title_room ? 14
+                        : Math.max(10, Math.floor(14 * title_room / Math.max(1, titleMetrics.advanceWidth)))
+                    readonly property bool title_wraps: title_room >= 0
+                        && titleMetrics.advanceWidth * 10 / 14 > title_room && label.text.indexOf(" ") > 0
                     TextMetrics {
                         id: titleMetrics
                         text: tabButton.label.text
@@ -80,7 +92,7 @@ T.FixedMDTabs {
                                 textFormat: Text.PlainText
                                 text: tabButton.label.icon_glyph
                                 font.family: tabButton.label.icon_font_family
-                                font.pixelSize: tabButton.stacked && tabButton.label.text.length > 0 ? 20 : 24
+                                font.pixelSize: tabButton.stacked && tabButton.label.text.length > 0 ? (tabButton.title_wraps ? 16 : 20) : 24
                                 color: tabButton.label.icon_color
                             }
                             Text {
@@ -89,14 +101,15 @@ T.FixedMDTabs {
                                 text: tabButton.label.text
                                 textFormat: Text.PlainText
                                 font.family: tabButton.label.font_name
-                                font.pixelSize: 14
+                                font.pixelSize: tabButton.title_wraps ? 11 : tabButton.fitted_size
                                 font.bold: true
-                                // A tab of a fixed width cuts a long title short instead of
-                                // running into its neighbours.
-                                width: tabButton.label.label_width > 0
-                                       ? Math.max(0, Math.min(implicitWidth, tabButton.label.label_width - 24
-                                                              - (tabButton.has_icon && !tabButton.stacked ? 30 : 0)))
-                                       : implicitWidth
+                                // A tab of a fixed width cuts a title short that does not fit
+                                // on its lines instead of running into its neighbours.
+                                width: tabButton.title_room >= 0 ? Math.min(implicitWidth, tabButton.title_room) : implicitWidth
+                                wrapMode: tabButton.title_wraps ? Text.WordWrap : Text.NoWrap
+                                maximumLineCount: tabButton.title_wraps ? 2 : 1
+                                horizontalAlignment: Text.AlignHCenter
+                                lineHeight: tabButton.title_wraps ? 0.95 : 1
                                 elide: Text.ElideRight
                                 color: tabButton.label.text_color
                             }

@@ -9,6 +9,9 @@ T.FadeableWidget {
 
     property string text
     property alias color: control.fade_color
+    // A rim around the glyph (none while transparent): it keeps a glyph of a dark colour
+    // readable on a dark background.
+    property color outline_color: "transparent"
 
     implicitWidth: 40
     implicitHeight: 40
@@ -20,6 +23,8 @@ T.FadeableWidget {
         textFormat: Text.PlainText
         text: control.text
         color: control.enabled ? control.fade_color : Qt.rgba(1, 1, 1, 0.2)
+        style: control.outline_color.a > 0 ? Text.Outline : Text.Normal
+        styleColor: control.outline_color
         font.family: T.Fonts.icon_family
         font.pixelSize: Math.max(1, control.height)
         horizontalAlignment: Text.AlignHCenter

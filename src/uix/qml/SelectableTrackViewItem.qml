@@ -39,14 +39,17 @@ T.SelectableTrackViewItem {
         Text {
             objectName: "name"
             width: content.width - 80 - 60 - icon_area.width - 3 * content.spacing
-            height: control.height * 0.3
+            // A third of the row holds one line; a name that wraps takes the lines it needs,
+            // up to three inside the row, so that two configurations of one circuit ("... (Grand
+            // Prix)", "... (Club)") never read alike when the row is narrow.
+            height: Math.min(control.height - 12, Math.max(control.height * 0.3, implicitHeight))
             anchors.verticalCenter: parent.verticalCenter
             leftPadding: 10
             text: control.name_text
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             elide: Text.ElideRight
-            maximumLineCount: 2
+            maximumLineCount: 3
             verticalAlignment: Text.AlignVCenter
             font.family: T.Fonts.regular_family
             font.pixelSize: 16
