@@ -6,6 +6,7 @@
 #include "gauges/customization/gauge_style_editor.h"
 #include "gauges/customization/style_preset_preview.h"
 #include "gauges/framework/gauge_factory.h"
+#include "gauges/presets/preset_detail.h"
 #include "gauges/presets/preset_lists_views.h"
 #include "service/api/types/records.h"
 #include "service/presets/preset_manager.h"
@@ -190,8 +191,9 @@ private slots:
             velmor::testing::save_shot(w->get(), dir, QString("style_presets_%1_%2x%3").arg(mapping_type).arg(size.width()).arg(size.height()));
     }
 
-    // The devservice's style presets in a shared list, as service presets without pictures:
-    // each row draws its style (written to VELMOR_SHOTS_DIR at desktop and phone size).
+    // The devservice's style presets in a list (the system list's look, which shows its rows
+    // without a sign-in), as service presets without pictures: each row draws its style
+    // (written to VELMOR_SHOTS_DIR at desktop and phone size).
     void devservice_rows_draw_their_style_data() {
         QTest::addColumn<QSize>("size");
         QTest::newRow("desktop") << QSize(1280, 800);
@@ -200,7 +202,7 @@ private slots:
     void devservice_rows_draw_their_style() {
         QFETCH(QSize, size);
         auto w = LookWindow::material(size);
-        auto* view = qobject_cast<SharedPresetsView*>(w->add("Velmor.Gauges", "SharedPresetsView"));
+        auto* view = qobject_cast<SystemPresetsView*>(w->add("Velmor.Gauges", "SystemPresetsView"));
         QVERIFY(view);
         view->setSize(size);
         std::vector<PresetEntry> entries;
@@ -224,6 +226,29 @@ private slots:
         QTest::qWait(velmor::testing::wait_ms(300));
         if (const QString dir = velmor::testing::shots_dir(); !dir.isEmpty())
             velmor::testing::save_shot(w->get(), dir, QString("style_presets_devservice_%1x%2").arg(size.width()).arg(size.height()));
+    }
+
+    // The detail view of a style preset without a picture draws its style too, and follows the
+    // preset it is given (a dashboard page draws nothing).
+    void detail_draws_a_style_without_a_picture() {
+        auto w = LookWindow::material({500, 600});
+        auto* detail = qobject_cast<PresetDetailView*>(w->add("Velmor.Gauges", "PresetDetailView"));
+        QVERIFY(detail);
+        detail->setSize({500, 600});
+        const auto entry = [](const char* type, const char* data) {
+            PresetEntry e;
+            e.online = get_preset_from_json(Json{{"id", 3}, {"URI", "u"}, {"name", "P"}, {"type", type}, {"preset_data", data}});
+            e.owner_type = PresetOwnerType::Other;
+            return e;
+        };
+        detail->set_preset(entry("digital_gauge", R"({"background_color": [0.5, 0, 0, 1]})"));
+        const QList<StylePresetPreview*> previews = items_below<StylePresetPreview>(detail);
+        QCOMPARE(previews.size(), 1);
+        StylePresetPreview* p = previews[0];
+        QTRY_VERIFY(p->drawn() && p->isVisible());
+        QCOMPARE(DigitalGaugeEditor::editor_type().shown_style(*p->gauge())["background_color"], Json::parse("[0.5, 0, 0, 1]"));
+        detail->set_preset(entry("velmor_dash", R"({"gauges": []})"));
+        QVERIFY(!p->drawn());
     }
 
     // What a row draws, by the preset: a service style preset without a picture draws its

@@ -2,6 +2,7 @@
 
 #include "gauges/customization/gauge_style_editor.h"
 #include "gauges/framework/gauge_factory.h"
+#include "gauges/presets/preset_detail.h"
 #include "gauges/presets/preset_list.h"
 
 #include <QQmlEngine>
@@ -48,6 +49,15 @@ void StylePresetPreview::set_owner(PresetListOwner* owner) {
     refresh();
 }
 
+void StylePresetPreview::set_detail(PresetDetailView* detail) {
+    if (detail == detail_) return;
+    if (detail_) disconnect(detail_, nullptr, this, nullptr);
+    detail_ = detail;
+    if (detail_) connect(detail_, &PresetDetailView::presetChanged, this, &StylePresetPreview::refresh);
+    emit sourceChanged();
+    refresh();
+}
+
 void StylePresetPreview::set_row(int row) {
     if (row == row_) return;
     row_ = row;
@@ -66,7 +76,15 @@ void StylePresetPreview::geometryChange(const QRectF& now, const QRectF& before)
 }
 
 void StylePresetPreview::refresh() {
-    if (!isComponentComplete() || !owner_) return;
+    if (!isComponentComplete()) return;
+    if (detail_) {
+        show_style(mapping_type_of(detail_->preset()), detail_->preset().data());
+        return;
+    }
+    if (!owner_) {
+        show_style({}, Json());
+        return;
+    }
     const PresetEntry* entry = owner_->presets()->entry(row_);
     if (!entry) {
         show_style({}, Json());

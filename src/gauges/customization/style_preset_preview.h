@@ -1,5 +1,6 @@
 #pragma once
-// The picture of a gauge-style preset that carries none of its own, drawn from its style: a
+// The picture of a gauge-style preset that carries none of its own (in a preset list's row or the
+// detail view), drawn from its style: a
 // gauge of the preset's type (analog, digital, linear) showing the style with one simulated lap
 // well up its range, placed in the item as the style editor places its preview. A preset of
 // another type, or one whose data is no style, draws nothing. The gauge takes no input.
@@ -14,6 +15,7 @@
 namespace velmor::gauges {
 
 class BaseGauge;
+class PresetDetailView;
 class PresetListOwner;
 struct PresetEntry;
 struct StyleEditorType;
@@ -24,6 +26,8 @@ class StylePresetPreview : public QQuickItem {
     // The list and the row whose preset is drawn.
     Q_PROPERTY(velmor::gauges::PresetListOwner* owner READ owner WRITE set_owner NOTIFY sourceChanged)
     Q_PROPERTY(int preset_index READ row WRITE set_row NOTIFY sourceChanged)
+    // Or the detail view whose preset is drawn (taking the place of a list and row).
+    Q_PROPERTY(velmor::gauges::PresetDetailView* detail READ detail WRITE set_detail NOTIFY sourceChanged)
     // A style is drawn.
     Q_PROPERTY(bool drawn READ drawn NOTIFY drawnChanged)
 
@@ -38,6 +42,8 @@ public:
 
     PresetListOwner* owner() const { return owner_; }
     void set_owner(PresetListOwner* owner);
+    PresetDetailView* detail() const { return detail_; }
+    void set_detail(PresetDetailView* detail);
     int row() const { return row_; }
     void set_row(int row);
     bool drawn() const { return gauge_ != nullptr; }
@@ -61,6 +67,7 @@ private:
     void place();
 
     QPointer<PresetListOwner> owner_;
+    QPointer<PresetDetailView> detail_;
     int row_ = -1;
     QPointer<BaseGauge> gauge_;
     const StyleEditorType* type_ = nullptr;
