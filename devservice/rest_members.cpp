@@ -826,7 +826,7 @@ void seed_members(Store& store, const QDateTime& now) {
                                                                {"show_sweep_line_drawing", true},
                                                                {"sweep_line_properties", Json::array({Json::array({0.2, 0.2, 0.22, 1.0}),
                                                                                                       Json::array({1.0, 0.6, 0.0, 1.0}),
-                                                                                                      true, 0.5, 0.25})},
+                                                                                                      false, 0.5, 0.25})},
                                                                {"channel_alert_element", "sweep"}, {"channel_value_multiplier", 1000},
                                                                {"major_ticks_value_interval", 1000}, {"show_needle", false},
                                                                {"show_major_ticks", false}, {"show_minor_ticks", false},
