@@ -15,6 +15,7 @@
 #include "uix/color/color_sequence.h"
 #include "uix/track/track_map_view.h"
 
+#include "support/dialog_kit.h"
 #include "support/fake_clock.h"
 #include "support/qtest_lean.h"
 #include "support/test_main.h"
@@ -395,6 +396,54 @@ private slots:
         QVERIFY(g->heat_legend_visible());
         QCOMPARE(g->heat_min(), min);
         QCOMPARE(g->heat_max(), max);
+    }
+
+    // In the look: the heat legend at the right shows the range under the channel's name once
+    // a heat channel colours the paths, and is hidden without one; the placeholder picture
+    // shows while no track is selected and goes once the live lap's track is unknown.
+    void legend_and_placeholder_in_the_look() {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQuickItem parent;
+        GaugeContext c = context();
+        c.engine = &engine;
+        const Json config{{"Gauge Type", {{"gauge", "Map View"}}}, {"Heat", {{"channel", "Speed"}}}};
+        std::unique_ptr<BaseGauge> made(gauge_factory_create("Map View", c, &parent, &config));
+        auto* g = qobject_cast<TrackmapGauge*>(made.get());
+        QVERIFY(g);
+        g->setSize({400, 300});
+        g->set_gauge_config(make_gauge_config(config));
+        QQuickItem* slot = velmor::testing::find_named(g, "legend_slot");
+        QQuickItem* placeholder = velmor::testing::find_named(g, "placeholder");
+        QVERIFY(slot && placeholder && !slot->childItems().isEmpty());
+        QQuickItem* legend = slot->childItems().first();
+        QVERIFY(!legend->isVisible());
+        // Shown: tinted to 0.3; hidden: no picture and an opacity of 0.
+        const auto placeholder_shown = [&] {
+            return placeholder->opacity() > 0 && !placeholder->property("source").toUrl().isEmpty();
+        };
+        QVERIFY(placeholder_shown());
+        QCOMPARE(placeholder->opacity(), 0.3);
+
+        const SourceRef live = SourceRef::live(3);
+        ChannelDataPtr pos = position_lap(live, loop_at(10.0, 10.0, 10));
+        ChannelDataPtr speed = number_lap("Speed", live, {40, 60, 80, 100, 120, 140, 160, 180, 200, 220});
+        speed->min = 40;
+        speed->max = 220;
+        g->add_results({"Position", "Latitude", "Longitude", "Speed"}, GaugeResults{{"Position", pos}, {"Speed", speed}});
+        g->refresh_view();
+        QVERIFY(legend->isVisible());
+        QCOMPARE(legend->property("title").toString(), QString("Speed"));
+        QCOMPARE(velmor::testing::find_named(legend, "min")->property("text").toString(), legend->property("min_text").toString());
+        QVERIFY(legend->property("min_text").toString().startsWith("40"));
+        QVERIFY(legend->property("max_text").toString().startsWith("220"));
+        QVERIFY(placeholder_shown());  // no track yet, not known to be unknown
+        pos->values.push_back(10.0001);
+        pos->longitudes.push_back(10.0);
+        g->update_data(live, 1, 0);
+        QVERIFY(g->unknown_track());
+        QCOMPARE(placeholder->opacity(), 0.0);
+        QVERIFY(placeholder->property("source").toUrl().isEmpty());
     }
 
     // A live lap where no catalogued track lies: the first live update that finds none marks the
