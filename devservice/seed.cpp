@@ -102,6 +102,14 @@ Json mapping_row(const char* name, const char* notes, const char* type, qint64 t
                 {"mapping_type", type}};
 }
 
+// A digital style of large digits of one colour on a plain face, without an outline.
+Json pit_board_digits(Json digits, Json face, double value_size) {
+    return Json{{"background_color", std::move(face)}, {"corner_radius_pct", 0.05}, {"show_outline", false},
+                {"channel_labels_colors", Json::array({digits, digits, digits})},
+                {"channel_labels_font_size_pct", Json::array({value_size, 0.12, 0.12})},
+                {"show_channel_name", true}, {"show_channel_unit", false}, {"channel_name_position", "top"}};
+}
+
 Json freeform_gauge(const char* gauge, const char* channel, double cx, double cy, double w, double h) {
     return Json{{"center_x", cx}, {"center_y", cy}, {"size_hint_x", w}, {"size_hint_y", h},
                 {"config", Json{{"Gauge Type", Json{{"gauge", gauge}}}, {"Channel", Json{{"channel", channel}}}}}};
@@ -117,16 +125,42 @@ void add_mappings(Store& store) {
                                      freeform_gauge("Digital", "Speed", 0.25, 0.35, 0.45, 0.5),
                                      freeform_gauge("Analog", "RPM", 0.75, 0.35, 0.45, 0.5)})}},
         "2023-02-14T10:00:00Z", "2024-03-01T09:30:00Z"));
+    // The gauge styles are written in their styles' own keys (those of the style editors).
     mappings.insert(mapping_row("Classic Chrome", "A chrome-ringed dial with white markings.", "analog_gauge", 11,
-                                Json{{"face_color", Json::array({0.1, 0.1, 0.12, 1.0})},
+                                Json{{"angle_start", -135}, {"angle_end", 135}, {"extra_angle", 20.0},
+                                     {"background_color", Json::array({0.1, 0.1, 0.12, 1.0})},
+                                     {"label_markers_color", Json::array({1.0, 1.0, 1.0, 1.0})},
+                                     {"major_ticks_color", Json::array({1.0, 1.0, 1.0, 1.0})},
+                                     {"minor_ticks_color", Json::array({0.8, 0.8, 0.8, 1.0})},
                                      {"needle_color", Json::array({1.0, 0.55, 0.0, 1.0})},
-                                     {"major_ticks", 8}},
+                                     {"central_markers_color", Json::array({Json::array({1.0, 1.0, 1.0, 1.0}),
+                                                                            Json::array({0.8, 0.8, 0.8, 1.0})})},
+                                     {"show_label_markers", true}, {"show_major_ticks", true},
+                                     {"show_minor_ticks", true}, {"show_needle", true},
+                                     // The chrome ring: the sweep's track and its active part alike
+                                     // ([track, active, glow, width, inset]).
+                                     {"show_sweep_line_drawing", true},
+                                     {"sweep_line_properties", Json::array({Json::array({0.78, 0.79, 0.82, 1.0}),
+                                                                            Json::array({0.78, 0.79, 0.82, 1.0}),
+                                                                            false, 0.04, 0.0})},
+                                     {"major_ticks_offset_pct", 0.05}, {"minor_ticks_offset_pct", 0.05},
+                                     {"label_markers_offset_pct", 0.2}},
                                 "2023-02-14T10:10:00Z", "2023-02-14T10:10:00Z"));
     mappings.insert(mapping_row("Pit Board", "Yellow digits on black, as the pit wall shows them.", "digital_gauge",
-                                12, Json{{"text_color", Json::array({1.0, 0.85, 0.0, 1.0})}, {"font_size", 56}},
+                                12, pit_board_digits(Json::array({1.0, 0.85, 0.0, 1.0}), Json::array({0.0, 0.0, 0.0, 1.0}), 0.7),
                                 "2023-05-02T08:00:00Z", "2023-11-20T16:45:00Z"));
     mappings.insert(mapping_row("Throttle Strip", "A thin vertical bar for pedal traces.", "linear_gauge", 13,
-                                Json{{"orientation", "vertical"}, {"bar_color", Json::array({0.2, 0.8, 0.3, 1.0})}},
+                                Json{{"orientation", "vertical"}, {"movement_direction", "bottom-to-top"},
+                                     {"background_color", Json::array({0.1, 0.1, 0.11, 1.0})},
+                                     {"show_sweep_line_drawing", true},
+                                     {"sweep_line_properties", Json::array({Json::array({0.25, 0.25, 0.27, 1.0}),
+                                                                            Json::array({0.2, 0.8, 0.3, 1.0}),
+                                                                            false, 0.2, 0.4})},
+                                     {"show_needle", false}, {"show_major_ticks", false}, {"show_minor_ticks", false},
+                                     {"show_label_markers", false}, {"show_central_value_label", true},
+                                     {"show_central_channel_name", true},
+                                     {"central_markers_color", Json::array({Json::array({1.0, 1.0, 1.0, 1.0}),
+                                                                            Json::array({0.8, 0.8, 0.8, 1.0})})}},
                                 "2023-05-02T08:05:00Z", "2023-05-02T08:05:00Z"));
 }
 
@@ -292,7 +326,8 @@ bool advance_catalogues(Store& store, const QDateTime& now) {
             (*first)["updated"] = stamp;
         }
         mappings.insert(mapping_row("Wet Race", "High-contrast digits for grey days.", "digital_gauge", 12,
-                                    Json{{"text_color", Json::array({0.3, 0.9, 1.0, 1.0})}, {"font_size", 60}},
+                                    pit_board_digits(Json::array({0.3, 0.9, 1.0, 1.0}),
+                                                     Json::array({0.04, 0.06, 0.1, 1.0}), 0.75),
                                     stamp.c_str(), stamp.c_str()));
         store.catalogue_revision = 1;
         return true;

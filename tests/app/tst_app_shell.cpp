@@ -23,6 +23,7 @@
 #include "uix/behaviors/hover_behavior.h"
 #include "service/api/registration.h"
 #include "service/api/types/records.h"
+#include "uix/system/fullscreen.h"
 #include "uix/tabs/fixed_md_tabs.h"
 #include "support/testkit.h"
 
@@ -220,6 +221,57 @@ private slots:
         QCOMPARE(fitted_window_size({1200, 675}, {}), QSize(1200, 675));
         QCOMPARE(rendering_coords({1200, 675}, {0, 0, 0, 0}), (RenderingCoords{0, 0, 1200, 675}));
         QCOMPARE(rendering_coords({500, 888}, {10, 40, 20, 30}), (RenderingCoords{10, 30, 470, 818}));
+    }
+
+    // Full screen on this platform: on, the window fills its screen; off, it goes back to what
+    // the "graphics" section's "fullscreen" names ("fake" a borderless window, "auto" and "1"
+    // full screen, anything else or nothing a framed window), read from the application's own
+    // preference store.
+    void full_screen_follows_the_graphics_setting_data() {
+        QTest::addColumn<QString>("stored");  // "-": no graphics section
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<bool>("frameless");
+        QTest::newRow("no section") << "-" << false << false;
+        QTest::newRow("0") << "0" << false << false;
+        QTest::newRow("1") << "1" << true << false;
+        QTest::newRow("auto") << "auto" << true << false;
+        QTest::newRow("fake") << "fake" << false << true;
+        QTest::newRow("other text") << "yes" << false << false;
+    }
+    void full_screen_follows_the_graphics_setting() {
+        QFETCH(QString, stored);
+        QFETCH(bool, full);
+        QFETCH(bool, frameless);
+        set_base_dir(velmor::testing::build_base_dir());
+        QVERIFY(prepare(velmor::testing::build_base_dir()).ok);
+        TempDir data;
+        data.write("prefs.json", "{\"general_prefs\": {\"setup\": {\"setup_enabled\": \"False\"}}}");
+        VelmorApp app(profiles_from_deployment(deployment()).PRODUCTION, {.user_data_dir = data.path()});
+        QVERIFY(app.build());
+        QQuickWindow* window = app.window();
+        QVERIFY(window);
+        UserPrefs* prefs = app.settings()->user_prefs();
+        prefs->wait_loaded();
+        if (stored != "-") {
+            prefs->init_pref_section("graphics");
+            prefs->set_pref("graphics", "fullscreen", stored.toStdString());
+        }
+        const auto is_full = [&] { return window->windowStates().testFlag(Qt::WindowFullScreen); };
+        const auto is_frameless = [&] { return window->flags().testFlag(Qt::FramelessWindowHint); };
+        QVERIFY(!is_full());
+        uix::enable_full_screen_mode(true, window);
+        QVERIFY(is_full());
+        QVERIFY(!is_frameless());
+        uix::enable_full_screen_mode(false, window);
+        QCOMPARE(is_full(), full);
+        QCOMPARE(is_frameless(), frameless);
+        // Again from there: the same.
+        uix::enable_full_screen_mode(true, window);
+        QVERIFY(is_full());
+        QVERIFY(!is_frameless());
+        uix::enable_full_screen_mode(false, window);
+        QCOMPARE(is_full(), full);
+        QCOMPARE(is_frameless(), frameless);
     }
 
     void version_code() {

@@ -477,7 +477,9 @@ private slots:
                 const QString name = QString::fromStdString(type);
                 shot(app, "09_settings_tab_" + name, false);
                 settings_tab->open_editor();
-                QVERIFY(settings_tab->editor() && settings_tab->dialog() && settings_tab->dialog()->is_open());
+                // The first opening says "Loading..." while the editor is built.
+                QTRY_VERIFY_WITH_TIMEOUT(settings_tab->editor() && settings_tab->dialog() && settings_tab->dialog()->is_open(),
+                                         velmor::testing::wait_ms(5000));
                 gauges::GaugeStyleEditor* style_editor = settings_tab->editor();
                 int background = -1;
                 for (size_t i = 0; i < style_editor->control_list().size(); ++i)

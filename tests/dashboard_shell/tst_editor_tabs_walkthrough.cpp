@@ -91,6 +91,12 @@ private slots:
                 // A style tab's full-window style editor, over the dashboard.
                 if (auto* style = editor->findChild<gauges::GaugeStyleCustomizationView*>(); style && tab == "Settings") {
                     style->open_editor();
+                    // Its first opening: "Loading..." while the editor is built.
+                    if (style->loading_dialog()) {
+                        for (int i = 0; i < 4; ++i) driver.step(100);  // the dialog open, the clock not run
+                        velmor::testing::save_shot(window, velmor::testing::shots_dir(),
+                                                   QString("style_editor_%1_loading-").arg(what.toLower()) + suffix);
+                    }
                     QTRY_VERIFY(style->dialog() && style->editor());
                     QTest::qWait(1200);
                     shot(window, driver, QString("style_editor_%1-").arg(what.toLower()) + suffix);

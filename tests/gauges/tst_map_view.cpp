@@ -15,6 +15,7 @@
 #include "uix/color/color_sequence.h"
 #include "uix/track/track_map_view.h"
 
+#include "support/dialog_kit.h"
 #include "support/fake_clock.h"
 #include "support/qtest_lean.h"
 #include "support/test_main.h"
@@ -327,6 +328,173 @@ private slots:
         QCOMPARE(g->track_view()->get_path(key)->sample_count, before + 1);
         g->update_data(SourceRef(9, 9), 1, 0);
         QVERIFY(!g->track_view()->get_path(QStringLiteral("9_9")));
+    }
+
+    // Heat: the chosen channel colours every lap's path over one range, from the smallest to
+    // the largest (overridden) bound of its laps, and the legend shows that range under the
+    // channel's name. A chosen channel without data draws plain paths and leaves the legend as
+    // it was; with none chosen the paths are plain and there is no legend.
+    void heat_colours_the_paths_data() {
+        QTest::addColumn<QString>("heat");  // the "Heat" tab, JSON
+        QTest::addColumn<bool>("fed");      // the laps carry the heat channel
+        QTest::addColumn<bool>("coloured");
+        QTest::addColumn<double>("min");
+        QTest::addColumn<double>("max");
+        QTest::newRow("range of the laps") << R"({"channel": "Speed"})" << true << true << 20.0 << 250.0;
+        QTest::newRow("overridden range")
+            << R"({"channel": "Speed", "overrides": {"Speed": {"min_value": 0, "max_value": 300}}})" << true << true << 0.0 << 300.0;
+        QTest::newRow("channel without data") << R"({"channel": "Speed"})" << false << false << 0.0 << 0.0;
+        QTest::newRow("no channel") << R"({})" << true << false << 0.0 << 0.0;
+    }
+    void heat_colours_the_paths() {
+        QFETCH(QString, heat);
+        QFETCH(bool, fed);
+        QFETCH(bool, coloured);
+        QFETCH(double, min);
+        QFETCH(double, max);
+        auto g = make<TrackmapGauge>(Json{{"Heat", Json::parse(heat.toStdString())}});
+        const std::vector<SourceRef> laps{SourceRef(1, 1), SourceRef(1, 2)};
+        const std::vector<std::pair<double, double>> bounds{{20, 200}, {30, 250}};
+        for (size_t i = 0; i < laps.size(); ++i) {
+            const auto points = loop_at(47.3, 8.5);
+            GaugeResults results{{"Position", position_lap(laps[i], points)}};
+            if (fed) {
+                std::vector<double> speeds;
+                for (size_t k = 0; k < points.size(); ++k) speeds.push_back(bounds[i].first + (bounds[i].second - bounds[i].first) * k / (points.size() - 1));
+                ChannelDataPtr speed = number_lap("Speed", laps[i], speeds);
+                speed->min = bounds[i].first;
+                speed->max = bounds[i].second;
+                results.emplace_back("Speed", speed);
+            }
+            g->add_results({"Position", "Latitude", "Longitude", "Speed"}, results);
+        }
+        g->refresh_view();
+        QCOMPARE(g->heat_legend_visible(), coloured);
+        auto* view = g->track_view();
+        view->prepare_drawing();
+        const auto& drawing = view->model().drawing();
+        QCOMPARE(int(drawing.paths.size()), int(laps.size()));
+        for (const auto& entry : drawing.paths) {
+            QCOMPARE(entry.heat_index >= 0, coloured);
+            if (!coloured) continue;
+            // From the lap's slowest to its fastest: the colour runs along the path.
+            const auto& segments = drawing.heat[size_t(entry.heat_index)].segments;
+            QVERIFY(segments.size() > 1);
+            QVERIFY(!(segments.front().color == segments.back().color));
+        }
+        if (!coloured) return;
+        QCOMPARE(g->heat_min(), min);
+        QCOMPARE(g->heat_max(), max);
+        QCOMPARE(g->heat_title(), QString("Speed"));
+        QCOMPARE(view->heat_min(), min);
+        QCOMPARE(view->heat_max(), max);
+        // The channel's data gone: plain paths, and the legend left as it was.
+        for (const SourceRef& lap : laps) g->remove_channel("Speed", lap);
+        g->refresh_view();
+        view->prepare_drawing();
+        for (const auto& entry : view->model().drawing().paths) QCOMPARE(entry.heat_index, -1);
+        QVERIFY(g->heat_legend_visible());
+        QCOMPARE(g->heat_min(), min);
+        QCOMPARE(g->heat_max(), max);
+    }
+
+    // In the look: the heat legend at the right shows the range under the channel's name once
+    // a heat channel colours the paths, and is hidden without one; the placeholder picture
+    // shows while no track is selected and goes once the live lap's track is unknown.
+    void legend_and_placeholder_in_the_look() {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQuickItem parent;
+        GaugeContext c = context();
+        c.engine = &engine;
+        const Json config{{"Gauge Type", {{"gauge", "Map View"}}}, {"Heat", {{"channel", "Speed"}}}};
+        std::unique_ptr<BaseGauge> made(gauge_factory_create("Map View", c, &parent, &config));
+        auto* g = qobject_cast<TrackmapGauge*>(made.get());
+        QVERIFY(g);
+        g->setSize({400, 300});
+        g->set_gauge_config(make_gauge_config(config));
+        QQuickItem* slot = velmor::testing::find_named(g, "legend_slot");
+        QQuickItem* placeholder = velmor::testing::find_named(g, "placeholder");
+        QVERIFY(slot && placeholder && !slot->childItems().isEmpty());
+        QQuickItem* legend = slot->childItems().first();
+        QVERIFY(!legend->isVisible());
+        // Shown: tinted to 0.3; hidden: no picture and an opacity of 0.
+        const auto placeholder_shown = [&] {
+            return placeholder->opacity() > 0 && !placeholder->property("source").toUrl().isEmpty();
+        };
+        QVERIFY(placeholder_shown());
+        QCOMPARE(placeholder->opacity(), 0.3);
+
+        const SourceRef live = SourceRef::live(3);
+        ChannelDataPtr pos = position_lap(live, loop_at(10.0, 10.0, 10));
+        ChannelDataPtr speed = number_lap("Speed", live, {40, 60, 80, 100, 120, 140, 160, 180, 200, 220});
+        speed->min = 40;
+        speed->max = 220;
+        g->add_results({"Position", "Latitude", "Longitude", "Speed"}, GaugeResults{{"Position", pos}, {"Speed", speed}});
+        g->refresh_view();
+        QVERIFY(legend->isVisible());
+        QCOMPARE(legend->property("title").toString(), QString("Speed"));
+        QCOMPARE(velmor::testing::find_named(legend, "min")->property("text").toString(), legend->property("min_text").toString());
+        QVERIFY(legend->property("min_text").toString().startsWith("40"));
+        QVERIFY(legend->property("max_text").toString().startsWith("220"));
+        QVERIFY(placeholder_shown());  // no track yet, not known to be unknown
+        pos->values.push_back(10.0001);
+        pos->longitudes.push_back(10.0);
+        g->update_data(live, 1, 0);
+        QVERIFY(g->unknown_track());
+        QCOMPARE(placeholder->opacity(), 0.0);
+        QVERIFY(placeholder->property("source").toUrl().isEmpty());
+    }
+
+    // A live lap where no catalogued track lies: the first live update that finds none marks the
+    // track unknown ("No track selected", the placeholder gone) and later live updates do not
+    // look again, even once a track is catalogued there; the next full redraw clears the mark
+    // and finds it. A live lap on a catalogued track selects it and is never unknown.
+    void unknown_track_during_a_live_lap_data() {
+        QTest::addColumn<double>("lat");
+        QTest::addColumn<double>("lon");
+        QTest::addColumn<bool>("unknown");
+        QTest::newRow("far from every track") << 10.0 << 10.0 << true;
+        QTest::newRow("on a catalogued track") << 47.30 << 8.50 << false;
+    }
+    void unknown_track_during_a_live_lap() {
+        QFETCH(double, lat);
+        QFETCH(double, lon);
+        QFETCH(bool, unknown);
+        auto g = make<TrackmapGauge>();
+        QSignalSpy changes(g.get(), &TrackmapGauge::trackChanged);
+        const SourceRef live = SourceRef::live(7);
+        ChannelDataPtr pos = position_lap(live, loop_at(lat, lon, 10));
+        feed(*g, pos);
+        g->refresh_view();
+        QVERIFY(!g->unknown_track());
+        QCOMPARE(g->has_track(), !unknown);
+        const auto step = [&](double dlat) {
+            pos->values.push_back(lat + dlat);
+            pos->longitudes.push_back(lon);
+            g->update_data(live, 1, 0);
+        };
+        step(0.0001);
+        QCOMPARE(g->unknown_track(), unknown);
+        if (!unknown) {
+            QCOMPARE(g->title(), QString::fromStdString(g->current_track()->full_name()));
+            return;
+        }
+        QVERIFY(!g->has_track());
+        QCOMPARE(g->title(), QString(TrackmapGauge::NO_TRACK_SELECTED_MSG));
+        QVERIFY(changes.count() > 0);
+        // The live path is still drawn, on an empty drawing.
+        QCOMPARE(g->track_view()->get_path(QString::fromStdString(live.text()))->sample_count, 11);
+        // A track catalogued there now: live updates do not look again.
+        tracks_->add_track(track_at("301", lat, lon, "2023-01-01T00:00:00Z"));
+        step(0.0002);
+        QVERIFY(g->unknown_track());
+        QVERIFY(!g->has_track());
+        // The next full redraw clears the mark and finds it.
+        g->refresh_view();
+        QVERIFY(!g->unknown_track());
+        QVERIFY(g->has_track());
+        QCOMPARE(g->current_track()->track_id, std::string("301"));
     }
 
     // At zoom 1.0 the cursor never moves the drawing; zoomed in it brings the marker to the

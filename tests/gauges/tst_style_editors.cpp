@@ -18,6 +18,7 @@
 #include "gauges/presets/presets_button.h"
 #include "service/api/api.h"
 #include "service/api/registration.h"
+#include "uix/fonts/fonts.h"
 #include "uix/popup/responsive_dialog.h"
 #include "uix/system/widget_tree.h"
 
@@ -158,6 +159,21 @@ QString write_file(const QTemporaryDir& dir, const QString& name, const QByteArr
     f.open(QIODevice::WriteOnly);
     f.write(bytes);
     return path;
+}
+
+// Every item below root (root too) whose class is that one.
+QList<QQuickItem*> items_of_class_in(QQuickItem* root, const char* name) {
+    QList<QQuickItem*> out;
+    if (!root) return out;
+    if (root->inherits(name)) out << root;
+    for (QQuickItem* child : root->childItems()) out << items_of_class_in(child, name);
+    return out;
+}
+
+// Opens the tab's editor and lets its first opening's "Loading..." step pass.
+void open_built(GaugeStyleCustomizationView& tab, FakeClock& clock) {
+    tab.open_editor();
+    clock.advance(GaugeStyleCustomizationView::LOADING_DELAY_S + 0.01);
 }
 
 // What each simulated lap shows on the preview, lap 0 first.
@@ -715,7 +731,7 @@ private slots:
         const Json stored = {{"background_encoded_image", style_base64_of(uix::encode_texture(textures[2]).toStdString())}};
         GaugeConfigRef root = make_gauge_config({{"Settings", {{"visual_settings", stored}}}});
         auto tab = placed_view("Digital", *w, size, root);
-        tab->open_editor();
+        open_built(*tab, clock);
         QVERIFY(tab->editor() && tab->dialog());
         QVERIFY(w->exposed());
         QList<uix::TextureSelector*> swatches;
@@ -773,7 +789,7 @@ private slots:
         tab->setParentItem(w->content());
         tab->setSize(size);
         tab->set_gauge_config(root, "Settings");
-        tab->open_editor();
+        open_built(*tab, clock);
         QVERIFY(tab->editor() && tab->editor()->preview());
         const int font = control_of(*tab->editor(), "label_markers_font_name");
         QVERIFY(tab->editor()->import_file(font, file));
@@ -1236,7 +1252,7 @@ private slots:
         auto w = LookWindow::material(size);
         GaugeConfigRef root = make_gauge_config({{"Settings", Json::object()}});
         auto tab = placed_view(type, *w, size, root);
-        tab->open_editor();
+        open_built(*tab, clock);
         GaugeStyleEditor* e = tab->editor();
         QVERIFY(e && w->exposed());
         QQuickWindow* win = w->get();
@@ -1330,7 +1346,7 @@ private slots:
         auto w = LookWindow::material({1280, 760});
         GaugeConfigRef root = make_gauge_config({{"Settings", Json::object()}});
         auto tab = placed_view("Digital", *w, QSize{1280, 760}, root);
-        tab->open_editor();
+        open_built(*tab, clock);
         GaugeStyleEditor* e = tab->editor();
         QVERIFY(e && w->exposed());
         QVERIFY(e->set_colour(control_of(*e, "background_color"), QColor(250, 130, 20)));
@@ -1488,6 +1504,165 @@ private slots:
         button->menu()->dismiss();
     }
 
+    // The first opening of a type's editor in a window says "Loading..." for a quarter second,
+    // then the editor takes the dialog with CANCEL and SAVE and the tab's style; a later opening
+    // shows the same editor at once. A tab gone while its editor loads takes the dialog along.
+    void first_opening_says_loading_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("key_text");
+        QTest::addColumn<QString>("value_text");  // JSON
+        QTest::newRow("analog") << "Analog" << "angle_end" << "100";
+        QTest::newRow("digital") << "Digital" << "corner_radius_pct" << "0.3";
+        QTest::newRow("linear") << "Linear" << "orientation" << "\"vertical\"";
+    }
+    void first_opening_says_loading() {
+        QFETCH(QString, type);
+        QFETCH(QString, key_text);
+        QFETCH(QString, value_text);
+        const std::string key = key_text.toStdString();
+        const Json value = Json::parse(value_text.toStdString());
+        FakeClock clock;
+        auto w = LookWindow::material({1280, 760});
+        // A style of the tab's own: the editor shows it once built.
+        const Json style{{key, value}};
+        GaugeConfigRef root = make_gauge_config({{"Settings", {{"visual_settings", style}}}});
+        auto tab = placed_view(type, *w, QSize{1280, 760}, root);
+        tab->open_editor();
+        uix::ResponsiveDialog* loading = tab->loading_dialog();
+        QVERIFY(loading && loading->is_open());
+        QVERIFY(!tab->editor());
+        QCOMPARE(loading->title(), editor_type_of(type).title);
+        QVERIFY(loading->property("button_texts").toStringList().isEmpty());
+        QQuickItem* label = loading->content();
+        QVERIFY(label);
+        QCOMPARE(label->objectName(), QString("style_editor_loading"));
+        const QList<QQuickItem*> texts = items_of_class_in(label, "QQuickText");
+        QCOMPARE(texts.size(), 1);
+        QCOMPARE(texts[0]->property("text").toString(), QString("Loading..."));
+        // Pressed again meanwhile: the same dialog, nothing built twice.
+        tab->open_editor();
+        QCOMPARE(tab->loading_dialog(), loading);
+        clock.advance(GaugeStyleCustomizationView::LOADING_DELAY_S - 0.05);
+        QVERIFY(!tab->editor());
+        clock.advance(0.06);
+        GaugeStyleEditor* e = tab->editor();
+        QVERIFY(e);
+        QVERIFY(!tab->loading_dialog());
+        QCOMPARE(tab->dialog(), loading);
+        QCOMPARE(loading->content(), static_cast<QQuickItem*>(e));
+        QCOMPARE(loading->property("button_texts").toStringList(), (QStringList{"CANCEL", "SAVE"}));
+        QCOMPARE(e->working_style()[key], value);
+        e->cancel();
+        QTRY_VERIFY(!loading->is_open());
+        // Later openings: at once, the same editor.
+        tab->open_editor();
+        QCOMPARE(tab->editor(), e);
+        QVERIFY(tab->dialog()->is_open());
+        QVERIFY(!tab->loading_dialog());
+        e->cancel();
+
+        // A tab that goes before its editor is built: the "Loading..." dialog closes.
+        auto w2 = LookWindow::material({900, 600});
+        auto other = placed_view(type, *w2, QSize{900, 600}, make_gauge_config({{"Settings", Json::object()}}));
+        other->open_editor();
+        QPointer<uix::ResponsiveDialog> orphan = other->loading_dialog();
+        QVERIFY(orphan && orphan->is_open());
+        other.reset();
+        clock.advance(1);
+        QTRY_VERIFY(!orphan || !orphan->is_open());
+    }
+
+    // The preview aids: the grid behind the preview (a light square of the preview's shape with
+    // its centre lines, and a centre point except on the bar) follows the grid button, and a
+    // drag that starts in the preview area carries the preview's centre to the pointer, held
+    // inside the area; each opening centres it again. At desktop and phone size.
+    void preview_grid_and_drag_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("centre_point");
+        for (const auto& [type, point] : {std::pair{"Analog", true}, std::pair{"Digital", true}, std::pair{"Linear", false}}) {
+            QTest::newRow(qPrintable(QString("%1 desktop").arg(type).toLower())) << type << QSize(1280, 760) << point;
+            QTest::newRow(qPrintable(QString("%1 phone").arg(type).toLower())) << type << QSize(400, 800) << point;
+        }
+    }
+    void preview_grid_and_drag() {
+        QFETCH(QString, type);
+        QFETCH(QSize, size);
+        QFETCH(bool, centre_point);
+        FakeClock clock;
+        auto w = LookWindow::material(size);
+        GaugeConfigRef root = make_gauge_config({{"Settings", Json::object()}});
+        auto tab = placed_view(type, *w, size, root);
+        open_built(*tab, clock);
+        GaugeStyleEditor* e = tab->editor();
+        QVERIFY(e && e->preview() && w->exposed());
+        QQuickWindow* win = w->get();
+        clock.advance(1);
+        QTest::qWait(velmor::testing::wait_ms(300));
+        velmor::testing::render_frame(win);
+        QQuickItem* slot = e->preview_area();
+        QQuickItem* grid = velmor::testing::find_named(e, "style_preview_grid");
+        QQuickItem* button = velmor::testing::find_named(e, "style_grid_button");
+        QQuickItem* point = velmor::testing::find_named(e, "style_preview_centre_point");
+        QVERIFY(slot && grid && button && point);
+        BaseGauge* preview = e->preview();
+        const auto grid_on_preview = [&] {
+            return grid->isVisible() && QRectF(grid->position(), grid->size()) == QRectF(preview->position(), preview->size());
+        };
+        const auto centre = [&] { return QPointF(preview->x() + preview->width() / 2, preview->y() + preview->height() / 2); };
+        const auto near = [](QPointF a, QPointF b) { return std::abs(a.x() - b.x()) < 1.5 && std::abs(a.y() - b.y()) < 1.5; };
+
+        // On from the start, under the preview and of its shape.
+        QVERIFY(e->show_grid());
+        QVERIFY(grid_on_preview());
+        QVERIFY(grid->z() < preview->z());
+        QCOMPARE(point->isVisible(), centre_point);
+        QCOMPARE(button->property("text").toString(), uix::material_icon_glyph("grid-large"));
+        QVERIFY(near(centre(), QPointF(slot->width() / 2, slot->height() / 2)));
+        if (const QString dir = velmor::testing::shots_dir(); !dir.isEmpty())
+            velmor::testing::save_shot(win, dir, QString("style_grid_%1_%2x%3").arg(type).arg(size.width()).arg(size.height()));
+
+        // The button switches it off, dimmed, and on again.
+        QTest::mouseClick(win, Qt::LeftButton, {}, velmor::testing::centre_of(button));
+        QTRY_VERIFY(!e->show_grid());
+        QVERIFY(!grid->isVisible());
+        QCOMPARE(button->property("text").toString(), uix::material_icon_glyph("grid-off"));
+        QCOMPARE(button->opacity(), 0.5);
+        QTest::mouseClick(win, Qt::LeftButton, {}, velmor::testing::centre_of(button));
+        QTRY_VERIFY(e->show_grid());
+        QCOMPARE(button->opacity(), 1.0);
+
+        // A drag from inside the area: the preview's centre follows to where it ends, the grid along.
+        const QPointF from = slot->mapToScene(QPointF(slot->width() * 0.5, slot->height() * 0.5));
+        const QPointF to = slot->mapToScene(QPointF(slot->width() * 0.3, slot->height() * 0.7));
+        const auto drag = [&](QPointF a, QPointF b) {
+            QTest::mousePress(win, Qt::LeftButton, {}, a.toPoint());
+            for (int i = 1; i <= 10; ++i) QTest::mouseMove(win, (a + (b - a) * i / 10.0).toPoint());
+            QTest::mouseRelease(win, Qt::LeftButton, {}, b.toPoint());
+            velmor::testing::render_frame(win);
+        };
+        drag(from, to);
+        QVERIFY2(near(centre(), slot->mapFromScene(to.toPoint())),
+                 qPrintable(QString("centre %1,%2").arg(centre().x()).arg(centre().y())));
+        QVERIFY(e->moved_centre().has_value());
+        QVERIFY(grid_on_preview());
+        // Past the area's edge the centre stays on it.
+        QPointF outside = slot->mapToScene(QPointF(slot->width() + 30, slot->height() + 40));
+        outside = QPointF(std::min(outside.x(), win->width() - 2.0), std::min(outside.y(), win->height() - 2.0));
+        const QPointF past = slot->mapFromScene(outside);
+        QVERIFY(past.y() > slot->height());
+        drag(to, outside);
+        QVERIFY(near(centre(), QPointF(std::clamp(past.x(), 0.0, slot->width()), slot->height())));
+        // The next opening centres it again.
+        e->cancel();
+        QTRY_VERIFY(!tab->dialog()->is_open());
+        tab->open_editor();
+        QCOMPARE(tab->editor(), e);
+        QVERIFY(!e->moved_centre());
+        QVERIFY(near(centre(), QPointF(slot->width() / 2, slot->height() / 2)));
+        e->cancel();
+    }
+
     // The editor, its tab and the dialog in a window (the look builds, the dialog opens with the
     // controls and the preview), written to VELMOR_SHOTS_DIR at desktop and phone size.
     void editor_dialog_opens_data() {
@@ -1508,7 +1683,7 @@ private slots:
         tab->setParentItem(w->content());
         tab->setSize(size);
         tab->set_gauge_config(root, "Settings");
-        tab->open_editor();
+        open_built(*tab, clock);
         QVERIFY(tab->dialog());
         QVERIFY(tab->editor());
         QVERIFY(tab->editor()->preview());

@@ -1,5 +1,6 @@
 #include "gauges/customization/gauge_style_editor.h"
 
+#include "core/clock.h"
 #include "core/log.h"
 #include "core/sourceref.h"
 #include "core/system_settings.h"
@@ -299,13 +300,34 @@ void GaugeStyleEditor::set_preview_area(QQuickItem* area) {
     emit preview_areaChanged();
 }
 
+QQuickItem* GaugeStyleEditor::preview_item() const { return preview_.data(); }
+
+void GaugeStyleEditor::set_show_grid(bool on) {
+    if (on == show_grid_) return;
+    show_grid_ = on;
+    emit show_gridChanged();
+}
+
+void GaugeStyleEditor::move_preview(QPointF centre) {
+    if (!std::isfinite(centre.x()) || !std::isfinite(centre.y())) return;
+    const QQuickItem* area = preview_area_ ? preview_area_.data() : this;
+    centre_ = QPointF(std::clamp(centre.x(), 0.0, std::max(0.0, area->width())),
+                      std::clamp(centre.y(), 0.0, std::max(0.0, area->height())));
+    place_preview();
+}
+
 void GaugeStyleEditor::place_preview() {
     if (!preview_) return;
     QQuickItem* area = preview_area_ ? preview_area_.data() : this;
     const QSizeF full = area->size();
     const QSizeF share = type_.preview_share ? type_.preview_share(full, working_) : full;
     const QSizeF size(share.width() * scale_x_, share.height() * scale_y_);
-    preview_->setPosition({(full.width() - size.width()) / 2, (full.height() - size.height()) / 2});
+    // A moved preview keeps its centre where the drag left it, inside the area as it is now.
+    QPointF centre(full.width() / 2, full.height() / 2);
+    if (centre_)
+        centre = QPointF(std::clamp(centre_->x(), 0.0, std::max(0.0, full.width())),
+                         std::clamp(centre_->y(), 0.0, std::max(0.0, full.height())));
+    preview_->setPosition({centre.x() - size.width() / 2, centre.y() - size.height() / 2});
     preview_->setSize(size);
 }
 
@@ -321,6 +343,7 @@ void GaugeStyleEditor::ensure_preview() {
     preview_config_ = make_gauge_config(Json{{"Settings", Json::object()}});
     preview_->set_gauge_config(preview_config_);
     place_preview();
+    emit previewChanged();
 }
 
 double GaugeStyleEditor::lap_value(int lap) const {
@@ -448,10 +471,12 @@ void GaugeStyleEditor::begin(GaugeStyleCustomizationView* tab) {
             channel_.max = std::clamp(channel_.max, channel_.min, TEST_LIMIT);
             if (!(channel_.max > channel_.min)) channel_.max = std::min(channel_.min + 1, TEST_LIMIT);
         }
-    // Each opening starts the tests afresh: unscaled, the value well up the range.
+    // Each opening starts the tests afresh: unscaled and centred, the value well up the range.
     scale_x_ = scale_y_ = 1;
+    centre_.reset();
     test_value_ = test_value_in(channel_.min + (channel_.max - channel_.min) * 0.6, channel_);
     ensure_preview();
+    place_preview();
     feed_preview();
     // A gauge whose type is being changed to this one starts from the legacy style.
     const bool other_type = tab && tab->selected_gauge && preview_ &&
@@ -956,6 +981,7 @@ const StyleEditorType& LinearGaugeEditor::editor_type() {
             const bool vertical = style.value("orientation", Json("horizontal")) == Json("vertical");
             return vertical ? QSizeF(area.width() / 2, area.height()) : QSizeF(area.width(), area.height() / 2);
         },
+        .preview_centre_point = false,
         .flag_needs = tick_and_label_needs(),
         .scale_xy = true,
         .lap_divisors = {1, 1.5, 1.7, 1.9},
@@ -1131,30 +1157,63 @@ void GaugeStyleCustomizationView::open_editor() {
     auto& cache = uix::PopupCache::instance();
     auto* dialog = cache.get<uix::ResponsiveDialog>(type_->cache_key);
     GaugeStyleEditor* editor = dialog ? dialog->findChild<GaugeStyleEditor*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-    if (!dialog || dialog->window() != w || !editor) {
-        editor = type_->make ? type_->make(qmlEngine(this)) : nullptr;
-        if (!editor) return;
-        uix::DialogOptions options;
-        options.title = type_->title;
-        options.size_hint = QSizeF(0.98, 0.98);
-        QPointer<GaugeStyleEditor> e(editor);
-        options.buttons = {{QStringLiteral("CANCEL"), [e](QQuickItem*) { if (e) e->cancel(); }},
-                           {QStringLiteral("SAVE"), [e](QQuickItem*) { if (e) e->save(); }}};
-        dialog = uix::create_dialog(options, w);
-        if (!dialog) {
-            delete editor;
+    if (dialog && dialog->window() == w && editor) {
+        editor_ = editor;
+        dialog_ = dialog;
+        editor->begin(this);
+        dialog->open();
+        return;
+    }
+    if (loading_dialog_) {
+        loading_dialog_->open();
+        return;
+    }
+    // The first opening in the window: the dialog says "Loading..." while the editor (a live
+    // gauge and its many controls) is built a moment later, once, and then kept in the cache.
+    uix::DialogOptions options;
+    options.title = type_->title;
+    options.size_hint = QSizeF(0.98, 0.98);
+    dialog = uix::create_dialog(options, w);
+    if (!dialog) return;
+    if (QQmlEngine* engine = qmlEngine(this))
+        if (QQuickItem* label = uix::create_qml_item(*engine, STYLE_EDITOR_MODULE, QStringLiteral("StyleEditorLoading"), nullptr))
+            dialog->set_content(label);
+    loading_dialog_ = dialog;
+    dialog->open();
+    QPointer<GaugeStyleCustomizationView> self(this);
+    QPointer<uix::ResponsiveDialog> d(dialog);
+    Clock::instance().schedule_once(dialog, LOADING_DELAY_S, [self, d] {
+        if (!d) return;
+        if (!self) {
+            d->dismiss();
+            d->deleteLater();
             return;
         }
-        dialog->set_content(editor);
-        editor->setParent(dialog);
-        QPointer<uix::ResponsiveDialog> d(dialog);
-        connect(editor, &GaugeStyleEditor::finished, dialog, [d] { if (d) d->dismiss(); });
-        cache.put(type_->cache_key, dialog);
+        self->build_editor_in(d);
+    });
+}
+
+void GaugeStyleCustomizationView::build_editor_in(uix::ResponsiveDialog* dialog) {
+    loading_dialog_ = nullptr;
+    GaugeStyleEditor* editor = type_->make ? type_->make(qmlEngine(this)) : nullptr;
+    if (!editor) {
+        dialog->dismiss();
+        dialog->deleteLater();
+        return;
     }
+    QQuickItem* label = dialog->content();
+    dialog->set_content(editor);
+    if (label) label->deleteLater();
+    editor->setParent(dialog);
+    QPointer<GaugeStyleEditor> e(editor);
+    dialog->set_buttons({{QStringLiteral("CANCEL"), [e](QQuickItem*) { if (e) e->cancel(); }},
+                         {QStringLiteral("SAVE"), [e](QQuickItem*) { if (e) e->save(); }}});
+    QPointer<uix::ResponsiveDialog> d(dialog);
+    connect(editor, &GaugeStyleEditor::finished, dialog, [d] { if (d) d->dismiss(); });
+    uix::PopupCache::instance().put(type_->cache_key, dialog);
     editor_ = editor;
     dialog_ = dialog;
     editor->begin(this);
-    dialog->open();
 }
 
 }  // namespace velmor::gauges

@@ -86,6 +86,8 @@ struct StyleEditorType {
     GaugeStyleEditor* (*make)(QQmlEngine* engine) = nullptr;
     // The preview's share of its area for a style (stored form), centred in it; null: all of it.
     QSizeF (*preview_share)(QSizeF area, const Json& style) = nullptr;
+    // Whether the grid behind the preview marks its centre with a point (the bar has none).
+    bool preview_centre_point = true;
     std::vector<StyleFlagNeed> flag_needs;
     // The test panel: whether its range follows the tab's channel (else only the precision,
     // name and unit do); one "scale" or a "scale x" and a "scale y"; what the simulated laps
@@ -150,6 +152,12 @@ class GaugeStyleEditor : public QQuickItem {
     // Set by the look: where the preview gauge is drawn (it fills it).
     Q_PROPERTY(QQuickItem* preview_area READ preview_area WRITE set_preview_area NOTIFY preview_areaChanged)
     Q_PROPERTY(bool legacy READ legacy NOTIFY styleChanged)
+    // The preview gauge (null until there is one), for the look's grid behind it.
+    Q_PROPERTY(QQuickItem* preview READ preview_item NOTIFY previewChanged)
+    // The preview aids: the grid behind the preview (its square, centre lines and, where the type
+    // has one, centre point), on until switched off.
+    Q_PROPERTY(bool show_grid READ show_grid WRITE set_show_grid NOTIFY show_gridChanged)
+    Q_PROPERTY(bool centre_point READ centre_point CONSTANT)
     // The test panel: the number of simulated laps (1 to 4), the current value they show, the
     // channel's range and precision the preview is given, and the preview's scale.
     Q_PROPERTY(int laps READ laps WRITE set_laps NOTIFY testsChanged)
@@ -191,6 +199,15 @@ public:
     bool legacy() const { return legacy_; }
     bool edited() const { return edited_; }
     BaseGauge* preview() const { return preview_; }
+    QQuickItem* preview_item() const;
+    bool show_grid() const { return show_grid_; }
+    void set_show_grid(bool on);
+    bool centre_point() const { return type_.preview_centre_point; }
+    // A drag in the preview area: the preview's centre goes to the point (the area's
+    // coordinates, held inside the area). Each opening centres it again.
+    Q_INVOKABLE void move_preview(QPointF centre);
+    // Where the preview's centre is held, or none while it is centred.
+    std::optional<QPointF> moved_centre() const { return centre_; }
     // Puts a style (stored form) on the preview as if edited; false (message set) when
     // style_fault finds a fault in it.
     bool load_style(const Json& style);
@@ -254,6 +271,8 @@ public:
 signals:
     void messageChanged();
     void preview_areaChanged();
+    void previewChanged();
+    void show_gridChanged();
     void styleChanged();
     void testsChanged();
     void test_rangeChanged();
@@ -323,6 +342,8 @@ private:
     int laps_ = 1;
     double test_value_ = 0;
     double scale_x_ = 1, scale_y_ = 1;
+    bool show_grid_ = true;
+    std::optional<QPointF> centre_;
     ChannelMeta channel_;
     std::string fed_channel_;
     std::array<ChannelDataPtr, MAX_LAPS> test_data_;
@@ -406,8 +427,13 @@ public:
     void take_preview(BaseGauge* preview);
     bool shows_preview() const { return preview_ && selected_gauge == preview_; }
 
-    // Opens the editor dialog (built on first use in the window, then kept).
+    // How long the first opening shows "Loading..." before the editor is built.
+    static constexpr double LOADING_DELAY_S = 0.25;
+    // Opens the editor dialog: the first time in a window it shows "Loading..." and builds the
+    // editor LOADING_DELAY_S later (on the clock), then keeps it; later openings show it at once.
     Q_INVOKABLE void open_editor();
+    // The dialog that shows "Loading..." until its editor is built, or null.
+    uix::ResponsiveDialog* loading_dialog() const { return loading_dialog_; }
     // The editor the last open_editor used (for tests and the dialog).
     GaugeStyleEditor* editor() const { return editor_; }
     uix::ResponsiveDialog* dialog() const { return dialog_; }
@@ -435,6 +461,7 @@ protected:
 
 private:
     QString import_refused(const QString& reason);
+    void build_editor_in(uix::ResponsiveDialog* dialog);
     void refresh_presets_button();
 
     const StyleEditorType* type_;
@@ -443,6 +470,7 @@ private:
     QString preset_message_;
     QPointer<GaugeStyleEditor> editor_;
     QPointer<uix::ResponsiveDialog> dialog_;
+    QPointer<uix::ResponsiveDialog> loading_dialog_;
     QPointer<BaseGauge> preview_;
     BaseGauge* edited_gauge_ = nullptr;
     // The preview's picture taken at the SAVE that made it the tab's gauge (its dialog closes, so

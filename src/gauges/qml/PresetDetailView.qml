@@ -64,11 +64,20 @@ T.PresetDetailView {
             radius: 10
             color: Qt.lighter(UI.Colors.items_background, 1.45)
             Image {
+                id: picture
                 anchors.fill: parent
                 anchors.margins: 4
                 source: view.preview_image_source
                 fillMode: Image.PreserveAspectFit
                 asynchronous: true
+            }
+            // A gauge style without a picture of its own: the style drawn on a gauge of its type.
+            T.StylePresetPreview {
+                objectName: "style_preset_preview"
+                anchors.fill: parent
+                anchors.margins: 12
+                visible: picture.status !== Image.Ready
+                detail: picture.status === Image.Ready ? null : view
             }
         }
         Row {

@@ -41,10 +41,21 @@ Item {
         radius: 10
         color: Qt.lighter(UI.Colors.items_background, 1.15)
         Image {
+            id: image
             anchors.fill: parent
             source: row.preview_image_source
             fillMode: Image.PreserveAspectFit
             asynchronous: true
+        }
+        // A gauge style without a picture of its own (or whose picture does not load): the
+        // style drawn on a gauge of its type.
+        T.StylePresetPreview {
+            objectName: "style_preset_preview"
+            anchors.fill: parent
+            anchors.margins: 8
+            visible: image.status !== Image.Ready
+            owner: row.owner
+            preset_index: image.status === Image.Ready ? -1 : row.index
         }
     }
     Column {

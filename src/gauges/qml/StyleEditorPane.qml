@@ -85,29 +85,96 @@ Item {
         width: pane.wide ? pane.width - x - 5 : pane.width - 10
         height: pane.wide ? pane.height - 10 : pane.height - y - 5
 
-        Text {
+        Row {
             id: previewTitle
             height: 28
-            text: "Preview"
-            color: "white"
-            font.bold: true
-            font.pixelSize: 18
-            verticalAlignment: Text.AlignVCenter
+            spacing: 8
+            Text {
+                height: 28
+                text: "Preview"
+                color: "white"
+                font.bold: true
+                font.pixelSize: 18
+                verticalAlignment: Text.AlignVCenter
+            }
+            Text {
+                objectName: "style_grid_button"
+                id: gridButton
+                readonly property bool on: pane.editor ? pane.editor.show_grid : true
+                width: 28
+                height: 28
+                text: UI.Fonts.md(gridButton.on ? "grid-large" : "grid-off")
+                opacity: gridButton.on ? 1 : 0.5
+                font.family: UI.Fonts.material_family
+                font.pixelSize: 20
+                color: "white"
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                TapHandler { onTapped: if (pane.editor) pane.editor.show_grid = !pane.editor.show_grid }
+            }
         }
-        Rectangle {
+        Item {
             id: area
             objectName: "style_preview_area"
             y: previewTitle.height + 4
             width: previewPane.width
             // The tests below take half the pane.
             height: previewPane.height * 0.5 - y - 6
-            color: Qt.rgba(1, 1, 1, 0.15)
             clip: true
             Item {
                 id: previewSlot
                 anchors.fill: parent
                 anchors.margins: 6
                 Component.onCompleted: if (pane.editor) pane.editor.preview_area = previewSlot
+                // The grid behind the preview: a light square of the preview's shape with its
+                // centre lines and centre point; it moves and scales with the preview.
+                Item {
+                    id: grid
+                    objectName: "style_preview_grid"
+                    readonly property Item shown: pane.editor ? pane.editor.preview : null
+                    z: -1
+                    visible: shown !== null && pane.editor.show_grid
+                    x: shown ? shown.x : 0
+                    y: shown ? shown.y : 0
+                    width: shown ? shown.width : 0
+                    height: shown ? shown.height : 0
+                    Rectangle {
+                        anchors.fill: parent
+                        color: Qt.rgba(1, 1, 1, 0.15)
+                    }
+                    Rectangle {
+                        objectName: "style_preview_centre_line_h"
+                        y: (grid.height - height) / 2
+                        width: grid.width
+                        height: 1.5
+                        color: Qt.rgba(0, 0, 0, 0.5)
+                    }
+                    Rectangle {
+                        objectName: "style_preview_centre_line_v"
+                        x: (grid.width - width) / 2
+                        width: 1.5
+                        height: grid.height
+                        color: Qt.rgba(0, 0, 0, 0.5)
+                    }
+                    Rectangle {
+                        objectName: "style_preview_centre_point"
+                        visible: pane.editor ? pane.editor.centre_point : false
+                        x: (grid.width - width) / 2
+                        y: (grid.height - height) / 2
+                        width: 6
+                        height: 6
+                        radius: 3
+                        color: "white"
+                    }
+                }
+            }
+            // A drag that starts in the area carries the preview's centre with the pointer.
+            DragHandler {
+                id: previewDrag
+                objectName: "style_preview_drag"
+                target: null
+                onCentroidChanged: if (previewDrag.active && pane.editor)
+                    pane.editor.move_preview(area.mapToItem(previewSlot, previewDrag.centroid.position))
             }
         }
         Flickable {
