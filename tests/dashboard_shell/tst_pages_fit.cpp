@@ -2,10 +2,13 @@
 // demo, two laps played, every page entered in turn: on the desktop every grid page's panels lie
 // inside the visible page (none has to be scrolled to be seen whole); at both sizes no gauge lies
 // under the playback bar or the laps panel's handle, no text of a gauge is wider than its box or
-// painted outside its gauge or past the sides of the view it scrolls in, and a gauge's cog
-// covers none of its values. The page's name shows in the dashboard's own toast, under an open dialog.
+// painted outside its gauge or past the sides of the view it scrolls in, a gauge's cog covers
+// none of its values, and a chart's value box stays over its plot, over half of it at most. The
+// page's name shows in the dashboard's own toast, under an open dialog.
 #include "dashboard/host/channel_analysis_widget.h"
 #include "dashboard/layouts/flow_gauge_view.h"
+#include "gauges/charts/chart_gauge.h"
+#include "gauges/charts/graph.h"
 #include "gauges/imu/imu_gauge.h"
 #include "uix/popup/responsive_dialog.h"
 #include "uix/toast/toast.h"
@@ -61,8 +64,25 @@ class TestPagesFit : public QObject, public velmor::testing::DemoDashboardTest {
             faults << look_texts_wider_than_their_box(host->gauge());
             faults << look_texts_outside(host, what);
             faults << look_texts_cut_sideways(host->gauge());
+            if (auto* chart = qobject_cast<gauges::ChartGauge*>(host->gauge())) faults << value_box_faults(chart, what);
         }
         for (QString& f : faults) f = name + ": " + f;
+        return faults;
+    }
+
+    // A chart's value box, shown beside the cursor: it stays over the plot (off the axis labels
+    // and titles round it, as far as it fits there) and leaves half of the plot to be seen.
+    static QStringList value_box_faults(gauges::ChartGauge* chart, const QString& what) {
+        using namespace velmor::testing;
+        auto* box = chart->findChild<QQuickItem*>("value_box");
+        if (!box || !look_is_shown(box)) return {};
+        QStringList faults;
+        const QRectF plot = chart->graph()->laid_out_area().translated(chart->graph()->position());
+        const QRectF r = box->mapRectToItem(chart, QRectF(0, 0, box->width(), box->height()));
+        if (r.height() <= plot.height() && r.width() <= plot.width() && !plot.adjusted(-1, -1, 1, 1).contains(r))
+            faults << QString("the value box of %1 %2 reaches outside its plot %3").arg(what, look_rect_text(r), look_rect_text(plot));
+        if (r.width() > plot.width() / 2 + 1)
+            faults << QString("the value box of %1 is %2 wide over a plot %3 wide").arg(what).arg(r.width()).arg(plot.width());
         return faults;
     }
 

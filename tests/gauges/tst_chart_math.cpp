@@ -10,6 +10,7 @@
 #include "support/test_main.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace velmor;
 using namespace velmor::gauges;
@@ -330,6 +331,48 @@ private slots:
         const BoxPlacement p = place_value_box(400, 200, box_width, 40, cursor_x, 150.0, 0, false, {}, {60, 390});
         QCOMPARE(p.x, x);
         QCOMPARE(p.right_side, right);
+    }
+
+    // Over a plot from y 20 to 160 of a 200 high gauge (the x labels and title below it, the
+    // top y label beside its top), a box of 80 x 40 stays between its top and bottom wherever
+    // the pointer or the host puts it; a box higher than the plot keeps to the gauge.
+    void value_box_stays_between_the_labels_data() {
+        QTest::addColumn<double>("pointer_y");  // NaN: a move from the host
+        QTest::addColumn<double>("keep_top");
+        QTest::addColumn<double>("box_height");
+        QTest::addColumn<double>("y");
+        const double host = std::nan("");
+        QTest::newRow("pointer at the bottom: on the plot's bottom") << 195.0 << 0.0 << 40.0 << 120.0;
+        QTest::newRow("pointer at the top: on the plot's top") << 2.0 << 0.0 << 40.0 << 20.0;
+        QTest::newRow("pointer inside: where it points") << 100.0 << 0.0 << 40.0 << 60.0;
+        QTest::newRow("host move from the gauge's top: on the plot's top") << host << 0.0 << 40.0 << 20.0;
+        QTest::newRow("host move, kept inside") << host << 70.0 << 40.0 << 70.0;
+        QTest::newRow("higher than the plot: the gauge's bottom") << 195.0 << 0.0 << 150.0 << 45.0;
+    }
+    void value_box_stays_between_the_labels() {
+        QFETCH(double, pointer_y);
+        QFETCH(double, keep_top);
+        QFETCH(double, box_height);
+        QFETCH(double, y);
+        const std::optional<double> pointer = std::isnan(pointer_y) ? std::nullopt : std::optional<double>(pointer_y);
+        const BoxPlacement p = place_value_box(400, 200, 80, box_height, 100, pointer, keep_top, false, {}, {60, 390, 20, 160});
+        QCOMPARE(p.y, y);
+    }
+
+    // The box may take half the plot beside the cursor (less the gap to it), never below 100;
+    // no limit before a plot is laid out.
+    void value_box_max_width_data() {
+        QTest::addColumn<double>("plot_width");
+        QTest::addColumn<double>("max");
+        QTest::newRow("desktop chart") << 1230.0 << 610.0;
+        QTest::newRow("phone chart") << 350.0 << 170.0;
+        QTest::newRow("small chart: 100") << 150.0 << 100.0;
+        QTest::newRow("not laid out") << 0.0 << std::numeric_limits<double>::infinity();
+    }
+    void value_box_max_width() {
+        QFETCH(double, plot_width);
+        QFETCH(double, max);
+        QCOMPARE(gauges::value_box_max_width(plot_width), max);
     }
 
     // A graph of 200 x 100 with a padding of 2 over x 0 .. 1 and y 0 .. 100; labels 10 high,

@@ -497,6 +497,69 @@ private slots:
         QCOMPARE(g->current_track()->track_id, std::string("301"));
     }
 
+    // The vector drawing keeps what it draws round the track's edge points inside the gauge,
+    // which clips there: in a tall gauge (a phone's) as in a wide one, the start icon at the
+    // track's east end and the outline's width stay whole.
+    void vector_drawing_stays_inside_data() {
+        QTest::addColumn<QSizeF>("size");
+        QTest::newRow("tall, phone") << QSizeF(365, 520);
+        QTest::newRow("wide, desktop") << QSizeF(620, 300);
+    }
+    void vector_drawing_stays_inside() {
+        QFETCH(QSizeF, size);
+        TrackMap t = track_at("301", 40.0, 3.0, "2023-01-01T00:00:00Z");
+        const auto east = std::max_element(t.map_points.begin(), t.map_points.end(),
+                                           [](const GeoPoint& a, const GeoPoint& b) { return a.longitude < b.longitude; });
+        t.start_finish_point = *east;
+        tracks_->add_track(t);
+        auto g = make<TrackmapGauge>();
+        g->setSize(size);
+        feed(*g, position_lap(SourceRef(1, 7), loop_at(40.0, 3.0)));
+        g->refresh_view();
+        g->track_view()->prepare_drawing();
+        const auto& drawing = g->track_view()->model().drawing();
+        QVERIFY(drawing.drawn);
+        QVERIFY(!drawing.icons.empty());
+        const QRectF inside(0, 0, size.width(), size.height());
+        for (const auto& icon : drawing.icons)
+            QVERIFY2(inside.contains(QRectF(icon.x, icon.y, icon.size, icon.size)),
+                     qPrintable(QString("icon at %1,%2 size %3").arg(icon.x).arg(icon.y).arg(icon.size)));
+        const double half = drawing.outline.width / 2;
+        for (const auto& p : drawing.outline.points)
+            QVERIFY2(inside.adjusted(half, half, -half, -half).contains(QPointF(p.x, p.y)),
+                     qPrintable(QString("outline point at %1,%2").arg(p.x).arg(p.y)));
+    }
+
+    // The tile view fitted to its track fits it again when the gauge is laid out at another size
+    // (a phone's column after a wide first layout), and "fit" fits it at the size it has; a
+    // zoom of the user's own stands through a resize.
+    void tile_view_stays_fitted_data() {
+        QTest::addColumn<bool>("user_zoom");
+        QTest::newRow("fitted: refitted") << false;
+        QTest::newRow("zoomed by the user: kept") << true;
+    }
+    void tile_view_stays_fitted() {
+        QFETCH(bool, user_zoom);
+        auto g = make<MapViewGauge>();
+        g->setSize({1240, 520});
+        feed(*g, position_lap(SourceRef(1, 7), loop_at(47.3, 8.5)));
+        g->refresh_view();
+        uix::map::SlippyMapItem* map = g->map();
+        QVERIFY(map->restriction());
+        const int wide = map->zoom();
+        QCOMPARE(wide, map->fit_zoom(*map->restriction()));
+        if (user_zoom) map->zoom_by(1);
+        const int before = map->zoom();
+        g->setSize({150, 520});
+        const int narrow = map->fit_zoom(*map->restriction());
+        QVERIFY(narrow < wide);
+        QCOMPARE(map->zoom(), user_zoom ? before : narrow);
+        QVERIFY(user_zoom || map->bounds_limited());
+        // The fit button at the size the gauge has.
+        map->fit_bounds();
+        QCOMPARE(map->zoom(), narrow);
+    }
+
     // At zoom 1.0 the cursor never moves the drawing; zoomed in it brings the marker to the
     // centre on the next frame. A lap the gauge does not hold moves nothing.
     void cursor_follows_when_zoomed() {

@@ -2,7 +2,7 @@
 // reference, the others draw their smoothed gap on one shared range; removing the reference
 // promotes the next lap; the cursor reports each lap's last sample before it, shows the exact
 // gap there (none beyond a lap's end) and follows outside moves of the reference lap only; a
-// live lap keeps its scale and the box follows it; the box keeps off the y labels.
+// live lap keeps its scale and the box follows it; the box keeps off the labels, over the plot.
 #include "gauges/charts/time_gap_gauge.h"
 
 #include "chart_test_kit.h"
@@ -229,6 +229,39 @@ private slots:
         rig.gauge.pointer_at({240, 20});
         QVERIFY(!rig.gauge.right_side());
         QCOMPARE(rig.gauge.box_x(), left);
+    }
+
+    // With its labels on, the box stays over the plot, wherever the pointer is: off the top y
+    // label, the x labels and the title under the plot; a box higher than the plot keeps to the
+    // gauge.
+    void box_stays_over_the_plot_data() {
+        QTest::addColumn<QPointF>("pointer");
+        QTest::addColumn<double>("box_height");
+        QTest::addColumn<bool>("inside");
+        QTest::newRow("at the top, left half") << QPointF(60, 2) << 60.0 << true;
+        QTest::newRow("at the top, right half") << QPointF(300, 2) << 60.0 << true;
+        QTest::newRow("at the bottom, left half") << QPointF(60, 198) << 60.0 << true;
+        QTest::newRow("at the bottom, right half") << QPointF(300, 198) << 60.0 << true;
+        QTest::newRow("higher than the plot: in the gauge") << QPointF(100, 198) << 190.0 << false;
+    }
+    void box_stays_over_the_plot() {
+        QFETCH(QPointF, pointer);
+        QFETCH(double, box_height);
+        QFETCH(bool, inside);
+        TimeGapRig rig;
+        rig.gauge.set_axis_labels(true);
+        chart_feed(rig.gauge, tg_lap(1, 2.0));
+        chart_feed(rig.gauge, tg_lap(2, 1.6));
+        delete rig.gauge.graph()->update_nodes_for_test(nullptr);
+        const QRectF plot = rig.gauge.graph()->laid_out_area();
+        QVERIFY(plot.top() > 5 && plot.bottom() < 185);
+        rig.gauge.setProperty("box_width", 120.0);
+        rig.gauge.setProperty("box_height", box_height);
+        rig.gauge.pointer_at(pointer);
+        const QRectF box(rig.gauge.box_x(), rig.gauge.box_y(), 120, box_height);
+        const QRectF room = inside ? plot : QRectF(0, 0, 400, 200);
+        QVERIFY2(room.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box),
+                 qPrintable(QString("box at %1,%2").arg(box.x()).arg(box.y())));
     }
 
     // The live lap shown first (empty, as it starts) is not the reference once a recorded lap

@@ -121,11 +121,14 @@ ChartGauge::ChartGauge(QQuickItem* parent) : BaseGauge(parent) {
     graph_->set_label_style(15, QColor::fromRgbF(0.7f, 0.7f, 0.7f), true);
     graph_->set_label_format("%.2f");
     connect(graph_, &Graph::plot_areaChanged, this, &ChartGauge::plot_areaChanged);
-    // The look lays the box out after its rows change: it is placed again at its new size.
-    connect(this, &ChartGauge::box_sizeChanged, this, [this] {
+    // The look lays the box out after its rows change, and the plot it keeps to moves with the
+    // labels: it is placed again.
+    const auto place_again = [this] {
         if (std::isfinite(cursor_x_) && window_.width() > 0)
             place_box(width() * (cursor_x_ - window_.left) / window_.width(), std::nullopt);
-    });
+    };
+    connect(this, &ChartGauge::box_sizeChanged, this, place_again);
+    connect(this, &ChartGauge::plot_areaChanged, this, place_again);
 }
 
 void ChartGauge::set_axis_labels(bool on) {
@@ -176,7 +179,7 @@ void ChartGauge::place_cursor(double f, bool report) {
 
 void ChartGauge::place_box(double item_x, std::optional<double> pointer_y) {
     const QRectF plot = graph_->laid_out_area().translated(graph_->position());
-    const BoxRoom plot_room{plot.left(), plot.right()};
+    const BoxRoom plot_room{plot.left(), plot.right(), plot.top(), plot.bottom()};
     const BoxPlacement p =
         place_value_box(width(), height(), box_width_, box_height_, item_x, pointer_y, box_.y,
                                              is_mobile_platform(), SETTINGS_BUTTON, plot_room);

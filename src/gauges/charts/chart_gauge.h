@@ -74,6 +74,8 @@ class ChartGauge : public velmor::gauges::BaseGauge {
     Q_PROPERTY(bool axis_labels READ axis_labels WRITE set_axis_labels NOTIFY axis_labelsChanged)
     // Where the plot area begins inside the tick labels (the look puts its buttons there).
     Q_PROPERTY(double plot_left READ plot_left NOTIFY plot_areaChanged)
+    // The widest the value box may be (its look shortens the row names to keep to it).
+    Q_PROPERTY(double box_max_width READ box_max_width NOTIFY plot_areaChanged)
 
 public:
     // The value box keeps this far above the finger on phones and tablets (dp).
@@ -95,6 +97,7 @@ public:
     bool box_visible() const { return box_visible_; }
     QString x_value_text() const { return x_value_text_; }
     double plot_left() const { return graph_->laid_out_area().left(); }
+    double box_max_width() const { return value_box_max_width(graph_->laid_out_area().width()); }
     // Tick labels and axis titles (the look turns them on; off, the plot fills the gauge).
     bool axis_labels() const { return axis_labels_; }
     void set_axis_labels(bool on);

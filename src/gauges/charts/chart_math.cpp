@@ -5,6 +5,7 @@
 #include "core/viewutils.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 
 namespace velmor::gauges {
@@ -175,6 +176,11 @@ XWindow pan_window(const XWindow& w, double step) {
     return out;
 }
 
+double value_box_max_width(double plot_width) {
+    if (!(plot_width > 0)) return std::numeric_limits<double>::infinity();
+    return std::max(100.0, plot_width / 2 - BOX_MARGIN);
+}
+
 BoxPlacement place_value_box(double gw, double gh, double bw, double bh, double cursor_x, std::optional<double> pointer_y,
                              double keep_top, bool mobile, const BoxKeepOut& keep_out, const BoxRoom& room) {
     BoxPlacement p;
@@ -191,6 +197,9 @@ BoxPlacement place_value_box(double gw, double gh, double bw, double bh, double 
         bottom = std::max(lowest, std::min(bottom, highest));
         top = gh - bottom - bh;
     }
+    // Over the plot, off the x labels and the title under it, where the box fits there.
+    const bool plot_holds = room.bottom > room.top && room.bottom - room.top >= bh;
+    if (plot_holds) top = std::max(room.top, std::min(top, room.bottom - bh));
     p.y = top;
     p.right_side = cursor_x <= gw / 2;
     p.x = p.right_side ? cursor_x + BOX_MARGIN : cursor_x - BOX_MARGIN - bw;
@@ -202,7 +211,8 @@ BoxPlacement place_value_box(double gw, double gh, double bw, double bh, double 
         const double left = (gw - keep_out.width) / 2;
         const double below = keep_out.height + BOX_MARGIN;
         const bool across = p.x + bw > left;
-        if (across && p.y < below && below + bh + BOX_MARGIN <= gh) p.y = below;
+        const double floor = plot_holds ? room.bottom : gh - BOX_MARGIN;
+        if (across && p.y < below && below + bh <= floor) p.y = below;
     }
     return p;
 }

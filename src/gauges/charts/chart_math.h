@@ -111,12 +111,21 @@ struct BoxKeepOut {
     double width = 0;
     double height = 0;
 };
-// The plot's left and right edges (item x) beside the tick labels: a box that fits between them
-// stays there rather than over the labels.
+// The plot's edges (item coordinates) inside the tick labels and titles: a box that fits between
+// the left and right ones stays there rather than over the y labels, and one that fits between
+// the top and the bottom stays there rather than over the x labels and the axis title (a bottom
+// not below the top: no such room).
 struct BoxRoom {
     double left = 0;
     double right = 0;
+    double top = 0;
+    double bottom = 0;
 };
+// The widest the value box may be over a plot that wide: half of it, less the gap to the cursor,
+// so that it stands beside the cursor on its side of the plot and leaves the other half to be
+// seen (its row names are shortened to fit); never below 100, and no limit before a plot is laid
+// out (a width of 0).
+double value_box_max_width(double plot_width);
 BoxPlacement place_value_box(double gauge_width, double gauge_height, double box_width, double box_height,
                              double cursor_x, std::optional<double> pointer_y, double keep_top, bool mobile,
                              const BoxKeepOut& keep_out = {}, const BoxRoom& room = {});

@@ -49,6 +49,8 @@ TrackmapGauge::TrackmapGauge(QQuickItem* parent) : BaseGauge(parent), toggle_(*t
     stencil_ = new BoxStencil(this);
     movable_ = new QQuickItem(stencil_);
     view_ = new uix::TrackMapView(movable_);
+    // The stencil clips at the gauge's edges: the track's icons and markers there stay whole.
+    view_->set_keep_drawing_inside(true);
     view_->setObjectName(QStringLiteral("track_view"));
     view_->set_marker_scale(std::min(0.7, 1.0 / zoom_));
     set_title(QString::fromLatin1(NO_TRACK_SELECTED_MSG));

@@ -5,13 +5,17 @@ import Velmor.Uix.Impl as U
 
 // The value box of an x-y chart: beside the cursor, a translucent box of two columns, the values
 // at the cursor (glyph texts, heavy) next to the cursor line and the row names on the far side.
-// The chart says where it stands; the box reports its size back for that.
+// The chart says where it stands and how wide it may be (row names are shortened to keep to it);
+// the box reports its size back for that.
 Rectangle {
     id: box
+    objectName: "value_box"
 
     // The chart it belongs to (none: nothing to show).
     property T.ChartGauge gauge: null
     readonly property bool right_side: gauge?.right_side ?? true
+    // What the names may take of the widest box, beside the values.
+    readonly property real name_room: Math.max(0, (gauge?.box_max_width ?? Infinity) - 8 - columns.spacing - values.width)
 
     visible: (gauge?.box_visible ?? false) && rows.count > 0
     x: gauge?.box_x ?? 0
@@ -61,6 +65,7 @@ Rectangle {
                     required property string name
                     required property color row_color
                     x: box.right_side ? 0 : names.width - width
+                    width: Math.min(implicitWidth, box.name_room)
                     height: 20
                     verticalAlignment: Text.AlignVCenter
                     text: name

@@ -155,6 +155,7 @@ void SlippyMapItem::view_changed(bool zoom_changed) {
 }
 
 void SlippyMapItem::set_zoom(int zoom) {
+    fitted_ = false;
     const int before = zoom_;
     zoom_ = zoom;
     constrain();
@@ -166,6 +167,7 @@ void SlippyMapItem::zoom_by(int levels) { set_zoom(zoom_ + levels); }
 void SlippyMapItem::center_on(double latitude, double longitude, bool forced) {
     (void)forced;  // no animation runs here that a centring could lose to
     if (!std::isfinite(latitude) || !std::isfinite(longitude)) return;
+    fitted_ = false;
     lat_ = latitude;
     lon_ = longitude;
     const int before = zoom_;
@@ -177,6 +179,7 @@ void SlippyMapItem::restrict_to(const GeoBox& box) {
     if (b.west > b.east) std::swap(b.west, b.east);
     if (b.south > b.north) std::swap(b.south, b.north);
     box_ = b;
+    fitted_ = false;
     const int before = zoom_;
     view_changed(zoom_ != before);
 }
@@ -184,6 +187,7 @@ void SlippyMapItem::restrict_to(const GeoBox& box) {
 void SlippyMapItem::lift_restriction() {
     if (!box_) return;
     box_.reset();
+    fitted_ = false;
     const int before = zoom_;
     view_changed(zoom_ != before);
 }
@@ -195,6 +199,7 @@ void SlippyMapItem::fit_bounds() {
         return;
     }
     fit_pending_ = false;
+    fitted_ = true;
     const int before = zoom_;
     zoom_ = fit_zoom(*box_);
     lat_ = px_to_lat((lat_to_px(box_->north, zoom_) + lat_to_px(box_->south, zoom_)) / 2, zoom_);
@@ -211,6 +216,7 @@ void SlippyMapItem::set_interaction(Interaction mode) {
 }
 
 void SlippyMapItem::pan_by(double dx, double dy) {
+    fitted_ = false;
     const double x = cx() - dx, y = cy() - dy;
     lon_ = px_to_lon(x, zoom_);
     lat_ = px_to_lat(y, zoom_);
@@ -220,7 +226,8 @@ void SlippyMapItem::pan_by(double dx, double dy) {
 void SlippyMapItem::geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) {
     QQuickItem::geometryChange(new_geometry, old_geometry);
     if (new_geometry.size() == old_geometry.size()) return;
-    if (fit_pending_ && box_) {
+    // A view fitted to its box (and not zoomed or moved since) stays fitted at the new size.
+    if ((fit_pending_ || fitted_) && box_) {
         fit_bounds();
         return;
     }

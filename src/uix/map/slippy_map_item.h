@@ -122,7 +122,8 @@ public:
     const std::optional<GeoBox>& restriction() const { return box_; }
     // The view cannot zoom out further: at the box's fitted zoom, or at zoom 3 without a box.
     bool bounds_limited() const { return bounds_limited_; }
-    // Zoom and centre that show the whole box (the restriction's); nothing without one.
+    // Zoom and centre that show the whole box (the restriction's); nothing without one. The view
+    // stays fitted through resizes until it is zoomed, moved or restricted again.
     void fit_bounds();
     // The zoom at which the box fits the view.
     int fit_zoom(const GeoBox& box) const;
@@ -187,6 +188,8 @@ private:
     std::optional<GeoBox> box_;
     bool bounds_limited_ = true;
     bool fit_pending_ = false;
+    // Fitted to the box and neither zoomed, moved nor restricted again since.
+    bool fitted_ = false;
     Interaction interaction_ = Interaction::off;
     std::optional<QPointF> drag_from_;
 

@@ -334,12 +334,22 @@ std::optional<TrackMapModel::Marker> TrackMapModel::update_marker(const QString&
     return out;
 }
 
+double TrackMapModel::fit_padding() const {
+    if (!keep_drawing_inside) return MIN_PADDING;
+    // What reaches past a point at the edge: an icon (a sector's square stands a little off its
+    // label's centre), the outline's half width, a marker's ring.
+    const double reach = std::max({0.6 * target_width_scale * target_scale, track_width_scale / 2,
+                                   1.5 * marker_width_scale * marker_scale});
+    return MIN_PADDING + std::ceil(reach * height_);
+}
+
 void TrackMapModel::refit() {
     const auto ext = extent();
     const double ext_x = ext ? ext->x : 0.0;
     const double ext_y = ext ? ext->y : 0.0;
-    const double sx = ext_x > 0 ? (width_ - 2 * MIN_PADDING) / ext_x : 0.0;
-    const double sy = ext_y > 0 ? (height_ - 2 * MIN_PADDING) / ext_y : 0.0;
+    const double pad = fit_padding();
+    const double sx = ext_x > 0 ? (width_ - 2 * pad) / ext_x : 0.0;
+    const double sy = ext_y > 0 ? (height_ - 2 * pad) / ext_y : 0.0;
     scale_ = std::min(sx, sy);
     margin_x_ = (width_ - scale_ * ext_x) / 2;
     margin_y_ = (height_ - scale_ * ext_y) / 2;

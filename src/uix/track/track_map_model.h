@@ -168,6 +168,11 @@ public:
     // whose start and finish are apart.
     bool closed_outline = true;
     double marker_scale = 1.0;
+    // Fit with room for what is drawn round the points at the edges (the icons, the outline's
+    // width, the markers) instead of MIN_PADDING alone, so that a clipping parent cuts none of it.
+    bool keep_drawing_inside = false;
+    // The pixels kept free on each side when fitting.
+    double fit_padding() const;
     double target_scale = 1.0;
 
     // Mercator projection (radians): x = longitude, y = ln(tan(pi/4 + latitude/2)); a result

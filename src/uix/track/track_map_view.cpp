@@ -98,6 +98,13 @@ TrackMapView::TrackMapView(QQuickItem* parent) : QQuickItem(parent) {
 
 TrackMapView::~TrackMapView() = default;
 
+void TrackMapView::set_keep_drawing_inside(bool on) {
+    if (model_.keep_drawing_inside == on) return;
+    model_.keep_drawing_inside = on;
+    model_.refit();
+    drawing_changed();
+}
+
 LabelSize TrackMapView::measure_label(const QString& text, double pixel_size) const {
     const QFontMetricsF metrics(track_view_label_font(pixel_size));
     return {metrics.horizontalAdvance(text), metrics.height()};

@@ -118,6 +118,9 @@ public:
     Q_INVOKABLE QPointF update_marker_at(const QString& key, double latitude, double longitude);
 
     const TrackMapModel& model() const { return model_; }
+    // Fit with room for the icons, the outline's width and the markers at the edges (a clipping
+    // parent then cuts none of them); off, MIN_PADDING alone.
+    void set_keep_drawing_inside(bool on);
     // Whether the redraw trigger waits to fire.
     bool redraw_pending() const;
     // The outline's line and the live line of a plain path as the scene graph gets them (null
