@@ -11,7 +11,9 @@
 #include "uix/text/markup.h"
 #include "uix/toast/toast.h"
 
+#include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickWindow>
 #include <cmath>
 
@@ -216,7 +218,15 @@ uix::ResponsiveDialog* ReportDialog::open(QQuickWindow* window) const {
             if (yes) self.send_report(win);
         },
         options, window);
-    if (dialog) dialog->set_requested_size({400, 300});
+    if (dialog) {
+        dialog->set_requested_size({400, 300});
+        // The button that goes on reporting in the question's red.
+        for (QQuickItem* button : dialog->buttons())
+            if (button->property("text").toString() == options.confirm_text) {
+                QQmlProperty colour(button, QStringLiteral("Material.foreground"), qmlContext(button));
+                if (colour.isValid()) colour.write(QColor(QStringLiteral("#DB6B6B")));
+            }
+    }
     return dialog;
 }
 
