@@ -19,6 +19,7 @@ T.AnalysisViewSelectionView {
         model: view.view_types
         ScrollBar.vertical: ScrollBar {}
         delegate: Button {
+            id: row
             required property var modelData
             objectName: "view_type_" + modelData.type
             width: ListView.view.width
@@ -26,6 +27,15 @@ T.AnalysisViewSelectionView {
             text: modelData.title
             highlighted: view.current_view === modelData.title
             onClicked: view.select_view(modelData.type)
+            contentItem: Text {
+                text: row.text
+                font: row.font
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+                color: row.palette.buttonText
+            }
         }
     }
 }
