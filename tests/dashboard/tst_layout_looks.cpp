@@ -3,15 +3,20 @@
 // out of the way, the cog and the option buttons under the drag bar tapped, the phone layout
 // below 600 dp, free-form frames dragged onto the snap grid, a new gauge's editor opened on the
 // next frame; the plain analog dial seen on both locked pages; screenshots at desktop and phone
-// sizes when VELMOR_SHOTS_DIR is set (run under xvfb-run with QT_QPA_PLATFORM=xcb to see them drawn).
+// sizes when VELMOR_SHOTS_DIR is set; the share button's camera sliding in and out and the
+// page-type chooser (run under xvfb-run with QT_QPA_PLATFORM=xcb to see them drawn).
 #include "core/channels.h"
 #include "dashboard/host/analysis_page.h"
+#include "dashboard/layouts/analysis_view_factory.h"
+#include "dashboard/layouts/analysis_view_selection_view.h"
 #include "dashboard/layouts/dashboard_page_settings.h"
 #include "dashboard/layouts/flow_gauge_view.h"
 #include "dashboard/layouts/freeform_view.h"
+#include "dashboard/layouts/share_record_button.h"
 #include "gauges/analog/analog_gauge.h"
 #include "gauges/framework/dashboard_state.h"
 
+#include "support/animation_driver.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/look_window.h"
@@ -127,6 +132,16 @@ gauges::AnalogGauge* layoutlooks_find_dial(QQuickItem* item) {
     for (QQuickItem* child : item->childItems()) {
         if (auto* dial = qobject_cast<gauges::AnalogGauge*>(child)) return dial;
         if (auto* dial = layoutlooks_find_dial(child)) return dial;
+    }
+    return nullptr;
+}
+
+// The item under root of that name, through the item tree (a list's rows are no QObject
+// children of the list).
+QQuickItem* layoutlooks_item_named(QQuickItem* root, const QString& name) {
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == name) return child;
+        if (QQuickItem* found = layoutlooks_item_named(child, name)) return found;
     }
     return nullptr;
 }
@@ -515,6 +530,81 @@ private slots:
         QCOMPARE(text->property("text").toString(), QString("9:16 (vertical)"));
         layoutlooks_shot(*w, "layout_page_settings");
         QVERIFY2(velmor::testing::LogCapture::warnings().isEmpty(), qPrintable(velmor::testing::LogCapture::warnings().join('\n')));
+    }
+    // The share button's camera: brighten() runs it in over 0.3 s, fade() out over 0.1 s, and a
+    // call while either runs changes nothing; the picture moves 10 dp right and 18 dp down and
+    // shows as it comes. The page-type chooser has one row per type, and a click on a row makes
+    // its title current and reports its type.
+    void share_button_and_view_selection() {
+        velmor::testing::ManualAnimationDriver driver;
+        velmor::testing::LogCapture log;
+        auto w = LookWindow::material({400, 300});
+        auto* share = w->add<ShareRecordButton>(QStringLiteral("Velmor.Dashboard"), QStringLiteral("ShareRecordButton"));
+        QVERIFY(share);
+        share->setPosition({20, 20});
+        auto* camera = share->findChild<QQuickItem*>("camera_image");
+        QVERIFY(camera);
+        const QPointF rest = camera->position();
+        QCOMPARE(share->progress(), 0.0);
+        QCOMPARE(camera->opacity(), 0.0);
+
+        share->brighten();
+        driver.step(150);
+        QVERIFY(share->animating());
+        QVERIFY2(share->progress() > 0.3 && share->progress() < 0.7, qPrintable(QString::number(share->progress())));
+        share->fade();  // ignored: the brightening goes on to the end
+        share->brighten();
+        driver.step(200);
+        QVERIFY(!share->animating());
+        QCOMPARE(share->progress(), 1.0);
+        QCOMPARE(camera->opacity(), 1.0);
+        QCOMPARE(camera->position() - rest, QPointF(10, 18));
+
+        share->fade();
+        driver.step(50);
+        QVERIFY(share->animating());
+        share->brighten();  // ignored: the fade goes on to the end
+        driver.step(100);
+        QVERIFY(!share->animating());
+        QCOMPARE(share->progress(), 0.0);
+        QCOMPARE(camera->position(), rest);
+        // Once the fade has ended a new brightening runs.
+        share->brighten();
+        driver.step(350);
+        QCOMPARE(share->progress(), 1.0);
+
+        auto* chooser = w->add<AnalysisViewSelectionView>(QStringLiteral("Velmor.Dashboard"), QStringLiteral("AnalysisViewSelectionView"));
+        QVERIFY(chooser);
+        chooser->setPosition({80, 20});
+        chooser->setSize({300, 200});
+        QStringList reported;
+        chooser->on_view_selected = [&](const QString& type) { reported << type; };
+        QVERIFY(w->exposed());
+        QStringList titles;
+        for (const auto& [type, title] : AnalysisViewFactory::get_types_titles()) {
+            auto* row = layoutlooks_item_named(chooser, "view_type_" + type);
+            QVERIFY2(row, qPrintable(type));
+            QCOMPARE(row->height(), 40.0);
+            QCOMPARE(row->property("text").toString(), title);
+            titles << title;
+        }
+        QCOMPARE(titles, (QStringList{"Grouped Layout", "Freeform Layout"}));
+        QQuickItem* free_row = layoutlooks_item_named(chooser, "view_type_freeform");
+        QQuickItem* grid_row = layoutlooks_item_named(chooser, "view_type_flowgauge");
+        QCOMPARE(free_row->y() - grid_row->y(), 50.0);  // 40 dp rows, 10 apart
+        QTest::mouseClick(w->get(), Qt::LeftButton, {}, free_row->mapToScene({150, 20}).toPoint());
+        QCOMPARE(chooser->current_view(), QString("Freeform Layout"));
+        QCOMPARE(reported, QStringList{"freeform"});
+        chooser->select_view("no such layout");
+        QCOMPARE(chooser->current_view(), QString("Freeform Layout"));
+        QCOMPARE(reported, QStringList{"freeform"});
+        driver.step(300);
+        layoutlooks_shot(*w, "layout_share_and_selection");
+        // Qt's own notes on the hand-driven animation time (the window's render loop finds it
+        // installed; it ends an animation) are no fault of the looks.
+        QStringList warnings = velmor::testing::LogCapture::warnings();
+        warnings.removeIf([](const QString& w) { return w.startsWith(QStringLiteral("QUnifiedTimer")); });
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
     }
 };
 

@@ -13,9 +13,12 @@
 #include "gauges/presets/presets_button.h"
 #include "service/api/api.h"
 #include "service/api/registration.h"
+#include "service/presets/preset_manager.h"
 #include "uix/popup/responsive_dialog.h"
+#include "uix/toast/toast.h"
 
 #include "dashpages_kit.h"
+#include "support/log_capture.h"
 #include "support/service/service_test.h"
 #include "support/test_main.h"
 #include "support/testkit.h"
@@ -37,6 +40,28 @@ namespace {
 QStringList presets_names(const PresetListModel* model) {
     QStringList out;
     for (const PresetEntry& e : model->entries()) out << e.name();
+    return out;
+}
+
+// The dialogs of the window with that title.
+QList<uix::ResponsiveDialog*> presets_dialogs_titled(QQuickWindow* w, const QString& title) {
+    QList<uix::ResponsiveDialog*> out;
+    for (auto* d : w->contentItem()->findChildren<uix::ResponsiveDialog*>())
+        if (d->title() == title && d->is_open()) out << d;
+    return out;
+}
+
+// Whether any text item under item shows text.
+bool presets_shows_text(QObject* item, const QString& text) {
+    for (QQuickItem* child : item->findChildren<QQuickItem*>())
+        if (child->property("text").toString().contains(text)) return true;
+    return false;
+}
+
+// The catalogue's names of a mapping type, in catalogue order.
+QStringList presets_catalogue_names(const PresetManager& manager, const std::string& type) {
+    QStringList out;
+    for (const auto& [id, preset] : manager.get_presets_by_type(type)) out << QString::fromStdString(preset->name);
     return out;
 }
 
@@ -315,8 +340,8 @@ private slots:
         int reported = 0;
         service().clear_received();
         for (const char* answer : {"CANCEL", "YES, CONTINUE REPORTING"}) {
-            uix::ResponsiveDialog* report = report_dialog(api_, "presets", shift.online->preset_id, shift.name(),
-                                                          [&] { ++reported; }, w->get());
+            uix::ResponsiveDialog* report =
+                ReportDialog(api_, "presets", shift.online->preset_id, shift.name(), [&] { ++reported; }).open(w->get());
             QVERIFY(report);
             for (const auto& b : report->buttons_and_callbacks())
                 if (b.text == answer) b.callback(b.button);
@@ -367,6 +392,174 @@ private slots:
         // The demo user's rating replaced its earlier one: (2 + 5) / 2, still two ratings.
         QTRY_COMPARE_WITH_TIMEOUT(detail->rating(), 3.5, velmor::testing::wait_ms(10000));
         QCOMPARE(detail->rating_count(), 2.0);
+    }
+
+
+    // The System tab: the catalogue's presets of the type after 0.2 s with "Update" enabled;
+    // "Update" opens "Checking for updates" with the catalogue's progress, fills the list from
+    // the service and closes the popup; a failed update closes it too, logs and says "Error
+    // Updating", the list kept.
+    void system_presets_tab_data() {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("REST") << "rest" << "/api/v1/mappings";
+        QTest::newRow("GraphQL") << "graphql" << "/graphql/";
+    }
+    void system_presets_tab() {
+        QFETCH(QString, form);
+        QFETCH(QString, path);
+        QVERIFY(sign_in(form));
+        TempDir data;
+        CatalogueOptions quick;
+        quick.retry_delay = 0;
+        PresetManager manager(data.path(), {}, token_, quick);
+        auto w = LookWindow::material({600, 700});
+        PresetHost host;
+        host.velmor = api_;
+        host.preset_manager = &manager;
+        int logins = 0;
+        host.on_login_request = [&] { ++logins; };
+        PresetBrowserView* browser = nullptr;
+        QVERIFY(open_preset_import_dialog("Import Dashboard", "velmor_dash", host, {}, {}, w->get(), &browser));
+        SystemPresetsView* tab = browser->system_tab();
+        QVERIFY(tab);
+        QTRY_VERIFY_WITH_TIMEOUT(tab->update_enabled(), velmor::testing::wait_ms(3000));
+        QCOMPARE(tab->presets()->count(), 0);  // nothing downloaded yet
+
+        tab->update_presets();
+        QVERIFY(!tab->update_enabled());
+        QVERIFY(tab->update_popup() && tab->update_status());
+        QCOMPARE(presets_dialogs_titled(w->get(), "Checking for updates").size(), 1);
+        QStringList messages;
+        QList<double> bar;
+        PresetUpdateStatusView* status = tab->update_status();
+        connect(status, &PresetUpdateStatusView::statusChanged, this, [&, status] {
+            if (messages.isEmpty() || messages.back() != status->update_msg()) messages << status->update_msg();
+            bar << status->progress_value();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->updating(), velmor::testing::wait_ms(20000));
+        QVERIFY(tab->update_enabled());
+        QTRY_VERIFY_WITH_TIMEOUT(presets_dialogs_titled(w->get(), "Checking for updates").isEmpty(), velmor::testing::wait_ms(3000));
+        QVERIFY(!messages.isEmpty());
+        QCOMPARE(messages.back(), QString("Processing..."));
+        for (double v : bar) QVERIFY2(v >= 0 && v <= 100, qPrintable(QString::number(v)));
+        const QStringList names = presets_catalogue_names(manager, "velmor_dash");
+        QVERIFY(!names.isEmpty());
+        QCOMPARE(presets_names(tab->presets()), names);
+        for (const PresetEntry& e : tab->presets()->entries()) {
+            QCOMPARE(e.owner_type, PresetOwnerType::System);
+            QCOMPARE(e.rating(), 5.0);
+        }
+        QCOMPARE(logins, 0);
+
+        // A failed update: every attempt at the list fails.
+        velmor::testing::LogCapture log;
+        for (int i = 0; i < PresetManager::READ_RETRIES; ++i) service().force_error(path, 500, Json{{"error", "down for a moment"}});
+        tab->update_presets();
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->updating(), velmor::testing::wait_ms(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(presets_dialogs_titled(w->get(), "Checking for updates").isEmpty(), velmor::testing::wait_ms(3000));
+        const auto errors = presets_dialogs_titled(w->get(), "Error Updating");
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(presets_shows_text(errors.front(), "There was an error updating the presets."));
+        QVERIFY(presets_shows_text(errors.front(), "Please check your network connection and try again"));
+        const QStringList lines = velmor::testing::LogCapture::captured();
+        QVERIFY2(std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.contains("PresetBrowserView: Error updating: "); }),
+                 qPrintable(lines.join('\n')));
+        QVERIFY(tab->update_enabled());
+        QCOMPARE(presets_names(tab->presets()), names);
+    }
+
+    // "Update" where the catalogue needs a login (the GraphQL form signed out): the toast and a
+    // login request, no popup, nothing asked of the service; on the REST form the catalogue
+    // tries, and the service's refusal ends in "Error Updating".
+    void system_presets_update_signed_out_data() {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("needs_login");
+        QTest::newRow("REST") << "rest" << false;
+        QTest::newRow("GraphQL") << "graphql" << true;
+    }
+    void system_presets_update_signed_out() {
+        QFETCH(QString, form);
+        QFETCH(bool, needs_login);
+        QVERIFY(sign_in(form));
+        TempDir data;
+        CatalogueOptions quick;
+        quick.retry_delay = 0;
+        PresetManager manager(data.path(), {}, {}, quick);
+        auto w = LookWindow::material({600, 700});
+        PresetHost host;
+        host.preset_manager = &manager;
+        int logins = 0;
+        host.on_login_request = [&] { ++logins; };
+        PresetBrowserView* browser = nullptr;
+        QVERIFY(open_preset_import_dialog("Import Dashboard", "velmor_dash", host, {}, {}, w->get(), &browser));
+        SystemPresetsView* tab = browser->system_tab();
+        QTRY_VERIFY_WITH_TIMEOUT(tab->update_enabled(), velmor::testing::wait_ms(3000));
+        service().clear_received();
+        tab->update_presets();
+        if (needs_login) {
+            QCOMPARE(logins, 1);
+            QVERIFY(!tab->updating() && !tab->update_popup());
+            QVERIFY(presets_dialogs_titled(w->get(), "Checking for updates").isEmpty());
+            uix::Toast* toast = uix::window_toast(w->get());
+            QVERIFY(toast);
+            QCOMPARE(toast->text(), QString("Please log in to update system presets"));
+            QVERIFY(tab->update_enabled());
+            QTest::qWait(200);
+            QCOMPARE(paths_received(), Json::array());
+        } else {
+            QVERIFY(tab->update_popup());
+            QTRY_VERIFY_WITH_TIMEOUT(!tab->updating(), velmor::testing::wait_ms(20000));
+            QCOMPARE(logins, 0);
+            QTRY_COMPARE(presets_dialogs_titled(w->get(), "Error Updating").size(), 1);
+            QVERIFY(tab->update_enabled());
+        }
+    }
+
+    // The detail of another user's preset names its owner; a failed lookup keeps "..." with no
+    // picture and shows the snackbar, whose RETRY asks again.
+    void detail_owner_and_retry_data() {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("REST") << "rest" << "/api/v1/users";
+        QTest::newRow("GraphQL") << "graphql" << "/graphql/";
+    }
+    void detail_owner_and_retry() {
+        QFETCH(QString, form);
+        QFETCH(QString, path);
+        QVERIFY(sign_in(form));
+        auto w = LookWindow::material({600, 700});
+        PresetHost host;
+        host.velmor = api_;
+        PresetBrowserView* browser = nullptr;
+        QVERIFY(open_preset_import_dialog("Import Gauge Style", "linear_gauge", host, {}, {}, w->get(), &browser));
+        browser->shared_tab()->on_show();
+        QVERIFY(presets_wait_loaded(browser->shared_tab()));
+        const PresetEntry shift = browser->shared_tab()->presets()->entries().front();
+        QCOMPARE(shift.name(), QString("Hillclimb shift lights"));
+
+        browser->open_detail(shift);
+        PresetDetailView* detail = browser->detail_view();
+        QVERIFY(detail);
+        QTRY_COMPARE_WITH_TIMEOUT(detail->username(), QString("lostberg"), velmor::testing::wait_ms(10000));
+        QVERIFY(!detail->connection_failed());
+        browser->detail_dialog()->dismiss();
+
+        service().force_error(path, 500, Json{{"error", "down for a moment"}});
+        browser->open_detail(shift);
+        detail = browser->detail_view();
+        QTRY_VERIFY_WITH_TIMEOUT(detail->connection_failed(), velmor::testing::wait_ms(10000));
+        QCOMPARE(detail->username(), QString("..."));
+        QVERIFY(detail->user_avatar_source().isEmpty());
+        auto* snackbar = detail->findChild<QQuickItem*>("connection_snackbar");
+        QVERIFY(snackbar);
+        QTRY_VERIFY(snackbar->isVisible());
+        auto* retry = snackbar->findChild<QQuickItem*>("retry_button");
+        QVERIFY(retry);
+        QTest::mouseClick(w->get(), Qt::LeftButton, {}, retry->mapToScene({retry->width() / 2, retry->height() / 2}).toPoint());
+        QTRY_COMPARE_WITH_TIMEOUT(detail->username(), QString("lostberg"), velmor::testing::wait_ms(10000));
+        QVERIFY(!detail->connection_failed());
+        QTRY_VERIFY(!snackbar->isVisible());
     }
 
     // A page of the demo's dashboard saved as a preset, removed, and imported again: the page

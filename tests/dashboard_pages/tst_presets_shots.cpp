@@ -1,6 +1,7 @@
 // Pictures of the preset dialogs over the devservice's shared dashboard pages, at a desktop and
 // a phone size: the browser's Shared tab, a preset's detail, "Rate it", "Report preset", the
-// save view with its editor and the manage view (written only when VELMOR_SHOTS_DIR is set; run
+// save view with its editor and the manage view, the toast of a report over the open detail, the
+// System tab while its catalogue updates and after (written only when VELMOR_SHOTS_DIR is set; run
 // under xvfb-run with QT_QPA_PLATFORM=xcb).
 #include "dashboard/dashboard_plugins.h"
 #include "gauges/presets/preset_detail.h"
@@ -8,6 +9,7 @@
 #include "gauges/presets/preset_lists_views.h"
 #include "gauges/presets/presets_button.h"
 #include "service/api/api.h"
+#include "service/presets/preset_manager.h"
 #include "uix/popup/responsive_dialog.h"
 
 #include "support/animation_driver.h"
@@ -85,6 +87,17 @@ private slots:
         browser->open_detail(entry);
         presets_shots_wait(driver);
         QVERIFY(save_shot(w, dir, "presets_" + tag + "_detail"));
+        // Reported from the open detail: the toast over the detail dialog.
+        {
+            bool reported = false;
+            uix::ResponsiveDialog* asked = ReportDialog(api, "presets", entry.online->preset_id, entry.name(), [&] { reported = true; }).open(w);
+            QVERIFY(asked);
+            for (const auto& b : asked->buttons_and_callbacks())
+                if (b.text == "YES, CONTINUE REPORTING") b.callback(b.button);
+            QVERIFY(QTest::qWaitFor([&] { return reported; }, velmor::testing::wait_ms(10000)));
+            presets_shots_wait(driver, 400);
+            QVERIFY(save_shot(w, dir, "presets_" + tag + "_detail_reported"));
+        }
         close(driver, browser->detail_dialog());
 
         uix::ResponsiveDialog* rating = open_rating_dialog(api, entry, {}, w);
@@ -94,11 +107,26 @@ private slots:
         QVERIFY(save_shot(w, dir, "presets_" + tag + "_rating"));
         close(driver, rating);
 
-        uix::ResponsiveDialog* report = report_dialog(api, "presets", entry.online->preset_id, entry.name(), {}, w);
+        uix::ResponsiveDialog* report = ReportDialog(api, "presets", entry.online->preset_id, entry.name(), {}).open(w);
         QVERIFY(report);
         presets_shots_wait(driver, 400);
         QVERIFY(save_shot(w, dir, "presets_" + tag + "_report"));
         close(driver, report);
+
+        // The System tab while the catalogue updates (the service answers slowly meanwhile).
+        TempDir catalogue;
+        PresetManager manager(catalogue.path(), {}, token_);
+        browser->system_tab()->set_preset_manager(&manager);
+        tabs->setProperty("currentIndex", 0);
+        QVERIFY(QTest::qWaitFor([&] { return browser->system_tab()->update_enabled(); }, velmor::testing::wait_ms(3000)));
+        service().set_delay_ms(1500);
+        browser->system_tab()->update_presets();
+        presets_shots_wait(driver, 400);
+        QVERIFY(save_shot(w, dir, "presets_" + tag + "_system_updating"));
+        service().set_delay_ms(0);
+        QVERIFY(QTest::qWaitFor([&] { return !browser->system_tab()->updating(); }, velmor::testing::wait_ms(30000)));
+        presets_shots_wait(driver);
+        QVERIFY(save_shot(w, dir, "presets_" + tag + "_system"));
         close(driver, import);
 
         // Saving: the two tabs, then the editor of a new preset.

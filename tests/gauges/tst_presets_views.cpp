@@ -5,6 +5,7 @@
 #include "gauges/gauges_plugins.h"
 #include "gauges/presets/preset_detail.h"
 #include "gauges/presets/preset_editor.h"
+#include "gauges/presets/preset_lists_views.h"
 #include "gauges/presets/presets_button.h"
 #include "service/api/api.h"
 #include "uix/menu/fixed_md_dropdown_menu.h"
@@ -145,6 +146,36 @@ private slots:
         QCOMPARE(button->menu()->items()[1].toMap().value("enabled").toBool(), true);
         button->request_save();
         QCOMPARE(saves, 1);
+    }
+
+    // The update popup's bar moves only with a count and a total that are both given and not 0;
+    // a message replaces the text, none keeps it.
+    void update_status_data() {
+        QTest::addColumn<int>("count");  // -1: not given
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<double>("bar");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a step with a message") << 3 << 12 << "Downloading Club race" << 25.0 << "Downloading Club race";
+        QTest::newRow("a step without a message") << 6 << 12 << "" << 50.0 << "before";
+        QTest::newRow("no count") << -1 << 12 << "Fetching list of Presets..." << 10.0 << "Fetching list of Presets...";
+        QTest::newRow("a total of 0") << 0 << 0 << "" << 10.0 << "before";
+        QTest::newRow("a count of 0") << 0 << 12 << "" << 10.0 << "before";
+    }
+    void update_status() {
+        QFETCH(int, count);
+        QFETCH(int, total);
+        QFETCH(QString, message);
+        QFETCH(double, bar);
+        QFETCH(QString, text);
+        PresetUpdateStatusView status;
+        status.on_progress(1, 10, "before");
+        status.on_progress(count < 0 ? std::nullopt : std::optional<long long>(count), total, message);
+        QCOMPARE(status.progress_value(), bar);
+        QCOMPARE(status.update_msg(), text);
+        status.on_message("Processing...");
+        QCOMPARE(status.update_msg(), QString("Processing..."));
+        QCOMPARE(status.progress_value(), bar);
     }
 
     // A save's picture: 1000 pixels wide, JPEG, base64, named for the type and the user; none

@@ -2,6 +2,7 @@
 #include "support/dialog_kit.h"
 
 #include "support/fake_clock.h"
+#include "uix/popup/dialog_factory.h"
 #include "uix/popup/dialogs.h"
 #include "uix/toast/toast.h"
 #include "uix/text/markup.h"
@@ -91,6 +92,57 @@ private slots:
         QVERIFY(!t->acceptedMouseButtons());
         QVERIFY(velmor::testing::click_button(w.get(), "OK"));  // the toast lets clicks through
         QVERIFY(!d->is_open());
+    }
+
+
+    // A toast shown while a dialog is open stays clear of the dialog's buttons, on a desktop and
+    // on a phone screen, for a small dialog and for one that fills the phone's height; without a
+    // dialog, or where the dialog's buttons lie clear of it, it keeps its place near the bottom.
+    void clear_of_an_open_dialogs_buttons_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QSizeF>("dialog");  // empty: no dialog
+        QTest::addColumn<bool>("moved");     // from its place near the bottom
+        QTest::newRow("desktop, no dialog") << QSize(1280, 800) << QSizeF() << false;
+        QTest::newRow("desktop, a small dialog") << QSize(1280, 800) << QSizeF(400, 300) << false;
+        QTest::newRow("desktop, a tall dialog") << QSize(1280, 800) << QSizeF(500, 600) << false;
+        QTest::newRow("phone, a small dialog") << QSize(400, 800) << QSizeF(400, 300) << false;
+        QTest::newRow("phone, a tall dialog") << QSize(400, 800) << QSizeF(500, 600) << true;
+        QTest::newRow("phone, a dialog of the whole height") << QSize(400, 800) << QSizeF(400, 800) << true;
+    }
+    void clear_of_an_open_dialogs_buttons() {
+        QFETCH(QSize, window);
+        QFETCH(QSizeF, dialog);
+        QFETCH(bool, moved);
+        ManualAnimationDriver driver;
+        LookWindow w(window);
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        ResponsiveDialog* d = nullptr;
+        if (!dialog.isEmpty()) {
+            DialogOptions options;
+            options.title = "Preset";
+            options.size = dialog;
+            options.open = true;
+            options.buttons = {{"CANCEL", [](QQuickItem*) {}}, {"IMPORT", [](QQuickItem*) {}}};
+            d = create_dialog(options, w.get());
+            QVERIFY(d);
+            settle(driver);
+        }
+        toast("Reported - Thank you for your attention", 2.5, w.get());
+        settle(driver);
+        Toast* t = window_toast(w.get());
+        auto* pill = t->findChild<QQuickItem*>("toast_pill");
+        QVERIFY(pill);
+        const QRectF pill_rect = pill->mapRectToScene(QRectF(0, 0, pill->width(), pill->height()));
+        QVERIFY2(QRectF(QPointF(0, 0), QSizeF(window)).contains(pill_rect), qPrintable(QString("%1,%2").arg(pill_rect.y()).arg(pill_rect.bottom())));
+        QCOMPARE(pill_rect.bottom() < window.height() - 48.0, moved);
+        if (!moved) QCOMPARE(pill_rect.bottom(), window.height() - 48.0);
+        if (!d) return;
+        for (QQuickItem* button : d->buttons()) {
+            const QRectF b = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+            QVERIFY2(!b.intersects(pill_rect), qPrintable(QString("button %1..%2, toast %3..%4").arg(b.top()).arg(b.bottom())
+                                                              .arg(pill_rect.top()).arg(pill_rect.bottom())));
+        }
+        d->dismiss();
     }
 
     // A service's error text may be megabytes long: what a toast or a dialog lays out is cut,

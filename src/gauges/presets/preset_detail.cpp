@@ -11,7 +11,9 @@
 #include "uix/text/markup.h"
 #include "uix/toast/toast.h"
 
+#include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickWindow>
 #include <cmath>
 
@@ -147,9 +149,16 @@ QQmlEngine* detail_engine_of(QQuickWindow* window) {
 
 }  // namespace
 
-uix::ResponsiveDialog* rating_selector_dialog(std::shared_ptr<VelmorAPI> velmor, const std::string& rateable_type,
-                                              const Json& rateable_id, std::function<void()> done,
-                                              QQuickWindow* window) {
+// ---- "Rate it" ----
+
+RatingSelectorDialog::RatingSelectorDialog(std::shared_ptr<VelmorAPI> velmor, std::string rateable_type, Json rateable_id,
+                                           std::function<void()> callback)
+    : velmor_(std::move(velmor)),
+      rateable_type_(std::move(rateable_type)),
+      rateable_id_(std::move(rateable_id)),
+      callback_(std::move(callback)) {}
+
+uix::ResponsiveDialog* RatingSelectorDialog::open(QQuickWindow* window) const {
     QQmlEngine* engine = detail_engine_of(window);
     auto* stars = uix::make_with_look<StarRatingWidget, uix::NoBareType>(engine, QStringLiteral("Velmor.Gauges"),
                                                                          QStringLiteral("RatingSelector"));
@@ -159,6 +168,7 @@ uix::ResponsiveDialog* rating_selector_dialog(std::shared_ptr<VelmorAPI> velmor,
     QPointer<StarRatingWidget> picked(stars);
     QPointer<QQuickWindow> win(window);
     auto dialog = std::make_shared<QPointer<uix::ResponsiveDialog>>();
+    const RatingSelectorDialog self = *this;
     uix::DialogOptions options;
     options.title = QStringLiteral("Rate it");
     options.size = {300, 220};
@@ -166,37 +176,63 @@ uix::ResponsiveDialog* rating_selector_dialog(std::shared_ptr<VelmorAPI> velmor,
     options.auto_delete = true;
     options.open = true;
     options.buttons = {{QStringLiteral("CANCEL"), [dialog](QQuickItem*) { if (*dialog) (*dialog)->dismiss(); }},
-                       {QStringLiteral("RATE"), [=](QQuickItem*) {
+                       {QStringLiteral("RATE"), [self, picked, dialog, win](QQuickItem*) {
                             const long long rating = picked ? (long long)std::lround(picked->rating()) : 1;
                             if (*dialog) (*dialog)->dismiss();
-                            send_verdict(velmor, rateable_type, rateable_id, rating, std::nullopt,
-                                         QStringLiteral("Rating submitted"), QStringLiteral("Rating failed: "), done, win);
+                            self.send_rating(rating, win);
                         }}};
     *dialog = uix::create_dialog(options, window);
     return *dialog;
 }
 
-uix::ResponsiveDialog* report_dialog(std::shared_ptr<VelmorAPI> velmor, const std::string& rateable_type,
-                                     const Json& rateable_id, const QString& preset_name, std::function<void()> done,
-                                     QQuickWindow* window) {
-    const QString text = QStringLiteral("[size=15dp]Preset name: [i]") + uix::markup_escape(preset_name) +
-                         QStringLiteral("[/i][/size]\n\n[color=DB6B6B]Does this contain any obscene, illegal, or "
-                                        "copyrighted content?[/color]");
+void RatingSelectorDialog::send_rating(long long rating, QQuickWindow* window) const {
+    send_verdict(velmor_, rateable_type_, rateable_id_, rating, std::nullopt, QStringLiteral("Rating submitted"),
+                 QStringLiteral("Rating failed: "), callback_, window);
+}
+
+// ---- "Report preset" ----
+
+ReportDialog::ReportDialog(std::shared_ptr<VelmorAPI> velmor, std::string rateable_type, Json rateable_id,
+                           QString preset_name, std::function<void()> callback)
+    : velmor_(std::move(velmor)),
+      rateable_type_(std::move(rateable_type)),
+      rateable_id_(std::move(rateable_id)),
+      preset_name_(std::move(preset_name)),
+      callback_(std::move(callback)) {}
+
+QString ReportDialog::text() const {
+    return QStringLiteral("[size=15dp]Preset name: [i]") + uix::markup_escape(preset_name_) +
+           QStringLiteral("[/i][/size]\n\n[color=DB6B6B]Does this contain any obscene, illegal, or "
+                          "copyrighted content?[/color]");
+}
+
+uix::ResponsiveDialog* ReportDialog::open(QQuickWindow* window) const {
     QPointer<QQuickWindow> win(window);
+    const ReportDialog self = *this;
     uix::ConfirmOptions options;
     options.confirm_text = QStringLiteral("YES, CONTINUE REPORTING");
     auto* dialog = uix::confirm_popup(
-        QStringLiteral("Report preset"), uix::DialogText::markup(text),
-        [=](uix::ResponsiveDialog* d, bool yes) {
+        QStringLiteral("Report preset"), uix::DialogText::markup(text()),
+        [self, win](uix::ResponsiveDialog* d, bool yes) {
             if (d) d->dismiss();
-            if (!yes) return;
-            send_verdict(velmor, rateable_type, rateable_id, 0, 1,
-                         QStringLiteral("Reported - Thank you for your attention"), QStringLiteral("Report failed: "),
-                         done, win);
+            if (yes) self.send_report(win);
         },
         options, window);
-    if (dialog) dialog->set_requested_size({400, 300});
+    if (dialog) {
+        dialog->set_requested_size({400, 300});
+        // The button that goes on reporting in the question's red.
+        for (QQuickItem* button : dialog->buttons())
+            if (button->property("text").toString() == options.confirm_text) {
+                QQmlProperty colour(button, QStringLiteral("Material.foreground"), qmlContext(button));
+                if (colour.isValid()) colour.write(QColor(QStringLiteral("#DB6B6B")));
+            }
+    }
     return dialog;
+}
+
+void ReportDialog::send_report(QQuickWindow* window) const {
+    send_verdict(velmor_, rateable_type_, rateable_id_, 0, 1, QStringLiteral("Reported - Thank you for your attention"),
+                 QStringLiteral("Report failed: "), callback_, window);
 }
 
 void open_report_menu(QQuickItem* anchor, std::shared_ptr<VelmorAPI> velmor, const PresetEntry& entry,
@@ -224,7 +260,7 @@ void open_report_menu(QQuickItem* anchor, std::shared_ptr<VelmorAPI> velmor, con
                             self->dismiss();
                             self->deleteLater();
                         }
-                        report_dialog(velmor, "presets", id, name, done, window);
+                        ReportDialog(velmor, "presets", id, name, done).open(window);
                     }});
     menu->set_rows(std::move(rows));
     menu->open();
@@ -233,7 +269,7 @@ void open_report_menu(QQuickItem* anchor, std::shared_ptr<VelmorAPI> velmor, con
 uix::ResponsiveDialog* open_rating_dialog(std::shared_ptr<VelmorAPI> velmor, const PresetEntry& entry,
                                           std::function<void()> done, QQuickWindow* window) {
     if (!entry.online) return nullptr;
-    return rating_selector_dialog(std::move(velmor), "presets", entry.online->preset_id, std::move(done), window);
+    return RatingSelectorDialog(std::move(velmor), "presets", entry.online->preset_id, std::move(done)).open(window);
 }
 
 }  // namespace velmor::gauges

@@ -11,6 +11,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <memory>
+#include <string>
 
 class QQuickWindow;
 
@@ -115,13 +116,50 @@ private:
     bool failed_ = false;
 };
 
-// The verdicts. done runs after a successful one (the browser reloads its service tabs).
-uix::ResponsiveDialog* rating_selector_dialog(std::shared_ptr<VelmorAPI> velmor, const std::string& rateable_type,
-                                              const Json& rateable_id, std::function<void()> done,
-                                              QQuickWindow* window);
-uix::ResponsiveDialog* report_dialog(std::shared_ptr<VelmorAPI> velmor, const std::string& rateable_type,
-                                     const Json& rateable_id, const QString& preset_name, std::function<void()> done,
-                                     QQuickWindow* window);
+// The "Rate it" dialog: built from the API client, a rateable type, a rateable id and a callback
+// run after a successful rating; open() builds the dialog (an interactive star widget starting at
+// 1, CANCEL and RATE), opens it and returns it. RATE closes it and sends the chosen whole rating.
+class RatingSelectorDialog {
+public:
+    RatingSelectorDialog(std::shared_ptr<VelmorAPI> velmor, std::string rateable_type, Json rateable_id,
+                         std::function<void()> callback);
+
+    uix::ResponsiveDialog* open(QQuickWindow* window) const;
+    // Sends the rating: "Rating submitted" and the callback, or "Rating failed: " and the
+    // failure's type (also logged).
+    void send_rating(long long rating, QQuickWindow* window) const;
+
+private:
+    std::shared_ptr<VelmorAPI> velmor_;
+    std::string rateable_type_;
+    Json rateable_id_;
+    std::function<void()> callback_;
+};
+
+// The "Report preset" dialog: built from the API client, a rateable type, a rateable id, the
+// preset's name and a callback run after a successful report; open() builds the dialog (the name,
+// the question, CANCEL and "YES, CONTINUE REPORTING"), opens it and returns it. CANCEL sends
+// nothing; continuing closes it and sends the report (rating 0, report 1).
+class ReportDialog {
+public:
+    ReportDialog(std::shared_ptr<VelmorAPI> velmor, std::string rateable_type, Json rateable_id, QString preset_name,
+                 std::function<void()> callback);
+
+    uix::ResponsiveDialog* open(QQuickWindow* window) const;
+    // The dialog's text, markup.
+    QString text() const;
+    // Sends the report: "Reported - Thank you for your attention" and the callback, or "Report
+    // failed: " and the failure's type (also logged).
+    void send_report(QQuickWindow* window) const;
+
+private:
+    std::shared_ptr<VelmorAPI> velmor_;
+    std::string rateable_type_;
+    Json rateable_id_;
+    QString preset_name_;
+    std::function<void()> callback_;
+};
+
 // The "more" menu of a row or the detail view: one row "Report preset", which opens the report
 // dialog.
 void open_report_menu(QQuickItem* anchor, std::shared_ptr<VelmorAPI> velmor, const PresetEntry& entry,

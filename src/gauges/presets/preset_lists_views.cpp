@@ -4,6 +4,12 @@
 #include "core/threading.h"
 #include "service/api/api.h"
 #include "service/presets/preset_manager.h"
+#include "uix/popup/dialog_factory.h"
+#include "uix/popup/responsive_dialog.h"
+#include "uix/qml_factory.h"
+
+#include <QQmlEngine>
+#include <QQuickWindow>
 
 namespace velmor::gauges {
 
@@ -143,7 +149,25 @@ void SharedPresetsView::request(std::optional<std::string> endpoint) {
 
 // ---- the catalogue's presets ----
 
+PresetUpdateStatusView::PresetUpdateStatusView(QQuickItem* parent) : QQuickItem(parent) {}
+
+void PresetUpdateStatusView::on_progress(std::optional<long long> count, std::optional<long long> total,
+                                         const QString& message) {
+    if (count && total && *count != 0 && *total != 0) progress_value_ = double(*count) / double(*total) * 100.0;
+    if (!message.isEmpty()) update_msg_ = message;
+    emit statusChanged();
+}
+
+void PresetUpdateStatusView::on_message(const QString& message) {
+    update_msg_ = message;
+    emit statusChanged();
+}
+
 SystemPresetsView::SystemPresetsView(QQuickItem* parent) : PresetListOwner(parent) {}
+
+SystemPresetsView::~SystemPresetsView() {
+    if (update_popup_) update_popup_->dismiss();
+}
 
 void SystemPresetsView::set_mapping_type(const QString& type) {
     if (type == mapping_type_) return;
@@ -176,8 +200,43 @@ void SystemPresetsView::rebuild() {
     emit stateChanged();
 }
 
+void SystemPresetsView::open_update_popup() {
+    QQuickWindow* w = window();
+    QQmlEngine* engine = qmlEngine(this);
+    auto* status = uix::make_with_look<PresetUpdateStatusView, uix::NoBareType>(engine, QStringLiteral("Velmor.Gauges"),
+                                                                               QStringLiteral("PresetUpdateStatusView"));
+    if (!status) status = new PresetUpdateStatusView;  // no engine: the bar and message without their look
+    update_status_ = status;
+    if (!w) {
+        status->deleteLater();
+        return;
+    }
+    uix::DialogOptions options;
+    options.title = UPDATE_TITLE;
+    options.size = {400, 300};
+    options.content = status;
+    options.dismiss_on_esc = false;
+    options.auto_delete = true;
+    options.open = true;
+    update_popup_ = uix::create_dialog(options, w);
+}
+
+void SystemPresetsView::close_update_popup() {
+    if (update_popup_) update_popup_->dismiss();
+    update_popup_.clear();
+    update_status_.clear();
+    updating_ = false;
+}
+
+void SystemPresetsView::update_failed(const QString& details) {
+    close_update_popup();
+    rebuild();
+    log_error("PresetBrowserView: Error updating: {}", details.toStdString());
+    if (on_update_error) on_update_error(details);
+}
+
 void SystemPresetsView::update_presets() {
-    if (!preset_manager_) return;
+    if (!preset_manager_ || updating_) return;
     if (preset_manager_->requires_login_for_update()) {
         if (on_toast) on_toast(LOGIN_TO_UPDATE);
         if (on_login_request) on_login_request();
@@ -185,37 +244,34 @@ void SystemPresetsView::update_presets() {
     }
     update_enabled_ = false;
     updating_ = true;
-    progress_value_ = 0;
-    update_msg_ = QStringLiteral("Checking for updates");
+    open_update_popup();
     emit stateChanged();
     QPointer<SystemPresetsView> self(this);
-    preset_manager_->refresh(
-        [self](const CatalogueProgress& p) {
-            post_to_gui(self, [self, p] {
-                if (!self) return;
-                if (p.count && p.total && *p.count != 0 && *p.total != 0)
-                    self->progress_value_ = double(*p.count) / double(*p.total) * 100.0;
-                if (!p.message.isEmpty()) self->update_msg_ = p.message;
-                emit self->stateChanged();
+    try {
+        preset_manager_->refresh(
+            [self](const CatalogueProgress& p) {
+                post_to_gui(self, [self, p] {
+                    if (self && self->update_status_) self->update_status_->on_progress(p.count, p.total, p.message);
+                });
+            },
+            [self] {
+                post_to_gui(self, [self] {
+                    if (!self) return;
+                    if (self->update_status_) self->update_status_->on_message(QStringLiteral("Processing..."));
+                    self->rebuild();
+                    self->close_update_popup();
+                    emit self->stateChanged();
+                });
+            },
+            [self](const QString& details) {
+                post_to_gui(self, [self, details] {
+                    if (self) self->update_failed(details);
+                });
             });
-        },
-        [self] {
-            post_to_gui(self, [self] {
-                if (!self) return;
-                self->update_msg_ = QStringLiteral("Processing...");
-                self->updating_ = false;
-                self->rebuild();
-            });
-        },
-        [self](const QString& details) {
-            post_to_gui(self, [self, details] {
-                if (!self) return;
-                self->updating_ = false;
-                self->rebuild();
-                log_error("PresetBrowserView: Error updating: {}", details.toStdString());
-                if (self->on_update_error) self->on_update_error(details);
-            });
-        });
+    } catch (const std::exception& e) {
+        // The catalogue refused to start (a login lost since the check above): the error path.
+        update_failed(QString::fromUtf8(e.what()));
+    }
 }
 
 }  // namespace velmor::gauges

@@ -3,7 +3,7 @@
 // service's presets (everybody's shared ones, or the signed-in user's own), searched by text,
 // loaded a page at a time, with a login button while signed out and the connection snackbar
 // (RETRY repeats the failed request); and SystemPresetsView, the presets of the system
-// catalogue with its "Update".
+// catalogue with its "Update" and the "Checking for updates" popup of a running update.
 
 #include "core/clock.h"
 #include "gauges/presets/preset_list.h"
@@ -17,6 +17,9 @@ namespace velmor {
 class VelmorAPI;
 class PresetManager;
 }  // namespace velmor
+namespace velmor::uix {
+class ResponsiveDialog;
+}
 
 namespace velmor::gauges {
 
@@ -104,21 +107,46 @@ private:
     int generation_ = 0;  // answers of a request older than the latest load are dropped
 };
 
+// The content of the "Checking for updates" popup: a bar (0 to 100) and a message.
+class PresetUpdateStatusView : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(double progress_value READ progress_value NOTIFY statusChanged)
+    Q_PROPERTY(QString update_msg READ update_msg NOTIFY statusChanged)
+
+public:
+    explicit PresetUpdateStatusView(QQuickItem* parent = nullptr);
+
+    double progress_value() const { return progress_value_; }
+    QString update_msg() const { return update_msg_; }
+    // The bar shows count / total x 100 when both are given and not 0; a message replaces the
+    // text.
+    void on_progress(std::optional<long long> count, std::optional<long long> total, const QString& message);
+    void on_message(const QString& message);
+
+signals:
+    void statusChanged();
+
+private:
+    double progress_value_ = 0;
+    QString update_msg_;
+};
+
 class SystemPresetsView : public velmor::gauges::PresetListOwner {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString mapping_type READ mapping_type WRITE set_mapping_type NOTIFY mapping_typeChanged)
     Q_PROPERTY(bool update_enabled READ update_enabled NOTIFY stateChanged)
-    // While the catalogue updates: the popup's bar (0 to 100) and message.
+    // While the catalogue updates (the "Checking for updates" popup is open).
     Q_PROPERTY(bool updating READ updating NOTIFY stateChanged)
-    Q_PROPERTY(double progress_value READ progress_value NOTIFY stateChanged)
-    Q_PROPERTY(QString update_msg READ update_msg NOTIFY stateChanged)
 
 public:
     static constexpr double REFRESH_DELAY = 0.2;
     static inline const QString LOGIN_TO_UPDATE = QStringLiteral("Please log in to update system presets");
+    static inline const QString UPDATE_TITLE = QStringLiteral("Checking for updates");
 
     explicit SystemPresetsView(QQuickItem* parent = nullptr);
+    ~SystemPresetsView() override;
 
     QString mapping_type() const { return mapping_type_; }
     void set_mapping_type(const QString& type);
@@ -126,8 +154,9 @@ public:
     void set_preset_manager(PresetManager* manager);
     bool update_enabled() const { return update_enabled_; }
     bool updating() const { return updating_; }
-    double progress_value() const { return progress_value_; }
-    QString update_msg() const { return update_msg_; }
+    // The popup of the running update and its content (null when none runs).
+    uix::ResponsiveDialog* update_popup() const { return update_popup_; }
+    PresetUpdateStatusView* update_status() const { return update_status_; }
 
     // The list rebuilt from the catalogue 0.2 s later.
     Q_INVOKABLE void refresh_view();
@@ -144,13 +173,16 @@ signals:
 
 private:
     void rebuild();
+    void open_update_popup();
+    void close_update_popup();
+    void update_failed(const QString& details);
 
     QString mapping_type_;
     QPointer<PresetManager> preset_manager_;
     bool update_enabled_ = false;
     bool updating_ = false;
-    double progress_value_ = 0;
-    QString update_msg_;
+    QPointer<uix::ResponsiveDialog> update_popup_;
+    QPointer<PresetUpdateStatusView> update_status_;
 };
 
 }  // namespace velmor::gauges

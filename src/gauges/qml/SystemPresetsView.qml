@@ -1,11 +1,11 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Velmor.Uix.Impl as UI
+import Velmor.Uix as U
 import Velmor.Gauges.Impl as T
 
-// The system catalogue's presets of the mapping type, with "Update" below at the right and
-// the progress of an update over the list.
+// The system catalogue's presets of the mapping type, with "Update" below at the right;
+// the "Checking for updates" popup while the catalogue updates.
 T.SystemPresetsView {
     id: view
 
@@ -28,7 +28,7 @@ T.SystemPresetsView {
             owner: view
         }
     }
-    Button {
+    U.LabelIconButton {
         id: update_button
         objectName: "update_button"
         anchors.right: parent.right
@@ -37,41 +37,10 @@ T.SystemPresetsView {
         width: 150
         height: 30
         enabled: view.update_enabled
-        text: "Update"
-        onClicked: view.update_presets()
-    }
-    Rectangle {
-        objectName: "update_status"
-        visible: view.updating
-        anchors.centerIn: parent
-        width: Math.min(400, view.width - 20)
-        height: 120
-        radius: 6
-        color: UI.Colors.medium_background
-        Column {
-            anchors.centerIn: parent
-            width: parent.width - 40
-            spacing: 12
-            Text {
-                width: parent.width
-                text: "Checking for updates"
-                font.pixelSize: 16
-                color: UI.Colors.foreground
-            }
-            ProgressBar {
-                width: parent.width
-                from: 0
-                to: 100
-                value: view.progress_value
-            }
-            Text {
-                width: parent.width
-                text: view.update_msg
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                font.pixelSize: 13
-                color: UI.Colors.foreground
-            }
-        }
+        title: "Update"
+        icon: "\uf381"
+        icon_size: 18
+        title_font_size: 14
+        onOn_release: view.update_presets()
     }
 }

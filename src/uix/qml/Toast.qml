@@ -9,6 +9,16 @@ T.Toast {
     // Near the top of its parent instead of the bottom.
     property bool at_top: false
 
+    // The highest place at or above y where a pill of height h covers no button row (the rows
+    // come lowest first).
+    function clear_of_buttons(y: real, h: real): real {
+        let placed = y;
+        for (const row of control.button_rows) {
+            if (placed < row.bottom && placed + h > row.top) placed = row.top - h - 8;
+        }
+        return Math.max(8, placed);
+    }
+
     parent: Overlay.overlay
     anchors.fill: parent
     z: 1000000
@@ -18,7 +28,8 @@ T.Toast {
         id: pill
         objectName: "toast_pill"
         anchors.horizontalCenter: parent.horizontalCenter
-        y: control.at_top ? 20 : parent.height - height - 48
+        // Near the bottom, moved above an open dialog's buttons where it would cover them.
+        y: control.at_top ? 20 : control.clear_of_buttons(parent.height - height - 48, height)
         width: Math.min(label.implicitWidth, control.width - 40)
         height: label.implicitHeight
         radius: Math.min(height / 2, 22)

@@ -6,10 +6,13 @@
 #include "core/log.h"
 #include "core/threading.h"
 #include "uix/host/window_host.h"
+#include "uix/popup/responsive_dialog.h"
 
 #include <QCoreApplication>
 #include <QQuickWindow>
 #include <QThread>
+#include <algorithm>
+#include <vector>
 
 namespace velmor::uix {
 
@@ -27,8 +30,30 @@ void Toast::set_progress(qreal p) { set_property(this, progress_, p, &Toast::_pr
 
 void Toast::set_shown(bool shown) { set_property(this, shown_, shown, &Toast::shownChanged); }
 
+void Toast::update_button_rows() {
+    std::vector<std::pair<qreal, qreal>> rows;
+    QQuickWindow* w = window();
+    if (w && w->contentItem()) {
+        for (ResponsiveDialog* dialog : w->contentItem()->findChildren<ResponsiveDialog*>()) {
+            QQuickItem* row = dialog->button_row();
+            if (!dialog->is_open() || !row || !row->isVisible() || row->height() <= 0) continue;
+            const QRectF r = mapRectFromItem(row, QRectF(0, 0, row->width(), row->height()));
+            rows.emplace_back(r.top(), r.bottom());
+        }
+    }
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    QVariantList out;
+    for (const auto& [top, bottom] : rows)
+        out << QVariantMap{{QStringLiteral("top"), top}, {QStringLiteral("bottom"), bottom}};
+    if (out != button_rows_) {
+        button_rows_ = out;
+        emit button_rowsChanged();
+    }
+}
+
 void Toast::show_text(const QString& message, double duration_s) {
     guarded([&] {
+        update_button_rows();
         const QString text = shown_text(message);
         if (text != text_) {
             text_ = text;
