@@ -77,13 +77,18 @@ VideoAudioOutput::VideoAudioOutput(std::shared_ptr<VideoAudioQueue> queue, doubl
 
 VideoAudioOutput::~VideoAudioOutput() {
     queue_->set_listener(nullptr);
-    sink_->worker.run_sync([this] {
-        if (sink_->sink) sink_->sink->stop();
-        delete sink_->sink;
-        delete sink_->pull;
-        sink_->sink = nullptr;
-        sink_->pull = nullptr;
-    });
+    try {
+        sink_->worker.run_sync([this] {
+            if (sink_->sink) sink_->sink->stop();
+            delete sink_->sink;
+            delete sink_->pull;
+            sink_->sink = nullptr;
+            sink_->pull = nullptr;
+        });
+    } catch (const std::exception& e) {
+        // A worker that never ran made no sink.
+        log_warning("VideoAudioOutput: {}", e.what());
+    }
     sink_->worker.stop(SerialWorker::Pending::Drop);
 }
 
