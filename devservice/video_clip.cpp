@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 }
 
@@ -10,6 +11,7 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 
 namespace velmor::devservice {
@@ -62,23 +64,52 @@ struct Writer {
     AVCodecContext* codec = nullptr;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
+    // The sound, when the clip has one.
+    AVCodecContext* audio = nullptr;
+    AVFrame* audio_frame = nullptr;
+    AVStream* audio_stream = nullptr;
+    long long audio_samples = 0;  // samples encoded so far
     ~Writer() {
         av_packet_free(&packet);
         av_frame_free(&frame);
+        av_frame_free(&audio_frame);
         avcodec_free_context(&codec);
+        avcodec_free_context(&audio);
         if (fmt && !(fmt->oformat->flags & AVFMT_NOFILE)) avio_closep(&fmt->pb);
         avformat_free_context(fmt);
     }
-    int drain(AVStream* st) {
+    int drain(AVCodecContext* from, AVStream* st) {
         for (;;) {
-            const int err = avcodec_receive_packet(codec, packet);
+            const int err = avcodec_receive_packet(from, packet);
             if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return 0;
             if (err < 0) return err;
             if (packet->duration <= 0) packet->duration = 1;
-            av_packet_rescale_ts(packet, codec->time_base, st->time_base);
+            av_packet_rescale_ts(packet, from->time_base, st->time_base);
             packet->stream_index = st->index;
             if (const int w = av_interleaved_write_frame(fmt, packet); w < 0) return w;
         }
+    }
+    int drain(AVStream* st) { return drain(codec, st); }
+    // Encodes the sound up to seconds: silence, then the tone from spec.tone_from on.
+    int write_audio_until(double seconds, const ClipSpec& spec) {
+        const int rate = audio->sample_rate;
+        const int frame_size = audio->frame_size > 0 ? audio->frame_size : 1024;
+        while (audio_samples + frame_size <= std::llround(seconds * rate)) {
+            if (const int err = av_frame_make_writable(audio_frame); err < 0) return err;
+            audio_frame->nb_samples = frame_size;
+            for (int c = 0; c < audio->ch_layout.nb_channels; ++c) {
+                auto* out = reinterpret_cast<float*>(audio_frame->data[c]);
+                for (int i = 0; i < frame_size; ++i) {
+                    const double t = double(audio_samples + i) / rate;
+                    out[i] = t < spec.tone_from ? 0.0f : float(0.5 * std::sin(2 * M_PI * spec.tone_hz * t));
+                }
+            }
+            audio_frame->pts = audio_samples;
+            audio_samples += frame_size;
+            if (const int err = avcodec_send_frame(audio, audio_frame); err < 0) return err;
+            if (const int err = drain(audio, audio_stream); err < 0) return err;
+        }
+        return 0;
     }
 };
 
@@ -121,6 +152,28 @@ QString write_numbered_clip(const QString& path, const ClipSpec& spec, QString* 
     if ((err = avcodec_open2(w.codec, encoder, nullptr)) < 0) return error_text("cannot open the encoder", err);
     avcodec_parameters_from_context(st->codecpar, w.codec);
     st->time_base = w.codec->time_base;
+    if (spec.tone_hz > 0) {
+        const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
+        if (!aac) return QStringLiteral("no audio encoder");
+        w.audio_stream = avformat_new_stream(w.fmt, nullptr);
+        w.audio = avcodec_alloc_context3(aac);
+        w.audio->sample_rate = 48000;
+        w.audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        w.audio->bit_rate = 128000;
+        const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        av_channel_layout_copy(&w.audio->ch_layout, &stereo);
+        w.audio->time_base = AVRational{1, w.audio->sample_rate};
+        if (w.fmt->oformat->flags & AVFMT_GLOBALHEADER) w.audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if ((err = avcodec_open2(w.audio, aac, nullptr)) < 0) return error_text("cannot open the audio encoder", err);
+        avcodec_parameters_from_context(w.audio_stream->codecpar, w.audio);
+        w.audio_stream->time_base = w.audio->time_base;
+        w.audio_frame = av_frame_alloc();
+        w.audio_frame->format = w.audio->sample_fmt;
+        w.audio_frame->nb_samples = w.audio->frame_size > 0 ? w.audio->frame_size : 1024;
+        av_channel_layout_copy(&w.audio_frame->ch_layout, &w.audio->ch_layout);
+        w.audio_frame->sample_rate = w.audio->sample_rate;
+        if ((err = av_frame_get_buffer(w.audio_frame, 0)) < 0) return error_text("no audio frame buffer", err);
+    }
     if ((err = avio_open(&w.fmt->pb, file.constData(), AVIO_FLAG_WRITE)) < 0) return error_text("cannot write", err);
     if ((err = avformat_write_header(w.fmt, nullptr)) < 0) return error_text("cannot write the header", err);
     w.frame = av_frame_alloc();
@@ -135,9 +188,15 @@ QString write_numbered_clip(const QString& path, const ClipSpec& spec, QString* 
         w.frame->pts = i;
         if ((err = avcodec_send_frame(w.codec, w.frame)) < 0) return error_text("cannot encode", err);
         if ((err = w.drain(st)) < 0) return error_text("cannot write a frame", err);
+        if (w.audio && (err = w.write_audio_until(double(i + 1) / spec.fps, spec)) < 0)
+            return error_text("cannot write the sound", err);
     }
     avcodec_send_frame(w.codec, nullptr);
     if ((err = w.drain(st)) < 0) return error_text("cannot write a frame", err);
+    if (w.audio) {
+        avcodec_send_frame(w.audio, nullptr);
+        if ((err = w.drain(w.audio, w.audio_stream)) < 0) return error_text("cannot write the sound", err);
+    }
     if ((err = av_write_trailer(w.fmt)) < 0) return error_text("cannot finish", err);
     return {};
 }

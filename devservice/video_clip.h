@@ -2,8 +2,9 @@
 // Writes a numbered video clip with FFmpeg's encoders: every frame shows its own number in
 // large segment digits over a moving stripe, and its top-left 64 x 64 block is filled with a
 // grey level that identifies the frame (clip_frame_level), so a reader can tell exactly which
-// frame it got. H.264 in MP4 when the encoder exists, else MPEG-4 part 2. For the demo's lap
-// video, the tests and the benchmarks.
+// frame it got. H.264 in MP4 when the encoder exists, else MPEG-4 part 2. With tone_hz set the
+// clip also has sound (AAC, 48 kHz stereo): silence until tone_from seconds, then a sine of
+// tone_hz at half of full scale. For the demo's lap video, the tests and the benchmarks.
 
 #include <QString>
 
@@ -15,6 +16,8 @@ struct ClipSpec {
     int frames = 30;
     int fps = 30;
     int gop = 30;  // frames between key frames
+    double tone_hz = 0;    // no sound when 0
+    double tone_from = 0;  // seconds of silence before the tone
 };
 
 // The grey level (0..255, luma) of frame index's marker block.

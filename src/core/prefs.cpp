@@ -269,6 +269,12 @@ std::optional<std::string> UserPrefs::get_pref(std::string_view section, std::st
     return value ? value : def;
 }
 
+std::string UserPrefs::get_dashboard_camera_urls() const {
+    assert_gui_thread();
+    if (!config_.has_section("dashboard_preferences")) return "{}";
+    return config_.get("dashboard_preferences", "camera_urls").value_or("{}");
+}
+
 std::optional<bool> UserPrefs::get_pref_bool(std::string_view section, std::string_view option,
                                              std::optional<bool> def) const {
     assert_gui_thread();

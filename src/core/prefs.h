@@ -212,6 +212,12 @@ public:
     // list for ..." and stores nothing.
     void set_pref_list(std::string_view section, const std::string& option, const QVariantList& value);
 
+    // The dashboard camera addresses: the text of option "camera_urls" of the section
+    // "dashboard_preferences", a JSON object written with single quotes whose entry "0" is the
+    // live camera's address ("{'0': '/dev/video0'}"); "{}" when the option (or its section) is
+    // missing. The text is the user's: its reader checks it.
+    std::string get_dashboard_camera_urls() const;
+
     // --- Dictionary sections. The returned references are the store's own: edits made through
     // them reach the file with the next save.
     PrefDictSection& get_pref_section(std::string_view section);

@@ -7,16 +7,19 @@
 #include "core/input_limits.h"
 #include "core/system_settings.h"
 #include "devservice/video_clip.h"
+#include "support/log_capture.h"
 #include "support/testkit.h"
 #include "support/test_main.h"
 #include "uix/color/color_sequence.h"
 #include "uix/color/qt_color.h"
+#include "uix/video/video_decoder.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
 #include <QSignalSpy>
 
 #include <QTemporaryDir>
+#include <mutex>
 
 using namespace velmor;
 using namespace velmor::gauges;
@@ -322,30 +325,113 @@ private slots:
         QVERIFY(!refused->loaded());
     }
 
-    // The dashboard camera of the live stream is the preference's entry "0", read as every
-    // stored text is (parse_json, with its depth limit), and only when it names a camera.
+    // The dashboard camera of the live stream is entry "0" of the preference store's camera
+    // addresses: a JSON object written with single quotes, which become double quotes before the
+    // text is read as every stored text is (parse_json, with its depth limit); only a camera
+    // device is taken, and a text that does not read is refused with a log line.
     void the_dashboard_camera_comes_from_the_preferences_data() {
-        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("camera");
+        QTest::addColumn<bool>("logged");
         const QString deep = QString("[").repeated(MAX_JSON_DEPTH + 1) + QString("]").repeated(MAX_JSON_DEPTH + 1);
-        QTest::newRow("a camera") << R"({"0": "/dev/video0"})" << "/dev/video0";
-        QTest::newRow("not a camera") << R"({"0": "https://cams.example/0"})" << "";
-        QTest::newRow("not JSON") << R"({"0": "/dev/video0")" << "";
-        QTest::newRow("nested past the depth limit") << R"({"0": "/dev/video0", "x": )" + deep + "}" << "";
+        QTest::newRow("a camera, in single quotes") << true << "{'0': '/dev/video0'}" << "/dev/video0" << false;
+        QTest::newRow("a camera, in double quotes") << true << R"({"0": "/dev/video2"})" << "/dev/video2" << false;
+        QTest::newRow("two cameras: the first") << true << "{'1': '/dev/video1', '0': '/dev/video3'}" << "/dev/video3"
+                                               << false;
+        QTest::newRow("nothing stored") << false << "" << "" << false;
+        QTest::newRow("no entry 0") << true << "{'1': '/dev/video1'}" << "" << false;
+        QTest::newRow("not a camera") << true << "{'0': 'https://cams.example/0'}" << "" << true;
+        QTest::newRow("a file, not a camera") << true << "{'0': '/data/lap.mp4'}" << "" << true;
+        QTest::newRow("not JSON") << true << "{'0': '/dev/video0'" << "" << true;
+        QTest::newRow("an apostrophe in the address") << true << "{'0': '/dev/video0'x'}" << "" << true;
+        QTest::newRow("not an object") << true << "['/dev/video0']" << "" << true;
+        QTest::newRow("entry 0 not a text") << true << "{'0': 0}" << "" << true;
+        QTest::newRow("empty text") << true << "" << "" << true;
+        QTest::newRow("nested past the depth limit") << true << "{'0': '/dev/video0', 'x': " + deep + "}" << "" << true;
     }
     void the_dashboard_camera_comes_from_the_preferences() {
-        QFETCH(QString, stored);
+        QFETCH(bool, stored);
+        QFETCH(QString, text);
         QFETCH(QString, camera);
+        QFETCH(bool, logged);
+        testing::LogCapture log;
         velmor::testing::TempDir data;
         SystemSettings settings(data.path(), velmor::testing::build_base_dir());
-        settings.userPrefs->init_pref_section("dashboard");
-        settings.userPrefs->set_pref("dashboard", "camera_urls", stored.toStdString());
+        settings.userPrefs->wait_loaded();
+        if (stored) {
+            settings.userPrefs->init_pref_section("dashboard_preferences");
+            settings.userPrefs->set_pref("dashboard_preferences", "camera_urls", text.toStdString());
+        }
+        QCOMPARE(QString::fromStdString(settings.userPrefs->get_dashboard_camera_urls()), stored ? text : "{}");
         VideoGauge g;
         GaugeContext c;
         c.settings = &settings;
         c.livestream_mode = true;
         g.set_context(c);
         QCOMPARE(QString::fromStdString(g.get_video_data("0", "", 400).url), camera);
+        QCOMPARE(!testing::LogCapture::matching("VideoGauge: the dashboard camera").isEmpty(), logged);
+    }
+
+    // The live camera through the capture path, from a recorded camera: the preference names
+    // "/dev/video5", the capture input is pointed at a clip for that device, and the gauge's live
+    // element runs in the widget's camera mode (playing from the start, silent, reopened at the
+    // capture size nearest its size).
+    void the_live_camera_plays_from_the_preferences_address() {
+        // The devices the capture path opened (on the players' workers).
+        std::mutex opened_mutex;
+        QStringList opened_devices;
+        const auto opened = [&] {
+            std::lock_guard lock(opened_mutex);
+            return opened_devices;
+        };
+        uix::CameraInput fake;
+        fake.format = "mp4";
+        fake.map = [&, path = clip](const QString& device) {
+            std::lock_guard lock(opened_mutex);
+            opened_devices << device;
+            return path;
+        };
+        uix::set_camera_input(fake);
+        struct Restore {
+            ~Restore() { uix::set_camera_input({}); }
+        } restore;
+
+        velmor::testing::TempDir data;
+        SystemSettings settings(data.path(), velmor::testing::build_base_dir());
+        settings.userPrefs->wait_loaded();
+        settings.userPrefs->init_pref_section("dashboard_preferences");
+        settings.userPrefs->set_pref("dashboard_preferences", "camera_urls", std::string("{'0': '/dev/video5'}"));
+        VideoGauge g;
+        GaugeContext c;
+        c.settings = &settings;
+        c.livestream_mode = true;
+        c.datastore_wrapper = &source;
+        g.set_context(c);
+        g.setSize({600, 600});
+        g.set_livestream(true);
+        VideoGaugeElement* live = g.live_element();
+        QVERIFY(live);
+        QCOMPARE(live->source(), QStringLiteral("/dev/video5"));
+        QVERIFY(live->is_livestream());
+        QCOMPARE(live->state(), QStringLiteral("play"));
+        QCOMPARE(g.state(), QStringLiteral("play"));
+        QVERIFY(QTest::qWaitFor([&] { return live->loaded(); }, velmor::testing::wait_ms(5000)));
+        QVERIFY(live->player()->state().pictures > 0);
+        QVERIFY(live->video_available());
+        QVERIFY(!live->audio_output());
+        QCOMPARE(opened().value(0), QStringLiteral("/dev/video5"));
+        // The data source is never asked for the live camera.
+        QVERIFY(source.asked.empty());
+        // The element fills the 600 x 600 gauge: limited by the width, the nearest capture width
+        // is 640, and the camera is reopened once at 640 x 360 (by the resize update, or here).
+        live->update_media_player();
+        QCOMPARE(live->camera_resolution(), QSize(640, 360));
+        QVERIFY(QTest::qWaitFor([&] { return live->loaded() && opened().size() == 2; }, velmor::testing::wait_ms(5000)));
+        QCOMPARE(live->state(), QStringLiteral("play"));
+        live->update_media_player();
+        QTest::qWait(200);
+        QCOMPARE(opened(), QStringList({"/dev/video5", "/dev/video5"}));
     }
 
     void the_camera_choice_asks_for_the_other_camera() {

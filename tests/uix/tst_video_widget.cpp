@@ -1,8 +1,14 @@
 // The video widget over a clip the test writes itself (every frame carries its number as the
 // grey level of its top-left block): a file opens paused on its first frame, a step shows
 // exactly the next frame, a seek by fraction lands on the frame of that time, unloading joins
-// the decoder, and broken files or refused addresses give a message, never a crash.
+// the decoder, and broken files or refused addresses give a message, never a crash. The sound's
+// queue keeps the samples in step with the picture's clock, and the player keeps that clock
+// through play, pause and seeks (heard through a real sound server in tst_video_sound). A mouse
+// drag in the window holds the decoder's resize as a touch does.
 #include "uix/video/custom_video.h"
+#include "uix/video/video_audio_queue.h"
+#include "uix/video/video_decoder.h"
+#include "uix/video/video_player.h"
 #include "uix/video/video_source.h"
 
 #include "devservice/video_clip.h"
@@ -38,6 +44,45 @@ int frame_of(const QImage& picture) {
         if (distance < best_distance) best = i, best_distance = distance;
     }
     return best_distance <= 4 ? best : -1;
+}
+
+// Sound whose every frame holds its own number (1-based, both channels), from position on.
+QByteArray numbered_sound(long long frames, long long first = 0) {
+    QByteArray pcm(qsizetype(frames) * VideoAudioQueue::FRAME_BYTES, '\0');
+    auto* out = reinterpret_cast<qint16*>(pcm.data());
+    for (long long i = 0; i < frames; ++i) out[2 * i] = out[2 * i + 1] = qint16(1 + (first + i) % 30000);
+    return pcm;
+}
+
+// What a read gave: the frames of silence before the first sample, and that sample's number
+// (0 when everything was silent).
+struct SoundRead {
+    long long silent = 0;
+    int first = 0;
+};
+SoundRead read_sound(VideoAudioQueue& queue, long long frames, double target) {
+    QByteArray out(qsizetype(frames) * VideoAudioQueue::FRAME_BYTES, '\x7f');
+    const long long got = queue.read(out.data(), out.size(), target);
+    SoundRead r;
+    const auto* samples = reinterpret_cast<const qint16*>(out.constData());
+    for (long long i = 0; i < got / VideoAudioQueue::FRAME_BYTES; ++i) {
+        if (samples[2 * i] != 0) {
+            r.first = samples[2 * i];
+            return r;
+        }
+        ++r.silent;
+    }
+    return r;
+}
+
+// The mean absolute sample of what a queue holds at target (a read of 0.1 s).
+double loudness_at(VideoAudioQueue& queue, double target) {
+    QByteArray out(4800 * VideoAudioQueue::FRAME_BYTES, '\0');
+    queue.read(out.data(), out.size(), target);
+    const auto* samples = reinterpret_cast<const qint16*>(out.constData());
+    double sum = 0;
+    for (int i = 0; i < 9600; ++i) sum += std::abs(int(samples[i]));
+    return sum / 9600;
 }
 
 int shown_frame(const CustomVideo& video) { return video.player() ? frame_of(video.player()->current_picture()) : -1; }
@@ -77,6 +122,182 @@ private slots:
             devservice::write_numbered_clip(clip, {160, 90, CLIP_FRAMES, CLIP_FPS, /*gop*/ 10}, &codec);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         qInfo() << "clip encoded with" << codec;
+    }
+
+    // The sink asks for the samples due at a position: late ones are dropped, early ones wait
+    // behind silence, small offsets within the tolerance play on unbroken.
+    void the_sound_queue_gives_the_samples_due_data() {
+        QTest::addColumn<double>("queued_at");  // the first sample's position, seconds
+        QTest::addColumn<double>("seconds");    // how much is queued
+        QTest::addColumn<double>("target");
+        QTest::addColumn<long long>("frames");  // asked for
+        QTest::addColumn<long long>("silent");
+        QTest::addColumn<int>("first");
+        QTest::newRow("in step") << 1.0 << 1.0 << 1.0 << 4800LL << 0LL << 1;
+        QTest::newRow("a little early, within the tolerance") << 1.05 << 1.0 << 1.0 << 4800LL << 0LL << 1;
+        QTest::newRow("a little late, within the tolerance") << 1.0 << 1.0 << 1.05 << 4800LL << 0LL << 1;
+        QTest::newRow("late: dropped up to the position") << 1.0 << 1.0 << 1.5 << 4800LL << 0LL << 24001;
+        QTest::newRow("early: silence until it is due") << 1.5 << 1.0 << 1.0 << 48000LL << 24000LL << 1;
+        QTest::newRow("far early: only silence") << 5.0 << 1.0 << 1.0 << 4800LL << 4800LL << 0;
+        QTest::newRow("all of it late: only silence") << 1.0 << 1.0 << 3.0 << 4800LL << 4800LL << 0;
+        QTest::newRow("nothing queued: silence") << 1.0 << 0.0 << 1.0 << 4800LL << 4800LL << 0;
+        QTest::newRow("less queued than asked: silence after it") << 1.0 << 0.01 << 1.0 << 4800LL << 0LL << 1;
+    }
+    void the_sound_queue_gives_the_samples_due() {
+        QFETCH(double, queued_at);
+        QFETCH(double, seconds);
+        QFETCH(double, target);
+        QFETCH(long long, frames);
+        QFETCH(long long, silent);
+        QFETCH(int, first);
+        VideoAudioQueue queue;
+        const long long queued = std::llround(seconds * VideoAudioQueue::SAMPLE_RATE);
+        // Two runs back to back: a read crosses from one to the next.
+        queue.push(queued_at, numbered_sound(queued / 2));
+        queue.push(queued_at + double(queued / 2) / VideoAudioQueue::SAMPLE_RATE,
+                   numbered_sound(queued - queued / 2, queued / 2));
+        const SoundRead r = read_sound(queue, frames, target);
+        QCOMPARE(r.silent, silent);
+        QCOMPARE(r.first, first);
+        if (first > 0 && frames - silent < queued - (first - 1)) {
+            // Read on: the next sample follows without a gap.
+            const long long taken = frames - silent;
+            QCOMPARE(read_sound(queue, 10, target + double(frames) / VideoAudioQueue::SAMPLE_RATE).first,
+                     int(first + taken));
+        }
+    }
+
+    void the_sound_queue_keeps_what_is_still_due() {
+        VideoAudioQueue queue;
+        QVERIFY(!queue.end_position());
+        queue.push(2.0, numbered_sound(48000));
+        QCOMPARE(*queue.end_position(), 3.0);
+        // A part frame is no sample.
+        queue.push(3.0, QByteArray(VideoAudioQueue::FRAME_BYTES + 1, '\1'));
+        QCOMPARE(queue.queued_seconds(), 1.0 + 1.0 / VideoAudioQueue::SAMPLE_RATE);
+        queue.discard_before(2.5);
+        QCOMPARE(read_sound(queue, 10, 2.5).first, 24001);
+        queue.discard_before(10);
+        QVERIFY(!queue.end_position());
+        // Never more than MAX_QUEUED: the oldest goes first.
+        for (int i = 0; i < 20; ++i) queue.push(i, numbered_sound(48000, 48000LL * i));
+        QVERIFY(queue.queued_seconds() <= VideoAudioQueue::MAX_QUEUED);
+        QCOMPARE(*queue.end_position(), 20.0);
+        queue.clear();
+        QCOMPARE(queue.queued_seconds(), 0.0);
+    }
+
+    void the_sound_clock_starts_a_new_epoch_where_the_sink_must_flush() {
+        VideoAudioQueue queue;
+        int calls = 0;
+        queue.set_listener([&] { ++calls; });
+        const auto t0 = VideoAudioQueue::Clock::now();
+        queue.set_clock(false, t0, 3.0, false);
+        const long long paused = queue.clock().epoch;
+        QCOMPARE(queue.clock().position_at(t0 + std::chrono::seconds(5)), 3.0);
+        queue.set_clock(true, t0, 3.0, false);
+        QCOMPARE(queue.clock().epoch, paused + 1);  // starting plays afresh
+        QCOMPARE(queue.clock().position_at(t0 + std::chrono::milliseconds(1500)), 4.5);
+        queue.set_clock(true, t0, 3.1, false);
+        QCOMPARE(queue.clock().epoch, paused + 1);  // a small step is caught up by the queue
+        queue.set_clock(true, t0, 9.0, true);
+        QCOMPARE(queue.clock().epoch, paused + 2);  // a jump flushes
+        queue.set_clock(false, t0, 9.5, false);
+        QCOMPARE(queue.clock().epoch, paused + 2);
+        QCOMPARE(calls, 5);
+        queue.set_listener(nullptr);
+        queue.set_clock(true, t0, 9.5, false);
+        QCOMPARE(calls, 5);
+    }
+
+    // The player's sound follows its picture: decoded ahead while it plays, the clock stopped
+    // when it pauses, and after a seek the samples due are those of the new place (the clip is
+    // silent for its first second and a tone after).
+    void the_players_sound_follows_the_picture() {
+        const QString toned = dir.filePath("toned.mp4");
+        devservice::ClipSpec spec{160, 90, 40, CLIP_FPS, 10};
+        spec.tone_hz = 440;
+        spec.tone_from = 1.0;
+        const QString error = devservice::write_numbered_clip(toned, spec);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+
+        VideoPlayer silent_file(clip, {}, [] {}, true);
+        QVERIFY(QTest::qWaitFor([&] { return silent_file.state().loaded; }, velmor::testing::wait_ms(5000)));
+        QVERIFY(!silent_file.state().has_audio);
+        QVERIFY(!silent_file.audio_queue());
+        VideoPlayer unasked(toned, {}, [] {}, false);
+        QVERIFY(QTest::qWaitFor([&] { return unasked.state().loaded; }, velmor::testing::wait_ms(5000)));
+        QVERIFY(!unasked.audio_queue());
+
+        VideoPlayer player(toned, {}, [] {}, true);
+        QVERIFY(QTest::qWaitFor([&] { return player.state().loaded; }, velmor::testing::wait_ms(5000)));
+        QVERIFY(player.state().has_audio);
+        const std::shared_ptr<VideoAudioQueue> queue = player.audio_queue();
+        QVERIFY(queue);
+        QVERIFY(!queue->clock().playing);
+
+        // Paused in the silence; a seek into the tone, then play: the samples due are the tone's.
+        player.seek_seconds(2.0, true);
+        QVERIFY(QTest::qWaitFor([&] { return player.state().seeks_done == 1; }, velmor::testing::wait_ms(5000)));
+        const long long epoch = queue->clock().epoch;
+        player.play();
+        QVERIFY(QTest::qWaitFor([&] { return queue->clock().playing; }, velmor::testing::wait_ms(5000)));
+        QVERIFY(queue->clock().epoch > epoch);
+        QVERIFY(std::abs(queue->clock().anchor_position - 2.0) < 0.11);
+        // Decoded ahead of the picture.
+        QVERIFY(QTest::qWaitFor([&] { return queue->end_position().value_or(0) >= 2.0 + VideoPlayer::AUDIO_LEAD; },
+                                velmor::testing::wait_ms(5000)));
+        QVERIFY(loudness_at(*queue, queue->clock().position_at(VideoAudioQueue::Clock::now())) > 3000);
+
+        // A jump back into the silence while playing: a new epoch, and silence is due.
+        const long long before_jump = queue->clock().epoch;
+        player.seek_seconds(0.2, true);
+        QVERIFY(QTest::qWaitFor([&] { return queue->clock().epoch > before_jump; }, velmor::testing::wait_ms(5000)));
+        QVERIFY(QTest::qWaitFor([&] { return queue->end_position().value_or(0) >= 0.5; }, velmor::testing::wait_ms(5000)));
+        QVERIFY(loudness_at(*queue, queue->clock().position_at(VideoAudioQueue::Clock::now())) < 50);
+
+        // Paused: the clock stops where the picture stopped.
+        player.pause();
+        QVERIFY(QTest::qWaitFor([&] { return !queue->clock().playing; }, velmor::testing::wait_ms(5000)));
+        QVERIFY(QTest::qWaitFor([&] { return !player.state().playing; }, velmor::testing::wait_ms(5000)));
+        QVERIFY(std::abs(queue->clock().anchor_position - player.state().position) < 1e-9);
+    }
+
+    // A drag anywhere in the window (here a press and a release on the window itself, away from
+    // the widget) holds the update of the decoder's output until the release, as a touch does; a
+    // click that resized nothing changes nothing.
+    void a_mouse_drag_holds_the_resize_until_the_release() {
+        testing::FakeClock clock;
+        QQuickWindow window;
+        window.resize(640, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        CustomVideo video(window.contentItem());
+        video.setSize({160, 90});
+        video.set_source(clip);
+        QVERIFY(wait_loaded(video));
+        clock.advance(1.0);
+        QVERIFY(QTest::qWaitFor([&] { return video.player()->current_picture().height() == 100; }, velmor::testing::wait_ms(5000)));
+
+        QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(600, 380));
+        QVERIFY(video.mouse_held());
+        video.setSize({400, 120});
+        clock.advance(2.0);
+        QTest::qWait(100);
+        QCOMPARE(video.player()->current_picture().height(), 100);
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(20, 20));
+        QVERIFY(!video.mouse_held());
+        clock.advance(0.5);
+        QTest::qWait(100);
+        QCOMPARE(video.player()->current_picture().height(), 100);
+        clock.advance(0.3);
+        QVERIFY(QTest::qWaitFor([&] { return video.player()->current_picture().height() == 120; }, velmor::testing::wait_ms(5000)));
+
+        // A click alone arms nothing; a size change while no button is down follows as before.
+        QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(600, 380));
+        QCOMPARE(clock.pending(), 0);
+        video.setSize({400, 140});
+        QCOMPARE(clock.pending(), 1);
     }
 
     void sources_are_local_files_or_cameras_data() {

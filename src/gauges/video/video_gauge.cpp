@@ -236,24 +236,40 @@ void VideoGauge::on_gauge_config(const Json& config) {
     if (context().livestream_mode) set_livestream(true);
 }
 
+std::string dashboard_camera_address(const std::string& camera_urls) {
+    std::string text = camera_urls;
+    std::replace(text.begin(), text.end(), '\'', '"');
+    Json urls;
+    try {
+        urls = parse_json(text);
+    } catch (const std::exception& e) {
+        log_warning("VideoGauge: the dashboard camera addresses do not read: {}", e.what());
+        return {};
+    }
+    if (!urls.is_object()) {
+        log_warning("VideoGauge: the dashboard camera addresses are not an object");
+        return {};
+    }
+    const auto it = urls.find("0");
+    if (it == urls.end()) return {};
+    if (!it->is_string()) {
+        log_warning("VideoGauge: the dashboard camera's address is not a text");
+        return {};
+    }
+    const std::string address = it->get<std::string>();
+    if (!uix::is_camera_source(QString::fromStdString(address))) {
+        if (!address.empty()) log_warning("VideoGauge: the dashboard camera is not a camera device");
+        return {};
+    }
+    return address;
+}
+
 VideoData VideoGauge::get_video_data(const std::string& camera, const std::string& session, double width) const {
     if (context().livestream_mode || session.empty()) {
-        // The dashboard camera: the preference's entry "0", a camera device only.
+        // The dashboard camera: entry "0" of the preference store's camera addresses.
         VideoData v;
-        if (!settings()) return v;
-        const auto text = settings()->userPrefs->get_pref("dashboard", "camera_urls");
-        if (!text) return v;
-        Json urls;
-        try {
-            urls = parse_json(*text);
-        } catch (const std::exception& e) {
-            log_warning("VideoGauge: the camera addresses of the preferences do not read: {}", e.what());
-        }
-        if (urls.is_object() && urls.contains("0") && urls["0"].is_string()) v.url = urls["0"].get<std::string>();
-        if (!uix::is_camera_source(QString::fromStdString(v.url))) {
-            if (!v.url.empty()) log_warning("VideoGauge: the dashboard camera is not a camera device");
-            v.url.clear();
-        }
+        if (!settings() || !settings()->userPrefs) return v;
+        v.url = dashboard_camera_address(settings()->userPrefs->get_dashboard_camera_urls());
         return v;
     }
     if (!context().datastore_wrapper) return {};

@@ -22,6 +22,12 @@ namespace velmor::gauges {
 
 class VideoGauge;
 
+// The live camera's address from the preference store's dashboard camera addresses (a JSON
+// object written with single quotes; its entry "0"): the single quotes become double quotes,
+// then the text is read as JSON. Empty, with a log line, when the text does not read, is not an
+// object, or its entry "0" is not a camera device's address ("/dev/video...").
+std::string dashboard_camera_address(const std::string& camera_urls);
+
 // The gauge's lookup: (camera name, session id, element width) -> the video.
 using VideoLookup = std::function<VideoData(const std::string& camera, const std::string& session, double width)>;
 

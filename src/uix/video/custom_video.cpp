@@ -2,8 +2,10 @@
 
 #include "core/log.h"
 #include "core/threading.h"
+#include "uix/video/video_audio_output.h"
 #include "uix/video/video_source.h"
 
+#include <QMouseEvent>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QTouchEvent>
@@ -37,10 +39,14 @@ CustomVideo::CustomVideo(QQuickItem* parent) : QQuickItem(parent) {
     setFlag(ItemHasContents, true);
     setAcceptTouchEvents(true);
     resize_trigger_ = Clock::instance().create_trigger(this, USER_INTERACTION_DELAY, [this] { update_media_player(); });
+    // Made inside a shown item: its window's scene change came before this type's own.
+    watch_window(window());
 }
 
 CustomVideo::~CustomVideo() {
     resize_trigger_->cancel();
+    if (watched_window_) watched_window_->removeEventFilter(this);
+    audio_.reset();
     player_.reset();
 }
 
@@ -73,6 +79,7 @@ void CustomVideo::set_volume(double volume) {
     volume = std::clamp(volume, 0.0, 1.0);
     if (volume == volume_) return;
     volume_ = volume;
+    if (audio_) audio_->set_volume(volume_);
     emit volumeChanged();
 }
 
@@ -98,7 +105,9 @@ void CustomVideo::set_error(const QString& text) {
 
 void CustomVideo::unload() {
     ++generation_;
-    // Joins the decoder; a notice it posted meanwhile carries an old generation and is dropped.
+    // The sound stops first; then the decoder is joined (a notice it posted meanwhile carries an
+    // old generation and is dropped).
+    audio_.reset();
     player_.reset();
     step_pending_ = false;
     pictures_seen_ = 0;
@@ -123,12 +132,16 @@ void CustomVideo::reload() {
     const bool camera = is_camera_source(source_);
     const long long generation = generation_;
     QPointer<CustomVideo> self(this);
+    // A camera is silent; a file's sound is decoded only where there is an output for it.
+    const bool with_audio = !camera && VideoAudioOutput::device_available();
     player_ = std::make_unique<VideoPlayer>(
-        source_, camera_resolution_.isEmpty() ? QSize(1280, 720) : camera_resolution_, [self, generation] {
+        source_, camera_resolution_.isEmpty() ? QSize(1280, 720) : camera_resolution_,
+        [self, generation] {
             post_to_gui(self.data(), [self, generation] {
                 if (self && self->generation_ == generation) self->take_player_state();
             });
-        });
+        },
+        with_audio);
     if (camera) {
         state_ = QStringLiteral("play");
         emit stateChanged();
@@ -148,6 +161,10 @@ void CustomVideo::take_player_state() {
     if (!player_) return;
     const VideoPlayerState s = player_->take_state();
     if (!s.error.isEmpty()) set_error(s.error);
+    if (s.has_audio && !audio_) {
+        if (std::shared_ptr<VideoAudioQueue> queue = player_->audio_queue())
+            audio_ = std::make_unique<VideoAudioOutput>(std::move(queue), volume_);
+    }
     frame_size_ = s.frame_size;
     const double duration = s.duration > 0 ? s.duration : 1.0;
     if (duration != duration_) {
@@ -224,8 +241,20 @@ void CustomVideo::update_media_player() {
 }
 
 void CustomVideo::arm_resize() {
-    if (touch_active_) return;
+    if (touch_active_ || mouse_held_) {
+        change_held_ = true;
+        return;
+    }
+    change_held_ = false;
     resize_trigger_->restart();
+}
+
+void CustomVideo::hold_resize() { resize_trigger_->cancel(); }
+
+void CustomVideo::release_hold(bool always) {
+    if (touch_active_ || mouse_held_) return;
+    // A click that resized nothing leaves the decoder alone; a touch's release always updates.
+    if (always || change_held_) arm_resize();
 }
 
 void CustomVideo::geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) {
@@ -239,10 +268,20 @@ void CustomVideo::geometryChange(const QRectF& new_geometry, const QRectF& old_g
 
 void CustomVideo::itemChange(ItemChange change, const ItemChangeData& value) {
     QQuickItem::itemChange(change, value);
-    if (change != ItemSceneChange) return;
+    if (change == ItemSceneChange) watch_window(value.window);
+}
+
+void CustomVideo::watch_window(QQuickWindow* w) {
+    if (w == watched_window_) return;
     disconnect(window_width_);
     disconnect(window_height_);
-    if (QQuickWindow* w = value.window) {
+    if (watched_window_) watched_window_->removeEventFilter(this);
+    watched_window_ = w;
+    mouse_held_ = false;
+    if (w) {
+        // A mouse drag anywhere in the window (a splitter, a gauge's resize handle) holds the
+        // update as a touch does; the filter only watches, every event goes on as usual.
+        w->installEventFilter(this);
         auto rearm = [this] {
             resize_trigger_->cancel();
             arm_resize();
@@ -255,12 +294,38 @@ void CustomVideo::itemChange(ItemChange change, const ItemChangeData& value) {
 void CustomVideo::touchEvent(QTouchEvent* event) {
     if (event->isBeginEvent()) {
         touch_active_ = true;
-        resize_trigger_->cancel();
+        hold_resize();
     } else if (event->isEndEvent() || event->type() == QEvent::TouchCancel) {
         touch_active_ = false;
-        arm_resize();
+        release_hold(true);
     }
     event->accept();
+}
+
+bool CustomVideo::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != watched_window_) return QQuickItem::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        mouse_held_ = true;
+        hold_resize();
+        break;
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton && mouse_held_) {
+            mouse_held_ = false;
+            release_hold(false);
+        }
+        break;
+    case QEvent::WindowDeactivate:
+        // A release the window will not see (another window took the mouse) ends the hold.
+        if (mouse_held_) {
+            mouse_held_ = false;
+            release_hold(false);
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
 }
 
 QSGNode* CustomVideo::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {

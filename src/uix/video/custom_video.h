@@ -4,15 +4,19 @@
 // a camera keeps running. load_next_frame shows exactly the next frame and pauses again, and
 // frame_rendered (a thread-safe flag that can be waited on) tells when the asked-for frame is
 // up. The newest picture is taken from the player's latest-frame slot in updatePaintNode; the
-// decoder's output size follows the widget 0.75 s after its size settles (never during a
-// touch), and a camera is reopened at the capture size nearest the widget.
+// decoder's output size follows the widget 0.75 s after its size settles (never while a touch
+// or a mouse button is down in its window: a drag that resizes holds the update until the
+// release), and a camera is reopened at the capture size nearest the widget.
 //
-// No audio is played: volume is kept as a property for the gauges that mute and unmute.
+// A file's sound plays through the system's audio output (VideoAudioOutput) in step with the
+// picture, at volume (0 silent .. 1 full); a camera and a file without sound play silent.
 
 #include "core/clock.h"
 #include "uix/video/video_player.h"
 
+#include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QtQml/qqmlregistration.h>
 
 #include <condition_variable>
@@ -20,6 +24,8 @@
 #include <mutex>
 
 namespace velmor::uix {
+
+class VideoAudioOutput;
 
 // Set on the GUI thread after each shown frame, cleared when a step starts; any thread may
 // read or wait on it.
@@ -89,6 +95,10 @@ public:
     // Pictures drawn by the scene graph so far.
     long long pictures_drawn() const { return pictures_drawn_; }
     bool touch_active() const { return touch_active_; }
+    // A mouse button is down in the widget's window.
+    bool mouse_held() const { return mouse_held_; }
+    // The sound's output (null while nothing with sound plays, or without an audio output).
+    const VideoAudioOutput* audio_output() const { return audio_.get(); }
 
 signals:
     void sourceChanged();
@@ -114,10 +124,14 @@ protected:
     void geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) override;
     void itemChange(ItemChange change, const ItemChangeData& value) override;
     void touchEvent(QTouchEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void take_player_state();
     void arm_resize();
+    void watch_window(QQuickWindow* window);
+    void hold_resize();
+    void release_hold(bool always);
     void set_loaded(bool loaded);
     void set_error(const QString& text);
 
@@ -132,6 +146,7 @@ private:
     bool eos_ = false;
 
     std::unique_ptr<VideoPlayer> player_;
+    std::unique_ptr<VideoAudioOutput> audio_;
     long long generation_ = 0;
     long long pictures_seen_ = 0;
     long long pictures_drawn_ = 0;
@@ -140,10 +155,13 @@ private:
     QSize camera_resolution_;
     QSize frame_size_;
     bool touch_active_ = false;
+    bool mouse_held_ = false;
+    bool change_held_ = false;  // a size change came during the hold
     bool drop_picture_ = false;
     FrameRenderedFlag frame_rendered_;
     ClockEventPtr resize_trigger_;
     QMetaObject::Connection window_width_, window_height_;
+    QPointer<QQuickWindow> watched_window_;
 };
 
 }  // namespace velmor::uix

@@ -1,6 +1,9 @@
 #pragma once
 // One opened video (a local file or a camera device) over FFmpeg: demux, decode and convert to
-// RGBA. Not thread-safe; the player's worker owns it. Files and cameras open with FFmpeg's
+// RGBA; a file's sound (its best audio stream) is decoded too and converted with libswresample
+// to the samples of a VideoAudioQueue, once a queue is given. Packets of the picture read ahead
+// for the sound wait in a bounded list until the picture needs them. A camera has no sound. Not
+// thread-safe; the player's worker owns it. Files and cameras open with FFmpeg's
 // protocol list restricted to "file" (a camera device is opened by its input directly) and the
 // container list restricted to video containers, so nothing a file names is fetched from
 // elsewhere.
@@ -9,10 +12,24 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace velmor::uix {
+
+class VideoAudioQueue;
+
+// How camera devices are opened: FFmpeg's capture input of that name (Video4Linux), with the
+// capture options; map, when set, gives the path opened for a device's name. Process-wide, set
+// before the players start: a machine without the capture input, or a test with a recorded
+// camera, names another input and where a device leads.
+struct CameraInput {
+    std::string format = "v4l2";
+    std::function<QString(const QString& device)> map;
+};
+void set_camera_input(CameraInput input);
+CameraInput camera_input();
 
 struct DecodedFrame {
     double position = 0;  // seconds from the video's start
@@ -39,6 +56,13 @@ public:
     double frame_rate() const;
     QSize source_size() const;
     QString pixel_format() const;
+    // The file has a sound stream that decodes.
+    bool has_audio() const;
+    // The decoded sound goes to queue from now on (none: the sound is skipped).
+    void set_audio_queue(std::shared_ptr<VideoAudioQueue> queue);
+    // Reads ahead until the queued sound reaches seconds (or the end of the file, or as many
+    // pictures' packets wait as are kept).
+    void fill_audio(double seconds);
 
     // The next frame; invalid at the end of the stream or on an error (see error()).
     DecodedFrame decode_next();

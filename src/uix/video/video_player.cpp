@@ -1,6 +1,7 @@
 #include "uix/video/video_player.h"
 
 #include "core/log.h"
+#include "uix/video/video_audio_queue.h"
 #include "uix/video/video_decoder.h"
 #include "uix/video/video_source.h"
 
@@ -15,13 +16,19 @@ using steady = std::chrono::steady_clock;
 // A precise seek this far ahead of the picture shown decodes on instead of seeking: cursor
 // moves during playback arrive a few frames apart.
 constexpr double DECODE_AHEAD_LIMIT = 2.0;
+// A seek during playback that moves the picture this far from where the clock was flushes the
+// sound the sink holds; a smaller one is caught up by the queue.
+constexpr double SOUND_JUMP = 0.25;
+
+double seconds_since(steady::time_point t) { return std::chrono::duration<double>(steady::now() - t).count(); }
 
 }  // namespace
 
-VideoPlayer::VideoPlayer(QString source, QSize capture_size, std::function<void()> notify)
+VideoPlayer::VideoPlayer(QString source, QSize capture_size, std::function<void()> notify, bool with_audio)
     : source_(std::move(source)),
       capture_size_(capture_size),
       camera_(is_camera_source(source_)),
+      with_audio_(with_audio && !camera_),
       notify_(std::move(notify)),
       worker_(std::make_unique<SerialWorker>("Next frame")) {
     want_play_ = camera_;
@@ -48,8 +55,11 @@ void VideoPlayer::play() {
 }
 
 void VideoPlayer::pause() {
-    std::lock_guard lock(mutex_);
-    want_play_ = false;
+    {
+        std::lock_guard lock(mutex_);
+        want_play_ = false;
+    }
+    wake_.notify_all();
 }
 
 void VideoPlayer::step() {
@@ -96,6 +106,11 @@ VideoPlayerState VideoPlayer::state() const {
     return state_;
 }
 
+std::shared_ptr<VideoAudioQueue> VideoPlayer::audio_queue() const {
+    std::lock_guard lock(mutex_);
+    return audio_;
+}
+
 QImage VideoPlayer::current_picture() const {
     std::lock_guard lock(mutex_);
     return picture_;
@@ -123,8 +138,14 @@ void VideoPlayer::run() {
         publish({}, false);
         return;  // nothing to play; quit() joins at once
     }
+    std::shared_ptr<VideoAudioQueue> audio;
+    if (with_audio_ && decoder.has_audio()) {
+        audio = std::make_shared<VideoAudioQueue>();
+        decoder.set_audio_queue(audio);
+    }
     const double fps = decoder.frame_rate();
     const double frame_time = 1.0 / fps;
+    const double audio_lead = std::max(AUDIO_LEAD, 2 * frame_time);
     QSize output;
     DecodedFrame shown = decoder.decode_next();
     {
@@ -136,6 +157,8 @@ void VideoPlayer::run() {
         state_.loaded = shown.valid;
         state_.position = shown.position;
         state_.frame_index = shown.index;
+        audio_ = audio;
+        state_.has_audio = audio != nullptr;
     }
     if (!shown.valid) {
         log_warning("CustomVideo: {}", state().error.toStdString());
@@ -148,6 +171,15 @@ void VideoPlayer::run() {
     steady::time_point anchor_time = steady::now();
     double anchor_position = shown.position;
     bool was_playing = false;
+    // The sound follows the picture's clock.
+    const auto sound_clock = [&](bool playing, bool flush) {
+        if (audio) audio->set_clock(playing, anchor_time, anchor_position, flush);
+    };
+    const auto sound_from = [&](double position) {
+        if (!audio) return;
+        audio->discard_before(position);
+        decoder.fill_audio(position + audio_lead);
+    };
 
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -160,11 +192,16 @@ void VideoPlayer::run() {
         state_.playing = playing;
         lock.unlock();
 
+        if (was_playing && !playing) {
+            anchor_position = shown.position;
+            sound_clock(false, false);
+        }
         if (resize && *resize != output) {
             output = *resize;
             if (!seek && !step && !playing) publish(decoder.convert(output), true);
         }
         if (seek) {
+            const double expected = was_playing ? anchor_position + seconds_since(anchor_time) : shown.position;
             double target = seek->fraction ? seek->value * decoder.duration() : seek->value;
             if (decoder.duration() > 0) target = std::min(target, decoder.duration());
             const double ahead = target - shown.position;
@@ -193,23 +230,30 @@ void VideoPlayer::run() {
             publish(moved ? decoder.convert(output) : QImage(), moved);
             anchor_time = steady::now();
             anchor_position = shown.position;
+            if (playing) {
+                sound_from(shown.position);
+                sound_clock(true, !was_playing || std::abs(shown.position - expected) > SOUND_JUMP);
+            }
         }
+        bool ended = false;
         if (step || (playing && !seek)) {
             if (start_playing) {
                 anchor_time = steady::now();
                 anchor_position = shown.position;
+                sound_from(shown.position);
+                sound_clock(true, true);
             }
             DecodedFrame f = decoder.decode_next();
             if (!camera_ && playing && !step) {
                 // Drop the frames already late by more than a frame.
-                const double now = std::chrono::duration<double>(steady::now() - anchor_time).count() + anchor_position;
+                const double now = seconds_since(anchor_time) + anchor_position;
                 while (f.valid && f.position + frame_time < now) f = decoder.decode_next();
             }
             if (f.valid) {
                 shown = f;
                 if (!camera_ && playing && !step) {
-                    const double wait = (f.position - anchor_position) -
-                                        std::chrono::duration<double>(steady::now() - anchor_time).count();
+                    if (audio) decoder.fill_audio(f.position + audio_lead);
+                    const double wait = (f.position - anchor_position) - seconds_since(anchor_time);
                     if (wait > 0) {
                         std::unique_lock pace(mutex_);
                         wake_.wait_for(pace, std::chrono::duration<double>(wait),
@@ -228,18 +272,27 @@ void VideoPlayer::run() {
                 if (!f.valid) state_.playing = want_play_ = false;
                 if (step) ++state_.steps_done;
             }
+            if (!f.valid && playing) {
+                ended = true;
+                anchor_position = shown.position;
+                sound_clock(false, false);
+            }
             publish(f.valid ? decoder.convert(output) : QImage(), f.valid);
         }
-        was_playing = playing;
+        was_playing = playing && !ended;
         lock.lock();
     }
 }
 
 bool VideoPlayer::wait_for_work(std::unique_lock<std::mutex>& lock) {
-    wake_.wait(lock, [this] {
-        return quit_ || want_seek_ || want_step_ || want_output_ || (want_play_ && !state_.end_of_stream);
-    });
+    wake_.wait(lock, [this] { return wait_for_work_locked(); });
     return !quit_;
+}
+
+bool VideoPlayer::wait_for_work_locked() const {
+    const bool play = want_play_ && !state_.end_of_stream;
+    // A pause asked for while playing is work too: the sound stops with the picture.
+    return quit_ || want_seek_ || want_step_ || want_output_ || play || state_.playing != play;
 }
 
 }  // namespace velmor::uix

@@ -5,6 +5,11 @@
 // (only the newest seek is made); the worker publishes the player's state with each picture and
 // calls notify at most once until the GUI has read it, so neither frames nor notices queue up.
 // quit() (and the destructor) stops the worker and joins it.
+//
+// A file's sound, when the player is asked for it, is decoded into a VideoAudioQueue (ahead of
+// the picture by AUDIO_LEAD) and the player keeps the queue's playback clock: the picture's
+// pacing anchor while it plays, the shown position when it pauses, a new epoch at each start and
+// at each jump, so that whatever plays the queue follows the picture.
 
 #include "core/serial_worker.h"
 #include "uix/kit/texture_nodes.h"
@@ -23,6 +28,7 @@
 namespace velmor::uix {
 
 class VideoDecoder;
+class VideoAudioQueue;
 
 // What the GUI reads after a notice.
 struct VideoPlayerState {
@@ -37,12 +43,16 @@ struct VideoPlayerState {
     long long steps_done = 0;   // single steps completed
     long long seeks_done = 0;   // seeks completed
     long long pictures = 0;     // pictures handed over
+    bool has_audio = false;     // the sound is decoded into audio_queue()
 };
 
 class VideoPlayer {
 public:
-    // notify runs on the worker; it must only post to the GUI.
-    VideoPlayer(QString source, QSize capture_size, std::function<void()> notify);
+    // How far ahead of the picture the sound is decoded (seconds; at least two frames).
+    static constexpr double AUDIO_LEAD = 0.75;
+
+    // notify runs on the worker; it must only post to the GUI. with_audio: decode the sound.
+    VideoPlayer(QString source, QSize capture_size, std::function<void()> notify, bool with_audio = false);
     ~VideoPlayer();
     VideoPlayer(const VideoPlayer&) = delete;
     VideoPlayer& operator=(const VideoPlayer&) = delete;
@@ -68,16 +78,20 @@ public:
     // The picture handed over last (for checks of what is shown).
     QImage current_picture() const;
     const QString& source() const { return source_; }
+    // The queue of the sound (null until the file is open, and for one without sound).
+    std::shared_ptr<VideoAudioQueue> audio_queue() const;
     bool is_camera() const { return camera_; }
 
 private:
     void run();
     void publish(const QImage& picture, bool new_picture);
     bool wait_for_work(std::unique_lock<std::mutex>& lock);
+    bool wait_for_work_locked() const;
 
     const QString source_;
     const QSize capture_size_;
     const bool camera_;
+    const bool with_audio_;
     std::function<void()> notify_;
     std::atomic<bool> notice_pending_{false};
 
@@ -95,6 +109,7 @@ private:
     std::optional<QSize> want_output_;
     VideoPlayerState state_;
     QImage picture_;
+    std::shared_ptr<VideoAudioQueue> audio_;
 
     LatestFrameSlot slot_;
     std::unique_ptr<SerialWorker> worker_;
