@@ -67,6 +67,54 @@ function(velmor_tests)
   endforeach()
 endfunction()
 
+# velmor_xvfb_test(<test> PROGRAM <program> [NAME <name>] [SCREEN <w>x<h>] [STYLE] [RENDER_LOOP <loop>]
+#                  [LIMIT_TIMES <n>]): the test <test> of a folder program run once more under Xvfb
+# on the xcb platform (tests that need a real window system skip on the offscreen one). The name
+# defaults to <test>_xvfb, the screen to 1400x900; STYLE sets the Material style, RENDER_LOOP Qt
+# Quick's render loop, LIMIT_TIMES multiplies the program's limit. Needs VELMOR_XVFB_RUN.
+function(velmor_xvfb_test test)
+  cmake_parse_arguments(ARG "STYLE" "PROGRAM;NAME;SCREEN;RENDER_LOOP;LIMIT_TIMES" "" ${ARGN})
+  if(NOT ARG_NAME)
+    set(ARG_NAME ${test}_xvfb)
+  endif()
+  if(NOT ARG_SCREEN)
+    set(ARG_SCREEN 1400x900)
+  endif()
+  if(NOT ARG_LIMIT_TIMES)
+    set(ARG_LIMIT_TIMES 1)
+  endif()
+  set(env "QT_QPA_PLATFORM=xcb")
+  if(ARG_STYLE)
+    string(APPEND env ";QT_QUICK_CONTROLS_STYLE=Material")
+  endif()
+  if(ARG_RENDER_LOOP)
+    string(APPEND env ";QSG_RENDER_LOOP=${ARG_RENDER_LOOP}")
+  endif()
+  math(EXPR limit "${velmor_test_limit} * ${ARG_LIMIT_TIMES}")
+  add_test(NAME ${ARG_NAME}
+    COMMAND ${VELMOR_XVFB_RUN} -a -s "-screen 0 ${ARG_SCREEN}x24" $<TARGET_FILE:${ARG_PROGRAM}> ${test})
+  set_tests_properties(${ARG_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${limit})
+endfunction()
+
+# velmor_qmllint_test(<name> <looks>...): qmllint over the given looks, with the modules the build
+# wrote to build/qml on its import path. Every category fails the run at Qt's default level, named
+# here so that no .qmllint.ini can loosen it: imports, unresolved and mismatched types, unknown
+# properties, unqualified access, required properties, signal handlers, aliases, deprecations,
+# deferred ids, with statements. Unused imports and multiline strings are shown only; the compiler
+# and Qt Quick Controls' own checks stay off (they speak of what qmlsc can compile and of Qt's
+# implementation, not of faults).
+function(velmor_qmllint_test name)
+  add_test(NAME ${name}
+    COMMAND Qt6::qmllint -I ${VELMOR_QML_DIR}
+      --import warning --type warning --property warning --unqualified warning --required warning
+      --signal warning --alias warning --deprecated warning --deferred-property-id warning
+      --with warning --inheritance-cycle warning --plugin warning
+      --unused-imports info --multiline-strings info
+      --compiler disable --controls-sanity disable --multiple-attached-objects disable
+      ${ARGN})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${velmor_test_limit})
+endfunction()
+
 # The folders of the given files, each once.
 function(velmor_source_dirs out)
   set(dirs)
