@@ -1,7 +1,7 @@
-// The lap cache of the dashboard against the devservice on the REST form: 101 distinct laps
-// fetched on the lap-selection worker, the first-fetched dropped at 100 (by insertion, not by
-// use), a cached lap re-selected without a request and a dropped one fetched again. Each form is
-// a test of its own: the GraphQL form's lap data comes as an MCAP container in base64 text.
+// The lap cache of the dashboard against the devservice on both forms: 101 distinct laps fetched
+// on the lap-selection worker, the first-fetched dropped at 100 (by insertion, not by use), a
+// cached lap re-selected without a request and a dropped one fetched again. The GraphQL form's
+// lap data comes as an MCAP container in base64 text.
 #include "dashdata_kit.h"
 #include "support/test_main.h"
 
@@ -13,8 +13,14 @@ private slots:
     void init() { prepare_service(); }
     void cleanupTestCase() { stop_service(); }
 
+    void cache_evicts_by_insertion_at_100_data() {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("rest") << QStringLiteral("rest");
+        QTest::newRow("graphql") << QStringLiteral("graphql");
+    }
     void cache_evicts_by_insertion_at_100() {
-        velmor::testing::dashdata_cache_eviction(service(), base(), token_, "rest");
+        QFETCH(QString, backend);
+        velmor::testing::dashdata_cache_eviction(service(), base(), token_, backend);
     }
 };
 
