@@ -50,15 +50,11 @@ QStringList lists_row_names(const QVariantList& rows, const char* record, const 
 class TestServiceListsDevservice : public QObject, public velmor::testing::ServiceTest {
     Q_OBJECT
 
-    bool graphql_ = false;
     std::unique_ptr<velmor::testing::TempDir> dir_;
     std::unique_ptr<TrackManager> tracks_;
     std::unique_ptr<VelmorConnection> connection_;
 
     void use_form() {
-        QFETCH_GLOBAL(bool, graphql);
-        graphql_ = graphql;
-        register_velmor_application("app", "", base(), graphql ? BACKEND_GRAPHQL : BACKEND_REST, url("/graphql/"));
         dir_ = std::make_unique<velmor::testing::TempDir>();
         tracks_ = std::make_unique<TrackManager>(dir_->path(), QString(), token_);
         connection_ = std::make_unique<VelmorConnection>(token_, nullptr, VelmorAccount{}, nullptr);
@@ -88,13 +84,9 @@ private slots:
         tracks_.reset();
         stop_service();
     }
-    void initTestCase_data() {
-        QTest::addColumn<bool>("graphql");
-        QTest::newRow("rest") << false;
-        QTest::newRow("graphql") << true;
-    }
+    void initTestCase_data() { backend_rows(); }
     void init() {
-        prepare_service();
+        prepare_service_on_row();
         use_form();
     }
 

@@ -72,15 +72,9 @@ private slots:
         tracks_.reset();
         stop_service();
     }
-    void initTestCase_data() {
-        QTest::addColumn<bool>("graphql");
-        QTest::newRow("rest") << false;
-        QTest::newRow("graphql") << true;
-    }
+    void initTestCase_data() { backend_rows(); }
     void init() {
-        QFETCH_GLOBAL(bool, graphql);
-        prepare_service();
-        register_velmor_application("app", "", base(), graphql ? BACKEND_GRAPHQL : BACKEND_REST, url("/graphql/"));
+        prepare_service_on_row();
         dir_ = std::make_unique<velmor::testing::TempDir>();
         tracks_ = std::make_unique<TrackManager>(dir_->path(), QString(), token_);
         std::optional<VelmorAccount> account;

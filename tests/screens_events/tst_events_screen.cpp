@@ -53,7 +53,6 @@ Json events_screen_sessions(std::initializer_list<int> ids) {
 class TestEventsScreen : public QObject, public velmor::testing::ServiceTest {
     Q_OBJECT
 
-    bool graphql_ = false;
     std::unique_ptr<velmor::testing::TempDir> dir_;
     std::unique_ptr<TrackManager> tracks_;
 
@@ -82,16 +81,9 @@ private slots:
         tracks_.reset();
         stop_service();
     }
-    void initTestCase_data() {
-        QTest::addColumn<bool>("graphql");
-        QTest::newRow("rest") << false;
-        QTest::newRow("graphql") << true;
-    }
+    void initTestCase_data() { backend_rows(); }
     void init() {
-        QFETCH_GLOBAL(bool, graphql);
-        graphql_ = graphql;
-        prepare_service();
-        register_velmor_application("app", "", base(), graphql ? BACKEND_GRAPHQL : BACKEND_REST, url("/graphql/"));
+        prepare_service_on_row();
         dir_ = std::make_unique<velmor::testing::TempDir>();
         tracks_ = std::make_unique<TrackManager>(dir_->path(), QString(), token_);
     }

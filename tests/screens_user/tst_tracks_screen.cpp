@@ -40,7 +40,6 @@ struct TracksScreenVenue {
 class TestTracksScreen : public QObject, public velmor::testing::ServiceTest {
     Q_OBJECT
 
-    bool graphql_ = false;
     std::unique_ptr<velmor::testing::LookWindow> window_;
     std::unique_ptr<VelmorConnection> connection_;
     std::unique_ptr<velmor::testing::TempDir> data_;
@@ -101,16 +100,9 @@ private slots:
         stop_service();
         window_.reset();
     }
-    void initTestCase_data() {
-        QTest::addColumn<bool>("graphql");
-        QTest::newRow("rest") << false;
-        QTest::newRow("graphql") << true;
-    }
+    void initTestCase_data() { backend_rows(); }
     void init() {
-        QFETCH_GLOBAL(bool, graphql);
-        graphql_ = graphql;
-        prepare_service();
-        register_velmor_application("app", "", base(), graphql ? BACKEND_GRAPHQL : BACKEND_REST, url("/graphql/"));
+        prepare_service_on_row();
         connection_ = std::make_unique<VelmorConnection>(token_, nullptr, VelmorAccount{}, nullptr);
         data_ = std::make_unique<velmor::testing::TempDir>();
         tracks_ = std::make_unique<TrackManager>(data_->path(), QString(), token_);

@@ -1,13 +1,15 @@
 #pragma once
 // Shared by the catalogue tests: a stand-in for the service's documents (answers by address,
 // every request recorded, chosen addresses failing, an optional gate that holds a request until
-// the test opens it) and small builders of venue and mapping records.
+// the test opens it), the record of one call's callbacks, and small builders of venue and mapping
+// records.
 #include "core/errors.h"
 #include "core/json.h"
 #include "service/util/catalogue_base.h"
 
 #include <QDir>
 #include <QFile>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <map>
@@ -17,6 +19,35 @@
 #include <vector>
 
 namespace velmor::testing {
+
+// What the callbacks of one threaded catalogue call saw (they run on the catalogue's worker).
+struct CatalogueCallbackRecord {
+    std::mutex mutex;
+    std::vector<CatalogueProgress> reports;
+    std::atomic<int> successes{0};
+    std::atomic<int> failures{0};
+    QString failure;
+
+    CatalogueProgressCallback progress() {
+        return [this](const CatalogueProgress& p) {
+            std::lock_guard lock(mutex);
+            reports.push_back(p);
+        };
+    }
+    CatalogueDoneCallback success() {
+        return [this] { ++successes; };
+    }
+    CatalogueFailureCallback fail() {
+        return [this](const QString& details) {
+            {
+                std::lock_guard lock(mutex);
+                failure = details;
+            }
+            ++failures;
+        };
+    }
+    int ends() const { return successes + failures; }
+};
 
 class CatalogueStubService {
 public:

@@ -15,31 +15,10 @@
 #include "support/test_main.h"
 
 using namespace velmor;
+using velmor::testing::CatalogueCallbackRecord;
 using velmor::testing::TempDir;
 
 namespace {
-
-// How one threaded call ended (its callbacks run on the catalogue's worker).
-struct GqlCatalogueEnds {
-    std::atomic<int> successes{0};
-    std::atomic<int> failures{0};
-    std::mutex mutex;
-    QString failure;
-
-    CatalogueDoneCallback success() {
-        return [this] { ++successes; };
-    }
-    CatalogueFailureCallback fail() {
-        return [this](const QString& details) {
-            {
-                std::lock_guard lock(mutex);
-                failure = details;
-            }
-            ++failures;
-        };
-    }
-    int ends() const { return successes + failures; }
-};
 
 const QRegularExpression& gql_uuid_json_re() {
     static const QRegularExpression re(
@@ -79,7 +58,7 @@ private slots:
                                          velmor::testing::catalogue_venue("12", "Old Track", 50.1, 8.6).dump()));
         TrackManager tracks(data.path(), velmor::testing::build_base_dir(), token_);
         QVERIFY(tracks.needs_graphql_full_download());
-        GqlCatalogueEnds start;
+        CatalogueCallbackRecord start;
         tracks.init({}, start.success(), start.fail());
         QTRY_VERIFY_WITH_TIMEOUT(start.ends() == 1, velmor::testing::wait_ms(20000));
         QCOMPARE(start.failure, QString());
@@ -95,7 +74,7 @@ private slots:
         data.write(QString("venues/") + kGqlStaleUuid + ".json",
                    QByteArray::fromStdString(velmor::testing::catalogue_venue(kGqlStaleUuid, "Gone", 51.0, 7.0).dump()));
         QVERIFY(service().advance_catalogues());
-        GqlCatalogueEnds step;
+        CatalogueCallbackRecord step;
         tracks.refresh({}, step.success(), step.fail());
         QTRY_VERIFY_WITH_TIMEOUT(step.ends() == 1, velmor::testing::wait_ms(20000));
         QCOMPARE(step.failure, QString());
@@ -110,7 +89,7 @@ private slots:
         TempDir data;
         data.write("presets/3.json", "{}");
         PresetManager presets(data.path(), velmor::testing::build_base_dir(), token_);
-        GqlCatalogueEnds full;
+        CatalogueCallbackRecord full;
         presets.refresh({}, full.success(), full.fail(), true);
         QTRY_VERIFY_WITH_TIMEOUT(full.ends() == 1, velmor::testing::wait_ms(20000));
         QCOMPARE(full.failure, QString());
@@ -136,7 +115,7 @@ private slots:
 
         // A preset the service changes comes again with its image.
         QVERIFY(service().advance_catalogues());
-        GqlCatalogueEnds step;
+        CatalogueCallbackRecord step;
         presets.refresh({}, step.success(), step.fail());
         QTRY_VERIFY_WITH_TIMEOUT(step.ends() == 1, velmor::testing::wait_ms(20000));
         QCOMPARE(step.failure, QString());

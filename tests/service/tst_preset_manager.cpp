@@ -12,39 +12,12 @@
 
 using namespace velmor;
 using velmor::testing::CatalogueStubService;
+using velmor::testing::CatalogueCallbackRecord;
 using velmor::testing::TempDir;
 
 namespace {
 
 const char* const kPresetUuid = "5b0c9d8e-7f6a-4b3c-8d2e-1f0a9b8c7d6e";
-
-struct PresetCallbackRecord {
-    std::mutex mutex;
-    std::vector<CatalogueProgress> reports;
-    std::atomic<int> successes{0};
-    std::atomic<int> failures{0};
-    QString failure;
-
-    CatalogueProgressCallback progress() {
-        return [this](const CatalogueProgress& p) {
-            std::lock_guard lock(mutex);
-            reports.push_back(p);
-        };
-    }
-    CatalogueDoneCallback success() {
-        return [this] { ++successes; };
-    }
-    CatalogueFailureCallback fail() {
-        return [this](const QString& details) {
-            {
-                std::lock_guard lock(mutex);
-                failure = details;
-            }
-            ++failures;
-        };
-    }
-    int ends() const { return successes + failures; }
-};
 
 Json preset_entry(const std::string& id, const std::string& name, const std::string& type,
                   const std::string& updated = "2022-01-01T00:00:00Z") {
@@ -122,7 +95,7 @@ private slots:
         data.write("presets/3.png", "PNG");
         PresetManager presets(data.path(), {});
         velmor::testing::LogCapture log;
-        PresetCallbackRecord record;
+        CatalogueCallbackRecord record;
         presets._load_presets({}, record.success(), record.fail());
         QTRY_COMPARE(record.ends(), 1);
         QCOMPARE(record.successes.load(), 1);
@@ -145,7 +118,7 @@ private slots:
                     velmor::testing::catalogue_page("mappings", Json::array({preset_entry(kPresetUuid, "New", "velmor_dash")})));
         PresetManager presets(data.path(), {}, {}, stub.options(true));
         QVERIFY(presets.requires_login_for_update());
-        PresetCallbackRecord record;
+        CatalogueCallbackRecord record;
         presets.init({}, record.success(), record.fail());
         QTRY_COMPARE(record.ends(), 1);
         // The REST form's file was cleared by the migration, so the disk held nothing to load.
@@ -165,7 +138,7 @@ private slots:
         data.write(QString("presets/") + kPresetUuid + ".json", preset_file(kPresetUuid, "Kept", "digital_gauge"));
         CatalogueStubService stub;
         PresetManager presets(data.path(), {}, {}, stub.options(true));
-        PresetCallbackRecord record;
+        CatalogueCallbackRecord record;
         presets.init({}, record.success(), record.fail());
         QTRY_COMPARE(record.ends(), 1);
         QCOMPARE(presets.get_preset_by_id(Json(kPresetUuid))->name, std::string("Kept"));
@@ -199,7 +172,7 @@ private slots:
         PresetManager presets(data.path(), {}, {}, stub.options(false));
         presets._load_presets();
         const QByteArray before = velmor::testing::catalogue_file_text(data.file("presets/1.json"));
-        PresetCallbackRecord record;
+        CatalogueCallbackRecord record;
         presets.refresh({}, record.success(), record.fail(), true);
         QTRY_COMPARE(record.ends(), 1);
         QVERIFY2(record.failure.contains("Error reading json doc from: "), qPrintable(record.failure));
@@ -235,7 +208,7 @@ private slots:
         PresetManager presets(data.path(), {}, {}, stub.options(false));
         presets._load_presets();
         velmor::testing::LogCapture capture;
-        PresetCallbackRecord record;
+        CatalogueCallbackRecord record;
         presets.refresh({}, record.success(), record.fail(), forced);
         QTRY_COMPARE(record.ends(), 1);
         QCOMPARE(record.failure, QString());
@@ -252,7 +225,7 @@ private slots:
     void refreshes_follow_the_service() {
         TempDir data;
         PresetManager presets(data.path(), {}, token_);
-        PresetCallbackRecord full;
+        CatalogueCallbackRecord full;
         presets.refresh(full.progress(), full.success(), full.fail());
         QTRY_VERIFY_WITH_TIMEOUT(full.ends() == 1, velmor::testing::wait_ms(20000));
         QCOMPARE(full.failure, QString());
@@ -270,7 +243,7 @@ private slots:
 
         QVERIFY(service().advance_catalogues());
         service().clear_received();
-        PresetCallbackRecord step;
+        CatalogueCallbackRecord step;
         presets.refresh({}, step.success(), step.fail());
         QTRY_VERIFY_WITH_TIMEOUT(step.ends() == 1, velmor::testing::wait_ms(20000));
         QCOMPARE(step.failure, QString());

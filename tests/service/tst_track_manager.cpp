@@ -18,41 +18,13 @@
 
 using namespace velmor;
 using velmor::testing::CatalogueStubService;
+using velmor::testing::CatalogueCallbackRecord;
 using velmor::testing::TempDir;
 
 namespace {
 
 const char* const kUuidA = "0d7a6c1e-5b2f-4c3a-9e8d-112233445566";
 const char* const kUuidB = "7F3E2D1C-0B9A-4876-8543-AABBCCDDEEFF";
-
-// What the callbacks of one threaded call saw (they run on the catalogue's worker).
-struct TrackCallbackRecord {
-    std::mutex mutex;
-    std::vector<CatalogueProgress> reports;
-    std::atomic<int> successes{0};
-    std::atomic<int> failures{0};
-    QString failure;
-
-    CatalogueProgressCallback progress() {
-        return [this](const CatalogueProgress& p) {
-            std::lock_guard lock(mutex);
-            reports.push_back(p);
-        };
-    }
-    CatalogueDoneCallback success() {
-        return [this] { ++successes; };
-    }
-    CatalogueFailureCallback fail() {
-        return [this](const QString& details) {
-            {
-                std::lock_guard lock(mutex);
-                failure = details;
-            }
-            ++failures;
-        };
-    }
-    bool done() const { return successes + failures > 0; }
-};
 
 double track_gap_m(const GeoPoint& a, const GeoPoint& b) { return a.dist_pythag(b); }
 
@@ -168,7 +140,7 @@ private slots:
                               "venues", Json::array({velmor::testing::catalogue_venue(kUuidA, "Alpha", 48.1, 11.5),
                                                      velmor::testing::catalogue_venue(kUuidB, "Bravo", 48.2, 11.6)})));
         TrackManager tracks(data.path(), {}, {}, stub.options(true));
-        TrackCallbackRecord record;
+        CatalogueCallbackRecord record;
         tracks.init(record.progress(), record.success(), record.fail());
         // Deferred: nothing was scheduled, so nothing can have run.
         QCOMPARE(record.successes.load() + record.failures.load(), 0);
@@ -183,7 +155,7 @@ private slots:
         tracks.set_velmor_token(nullptr);  // a logout stops nothing
         tracks.set_velmor_token(token);
         stub.open_gate();
-        QTRY_VERIFY(record.done());
+        QTRY_VERIFY(record.ends() > 0);
         QCOMPARE(record.failure, QString());
         QCOMPARE(record.successes.load(), 1);
         QCOMPARE(stub.count(list), 1);
@@ -245,9 +217,9 @@ private slots:
         TrackManager tracks(data.path(), {}, TokenHolder::make(VelmorToken{.token = "t"}), stub.options(true));
         tracks.load_tracks();
         QCOMPARE(int(tracks.track_ids().size()), 2);
-        TrackCallbackRecord record;
+        CatalogueCallbackRecord record;
         tracks.refresh({}, record.success(), record.fail(), forced);
-        QTRY_VERIFY(record.done());
+        QTRY_VERIFY(record.ends() > 0);
         QCOMPARE(record.failure, QString());
         QCOMPARE(tracks.track_ids(), std::vector<std::string>{kUuidA});
         QCOMPARE(velmor::testing::catalogue_files(tracks.tracks_user_dir()), QStringList{QString(kUuidA) + ".json"});
@@ -266,9 +238,9 @@ private slots:
                                                      velmor::testing::catalogue_venue("12", "Twelve", 50, 8),
                                                      velmor::testing::catalogue_venue(kUuidA, "Alpha", 50, 8)})));
         TrackManager tracks(data.path(), {}, {}, stub.options(false));
-        TrackCallbackRecord record;
+        CatalogueCallbackRecord record;
         tracks.refresh({}, record.success(), record.fail(), true);
-        QTRY_VERIFY(record.done());
+        QTRY_VERIFY(record.ends() > 0);
         QCOMPARE(record.failure, QString());
         QCOMPARE(tracks.track_ids(), (std::vector<std::string>{"12", kUuidA}));
         QCOMPARE(velmor::testing::catalogue_files(tracks.tracks_user_dir()), (QStringList{QString(kUuidA) + ".json", "12.json"}));
@@ -292,9 +264,9 @@ private slots:
         set_before_rename_hook([&](const QString&, const QString&) {
             if (++renames == 2) throw IOError("stand-in for a crash");
         });
-        TrackCallbackRecord record;
+        CatalogueCallbackRecord record;
         tracks.refresh({}, record.success(), record.fail(), true);
-        QTRY_VERIFY(record.done());
+        QTRY_VERIFY(record.ends() > 0);
         set_before_rename_hook({});
         QCOMPARE(record.failures.load(), 1);
         QCOMPARE(tracks.track_ids(), std::vector<std::string>{"1"});
@@ -343,10 +315,10 @@ private slots:
         }
         TrackManager tracks(data.path(), {}, {}, stub.options(false));
         velmor::testing::LogCapture capture;
-        TrackCallbackRecord record;
+        CatalogueCallbackRecord record;
         tracks.refresh({}, record.success(), record.fail(), true);
         // A thousand pages and their venues written take some seconds on a busy machine.
-        QTRY_VERIFY_WITH_TIMEOUT(record.done(), velmor::testing::wait_ms(60000));
+        QTRY_VERIFY_WITH_TIMEOUT(record.ends() > 0, velmor::testing::wait_ms(60000));
         QCOMPARE(record.failure, QString());
         if (second == "endless") {
             QCOMPARE(int(tracks.track_ids().size()), MAX_LIST_PAGES);
@@ -369,9 +341,9 @@ private slots:
         TrackManager tracks(data.path(), {}, {}, stub.options(false));
         tracks.load_tracks();
         velmor::testing::LogCapture log;
-        TrackCallbackRecord record;
+        CatalogueCallbackRecord record;
         tracks.refresh({}, record.success(), record.fail());
-        QTRY_VERIFY(record.done());
+        QTRY_VERIFY(record.ends() > 0);
         QVERIFY2(record.failure.contains("Venue list JSON: could not get venue list"), qPrintable(record.failure));
         QVERIFY(!log.matching("TrackManager: Malformed venue JSON from url ").isEmpty());
         QCOMPARE(tracks.track_ids(), std::vector<std::string>{"1"});
@@ -417,9 +389,9 @@ private slots:
     void refreshes_follow_the_service() {
         TempDir data;
         TrackManager tracks(data.path(), {}, token_);
-        TrackCallbackRecord full;
+        CatalogueCallbackRecord full;
         tracks.refresh(full.progress(), full.success(), full.fail());
-        QTRY_VERIFY_WITH_TIMEOUT(full.done(), velmor::testing::wait_ms(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(full.ends() > 0, velmor::testing::wait_ms(20000));
         QCOMPARE(full.failure, QString());
         QCOMPARE(int(tracks.track_ids().size()), 6);
         const TrackPtr kestrel = tracks.filter_tracks_by_name("kestrel").empty()
@@ -430,9 +402,9 @@ private slots:
 
         QVERIFY(service().advance_catalogues());
         service().clear_received();
-        TrackCallbackRecord step;
+        CatalogueCallbackRecord step;
         tracks.refresh(step.progress(), step.success(), step.fail());
-        QTRY_VERIFY_WITH_TIMEOUT(step.done(), velmor::testing::wait_ms(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(step.ends() > 0, velmor::testing::wait_ms(20000));
         QCOMPARE(step.failure, QString());
         QStringList reads;
         for (const Json& line : paths_received()) reads << QString::fromStdString(line.get<std::string>()).section('?', 0, 0);
@@ -444,9 +416,9 @@ private slots:
         QCOMPARE(tracks.get_track_by_id("7")->name, std::string("Brackwater Kart Circuit"));
 
         QVERIFY(service().advance_catalogues());
-        TrackCallbackRecord quiet;
+        CatalogueCallbackRecord quiet;
         tracks.refresh({}, quiet.success(), quiet.fail());  // without progress: no reports at all
-        QTRY_VERIFY_WITH_TIMEOUT(quiet.done(), velmor::testing::wait_ms(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(quiet.ends() > 0, velmor::testing::wait_ms(20000));
         QCOMPARE(quiet.failure, QString());
         QVERIFY(quiet.reports.empty());
         // The REST form keeps a track the service dropped.

@@ -2,6 +2,7 @@
 
 #include "service/api/registration.h"
 #include "service/api/types/records.h"
+#include "support/qtest_lean.h"
 
 namespace velmor::testing {
 
@@ -28,6 +29,19 @@ void ServiceTest::prepare_service(const std::string& app_id, const std::string& 
     service().set_status_mode(dev::StatusMode::RestOnly);
     service().seed(QStringLiteral("demo"));
     service().clear_received();
+}
+
+void ServiceTest::backend_rows() {
+    QTest::addColumn<bool>("graphql");
+    QTest::newRow("rest") << false;
+    QTest::newRow("graphql") << true;
+}
+
+void ServiceTest::prepare_service_on_row() {
+    QFETCH_GLOBAL(bool, graphql);
+    graphql_ = graphql;
+    prepare_service();
+    register_velmor_application("app", "", base(), graphql ? BACKEND_GRAPHQL : BACKEND_REST, url("/graphql/"));
 }
 
 void ServiceTest::stop_service() {

@@ -3,7 +3,7 @@
 // HTTP on 127.0.0.1, a free port), a token it accepts, the addresses a test needs, and the
 // application registered against it. A test class derives from QObject and ServiceTest, calls
 // start_service() in initTestCase(), prepare_service() in init() and stop_service() in
-// cleanupTestCase(). Part of velmor_service_testkit: link that, not velmor_testkit alone.
+// cleanupTestCase() (on both forms: backend_rows() and prepare_service_on_row()). Part of velmor_service_testkit: link that, not velmor_testkit alone.
 #include "core/json.h"
 #include "devservice/devservice.h"
 #include "service/api/token_holder.h"
@@ -23,6 +23,12 @@ protected:
     void prepare_service(const std::string& app_id = "app", const std::string& secret = "");
     // After the last case: no delay left behind, the application unregistered.
     void stop_service();
+    // A test that runs every case on both forms of the service: backend_rows() in
+    // initTestCase_data() gives the rows "rest" and "graphql"; prepare_service_on_row() in init()
+    // is prepare_service() with the application registered on the row's form (GraphQL at the
+    // devservice's /graphql/ address), and graphql_ says which form the case runs on.
+    static void backend_rows();
+    void prepare_service_on_row();
 
     dev::DevService& service() const;
     // "http://127.0.0.1:<port>" (no trailing slash) and an address below it.
@@ -35,6 +41,7 @@ protected:
 
     std::unique_ptr<dev::DevServiceThread> dev_;
     TokenHolderPtr token_;
+    bool graphql_ = false;
 };
 
 }  // namespace velmor::testing
