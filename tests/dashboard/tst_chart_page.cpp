@@ -5,6 +5,7 @@
 #include "gauges/analog/analog_gauge.h"
 #include "gauges/charts/line_chart_gauge.h"
 #include "gauges/framework/dashboard_state.h"
+#include "support/channel_maker.h"
 #include "support/fake_clock.h"
 #include "support/test_main.h"
 
@@ -32,12 +33,7 @@ public:
 };
 
 ChannelDataPtr chart_page_channel(const std::string& name, const SourceRef& lap, std::vector<double> values) {
-    auto d = std::make_shared<ChannelData>();
-    d->channel = name;
-    d->source = lap;
-    d->max = 300;
-    d->values.assign(std::move(values));
-    return d;
+    return velmor::testing::test_channel(name, lap, std::move(values), {.max = 300});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "gauges/framework/base_gauge.h"
 #include "gauges/framework/dashboard_state.h"
 
+#include "support/channel_maker.h"
 #include "support/fake_clock.h"
 #include "support/test_main.h"
 #include <QQuickItem>
@@ -56,12 +57,7 @@ public:
 };
 
 ChannelDataPtr host_channel(const std::string& name, const SourceRef& lap, double min, double max) {
-    auto d = std::make_shared<ChannelData>();
-    d->channel = name;
-    d->source = lap;
-    d->min = min;
-    d->max = max;
-    return d;
+    return velmor::testing::test_channel(name, lap, {}, {.min = min, .max = max});
 }
 
 // The dashboard as the page's data store: records the requests and answers them when told.

@@ -1,5 +1,6 @@
 #pragma once
 // What the chart tests share: laps of channel data, and a chart fed the way its host feeds it.
+#include "support/channel_maker.h"
 #include "core/channels.h"
 #include "gauges/charts/chart_gauge.h"
 #include "gauges/framework/dashboard_state.h"
@@ -13,14 +14,7 @@ namespace velmor::testing {
 
 inline ChannelDataPtr chart_channel(const std::string& name, const SourceRef& lap, std::vector<double> values,
                                     double min = 0, double max = 100) {
-    auto d = std::make_shared<ChannelData>();
-    d->channel = name;
-    d->min = min;
-    d->max = max;
-    d->source = lap;
-    d->name = "Car";
-    d->values.assign(std::move(values));
-    return d;
+    return velmor::testing::test_channel(name, lap, std::move(values), {.min = min, .max = max, .car = "Car"});
 }
 
 // One lap: elapsed minutes, distance in kilometres and the channels asked for, as the store

@@ -8,6 +8,7 @@
 #include "gauges/framework/dashboard_state.h"
 
 #include "gauge_test_kit.h"
+#include "support/channel_maker.h"
 #include "support/log_capture.h"
 #include "support/test_main.h"
 #include <QByteArray>
@@ -19,15 +20,8 @@ using velmor::testing::LogCapture;
 namespace {
 
 ChannelDataPtr analog_channel(const SourceRef& lap, std::vector<double> values, double min = 0, double max = 100) {
-    auto d = std::make_shared<ChannelData>();
-    d->channel = "RPM";
-    d->units = "rpm";
-    d->min = min;
-    d->max = max;
-    d->source = lap;
-    d->name = "Car";
-    d->values.assign(std::move(values));
-    return d;
+    return velmor::testing::test_channel("RPM", lap, std::move(values),
+                                         {.units = "rpm", .min = min, .max = max, .car = "Car"});
 }
 
 QStringList analog_label_texts(const AnalogTicks& t) {

@@ -6,6 +6,7 @@
 #include "gauges/charts/graph_labels.h"
 #include "gauges/charts/line_chart_gauge.h"
 
+#include "support/channel_maker.h"
 #include "support/qtest_lean.h"
 #include "support/test_main.h"
 
@@ -20,9 +21,7 @@ namespace {
 using Doubles = std::vector<double>;
 
 ChannelDataPtr cm_data(Doubles values) {
-    auto d = std::make_shared<ChannelData>();
-    d->values.assign(std::move(values));
-    return d;
+    return velmor::testing::test_channel("", SourceRef(), std::move(values));
 }
 
 // NaN compares equal to NaN here.

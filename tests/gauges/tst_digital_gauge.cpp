@@ -7,6 +7,7 @@
 #include "gauges/framework/dashboard_state.h"
 
 #include "gauge_test_kit.h"
+#include "support/channel_maker.h"
 #include "support/log_capture.h"
 #include "support/test_main.h"
 #include <QBuffer>
@@ -19,15 +20,8 @@ using velmor::testing::LogCapture;
 namespace {
 
 ChannelDataPtr digital_channel(const SourceRef& lap, std::vector<double> values, int precision = 1) {
-    auto d = std::make_shared<ChannelData>();
-    d->channel = "Oil";
-    d->units = "bar";
-    d->precision = precision;
-    d->max = 10;
-    d->source = lap;
-    d->name = "Car";
-    d->values.assign(std::move(values));
-    return d;
+    return velmor::testing::test_channel("Oil", lap, std::move(values),
+                                         {.units = "bar", .max = 10, .precision = precision, .car = "Car"});
 }
 
 // The gauge with its polish at hand, so the tiles' drawn fields can be read without a window.

@@ -8,6 +8,7 @@
 #include "gauges/gauges_plugins.h"
 #include "gauges/readouts/readout_gauges.h"
 
+#include "support/channel_maker.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/look_faults.h"
@@ -89,11 +90,7 @@ private slots:
         g->setSize({300, 300});
         // A styled dial: white background, red needle at half scale.
         g->set_gauge_config(make_gauge_config({{"Settings", {{"visual_settings", {{"show_label_markers", false}}}}}}));
-        auto d = std::make_shared<ChannelData>();
-        d->channel = "RPM";
-        d->max = 100;
-        d->source = SourceRef(1, 1);
-        d->values.assign(std::vector<double>{50});
+        const auto d = velmor::testing::test_channel("RPM", SourceRef(1, 1), {50}, {.max = 100});
         g->add_results({"RPM"}, {{"RPM", d}});
         g->update_data_index(d->source, 0);
         QVERIFY(w.exposed());
@@ -138,10 +135,7 @@ private slots:
         std::vector<std::string> names;
         GaugeResults complete;
         for (const QString& c : channels) {
-            auto d = std::make_shared<ChannelData>();
-            d->channel = c.toStdString();
-            d->source = SourceRef(7, 1);
-            d->values.assign(std::vector<double>{1.5});
+            const auto d = velmor::testing::test_channel(c.toStdString(), SourceRef(7, 1), {1.5});
             names.push_back(d->channel);
             complete.emplace_back(d->channel, d);
         }
@@ -191,10 +185,7 @@ private slots:
         QVERIFY(g);
         g->setSize(size);
         for (int lap = 1; lap <= laps; ++lap) {
-            auto d = std::make_shared<ChannelData>();
-            d->channel = "LapDelta";
-            d->source = SourceRef(7, lap);
-            d->values.assign(std::vector<double>{-12.5 * lap});
+            const auto d = velmor::testing::test_channel("LapDelta", SourceRef(7, lap), {-12.5 * lap});
             g->add_results({"LapDelta"}, {{"LapDelta", d}});
             g->update_data_index(SourceRef(7, lap), 0);
         }
@@ -228,10 +219,7 @@ private slots:
         QVERIFY(g);
         g->setSize({400, 120});
         const std::vector<double> deltas{0.5, 1.5, -2.5};
-        auto d = std::make_shared<ChannelData>();
-        d->channel = "LapDelta";
-        d->source = SourceRef(7, 1);
-        d->values.assign(deltas);
+        const auto d = velmor::testing::test_channel("LapDelta", SourceRef(7, 1), deltas);
         g->add_results({"LapDelta"}, {{"LapDelta", d}});
         clock.advance(0.25);
         clock.advance(0.25);
@@ -300,12 +288,9 @@ private slots:
         for (int lap = 0; lap < laps; ++lap) {
             GaugeResults results;
             for (const std::string& c : channels) {
-                auto d = std::make_shared<ChannelData>();
-                d->channel = c;
-                d->max = 10000;
-                d->source = SourceRef(15 + lap, 1);
-                d->name = "Caterham #17 (new dampers, soft springs, wet setup)";
-                d->values.assign(std::vector<double>{123.4 + lap, 5678.9});
+                const auto d = velmor::testing::test_channel(
+                    c, SourceRef(15 + lap, 1), {123.4 + lap, 5678.9},
+                    {.max = 10000, .car = "Caterham #17 (new dampers, soft springs, wet setup)"});
                 results.emplace_back(c, d);
             }
             if (type == "Analog") results.resize(1);
@@ -329,10 +314,7 @@ private slots:
         std::unique_ptr<BaseGauge> g(gauge_factory_create("Raw Channels", {.engine = &w.engine}, w.content()));
         QVERIFY(g);
         g->setSize({420, 10});  // the one tile lies below the view (under its top padding)
-        auto d = std::make_shared<ChannelData>();
-        d->channel = "Speed";
-        d->source = SourceRef(7, 1);
-        d->values.assign(std::vector<double>{12, 34});
+        const auto d = velmor::testing::test_channel("Speed", SourceRef(7, 1), {12, 34});
         g->add_results({"Speed"}, {{"Speed", d}});
         clock.advance(0.25);
         clock.advance(0.25);

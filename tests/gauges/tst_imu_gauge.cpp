@@ -11,6 +11,7 @@
 #include "gauges/gauges_plugins.h"
 #include "uix/popup/responsive_dialog.h"
 
+#include "support/channel_maker.h"
 #include "support/animation_driver.h"
 #include "support/dialog_kit.h"
 #include "support/fake_clock.h"
@@ -35,15 +36,9 @@ namespace {
 const std::vector<std::string> IMU_CHANNELS{"AccelX", "AccelY", "AccelZ", "Yaw", "Pitch", "Roll"};
 
 ChannelDataPtr imu_channel(const std::string& name, const SourceRef& lap, std::vector<double> values) {
-    auto d = std::make_shared<ChannelData>();
-    d->channel = name;
     const bool rate = name.size() > 1 && name[0] != 'A';
-    d->min = rate ? -120 : -3;
-    d->max = rate ? 120 : 3;
-    d->precision = rate ? 1 : 2;
-    d->source = lap;
-    d->values.assign(std::move(values));
-    return d;
+    return velmor::testing::test_channel(name, lap, std::move(values),
+                                         {.min = rate ? -120 : -3, .max = rate ? 120 : 3, .precision = rate ? 1 : 2});
 }
 
 // The six channels of a lap, each with its samples.

@@ -8,6 +8,7 @@
 #include "gauges/imu/imu_gauge.h"
 #include "uix/imu/imu_view.h"
 
+#include "support/channel_maker.h"
 #include "support/fake_clock.h"
 #include "support/look_window.h"
 #include "support/shots.h"
@@ -93,14 +94,10 @@ private slots:
         const std::vector<double> rest{0, 0, 1.0, 0, 0, 0}, cornering{-0.35, 1.45, 1.03, 28.0, 1.5, 9.0};
         GaugeResults results;
         for (size_t k = 0; k < RENDER_CHANNELS.size(); ++k) {
-            auto d = std::make_shared<ChannelData>();
-            d->channel = RENDER_CHANNELS[k];
-            d->min = k < 3 ? -3 : -120;
-            d->max = k < 3 ? 3 : 120;
-            d->precision = k < 3 ? 2 : 1;
-            d->source = lap;
-            d->values.assign({rest[k], cornering[k]});
-            results.emplace_back(RENDER_CHANNELS[k], d);
+            results.emplace_back(RENDER_CHANNELS[k],
+                                 velmor::testing::test_channel(RENDER_CHANNELS[k], lap, {rest[k], cornering[k]},
+                                                               {.min = k < 3 ? -3 : -120, .max = k < 3 ? 3 : 120,
+                                                                .precision = k < 3 ? 2 : 1}));
         }
         gauge->add_results(RENDER_CHANNELS, results);
 

@@ -12,6 +12,7 @@
 #include "core/resources.h"
 #include "core/system_settings.h"
 #include "gauge_test_kit.h"
+#include "support/channel_maker.h"
 #include "support/log_capture.h"
 #include "support/testkit.h"
 
@@ -29,15 +30,8 @@ using namespace velmor::gauges;
 namespace {
 
 ChannelDataPtr linear_channel(const SourceRef& lap, std::vector<double> values, double min, double max) {
-    auto d = std::make_shared<ChannelData>();
-    d->channel = "Throttle";
-    d->units = "%";
-    d->min = min;
-    d->max = max;
-    d->source = lap;
-    d->name = "Car";
-    d->values.assign(std::move(values));
-    return d;
+    return velmor::testing::test_channel("Throttle", lap, std::move(values),
+                                         {.units = "%", .min = min, .max = max, .car = "Car"});
 }
 
 class LinearProbe : public LinearGauge {

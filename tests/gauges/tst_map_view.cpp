@@ -15,6 +15,7 @@
 #include "uix/color/color_sequence.h"
 #include "uix/track/track_map_view.h"
 
+#include "support/channel_maker.h"
 #include "support/dialog_kit.h"
 #include "support/fake_clock.h"
 #include "support/qtest_lean.h"
@@ -49,11 +50,7 @@ ChannelDataPtr position_lap(const SourceRef& lap, std::vector<GeoPoint> points, 
 }
 
 ChannelDataPtr number_lap(const std::string& channel, const SourceRef& lap, std::vector<double> values) {
-    auto d = std::make_shared<ChannelData>();
-    d->channel = channel;
-    d->source = lap;
-    d->values = SampleBuffer<double>(std::move(values));
-    return d;
+    return velmor::testing::test_channel(channel, lap, std::move(values));
 }
 
 std::vector<GeoPoint> loop_at(double lat, double lon, int n = 40) {

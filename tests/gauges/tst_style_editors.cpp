@@ -26,6 +26,7 @@
 #include "uix/picker/texture_factory.h"
 #include "uix/picker/texture_selector.h"
 
+#include "support/channel_maker.h"
 #include "support/dialog_kit.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
@@ -1420,13 +1421,8 @@ private slots:
             g->setPosition(at);
             g->setSize({300, 260});
             g->set_gauge_config(make_gauge_config(config));
-            auto d = std::make_shared<ChannelData>();
-            d->channel = "Speed";
-            d->units = "km/h";
-            d->max = 200;
-            d->source = SourceRef(1, 1);
-            d->name = "Lap 1";
-            d->values.assign(std::vector<double>{120});
+            const auto d = velmor::testing::test_channel("Speed", SourceRef(1, 1), {120},
+                                                         {.units = "km/h", .max = 200, .car = "Lap 1"});
             g->add_results({"Speed"}, {{"Speed", d}});
             g->update_data_index(d->source, 0);
             return g;

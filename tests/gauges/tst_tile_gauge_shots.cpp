@@ -8,6 +8,7 @@
 #include "gauges/gauges_plugins.h"
 #include "gauges/linear/linear_style.h"
 
+#include "support/channel_maker.h"
 #include "support/fake_clock.h"
 #include "support/look_window.h"
 #include "support/shots.h"
@@ -23,16 +24,9 @@ namespace {
 
 ChannelDataPtr shots_channel(const std::string& name, const SourceRef& lap, std::vector<double> values, double min,
                              double max, int precision = 1) {
-    auto d = std::make_shared<ChannelData>();
-    d->channel = name;
-    d->units = name == "Oil" ? "bar" : "%";
-    d->min = min;
-    d->max = max;
-    d->precision = precision;
-    d->source = lap;
-    d->name = "Car " + lap.lap;
-    d->values.assign(std::move(values));
-    return d;
+    return velmor::testing::test_channel(
+        name, lap, std::move(values),
+        {.units = name == "Oil" ? "bar" : "%", .min = min, .max = max, .precision = precision, .car = "Car " + lap.lap});
 }
 
 // The laps of a gauge with n laps: the live lap first, then recorded ones.

@@ -8,6 +8,7 @@
 #include "gauges/gauges_plugins.h"
 #include "gauges/overview/overview_prefs.h"
 
+#include "support/channel_maker.h"
 #include "support/fake_clock.h"
 #include "support/look_window.h"
 #include "support/shots.h"
@@ -22,14 +23,9 @@ using velmor::testing::LookWindow;
 namespace {
 
 ChannelDataPtr vehicle_shots_channel(const std::string& name, const SourceRef& lap, double value) {
-    auto d = std::make_shared<ChannelData>();
-    d->channel = name;
-    d->units = name.rfind("TirePress", 0) == 0 ? "psi" : name == "FuelLevel" ? "%" : name == "HeartRate" ? "bpm"
+    const std::string units = name.rfind("TirePress", 0) == 0 ? "psi" : name == "FuelLevel" ? "%" : name == "HeartRate" ? "bpm"
                : name.rfind("OilPress", 0) == 0 || name == "CoolantPres" ? "psi" : name.rfind("Tire", 0) == 0 || name.rfind("Brake", 0) == 0 ? "C" : "F";
-    d->source = lap;
-    d->name = "Car " + lap.lap;
-    d->values.assign(std::vector<double>{value});
-    return d;
+    return velmor::testing::test_channel(name, lap, {value}, {.units = units, .car = "Car " + lap.lap});
 }
 
 // A value for each overview channel, through the colours: lap k a little hotter.
