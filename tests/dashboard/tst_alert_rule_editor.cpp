@@ -577,6 +577,72 @@ private slots:
         }
     }
 
+    // The wheel scrolls the rule list and the rule screen inside the Customize Channel dialog,
+    // over their rows and fields too.
+    void wheel_scrolls_the_editor_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("rule list, desktop") << "rule_list" << "rule_rows" << QSize(1280, 800);
+        QTest::newRow("rule screen, desktop") << "group_list" << "rule_screen_rows" << QSize(1280, 800);
+        QTest::newRow("rule list, phone") << "rule_list" << "rule_rows" << QSize(400, 800);
+        QTest::newRow("rule screen, short phone") << "group_list" << "rule_screen_rows" << QSize(400, 640);
+    }
+
+    void wheel_scrolls_the_editor() {
+        QFETCH(QString, screen);
+        QFETCH(QString, rows);
+        QFETCH(QSize, window);
+        clock_.reset();
+        uix::PopupCache::instance().remove(ChannelAlertsPopup::CACHE_KEY);
+        TempDir dir;
+        SystemSettings settings(dir.path(), testing::build_base_dir(),
+                                VelmorUserPrefs::factory(std::make_shared<AlertRuleCollectionCodec>()));
+        auto* prefs = dynamic_cast<VelmorUserPrefs*>(settings.user_prefs());
+        QVERIFY(prefs);
+        prefs->wait_loaded();
+        auto stored = std::make_shared<AlertRuleCollection>("RPM");
+        for (int i = 0; i < 8; ++i)
+            stored->append(ruleeditor_rule("-", 100.0 * i, 100.0 * i + 50,
+                                           {std::make_shared<ColorAlertAction>(), std::make_shared<PopupAlertAction>("Up")}));
+        prefs->set_alertrules("RPM", stored);
+        testing::LookWindow w(window);
+        QVERIFY(w.exposed());
+        gauges::SingleChannelSelectionView picker;
+        picker.settings = &settings;
+        picker.setParentItem(w.content());
+        const auto cfg = gauges::make_gauge_config(Json{{"Channel", {{"channel", "RPM"}}}});
+        picker.set_gauge_config(cfg, "Channel");
+        gauges::ChannelCustomizeRequest request;
+        request.picker = &picker;
+        request.channel = "RPM";
+        request.max_value = 9000;
+        AlertsChannelCustomizer::instance().customize(request);
+        auto* popup = uix::PopupCache::instance().get<ChannelAlertsPopup>(ChannelAlertsPopup::CACHE_KEY);
+        QVERIFY(popup && popup->dialog && popup->dialog->is_open());
+        popup->content->set_current_index(1);
+        if (screen == "group_list") popup->alerts->select_rule(0);
+        QQuickItem* page = nullptr;
+        QTRY_VERIFY((page = ruleeditor_find(w.get()->contentItem(), screen)));
+        QQuickItem* flick = testing::find_named(page, rows);
+        QVERIFY(flick);
+        QTRY_VERIFY(flick->property("contentHeight").toDouble() > flick->height() + 50);  // there is more below
+        QTest::qWait(500);  // the dialog and the screen have slid in
+        testing::render_frame(w.get());
+        const double top = flick->property("contentY").toDouble();
+        // Over a row's text field, or the range text of the first rule.
+        const QPointF at = flick->mapToScene(QPointF(flick->width() / 2, std::min(150.0, flick->height() / 2)));
+        QVERIFY(QRectF(QPointF(0, 0), QSizeF(window)).contains(at));
+        for (int notch = 0; notch < 2; ++notch) {
+            QWheelEvent wheel(at, w.get()->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(w.get(), &wheel);
+        }
+        QTRY_VERIFY2(flick->property("contentY").toDouble() > top + 50,
+                     qPrintable(QString::number(flick->property("contentY").toDouble())));
+        popup->dialog->dismiss();
+        uix::PopupCache::instance().remove(ChannelAlertsPopup::CACHE_KEY);
+    }
+
     // The dialog opened from a picker's cog: CANCEL keeps nothing of the rules, SAVE stores the
     // overrides in the gauge's configuration and the rules in the store, Restore defaults drops
     // the overrides and keeps the rules even when CANCEL follows; every opening starts on the
