@@ -13,12 +13,18 @@ Item {
     readonly property UI.ItemSelectionRef selected_item: loader.item ? loader.item.selected_item : null
 
     objectName: "alert_action_chooser"
+    clip: true
     implicitWidth: 460
     implicitHeight: 230
 
+    // The selector scrolls in 0.6 of its height and leaves the rest empty: it is made taller
+    // than the chooser so that its scroll area is the chooser's whole room (the empty rest is
+    // cut off), and its tiles, 0.3 of its height each, are half of the room.
     Loader {
         id: loader
-        anchors.fill: parent
+        width: chooser.width
+        height: chooser.height / 0.6
+        clip: false
         active: chooser.ready
         sourceComponent: ItemSelectorView {
             item_references: chooser.references
