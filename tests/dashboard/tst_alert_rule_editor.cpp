@@ -5,6 +5,7 @@
 #include "core/prefs.h"
 #include "core/system_settings.h"
 #include "gauges/customization/gauge_customization_view.h"
+#include "uix/popup/dialogs.h"
 #include "uix/popup/popup_cache.h"
 #include "dashboard/alerts/alertengine.h"
 #include "dashboard/editors/alert_rules_view.h"
@@ -577,8 +578,8 @@ private slots:
         }
     }
 
-    // The wheel scrolls the rule list and the rule screen inside the Customize Channel dialog,
-    // over their rows and fields too.
+    // The wheel scrolls the rule list and the rule screen inside the Customize Channel dialog
+    // opened over another dialog (the gauge editor), over their rows and fields too.
     void wheel_scrolls_the_editor_data() {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("rows");
@@ -617,6 +618,11 @@ private slots:
         request.picker = &picker;
         request.channel = "RPM";
         request.max_value = 9000;
+        // Over another dialog, as over the gauge editor it is opened from.
+        QPointer<uix::ResponsiveDialog> under = uix::confirm_popup(
+            QStringLiteral("Customize Gauge"), uix::DialogText(QStringLiteral("under")), [](uix::ResponsiveDialog*, bool) {}, {},
+            w.get());
+        QVERIFY(under);
         AlertsChannelCustomizer::instance().customize(request);
         auto* popup = uix::PopupCache::instance().get<ChannelAlertsPopup>(ChannelAlertsPopup::CACHE_KEY);
         QVERIFY(popup && popup->dialog && popup->dialog->is_open());
@@ -640,6 +646,7 @@ private slots:
         QTRY_VERIFY2(flick->property("contentY").toDouble() > top + 50,
                      qPrintable(QString::number(flick->property("contentY").toDouble())));
         popup->dialog->dismiss();
+        if (under) under->dismiss();
         uix::PopupCache::instance().remove(ChannelAlertsPopup::CACHE_KEY);
     }
 
