@@ -10,7 +10,7 @@ Item {
     // The ItemSelectionRef of each tile, in order.
     property var references: []
     property bool ready: false
-    readonly property UI.ItemSelectionRef selected_item: loader.item ? loader.item.selected_item : null
+    readonly property UI.ItemSelectionRef selected_item: loader.item ? (loader.item as ItemSelectorView).selected_item : null
 
     objectName: "alert_action_chooser"
     clip: true
@@ -26,8 +26,9 @@ Item {
         height: chooser.height / 0.6
         clip: false
         active: chooser.ready
+        // The loader is the selector's parent while it is made, and the chooser the loader's.
         sourceComponent: ItemSelectorView {
-            item_references: chooser.references
+            item_references: ((parent as Loader)?.parent as AlertActionChooser)?.references ?? []
         }
     }
 }

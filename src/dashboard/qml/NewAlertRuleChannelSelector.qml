@@ -20,13 +20,23 @@ T.NewAlertRuleChannelSelector {
         model: selector.channels
         ScrollBar.vertical: ScrollBar { width: 15; policy: ScrollBar.AsNeeded }
         delegate: ItemDelegate {
+            id: choice
             required property string modelData
             objectName: "channel_choice"
             width: ListView.view.width
             height: 44
-            text: modelData
-            highlighted: modelData === selector.selected_channel
-            onClicked: selector.select_channel(modelData)
+            text: choice.modelData
+            highlighted: choice.modelData === selector.selected_channel
+            onClicked: selector.select_channel(choice.modelData)
+            // A channel's name as it stands, never read as markup.
+            contentItem: Text {
+                text: choice.text
+                font: choice.font
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: "white"
+                verticalAlignment: Text.AlignVCenter
+            }
         }
     }
 }
