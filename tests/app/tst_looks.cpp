@@ -93,6 +93,8 @@ const std::map<QString, InitialProperties>& required_properties() {
         {"Velmor/Gauges/OverviewIcon.qml", [](LookWindow&) { return QVariantMap{{"picture", "heart.png"}}; }},
         {"Velmor/Dashboard/AlertActionSummaryView.qml",
          [](LookWindow&) { return QVariantMap{{"index", 0}, {"title", "Set Gauge Color"}, {"action_color", QColor(Qt::red)}}; }},
+        {"Velmor/Dashboard/AlertRulesSummaryRecycleItem.qml",
+         [](LookWindow&) { return QVariantMap{{"index", 0}, {"channel", "RPM"}, {"summary", "2 rules, 1 off"}}; }},
         // The application's window and the start-up error: given by the application.
         {"Velmor/Gauges/PresetRecycleItem.qml",
          [](LookWindow&) {

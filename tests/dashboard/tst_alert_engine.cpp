@@ -1,6 +1,7 @@
 // The alert engine over one channel's rules: which colour the gauges show as rules start and end,
 // the popup a channel shows while its popup rules overlap, and the guards on repeated answers.
 #include "core/errors.h"
+#include "core/json.h"
 #include "dashboard/alerts/alertengine.h"
 
 #include "support/test_main.h"
@@ -154,6 +155,108 @@ private slots:
                                  AlertActionFactory::create_alertaction_from_dict("led_alertaction", Json::object()));
         QVERIFY_THROWS_EXCEPTION(ValueError, AlertActionFactory::create_alertaction_from_dict(
                                                  "color_alertaction", Json{{"popup_alertaction", Json::object()}}));
+    }
+
+    // The LED and shift-light kinds: their stored form read back, the readers' defaults, and
+    // what the readers refuse.
+    void light_kinds_read_their_form_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("expected");  // the form written after reading, keys in the written order; empty: refused
+        QTest::newRow("led full") << "led_alertaction"
+                                  << R"({"led_alertaction":{"led_position":"right","flash_rate":5,"color":[0,1,0,1]}})"
+                                  << R"({"led_alertaction":{"led_position":"right","flash_rate":5,"color":[0.0,1.0,0.0,1.0]}})";
+        QTest::newRow("led defaults") << "led_alertaction" << R"({"led_alertaction":{}})"
+                                      << R"({"led_alertaction":{"led_position":"left","flash_rate":0,"color":[1.0,0.0,0.0,1.0]}})";
+        QTest::newRow("led position as a number") << "led_alertaction" << R"({"led_alertaction":{"led_position":1}})"
+                                                  << R"({"led_alertaction":{"led_position":"right","flash_rate":0,"color":[1.0,0.0,0.0,1.0]}})";
+        QTest::newRow("led fractional rate") << "led_alertaction" << R"({"led_alertaction":{"flash_rate":2.5}})"
+                                             << R"({"led_alertaction":{"led_position":"left","flash_rate":2.5,"color":[1.0,0.0,0.0,1.0]}})";
+        QTest::newRow("led rate as text") << "led_alertaction" << R"({"led_alertaction":{"flash_rate":"fast"}})" << "";
+        QTest::newRow("led negative rate") << "led_alertaction" << R"({"led_alertaction":{"flash_rate":-1}})" << "";
+        QTest::newRow("led position 2") << "led_alertaction" << R"({"led_alertaction":{"led_position":2}})" << "";
+        QTest::newRow("led short colour") << "led_alertaction" << R"({"led_alertaction":{"color":[1,0]}})" << "";
+        QTest::newRow("shift full") << "shiftlight_alertaction"
+                                    << R"({"shiftlight_alertaction":{"flash_rate":10,"color":[0,0,1,0.5]}})"
+                                    << R"({"shiftlight_alertaction":{"flash_rate":10,"color":[0.0,0.0,1.0,0.5]}})";
+        QTest::newRow("shift defaults") << "shiftlight_alertaction" << R"({"shiftlight_alertaction":{"color":null}})"
+                                        << R"({"shiftlight_alertaction":{"flash_rate":0,"color":[1.0,0.0,0.0,1.0]}})";
+        QTest::newRow("shift rate as text") << "shiftlight_alertaction"
+                                            << R"({"shiftlight_alertaction":{"flash_rate":"1Hz"}})" << "";
+    }
+
+    void light_kinds_read_their_form() {
+        QFETCH(QString, kind);
+        QFETCH(QString, stored);
+        QFETCH(QString, expected);
+        const Json d = parse_json(stored.toStdString());
+        const auto read = [&]() -> AlertActionPtr {
+            if (kind == "led_alertaction") return LedAlertAction::from_dict(d);
+            return ShiftLightAlertAction::from_dict(d);
+        };
+        if (expected.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(ValueError, read());
+            return;
+        }
+        const AlertActionPtr action = read();
+        QVERIFY(action);
+        QCOMPARE(action->name(), kind.toStdString());
+        QCOMPARE(QString::fromStdString(action->to_dict().dump()), expected);
+        // Written and read again: the same action, with its run-time flag fresh.
+        action->state().is_active = true;
+        const Json again = action->to_dict();
+        const AlertActionPtr back = kind == "led_alertaction" ? AlertActionPtr(LedAlertAction::from_dict(again))
+                                                              : AlertActionPtr(ShiftLightAlertAction::from_dict(again));
+        QVERIFY(back && back->value_equals(*action));
+        QVERIFY(!back->state().is_active);
+    }
+
+    void light_kinds_stand_apart() {
+        const LedAlertAction led(LedAlertAction::RIGHT, 5, Rgba{0, 1, 0, 1});
+        QCOMPARE(led.title(), std::string("Set Alert LED"));
+        QCOMPARE(led.preview_image(), std::string("led_alertaction_preview.jpg"));
+        const ShiftLightAlertAction shift(10);
+        QCOMPARE(shift.title(), std::string("Set Shift Light"));
+        QCOMPARE(shift.preview_image(), std::string("shiftlight_alertaction_preview.jpg"));
+        QCOMPARE(shift.color_rgba, BaseAlertAction::DEFAULT_COLOR);
+        // A reader finds only its own kind.
+        QVERIFY(!LedAlertAction::from_dict(shift.to_dict()));
+        QVERIFY(!ShiftLightAlertAction::from_dict(led.to_dict()));
+        QVERIFY(!ColorAlertAction::from_dict(led.to_dict()));
+        // A colour action equals a subkind of its colour; the subkind asks for its own fields.
+        const ColorAlertAction green(Rgba{0, 1, 0, 1});
+        QVERIFY(green.value_equals(led));
+        QVERIFY(!led.value_equals(green));
+        QVERIFY(!led.value_equals(LedAlertAction(LedAlertAction::LEFT, 5, Rgba{0, 1, 0, 1})));
+        QVERIFY(!led.value_equals(LedAlertAction(LedAlertAction::RIGHT, 1, Rgba{0, 1, 0, 1})));
+        QVERIFY(!shift.value_equals(led));
+        // Not offered, and not read into a rule.
+        for (const auto& prototype : get_alertaction_default_collection()) {
+            QVERIFY(prototype->name() != LedAlertAction::kind);
+            QVERIFY(prototype->name() != ShiftLightAlertAction::kind);
+        }
+        QVERIFY_THROWS_EXCEPTION(KeyError, AlertActionFactory::create_alertaction_from_dict("shiftlight_alertaction",
+                                                                                           shift.to_dict()));
+    }
+
+    // Their controllers do nothing: a started LED or shift-light action is active and leaves
+    // the channel without an alert colour or popup.
+    void light_controllers_do_nothing() {
+        gauges::DashboardState state;
+        QVERIFY(dynamic_cast<LedAlertActionController*>(
+            AlertActionControllerFactory::create_controller(LedAlertAction(), state).get()));
+        QVERIFY(dynamic_cast<ShiftLightAlertActionController*>(
+            AlertActionControllerFactory::create_controller(ShiftLightAlertAction(), state).get()));
+        auto led = std::make_shared<LedAlertAction>();
+        auto shift = std::make_shared<ShiftLightAlertAction>(1);
+        AlertRuleCollection rules("RPM", {std::make_shared<AlertRule>(true, ">=", 6000.0, std::nullopt, 0, 0,
+                                                                      std::vector<AlertActionPtr>{led, shift})});
+        AlertEngineRun run;
+        QCOMPARE(run.feed(rules, {6500, 6500}), QStringLiteral("- -"));
+        QVERIFY(led->is_active && shift->is_active);
+        QCOMPARE(run.popup("RPM"), std::string("-"));
+        run.feed(rules, {100, 100});
+        QVERIFY(!led->is_active && !shift->is_active);
     }
 };
 

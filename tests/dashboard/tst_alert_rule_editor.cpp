@@ -5,12 +5,14 @@
 #include "core/prefs.h"
 #include "core/system_settings.h"
 #include "gauges/customization/gauge_customization_view.h"
+#include "uix/popup/dialogs.h"
 #include "uix/popup/popup_cache.h"
 #include "dashboard/alerts/alertengine.h"
 #include "dashboard/editors/alert_rules_view.h"
 #include "dashboard/editors/channel_customize_dialog.h"
 #include "gauges/analog/analog_gauge.h"
 
+#include "support/dialog_kit.h"
 #include "support/fake_clock.h"
 #include "support/look_window.h"
 #include "support/testkit.h"
@@ -457,6 +459,195 @@ private slots:
         for (double y = 15; y < bar->height(); y += 20) QTest::mouseMove(w.get(), on_bar(y));
         QTest::mouseRelease(w.get(), Qt::LeftButton, {}, on_bar(bar->height() - 1));
         QTRY_VERIFY(last_bottom_in_view());
+    }
+
+    // The light actions' editors: each choice shows the action's value, and picking another by
+    // mouse sets it on the action and reports the change.
+    void light_editors_by_mouse_data() {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("pick");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("led position") << "LedAlertActionEditorView" << "led_choice" << "Left" << "Right"
+                                      << R"({"led_position":"right","flash_rate":5,"color":[0.0,1.0,0.0,1.0]})";
+        QTest::newRow("led flash") << "LedAlertActionEditorView" << "flash_choice" << "5Hz" << "10Hz"
+                                   << R"({"led_position":"left","flash_rate":10,"color":[0.0,1.0,0.0,1.0]})";
+        QTest::newRow("shift solid") << "ShiftLightAlertActionEditorView" << "flash_choice" << "5Hz" << "Solid"
+                                     << R"({"flash_rate":0,"color":[0.0,1.0,0.0,1.0]})";
+        QTest::newRow("shift 1Hz") << "ShiftLightAlertActionEditorView" << "flash_choice" << "5Hz" << "1Hz"
+                                   << R"({"flash_rate":1,"color":[0.0,1.0,0.0,1.0]})";
+    }
+
+    void light_editors_by_mouse() {
+        QFETCH(QString, editor);
+        QFETCH(QString, choice);
+        QFETCH(QString, shown);
+        QFETCH(QString, pick);
+        QFETCH(QString, stored);
+        clock_.reset();  // the popups' animations run on real time
+        const Rgba green{0, 1, 0, 1};
+        const AlertActionPtr action = editor == "LedAlertActionEditorView"
+                                          ? AlertActionPtr(std::make_shared<LedAlertAction>(LedAlertAction::LEFT, 5, green))
+                                          : AlertActionPtr(std::make_shared<ShiftLightAlertAction>(5, green));
+        AlertRulesView owner;
+        AlertActionForm* form = owner.action_form();
+        form->set_action(action);
+        QSignalSpy updated(form, &AlertActionForm::on_alert_updated);
+        testing::LookWindow w({700, 400});
+        QQuickItem* look = w.add(QStringLiteral("Velmor.Dashboard"), editor);
+        QVERIFY(look);
+        look->setSize({700, 400});
+        look->setProperty("form", QVariant::fromValue(form));
+        QVERIFY(w.exposed());
+        QQuickItem* combo = nullptr;
+        QTRY_VERIFY((combo = ruleeditor_find(look, choice)));
+        QCOMPARE(combo->property("displayText").toString(), shown);
+        QVERIFY(ruleeditor_find(look, "color_block"));
+        QTest::mouseClick(w.get(), Qt::LeftButton, {}, ruleeditor_centre(combo));
+        QQuickItem* row = nullptr;
+        QTRY_VERIFY((row = testing::find_button(w.get()->contentItem(), pick)));
+        QTest::qWait(300);  // the list has opened
+        QTest::mouseClick(w.get(), Qt::LeftButton, {}, ruleeditor_centre(row));
+        QTRY_COMPARE(QString::fromStdString(action->to_dict()[action->name()].dump()), stored);
+        QCOMPARE(updated.count(), 1);
+        QTRY_COMPARE(combo->property("displayText").toString(), pick);
+
+        // A rate the editor does not offer changes nothing.
+        form->set_flash_rate(3);
+        QCOMPARE(QString::fromStdString(action->to_dict()[action->name()].dump()), stored);
+        QVERIFY(!form->message().isEmpty());
+    }
+
+    // "Select Action": one picture tile per kind the rule lacks, each with its title and its
+    // preview; SAVE with a tile chosen adds that kind and opens it, CANCEL adds nothing.
+    void select_action_by_picture_tiles() {
+        clock_.reset();  // the look's animations run on real time
+        testing::LookWindow w({800, 600});
+        auto* view = w.add<AlertRulesView>(QStringLiteral("Velmor.Dashboard"), QStringLiteral("ChannelAlertsEditor"));
+        QVERIFY(view);
+        view->setSize({800, 600});
+        auto rules = std::make_shared<AlertRuleCollection>("RPM");
+        const AlertRulePtr rule = ruleeditor_rule(">=", 100.0, std::nullopt);
+        rules->append(rule);
+        view->set_range(0, 8000, 0);
+        view->set_alertrule_collection(rules);
+        QVERIFY(w.exposed());
+        view->select_rule(0);
+        QQuickItem* root = w.get()->contentItem();
+        const auto tiles_shown = [&](const QStringList& titles) {
+            QQuickItem* chooser = nullptr;
+            QTRY_VERIFY((chooser = ruleeditor_find(root, "alert_action_chooser")));
+            for (int i = 0; i < titles.size(); ++i) {
+                QQuickItem* tile = nullptr;
+                QTRY_VERIFY((tile = ruleeditor_find(chooser, QStringLiteral("item_tile_%1").arg(i))));
+                QCOMPARE(testing::find_named(tile, "tile_title")->property("text").toString(), titles[i]);
+                QQuickItem* image = testing::find_named(tile, "tile_image");
+                QVERIFY(image);
+                QTRY_COMPARE(image->property("status").toInt(), 1);  // Image.Ready: the picture is shipped
+                QVERIFY(image->property("source").toUrl().toString().endsWith(
+                    titles[i].startsWith("Popup") ? "/popup_alertaction_preview.jpg" : "/color_alertaction_preview.jpg"));
+            }
+            QVERIFY(!ruleeditor_find(chooser, QStringLiteral("item_tile_%1").arg(titles.size())));
+        };
+
+        view->rule_form()->add_action();
+        tiles_shown({QStringLiteral("Popup: \"Alert\""), QStringLiteral("Set Gauge Color")});
+        if (QTest::currentTestFailed()) return;
+        QTest::qWait(300);
+        testing::render_frame(w.get());
+        QTest::mouseClick(w.get(), Qt::LeftButton, {}, ruleeditor_centre(ruleeditor_find(root, "item_tile_1")));
+        QVERIFY(testing::click_button(w.get(), QStringLiteral("SAVE")));
+        QTRY_COMPARE(rule->alert_actions.size(), size_t(1));
+        QCOMPARE(rule->alert_actions[0]->name(), std::string("color_alertaction"));
+        QCOMPARE(view->screen(), QStringLiteral("action_editor"));
+        QTRY_VERIFY(!ruleeditor_find(root, "alert_action_chooser"));
+        view->close_action();
+
+        // The colour kind is held: only the popup is offered; CANCEL keeps the rule as it was,
+        // and so does SAVE without a tile chosen.
+        for (const QString& button : {QStringLiteral("CANCEL"), QStringLiteral("SAVE")}) {
+            view->rule_form()->add_action();
+            tiles_shown({QStringLiteral("Popup: \"Alert\"")});
+            if (QTest::currentTestFailed()) return;
+            QTest::qWait(300);
+            QVERIFY(testing::click_button(w.get(), button));
+            QTRY_VERIFY(!ruleeditor_find(root, "alert_action_chooser"));
+            QCOMPARE(rule->alert_actions.size(), size_t(1));
+            QCOMPARE(view->screen(), QStringLiteral("group_list"));
+        }
+    }
+
+    // The wheel scrolls the rule list and the rule screen inside the Customize Channel dialog
+    // opened over another dialog (the gauge editor), over their rows and fields too.
+    void wheel_scrolls_the_editor_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("rule list, desktop") << "rule_list" << "rule_rows" << QSize(1280, 800);
+        QTest::newRow("rule screen, desktop") << "group_list" << "rule_screen_rows" << QSize(1280, 800);
+        QTest::newRow("rule list, phone") << "rule_list" << "rule_rows" << QSize(400, 800);
+        QTest::newRow("rule screen, short phone") << "group_list" << "rule_screen_rows" << QSize(400, 640);
+    }
+
+    void wheel_scrolls_the_editor() {
+        QFETCH(QString, screen);
+        QFETCH(QString, rows);
+        QFETCH(QSize, window);
+        clock_.reset();
+        uix::PopupCache::instance().remove(ChannelAlertsPopup::CACHE_KEY);
+        TempDir dir;
+        SystemSettings settings(dir.path(), testing::build_base_dir(),
+                                VelmorUserPrefs::factory(std::make_shared<AlertRuleCollectionCodec>()));
+        auto* prefs = dynamic_cast<VelmorUserPrefs*>(settings.user_prefs());
+        QVERIFY(prefs);
+        prefs->wait_loaded();
+        auto stored = std::make_shared<AlertRuleCollection>("RPM");
+        for (int i = 0; i < 8; ++i)
+            stored->append(ruleeditor_rule("-", 100.0 * i, 100.0 * i + 50,
+                                           {std::make_shared<ColorAlertAction>(), std::make_shared<PopupAlertAction>("Up")}));
+        prefs->set_alertrules("RPM", stored);
+        testing::LookWindow w(window);
+        QVERIFY(w.exposed());
+        gauges::SingleChannelSelectionView picker;
+        picker.settings = &settings;
+        picker.setParentItem(w.content());
+        const auto cfg = gauges::make_gauge_config(Json{{"Channel", {{"channel", "RPM"}}}});
+        picker.set_gauge_config(cfg, "Channel");
+        gauges::ChannelCustomizeRequest request;
+        request.picker = &picker;
+        request.channel = "RPM";
+        request.max_value = 9000;
+        // Over another dialog, as over the gauge editor it is opened from.
+        QPointer<uix::ResponsiveDialog> under = uix::confirm_popup(
+            QStringLiteral("Customize Gauge"), uix::DialogText(QStringLiteral("under")), [](uix::ResponsiveDialog*, bool) {}, {},
+            w.get());
+        QVERIFY(under);
+        AlertsChannelCustomizer::instance().customize(request);
+        auto* popup = uix::PopupCache::instance().get<ChannelAlertsPopup>(ChannelAlertsPopup::CACHE_KEY);
+        QVERIFY(popup && popup->dialog && popup->dialog->is_open());
+        popup->content->set_current_index(1);
+        if (screen == "group_list") popup->alerts->select_rule(0);
+        QQuickItem* page = nullptr;
+        QTRY_VERIFY((page = ruleeditor_find(w.get()->contentItem(), screen)));
+        QQuickItem* flick = testing::find_named(page, rows);
+        QVERIFY(flick);
+        QTRY_VERIFY(flick->property("contentHeight").toDouble() > flick->height() + 50);  // there is more below
+        QTest::qWait(500);  // the dialog and the screen have slid in
+        testing::render_frame(w.get());
+        const double top = flick->property("contentY").toDouble();
+        // Over a row's text field, or the range text of the first rule.
+        const QPointF at = flick->mapToScene(QPointF(flick->width() / 2, std::min(150.0, flick->height() / 2)));
+        QVERIFY(QRectF(QPointF(0, 0), QSizeF(window)).contains(at));
+        for (int notch = 0; notch < 2; ++notch) {
+            QWheelEvent wheel(at, w.get()->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(w.get(), &wheel);
+        }
+        QTRY_VERIFY2(flick->property("contentY").toDouble() > top + 50,
+                     qPrintable(QString::number(flick->property("contentY").toDouble())));
+        popup->dialog->dismiss();
+        if (under) under->dismiss();
+        uix::PopupCache::instance().remove(ChannelAlertsPopup::CACHE_KEY);
     }
 
     // The dialog opened from a picker's cog: CANCEL keeps nothing of the rules, SAVE stores the

@@ -1,11 +1,12 @@
 // Pictures of the Customize Channel dialog at a desktop and a phone window: the Gauge Overrides
-// page, the Alerts rule list, the screen of one rule and a popup action's editor, opened through
-// a picker's cog as the gauge editor opens it. Written only when VELMOR_SHOTS_DIR is set.
+// page, the Alerts rule list, the screen of one rule, a popup action's editor and the Select Action
+// chooser, opened through a picker's cog as the gauge editor opens it. Written only when VELMOR_SHOTS_DIR is set.
 #include "dashboard/editors/channel_customize_dialog.h"
 #include "gauges/customization/digital_gauge_text_values.h"
 #include "gauges/customization/gauge_customization_view.h"
 #include "uix/popup/popup_cache.h"
 
+#include "support/dialog_kit.h"
 #include "support/look_window.h"
 #include "support/shots.h"
 #include "support/test_main.h"
@@ -80,6 +81,18 @@ private slots:
         alerts.rule_form()->edit_action(0);
         QTest::qWait(400);
         QVERIFY(testing::save_shot(w->get(), dir, "channel_dialog_action_" + name));
+        // "Select Action" over a new rule: both kinds as picture tiles, the second chosen.
+        alerts.close_action();
+        alerts.close_rule();
+        alerts.add_rule();
+        alerts.rule_form()->add_action();
+        QTest::qWait(400);
+        if (QQuickItem* tile = testing::find_named(w->get()->contentItem(), "item_tile_1"))
+            QTest::mouseClick(w->get(), Qt::LeftButton, {}, testing::centre_of(tile));
+        QTest::qWait(200);
+        QVERIFY(testing::save_shot(w->get(), dir, "channel_dialog_select_action_" + name));
+        QVERIFY(testing::click_button(w->get(), QStringLiteral("CANCEL")));
+        QTest::qWait(300);
         popup->dialog->dismiss();
         uix::PopupCache::instance().remove(ChannelAlertsPopup::CACHE_KEY);
     }

@@ -525,6 +525,38 @@ private slots:
         QCOMPARE(view->property("contentY").toDouble(), 114.0);
         QCOMPARE(view->property("bar_width").toDouble(), 20.0);
     }
+
+    // A bar is there only while its direction scrolls: content that fits leaves no bar over its
+    // bottom and right edges to take a press, and content taller than the view has the bar.
+    void scroll_container_bars_follow_the_content_data() {
+        QTest::addColumn<double>("content_width");
+        QTest::addColumn<double>("content_height");
+        QTest::addColumn<bool>("vertical");
+        QTest::addColumn<bool>("horizontal");
+        QTest::newRow("fits") << 300.0 << 300.0 << false << false;
+        QTest::newRow("taller") << 300.0 << 900.0 << true << false;
+        QTest::newRow("wider") << 900.0 << 300.0 << false << true;
+    }
+
+    void scroll_container_bars_follow_the_content() {
+        QFETCH(double, content_width);
+        QFETCH(double, content_height);
+        QFETCH(bool, vertical);
+        QFETCH(bool, horizontal);
+        LookWindow w({300, 300});
+        QQuickItem* view = w.add("Velmor.Uix", "ScrollContainer");
+        QVERIFY(view && w.exposed());
+        view->setSize({300, 300});
+        view->setProperty("contentWidth", content_width);
+        view->setProperty("contentHeight", content_height);
+        QQuickItem* bars[2] = {nullptr, nullptr};
+        for (QQuickItem* child : view->childItems())
+            if (QByteArray(child->metaObject()->className()).startsWith("ScrollBar"))
+                bars[child->property("orientation").toInt() == Qt::Vertical ? 0 : 1] = child;
+        QVERIFY(bars[0] && bars[1]);
+        QCOMPARE(bars[0]->isVisible(), vertical);
+        QCOMPARE(bars[1]->isVisible(), horizontal);
+    }
 };
 
 VELMOR_TEST_MAIN(TestRecycleLists)

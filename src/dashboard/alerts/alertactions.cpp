@@ -30,7 +30,66 @@ const Json* alert_kind_fields(const Json& d, const char* kind) {
     return &*it;
 }
 
+// A flash rate: a number of flashes a second, 0 (steady) when missing or null.
+double flash_rate_field(const Json& fields) {
+    const auto it = fields.find("flash_rate");
+    if (it == fields.end() || it->is_null()) return 0;
+    if (!it->is_number()) throw ValueError("a flash rate must be a number");
+    const double rate = it->get<double>();
+    if (rate < 0) throw ValueError("a flash rate cannot be below zero");
+    return rate;
+}
+
+// Whole rates as whole numbers, as the editor's choices are.
+Json flash_rate_json(double rate) {
+    return rate == double(int64_t(rate)) ? Json(int64_t(rate)) : Json(rate);
+}
+
 }  // namespace
+
+bool ColorAlertAction::value_equals(const BaseAlertAction& other) const {
+    const auto* c = dynamic_cast<const ColorAlertAction*>(&other);
+    return c && c->color_rgba == color_rgba;
+}
+
+Json LedAlertAction::to_dict() const {
+    return Json{{kind, Json{{"led_position", led_position},
+                            {"flash_rate", flash_rate_json(flash_rate)},
+                            {"color", alert_color_json(color_rgba)}}}};
+}
+
+bool LedAlertAction::value_equals(const BaseAlertAction& other) const {
+    const auto* l = dynamic_cast<const LedAlertAction*>(&other);
+    return l && l->color_rgba == color_rgba && l->led_position == led_position && l->flash_rate == flash_rate;
+}
+
+std::shared_ptr<LedAlertAction> LedAlertAction::from_dict(const Json& d) {
+    const Json* fields = alert_kind_fields(d, kind);
+    if (!fields) return nullptr;
+    std::string position = LEFT;
+    if (auto it = fields->find("led_position"); it != fields->end() && !it->is_null()) {
+        if (it->is_string()) position = it->get<std::string>();
+        else if (it->is_number_integer() && (it->get<int64_t>() == 0 || it->get<int64_t>() == 1))
+            position = it->get<int64_t>() == 0 ? LEFT : RIGHT;
+        else throw ValueError("an LED position must be \"left\" or \"right\"");
+    }
+    return std::make_shared<LedAlertAction>(std::move(position), flash_rate_field(*fields), alert_color_field(*fields));
+}
+
+Json ShiftLightAlertAction::to_dict() const {
+    return Json{{kind, Json{{"flash_rate", flash_rate_json(flash_rate)}, {"color", alert_color_json(color_rgba)}}}};
+}
+
+bool ShiftLightAlertAction::value_equals(const BaseAlertAction& other) const {
+    const auto* s = dynamic_cast<const ShiftLightAlertAction*>(&other);
+    return s && s->color_rgba == color_rgba && s->flash_rate == flash_rate;
+}
+
+std::shared_ptr<ShiftLightAlertAction> ShiftLightAlertAction::from_dict(const Json& d) {
+    const Json* fields = alert_kind_fields(d, kind);
+    if (!fields) return nullptr;
+    return std::make_shared<ShiftLightAlertAction>(flash_rate_field(*fields), alert_color_field(*fields));
+}
 
 Json ColorAlertAction::to_dict() const {
     return Json{{kind, Json{{"color", alert_color_json(color_rgba)}}}};

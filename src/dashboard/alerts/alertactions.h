@@ -28,8 +28,11 @@ public:
     // The state the dashboard shares with its gauges (is_active lives there).
     virtual gauges::AlertAction& state() = 0;
     const gauges::AlertAction& state() const { return const_cast<BaseAlertAction*>(this)->state(); }
-    // Of the same kind with the same fields (the run-time flags are not compared).
-    bool value_equals(const BaseAlertAction& other) const { return other.name() == name() && other.to_dict() == to_dict(); }
+    // Of the same kind with the same fields (the run-time flags are not compared). The colour
+    // kinds also take a subkind whose fields of this kind are equal.
+    virtual bool value_equals(const BaseAlertAction& other) const {
+        return other.name() == name() && other.to_dict() == to_dict();
+    }
 };
 
 using AlertActionPtr = std::shared_ptr<BaseAlertAction>;
@@ -46,9 +49,54 @@ public:
     std::string preview_image() const override { return "color_alertaction_preview.jpg"; }
     Json to_dict() const override;
     gauges::AlertAction& state() override { return *this; }
+    // Another colour action, or one of its subkinds, of the same colour.
+    bool value_equals(const BaseAlertAction& other) const override;
 
     // Null when d has no member of this kind; ValueError when its fields are of the wrong type.
     static std::shared_ptr<ColorAlertAction> from_dict(const Json& d);
+};
+
+// Lights the left or right alert LED, steady (flash_rate 0) or flashing that many times a
+// second. Defined with its stored form and its controller; nothing offers or reads it in a rule.
+class LedAlertAction : public ColorAlertAction {
+public:
+    static constexpr const char* kind = "led_alertaction";
+    static constexpr const char* LEFT = "left";
+    static constexpr const char* RIGHT = "right";
+
+    explicit LedAlertAction(std::string position = LEFT, double rate = 0, std::optional<Rgba> color = std::nullopt)
+        : ColorAlertAction(color), led_position(std::move(position)), flash_rate(rate) {}
+
+    std::string name() const override { return kind; }
+    std::string title() const override { return "Set Alert LED"; }
+    std::string preview_image() const override { return "led_alertaction_preview.jpg"; }
+    Json to_dict() const override;
+    bool value_equals(const BaseAlertAction& other) const override;
+
+    // A missing position is "left"; the numbers 0 and 1 are read as "left" and "right".
+    static std::shared_ptr<LedAlertAction> from_dict(const Json& d);
+
+    std::string led_position;
+    double flash_rate;
+};
+
+// Lights the shift light, steady or flashing. Defined like the LED action; nothing offers it.
+class ShiftLightAlertAction : public ColorAlertAction {
+public:
+    static constexpr const char* kind = "shiftlight_alertaction";
+
+    explicit ShiftLightAlertAction(double rate = 0, std::optional<Rgba> color = std::nullopt)
+        : ColorAlertAction(color), flash_rate(rate) {}
+
+    std::string name() const override { return kind; }
+    std::string title() const override { return "Set Shift Light"; }
+    std::string preview_image() const override { return "shiftlight_alertaction_preview.jpg"; }
+    Json to_dict() const override;
+    bool value_equals(const BaseAlertAction& other) const override;
+
+    static std::shared_ptr<ShiftLightAlertAction> from_dict(const Json& d);
+
+    double flash_rate;
 };
 
 class PopupAlertAction : public gauges::PopupAlertAction, public BaseAlertAction {

@@ -47,6 +47,8 @@ std::unique_ptr<BaseAlertActionController> AlertActionControllerFactory::create_
     const std::string kind = action.name();
     if (kind == ColorAlertAction::kind) return std::make_unique<ColorAlertActionController>(dashboard_state);
     if (kind == PopupAlertAction::kind) return std::make_unique<PopupAlertActionController>(dashboard_state);
+    if (kind == LedAlertAction::kind) return std::make_unique<LedAlertActionController>(dashboard_state);
+    if (kind == ShiftLightAlertAction::kind) return std::make_unique<ShiftLightAlertActionController>(dashboard_state);
     throw KeyError("no alert action controller for " + kind);
 }
 

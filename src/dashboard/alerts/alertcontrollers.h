@@ -42,6 +42,18 @@ private:
     std::map<std::string, std::vector<std::shared_ptr<PopupAlertAction>>> started_;  // newest last
 };
 
+// The LED and shift-light kinds have no lights to drive here: the base's activate and
+// deactivate, which do nothing.
+class LedAlertActionController : public BaseAlertActionController {
+public:
+    using BaseAlertActionController::BaseAlertActionController;
+};
+
+class ShiftLightAlertActionController : public BaseAlertActionController {
+public:
+    using BaseAlertActionController::BaseAlertActionController;
+};
+
 class AlertActionControllerFactory {
 public:
     // A new controller for the action's kind; KeyError for a kind without one.

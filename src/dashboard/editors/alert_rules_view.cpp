@@ -4,7 +4,10 @@
 #include "core/text.h"
 #include "core/threading.h"
 #include "gauges/customization/form_input.h"
+#include "uix/host/picture_network.h"
+#include "uix/host/window_host.h"
 #include "uix/popup/dialogs.h"
+#include "uix/selectors/item_selection_ref.h"
 #include "uix/toast/toast.h"
 
 #include <algorithm>
@@ -38,6 +41,10 @@ const Rgba* action_color(const BaseAlertAction& a) {
 }
 
 }  // namespace
+
+QUrl alert_action_preview_source(const BaseAlertAction& action) {
+    return uix::picture_source(QString::fromLatin1(ALERT_ACTION_PREVIEWS) + QString::fromStdString(action.preview_image()));
+}
 
 // ---- AlertRuleListModel ----
 
@@ -125,6 +132,41 @@ QString AlertActionForm::popup_message() const {
 QString AlertActionForm::shape() const {
     const auto* p = dynamic_cast<const gauges::PopupAlertAction*>(action_.get());
     return p && p->shape ? QString::fromStdString(*p->shape) : QStringLiteral("none");
+}
+
+QString AlertActionForm::led_position() const {
+    const auto* l = dynamic_cast<const LedAlertAction*>(action_.get());
+    return l ? QString::fromStdString(l->led_position) : QString();
+}
+
+int AlertActionForm::flash_rate() const {
+    if (const auto* l = dynamic_cast<const LedAlertAction*>(action_.get())) return int(l->flash_rate);
+    if (const auto* s = dynamic_cast<const ShiftLightAlertAction*>(action_.get())) return int(s->flash_rate);
+    return 0;
+}
+
+void AlertActionForm::set_led_position(const QString& position) {
+    auto* l = dynamic_cast<LedAlertAction*>(action_.get());
+    if (!l) return;
+    if (position != QLatin1String(LedAlertAction::LEFT) && position != QLatin1String(LedAlertAction::RIGHT)) {
+        set_message(QStringLiteral("\"%1\" is not an LED position").arg(position));
+        return;
+    }
+    l->led_position = position.toStdString();
+    changed();
+}
+
+void AlertActionForm::set_flash_rate(int rate) {
+    double* slot = nullptr;
+    if (auto* l = dynamic_cast<LedAlertAction*>(action_.get())) slot = &l->flash_rate;
+    else if (auto* s = dynamic_cast<ShiftLightAlertAction*>(action_.get())) slot = &s->flash_rate;
+    if (!slot) return;
+    if (rate != 0 && rate != 1 && rate != 5 && rate != 10) {
+        set_message(QStringLiteral("%1 is not a flash rate").arg(rate));
+        return;
+    }
+    *slot = rate;
+    changed();
 }
 
 Rgba* AlertActionForm::color_slot() const {
@@ -379,23 +421,33 @@ void AlertRuleForm::add_action() {
                 uix::toast(NO_MORE_ACTIONS, uix::Toast::kDefaultDuration, w);
                 return;
             }
-            QStringList choices;
-            std::vector<QString> kinds;
-            for (const auto& a : offered) {
-                choices.push_back(QString::fromStdString(a->title()));
-                kinds.push_back(QString::fromStdString(a->name()));
-            }
-            choices.push_back(QStringLiteral("CANCEL"));
+            auto* chooser = uix::create_in_window(w, QStringLiteral("AlertActionChooser"), nullptr,
+                                                  QStringLiteral("Velmor.Dashboard"));
+            if (!chooser) return;
+            QList<QObject*> references;
+            for (const auto& a : offered)
+                references.push_back(new uix::ItemSelectionRef(QString::fromStdString(a->title()),
+                                                               alert_action_preview_source(*a),
+                                                               QString::fromStdString(a->name()), chooser));
+            chooser->setProperty("references", QVariant::fromValue(references));
+            chooser->setProperty("ready", true);
             QPointer<AlertRuleForm> self(this);
+            QPointer<QQuickItem> chosen_from(chooser);
             const AlertRulePtr rule = rule_;
-            uix::choice_popup(QStringLiteral("Select Action"), QStringLiteral("The action this rule sets off"), choices,
-                              [self, rule, choices, kinds](uix::ResponsiveDialog* dialog, const QString& choice) {
-                                  const auto at = choices.indexOf(choice);
-                                  if (self && self->rule_ == rule && at >= 0 && size_t(at) < kinds.size())
-                                      self->add_action_of_kind(kinds[size_t(at)]);
-                                  if (dialog) dialog->dismiss();
-                              },
-                              w);
+            uix::EditorOptions options;
+            options.size = {500, 350};
+            options.ok_label = QStringLiteral("SAVE");
+            auto* dialog = uix::editor_popup(
+                QStringLiteral("Select Action"), chooser,
+                [self, rule, chosen_from](uix::ResponsiveDialog* d, bool save) {
+                    auto* picked = chosen_from ? qobject_cast<uix::ItemSelectionRef*>(
+                                                     chosen_from->property("selected_item").value<QObject*>())
+                                               : nullptr;
+                    if (save && picked && self && self->rule_ == rule) self->add_action_of_kind(picked->key().toString());
+                    if (d) d->dismiss();
+                },
+                options, w);
+            if (dialog) dialog->set_auto_delete(true);
         },
         "AlertRuleForm");
 }

@@ -18,6 +18,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 #include <memory>
 #include <optional>
 
@@ -25,6 +26,11 @@ namespace velmor::dashboard {
 
 class AlertRulesView;
 class AlertRuleForm;
+
+// The folder of the actions' preview pictures, under the base folder.
+inline constexpr const char* ALERT_ACTION_PREVIEWS = "quorvane/alerts/";
+// What an Image loads for an action's preview picture.
+QUrl alert_action_preview_source(const BaseAlertAction& action);
 
 // The rows of the rule list: one per rule of the edited collection, in evaluation order.
 class AlertRuleListModel : public QAbstractListModel {
@@ -80,7 +86,7 @@ private:
 };
 
 // The action editor's fields: a colour action's colour, a popup action's message, shape and
-// colour.
+// colour, an LED action's position, flash rate and colour, a shift light's flash rate and colour.
 class AlertActionForm : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -89,6 +95,8 @@ class AlertActionForm : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY fieldsChanged)
     Q_PROPERTY(QString popup_message READ popup_message NOTIFY fieldsChanged)
     Q_PROPERTY(QString shape READ shape NOTIFY fieldsChanged)
+    Q_PROPERTY(QString led_position READ led_position NOTIFY fieldsChanged)
+    Q_PROPERTY(int flash_rate READ flash_rate NOTIFY fieldsChanged)
     Q_PROPERTY(QColor color READ color NOTIFY fieldsChanged)
     Q_PROPERTY(QString color_text READ color_text NOTIFY fieldsChanged)
     Q_PROPERTY(int message_length READ message_length CONSTANT)
@@ -107,6 +115,10 @@ public:
     QString popup_message() const;
     // "none", "octagon" or "triangle" ("none" also for no shape).
     QString shape() const;
+    // "left" or "right" for an LED action, else empty.
+    QString led_position() const;
+    // Flashes a second of an LED or shift-light action (0: steady), else 0.
+    int flash_rate() const;
     QColor color() const;
     QString color_text() const;
     int message_length() const { return MESSAGE_LENGTH; }
@@ -115,6 +127,10 @@ public:
     // The popup's message, blanks trimmed, cut to 16 characters.
     Q_INVOKABLE void set_popup_message(const QString& text);
     Q_INVOKABLE void set_shape(const QString& shape);
+    // "left" or "right".
+    Q_INVOKABLE void set_led_position(const QString& position);
+    // One of the editor's rates: 0, 1, 5 or 10.
+    Q_INVOKABLE void set_flash_rate(int rate);
     Q_INVOKABLE void set_color(const QColor& color);
     Q_INVOKABLE bool set_color_text(const QString& text);
     Q_INVOKABLE void pick_color(QQuickItem* from);

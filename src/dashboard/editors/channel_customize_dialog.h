@@ -2,7 +2,9 @@
 // The Customize Channel dialog: a channel's display overrides for one gauge ("Gauge Overrides")
 // and the channel's alert rules everywhere ("Alerts"), opened from the cog of a channel picker.
 // Built once per window and kept in the popup cache under "alerts_editor_popup"; every opening
-// points it at the opening picker and channel.
+// points it at the opening picker and channel. It is built on the first opening, not with the
+// first gauge host: the build would add 150-230 ms to the dashboard's first open
+// (bench_dashboard_channel_dialog).
 //
 // The Alerts tab edits a copy of the stored rules: SAVE (and Restore defaults) store the copy in
 // the preference section "alerts", where the alert check finds it at the next live sample;

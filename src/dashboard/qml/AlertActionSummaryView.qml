@@ -21,19 +21,10 @@ Item {
         width: row.width - 80
         height: row.height
         onClicked: if (row.owner) row.owner.edit_action(row.index)
-        contentItem: Row {
-            spacing: 10
-            Text {
-                width: Math.min(implicitWidth, row.width - 140)
-                height: 40
-                text: row.title
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                color: "white"
-                font.pixelSize: 18
-                verticalAlignment: Text.AlignVCenter
-            }
-            Rectangle { width: 40; height: 40; color: row.action_color }
+        contentItem: ColorAlertActionPreviewView {
+            title: row.title
+            action_color: row.action_color
+            title_width: row.width - 140
         }
     }
     ToolButton {

@@ -15,8 +15,34 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTouchEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 namespace velmor::uix {
+
+namespace {
+
+// The open dialogs, oldest first.
+QList<QPointer<ResponsiveDialogBase>>& open_dialogs() {
+    static QList<QPointer<ResponsiveDialogBase>> dialogs;
+    return dialogs;
+}
+
+// The deepest visible, enabled item under scene_pos below item, the topmost child first.
+QQuickItem* deepest_item_at(QQuickItem* item, const QPointF& scene_pos) {
+    if (!item->isVisible() || !item->isEnabled()) return nullptr;
+    const bool inside = item->contains(item->mapFromScene(scene_pos));
+    if (!inside && item->clip()) return nullptr;
+    QList<QQuickItem*> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        if (QQuickItem* found = deepest_item_at(*it, scene_pos)) return found;
+    return inside ? item : nullptr;
+}
+
+}  // namespace
+
 
 // ---- ResponsiveDialogBase ----------------------------------------------------------------
 
@@ -122,6 +148,8 @@ void ResponsiveDialogBase::open() {
         }
         adjust_dimensions();
         follow_window(true);
+        open_dialogs().removeAll(QPointer<ResponsiveDialogBase>(this));
+        open_dialogs().push_back(this);
         enable_esc_handler(w);
         set_shown(true);
         after_shown();
@@ -139,6 +167,8 @@ void ResponsiveDialogBase::dismiss() {
         disable_esc_handler();
         stop_auto_dismiss();
         follow_window(false);
+        open_dialogs().removeAll(QPointer<ResponsiveDialogBase>(this));
+        open_dialogs().removeAll(QPointer<ResponsiveDialogBase>());
         animate(0.0, kCloseMs);
     }, "ResponsiveDialogBase");
 }
@@ -182,7 +212,36 @@ void ResponsiveDialogBase::auto_dismiss_fired() {
     else dismiss();
 }
 
+bool ResponsiveDialogBase::deliver_stacked_wheel(QWheelEvent* event) {
+    QWindow* w = followed_window_;
+    if (!card_ || !card_->parentItem()) return false;
+    const auto& dialogs = open_dialogs();
+    int mine = -1;
+    int others = 0;
+    for (int i = 0; i < dialogs.size(); ++i) {
+        if (!dialogs[i] || dialogs[i]->window() != w) continue;
+        if (dialogs[i] == this) mine = i;
+        else if (mine < 0) ++others;
+        else return false;  // a newer dialog is over this one
+    }
+    if (mine < 0 || others == 0) return false;
+    QQuickItem* popup_item = card_->parentItem();
+    const QPointF scene_pos = event->scenePosition();
+    if (!popup_item->contains(popup_item->mapFromScene(scene_pos))) return false;
+    for (QQuickItem* item = deepest_item_at(popup_item, scene_pos); item; item = item->parentItem()) {
+        QWheelEvent local(item->mapFromScene(scene_pos), event->globalPosition(), event->pixelDelta(), event->angleDelta(),
+                          event->buttons(), event->modifiers(), event->phase(), event->inverted(), event->source());
+        local.setAccepted(false);
+        QCoreApplication::sendEvent(item, &local);
+        if (local.isAccepted() || item == popup_item) break;
+    }
+    return true;  // over the card: never to what lies under it
+}
+
 bool ResponsiveDialogBase::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == followed_window_ && event->type() == QEvent::Wheel && open_ &&
+        deliver_stacked_wheel(static_cast<QWheelEvent*>(event)))
+        return true;
     // Touches that land inside the card restart the auto-dismiss time; they go on as usual.
     if (watched == followed_window_ && auto_dismiss_event_ && card_) {
         QPointF scene_pos;

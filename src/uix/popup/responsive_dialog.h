@@ -25,6 +25,8 @@
 
 class QQmlComponent;
 
+class QWheelEvent;
+
 namespace velmor::uix {
 
 class ResponsiveDialogBase : public QQuickItem, public EscKeyHandlerBehavior {
@@ -138,6 +140,10 @@ private:
     void stop_auto_dismiss();
     void auto_dismiss_fired();
     void follow_window(bool follow);
+    // A wheel over the card of the newest open dialog of its window while an older one is open
+    // under it: handed to the items under the pointer here, from the deepest up, since Qt
+    // Quick's overlay (6.4) drops such a wheel when two modal popups are open. True when taken.
+    bool deliver_stacked_wheel(QWheelEvent* event);
 
     QString title_;
     QString title_align_ = QStringLiteral("left");

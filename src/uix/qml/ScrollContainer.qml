@@ -17,12 +17,14 @@ Flickable {
 
     ScrollBar.vertical: ScrollBar {
         width: flick.bar_width
-        visible: flick.bar_width > 0
+        // Only while there is something to scroll: a bar left visible takes presses meant for
+        // the content under it, even while it draws nothing.
+        visible: flick.bar_width > 0 && flick.contentHeight > flick.height
         policy: flick.contentHeight > flick.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
     }
     ScrollBar.horizontal: ScrollBar {
         height: flick.bar_width
-        visible: flick.bar_width > 0
+        visible: flick.bar_width > 0 && flick.contentWidth > flick.width
         policy: flick.contentWidth > flick.width ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
     }
 
