@@ -12,6 +12,7 @@
 #include "dashboard/editors/channel_customize_dialog.h"
 #include "gauges/analog/analog_gauge.h"
 
+#include "support/channel_maker.h"
 #include "support/dialog_kit.h"
 #include "support/fake_clock.h"
 #include "support/look_window.h"
@@ -286,12 +287,7 @@ private slots:
         gauge.set_context({.dashboard_state = &state, .color_sequence = &colors});
         gauge.set_gauge_config(gauges::make_gauge_config(Json::object()));
         const SourceRef live(1, 1);
-        auto data = std::make_shared<ChannelData>();
-        data->channel = "RPM";
-        data->min = 0;
-        data->max = 9000;
-        data->source = live;
-        data->values.assign(std::vector<double>{7000, 7000});
+        const auto data = velmor::testing::test_channel("RPM", live, {7000, 7000}, {.min = 0, .max = 9000});
         gauge.add_results({"RPM"}, {{"RPM", data}});
         const auto gauge_colour = [&] {
             gauge.update_data_index(live, 1);

@@ -8,6 +8,7 @@
 #include "dashboard/alerts/alertview.h"
 #include "dashboard/dashboard_plugins.h"
 
+#include "support/channel_maker.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/look_window.h"
@@ -391,10 +392,7 @@ private slots:
             "Analog", {.engine = &w.engine, .catalogue = SystemChannels::get_instance(), .dashboard_state = &state}, w.content());
         QVERIFY(g);
         g->set_gauge_config(gauges::make_gauge_config({{"Gauge Type", {{"gauge", "Analog"}}}, {"Channel", {{"channel", "RPM"}}}}));
-        auto live = std::make_shared<ChannelData>();
-        live->channel = "RPM";
-        live->max = 10000;
-        live->source = SourceRef::live(1);
+        const auto live = velmor::testing::test_channel("RPM", SourceRef::live(1), {}, {.max = 10000});
         g->add_results({"RPM"}, {{"RPM", live}});
         auto* analog = qobject_cast<gauges::AnalogGauge*>(g);
         QVERIFY(analog);

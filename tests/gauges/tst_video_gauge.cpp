@@ -7,6 +7,7 @@
 #include "core/input_limits.h"
 #include "core/system_settings.h"
 #include "devservice/video_clip.h"
+#include "support/channel_maker.h"
 #include "support/log_capture.h"
 #include "support/testkit.h"
 #include "support/test_main.h"
@@ -41,11 +42,7 @@ struct VgSource : VideoDataSource {
 };
 
 ChannelDataPtr vg_channel(const std::string& name, const SourceRef& lap, std::vector<double> values) {
-    auto d = std::make_shared<ChannelData>();
-    d->channel = name;
-    d->source = lap;
-    d->values.assign(std::move(values));
-    return d;
+    return velmor::testing::test_channel(name, lap, std::move(values));
 }
 
 // A lap of samples every half second for seconds, its session clock starting at session_start

@@ -8,6 +8,7 @@
 #include "gauges/video/video_gauge.h"
 
 #include "devservice/video_clip.h"
+#include "support/channel_maker.h"
 #include "support/look_window.h"
 #include "support/shots.h"
 #include "support/test_main.h"
@@ -35,11 +36,7 @@ GaugeResults shots_video_lap(const SourceRef& lap, double session_start) {
         session.push_back(session_start + i * 0.25 / 60);
     }
     auto channel = [&](const std::string& name, std::vector<double> v) {
-        auto d = std::make_shared<ChannelData>();
-        d->channel = name;
-        d->source = lap;
-        d->values.assign(std::move(v));
-        return d;
+        return velmor::testing::test_channel(name, lap, std::move(v));
     };
     return {{"ElapsedTime", channel("ElapsedTime", elapsed)}, {"SessionTime", channel("SessionTime", session)}};
 }
