@@ -24,15 +24,10 @@ class TestChannelDialogShots : public QObject {
 private slots:
     void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Material")); }
 
-    void dialog_data() {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<QString>("name");
-        QTest::newRow("desktop") << QSize(1200, 675) << "desktop";
-        QTest::newRow("phone") << QSize(400, 800) << "phone";
-    }
+    void dialog_data() { velmor::testing::shot_sizes(); }
     void dialog() {
         QFETCH(QSize, size);
-        QFETCH(QString, name);
+        QFETCH(QString, suffix);
         const QString dir = testing::shots_dir();
         if (dir.isEmpty()) QSKIP("VELMOR_SHOTS_DIR is not set");
         auto w = LookWindow::material(size);
@@ -51,11 +46,11 @@ private slots:
         auto* popup = uix::PopupCache::instance().get<ChannelAlertsPopup>(ChannelAlertsPopup::CACHE_KEY);
         QVERIFY(popup && popup->dialog && popup->dialog->is_open());
         QTest::qWait(400);
-        QVERIFY(testing::save_shot(w->get(), dir, "channel_dialog_overrides_" + name));
+        QVERIFY(testing::save_shot(w->get(), dir, "channel_dialog_overrides_" + suffix));
 
         popup->overrides->set_min_text(QStringLiteral("9500"));  // refused: the message shows
         QTest::qWait(100);
-        QVERIFY(testing::save_shot(w->get(), dir, "channel_dialog_overrides_refused_" + name));
+        QVERIFY(testing::save_shot(w->get(), dir, "channel_dialog_overrides_refused_" + suffix));
 
         popup->content->set_current_index(1);
         AlertRulesView& alerts = *popup->alerts;
@@ -73,14 +68,14 @@ private slots:
         alerts.close_action();
         alerts.close_rule();
         QTest::qWait(400);
-        QVERIFY(testing::save_shot(w->get(), dir, "channel_dialog_rules_" + name));
+        QVERIFY(testing::save_shot(w->get(), dir, "channel_dialog_rules_" + suffix));
         alerts.select_rule(1);
         alerts.rule_form()->set_activate_text(QStringLiteral("-2"));  // refused: the message shows
         QTest::qWait(400);
-        QVERIFY(testing::save_shot(w->get(), dir, "channel_dialog_rule_" + name));
+        QVERIFY(testing::save_shot(w->get(), dir, "channel_dialog_rule_" + suffix));
         alerts.rule_form()->edit_action(0);
         QTest::qWait(400);
-        QVERIFY(testing::save_shot(w->get(), dir, "channel_dialog_action_" + name));
+        QVERIFY(testing::save_shot(w->get(), dir, "channel_dialog_action_" + suffix));
         // "Select Action" over a new rule: both kinds as picture tiles, the second chosen.
         alerts.close_action();
         alerts.close_rule();
@@ -90,7 +85,7 @@ private slots:
         if (QQuickItem* tile = testing::find_named(w->get()->contentItem(), "item_tile_1"))
             QTest::mouseClick(w->get(), Qt::LeftButton, {}, testing::centre_of(tile));
         QTest::qWait(200);
-        QVERIFY(testing::save_shot(w->get(), dir, "channel_dialog_select_action_" + name));
+        QVERIFY(testing::save_shot(w->get(), dir, "channel_dialog_select_action_" + suffix));
         QVERIFY(testing::click_button(w->get(), QStringLiteral("CANCEL")));
         QTest::qWait(300);
         popup->dialog->dismiss();
@@ -101,7 +96,7 @@ private slots:
     void text_values_data() { dialog_data(); }
     void text_values() {
         QFETCH(QSize, size);
-        QFETCH(QString, name);
+        QFETCH(QString, suffix);
         const QString dir = testing::shots_dir();
         if (dir.isEmpty()) QSKIP("VELMOR_SHOTS_DIR is not set");
         auto w = LookWindow::material(size);
@@ -119,7 +114,7 @@ private slots:
         tab->add_rule(QStringLiteral("1"), QStringLiteral("First gear"));
         tab->add_rule(QStringLiteral("1"), QStringLiteral("Again"));
         QTest::qWait(400);
-        QVERIFY(testing::save_shot(w->get(), dir, "text_values_" + name));
+        QVERIFY(testing::save_shot(w->get(), dir, "text_values_" + suffix));
     }
 };
 

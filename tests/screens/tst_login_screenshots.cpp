@@ -47,12 +47,7 @@ private slots:
         uix::load_app_fonts();
     }
 
-    void shots_data() {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<QString>("suffix");
-        QTest::newRow("desktop") << QSize(1200, 675) << "desktop";
-        QTest::newRow("phone") << QSize(400, 800) << "phone";
-    }
+    void shots_data() { velmor::testing::shot_sizes(); }
     void shots() {
         QFETCH(QSize, size);
         QFETCH(QString, suffix);

@@ -81,12 +81,7 @@ private slots:
         set_base_dir(velmor::testing::build_base_dir());
     }
 
-    void shell_data() {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<QString>("suffix");
-        QTest::newRow("desktop") << QSize(1200, 675) << "desktop";
-        QTest::newRow("phone") << QSize(500, 888) << "phone";
-    }
+    void shell_data() { velmor::testing::shot_sizes(QSize(500, 888)); }
     void shell() {
         QFETCH(QSize, size);
         QFETCH(QString, suffix);

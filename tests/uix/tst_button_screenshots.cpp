@@ -150,12 +150,7 @@ private slots:
         velmor::testing::use_material_style();
     }
 
-    void sheet_data() {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<QString>("suffix");
-        QTest::newRow("desktop") << QSize(1200, 675) << "desktop";
-        QTest::newRow("phone") << QSize(400, 800) << "phone";
-    }
+    void sheet_data() { velmor::testing::shot_sizes(); }
     void sheet() {
         QFETCH(QSize, size);
         QFETCH(QString, suffix);
@@ -188,12 +183,7 @@ private slots:
         driver.step(200);  // press scales and ripples under way
         settle(driver, 0);
         velmor::testing::render_frame(w);
-        const double pages = sheet->property("contentHeight").toDouble() / sheet->height();
-        for (int page = 0; page < pages; ++page) {
-            sheet->setProperty("contentY", page * sheet->height() * 0.9);
-            velmor::testing::render_frame(w);
-            QVERIFY(velmor::testing::save_shot(w, dir_, QString("buttons-%1-%2").arg(suffix).arg(page + 1)));
-        }
+        QVERIFY(velmor::testing::save_sheet_pages(w, sheet, dir_, "buttons-" + suffix));
     }
 };
 

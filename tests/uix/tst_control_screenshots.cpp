@@ -173,12 +173,7 @@ private slots:
         velmor::testing::use_material_style();
     }
 
-    void sheet_data() {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<QString>("suffix");
-        QTest::newRow("desktop") << QSize(1200, 675) << "desktop";
-        QTest::newRow("phone") << QSize(400, 800) << "phone";
-    }
+    void sheet_data() { velmor::testing::shot_sizes(); }
     void sheet() {
         QFETCH(QSize, size);
         QFETCH(QString, suffix);
@@ -223,12 +218,7 @@ private slots:
         driver.step(200);
         settle(driver, 0);
         velmor::testing::render_frame(w);
-        const double pages = sheet->property("contentHeight").toDouble() / sheet->height();
-        for (int page = 0; page < pages; ++page) {
-            sheet->setProperty("contentY", page * sheet->height() * 0.9);
-            velmor::testing::render_frame(w);
-            QVERIFY(velmor::testing::save_shot(w, dir_, QString("controls-%1-%2").arg(suffix).arg(page + 1)));
-        }
+        QVERIFY(velmor::testing::save_sheet_pages(w, sheet, dir_, "controls-" + suffix));
         // The pull indicator: a list held pulled down by 60, then one pulled past the reload
         // distance (armed: the spinner), each shot while the finger is down.
         for (const auto& [name, pull] : {std::pair{"pulled", 60}, std::pair{"armed", 160}}) {

@@ -43,12 +43,7 @@ private slots:
         velmor::testing::use_material_style();
     }
 
-    void dialogs_data() {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<QString>("suffix");
-        QTest::newRow("desktop") << QSize(1200, 675) << "desktop";
-        QTest::newRow("phone") << QSize(400, 800) << "phone";
-    }
+    void dialogs_data() { velmor::testing::shot_sizes(); }
     void dialogs() {
         QFETCH(QSize, size);
         QFETCH(QString, suffix);

@@ -56,12 +56,7 @@ private slots:
         use_material_style();
     }
 
-    void shots_data() {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<QString>("suffix");
-        QTest::newRow("desktop") << QSize(1200, 675) << "desktop";
-        QTest::newRow("phone") << QSize(400, 800) << "phone";
-    }
+    void shots_data() { velmor::testing::shot_sizes(); }
     void shots() {
         QFETCH(QSize, size);
         QFETCH(QString, suffix);
