@@ -123,27 +123,10 @@ private slots:
         QFETCH(QString, form);
         form_ = form;
         const bool graphql = form == "graphql";
-        dev::DevServiceThread service;
-        const QString secret = QStringLiteral("walk-secret");
-        service.service().set_status_mode(graphql ? dev::StatusMode::GraphqlLive : dev::StatusMode::RestOnly);
-        service.service().set_attestation_secret(secret);
-        qputenv("VELMOR_NATIVE_AUTH_SECRET", secret.toUtf8());
-        const std::string site = service.base_url().toString().toStdString() + "/";
-        const std::string ws = service.service().eventbus()->url().toString().toStdString();
-        if (graphql) qputenv("VELMOR_SOCKETIO_URI", service.service().socketio()->url().toString().toUtf8());
-        const std::string id(64, 'a');
-        const std::string profile_text = "{\"app_id\": \"" + id + "\", \"site_url\": \"" + site + "\", \"telemetry_url\": \"" +
-                                         ws + "\", \"graphql_url\": \"" + site + "graphql/\"}";
-        const std::string deployment = "{\"production\": " + profile_text + ", \"development\": " + profile_text +
-                                       ", \"telemetry_normalizer_url\": \"" + site + "normalize\"}";
-        const ConnectionParams profile = profiles_from_deployment(deployment).PRODUCTION;
-        FakeKeyStore keys;
-        ScopedKeyStore scoped_keys(keys);
-        velmor::testing::TempDir data;
-        // The deployment file, which the upload wizard reads for the normaliser's address.
-        data.write("deployment.json", QByteArray::fromStdString(deployment));
-        qputenv("VELMOR_DEPLOYMENT_FILE", QDir(data.path()).filePath("deployment.json").toUtf8());
-        data.write("prefs.json", "{\"general_prefs\": {\"setup\": {\"setup_enabled\": \"False\"}}}");
+        velmor::testing::AppRoad road(graphql, QStringLiteral("walk-secret"));
+        dev::DevServiceThread& service = road.service;
+        velmor::testing::TempDir& data = road.data;
+        const ConnectionParams& profile = road.profile;
         {
             screens::LoginTokenStore tokens;
             screens::ScopedLoginTokenStore scoped_tokens(tokens);

@@ -66,26 +66,10 @@ private slots:
     void uploaded_laps_reach_the_cars_laps_list() {
         QFETCH(QString, form);
         const bool graphql = form == "graphql";
-        dev::DevServiceThread service;
-        const QString secret = QStringLiteral("road-secret");
-        service.service().set_status_mode(graphql ? dev::StatusMode::GraphqlLive : dev::StatusMode::RestOnly);
-        service.service().set_attestation_secret(secret);
-        qputenv("VELMOR_NATIVE_AUTH_SECRET", secret.toUtf8());
-        const std::string site = service.base_url().toString().toStdString() + "/";
-        const std::string ws = service.service().eventbus()->url().toString().toStdString();
-        if (graphql) qputenv("VELMOR_SOCKETIO_URI", service.service().socketio()->url().toString().toUtf8());
-        const std::string id(64, 'a');
-        const std::string profile_text = "{\"app_id\": \"" + id + "\", \"site_url\": \"" + site + "\", \"telemetry_url\": \"" +
-                                         ws + "\", \"graphql_url\": \"" + site + "graphql/\"}";
-        const std::string deployment = "{\"production\": " + profile_text + ", \"development\": " + profile_text +
-                                       ", \"telemetry_normalizer_url\": \"" + site + "normalize\"}";
-        const ConnectionParams profile = profiles_from_deployment(deployment).PRODUCTION;
-        FakeKeyStore keys;
-        ScopedKeyStore scoped_keys(keys);
-        velmor::testing::TempDir data;
-        data.write("deployment.json", QByteArray::fromStdString(deployment));
-        qputenv("VELMOR_DEPLOYMENT_FILE", QDir(data.path()).filePath("deployment.json").toUtf8());
-        data.write("prefs.json", "{\"general_prefs\": {\"setup\": {\"setup_enabled\": \"False\"}}}");
+        velmor::testing::AppRoad road(graphql, QStringLiteral("road-secret"));
+        dev::DevServiceThread& service = road.service;
+        velmor::testing::TempDir& data = road.data;
+        const ConnectionParams& profile = road.profile;
         const std::optional<TrackMap> circuit = dev::venue_track(dev::live_replay_venue());
         QVERIFY(circuit && circuit->map_points.size() > 10);
         const QString log_path = velmor::testing::vbox_laps_along(QDir(data.path()).filePath("road.vbo"), *circuit, 5);
