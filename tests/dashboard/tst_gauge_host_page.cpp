@@ -4,6 +4,7 @@
 // wrap-around, letterboxing, removal with its question and an unknown stored type.
 #include "dashboard/host/analysis_page.h"
 #include "dashboard/host/channel_analysis_widget.h"
+#include "dashboard/layouts/analysis_carousel.h"
 #include "gauges/framework/base_gauge.h"
 #include "gauges/framework/dashboard_state.h"
 
@@ -498,6 +499,43 @@ private slots:
         pages.remove_screen(&b);
         QCOMPARE(pages.screens().size(), size_t(2));
         QCOMPARE(k.gauges[1]->destroyed, 1);
+    }
+
+    // A page first shown by a slide is built as it starts to slide in (it slides in with its
+    // gauges, which ask for their data that much sooner) and entered when the slide ends; a
+    // page not slid to stays unbuilt, and one already built is not built again.
+    void a_page_is_built_as_it_slides_in() {
+        struct CountingPage : BaseConfigurableAnalysisPage {
+            int built = 0;
+            void init_view() override { ++built; }
+        };
+        HostPageKit k;
+        AnalysisCarousel carousel;
+        carousel.setParentItem(&k.root);
+        carousel.setSize({1000, 400});
+        CountingPage a, b, c;
+        for (CountingPage* p : {&a, &b, &c}) {
+            p->datastore = &k.store;
+            carousel.add_widget(p);
+        }
+        a.on_enter();
+        QCOMPARE(a.built, 1);
+        QCOMPARE(b.built + c.built, 0);
+        carousel.load_slide(&b);
+        QVERIFY(carousel.animating());
+        QCOMPARE(b.built, 1);
+        QVERIFY(!b.is_visible());  // not entered before the slide's end
+        carousel.finish_slide();
+        b.on_enter();
+        QVERIFY(b.is_visible());
+        QCOMPARE(b.built, 1);
+        QCOMPARE(c.built, 0);
+        b.on_exit();
+        carousel.load_slide(&a, "prev");
+        carousel.finish_slide();
+        a.on_enter();
+        QCOMPARE(a.built, 1);
+        for (CountingPage* p : {&a, &b, &c}) carousel.remove_widget(p);
     }
 
     // Each change of the laps' data goes from the collection through the page and the host to

@@ -1,10 +1,11 @@
 // The shipped dashboard in the application's window at the desktop and the phone size of the
 // demo, two laps played, every page entered in turn: on the desktop every grid page's panels lie
 // inside the visible page (none has to be scrolled to be seen whole); at both sizes no gauge lies
-// under the playback bar or the laps panel's handle, no text of a gauge is wider than its box or
-// painted outside its gauge or past the sides of the view it scrolls in, a gauge's cog covers
-// none of its values, and a chart's value box stays over its plot, over half of it at most. The
-// page's name shows in the dashboard's own toast, under an open dialog.
+// under the playback bar or the laps panel's handle, no value of a gauge shows nothing (looked at
+// a few times from when its data came, the playback paused), no text of a gauge is wider than its
+// box or painted outside its gauge or past the sides of the view it scrolls in, a gauge's cog
+// covers none of its values, and a chart's value box stays over its plot, over half of it at
+// most. The page's name shows in the dashboard's own toast, under an open dialog.
 #include "dashboard/host/channel_analysis_widget.h"
 #include "dashboard/layouts/flow_gauge_view.h"
 #include "gauges/charts/chart_gauge.h"
@@ -25,6 +26,18 @@ using namespace velmor::screens;
 
 class TestPagesFit : public QObject, public velmor::testing::DemoDashboardTest {
     Q_OBJECT
+
+    // The values that show nothing in the current page's gauges.
+    static QStringList values_blank(QQuickItem* screen) {
+        QStringList faults;
+        const QString name = screen->property("dash_name").toString();
+        for (auto* host : screen->findChildren<dashboard::ChannelAnalysisWidget*>()) {
+            if (!host->gauge() || !velmor::testing::look_is_shown(host)) continue;
+            const QString what = QString::fromStdString(gauges::config_gauge_type(*host->gauge_config()));
+            for (const QString& f : velmor::testing::look_values_blank(host->gauge())) faults << name + ": " + what + ": " + f;
+        }
+        return faults;
+    }
 
     // The faults of the current page's look.
     static QStringList page_faults(DashboardShell* shell, bool desktop) {
@@ -65,6 +78,7 @@ class TestPagesFit : public QObject, public velmor::testing::DemoDashboardTest {
             faults << look_texts_outside(host, what);
             faults << look_texts_cut_sideways(host->gauge());
             if (auto* chart = qobject_cast<gauges::ChartGauge*>(host->gauge())) faults << value_box_faults(chart, what);
+            faults << look_values_blank(host->gauge());
         }
         for (QString& f : faults) f = name + ": " + f;
         return faults;
@@ -117,7 +131,15 @@ private slots:
                                  std::all_of(page->grid()->panels().begin(), page->grid()->panels().end(),
                                              [](const auto& panel) { return panel && panel->height() > 0; }),
                              qPrintable(name));
-            QTest::qWait(1200);
+            // Its gauges' values show from when the data came, also while the playback is
+            // paused: each look is taken a few times, shorter apart than a blink of a value.
+            QTest::qWait(1000);
+            QStringList blank;
+            for (int look = 0; look < 5 && blank.isEmpty(); ++look) {
+                blank = values_blank(screen);
+                QTest::qWait(100);
+            }
+            faults << blank;
             demo.cursor_at();
             QTest::qWait(300);
             faults << page_faults(shell, size.width() >= 600);

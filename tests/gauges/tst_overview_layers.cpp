@@ -1,7 +1,7 @@
 // The overview's look draws a car's value texts and heat blocks by its layers: every label is
 // drawn by exactly one layer (the left wheels' by theirs, the rest by the car's), showing its
 // element's text after a pass and nothing while hidden or empty, a text too wide for its box
-// scaled into it, two scaled texts side by side (the engine's values) apart on screen; a zone
+// scaled into it, the fuel level inside its cell, two scaled texts side by side (the engine's values) apart on screen; a zone
 // label follows its heat step within the layer's one sheet once the gauge made the step atlases;
 // a pass rewrites only the changed labels' quads (a number's changed digits only, when they are
 // as wide as the old ones); the heat layer draws a quad a zone and a brake,
@@ -129,19 +129,42 @@ private slots:
 
     // A number too wide for its box is scaled into it around its alignment point; a short one is not.
     void a_text_too_wide_is_scaled_into_its_box() {
-        LayersRig rig({{"FuelLevel", {40, 123456789012.0}}}, Json::object());
+        // The differential's temperature: a value across the differential, its font as high as its box.
+        LayersRig rig({{"DiffTemp", {40, 123456789012.0}}}, {{"diff_temp_en", "1"}});
+        QVERIFY(rig.gauge);
+        QVERIFY(rig.w.exposed());
+        rig.show(0);
+        OverviewLabel* diff = nullptr;
+        for (OverviewLabel* l : layers_find<OverviewLabel>(rig.gauge))
+            if (l->element() == rig.panel()->diff_temp()) diff = l;
+        QVERIFY(diff);
+        QCOMPARE(diff->shown_text(), QString("40 C"));
+        QCOMPARE(diff->shown_scale(), 1.0);
+        rig.show(1);
+        QCOMPARE(diff->shown_text(), QString("123456789012 C"));
+        QVERIFY2(diff->shown_scale() > 0 && diff->shown_scale() < 1, qPrintable(QString::number(diff->shown_scale())));
+    }
+
+    // The fuel level is written inside the fuel cell's picture, in its lower part, a line a
+    // little over a quarter of the cell high: not below it, black on the car's shadow.
+    void the_fuel_number_stays_in_its_cell() {
+        LayersRig rig({{"FuelLevel", {40}}}, Json::object());
         QVERIFY(rig.gauge);
         QVERIFY(rig.w.exposed());
         rig.show(0);
         OverviewLabel* fuel = nullptr;
         for (OverviewLabel* l : layers_find<OverviewLabel>(rig.gauge))
             if (l->element() == rig.panel()->fuel_level()) fuel = l;
-        QVERIFY(fuel);
-        QCOMPARE(fuel->shown_text(), QString("40 C"));
-        QCOMPARE(fuel->shown_scale(), 1.0);
-        rig.show(1);
-        QCOMPARE(fuel->shown_text(), QString("123456789012 C"));
-        QVERIFY2(fuel->shown_scale() > 0 && fuel->shown_scale() < 1, qPrintable(QString::number(fuel->shown_scale())));
+        QVERIFY(fuel && fuel->shown());
+        QQuickItem* cell = fuel->parentItem();
+        QVERIFY(cell && cell->height() > 0);
+        const double font = fuel->property("font").value<QFont>().pixelSize();
+        QVERIFY2(std::abs(font - 0.28 * cell->height()) <= 1, qPrintable(QString("%1 in %2").arg(font).arg(cell->height())));
+        // A line of text stands about 1.2 times its font high, around the label's middle.
+        const double middle = fuel->mapToItem(cell, QPointF(0, fuel->height() / 2)).y();
+        QVERIFY2(middle - 0.6 * font >= 0 && middle + 0.6 * font <= cell->height(),
+                 qPrintable(QString("a line %1 high around %2 in a cell %3 high").arg(1.2 * font).arg(middle).arg(cell->height())));
+        QVERIFY(middle > cell->height() / 2);  // in the lower part
     }
 
     // A pass writes the quads of the labels laid out again, each in its own run of the layer's

@@ -90,8 +90,9 @@ private slots:
         FakeClock clock;
         LapTimeGauge g;
         const SourceRef lap(1, 1);
-        // Row 0: lap count 4 (the first reading flashes too), row 1: lap count 5 and current lap 6.
-        g.add_results(READOUT_LAP_NAMES, readout_lap_results(lap, {{0.2, 0.3}, {1.1, 1.2}, {1.5, 1.6}, {5, 6}, {4, 5}}));
+        // Row 0: lap count 4 (the element's first reading, no new lap), row 1: lap count 5 and
+        // current lap 6, row 2: the same count again.
+        g.add_results(READOUT_LAP_NAMES, readout_lap_results(lap, {{0.2, 0.3, 0.4}, {1.1, 1.2, 0.0}, {1.5, 1.6, 1.7}, {5, 6, 6}, {4, 5, 5}}));
         clock.advance(0.25);
         LapTimeGaugeElement* e = readout_lap_element(g, lap);
         QVERIFY(e);
@@ -107,20 +108,25 @@ private slots:
             QCOMPARE(blank, 10);
             QVERIFY(!e->flashing());
         };
+        // The first reading shows the chosen time at once: a page shown builds its elements
+        // anew, and a flash then would blank the time for its whole length.
         g.update_data_index(lap, 0);
-        QCOMPARE(e->formatted_value, QStringLiteral("1:30.00"));
-        run_flash(0);
-        g.update_data_index(lap, 0);  // the same lap count: no flash, the choice again
+        QVERIFY(!e->flashing());
         QCOMPARE(e->active_channel, QStringLiteral("PredTime"));
+        QCOMPARE(e->formatted_value, QStringLiteral("1:06.00"));
         g.update_data_index(lap, 1);  // a new lap
         QCOMPARE(e->formatted_value, QStringLiteral("1:36.00"));
         run_flash(1);
         g.update_data_index(lap, 1);
         QCOMPARE(e->formatted_value, QStringLiteral("1:12.00"));
+        g.update_data_index(lap, 2);  // the same lap count: no flash, the choice again
+        QVERIFY(!e->flashing());
+        QCOMPARE(e->active_channel, QStringLiteral("LapTime"));
+        QCOMPARE(e->formatted_value, QStringLiteral("1:42.00"));
     }
 
     // Paused: the cursor came before the elements were built (a page shown), and no other
-    // comes; the elements read there and, after the first reading's flash, show the time.
+    // comes; the elements read there and show the time at once.
     void lap_time_without_further_cursor_moves() {
         FakeClock clock;
         LapTimeGauge g;
@@ -130,9 +136,6 @@ private slots:
         clock.advance(0.25);
         LapTimeGaugeElement* e = readout_lap_element(g, lap);
         QVERIFY(e);
-        QVERIFY(e->flashing());
-        QCOMPARE(e->formatted_value, QStringLiteral("1:30.00"));
-        clock.advance(LapTimeGaugeElement::FLASH_INTERVAL * LapTimeGaugeElement::FLASH_STEPS);
         QVERIFY(!e->flashing());
         QCOMPARE(e->active_channel, QStringLiteral("PredTime"));
         QCOMPARE(e->formatted_value, QStringLiteral("1:06.00"));
@@ -142,7 +145,7 @@ private slots:
         g.update_data_index(other, 0);
         clock.advance(0.25);
         QCOMPARE(readout_lap_element(g, other)->formatted_value, QStringLiteral("0:18.00"));
-        QCOMPARE(readout_lap_element(g, lap)->formatted_value, QStringLiteral("1:30.00"));  // a new element flashes first
+        QCOMPARE(readout_lap_element(g, lap)->formatted_value, QStringLiteral("1:06.00"));
     }
 
     void lap_time_elements() {

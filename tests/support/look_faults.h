@@ -1,7 +1,7 @@
 #pragma once
 // What a look test can see of a drawn screen being wrong: a text wider than its box (its
 // painted text runs past its item where nothing elides or wraps it), a text of a gauge painted
-// outside its gauge's box, and a box lying under another that covers it (a gauge under the
+// outside its gauge's box, a value that shows nothing, and a box lying under another that covers it (a gauge under the
 // playback bar). Each finding is one line naming the item and its text.
 #include <QQuickItem>
 #include <QRectF>
@@ -84,6 +84,25 @@ inline QStringList look_texts_wider_than_their_box(QQuickItem* root) {
         if (w > 0 && !wraps && cw > w + 1.5)
             out << QStringLiteral("%1 is %2 wide in a box %3 wide").arg(look_name(t)).arg(cw, 0, 'f', 0).arg(w, 0, 'f', 0);
     }
+    return out;
+}
+
+// Values under root that show nothing: a shown glyph text (a value that changes with every
+// sample) with a box to draw in and an empty text, as a value blinking or not read yet.
+inline QStringList look_values_blank(QQuickItem* root) {
+    QStringList out;
+    if (!root || !look_is_shown(root)) return out;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        for (QQuickItem* child : item->childItems()) {
+            if (!child->isVisible() || child->opacity() <= 0.01) continue;
+            if (child->inherits("velmor::uix::GlyphText") && child->width() > 0 && child->height() > 0 &&
+                child->property("text").toString().trimmed().isEmpty())
+                out << QStringLiteral("%1 %2 shows nothing")
+                           .arg(look_name(child), look_rect_text(child->mapRectToScene(QRectF(0, 0, child->width(), child->height()))));
+            walk(child);
+        }
+    };
+    walk(root);
     return out;
 }
 

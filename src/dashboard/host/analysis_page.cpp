@@ -74,6 +74,12 @@ void AnalysisPage::set_dash_aspect_ratio(const QString& ratio) {
 
 void AnalysisPage::itemChange(ItemChange change, const ItemChangeData& value) {
     QQuickItem::itemChange(change, value);
+    // A page first shown as it slides into view is built then, not once the slide has ended:
+    // it slides in with its gauges, which ask for their data that much sooner.
+    if (change == ItemVisibleHasChanged && value.boolValue && parentItem() && !is_initialized_) {
+        guarded([&] { initialize(); }, "AnalysisPage");
+        return;
+    }
     if (change != ItemParentHasChanged) return;
     if (watched_parent_) disconnect(watched_parent_, nullptr, this, nullptr);
     watched_parent_ = value.item;

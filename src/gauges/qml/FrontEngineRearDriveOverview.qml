@@ -106,6 +106,7 @@ Item {
         cx: 0.5; cy: 0.085; w_pct: 1.0; h_pct: 0.14
         sensor: middle.panel ? middle.panel.fuel_level : null
         picture: "fuel_cell.png"
-        label_cy: 0.3; label_h_pct: 0.6
+        // The number in the cell's lower part, its font 28% of the cell's height.
+        label_cy: 0.3; label_h_pct: 1.0; font_pct: 0.28
     }
 }

@@ -209,7 +209,12 @@ void LapTimeGaugeElement::update_data_index(long long index) {
     predicted_ = *predicted;
     lap_time_ = *lap_time;
     current_lap_ = *current;
-    if (*count > lap_count_ && current_lap_ > 0) {
+    // A new lap is a lap count risen since an earlier reading of this element: the first one
+    // (an element built by a refresh, as when its page is shown) only takes the count, so that
+    // the time shows at once instead of blinking for the flash's length.
+    const bool first = !read_;
+    read_ = true;
+    if (!first && *count > lap_count_ && current_lap_ > 0) {
         const bool running = flashing_;
         flashing_ = true;
         flash_counter_ = 0;

@@ -127,6 +127,7 @@ private:
     std::optional<bool> simple_view_;
     double elapsed_ = 0, predicted_ = 0, lap_time_ = 0, current_lap_ = 0, lap_count_ = 0;
     bool flashing_ = false;
+    bool read_ = false;  // a reading taken since the element was built
     int flash_counter_ = 0;
     std::shared_ptr<ClockEvent> flash_event_;
     // The samples the running time was last shown from (none while flashing).
