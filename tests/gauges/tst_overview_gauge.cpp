@@ -9,6 +9,7 @@
 #include "uix/color/color_gradient.h"
 
 #include "gauge_test_kit.h"
+#include "support/channel_maker.h"
 #include "support/fake_clock.h"
 #include "support/qtest_lean.h"
 #include "support/test_main.h"
@@ -30,12 +31,7 @@ const SourceRef OVERVIEW_LAP(3, 12);
 
 ChannelDataPtr overview_channel(const std::string& name, std::vector<double> values, const std::string& units = "",
                                 const SourceRef& lap = OVERVIEW_LAP) {
-    auto d = std::make_shared<ChannelData>();
-    d->channel = name;
-    d->units = units;
-    d->source = lap;
-    d->values.assign(std::move(values));
-    return d;
+    return velmor::testing::test_channel(name, lap, std::move(values), {.units = units});
 }
 
 // A gauge holding one lap of the channels, its options changed by prefs, refreshed.

@@ -12,6 +12,7 @@
 #include "gauges/overview/overview_gauge.h"
 #include "gauges/overview/overview_labels.h"
 
+#include "support/channel_maker.h"
 #include "support/fake_clock.h"
 #include "support/look_window.h"
 #include "support/test_main.h"
@@ -60,12 +61,7 @@ struct LayersRig {
         GaugeResults results;
         std::vector<std::string> names;
         for (const auto& [name, values] : channels) {
-            auto d = std::make_shared<ChannelData>();
-            d->channel = name;
-            d->units = "C";
-            d->source = LAYERS_LAP;
-            d->values.assign(std::vector<double>(values));
-            results.emplace_back(name, d);
+            results.emplace_back(name, velmor::testing::test_channel(name, LAYERS_LAP, std::vector<double>(values), {.units = "C"}));
             names.push_back(name);
         }
         gauge->add_results(names, results);

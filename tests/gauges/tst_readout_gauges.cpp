@@ -4,6 +4,7 @@
 #include "core/channels.h"
 #include "gauges/readouts/readout_gauges.h"
 
+#include "support/channel_maker.h"
 #include "support/fake_clock.h"
 #include "support/test_main.h"
 
@@ -14,13 +15,7 @@ using velmor::testing::FakeClock;
 namespace {
 
 ChannelDataPtr readout_channel(const std::string& name, const SourceRef& lap, std::vector<double> values, int precision = 0) {
-    auto d = std::make_shared<ChannelData>();
-    d->channel = name;
-    d->source = lap;
-    d->name = "Car " + lap.lap;
-    d->precision = precision;
-    d->values.assign(std::move(values));
-    return d;
+    return velmor::testing::test_channel(name, lap, std::move(values), {.precision = precision, .car = "Car " + lap.lap});
 }
 
 // The five lap time channels of one lap, one sample per row.

@@ -9,6 +9,7 @@
 #include "uix/color/color_gradient.h"
 
 #include "gauge_test_kit.h"
+#include "support/channel_maker.h"
 #include "support/fake_clock.h"
 #include "support/look_window.h"
 #include "support/qtest_lean.h"
@@ -38,12 +39,7 @@ double thermal_pack(std::initializer_list<int> bytes) {
 }
 
 ChannelDataPtr thermal_channel(const std::string& name, std::vector<double> values, const SourceRef& lap = THERMAL_LAP) {
-    auto d = std::make_shared<ChannelData>();
-    d->channel = name;
-    d->name = "Car 7";
-    d->source = lap;
-    d->values.assign(std::move(values));
-    return d;
+    return velmor::testing::test_channel(name, lap, std::move(values), {.car = "Car 7"});
 }
 
 Json thermal_config(int rows, int cols, int ppc, const std::string& range = R"({"min_value": 0, "max_value": 255})",

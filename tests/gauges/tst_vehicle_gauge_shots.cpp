@@ -120,11 +120,7 @@ private slots:
                 const double r = 20 + 80 * std::exp(-(std::pow(col - 16, 2) + std::pow(row - 12, 2)) / 60.0);
                 packed += std::floor(r) * scale;
             }
-            auto d = std::make_shared<ChannelData>();
-            d->channel = n;
-            d->name = "Car 7";
-            d->source = SourceRef(3, 5);
-            d->values.assign(std::vector<double>{packed});
+            const auto d = velmor::testing::test_channel(n, SourceRef(3, 5), {packed}, {.car = "Car 7"});
             hot.emplace_back(n, d);
             if (k <= 100) {
                 auto e = std::make_shared<ChannelData>(*d);

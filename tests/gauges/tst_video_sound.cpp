@@ -7,6 +7,7 @@
 #include "gauges/video/video_gauge.h"
 
 #include "devservice/video_clip.h"
+#include "support/channel_maker.h"
 #include "support/test_main.h"
 #include "support/testkit.h"
 #include "uix/color/color_sequence.h"
@@ -115,14 +116,6 @@ struct SoundSource : VideoDataSource {
     VideoData get_video_data(const std::string&, const std::string&, double) override { return {url, 0.0}; }
 };
 
-ChannelDataPtr sound_channel(const std::string& name, const SourceRef& lap, std::vector<double> values) {
-    auto d = std::make_shared<ChannelData>();
-    d->channel = name;
-    d->source = lap;
-    d->values.assign(std::move(values));
-    return d;
-}
-
 }  // namespace
 
 class TestVideoSound : public QObject {
@@ -177,8 +170,8 @@ private slots:
         const SourceRef lap(1, 7);
         std::vector<double> elapsed, session;
         for (double t = 0; t <= 25 + 1e-9; t += 0.5) elapsed.push_back(t / 60), session.push_back(t / 60);
-        g.add_results({"ElapsedTime", "SessionTime"}, {{"ElapsedTime", sound_channel("ElapsedTime", lap, elapsed)},
-                                                       {"SessionTime", sound_channel("SessionTime", lap, session)}});
+        g.add_results({"ElapsedTime", "SessionTime"}, {{"ElapsedTime", velmor::testing::test_channel("ElapsedTime", lap, elapsed)},
+                                                       {"SessionTime", velmor::testing::test_channel("SessionTime", lap, session)}});
         VideoGaugeElement* e = g.element_of(lap);
         QVERIFY(e);
         QVERIFY(QTest::qWaitFor([&] { return e->loaded() && e->initialization_completed(); }, testing::wait_ms(5000)));
