@@ -37,7 +37,7 @@ qint64 Table::insert(Json row) {
     const bool text_id = own != row.end() && own->is_string() && !own->get<std::string>().empty();
     if (text_id)
         erase(*own);
-    const qint64 key = next_id++;
+    const qint64 key = text_id ? next_text_key-- : next_id++;
     Json stored = Json::object();
     stored["id"] = text_id ? *own : Json(key);
     for (auto it = row.begin(); it != row.end(); ++it) {

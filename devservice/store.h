@@ -11,14 +11,16 @@
 
 namespace velmor::dev {
 
-// Rows in the order they were stored. Each row is a JSON object holding its own "id": a whole
-// number the table gives it, or a text id of its own (24 hexadecimal digits, as the venues of the
-// shipped catalogue carry), which it keeps. The map's key is the row's number; a row with a text
-// id has a number of its own there that is nobody's id, so no number finds it.
+// Rows in identifier order. Each row is a JSON object holding its own "id": a whole number the
+// table gives it, or a text id of its own (24 hexadecimal digits, as the venues of the shipped
+// catalogue carry), which it keeps. The map's key is the row's number; a row with a text id has a
+// negative key there, which is nobody's id, so no number finds it and the numbers the table gives
+// stay as they were (text rows first, in the order they were stored).
 struct Table {
     std::map<qint64, Json> rows;
     std::map<std::string, qint64> text_ids;  // a text id to its row's key in rows
     qint64 next_id = 1;
+    qint64 next_text_key = -1;
 
     // The row of a whole-number id.
     Json* find(qint64 id);
@@ -26,9 +28,9 @@ struct Table {
     // The row of an id of either kind (a number or a text); null for anything else.
     Json* find(const Json& id);
     const Json* find(const Json& id) const;
-    // Stores the row under the next number and returns it: written into its "id", unless the row
-    // brings a text id of its own, which it keeps (a row already stored under that text id is
-    // replaced).
+    // Stores the row under the next number and returns it: written into its "id"; a row that
+    // brings a text id of its own keeps it, under the next negative key (a row already stored under
+    // that text id is replaced).
     qint64 insert(Json row);
     bool erase(qint64 id);
     bool erase(const Json& id);
