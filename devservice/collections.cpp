@@ -1,5 +1,6 @@
 #include "devservice/collections.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
@@ -127,7 +128,7 @@ void apply_form(const Collection& c, Json& row, const FormFields& form, bool cre
                     add_error(errors, f->key, "can't be blank");
                 else
                     row[f->key] = nullptr;
-            } else if (const auto id = parse_id(text)) {
+            } else if (const auto id = parse_row_id(text)) {
                 row[f->key] = *id;
             } else {
                 add_error(errors, f->key, "is not a valid id");
@@ -221,6 +222,15 @@ std::optional<qint64> parse_id(const QString& text) {
     return id;
 }
 
+std::optional<Json> parse_row_id(const QString& text) {
+    if (const auto n = parse_id(text))
+        return Json(*n);
+    static const QRegularExpression hex24(QStringLiteral("^[0-9a-fA-F]{24}$"));
+    if (hex24.match(text).hasMatch())
+        return Json(text.toLower().toStdString());
+    return std::nullopt;
+}
+
 std::vector<const Json*> select_rows(const Collection& c, const ApiContext& ctx,
                                      const std::function<bool(const Json&)>& filter) {
     std::vector<const Json*> rows;
@@ -275,6 +285,10 @@ HttpReply list_reply(const Collection& c, const std::vector<const Json*>& rows,
 }
 
 const Json* find_visible(const Collection& c, qint64 id, const ApiContext& ctx) {
+    return find_visible(c, Json(id), ctx);
+}
+
+const Json* find_visible(const Collection& c, const Json& id, const ApiContext& ctx) {
     const Json* row = ctx.store.row(c.table, id);
     if (!row || (c.visible && !c.visible(*row, ctx)))
         return nullptr;
@@ -284,7 +298,7 @@ const Json* find_visible(const Collection& c, qint64 id, const ApiContext& ctx) 
 HttpReply not_found() { return HttpReply::error(404, "Not found"); }
 
 HttpReply get_reply(const Collection& c, const QString& id, const ApiContext& ctx) {
-    const auto n = parse_id(id);
+    const auto n = parse_row_id(id);
     const Json* row = n ? find_visible(c, *n, ctx) : nullptr;
     if (!row)
         return not_found();
@@ -306,7 +320,7 @@ HttpReply create_reply(const Collection& c, const HttpRequest& request, ApiConte
 
 HttpReply update_reply(const Collection& c, const QString& id, const HttpRequest& request,
                        ApiContext& ctx) {
-    const auto n = parse_id(id);
+    const auto n = parse_row_id(id);
     if (!n || !find_visible(c, *n, ctx))
         return not_found();
     Json* stored = ctx.store.table(c.table).find(*n);
@@ -326,14 +340,14 @@ HttpReply update_reply(const Collection& c, const QString& id, const HttpRequest
 }
 
 HttpReply delete_reply(const Collection& c, const QString& id, ApiContext& ctx) {
-    const auto n = parse_id(id);
+    const auto n = parse_row_id(id);
     if (!n || !find_visible(c, *n, ctx))
         return not_found();
     if (owned_by_other(c, *ctx.store.table(c.table).find(*n), ctx))
         return HttpReply::error(403, "Forbidden");
     ctx.store.table(c.table).erase(*n);
-    if (c.on_delete)
-        c.on_delete(*n, ctx);
+    if (c.on_delete && n->is_number_integer())
+        c.on_delete(n->get<qint64>(), ctx);
     return HttpReply::json(200, Json::object());
 }
 

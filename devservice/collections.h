@@ -113,6 +113,9 @@ double round_to(double v, double step);
 
 // A whole number from a path segment; nothing for other text.
 std::optional<qint64> parse_id(const QString& text);
+// A record id from a path segment or a form field: a whole number, or a text id of exactly 24
+// hexadecimal digits (in small letters); nothing for other text.
+std::optional<Json> parse_row_id(const QString& text);
 
 // The visible rows of a collection that pass the filter, in list order.
 std::vector<const Json*> select_rows(const Collection& c, const ApiContext& ctx,
@@ -131,6 +134,7 @@ HttpReply list_reply(const Collection& c, const std::vector<const Json*>& rows,
 
 // The visible row of a collection, or null.
 const Json* find_visible(const Collection& c, qint64 id, const ApiContext& ctx);
+const Json* find_visible(const Collection& c, const Json& id, const ApiContext& ctx);
 
 HttpReply get_reply(const Collection& c, const QString& id, const ApiContext& ctx);
 // Creates a row from the form fields over the given starting row; 302 to the new record.

@@ -30,8 +30,16 @@ QString graphql_new_secret(int bytes) {
     return QString::fromLatin1(raw.toHex());
 }
 
-// GraphQL ids are UUIDs: the row id in the last group ("00000000-0000-4000-8000-000000000001").
+// GraphQL ids are UUIDs: a whole-number row id in the last group
+// ("00000000-0000-4000-8000-000000000001"); a text row id of 24 hexadecimal digits spread over
+// the groups around the version digit 4 and the variant digit a, the last group filled up with
+// zeros ("5f3a9c21-b7e8-44d0-aa12-c6e901000000" for 5f3a9c21b7e84d0a12c6e901).
 std::string graphql_uuid(const Json& row_id) {
+    if (row_id.is_string() && row_id.get<std::string>().size() == 24) {
+        const std::string& h = row_id.get_ref<const std::string&>();
+        return h.substr(0, 8) + "-" + h.substr(8, 4) + "-4" + h.substr(12, 3) + "-a" + h.substr(15, 3) + "-" +
+               h.substr(18, 6) + "000000";
+    }
     const qint64 id = row_id.is_number_integer() ? row_id.get<qint64>() : 0;
     return QStringLiteral("00000000-0000-4000-8000-%1").arg(id, 12, 10, QLatin1Char('0')).toStdString();
 }
@@ -213,6 +221,19 @@ std::optional<qint64> graphql_row_id(const Json& value, const char* group = "800
     return match.captured(2).toLongLong();
 }
 
+// The row id of a record's GraphQL id: a whole number, or a text id (graphql_uuid's two forms).
+std::optional<Json> graphql_row_key(const Json& value) {
+    if (const auto n = graphql_row_id(value)) return Json(*n);
+    if (!value.is_string()) return std::nullopt;
+    static const QRegularExpression text_form(QStringLiteral(
+        "^([0-9a-f]{8})-([0-9a-f]{4})-4([0-9a-f]{3})-a([0-9a-f]{3})-([0-9a-f]{6})000000$"));
+    const auto match = text_form.match(QString::fromStdString(value.get<std::string>()).toLower());
+    if (!match.hasMatch()) return std::nullopt;
+    QString id;
+    for (int i = 1; i <= 5; ++i) id += match.captured(i);
+    return Json(id.toStdString());
+}
+
 
 // A [lat, lon] pair as a GeoJSON Point; anything else null.
 Json graphql_point(const Json& pair) {
@@ -296,7 +317,7 @@ Json graphql_event(const Json& row, const ApiContext& ctx) {
                 {"endAt", value_or_null(row, "end_time")},
                 {"isPrivate", row.value("private", false)},
                 {"createdBy", graphql_creator(ctx, value_or_null(row, "user_id"))},
-                {"venue", venue_id.is_number_integer() ? Json{{"id", graphql_uuid(venue_id)}} : Json(nullptr)}};
+                {"venue", venue_id.is_null() ? Json(nullptr) : Json{{"id", graphql_uuid(venue_id)}}}};
 }
 
 Json graphql_device(const Json& row, const ApiContext& ctx) {
@@ -417,7 +438,7 @@ const Json* graphql_user_by_slug(const ApiContext& ctx, const Json& slug) {
 
 // The visible row of a record id, or null.
 const Json* graphql_find(const ApiContext& ctx, const char* table, const Json& id) {
-    const auto row_id = graphql_row_id(id);
+    const auto row_id = graphql_row_key(id);
     if (!row_id) return nullptr;
     const Json* row = ctx.store.row(table, *row_id);
     if (!row) return nullptr;
@@ -439,7 +460,7 @@ bool graphql_mine(const Json& row, const ApiContext& ctx) { return int_of(row, "
 std::function<bool(const Json&)> graphql_event_filter(const GraphqlCall& call, bool mine) {
     const QString search = graphql_text(graphql_var(call.variables, "search")).trimmed();
     const QString time_filter = graphql_text(graphql_var(call.variables, "timeFilter"));
-    const auto venue = graphql_row_id(graphql_var(call.variables, "venueId"));
+    const auto venue = graphql_row_key(graphql_var(call.variables, "venueId"));
     const bool by_venue = !graphql_var(call.variables, "venueId").is_null();
     const ApiContext& ctx = call.ctx;
     return [=, &ctx](const Json& e) {
@@ -447,7 +468,7 @@ std::function<bool(const Json&)> graphql_event_filter(const GraphqlCall& call, b
         if (!search.isEmpty() && !text_of(e, "title").contains(search, Qt::CaseInsensitive)) return false;
         if (time_filter == QLatin1String("UPCOMING") && !(time_of(e, "start_time") > ctx.now)) return false;
         if (time_filter == QLatin1String("PAST") && !(time_of(e, "end_time") < ctx.now)) return false;
-        if (by_venue && (!venue || int_of(e, "venue_id") != *venue)) return false;
+        if (by_venue && (!venue || value_or_null(e, "venue_id") != *venue)) return false;
         return true;
     };
 }
@@ -461,12 +482,12 @@ Json graphql_events_page(GraphqlCall& call, bool mine, const std::function<bool(
 
 // The venues of the visible events of a user, by name.
 Json graphql_user_venues(GraphqlCall& call, qint64 user_id) {
-    std::set<qint64> ids;
+    std::set<Json> ids;
     for (const Json* e : graphql_rows(call.ctx, "events", [&](const Json& e) {
              return graphql_event_visible(e, call.ctx) && int_of(e, "user_id") == user_id;
          }))
-        if (int_of(*e, "venue_id") >= 0) ids.insert(int_of(*e, "venue_id"));
-    auto rows = graphql_rows(call.ctx, "venues", [&](const Json& v) { return ids.count(int_of(v, "id")) > 0; });
+        if (!value_or_null(*e, "venue_id").is_null()) ids.insert((*e)["venue_id"]);
+    auto rows = graphql_rows(call.ctx, "venues", [&](const Json& v) { return ids.count(v["id"]) > 0; });
     graphql_sort_venues(rows);
     return graphql_page(rows, call.variables, [&](const Json& r) { return graphql_venue(r, call.ctx); });
 }
@@ -510,9 +531,9 @@ std::optional<Json> graphql_event_fields(GraphqlCall& call, Json row) {
     if (graphql_var(v, "isPrivate").is_boolean()) row["private"] = graphql_var(v, "isPrivate");
     if (v.contains("venueId")) {
         const Json& venue = graphql_var(v, "venueId");
-        const auto venue_id = graphql_row_id(venue);
+        const auto venue_id = graphql_row_key(venue);
         if (!venue.is_null() && (!venue_id || !call.ctx.store.row("venues", *venue_id))) return std::nullopt;
-        row["venue_id"] = venue_id ? Json(*venue_id) : Json(nullptr);
+        row["venue_id"] = venue_id ? *venue_id : Json(nullptr);
     }
     return row;
 }

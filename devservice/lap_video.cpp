@@ -30,7 +30,7 @@ double last_session_minute(qint64 eventdevice_id, const ApiContext& ctx) {
         if (seen[key]) continue;
         seen[key] = true;
         SessionPlan plan = SessionPlan::from_json(trace);
-        if (const Json* venue = ctx.store.row("venues", int_of(trace, "venue_id"))) plan.venue = *venue;
+        if (const Json* venue = ctx.store.row("venues", value_or_null(trace, "venue_id"))) plan.venue = *venue;
         const auto session = timed_session(plan);
         const int column = session->log.get_channel_index("SessionTime");
         if (column < 0) continue;

@@ -50,7 +50,7 @@ std::pair<IntermediateTelemetryObject, std::string> read_log(const QString& path
 // The track to time a log against: the event's venue, else the catalogue's venue whose outline
 // lies nearest the log's trace.
 std::optional<TrackMap> track_for(const Store& store, const Json& event, const IntermediateTelemetryObject& log) {
-    if (const Json* venue = store.row("venues", int_of(event, "venue_id")))
+    if (const Json* venue = store.row("venues", value_or_null(event, "venue_id")))
         if (auto track = venue_track(*venue)) return track;
     const auto it = store.tables.find("venues");
     if (it == store.tables.end()) return std::nullopt;

@@ -319,7 +319,7 @@ RestApi::RestApi() {
                 row["venue_id"] = nullptr;
         }
         const Json venue_id = value_or_null(row, "venue_id");
-        if (!venue_id.is_null() && (!venue_id.is_number_integer() || !ctx.store.row("venues", venue_id.get<qint64>())))
+        if (!venue_id.is_null() && !ctx.store.row("venues", venue_id))
             errors["venue_id"] = Json::array({"does not exist"});
         const QDateTime start = time_of(row, "start_time");
         const QDateTime end = time_of(row, "end_time");
@@ -467,13 +467,13 @@ RestApi::RestApi() {
               if (!user)
                   return not_found();
               const qint64 uid = int_of(*user, "id");
-              std::set<qint64> venue_ids;
+              std::set<Json> venue_ids;
               for (const Json* e : select_rows(events, ctx)) {
-                  if (int_of(*e, "user_id") == uid && int_of(*e, "venue_id") >= 0)
-                      venue_ids.insert(int_of(*e, "venue_id"));
+                  if (int_of(*e, "user_id") == uid && !value_or_null(*e, "venue_id").is_null())
+                      venue_ids.insert((*e)["venue_id"]);
               }
               return list_reply(venues,
-                                select_rows(venues, ctx, [&](const Json& v) { return venue_ids.count(int_of(v, "id")) > 0; }),
+                                select_rows(venues, ctx, [&](const Json& v) { return venue_ids.count(v["id"]) > 0; }),
                                 req, ctx);
           });
 
@@ -545,10 +545,10 @@ RestApi::RestApi() {
     });
     r.add("GET", "/api/v1/venues/{}/events",
           [&events, &venues](const HttpRequest& req, const QStringList& a, ApiContext& ctx) {
-              const auto id = parse_id(a[0]);
+              const auto id = parse_row_id(a[0]);
               if (!id || !find_visible(venues, *id, ctx))
                   return not_found();
-              return list_reply(events, select_rows(events, ctx, [&](const Json& e) { return int_of(e, "venue_id") == *id; }),
+              return list_reply(events, select_rows(events, ctx, [&](const Json& e) { return value_or_null(e, "venue_id") == *id; }),
                                 req, ctx);
           });
 

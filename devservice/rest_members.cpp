@@ -194,7 +194,7 @@ HttpReply lap_data_reply(const Json& lap, const ApiContext& ctx) {
     } else if (lap.contains("trace") && lap["trace"].is_object()) {
         const Json& trace = lap["trace"];
         SessionPlan plan = SessionPlan::from_json(trace);
-        if (const Json* venue = ctx.store.row("venues", int_of(trace, "venue_id")))
+        if (const Json* venue = ctx.store.row("venues", value_or_null(trace, "venue_id")))
             plan.venue = *venue;
         reply.body = session_lap_lines(plan, static_cast<size_t>(trace.value("lap_index", 0)));
     }
@@ -665,7 +665,7 @@ void seed_laps(Store& store, const QDateTime& now) {
         const QDateTime limit = std::min(time_of(*event, "end_time"), now);
         if (!start.isValid() || start >= limit)
             continue;
-        const Json* venue = store.row("venues", int_of(*event, "venue_id"));
+        const Json* venue = store.row("venues", value_or_null(*event, "venue_id"));
         const Json* device = store.row("devices", int_of(entry, "device_id"));
         const bool kart = device && text_of(*device, "name").contains(QLatin1String("Kart"));
         const double length_km = venue && (*venue)["length"].is_number() ? (*venue)["length"].get<double>() : 1.15;

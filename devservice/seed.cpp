@@ -206,6 +206,8 @@ void add_demo(Store& store, const QDateTime& now) {
         venue("Col de Vaux Hillclimb", "FR", "Hillclimb", 45.1863, 6.2741,
               stage_outline(45.1751, 6.2603, 45.1975, 6.2879, 32), 5.870, "2022-03-05T07:30:00Z",
               "2023-06-21T12:00:00Z", true));
+    // The tracks of the catalogue the application ships, under their own ids.
+    for (const Json& shipped : shipped_catalogue_venues()) venues.insert(shipped);
 
     auto& devices = store.table("devices");
     const qint64 caterham = devices.insert(device(me, "Caterham #17", false, "caterham.png", 1));

@@ -11,16 +11,29 @@
 
 namespace velmor::dev {
 
-// Rows by identifier, in identifier order. Each row is a JSON object holding its own "id".
+// Rows in identifier order. Each row is a JSON object holding its own "id": a whole number the
+// table gives it, or a text id of its own (24 hexadecimal digits, as the venues of the shipped
+// catalogue carry), which it keeps. The map's key is the row's number; a row with a text id has a
+// negative key there, which is nobody's id, so no number finds it and the numbers the table gives
+// stay as they were (text rows first, in the order they were stored).
 struct Table {
     std::map<qint64, Json> rows;
+    std::map<std::string, qint64> text_ids;  // a text id to its row's key in rows
     qint64 next_id = 1;
+    qint64 next_text_key = -1;
 
+    // The row of a whole-number id.
     Json* find(qint64 id);
     const Json* find(qint64 id) const;
-    // Stores the row under the next identifier (written into its "id") and returns that id.
+    // The row of an id of either kind (a number or a text); null for anything else.
+    Json* find(const Json& id);
+    const Json* find(const Json& id) const;
+    // Stores the row under the next number and returns it: written into its "id"; a row that
+    // brings a text id of its own keeps it, under the next negative key (a row already stored under
+    // that text id is replaced).
     qint64 insert(Json row);
     bool erase(qint64 id);
+    bool erase(const Json& id);
 };
 
 struct Store {
@@ -35,7 +48,12 @@ struct Store {
 
     Table& table(const std::string& name) { return tables[name]; }
     const Json* row(const std::string& table_name, qint64 id) const;
+    const Json* row(const std::string& table_name, const Json& id) const;
 };
+
+// The venues of the catalogue that ships with the application, with their own text ids (rows for
+// the table "venues").
+const Json& shipped_catalogue_venues();
 
 // Fills the store with a named data set: "demo" (users, venues, events live now, recent and
 // upcoming relative to now, devices and event devices) or "empty" (only the demo user and its

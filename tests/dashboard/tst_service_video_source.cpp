@@ -7,6 +7,7 @@
 #include "dashdata_kit.h"
 #include "devservice/lap_video.h"
 #include "devservice/video_clip.h"
+#include "service/api/registration.h"
 #include "support/log_capture.h"
 #include "support/test_main.h"
 #include "support/testkit.h"
@@ -118,6 +119,22 @@ private slots:
         QTest::qWait(1500);
         QVERIFY(source.get_video_data(session.toStdString(), camera.toStdString(), 400).url.empty());
         QCOMPARE(changed.count(), 0);
+        QVERIFY(QDir(cache.file("videos")).entryList(QDir::Files).isEmpty());
+    }
+
+    // The GraphQL form's route table has no operation for a lap's video: the source asks the
+    // service nothing there, and the Video page's laps get no clip (on REST the same car plays,
+    // above).
+    void the_graphql_form_asks_for_no_video() {
+        register_velmor_application("app", "", base(), BACKEND_GRAPHQL, url("/graphql/"));
+        const auto back = qScopeGuard([this] { register_velmor_application("app", "", base(), BACKEND_REST); });
+        velmor::testing::TempDir cache;
+        ServiceVideoSource source(cache.file("videos"));
+        source.set_token(token_);
+        service().clear_received();
+        for (const char* session : {WITH_VIDEO, "00000000-0000-4000-8000-000000000001"})
+            QVERIFY(ask(source, session, false).url.empty());
+        QCOMPARE(service().received().size(), size_t(0));
         QVERIFY(QDir(cache.file("videos")).entryList(QDir::Files).isEmpty());
     }
 

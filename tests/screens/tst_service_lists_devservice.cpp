@@ -11,11 +11,14 @@
 #include "service/api/requests_members.h"
 #include "service/api/uri.h"
 #include "service/util/url_request.h"
+#include "support/log_capture.h"
 #include "support/service/service_test.h"
 #include "support/testkit.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
+#include <thread>
 #include "support/test_main.h"
 
 using namespace velmor;
@@ -72,6 +75,22 @@ class TestServiceListsDevservice : public QObject, public velmor::testing::Servi
     void force_error() {
         service().force_error(graphql_ ? QStringLiteral("/graphql") : QStringLiteral("/api/v1"), 500,
                               Json{{"error", "boom"}});
+    }
+    // The catalogue as the application has it after a login: the shipped tracks, then the
+    // service's (on GraphQL the cache moves to the service's ids); null when the refresh hangs.
+    std::unique_ptr<TrackManager> logged_in_catalogue() {
+        auto catalogue = std::make_unique<TrackManager>(dir_->path(), velmor::testing::build_base_dir(), token_);
+        catalogue->prepare_local_cache();
+        catalogue->load_tracks();
+        std::atomic<bool> refreshed{false};
+        TrackManager* manager = catalogue.get();
+        std::thread refresh([&] {
+            manager->refresh();
+            refreshed = true;
+        });
+        const bool done = QTest::qWaitFor([&] { return refreshed.load(); }, kListsWaitMs * 2);
+        refresh.join();
+        return done ? std::move(catalogue) : nullptr;
     }
     static bool settled(const ListViewBase& list) {
         return QTest::qWaitFor([&] { return list.loading_finished(); }, kListsWaitMs);
@@ -252,6 +271,89 @@ private slots:
         QCOMPARE(kept, expected);
     }
 
+    // Every track the editor's picker offers takes an event, on both forms: the service's own
+    // venues (whole-number ids on REST) and the catalogue's shipped tracks (24-hex-digit ids on
+    // REST); on GraphQL both as the UUIDs of the downloaded catalogue. The created event names the
+    // chosen track.
+    void event_created_at_every_kind_of_track_data() {
+        QTest::addColumn<QString>("track");
+        QTest::newRow("a venue of the service") << "Harrowmere Circuit";
+        QTest::newRow("a track of the shipped catalogue") << "Brackenfield Park";
+        QTest::newRow("a shipped stage") << "Glen Ardoch";
+    }
+    void event_created_at_every_kind_of_track() {
+        QFETCH(QString, track);
+        auto catalogue = logged_in_catalogue();
+        QVERIFY(catalogue);
+        TrackPtr chosen;
+        for (const TrackPtr& t : catalogue->tracks())
+            if (t && QString::fromStdString(t->name).startsWith(track)) chosen = t;
+        QVERIFY2(chosen, qPrintable(track));
+        QVERIFY(chosen->track_id);
+        const std::string id = *chosen->track_id;
+        if (!graphql_) {
+            // The REST ids of the two kinds.
+            const bool shipped = track != "Harrowmere Circuit";
+            QCOMPARE(id.size() == 24, shipped);
+        }
+
+        ListsOwner owner;
+        owner.connection = connection_.get();
+        owner.tracks = catalogue.get();
+        owner.events_uri = QString::fromStdString(at("events"));
+        owner.user = QVariant::fromValue(me());
+        EventListView list;
+        list.set_is_user_events(true);
+        list.setProperty("widget_parent_ref", QVariant::fromValue(static_cast<QObject*>(&owner)));
+        QSignalSpy loaded(&list, &EventListView::on_loaded);
+        QVERIFY(loaded.wait(kListsWaitMs));
+        QSignalSpy selected(&list, &EventListView::on_event_selected);
+        velmor::testing::LogCapture log;
+        list.open_create_event_dialog();
+        EventEditor* form = list.editor();
+        form->set_title("Practice at " + track);
+        form->set_dates("12/14/30", "09:00 AM", "12/14/30", "05:00 PM");
+        form->apply_track_selection({QString::fromStdString(id)});
+        QVERIFY(form->has_track());
+        list.save_editor();
+        QVERIFY2(selected.wait(kListsWaitMs), qPrintable(log.matching("EventListView").join('\n')));
+        QVERIFY(log.matching("EventListView: Events failure").isEmpty());
+
+        std::optional<VelmorEvent> created;
+        make_event_get(token_, selected.at(0).at(0).toString().toStdString(), {},
+                       {.success_callback = [&](const VelmorEvent& e) { created = e; }});
+        QTRY_VERIFY_WITH_TIMEOUT(created.has_value(), kListsWaitMs);
+        QCOMPARE(id_text(created->venue_id), id);
+        QCOMPARE(created->title.value_or(""), ("Practice at " + track).toStdString());
+        list.setProperty("widget_parent_ref", QVariant());
+    }
+
+    // The Tracks tab lists one catalogue on both forms: the tracks that ship with the application
+    // and the service's own venues, each once.
+    void catalogue_is_the_same_on_both_forms() {
+        auto catalogue = logged_in_catalogue();
+        QVERIFY(catalogue);
+        QStringList names;
+        for (const TrackPtr& t : catalogue->tracks())
+            if (t) names << QString::fromStdString(t->name + " / " + t->configuration);
+        names.sort();
+        const QStringList expected{"Brackenfield Park / Club",
+                                   "Circuit de Mont-Aigu / Grand Prix",
+                                   "Circuito de Valdemora / Nacional",
+                                   "Col de Vaux Hillclimb / Hillclimb",
+                                   "Col du Vergeron / Hillclimb",
+                                   "Glen Ardoch / Forest Stage",
+                                   "Harrowmere Circuit / Club",
+                                   "Harrowmere Circuit / Grand Prix",
+                                   "Kalmsund Ring / ",
+                                   "Kestrel Ridge Raceway / Full Course",
+                                   "Lakeside Motorpark / Club Circuit",
+                                   "Passo Serravalle / Salita",
+                                   "Sierra Baja Raceway / Full Course",
+                                   "Tarrawong Motorsport Park / National"};
+        QCOMPARE(names, expected);
+    }
+
     void events_error_shows_the_error_text() {
         ListsOwner owner;
         owner.connection = connection_.get();
@@ -285,6 +387,28 @@ private slots:
         QVERIFY(settled(list));
         QVERIFY(!list.loading_error());
         QCOMPARE(list.rows().isEmpty(), list.live_eventdevices_list().empty());
+    }
+
+    // The Live list's pictures: a device row shows the device's own picture on both forms; the
+    // event's header shows its owner's avatar on REST, and the blank avatar on GraphQL, whose
+    // event-device records carry no owner's picture.
+    void live_rows_show_their_pictures() {
+        LiveEventListView list;
+        list.setProperty("velmor_connection", QVariant::fromValue(connection_.get()));
+        list.setProperty("track_manager", QVariant::fromValue(tracks_.get()));
+        list.refresh_livestreams(true);
+        QVERIFY(settled(list));
+        QString header, device;
+        for (const QVariant& r : list.rows()) {
+            const QVariantMap row = r.toMap();
+            if (row.value("is_event").toBool() && row.value("title").toString() == "Harrowmere Club Track Day")
+                header = row.value("avatar_url").toString();
+            if (!row.value("is_event").toBool() && row.value("title").toString() == "Caterham #17")
+                device = row.value("avatar_url").toString();
+        }
+        QVERIFY2(device.startsWith(QString::fromStdString(base())) && device.endsWith("/caterham.png"), qPrintable(device));
+        if (graphql_) QCOMPARE(header, QStringLiteral("resource/images/blank_avatar_image.jpg"));
+        else QVERIFY2(header.startsWith(QString::fromStdString(base())) && header.endsWith("/avatar.png"), qPrintable(header));
     }
 
     void competitors_with_ownership() {

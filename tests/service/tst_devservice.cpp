@@ -1,11 +1,15 @@
 // The devservice over real HTTP on 127.0.0.1: status modes, login, token checks, record forms,
 // paging, create/update/delete, forced errors, the request log, the delay knob and the
 // executable.
+#include "core/fileio.h"
 #include "core/json.h"
 #include "devservice/devservice.h"
 #include "devservice/http.h"
 #include "devservice/normalizer.h"
+#include "devservice/store.h"
+#include "service/util/fileutil.h"
 
+#include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -405,6 +409,11 @@ private slots:
             << "event"
             << QByteArray("{\"title\":\"Sp\xc3\xa4te Runde & Co = 100%\",\"start_time\":\"2025-06-01T09:00:00Z\","
                           "\"end_time\":\"2025-06-01T17:30:00Z\",\"venue_id\":2,\"private\":true}");
+        QTest::newRow("event at a shipped track, its id of 24 hex digits")
+            << "/api/v1/events"
+            << form({{"event[title]", "Club day"}, {"event[start_time]", "2025-06-03T09:00:00Z"},
+                     {"event[end_time]", "2025-06-03T17:00:00Z"}, {"event[venue_id]", "5F3A9C21B7E84D0A12C6E901"}})
+            << "event" << QByteArray("{\"venue_id\":\"5f3a9c21b7e84d0a12c6e901\"}");
         QTest::newRow("event, no venue or flag")
             << "/api/v1/events"
             << form({{"event[title]", "Open pit lane"}, {"event[start_time]", "2025-06-02T09:00:00Z"},
@@ -455,6 +464,42 @@ private slots:
         QCOMPARE(total_of(path), total + 1);
     }
 
+    // The venues of the shipped catalogue are the service's too, under their own text ids, as
+    // the archive holds them; the service's own venues keep their whole-number ids.
+    void shipped_tracks_are_venues() {
+        velmor::testing::TempDir dir;
+        extract_zipfile(velmor::testing::build_base_dir() + "/defaults/default_tracks.zip", dir.path());
+        const QStringList files = QDir(dir.path()).entryList({"*.json"}, QDir::Files, QDir::Name);
+        QVERIFY(!files.isEmpty());
+        QCOMPARE(qsizetype(shipped_catalogue_venues().size()), files.size());
+        for (const QString& file : files) {
+            const Json shipped = parse_json(read_file(dir.file(file)).toStdString());
+            const QString id = str(shipped["id"]);
+            QCOMPARE(file, id + ".json");
+            const Answer got = api_get("/api/v1/venues/" + id);
+            QCOMPARE(got.status, 200);
+            const Json venue = got.json()["venue"];
+            QCOMPARE(str(venue["id"]), id);
+            QCOMPARE(str(venue["URI"]), base() + "/api/v1/venues/" + id);
+            for (const char* key : {"name", "configuration", "country_code", "length", "created", "updated",
+                                    "track_map_array", "start_finish", "finish", "sector_points"})
+                QVERIFY2(venue[key] == shipped[key], key);
+            QCOMPARE(api_get("/api/v1/venues/" + id + "/events").status, 200);
+        }
+        QCOMPARE(api_get("/api/v1/venues/1").json()["venue"]["id"], Json(1));
+        QCOMPARE(api_get("/api/v1/venues/5f3a9c21b7e84d0a12c6e9ff").status, 404);
+        // An event at a shipped track is listed under that venue.
+        const Answer created = api("POST", url("/api/v1/events"),
+                                   form({{"event[title]", "Kalmsund sprint"}, {"event[start_time]", "2025-06-01T09:00:00Z"},
+                                         {"event[end_time]", "2025-06-01T10:00:00Z"},
+                                         {"event[venue_id]", "5f3a9c21b7e84d0a12c6e904"}}));
+        QCOMPARE(created.status, 302);
+        const Json listed = api_get("/api/v1/venues/5f3a9c21b7e84d0a12c6e904/events").json()["events"];
+        QCOMPARE(int(listed.size()), 1);
+        QCOMPARE(str(listed[0]["title"]), QStringLiteral("Kalmsund sprint"));
+        QCOMPARE(str(listed[0]["venue_uri"]), base() + "/api/v1/venues/5f3a9c21b7e84d0a12c6e904");
+    }
+
     void create_rejected_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("body");
@@ -465,6 +510,12 @@ private slots:
         QTest::newRow("event with blank title") << "/api/v1/events" << form(Fields{{"event[title]", "  "}} + times) << 422 << "title";
         QTest::newRow("event with unknown venue")
             << "/api/v1/events" << form(Fields{{"event[title]", "X"}, {"event[venue_id]", "999"}} + times) << 422 << "venue_id";
+        QTest::newRow("event at an unknown text venue")
+            << "/api/v1/events" << form(Fields{{"event[title]", "X"}, {"event[venue_id]", "5f3a9c21b7e84d0a12c6e9ff"}} + times)
+            << 422 << "venue_id";
+        QTest::newRow("event at a venue id that is no id")
+            << "/api/v1/events" << form(Fields{{"event[title]", "X"}, {"event[venue_id]", "5f3a9c21b7e84d0a12c6e90"}} + times)
+            << 422 << "venue_id";
         QTest::newRow("event with bad time")
             << "/api/v1/events"
             << form({{"event[title]", "X"}, {"event[start_time]", "tomorrow"}, {"event[end_time]", "2025-06-01T10:00:00Z"}})

@@ -119,6 +119,11 @@ std::string routes_row_of(const std::string& id) {
     static const QRegularExpression uuid(QStringLiteral("^00000000-0000-4000-8000-(\\d{12})$"));
     const auto m = uuid.match(QString::fromStdString(id));
     if (m.hasMatch()) return QString::number(m.captured(1).toLongLong()).toStdString();
+    // A text row id (the shipped tracks' 24 hex digits) spread over a UUID's groups.
+    static const QRegularExpression text_id(
+        QStringLiteral("^([0-9a-f]{8})-([0-9a-f]{4})-4([0-9a-f]{3})-a([0-9a-f]{3})-([0-9a-f]{6})000000$"));
+    const auto t = text_id.match(QString::fromStdString(id));
+    if (t.hasMatch()) return (t.captured(1) + t.captured(2) + t.captured(3) + t.captured(4) + t.captured(5)).toStdString();
     return id;
 }
 
@@ -546,9 +551,9 @@ private slots:
         QTest::addColumn<QString>("next");  // "" for none
         QTest::addColumn<QString>("prev");
         QTest::newRow("first page") << 0LL << 4LL << 4 << "velmor://venues?start=4&per_page=4&expand=False" << "";
-        QTest::newRow("last page, short") << 4LL << 4LL << 2 << "" << "velmor://venues?start=0&per_page=4&expand=False";
-        QTest::newRow("start inside a page") << 5LL << 4LL << 2 << "" << "velmor://venues?start=1&per_page=4&expand=False";
-        QTest::newRow("past the end") << 12LL << 4LL << 0 << "" << "velmor://venues?start=8&per_page=4&expand=False";
+        QTest::newRow("last page, short") << 12LL << 4LL << 2 << "" << "velmor://venues?start=8&per_page=4&expand=False";
+        QTest::newRow("start inside a page") << 13LL << 4LL << 2 << "" << "velmor://venues?start=9&per_page=4&expand=False";
+        QTest::newRow("past the end") << 20LL << 4LL << 0 << "" << "velmor://venues?start=16&per_page=4&expand=False";
         QTest::newRow("one a page, middle") << 2LL << 1LL << 1 << "velmor://venues?start=3&per_page=1&expand=False"
                                             << "velmor://venues?start=1&per_page=1&expand=False";
     }
@@ -566,7 +571,7 @@ private slots:
         });
         QVERIFY(page);
         QCOMPARE(int(page->payload.size()), count);
-        QCOMPARE(page->total, 6LL);
+        QCOMPARE(page->total, 14LL);  // the service's six venues and the eight shipped tracks
         QCOMPARE(QString::fromStdString(page->next_uri.value_or("")), next);
         QCOMPARE(QString::fromStdString(page->prev_uri.value_or("")), prev);
         // The service was asked for the page that holds start.

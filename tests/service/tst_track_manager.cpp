@@ -393,12 +393,12 @@ private slots:
         tracks.refresh(full.progress(), full.success(), full.fail());
         QTRY_VERIFY_WITH_TIMEOUT(full.ends() > 0, velmor::testing::wait_ms(20000));
         QCOMPARE(full.failure, QString());
-        QCOMPARE(int(tracks.track_ids().size()), 6);
+        QCOMPARE(int(tracks.track_ids().size()), 14);  // the service's venues and the shipped tracks
         const TrackPtr kestrel = tracks.filter_tracks_by_name("kestrel").empty()
                                      ? nullptr
                                      : tracks.get_track_by_id(tracks.filter_tracks_by_name("kestrel").front());
         QVERIFY(kestrel);
-        QCOMPARE(velmor::testing::catalogue_files(tracks.tracks_user_dir()).size(), 6);
+        QCOMPARE(velmor::testing::catalogue_files(tracks.tracks_user_dir()).size(), 14);
 
         QVERIFY(service().advance_catalogues());
         service().clear_received();
@@ -411,7 +411,7 @@ private slots:
         // The list is in name order: the new venue, then Kestrel Ridge.
         QCOMPARE(reads, (QStringList{"GET /api/v1/venues", "GET /api/v1/venues/7",
                                      "GET /api/v1/venues/" + QString::fromStdString(*kestrel->track_id)}));
-        QCOMPARE(int(tracks.track_ids().size()), 7);
+        QCOMPARE(int(tracks.track_ids().size()), 15);
         QCOMPARE(tracks.get_track_by_id(*kestrel->track_id)->configuration, std::string("Full Course (chicane)"));
         QCOMPARE(tracks.get_track_by_id("7")->name, std::string("Brackwater Kart Circuit"));
 
