@@ -62,7 +62,6 @@ QStringList home_feed_kinds(const HomeFeedListView* list) {
 class TestHomeScreen : public QObject, public velmor::testing::ServiceTest {
     Q_OBJECT
 
-    bool graphql_ = false;
     std::unique_ptr<velmor::testing::TempDir> dir_;
     std::unique_ptr<TrackManager> tracks_;
 
