@@ -71,7 +71,7 @@ class DashboardShell : public velmor::screens::ScreenBehavior {
 public:
     static constexpr double USER_INTERACTION_DELAY = 1.0;
     static constexpr double LAPS_LIST_AUTO_HIDE_TIME = 1.0;
-    static constexpr double ATTRIBUTE_POLL_INTERVAL = 0.5;
+    static constexpr double ATTRIBUTE_POLL_INTERVAL = OwnerPoll::INTERVAL;
     static constexpr double LAPS_PANEL_SHOW_DELAY = 0.25;
     static constexpr const char* LIVE_COLOR = "#00E000";
     static constexpr const char* IDLE_COLOR = "#757575";
@@ -164,7 +164,7 @@ protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
-    void poll_attributes();
+    bool poll_attributes();
     void fetch_eventdevice(const QString& uri);
     void end_adding();
     void set_adding(bool adding);
@@ -199,7 +199,6 @@ private:
     QPointer<uix::Toast> page_toast_;
 
     ClockEventPtr auto_hide_;
-    ClockEventPtr attribute_poll_;
     ClockEventPtr panel_show_;
     ClockEventPtr pending_add_;
     std::optional<double> last_add_;

@@ -71,23 +71,19 @@ EventScreen::~EventScreen() {
 void EventScreen::handle_enter() { start_poll(); }
 
 void EventScreen::start_poll() {
-    if (poll_) poll_->cancel();
-    poll_ = Clock::instance().schedule_interval(this, STARTUP_POLL_INTERVAL, [this] { poll_owner(); });
+    owner_ready([this] { return poll_owner(); });
 }
 
-void EventScreen::poll_owner() {
-    if (velmor_connection_ && track_manager_) {
-        poll_->cancel();
-        return;
-    }
+bool EventScreen::poll_owner() {
+    if (velmor_connection_ && track_manager_) return true;
     QObject* owner = main_screen_reference_;
-    if (!owner) return;
+    if (!owner) return false;
     auto* connection = owner_connection(owner);
     auto* tracks = owner_track_manager(owner);
-    if (!connection || !tracks) return;
+    if (!connection || !tracks) return false;
     set_track_manager(tracks);
     set_velmor_connection(connection);
-    poll_->cancel();
+    return true;
 }
 
 void EventScreen::set_track_manager(TrackManager* tracks) {

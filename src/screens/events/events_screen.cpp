@@ -43,27 +43,23 @@ QColor EventsScreen::dark_accent_color() { return uix::to_qcolor(ColorScheme::ge
 void EventsScreen::handle_enter() { start_poll(); }
 
 void EventsScreen::start_poll() {
-    if (poll_) poll_->cancel();
-    poll_ = Clock::instance().schedule_interval(this, STARTUP_POLL_INTERVAL, [this] { poll_owner(); });
+    owner_ready([this] { return poll_owner(); });
 }
 
-void EventsScreen::poll_owner() {
-    if (velmor_connection_ && track_manager_) {
-        poll_->cancel();
-        return;
-    }
+bool EventsScreen::poll_owner() {
+    if (velmor_connection_ && track_manager_) return true;
     QObject* owner = main_screen_reference_;
-    if (!owner) return;
+    if (!owner) return false;
     auto* connection = owner_connection(owner);
     auto* tracks = owner_track_manager(owner);
-    if (!connection || !tracks) return;
+    if (!connection || !tracks) return false;
     if (events_uri_.isEmpty()) {
         events_uri_ = public_events_uri();
         emit events_uriChanged();
     }
     set_track_manager(tracks);
     set_velmor_connection(connection);
-    poll_->cancel();
+    return true;
 }
 
 void EventsScreen::set_track_manager(TrackManager* tracks) {

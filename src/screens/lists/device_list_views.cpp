@@ -295,18 +295,13 @@ void UserDeviceListView::set_velmor_connection(VelmorConnection* connection) {
 }
 
 void UserDeviceListView::request_attr_ev() {
-    if (poll_) poll_->cancel();
-    poll_ = Clock::instance().schedule_interval(this, 0.5, [this] {
-        if (velmor_connection_) {
-            poll_->cancel();
-            return;
-        }
-        if (!parent_screen_) return;
-        auto* connection =
-            owner_connection(parent_screen_);
-        if (!connection) return;
-        poll_->cancel();
+    poll_.start(this, [this] {
+        if (velmor_connection_) return true;
+        if (!parent_screen_) return false;
+        auto* connection = owner_connection(parent_screen_);
+        if (!connection) return false;
         set_velmor_connection(connection);
+        return true;
     });
 }
 

@@ -7,6 +7,7 @@
 
 #include "screens/lists/record_maps.h"
 #include "screens/lists/list_view_base.h"
+#include "screens/owner_poll.h"
 #include "screens/login_state/velmor_connection.h"
 
 #include <QPointer>
@@ -200,7 +201,7 @@ private:
     QPointer<uix::ResponsiveDialog> device_dialog_;
     QPointer<uix::ResponsiveDialog> confirm_dialog_;
     int generation_ = 0;
-    ClockEventPtr poll_;
+    OwnerPoll poll_;
 };
 
 }  // namespace velmor::screens

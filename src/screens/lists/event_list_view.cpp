@@ -168,22 +168,15 @@ void EventListView::set_is_user_events(bool on) {
 }
 
 void EventListView::request_attr_ev() {
-    if (poll_) poll_->cancel();
-    poll_ = Clock::instance().schedule_interval(this, 0.1, [this] {
-        if (initialized_) {
-            poll_->cancel();
-            return;
-        }
+    poll_.start(this, [this] {
+        if (initialized_) return true;
         QObject* owner = widget_parent_ref_;
-        if (!owner) return;
+        if (!owner) return false;
         auto* connection = owner_connection(owner);
         auto* tracks = owner_track_manager(owner);
         const QString uri = owner->property("events_uri").toString();
-        if (!connection || !tracks || uri.isEmpty()) return;
-        if (velmor_connection_ && track_manager_ && !events_uri_.isEmpty()) {
-            poll_->cancel();
-            return;
-        }
+        if (!connection || !tracks || uri.isEmpty()) return false;
+        if (velmor_connection_ && track_manager_ && !events_uri_.isEmpty()) return true;
         if (!velmor_connection_) {
             velmor_connection_ = connection;
             emit velmor_connectionChanged();
@@ -198,9 +191,9 @@ void EventListView::request_attr_ev() {
         }
         if (is_user_events_) Clock::instance().next_frame(this, [this] { build_editor_dialog(); });
         initialized_ = true;
-        poll_->cancel();
         reload();
-    });
+        return true;
+    }, STARTUP_POLL_INTERVAL);
 }
 
 void EventListView::reload() {

@@ -5,6 +5,7 @@
 // and edit and delete on the rows the user owns.
 
 #include "screens/lists/list_view_base.h"
+#include "screens/owner_poll.h"
 #include "screens/login_state/velmor_connection.h"
 #include "service/api/types/records.h"
 #include "service/tracks/track_manager.h"
@@ -102,6 +103,9 @@ public:
     // The user of the ownership test (else the owner's "user").
     void set_user(std::optional<VelmorUser> user) { user_ = std::move(user); }
 
+    // The start-up poll of the owner, faster than the screens' (every 0.1 s).
+    static constexpr double STARTUP_POLL_INTERVAL = 0.1;
+
     Q_INVOKABLE void reload();
     Q_INVOKABLE void request_attr_ev();
     Q_INVOKABLE void open_create_event_dialog();
@@ -174,7 +178,7 @@ private:
     bool initialized_ = false;
     bool create_button_added_ = false;
     int generation_ = 0;
-    ClockEventPtr poll_;
+    OwnerPoll poll_;
     EventEditor* editor_ = nullptr;
     QPointer<uix::ResponsiveDialog> editor_dialog_;
     QPointer<uix::ResponsiveDialog> delete_dialog_;

@@ -65,25 +65,21 @@ void TracksListView::set_user(std::optional<VelmorUser> user) {
 }
 
 void TracksListView::request_attr_ev() {
-    if (poll_) poll_->cancel();
-    poll_ = Clock::instance().schedule_interval(this, 0.5, [this] {
-        if (velmor_connection_ && track_manager_ && user_) {
-            poll_->cancel();
-            return;
-        }
+    poll_.start(this, [this] {
+        if (velmor_connection_ && track_manager_ && user_) return true;
         QObject* owner = parent_screen_;
-        if (!owner) return;
+        if (!owner) return false;
         auto* connection = owner_connection(owner);
         auto* tracks = owner_track_manager(owner);
         auto user = tracks_list_owner_user(owner);
-        if (!connection || !tracks || !user) return;
+        if (!connection || !tracks || !user) return false;
         velmor_connection_ = connection;
         track_manager_ = tracks;
         user_ = std::move(user);
         emit velmor_connectionChanged();
         emit track_managerChanged();
-        poll_->cancel();
         reload();
+        return true;
     });
 }
 
@@ -189,23 +185,19 @@ void UserListView::set_velmor_connection(VelmorConnection* connection) {
 }
 
 void UserListView::request_attr_ev() {
-    if (poll_) poll_->cancel();
-    poll_ = Clock::instance().schedule_interval(this, 0.5, [this] {
-        if (velmor_connection_ && !friendships_uri_.isEmpty()) {
-            poll_->cancel();
-            return;
-        }
+    poll_.start(this, [this] {
+        if (velmor_connection_ && !friendships_uri_.isEmpty()) return true;
         QObject* owner = parent_screen_;
-        if (!owner) return;
+        if (!owner) return false;
         auto* connection = owner_connection(owner);
         const QString uri = owner->property("friendships_uri").toString();
-        if (!connection || uri.isEmpty()) return;
+        if (!connection || uri.isEmpty()) return false;
         velmor_connection_ = connection;
         emit velmor_connectionChanged();
         friendships_uri_ = uri;
         emit friendships_uriChanged();
-        poll_->cancel();
         reload();
+        return true;
     });
 }
 

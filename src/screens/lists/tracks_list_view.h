@@ -5,6 +5,7 @@
 
 #include "screens/lists/record_maps.h"
 #include "screens/lists/list_view_base.h"
+#include "screens/owner_poll.h"
 #include "screens/login_state/velmor_connection.h"
 #include "service/tracks/track_manager.h"
 
@@ -69,7 +70,7 @@ private:
     std::vector<VelmorVenue> venues_;
     std::optional<std::string> next_page_uri_;
     int generation_ = 0;
-    ClockEventPtr poll_;
+    OwnerPoll poll_;
 };
 
 class UserListView : public velmor::screens::ListViewBase {
@@ -115,7 +116,7 @@ private:
     std::vector<VelmorUser> users_;
     std::optional<std::string> next_page_uri_;
     int generation_ = 0;
-    ClockEventPtr poll_;
+    OwnerPoll poll_;
 };
 
 }  // namespace velmor::screens

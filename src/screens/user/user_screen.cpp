@@ -62,28 +62,26 @@ UserScreen::UserScreen(QQuickItem* parent) : ScreenBehavior(parent) {
 }
 
 UserScreen::~UserScreen() {
-    if (poll_) poll_->cancel();
     if (unfollow_dialog_) unfollow_dialog_->dismiss();
 }
 
 void UserScreen::handle_enter() {
-    if (poll_) poll_->cancel();
-    poll_ = Clock::instance().schedule_interval(this, 0.5, [this] { poll_frame(); });
+    owner_ready([this] { return poll_frame(); });
     if (events_list_) events_list_->request_attr_ev();
 }
 
-void UserScreen::poll_frame() {
+bool UserScreen::poll_frame() {
     QObject* frame = main_screen_reference_;
-    if (!frame) return;
+    if (!frame) return false;
     auto* connection = owner_connection(frame);
     auto* tracks = owner_track_manager(frame);
-    if (!connection || !tracks) return;
+    if (!connection || !tracks) return false;
     if (!velmor_connection_ || !track_manager_) {
         set_track_manager(tracks);
         set_velmor_connection(connection);
-        return;
+        return false;
     }
-    if (poll_) poll_->cancel();
+    return true;
 }
 
 void UserScreen::set_velmor_connection(VelmorConnection* connection) {

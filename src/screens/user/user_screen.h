@@ -115,7 +115,7 @@ protected:
 
 private:
     void read_user();
-    void poll_frame();
+    bool poll_frame();
     void follow_done(bool was_following, const QString& location);
 
     QPointer<VelmorConnection> velmor_connection_;
@@ -136,7 +136,6 @@ private:
     QPointer<TracksListView> tracks_list_;
     QPointer<UserListView> following_list_;
     QPointer<uix::ResponsiveDialog> unfollow_dialog_;
-    ClockEventPtr poll_;
     int read_generation_ = 0;
 };
 
