@@ -102,6 +102,8 @@ public:
     // screen asked for itself.
     const std::vector<VelmorDevice>& user_devices() const { return user_devices_; }
     const std::vector<VelmorEventDevice>& competitors_first_page() const { return competitors_; }
+    // What the competitor rows ask of the screen.
+    RowOwner* row_owner() const { return row_owner_; }
 
     // The join dialog (the Join Event button and the events browser).
     Q_INVOKABLE void open_add_device_dialog();
@@ -192,6 +194,7 @@ private:
     QPointer<EventdeviceEditor> join_editor_;
     QPointer<EventdeviceEditor> edit_editor_;
     QPointer<LogUploader> uploader_;
+    RowOwner* row_owner_ = nullptr;
 };
 
 }  // namespace velmor::screens

@@ -284,7 +284,11 @@ void UserDeviceEditor::copy_streaming_key() {
 // ---------------------------------------------------------------------------------------------
 // UserDeviceListView
 
-UserDeviceListView::UserDeviceListView(QQuickItem* parent) : ListViewBase(user_device_list_settings(), parent) {}
+UserDeviceListView::UserDeviceListView(QQuickItem* parent)
+    : ListViewBase(user_device_list_settings(), parent), row_owner_(new RowOwner(this)) {
+    connect(row_owner_, &RowOwner::edit_device_requested, this, &UserDeviceListView::open_edit_device_dialog);
+    connect(row_owner_, &RowOwner::delete_device_requested, this, &UserDeviceListView::open_delete_device_dialog);
+}
 
 void UserDeviceListView::set_velmor_connection(VelmorConnection* connection) {
     if (connection == velmor_connection_) return;
@@ -354,7 +358,7 @@ void UserDeviceListView::rebuild_rows() {
     QVariantList rows;
     for (const auto& device : devices_) {
         rows.append(QVariantMap{
-            {"parent_manager", QVariant::fromValue(static_cast<QObject*>(this))},
+            {"parent_manager", QVariant::fromValue(row_owner_)},
             {"eventdevice", device_map(device)},
             {"editable", true},
             {"avatar_url", device_avatar_url(qtext(device.avatar_url))},

@@ -5,6 +5,7 @@
 // and edit and delete on the rows the user owns.
 
 #include "screens/lists/list_view_base.h"
+#include "screens/lists/row_owner.h"
 #include "screens/owner_poll.h"
 #include "screens/login_state/velmor_connection.h"
 #include "service/api/types/records.h"
@@ -43,7 +44,9 @@ public:
     QVariant gathering() const { return gathering_; }
 
     // The rows of records: per event a header, then its devices, in order of first appearance.
-    static QVariantList build_rows(const std::vector<VelmorEventDevice>& records, QObject* manager);
+    static QVariantList build_rows(const std::vector<VelmorEventDevice>& records, RowOwner* manager);
+    // What the rows ask of the list.
+    RowOwner* row_owner() const { return row_owner_; }
 
 signals:
     void velmor_connectionChanged();
@@ -65,6 +68,7 @@ private:
     std::vector<VelmorEventDevice> records_;
     QVariant gathering_;
     int generation_ = 0;
+    RowOwner* row_owner_ = nullptr;
 };
 
 class EventListView : public velmor::screens::ListViewBase {
@@ -108,6 +112,8 @@ public:
 
     Q_INVOKABLE void reload();
     Q_INVOKABLE void request_attr_ev();
+    // What the rows ask of the list.
+    RowOwner* row_owner() const { return row_owner_; }
     Q_INVOKABLE void open_create_event_dialog();
     Q_INVOKABLE void open_edit_event_dialog(const QVariantMap& event);
     Q_INVOKABLE void open_delete_event_dialog(const QVariantMap& event);
@@ -179,6 +185,7 @@ private:
     bool create_button_added_ = false;
     int generation_ = 0;
     OwnerPoll poll_;
+    RowOwner* row_owner_ = nullptr;
     EventEditor* editor_ = nullptr;
     QPointer<uix::ResponsiveDialog> editor_dialog_;
     QPointer<uix::ResponsiveDialog> delete_dialog_;

@@ -168,7 +168,10 @@ void TracksListView::page_arrived(const std::vector<VelmorVenue>& venues, const 
 // ---------------------------------------------------------------------------------------------
 // UserListView
 
-UserListView::UserListView(QQuickItem* parent) : ListViewBase(user_list_settings(), parent) {}
+UserListView::UserListView(QQuickItem* parent)
+    : ListViewBase(user_list_settings(), parent), row_owner_(new RowOwner(this)) {
+    connect(row_owner_, &RowOwner::user_selected, this, &UserListView::on_user_selected);
+}
 
 void UserListView::set_friendships_uri(const QString& uri) {
     if (uri == friendships_uri_) return;
@@ -256,7 +259,7 @@ void UserListView::rebuild_rows() {
         QString name = qtext(user.name);
         if (name.isEmpty()) name = qtext(user.username);
         rows.append(QVariantMap{
-            {"parent_manager", QVariant::fromValue(static_cast<QObject*>(this))},
+            {"parent_manager", QVariant::fromValue(row_owner_)},
             {"avatar_url", user_avatar_url(qtext(user.avatar_url))},
             {"user_name", name},
             {"user_uri", qtext(user.uri)},

@@ -5,6 +5,7 @@
 
 #include "screens/lists/record_maps.h"
 #include "screens/lists/list_view_base.h"
+#include "screens/lists/row_owner.h"
 #include "screens/owner_poll.h"
 #include "screens/login_state/velmor_connection.h"
 #include "service/tracks/track_manager.h"
@@ -90,6 +91,8 @@ public:
     VelmorConnection* velmor_connection() const { return velmor_connection_; }
     void set_velmor_connection(VelmorConnection* connection);
     const std::vector<VelmorUser>& friendships_list() const { return users_; }
+    // What the rows ask of the list.
+    RowOwner* row_owner() const { return row_owner_; }
     std::optional<std::string> next_page_uri() const { return next_page_uri_; }
 
     Q_INVOKABLE void request_attr_ev();
@@ -117,6 +120,7 @@ private:
     std::optional<std::string> next_page_uri_;
     int generation_ = 0;
     OwnerPoll poll_;
+    RowOwner* row_owner_ = nullptr;
 };
 
 }  // namespace velmor::screens
