@@ -19,7 +19,7 @@ T.ServiceRowBase {
     implicitHeight: 50
     height: 50
 
-    onOn_release: if (row.category >= 0) row.parent_manager?.show_more(row.category)
+    onOn_release: if (row.category >= 0 && row.parent_manager) row.parent_manager.show_more(row.category)
 
     ButtonBoxLayout {
         objectName: "more_button"
