@@ -294,7 +294,7 @@ void UserDeviceListView::set_velmor_connection(VelmorConnection* connection) {
     if (connection == velmor_connection_) return;
     velmor_connection_ = connection;
     emit velmor_connectionChanged();
-    if (editor_) editor_->setProperty("velmor_connection", QVariant::fromValue(connection));
+    if (editor_) editor_->set_velmor_connection(connection);
     reload();
 }
 
@@ -383,7 +383,7 @@ UserDeviceEditor* UserDeviceListView::editor() {
         }
         editor_->setParent(this);
         editor_->set_prefs(prefs_);
-        editor_->setProperty("velmor_connection", QVariant::fromValue(velmor_connection_.data()));
+        editor_->set_velmor_connection(velmor_connection_);
     }
     return editor_;
 }

@@ -105,6 +105,9 @@ public:
     static constexpr int THUMBNAIL_QUALITY = 90;
 
     explicit UserDeviceEditor(QQuickItem* parent = nullptr);
+    void set_velmor_connection(VelmorConnection* connection) {
+        set_property(this, velmor_connection_, connection, &UserDeviceEditor::velmor_connectionChanged);
+    }
 
     void set_prefs(UserPrefs* prefs) { prefs_ = prefs; }
     // A fresh form, or one filled from a device.

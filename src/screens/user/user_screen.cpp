@@ -96,7 +96,7 @@ void UserScreen::set_track_manager(TrackManager* manager) {
     if (manager == track_manager_) return;
     track_manager_ = manager;
     emit track_managerChanged();
-    if (events_list_) events_list_->setProperty("track_manager", QVariant::fromValue(manager));
+    if (events_list_) events_list_->set_track_manager(manager);
     if (tracks_list_) tracks_list_->set_track_manager(manager);
 }
 
@@ -165,7 +165,7 @@ void UserScreen::set_events_list(EventListView* list) {
     if (events_list_) disconnect(events_list_, nullptr, this, nullptr);
     events_list_ = list;
     if (list) {
-        list->setProperty("widget_parent_ref", QVariant::fromValue(static_cast<QObject*>(this)));
+        list->set_widget_parent_ref(this);
         list->set_is_user_events(false);
         connect(list, &EventListView::on_event_selected, this, [this](const QString& uri, bool) { emit on_event_selected(uri); });
         connect(list, &EventListView::on_user_selected, this, &UserScreen::select_user);
