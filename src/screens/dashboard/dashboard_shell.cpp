@@ -182,7 +182,7 @@ bool DashboardShell::poll_attributes() {
     if (!frame_) return false;
     if (!frame_->velmor_connection() || !frame_->track_manager() || !frame_->livestream()) return false;
     if (connection_ && track_manager_ && livestream_) return true;
-    setProperty("velmor", QVariant::fromValue(frame_->velmor()));
+    set_property(this, velmor_, frame_->velmor(), &DashboardShell::velmorChanged);
     set_track_manager(frame_->track_manager());
     set_velmor_livestream(frame_->livestream());
     set_velmor_connection(frame_->velmor_connection());
@@ -519,7 +519,7 @@ ScreenBehavior* make_dashboard_shell(AppMainFrame& frame, QQuickItem* parent) {
     shell->setParent(parent);
     shell->setObjectName(QStringLiteral("dashboard_shell"));
     shell->set_settings(frame.settings());
-    shell->setProperty("preset_manager", QVariant::fromValue(frame.preset_manager()));
+    shell->set_preset_manager(frame.preset_manager());
     shell->set_main_screen_reference(&frame);
     return shell;
 }

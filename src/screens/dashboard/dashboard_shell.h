@@ -103,6 +103,9 @@ public:
     // Side effect: handed to the data side.
     void set_track_manager(TrackManager* manager);
     PresetManager* preset_manager() const { return preset_manager_; }
+    void set_preset_manager(PresetManager* presets) {
+        set_property(this, preset_manager_, presets, &DashboardShell::preset_managerChanged);
+    }
 
     dashboard::LapsListView* laps_list() { return &laps_list_; }
     dashboard::DashboardScreen& data() { return *data_; }

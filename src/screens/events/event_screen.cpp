@@ -462,8 +462,8 @@ bool EventScreen::open_upload_logfile_dialog(const QVariant& event_id, const QVa
         uploader_->set_track_manager(track_manager_);
         uploader_->set_velmor_connection(velmor_connection_);
         uploader_->set_settings(settings());
-        uploader_->setProperty("upload_target", QVariantMap{{QStringLiteral("event_id"), event_id},
-                                                            {QStringLiteral("device_id"), device_id}});
+        uploader_->set_upload_target(QVariantMap{{QStringLiteral("event_id"), event_id},
+                                                 {QStringLiteral("device_id"), device_id}});
         QPointer<EventScreen> self(this);
         upload_dialog_->clear_buttons();
         upload_dialog_->set_buttons({{QStringLiteral("CANCEL"), [self](QQuickItem*) {

@@ -72,6 +72,9 @@ public:
     static constexpr double ERROR_TOAST_DURATION = 5.0;
 
     explicit EventScreen(QQuickItem* parent = nullptr);
+    void set_main_screen_reference(QObject* owner) {
+        set_property(this, main_screen_reference_, owner, &EventScreen::main_screen_referenceChanged);
+    }
     ~EventScreen() override;
 
     VelmorConnection* velmor_connection() const { return velmor_connection_; }

@@ -57,6 +57,9 @@ public:
     static constexpr double STARTUP_POLL_INTERVAL = OwnerPoll::INTERVAL;
 
     explicit EventsScreen(QQuickItem* parent = nullptr);
+    void set_main_screen_reference(QObject* owner) {
+        set_property(this, main_screen_reference_, owner, &EventsScreen::main_screen_referenceChanged);
+    }
 
     VelmorConnection* velmor_connection() const { return velmor_connection_; }
     void set_velmor_connection(VelmorConnection* connection);

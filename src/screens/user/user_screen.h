@@ -51,6 +51,9 @@ class UserScreen : public velmor::screens::ScreenBehavior {
 
 public:
     explicit UserScreen(QQuickItem* parent = nullptr);
+    void set_main_screen_reference(QObject* owner) {
+        set_property(this, main_screen_reference_, owner, &UserScreen::main_screen_referenceChanged);
+    }
     ~UserScreen() override;
 
     VelmorConnection* velmor_connection() const { return velmor_connection_; }
