@@ -170,6 +170,7 @@ public:
     const std::vector<VelmorDevice>& user_devices_list() const { return devices_; }
     // What the rows ask of the list.
     RowOwner* row_owner() const { return row_owner_; }
+    void set_parent_screen(QObject* screen) { set_property(this, parent_screen_, screen, &UserDeviceListView::parent_screenChanged); }
     std::optional<std::string> next_page_uri() const { return next_page_uri_; }
     QString action() const { return action_; }
 
