@@ -357,7 +357,7 @@ EventEditor* EventListView::editor() {
             editor_ = new EventEditor();
         }
         editor_->setParent(this);
-        editor_->setProperty("velmor_connection", QVariant::fromValue(velmor_connection_.data()));
+        editor_->set_velmor_connection(velmor_connection_);
         editor_->set_track_manager(track_manager_);
         connect(editor_, &EventEditor::track_selection_requested, this,
                 [this] { guarded([this] { open_track_dialog(); }, "EventListView"); });
