@@ -8,10 +8,12 @@
 
 #include "core/property.h"
 #include "core/system_settings.h"
+#include "screens/owner_poll.h"
 #include "uix/tabs/fixed_md_tabs.h"
 
 #include <QPointer>
 #include <QVariant>
+
 #include <QtQml/qqmlregistration.h>
 
 namespace velmor {
@@ -64,8 +66,15 @@ protected:
     virtual void handle_enter() {}
     virtual void handle_exit() {}
 
+    // The screen's start-up poll of its owner (see OwnerPoll), at 0.5 s: `ready` copies what the
+    // screen waits for once the owner has it and answers whether the screen may stop asking.
+    void owner_ready(std::function<bool()> ready) { owner_poll_.start(this, std::move(ready)); }
+    void cancel_owner_poll() { owner_poll_.cancel(); }
+    bool owner_poll_active() const { return owner_poll_.is_active(); }
+
 private:
     QPointer<SystemSettings> settings_;
+    OwnerPoll owner_poll_;
 };
 
 }  // namespace velmor::screens

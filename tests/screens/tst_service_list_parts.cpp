@@ -38,10 +38,15 @@ protected:
     bool records_empty() const override { return empty; }
 };
 
-// A manager with the members rows call.
+// A manager with the members rows call, reached through its RowOwner.
 class PartsProbeManager : public QObject {
     Q_OBJECT
 public:
+    PartsProbeManager() {
+        connect(&owner, &RowOwner::event_selected, this, [this](const QString& uri) { emit on_event_selected(uri); });
+        connect(&owner, &RowOwner::edit_event_requested, this, &PartsProbeManager::open_edit_event_dialog);
+    }
+    RowOwner owner;
     QStringList calls;
 signals:
     void on_event_selected(const QString& uri, bool from_creation = false);
@@ -200,21 +205,24 @@ private slots:
         QVERIFY(!row.is_open());
     }
 
-    void rows_reach_their_manager_by_name() {
+    void rows_reach_their_manager_through_its_owner() {
         PartsProbeManager manager;
         QSignalSpy selected(&manager, &PartsProbeManager::on_event_selected);
         ServiceRowBase row;
-        row.set_parent_manager(&manager);
-        QVERIFY(row.dispatch("on_event_selected", {QStringLiteral("velmor://events/7")}));
+        row.set_parent_manager(&manager.owner);
+        QCOMPARE(row.parent_manager(), &manager.owner);
+        row.parent_manager()->select_event(QStringLiteral("velmor://events/7"));
         QCOMPARE(selected.size(), 1);
         QCOMPARE(selected.at(0).at(0).toString(), QStringLiteral("velmor://events/7"));
         QCOMPARE(selected.at(0).at(1).toBool(), false);
-        QVERIFY(row.dispatch("open_edit_event_dialog", {QVariantMap{{"uri", "u1"}}}));
+        row.parent_manager()->edit_event(QVariantMap{{"uri", "u1"}});
         QCOMPARE(manager.calls, QStringList{"edit u1"});
-        // A manager without the member is left alone.
-        QVERIFY(!row.dispatch("open_delete_device_dialog", {QVariantMap{}}));
+        // An operation the manager does not handle leaves it alone.
+        row.parent_manager()->delete_device(QVariantMap{});
+        QCOMPARE(manager.calls, QStringList{"edit u1"});
+        QCOMPARE(selected.size(), 1);
         row.set_parent_manager(nullptr);
-        QVERIFY(!row.dispatch("on_event_selected", {QStringLiteral("x")}));
+        QVERIFY(!row.parent_manager());
     }
 
     void ownership_compares_like_with_like_data() {
@@ -243,7 +251,7 @@ private slots:
     }
 
     void live_rows_group_by_event() {
-        QObject manager;
+        RowOwner manager;
         const std::vector<VelmorEventDevice> records{parts_live("A", "A1"), parts_live("B", "B1"), parts_live("A", "A2")};
         const QVariantList rows = LiveEventListView::build_rows(records, &manager);
         QStringList titles;

@@ -143,7 +143,7 @@ private slots:
         QVERIFY(!screen->event_date().isEmpty());
         QVERIFY(!screen->event_user_uri().isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!screen->event_image_url().isEmpty(), kEventScreenWaitMs);
-        QCOMPARE(screen->eventdevice_list()->property("parent_manager").value<QObject*>(), screen);
+        QCOMPARE(screen->eventdevice_list()->parent_manager(), screen->row_owner());
         QVERIFY(!screen->has_track());
         QCOMPARE(screen->venue_name(), QString());
         QSignalSpy venues(screen, &ScreenBehavior::on_venue_selected);

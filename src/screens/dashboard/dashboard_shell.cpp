@@ -136,13 +136,11 @@ DashboardShell::DashboardShell(QQuickItem* parent) : ScreenBehavior(parent) {
     // The laps panel hides on its own once a lap is ticked.
     auto_hide_ = Clock::instance().create_trigger(this, LAPS_LIST_AUTO_HIDE_TIME, [this] { auto_hide_laps_panel(); });
     auto_hide_->restart();
-    attribute_poll_ = Clock::instance().schedule_interval(this, ATTRIBUTE_POLL_INTERVAL, [this] { poll_attributes(); });
-    attribute_poll_->cancel();
 }
 
 DashboardShell::~DashboardShell() {
     unbind_input();
-    for (ClockEventPtr* e : {&auto_hide_, &attribute_poll_, &panel_show_, &pending_add_})
+    for (ClockEventPtr* e : {&auto_hide_, &panel_show_, &pending_add_})
         if (*e) (*e)->cancel();
     // The pages go before the data side they read.
     pages_.reset();
@@ -180,17 +178,15 @@ void DashboardShell::set_track_manager(TrackManager* manager) {
     emit track_managerChanged();
 }
 
-void DashboardShell::poll_attributes() {
-    if (!frame_) return;
-    if (!frame_->velmor_connection() || !frame_->track_manager() || !frame_->livestream()) return;
-    if (connection_ && track_manager_ && livestream_) {
-        attribute_poll_->cancel();
-        return;
-    }
-    setProperty("velmor", QVariant::fromValue(frame_->velmor()));
+bool DashboardShell::poll_attributes() {
+    if (!frame_) return false;
+    if (!frame_->velmor_connection() || !frame_->track_manager() || !frame_->livestream()) return false;
+    if (connection_ && track_manager_ && livestream_) return true;
+    set_property(this, velmor_, frame_->velmor(), &DashboardShell::velmorChanged);
     set_track_manager(frame_->track_manager());
     set_velmor_livestream(frame_->livestream());
     set_velmor_connection(frame_->velmor_connection());
+    return false;
 }
 
 // ---- Parts ----------------------------------------------------------------------------------
@@ -473,7 +469,7 @@ void DashboardShell::unbind_input() {
 
 void DashboardShell::handle_enter() {
     if (!initialized()) {
-        if (!attribute_poll_->is_active()) attribute_poll_->restart();
+        if (!owner_poll_active()) owner_ready([this] { return poll_attributes(); });
         bind_input();
         if (!pages_) pages_ = pages_maker()(*this);
         if (pages_ && pages_->init_view()) emit initializedChanged();
@@ -523,7 +519,7 @@ ScreenBehavior* make_dashboard_shell(AppMainFrame& frame, QQuickItem* parent) {
     shell->setParent(parent);
     shell->setObjectName(QStringLiteral("dashboard_shell"));
     shell->set_settings(frame.settings());
-    shell->setProperty("preset_manager", QVariant::fromValue(frame.preset_manager()));
+    shell->set_preset_manager(frame.preset_manager());
     shell->set_main_screen_reference(&frame);
     return shell;
 }

@@ -71,7 +71,7 @@ class DashboardShell : public velmor::screens::ScreenBehavior {
 public:
     static constexpr double USER_INTERACTION_DELAY = 1.0;
     static constexpr double LAPS_LIST_AUTO_HIDE_TIME = 1.0;
-    static constexpr double ATTRIBUTE_POLL_INTERVAL = 0.5;
+    static constexpr double ATTRIBUTE_POLL_INTERVAL = OwnerPoll::INTERVAL;
     static constexpr double LAPS_PANEL_SHOW_DELAY = 0.25;
     static constexpr const char* LIVE_COLOR = "#00E000";
     static constexpr const char* IDLE_COLOR = "#757575";
@@ -103,6 +103,9 @@ public:
     // Side effect: handed to the data side.
     void set_track_manager(TrackManager* manager);
     PresetManager* preset_manager() const { return preset_manager_; }
+    void set_preset_manager(PresetManager* presets) {
+        set_property(this, preset_manager_, presets, &DashboardShell::preset_managerChanged);
+    }
 
     dashboard::LapsListView* laps_list() { return &laps_list_; }
     dashboard::DashboardScreen& data() { return *data_; }
@@ -164,7 +167,7 @@ protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
-    void poll_attributes();
+    bool poll_attributes();
     void fetch_eventdevice(const QString& uri);
     void end_adding();
     void set_adding(bool adding);
@@ -199,7 +202,6 @@ private:
     QPointer<uix::Toast> page_toast_;
 
     ClockEventPtr auto_hide_;
-    ClockEventPtr attribute_poll_;
     ClockEventPtr panel_show_;
     ClockEventPtr pending_add_;
     std::optional<double> last_add_;

@@ -56,7 +56,15 @@ EventdeviceEditor* event_screen_make_editor(QQuickWindow* window) {
 
 }  // namespace
 
-EventScreen::EventScreen(QQuickItem* parent) : ScreenBehavior(parent) { set_title(QStringLiteral("Event")); }
+EventScreen::EventScreen(QQuickItem* parent) : ScreenBehavior(parent), row_owner_(new RowOwner(this)) {
+    set_title(QStringLiteral("Event"));
+    connect(row_owner_, &RowOwner::eventdevice_selected, this,
+            [this](const QVariantMap& record) { emit on_eventdevice_selected(record); });
+    connect(row_owner_, &RowOwner::upload_logfile_requested, this,
+            qOverload<const QVariantMap&>(&EventScreen::open_upload_logfile_dialog));
+    connect(row_owner_, &RowOwner::edit_device_requested, this, &EventScreen::open_edit_device_dialog);
+    connect(row_owner_, &RowOwner::delete_device_requested, this, &EventScreen::open_delete_device_dialog);
+}
 
 EventScreen::~EventScreen() {
     // The dialogs belong to the window's overlay; they go with the screen.
@@ -71,23 +79,19 @@ EventScreen::~EventScreen() {
 void EventScreen::handle_enter() { start_poll(); }
 
 void EventScreen::start_poll() {
-    if (poll_) poll_->cancel();
-    poll_ = Clock::instance().schedule_interval(this, STARTUP_POLL_INTERVAL, [this] { poll_owner(); });
+    owner_ready([this] { return poll_owner(); });
 }
 
-void EventScreen::poll_owner() {
-    if (velmor_connection_ && track_manager_) {
-        poll_->cancel();
-        return;
-    }
+bool EventScreen::poll_owner() {
+    if (velmor_connection_ && track_manager_) return true;
     QObject* owner = main_screen_reference_;
-    if (!owner) return;
+    if (!owner) return false;
     auto* connection = owner_connection(owner);
     auto* tracks = owner_track_manager(owner);
-    if (!connection || !tracks) return;
+    if (!connection || !tracks) return false;
     set_track_manager(tracks);
     set_velmor_connection(connection);
-    poll_->cancel();
+    return true;
 }
 
 void EventScreen::set_track_manager(TrackManager* tracks) {
@@ -110,15 +114,15 @@ void EventScreen::set_event_uri(const QString& uri) {
 
 void EventScreen::set_view_mode(const QString& mode) {
     if (!set_property(this, view_mode_, mode, &EventScreen::view_modeChanged)) return;
-    if (eventdevice_list_) eventdevice_list_->setProperty("view_mode", mode);
+    if (eventdevice_list_) eventdevice_list_->set_view_mode(mode);
 }
 
 void EventScreen::set_eventdevice_list(EventdeviceListView* list) {
     if (list == eventdevice_list_) return;
     eventdevice_list_ = list;
     if (list) {
-        list->setProperty("parent_manager", QVariant::fromValue(static_cast<QObject*>(this)));
-        list->setProperty("view_mode", view_mode_);
+        list->set_parent_manager(row_owner_);
+        list->set_view_mode(view_mode_);
         connect(list, &EventdeviceListView::on_eventdevice_selected, this,
                 [this](const QVariantMap& record) { emit on_eventdevice_selected(record); });
         connect(list, &EventdeviceListView::on_user_selected, this, &ScreenBehavior::on_user_selected);
@@ -458,8 +462,8 @@ bool EventScreen::open_upload_logfile_dialog(const QVariant& event_id, const QVa
         uploader_->set_track_manager(track_manager_);
         uploader_->set_velmor_connection(velmor_connection_);
         uploader_->set_settings(settings());
-        uploader_->setProperty("upload_target", QVariantMap{{QStringLiteral("event_id"), event_id},
-                                                            {QStringLiteral("device_id"), device_id}});
+        uploader_->set_upload_target(QVariantMap{{QStringLiteral("event_id"), event_id},
+                                                 {QStringLiteral("device_id"), device_id}});
         QPointer<EventScreen> self(this);
         upload_dialog_->clear_buttons();
         upload_dialog_->set_buttons({{QStringLiteral("CANCEL"), [self](QQuickItem*) {

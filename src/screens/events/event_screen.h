@@ -68,10 +68,13 @@ class EventScreen : public velmor::screens::ScreenBehavior {
 public:
     static inline const QString ALPHANUMERIC_REGEX = QStringLiteral("^[A-Za-z0-9]*$");
     static constexpr int USER_DEVICES_PAGE_SIZE = 100;
-    static constexpr double STARTUP_POLL_INTERVAL = 0.5;
+    static constexpr double STARTUP_POLL_INTERVAL = OwnerPoll::INTERVAL;
     static constexpr double ERROR_TOAST_DURATION = 5.0;
 
     explicit EventScreen(QQuickItem* parent = nullptr);
+    void set_main_screen_reference(QObject* owner) {
+        set_property(this, main_screen_reference_, owner, &EventScreen::main_screen_referenceChanged);
+    }
     ~EventScreen() override;
 
     VelmorConnection* velmor_connection() const { return velmor_connection_; }
@@ -96,12 +99,14 @@ public:
     void set_view_mode(const QString& mode);
     EventdeviceListView* eventdevice_list() const { return eventdevice_list_; }
     void set_eventdevice_list(EventdeviceListView* list);
-    bool startup_poll_active() const { return poll_ && poll_->is_active(); }
+    bool startup_poll_active() const { return owner_poll_active(); }
 
     // The user's devices as last read (every page), and the first page of the competitors the
     // screen asked for itself.
     const std::vector<VelmorDevice>& user_devices() const { return user_devices_; }
     const std::vector<VelmorEventDevice>& competitors_first_page() const { return competitors_; }
+    // What the competitor rows ask of the screen.
+    RowOwner* row_owner() const { return row_owner_; }
 
     // The join dialog (the Join Event button and the events browser).
     Q_INVOKABLE void open_add_device_dialog();
@@ -155,7 +160,7 @@ protected:
 
 private:
     void start_poll();
-    void poll_owner();
+    bool poll_owner();
     void fetch_event();
     void fetch_owner();
     void read_competitors();
@@ -185,7 +190,6 @@ private:
     std::vector<VelmorEventDevice> competitors_;
     int event_generation_ = 0;
     int devices_generation_ = 0;
-    ClockEventPtr poll_;
     QPointer<uix::ResponsiveDialog> join_dialog_;
     QPointer<uix::ResponsiveDialog> edit_dialog_;
     QPointer<uix::ResponsiveDialog> withdraw_dialog_;
@@ -193,6 +197,7 @@ private:
     QPointer<EventdeviceEditor> join_editor_;
     QPointer<EventdeviceEditor> edit_editor_;
     QPointer<LogUploader> uploader_;
+    RowOwner* row_owner_ = nullptr;
 };
 
 }  // namespace velmor::screens

@@ -43,34 +43,30 @@ QColor EventsScreen::dark_accent_color() { return uix::to_qcolor(ColorScheme::ge
 void EventsScreen::handle_enter() { start_poll(); }
 
 void EventsScreen::start_poll() {
-    if (poll_) poll_->cancel();
-    poll_ = Clock::instance().schedule_interval(this, STARTUP_POLL_INTERVAL, [this] { poll_owner(); });
+    owner_ready([this] { return poll_owner(); });
 }
 
-void EventsScreen::poll_owner() {
-    if (velmor_connection_ && track_manager_) {
-        poll_->cancel();
-        return;
-    }
+bool EventsScreen::poll_owner() {
+    if (velmor_connection_ && track_manager_) return true;
     QObject* owner = main_screen_reference_;
-    if (!owner) return;
+    if (!owner) return false;
     auto* connection = owner_connection(owner);
     auto* tracks = owner_track_manager(owner);
-    if (!connection || !tracks) return;
+    if (!connection || !tracks) return false;
     if (events_uri_.isEmpty()) {
         events_uri_ = public_events_uri();
         emit events_uriChanged();
     }
     set_track_manager(tracks);
     set_velmor_connection(connection);
-    poll_->cancel();
+    return true;
 }
 
 void EventsScreen::set_track_manager(TrackManager* tracks) {
     if (!set_property(this, track_manager_, tracks, &EventsScreen::track_managerChanged)) return;
-    if (live_list_) live_list_->setProperty("track_manager", QVariant::fromValue(tracks));
+    if (live_list_) live_list_->set_track_manager(tracks);
     for (EventListView* list : {recent_list_.data(), upcoming_list_.data()}) {
-        if (list) list->setProperty("track_manager", QVariant::fromValue(tracks));
+        if (list) list->set_track_manager(tracks);
     }
 }
 
@@ -79,7 +75,7 @@ void EventsScreen::set_velmor_connection(VelmorConnection* connection) {
     // Only the current connection's stream drives the Live list.
     disconnect(stream_connection_);
     velmor_connection_ = connection;
-    if (live_list_) live_list_->setProperty("velmor_connection", QVariant::fromValue(connection));
+    if (live_list_) live_list_->set_velmor_connection(connection);
     for (EventListView* list : {recent_list_.data(), upcoming_list_.data()}) give_attributes(list);
     if (connection && connection->livestream()) {
         stream_connection_ = connect(connection->livestream(), &LivestreamEvents::on_list_telemetry_sessions, this,
@@ -93,7 +89,7 @@ void EventsScreen::set_velmor_connection(VelmorConnection* connection) {
 
 void EventsScreen::give_attributes(EventListView* list) {
     if (!list) return;
-    list->setProperty("velmor_connection", QVariant::fromValue(velmor_connection_.data()));
+    list->set_velmor_connection(velmor_connection_);
     // A list that has loaded before reloads for the new connection; one still waiting for its
     // address loads once its poll has copied it.
     if (velmor_connection_ && !list->events_uri().isEmpty()) list->reload();
@@ -133,8 +129,8 @@ void EventsScreen::set_live_list(LiveEventListView* list) {
     if (list == live_list_) return;
     live_list_ = list;
     if (list) {
-        list->setProperty("velmor_connection", QVariant::fromValue(velmor_connection_.data()));
-        list->setProperty("track_manager", QVariant::fromValue(track_manager_.data()));
+        list->set_velmor_connection(velmor_connection_);
+        list->set_track_manager(track_manager_);
         connect(list, &LiveEventListView::on_event_selected, this, &ScreenBehavior::on_event_selected);
         connect(list, &LiveEventListView::on_eventdevice_selected, this,
                 [this](const QVariantMap& record) { emit on_eventdevice_selected(record); });
@@ -144,11 +140,11 @@ void EventsScreen::set_live_list(LiveEventListView* list) {
 }
 
 void EventsScreen::setup_event_list(EventListView* list) {
-    list->setProperty("is_user_events", false);
-    list->setProperty("is_public_events", true);
-    list->setProperty("widget_parent_ref", QVariant::fromValue(static_cast<QObject*>(this)));
-    list->setProperty("velmor_connection", QVariant::fromValue(velmor_connection_.data()));
-    list->setProperty("track_manager", QVariant::fromValue(track_manager_.data()));
+    list->set_is_user_events(false);
+    list->set_is_public_events(true);
+    list->set_widget_parent_ref(this);
+    list->set_velmor_connection(velmor_connection_);
+    list->set_track_manager(track_manager_);
     // The selection is passed on with the event's address alone.
     connect(list, &EventListView::on_event_selected, this, [this](const QString& uri, bool) { emit on_event_selected(uri); });
     connect(list, &EventListView::on_venue_selected, this, &ScreenBehavior::on_venue_selected);
@@ -160,8 +156,8 @@ void EventsScreen::set_recent_list(EventListView* list) {
     recent_list_ = list;
     if (list) {
         setup_event_list(list);
-        list->setProperty("time_filter", QStringLiteral("PAST"));
-        list->setProperty("filter_to_date", built_at_);
+        list->set_time_filter(QStringLiteral("PAST"));
+        list->set_filter_to_date(built_at_);
     }
     emit listsChanged();
 }
@@ -171,8 +167,8 @@ void EventsScreen::set_upcoming_list(EventListView* list) {
     upcoming_list_ = list;
     if (list) {
         setup_event_list(list);
-        list->setProperty("time_filter", QStringLiteral("UPCOMING"));
-        list->setProperty("filter_from_date", built_at_);
+        list->set_time_filter(QStringLiteral("UPCOMING"));
+        list->set_filter_from_date(built_at_);
     }
     emit listsChanged();
 }

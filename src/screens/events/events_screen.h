@@ -54,9 +54,12 @@ class EventsScreen : public velmor::screens::ScreenBehavior {
     Q_PROPERTY(QColor dark_accent_color READ dark_accent_color CONSTANT)
 
 public:
-    static constexpr double STARTUP_POLL_INTERVAL = 0.5;
+    static constexpr double STARTUP_POLL_INTERVAL = OwnerPoll::INTERVAL;
 
     explicit EventsScreen(QQuickItem* parent = nullptr);
+    void set_main_screen_reference(QObject* owner) {
+        set_property(this, main_screen_reference_, owner, &EventsScreen::main_screen_referenceChanged);
+    }
 
     VelmorConnection* velmor_connection() const { return velmor_connection_; }
     void set_velmor_connection(VelmorConnection* connection);
@@ -68,7 +71,7 @@ public:
     bool live() const { return !live_ids_.isEmpty(); }
     // The moment the time filters of Recent and Upcoming were fixed (construction).
     QDateTime built_at() const { return built_at_; }
-    bool startup_poll_active() const { return poll_ && poll_->is_active(); }
+    bool startup_poll_active() const { return owner_poll_active(); }
 
     LiveEventListView* live_list() const { return live_list_; }
     void set_live_list(LiveEventListView* list);
@@ -100,7 +103,7 @@ protected:
 
 private:
     void start_poll();
-    void poll_owner();
+    bool poll_owner();
     void setup_event_list(EventListView* list);
     void give_attributes(EventListView* list);
 
@@ -115,7 +118,6 @@ private:
     QStringList live_ids_;
     QDateTime built_at_;
     QMetaObject::Connection stream_connection_;
-    ClockEventPtr poll_;
 };
 
 }  // namespace velmor::screens

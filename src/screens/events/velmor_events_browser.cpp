@@ -47,8 +47,8 @@ void VelmorEventsBrowser::update_user_data() {
 }
 
 void VelmorEventsBrowser::setup_list(EventListView* list) {
-    list->setProperty("widget_parent_ref", QVariant::fromValue(static_cast<QObject*>(this)));
-    list->setProperty("view_mode", QString::fromLatin1(ViewMode::UPLOAD));
+    list->set_widget_parent_ref(this);
+    list->set_view_mode(QString::fromLatin1(ViewMode::UPLOAD));
     connect(list, &EventListView::on_event_selected, this, [this](const QString& uri, bool from_creation) {
         guarded([&] { event_chosen(uri, from_creation); }, "VelmorEventsBrowser");
     });
@@ -69,7 +69,7 @@ void VelmorEventsBrowser::set_other_events_list(EventListView* list) {
     other_events_ = list;
     if (list) {
         list->set_is_user_events(false);
-        list->setProperty("is_public_events", true);
+        list->set_is_public_events(true);
         list->set_events_uri(other_events_uri_);
         setup_list(list);
     }
@@ -81,7 +81,7 @@ void VelmorEventsBrowser::search(const QString& page, const QString& text) {
                           : page == QLatin1String("other_events") ? other_events_.data()
                                                                   : nullptr;
     if (!list) return;
-    list->setProperty("title_filter", text);
+    list->set_title_filter(text);
     list->reload();
 }
 

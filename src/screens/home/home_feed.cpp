@@ -129,7 +129,19 @@ QString home_feed_more_text(int category) {
 // ---------------------------------------------------------------------------------------------
 // HomeFeedListView
 
-HomeFeedListView::HomeFeedListView(QQuickItem* parent) : QQuickItem(parent) {
+HomeFeedListView::HomeFeedListView(QQuickItem* parent) : QQuickItem(parent), row_owner_(new RowOwner(this)) {
+    connect(row_owner_, &RowOwner::event_selected, this, &HomeFeedListView::on_event_selected);
+    connect(row_owner_, &RowOwner::user_selected, this, &HomeFeedListView::on_user_selected);
+    connect(row_owner_, &RowOwner::eventdevice_selected, this, &HomeFeedListView::on_eventdevice_selected);
+    connect(row_owner_, &RowOwner::venue_selected, this, &HomeFeedListView::on_venue_selected);
+    connect(row_owner_, &RowOwner::more_requested, this, [this](int category) {
+        switch (category) {
+        case HomeFeedData::TYPE_LIVE_EVENT: emit on_more_live(); break;
+        case HomeFeedData::TYPE_TRACK: emit on_more_tracks(); break;
+        case HomeFeedData::TYPE_EVENT: emit on_more_events(); break;
+        default: break;
+        }
+    });
     if (is_mobile_platform()) padding_ = {10, 5, 10, 10};
     else padding_ = {15, 5, 15, 10};
     uix::register_view_module(QStringLiteral("Velmor.Screens"));
@@ -294,17 +306,15 @@ void HomeFeedListView::build() {
 }
 
 QVariantMap HomeFeedListView::row_of(const HomeFeedData& entry) {
-    const QVariant manager = QVariant::fromValue(static_cast<QObject*>(this));
+    const QVariant manager = QVariant::fromValue(row_owner_);
     switch (entry.type) {
     case HomeFeedData::TYPE_MORE: {
-        static const std::map<int, QString> actions{{HomeFeedData::TYPE_LIVE_EVENT, QStringLiteral("on_more_live")},
-                                                    {HomeFeedData::TYPE_TRACK, QStringLiteral("on_more_tracks")},
-                                                    {HomeFeedData::TYPE_EVENT, QStringLiteral("on_more_events")}};
-        const auto action = actions.find(entry.category);
+        const bool known = entry.category == HomeFeedData::TYPE_LIVE_EVENT || entry.category == HomeFeedData::TYPE_TRACK
+                           || entry.category == HomeFeedData::TYPE_EVENT;
         return {{"viewclass", QStringLiteral("MoreSelectableItem")},
                 {"parent_manager", manager},
                 {"text", home_feed_more_text(entry.category)},
-                {"action", action == actions.end() ? QString() : action->second},
+                {"category", known ? entry.category : -1},
                 {"height", MORE_ROW_HEIGHT}};
     }
     case HomeFeedData::TYPE_LIVE_EVENT:
@@ -339,7 +349,7 @@ QVariantMap HomeFeedListView::row_of(const HomeFeedData& entry) {
     case HomeFeedData::TYPE_TRACK:
         if (!entry.track) break;
         return {{"viewclass", QStringLiteral("SelectableTrackViewItem")},
-                {"parent_manager", manager},
+                {"parent_manager", QVariant::fromValue(static_cast<QObject*>(this))},
                 {"track", QVariant::fromValue(uix::TrackRecord(entry.track))},
                 {"selectable", false},
                 {"height", TRACK_ROW_HEIGHT}};

@@ -10,6 +10,7 @@
 // build_home_feed is the pure part: which entries the feed holds for given inputs.
 
 #include "screens/login_state/velmor_connection.h"
+#include "screens/lists/row_owner.h"
 #include "service/api/types/records.h"
 #include "service/tracks/track_manager.h"
 
@@ -110,6 +111,8 @@ public:
     QList<qreal> padding() const { return padding_; }
     // The sorted event-device ids of the last session list.
     QStringList session_ids() const { return session_ids_; }
+    // What the feed's service rows ask of the list (the track rows reach the list itself).
+    RowOwner* row_owner() const { return row_owner_; }
 
     // Empties the rows and builds the feed anew.
     Q_INVOKABLE void refresh_view();
@@ -165,6 +168,7 @@ private:
     QList<qreal> padding_;
     int suggested_generation_ = 0;
     int live_generation_ = 0;
+    RowOwner* row_owner_ = nullptr;
 };
 
 // The feed as the home screen places it: its one list, with every input handed on and every

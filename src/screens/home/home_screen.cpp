@@ -532,18 +532,17 @@ QQuickItem* HomeScreen::build_tab_content(const QString& name) {
     QQuickItem* host = tab_hosts_.count(name) ? tab_hosts_[name].data() : nullptr;
     QQuickItem* parent = host ? host : static_cast<QQuickItem*>(this);
     QQuickItem* content = nullptr;
-    const QVariant self = home_object(this);
     if (name == FOLLOWING) {
         auto* list = uix::make_with_look<UserListView>(qmlEngine(this), QStringLiteral("Velmor.Screens"), QStringLiteral("UserListView"), parent);
         if (list) {
-            list->setProperty("parent_screen", self);
+            list->set_parent_screen(this);
             connect(list, &UserListView::on_user_selected, this, [this](const QString& uri) { emit on_user_selected(uri); });
         }
         content = list;
     } else if (name == MY_EVENTS) {
         auto* list = uix::make_with_look<EventListView>(qmlEngine(this), QStringLiteral("Velmor.Screens"), QStringLiteral("EventListView"), parent);
         if (list) {
-            list->setProperty("widget_parent_ref", self);
+            list->set_widget_parent_ref(this);
             list->set_is_user_events(true);
             connect(list, &EventListView::on_event_selected, this, [this](const QString& uri, bool) { emit on_event_selected(uri); });
             connect(list, &EventListView::on_user_selected, this, [this](const QString& uri) { emit on_user_selected(uri); });
@@ -556,7 +555,7 @@ QQuickItem* HomeScreen::build_tab_content(const QString& name) {
     } else if (name == MY_TRACKS) {
         auto* list = uix::make_with_look<TracksListView>(qmlEngine(this), QStringLiteral("Velmor.Screens"), QStringLiteral("TracksListView"), parent);
         if (list) {
-            list->setProperty("parent_screen", self);
+            list->set_parent_screen(this);
             list->set_is_user_account(true);
             connect(list, &TracksListView::on_track_selected, this, [this](const QString& uri) { emit on_venue_selected(uri); });
             connect(list, &TracksListView::on_loaded, this, [this, list] {
@@ -568,7 +567,7 @@ QQuickItem* HomeScreen::build_tab_content(const QString& name) {
         auto* list = uix::make_with_look<UserDeviceListView>(qmlEngine(this), QStringLiteral("Velmor.Screens"), QStringLiteral("UserDeviceListView"), parent);
         if (list) {
             if (settings()) list->set_prefs(settings()->user_prefs());
-            list->setProperty("parent_screen", self);
+            list->set_parent_screen(this);
         }
         content = list;
     }

@@ -284,29 +284,28 @@ void UserDeviceEditor::copy_streaming_key() {
 // ---------------------------------------------------------------------------------------------
 // UserDeviceListView
 
-UserDeviceListView::UserDeviceListView(QQuickItem* parent) : ListViewBase(user_device_list_settings(), parent) {}
+UserDeviceListView::UserDeviceListView(QQuickItem* parent)
+    : ListViewBase(user_device_list_settings(), parent), row_owner_(new RowOwner(this)) {
+    connect(row_owner_, &RowOwner::edit_device_requested, this, &UserDeviceListView::open_edit_device_dialog);
+    connect(row_owner_, &RowOwner::delete_device_requested, this, &UserDeviceListView::open_delete_device_dialog);
+}
 
 void UserDeviceListView::set_velmor_connection(VelmorConnection* connection) {
     if (connection == velmor_connection_) return;
     velmor_connection_ = connection;
     emit velmor_connectionChanged();
-    if (editor_) editor_->setProperty("velmor_connection", QVariant::fromValue(connection));
+    if (editor_) editor_->set_velmor_connection(connection);
     reload();
 }
 
 void UserDeviceListView::request_attr_ev() {
-    if (poll_) poll_->cancel();
-    poll_ = Clock::instance().schedule_interval(this, 0.5, [this] {
-        if (velmor_connection_) {
-            poll_->cancel();
-            return;
-        }
-        if (!parent_screen_) return;
-        auto* connection =
-            owner_connection(parent_screen_);
-        if (!connection) return;
-        poll_->cancel();
+    poll_.start(this, [this] {
+        if (velmor_connection_) return true;
+        if (!parent_screen_) return false;
+        auto* connection = owner_connection(parent_screen_);
+        if (!connection) return false;
         set_velmor_connection(connection);
+        return true;
     });
 }
 
@@ -359,7 +358,7 @@ void UserDeviceListView::rebuild_rows() {
     QVariantList rows;
     for (const auto& device : devices_) {
         rows.append(QVariantMap{
-            {"parent_manager", QVariant::fromValue(static_cast<QObject*>(this))},
+            {"parent_manager", QVariant::fromValue(row_owner_)},
             {"eventdevice", device_map(device)},
             {"editable", true},
             {"avatar_url", device_avatar_url(qtext(device.avatar_url))},
@@ -384,7 +383,7 @@ UserDeviceEditor* UserDeviceListView::editor() {
         }
         editor_->setParent(this);
         editor_->set_prefs(prefs_);
-        editor_->setProperty("velmor_connection", QVariant::fromValue(velmor_connection_.data()));
+        editor_->set_velmor_connection(velmor_connection_);
     }
     return editor_;
 }

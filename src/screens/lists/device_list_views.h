@@ -5,8 +5,11 @@
 // EventdeviceEditor: the join form's choice of one of the user's devices and the competitor
 // number.
 
+#include "core/property.h"
 #include "screens/lists/record_maps.h"
 #include "screens/lists/list_view_base.h"
+#include "screens/lists/row_owner.h"
+#include "screens/owner_poll.h"
 #include "screens/login_state/velmor_connection.h"
 
 #include <QPointer>
@@ -29,7 +32,8 @@ namespace velmor::screens {
 class EventdeviceListView : public velmor::screens::ListViewBase {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject* parent_manager MEMBER parent_manager_ NOTIFY parent_managerChanged)
+    // What the rows ask of the screen the list sits on (the event screen's RowOwner).
+    Q_PROPERTY(velmor::screens::RowOwner* parent_manager READ parent_manager WRITE set_parent_manager NOTIFY parent_managerChanged)
     Q_PROPERTY(velmor::screens::VelmorConnection* velmor_connection READ velmor_connection WRITE set_velmor_connection NOTIFY velmor_connectionChanged)
     Q_PROPERTY(QString view_mode MEMBER view_mode_ NOTIFY view_modeChanged)
 
@@ -38,8 +42,13 @@ public:
 
     explicit EventdeviceListView(QQuickItem* parent = nullptr);
 
+    RowOwner* parent_manager() const { return parent_manager_; }
+    void set_parent_manager(RowOwner* manager) {
+        set_property(this, parent_manager_, manager, &EventdeviceListView::parent_managerChanged);
+    }
     VelmorConnection* velmor_connection() const { return velmor_connection_; }
     void set_velmor_connection(VelmorConnection* connection);
+    void set_view_mode(const QString& mode) { set_property(this, view_mode_, mode, &EventdeviceListView::view_modeChanged); }
     void set_event(std::optional<VelmorEvent> event);
     const std::vector<VelmorEventDevice>& eventdevices_list() const { return records_; }
     QStringList telemetry_eventdevice_ids() const { return telemetry_ids_; }
@@ -64,7 +73,7 @@ private:
     void read_competitors(const std::optional<std::string>& address, int generation);
     void apply_live_flags();
 
-    QPointer<QObject> parent_manager_;
+    QPointer<RowOwner> parent_manager_;
     QPointer<VelmorConnection> velmor_connection_;
     QString view_mode_ = QStringLiteral("DEFAULT");
     std::optional<VelmorEvent> event_;
@@ -96,6 +105,9 @@ public:
     static constexpr int THUMBNAIL_QUALITY = 90;
 
     explicit UserDeviceEditor(QQuickItem* parent = nullptr);
+    void set_velmor_connection(VelmorConnection* connection) {
+        set_property(this, velmor_connection_, connection, &UserDeviceEditor::velmor_connectionChanged);
+    }
 
     void set_prefs(UserPrefs* prefs) { prefs_ = prefs; }
     // A fresh form, or one filled from a device.
@@ -156,6 +168,9 @@ public:
     void set_velmor_connection(VelmorConnection* connection);
     void set_prefs(UserPrefs* prefs) { prefs_ = prefs; }
     const std::vector<VelmorDevice>& user_devices_list() const { return devices_; }
+    // What the rows ask of the list.
+    RowOwner* row_owner() const { return row_owner_; }
+    void set_parent_screen(QObject* screen) { set_property(this, parent_screen_, screen, &UserDeviceListView::parent_screenChanged); }
     std::optional<std::string> next_page_uri() const { return next_page_uri_; }
     QString action() const { return action_; }
 
@@ -200,7 +215,8 @@ private:
     QPointer<uix::ResponsiveDialog> device_dialog_;
     QPointer<uix::ResponsiveDialog> confirm_dialog_;
     int generation_ = 0;
-    ClockEventPtr poll_;
+    OwnerPoll poll_;
+    RowOwner* row_owner_ = nullptr;
 };
 
 }  // namespace velmor::screens

@@ -2,7 +2,6 @@
 
 #include "core/threading.h"
 #include "core/utils.h"
-#include "screens/lists/manager_dispatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +27,7 @@ std::vector<QPointer<EditableViewItemBase>>& live_editable_rows() {
 
 ServiceRowBase::ServiceRowBase(QQuickItem* parent) : QQuickItem(parent) {}
 
-void ServiceRowBase::set_parent_manager(QObject* manager) {
+void ServiceRowBase::set_parent_manager(RowOwner* manager) {
     if (manager == parent_manager_) return;
     parent_manager_ = manager;
     emit parent_managerChanged();
@@ -40,13 +39,6 @@ bool ServiceRowBase::mobile() const {
 
 void ServiceRowBase::set_mobile_for_tests(std::optional<bool> mobile) {
     editable_rows_mobile_override() = mobile;
-}
-
-bool ServiceRowBase::dispatch(const QString& name, const QVariantList& args) {
-    bool done = false;
-    guarded([&] { done = dispatch_to_manager(parent_manager_, name.toUtf8().constData(), args); },
-            "ServiceRowBase");
-    return done;
 }
 
 EditableViewItemBase::EditableViewItemBase(QQuickItem* parent) : ServiceRowBase(parent) {

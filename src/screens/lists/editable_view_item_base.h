@@ -1,6 +1,6 @@
 #pragma once
-// The rows of the service lists. ServiceRowBase holds the row's parent_manager, the object the
-// row reports to (dispatch). EditableViewItemBase adds the edit and delete buttons hidden under
+// The rows of the service lists. ServiceRowBase holds the row's parent_manager, the typed
+// RowOwner of the list or screen the row reports to. EditableViewItemBase adds the edit and delete buttons hidden under
 // the row's content layer: hover (desktop) or a long press or a left swipe (touch) slides the
 // content to the left and reveals them; at most one editable row is open at a time.
 //
@@ -9,6 +9,7 @@
 // x back into content_x; without a look the content jumps there at once.
 
 #include "core/clock.h"
+#include "screens/lists/row_owner.h"
 
 #include <optional>
 
@@ -22,9 +23,9 @@ namespace velmor::screens {
 class ServiceRowBase : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
-    // Any object that registered the events the row dispatches (lists and screens share no
-    // type, so it is held as a QObject).
-    Q_PROPERTY(QObject* parent_manager READ parent_manager WRITE set_parent_manager NOTIFY parent_managerChanged)
+    // What the row asks of its owner (the list's or the screen's RowOwner); null leaves the
+    // row's choices unheard.
+    Q_PROPERTY(velmor::screens::RowOwner* parent_manager READ parent_manager WRITE set_parent_manager NOTIFY parent_managerChanged)
     Q_PROPERTY(bool mobile READ mobile CONSTANT)
     // The record's private flag (a word QML cannot declare itself).
     Q_PROPERTY(bool private MEMBER private_ NOTIFY privateChanged)
@@ -32,12 +33,9 @@ class ServiceRowBase : public QQuickItem {
 public:
     explicit ServiceRowBase(QQuickItem* parent = nullptr);
 
-    QObject* parent_manager() const { return parent_manager_; }
-    void set_parent_manager(QObject* manager);
+    RowOwner* parent_manager() const { return parent_manager_; }
+    void set_parent_manager(RowOwner* manager);
     bool mobile() const;
-
-    // Calls the manager's event or method of that name with the arguments.
-    Q_INVOKABLE bool dispatch(const QString& name, const QVariantList& args = {});
 
     // Tests and the desktop build of a touch look.
     static void set_mobile_for_tests(std::optional<bool> mobile);
@@ -47,7 +45,7 @@ signals:
     void privateChanged();
 
 private:
-    QPointer<QObject> parent_manager_;
+    QPointer<RowOwner> parent_manager_;
     bool private_ = false;
 };
 

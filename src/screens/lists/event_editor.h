@@ -11,6 +11,7 @@
 // field (open_date_picker, open_time_picker), and the picker's OK writes into it. The two
 // pickers are built once, in the editor's window, and kept.
 
+#include "core/property.h"
 #include "screens/login_state/velmor_connection.h"
 #include "service/tracks/track_manager.h"
 #include "uix/picker/picker_dialog.h"
@@ -53,6 +54,9 @@ public:
         "Level up your racecraft and upgrade today!");
 
     explicit EventEditor(QQuickItem* parent = nullptr);
+    void set_velmor_connection(VelmorConnection* connection) {
+        set_property(this, velmor_connection_, connection, &EventEditor::velmor_connectionChanged);
+    }
 
     QVariantMap event() const { return event_; }
     void set_event(const QVariantMap& event);

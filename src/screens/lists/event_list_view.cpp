@@ -47,7 +47,11 @@ QDateTime event_start_utc(const VelmorEvent& event) {
 // ---------------------------------------------------------------------------------------------
 // LiveEventListView
 
-LiveEventListView::LiveEventListView(QQuickItem* parent) : ListViewBase(live_event_list_settings(), parent) {
+LiveEventListView::LiveEventListView(QQuickItem* parent)
+    : ListViewBase(live_event_list_settings(), parent), row_owner_(new RowOwner(this)) {
+    connect(row_owner_, &RowOwner::event_selected, this, &LiveEventListView::on_event_selected);
+    connect(row_owner_, &RowOwner::eventdevice_selected, this, &LiveEventListView::on_eventdevice_selected);
+    connect(row_owner_, &RowOwner::user_selected, this, &LiveEventListView::on_user_selected);
     set_padding(is_mobile_platform() ? QList<qreal>{10, -5, 10, 10} : QList<qreal>{15, -5, 15, 10});
     set_loading(true);
 }
@@ -86,7 +90,7 @@ void LiveEventListView::fetch(const std::optional<std::string>& address, int gen
                      self->fetch(page.next_uri, generation);
                      return;
                  }
-                 self->set_rows(build_rows(self->records_, self));
+                 self->set_rows(build_rows(self->records_, self->row_owner_));
                  self->end_refresh();
              },
          .failure_callback =
@@ -105,7 +109,7 @@ void LiveEventListView::end_refresh() {
     update_notice();
 }
 
-QVariantList LiveEventListView::build_rows(const std::vector<VelmorEventDevice>& records, QObject* manager) {
+QVariantList LiveEventListView::build_rows(const std::vector<VelmorEventDevice>& records, RowOwner* manager) {
     std::vector<std::string> order;
     std::map<std::string, std::vector<const VelmorEventDevice*>> groups;
     for (const auto& record : records) {
@@ -144,7 +148,13 @@ QVariantList LiveEventListView::build_rows(const std::vector<VelmorEventDevice>&
 // ---------------------------------------------------------------------------------------------
 // EventListView
 
-EventListView::EventListView(QQuickItem* parent) : ListViewBase(event_list_settings(), parent) {
+EventListView::EventListView(QQuickItem* parent)
+    : ListViewBase(event_list_settings(), parent), row_owner_(new RowOwner(this)) {
+    connect(row_owner_, &RowOwner::event_selected, this, [this](const QString& uri) { emit on_event_selected(uri); });
+    connect(row_owner_, &RowOwner::venue_selected, this, &EventListView::on_venue_selected);
+    connect(row_owner_, &RowOwner::user_selected, this, &EventListView::on_user_selected);
+    connect(row_owner_, &RowOwner::edit_event_requested, this, &EventListView::open_edit_event_dialog);
+    connect(row_owner_, &RowOwner::delete_event_requested, this, &EventListView::open_delete_event_dialog);
     request_attr_ev();
 }
 
@@ -168,22 +178,15 @@ void EventListView::set_is_user_events(bool on) {
 }
 
 void EventListView::request_attr_ev() {
-    if (poll_) poll_->cancel();
-    poll_ = Clock::instance().schedule_interval(this, 0.1, [this] {
-        if (initialized_) {
-            poll_->cancel();
-            return;
-        }
+    poll_.start(this, [this] {
+        if (initialized_) return true;
         QObject* owner = widget_parent_ref_;
-        if (!owner) return;
+        if (!owner) return false;
         auto* connection = owner_connection(owner);
         auto* tracks = owner_track_manager(owner);
         const QString uri = owner->property("events_uri").toString();
-        if (!connection || !tracks || uri.isEmpty()) return;
-        if (velmor_connection_ && track_manager_ && !events_uri_.isEmpty()) {
-            poll_->cancel();
-            return;
-        }
+        if (!connection || !tracks || uri.isEmpty()) return false;
+        if (velmor_connection_ && track_manager_ && !events_uri_.isEmpty()) return true;
         if (!velmor_connection_) {
             velmor_connection_ = connection;
             emit velmor_connectionChanged();
@@ -198,9 +201,9 @@ void EventListView::request_attr_ev() {
         }
         if (is_user_events_) Clock::instance().next_frame(this, [this] { build_editor_dialog(); });
         initialized_ = true;
-        poll_->cancel();
         reload();
-    });
+        return true;
+    }, STARTUP_POLL_INTERVAL);
 }
 
 void EventListView::reload() {
@@ -289,7 +292,7 @@ void EventListView::add_page(const std::vector<VelmorEvent>& events) {
         }, "EventListView");
         rows.append(QVariantMap{
             {"view_mode", view_mode_},
-            {"parent_manager", QVariant::fromValue(static_cast<QObject*>(this))},
+            {"parent_manager", QVariant::fromValue(row_owner_)},
             {"event", event_map(event)},
             {"editable", owns(event)},
             {"avatar_url", user_avatar_url(qtext(event.user_avatar_url))},
@@ -354,7 +357,7 @@ EventEditor* EventListView::editor() {
             editor_ = new EventEditor();
         }
         editor_->setParent(this);
-        editor_->setProperty("velmor_connection", QVariant::fromValue(velmor_connection_.data()));
+        editor_->set_velmor_connection(velmor_connection_);
         editor_->set_track_manager(track_manager_);
         connect(editor_, &EventEditor::track_selection_requested, this,
                 [this] { guarded([this] { open_track_dialog(); }, "EventListView"); });

@@ -4,7 +4,10 @@
 // with optional start-time and title filters; on lists of the user's own events a create button,
 // and edit and delete on the rows the user owns.
 
+#include "core/property.h"
 #include "screens/lists/list_view_base.h"
+#include "screens/lists/row_owner.h"
+#include "screens/owner_poll.h"
 #include "screens/login_state/velmor_connection.h"
 #include "service/api/types/records.h"
 #include "service/tracks/track_manager.h"
@@ -36,13 +39,22 @@ public:
 
     explicit LiveEventListView(QQuickItem* parent = nullptr);
 
+    void set_velmor_connection(VelmorConnection* connection) {
+        set_property(this, velmor_connection_, connection, &LiveEventListView::velmor_connectionChanged);
+    }
+    void set_track_manager(TrackManager* manager) {
+        set_property(this, track_manager_, manager, &LiveEventListView::track_managerChanged);
+    }
+
     Q_INVOKABLE void refresh_livestreams(bool silent_refresh = false, bool has_streaming_devices = true);
     const std::vector<VelmorEventDevice>& live_eventdevices_list() const { return records_; }
     // null, true while pages are gathered, false once a refresh ended.
     QVariant gathering() const { return gathering_; }
 
     // The rows of records: per event a header, then its devices, in order of first appearance.
-    static QVariantList build_rows(const std::vector<VelmorEventDevice>& records, QObject* manager);
+    static QVariantList build_rows(const std::vector<VelmorEventDevice>& records, RowOwner* manager);
+    // What the rows ask of the list.
+    RowOwner* row_owner() const { return row_owner_; }
 
 signals:
     void velmor_connectionChanged();
@@ -64,6 +76,7 @@ private:
     std::vector<VelmorEventDevice> records_;
     QVariant gathering_;
     int generation_ = 0;
+    RowOwner* row_owner_ = nullptr;
 };
 
 class EventListView : public velmor::screens::ListViewBase {
@@ -102,8 +115,32 @@ public:
     // The user of the ownership test (else the owner's "user").
     void set_user(std::optional<VelmorUser> user) { user_ = std::move(user); }
 
+    // The start-up poll of the owner, faster than the screens' (every 0.1 s).
+    static constexpr double STARTUP_POLL_INTERVAL = 0.1;
+
     Q_INVOKABLE void reload();
     Q_INVOKABLE void request_attr_ev();
+    // What the rows ask of the list.
+    RowOwner* row_owner() const { return row_owner_; }
+    // The typed setters of the owner's wiring (the same change signals as a write from a look).
+    void set_velmor_connection(VelmorConnection* connection) {
+        set_property(this, velmor_connection_, connection, &EventListView::velmor_connectionChanged);
+    }
+    void set_track_manager(TrackManager* manager) {
+        set_property(this, track_manager_, manager, &EventListView::track_managerChanged);
+    }
+    void set_widget_parent_ref(QObject* owner) {
+        set_property(this, widget_parent_ref_, owner, &EventListView::widget_parent_refChanged);
+    }
+    void set_is_public_events(bool on) { set_property(this, is_public_events_, on, &EventListView::filtersChanged); }
+    void set_time_filter(const QString& filter) { set_property(this, time_filter_, filter, &EventListView::filtersChanged); }
+    void set_title_filter(const QString& filter) { set_property(this, title_filter_, filter, &EventListView::filtersChanged); }
+    void set_filter_from_date(const QDateTime& date) {
+        set_property(this, filter_from_date_, date, &EventListView::filtersChanged);
+    }
+    void set_filter_to_date(const QDateTime& date) { set_property(this, filter_to_date_, date, &EventListView::filtersChanged); }
+    void set_show_tracks(bool on) { set_property(this, show_tracks_, on, &EventListView::filtersChanged); }
+    void set_view_mode(const QString& mode) { set_property(this, view_mode_, mode, &EventListView::filtersChanged); }
     Q_INVOKABLE void open_create_event_dialog();
     Q_INVOKABLE void open_edit_event_dialog(const QVariantMap& event);
     Q_INVOKABLE void open_delete_event_dialog(const QVariantMap& event);
@@ -174,7 +211,8 @@ private:
     bool initialized_ = false;
     bool create_button_added_ = false;
     int generation_ = 0;
-    ClockEventPtr poll_;
+    OwnerPoll poll_;
+    RowOwner* row_owner_ = nullptr;
     EventEditor* editor_ = nullptr;
     QPointer<uix::ResponsiveDialog> editor_dialog_;
     QPointer<uix::ResponsiveDialog> delete_dialog_;

@@ -41,7 +41,6 @@ void EventdeviceEditor::rebuild_rows() {
     QVariantList rows;
     for (const auto& device : devices_) {
         rows.append(QVariantMap{
-            {"parent_manager", QVariant::fromValue(static_cast<QObject*>(this))},
             {"eventdevice", device_map(device)},
             {"editable", false},
             {"avatar_url", device_avatar_url(qtext(device.avatar_url))},

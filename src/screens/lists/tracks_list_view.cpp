@@ -65,25 +65,21 @@ void TracksListView::set_user(std::optional<VelmorUser> user) {
 }
 
 void TracksListView::request_attr_ev() {
-    if (poll_) poll_->cancel();
-    poll_ = Clock::instance().schedule_interval(this, 0.5, [this] {
-        if (velmor_connection_ && track_manager_ && user_) {
-            poll_->cancel();
-            return;
-        }
+    poll_.start(this, [this] {
+        if (velmor_connection_ && track_manager_ && user_) return true;
         QObject* owner = parent_screen_;
-        if (!owner) return;
+        if (!owner) return false;
         auto* connection = owner_connection(owner);
         auto* tracks = owner_track_manager(owner);
         auto user = tracks_list_owner_user(owner);
-        if (!connection || !tracks || !user) return;
+        if (!connection || !tracks || !user) return false;
         velmor_connection_ = connection;
         track_manager_ = tracks;
         user_ = std::move(user);
         emit velmor_connectionChanged();
         emit track_managerChanged();
-        poll_->cancel();
         reload();
+        return true;
     });
 }
 
@@ -172,7 +168,10 @@ void TracksListView::page_arrived(const std::vector<VelmorVenue>& venues, const 
 // ---------------------------------------------------------------------------------------------
 // UserListView
 
-UserListView::UserListView(QQuickItem* parent) : ListViewBase(user_list_settings(), parent) {}
+UserListView::UserListView(QQuickItem* parent)
+    : ListViewBase(user_list_settings(), parent), row_owner_(new RowOwner(this)) {
+    connect(row_owner_, &RowOwner::user_selected, this, &UserListView::on_user_selected);
+}
 
 void UserListView::set_friendships_uri(const QString& uri) {
     if (uri == friendships_uri_) return;
@@ -189,23 +188,19 @@ void UserListView::set_velmor_connection(VelmorConnection* connection) {
 }
 
 void UserListView::request_attr_ev() {
-    if (poll_) poll_->cancel();
-    poll_ = Clock::instance().schedule_interval(this, 0.5, [this] {
-        if (velmor_connection_ && !friendships_uri_.isEmpty()) {
-            poll_->cancel();
-            return;
-        }
+    poll_.start(this, [this] {
+        if (velmor_connection_ && !friendships_uri_.isEmpty()) return true;
         QObject* owner = parent_screen_;
-        if (!owner) return;
+        if (!owner) return false;
         auto* connection = owner_connection(owner);
         const QString uri = owner->property("friendships_uri").toString();
-        if (!connection || uri.isEmpty()) return;
+        if (!connection || uri.isEmpty()) return false;
         velmor_connection_ = connection;
         emit velmor_connectionChanged();
         friendships_uri_ = uri;
         emit friendships_uriChanged();
-        poll_->cancel();
         reload();
+        return true;
     });
 }
 
@@ -264,7 +259,7 @@ void UserListView::rebuild_rows() {
         QString name = qtext(user.name);
         if (name.isEmpty()) name = qtext(user.username);
         rows.append(QVariantMap{
-            {"parent_manager", QVariant::fromValue(static_cast<QObject*>(this))},
+            {"parent_manager", QVariant::fromValue(row_owner_)},
             {"avatar_url", user_avatar_url(qtext(user.avatar_url))},
             {"user_name", name},
             {"user_uri", qtext(user.uri)},

@@ -3,8 +3,11 @@
 // the catalogue lacks is fetched in the background, and the rows keep the venues' order);
 // UserListView, the users a user follows.
 
+#include "core/property.h"
 #include "screens/lists/record_maps.h"
 #include "screens/lists/list_view_base.h"
+#include "screens/lists/row_owner.h"
+#include "screens/owner_poll.h"
 #include "screens/login_state/velmor_connection.h"
 #include "service/tracks/track_manager.h"
 
@@ -27,6 +30,7 @@ public:
     static constexpr int PAGE_SIZE = 15;
 
     explicit TracksListView(QQuickItem* parent = nullptr);
+    void set_parent_screen(QObject* screen) { set_property(this, parent_screen_, screen, &TracksListView::parent_screenChanged); }
 
     QVariant is_user_account() const { return is_user_account_; }
     void set_is_user_account(const QVariant& value);
@@ -69,7 +73,7 @@ private:
     std::vector<VelmorVenue> venues_;
     std::optional<std::string> next_page_uri_;
     int generation_ = 0;
-    ClockEventPtr poll_;
+    OwnerPoll poll_;
 };
 
 class UserListView : public velmor::screens::ListViewBase {
@@ -89,6 +93,9 @@ public:
     VelmorConnection* velmor_connection() const { return velmor_connection_; }
     void set_velmor_connection(VelmorConnection* connection);
     const std::vector<VelmorUser>& friendships_list() const { return users_; }
+    // What the rows ask of the list.
+    RowOwner* row_owner() const { return row_owner_; }
+    void set_parent_screen(QObject* screen) { set_property(this, parent_screen_, screen, &UserListView::parent_screenChanged); }
     std::optional<std::string> next_page_uri() const { return next_page_uri_; }
 
     Q_INVOKABLE void request_attr_ev();
@@ -115,7 +122,8 @@ private:
     std::vector<VelmorUser> users_;
     std::optional<std::string> next_page_uri_;
     int generation_ = 0;
-    ClockEventPtr poll_;
+    OwnerPoll poll_;
+    RowOwner* row_owner_ = nullptr;
 };
 
 }  // namespace velmor::screens

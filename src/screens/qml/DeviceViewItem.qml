@@ -32,7 +32,7 @@ T.EditableViewItemBase {
 
     function release_content() {
         if (!row.interactive || row._is_interaction_blocked()) return
-        row.dispatch("on_eventdevice_selected", [row.eventdevice])
+        if (row.parent_manager) row.parent_manager.select_eventdevice(row.eventdevice)
     }
 
     onEventdeviceChanged: row.refresh_view_layout()
@@ -47,9 +47,9 @@ T.EditableViewItemBase {
         objectName: "manage_buttons"
         row: row
         show_upload: row.show_upload_button
-        onUpload_pressed: row.dispatch("open_upload_logfile_dialog", [row.eventdevice])
-        onEdit_pressed: row.dispatch("open_edit_device_dialog", [row.eventdevice])
-        onDelete_pressed: row.dispatch("open_delete_device_dialog", [row.eventdevice])
+        onUpload_pressed: if (row.parent_manager) row.parent_manager.upload_logfile(row.eventdevice)
+        onEdit_pressed: if (row.parent_manager) row.parent_manager.edit_device(row.eventdevice)
+        onDelete_pressed: if (row.parent_manager) row.parent_manager.delete_device(row.eventdevice)
     }
 
     ButtonBoxLayout {

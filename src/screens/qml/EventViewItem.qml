@@ -29,15 +29,15 @@ T.EditableViewItemBase {
     }
     function release_row() {
         if (row._is_interaction_blocked()) return
-        row.dispatch("on_event_selected", [row.field("uri")])
+        if (row.parent_manager) row.parent_manager.select_event(row.field("uri"))
     }
     function release_avatar() {
         if (row._is_interaction_blocked()) return
-        row.dispatch("on_user_selected", [row.field("user_uri")])
+        if (row.parent_manager) row.parent_manager.select_user(row.field("user_uri"))
     }
     function release_track() {
         if (!row.has_track || row._is_interaction_blocked()) return
-        row.dispatch("on_venue_selected", [row.field("venue_uri")])
+        if (row.parent_manager) row.parent_manager.select_venue(row.field("venue_uri"))
     }
 
     onEventChanged: row.refresh_view_layout()
@@ -51,8 +51,8 @@ T.EditableViewItemBase {
     RowManageButtons {
         objectName: "manage_buttons"
         row: row
-        onEdit_pressed: row.dispatch("open_edit_event_dialog", [row.event])
-        onDelete_pressed: row.dispatch("open_delete_event_dialog", [row.event])
+        onEdit_pressed: if (row.parent_manager) row.parent_manager.edit_event(row.event)
+        onDelete_pressed: if (row.parent_manager) row.parent_manager.delete_event(row.event)
     }
 
     // How far the content layer is slid left to show the buttons: the avatar and the texts keep

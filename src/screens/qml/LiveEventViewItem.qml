@@ -49,8 +49,9 @@ T.ServiceRowBase {
         height: row.is_event ? row.height - 15 : row.height - 5
         spacing: 5
         onOn_release: {
-            if (row.is_event) row.dispatch("on_event_selected", [row.field("event_uri")])
-            else row.dispatch("on_eventdevice_selected", [row.eventdevice])
+            if (!row.parent_manager) return
+            if (row.is_event) row.parent_manager.select_event(row.field("event_uri"))
+            else row.parent_manager.select_eventdevice(row.eventdevice)
         }
 
         Item {
@@ -63,7 +64,7 @@ T.ServiceRowBase {
                 anchors.fill: parent
                 source: T.Images.source(row.avatar_url)
                 touch_behavior: row.is_event ? "process" : "ignore"
-                onOn_release: if (row.is_event) row.dispatch("on_user_selected", [row.field("user_uri")])
+                onOn_release: if (row.is_event && row.parent_manager) row.parent_manager.select_user(row.field("user_uri"))
             }
         }
         Text {

@@ -5,12 +5,13 @@ import Velmor.Uix.Impl as U
 import Velmor.Screens.Impl as T
 
 // The link that closes a section of the home feed ("More Tracks", ...): a button at the top
-// right with the text and a chevron. A release dispatches the row's action on its manager.
+// right with the text and a chevron. A release asks the row's owner for more of its category.
 T.ServiceRowBase {
     id: row
 
     property string text
-    property string action
+    // The feed category the row closes; -1 for none.
+    property int category: -1
 
     signal on_release()
 
@@ -18,7 +19,7 @@ T.ServiceRowBase {
     implicitHeight: 50
     height: 50
 
-    onOn_release: if (row.action.length > 0) row.dispatch(row.action, [])
+    onOn_release: if (row.category >= 0 && row.parent_manager) row.parent_manager.show_more(row.category)
 
     ButtonBoxLayout {
         objectName: "more_button"

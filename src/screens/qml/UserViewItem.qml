@@ -19,7 +19,7 @@ T.ServiceRowBase {
         objectName: "primary_display_layer"
         anchors.fill: parent
         spacing: 5
-        onOn_release: row.dispatch("on_user_selected", [row.user_uri])
+        onOn_release: if (row.parent_manager) row.parent_manager.select_user(row.user_uri)
 
         Item {
             Layout.leftMargin: 10

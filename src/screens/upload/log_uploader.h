@@ -10,6 +10,7 @@
 // opening and follows upload_status. The look (LogUploader.qml) declares the four screens and
 // hands them over through the four screen properties.
 
+#include "core/property.h"
 #include "core/system_settings.h"
 #include "screens/login_state/velmor_connection.h"
 #include "screens/upload/channel_normalization_preview_screen.h"
@@ -60,6 +61,9 @@ public:
     static QList<QString> stepper_titles();
     TrackManager* track_manager() const { return track_manager_; }
     void set_track_manager(TrackManager* m);
+    void set_upload_target(const QVariantMap& target) {
+        set_property(this, upload_target_, target, &LogUploader::upload_targetChanged);
+    }
     VelmorConnection* velmor_connection() const { return velmor_connection_; }
     void set_velmor_connection(VelmorConnection* c);
     SystemSettings* settings() const { return settings_; }

@@ -19,7 +19,7 @@ void TracksScreen::set_velmor_connection(VelmorConnection* connection) {
     if (connection == velmor_connection_) return;
     velmor_connection_ = connection;
     emit velmor_connectionChanged();
-    if (event_list_) event_list_->setProperty("velmor_connection", QVariant::fromValue(connection));
+    if (event_list_) event_list_->set_velmor_connection(connection);
     // A venue asked for before there was a connection is read now, once.
     if (connection && venue_read_waiting_) {
         venue_read_waiting_ = false;
@@ -32,7 +32,7 @@ void TracksScreen::set_track_manager(TrackManager* manager) {
     track_manager_ = manager;
     emit track_managerChanged();
     if (browser_) browser_->set_track_manager(manager);
-    if (event_list_) event_list_->setProperty("track_manager", QVariant::fromValue(manager));
+    if (event_list_) event_list_->set_track_manager(manager);
 }
 
 void TracksScreen::set_browser(uix::TracksBrowser* browser) {
@@ -53,12 +53,12 @@ void TracksScreen::set_event_list(EventListView* list) {
     if (event_list_) disconnect(event_list_, nullptr, this, nullptr);
     event_list_ = list;
     if (list) {
-        list->setProperty("show_tracks", false);
+        list->set_show_tracks(false);
         list->set_is_user_events(false);
-        list->setProperty("is_public_events", true);
-        list->setProperty("widget_parent_ref", QVariant::fromValue(static_cast<QObject*>(this)));
-        list->setProperty("velmor_connection", QVariant::fromValue(velmor_connection_.data()));
-        list->setProperty("track_manager", QVariant::fromValue(track_manager_.data()));
+        list->set_is_public_events(true);
+        list->set_widget_parent_ref(this);
+        list->set_velmor_connection(velmor_connection_);
+        list->set_track_manager(track_manager_);
         connect(list, &EventListView::on_event_selected, this, [this](const QString& uri, bool) { emit on_event_selected(uri); });
         connect(list, &EventListView::on_user_selected, this, &ScreenBehavior::on_user_selected);
     }

@@ -62,28 +62,26 @@ UserScreen::UserScreen(QQuickItem* parent) : ScreenBehavior(parent) {
 }
 
 UserScreen::~UserScreen() {
-    if (poll_) poll_->cancel();
     if (unfollow_dialog_) unfollow_dialog_->dismiss();
 }
 
 void UserScreen::handle_enter() {
-    if (poll_) poll_->cancel();
-    poll_ = Clock::instance().schedule_interval(this, 0.5, [this] { poll_frame(); });
+    owner_ready([this] { return poll_frame(); });
     if (events_list_) events_list_->request_attr_ev();
 }
 
-void UserScreen::poll_frame() {
+bool UserScreen::poll_frame() {
     QObject* frame = main_screen_reference_;
-    if (!frame) return;
+    if (!frame) return false;
     auto* connection = owner_connection(frame);
     auto* tracks = owner_track_manager(frame);
-    if (!connection || !tracks) return;
+    if (!connection || !tracks) return false;
     if (!velmor_connection_ || !track_manager_) {
         set_track_manager(tracks);
         set_velmor_connection(connection);
-        return;
+        return false;
     }
-    if (poll_) poll_->cancel();
+    return true;
 }
 
 void UserScreen::set_velmor_connection(VelmorConnection* connection) {
@@ -98,7 +96,7 @@ void UserScreen::set_track_manager(TrackManager* manager) {
     if (manager == track_manager_) return;
     track_manager_ = manager;
     emit track_managerChanged();
-    if (events_list_) events_list_->setProperty("track_manager", QVariant::fromValue(manager));
+    if (events_list_) events_list_->set_track_manager(manager);
     if (tracks_list_) tracks_list_->set_track_manager(manager);
 }
 
@@ -167,7 +165,7 @@ void UserScreen::set_events_list(EventListView* list) {
     if (events_list_) disconnect(events_list_, nullptr, this, nullptr);
     events_list_ = list;
     if (list) {
-        list->setProperty("widget_parent_ref", QVariant::fromValue(static_cast<QObject*>(this)));
+        list->set_widget_parent_ref(this);
         list->set_is_user_events(false);
         connect(list, &EventListView::on_event_selected, this, [this](const QString& uri, bool) { emit on_event_selected(uri); });
         connect(list, &EventListView::on_user_selected, this, &UserScreen::select_user);

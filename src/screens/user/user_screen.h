@@ -51,6 +51,9 @@ class UserScreen : public velmor::screens::ScreenBehavior {
 
 public:
     explicit UserScreen(QQuickItem* parent = nullptr);
+    void set_main_screen_reference(QObject* owner) {
+        set_property(this, main_screen_reference_, owner, &UserScreen::main_screen_referenceChanged);
+    }
     ~UserScreen() override;
 
     VelmorConnection* velmor_connection() const { return velmor_connection_; }
@@ -115,7 +118,7 @@ protected:
 
 private:
     void read_user();
-    void poll_frame();
+    bool poll_frame();
     void follow_done(bool was_following, const QString& location);
 
     QPointer<VelmorConnection> velmor_connection_;
@@ -136,7 +139,6 @@ private:
     QPointer<TracksListView> tracks_list_;
     QPointer<UserListView> following_list_;
     QPointer<uix::ResponsiveDialog> unfollow_dialog_;
-    ClockEventPtr poll_;
     int read_generation_ = 0;
 };
 

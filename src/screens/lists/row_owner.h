@@ -1,0 +1,49 @@
+#pragma once
+// What a service list's row may ask of the object that owns it (its parent_manager: the list, or
+// the screen the list sits on). The rows call these typed operations; the owner connects the
+// signals it handles to its own members, so a renamed operation is a compile or lint error. An
+// operation the owner does not handle does nothing.
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+namespace velmor::screens {
+
+class RowOwner : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the list or screen that owns the rows.")
+
+public:
+    using QObject::QObject;
+
+    // The choices (record addresses; an event-device record as a map).
+    Q_INVOKABLE void select_event(const QString& event_uri);
+    Q_INVOKABLE void select_user(const QString& user_uri);
+    Q_INVOKABLE void select_venue(const QString& venue_uri);
+    Q_INVOKABLE void select_eventdevice(const QVariantMap& eventdevice);
+    // The buttons under an editable row.
+    Q_INVOKABLE void edit_event(const QVariantMap& event);
+    Q_INVOKABLE void delete_event(const QVariantMap& event);
+    Q_INVOKABLE void upload_logfile(const QVariantMap& eventdevice);
+    Q_INVOKABLE void edit_device(const QVariantMap& eventdevice);
+    Q_INVOKABLE void delete_device(const QVariantMap& eventdevice);
+    // A home feed "more" row: the category of records it opens.
+    Q_INVOKABLE void show_more(int category);
+
+signals:
+    void event_selected(const QString& event_uri);
+    void user_selected(const QString& user_uri);
+    void venue_selected(const QString& venue_uri);
+    void eventdevice_selected(const QVariantMap& eventdevice);
+    void edit_event_requested(const QVariantMap& event);
+    void delete_event_requested(const QVariantMap& event);
+    void upload_logfile_requested(const QVariantMap& eventdevice);
+    void edit_device_requested(const QVariantMap& eventdevice);
+    void delete_device_requested(const QVariantMap& eventdevice);
+    void more_requested(int category);
+};
+
+}  // namespace velmor::screens
