@@ -155,6 +155,17 @@ VehicleFigures vehicle_figures(std::vector<double> samples) {
     return f;
 }
 
+// Reports the wall times of a benchmark's waits (milliseconds): counters and one line, "<what>:
+// N runs, average A ms, worst W ms<tail>".
+void report_waits(benchmark::State& state, const std::vector<double>& waits, const char* what, const char* tail = "") {
+    if (waits.empty()) return;
+    const VehicleFigures f = vehicle_figures(waits);
+    state.counters["avg_ms"] = f.avg;
+    state.counters["worst_ms"] = f.worst;
+    std::printf("%s: %zu runs, average %.1f ms, worst %.1f ms%s\n", what, waits.size(), f.avg, f.worst, tail);
+    std::fflush(stdout);
+}
+
 // Runs the benchmark's steps with callgrind collecting only them, and reports.
 void vehicle_run(benchmark::State& state, const char* what, VehicleWindow& w, const std::function<VehicleSpans()>& step) {
     w.total = {};
@@ -271,13 +282,7 @@ void BM_OverviewDataToFilledFrame(benchmark::State& state) {
         state.SetIterationTime(ms / 1000);
         waits.push_back(ms);
     }
-    if (waits.empty()) return;
-    const VehicleFigures f = vehicle_figures(waits);
-    state.counters["avg_ms"] = f.avg;
-    state.counters["worst_ms"] = f.worst;
-    std::printf("overview, data to filled frame: %zu runs, average %.1f ms, worst %.1f ms (the refresh trigger's wait "
-                "included)\n", waits.size(), f.avg, f.worst);
-    std::fflush(stdout);
+    report_waits(state, waits, "overview, data to filled frame", " (the refresh trigger's wait included)");
 }
 
 // The other part of the Vehicle and Bitmap pages: a bitmap gauge in its window given the
@@ -309,12 +314,7 @@ void BM_BitmapConfigToDrawnFrame(benchmark::State& state) {
         state.SetIterationTime(ms / 1000);
         waits.push_back(ms);
     }
-    if (waits.empty()) return;
-    const VehicleFigures f = vehicle_figures(waits);
-    state.counters["avg_ms"] = f.avg;
-    state.counters["worst_ms"] = f.worst;
-    std::printf("bitmap, configuration to drawn frame: %zu runs, average %.1f ms, worst %.1f ms\n", waits.size(), f.avg, f.worst);
-    std::fflush(stdout);
+    report_waits(state, waits, "bitmap, configuration to drawn frame");
 }
 
 void BM_ThermalFramePerCursorMove(benchmark::State& state) {

@@ -259,19 +259,15 @@ private slots:
         const auto is_full = [&] { return window->windowStates().testFlag(Qt::WindowFullScreen); };
         const auto is_frameless = [&] { return window->flags().testFlag(Qt::FramelessWindowHint); };
         QVERIFY(!is_full());
-        uix::enable_full_screen_mode(true, window);
-        QVERIFY(is_full());
-        QVERIFY(!is_frameless());
-        uix::enable_full_screen_mode(false, window);
-        QCOMPARE(is_full(), full);
-        QCOMPARE(is_frameless(), frameless);
-        // Again from there: the same.
-        uix::enable_full_screen_mode(true, window);
-        QVERIFY(is_full());
-        QVERIFY(!is_frameless());
-        uix::enable_full_screen_mode(false, window);
-        QCOMPARE(is_full(), full);
-        QCOMPARE(is_frameless(), frameless);
+        // In and out twice: the second round from where the first left the window is the same.
+        for (int round = 0; round < 2; ++round) {
+            uix::enable_full_screen_mode(true, window);
+            QVERIFY(is_full());
+            QVERIFY(!is_frameless());
+            uix::enable_full_screen_mode(false, window);
+            QCOMPARE(is_full(), full);
+            QCOMPARE(is_frameless(), frameless);
+        }
     }
 
     void version_code() {
