@@ -177,6 +177,28 @@ private slots:
         }
     }
 
+    // A text of glyphs the atlas has not drawn yet, so many that its table of them grows while
+    // the text is laid out: every quad is its own glyph's (the sanitizer build also sees no read
+    // of a moved glyph).
+    void layout_of_many_new_glyphs() {
+        GlyphAtlas atlas(glyph_font("Roboto", 20, false), Qt::white);
+        QString text;
+        for (char16_t c = u'\u0410'; c < u'\u0410' + 40; ++c) text += QChar(c);  // Cyrillic capitals
+        GlyphLayout layout;
+        layout.set_text(text, atlas, {.size = {2000, 40}});
+        QCOMPARE(int(layout.quads().size()), int(text.size()));
+        double pen = layout.quads().front().pen.x();
+        for (const GlyphLayout::Quad& q : layout.quads()) {
+            const GlyphAtlas::Glyph* g = atlas.find(q.c);
+            QVERIFY(g);
+            QCOMPARE(q.cell, g->cell);
+            QCOMPARE(q.box, g->box);
+            QCOMPARE(q.pen.x(), pen);
+            pen += g->advance;
+        }
+        QCOMPARE(layout.advance(), atlas.advance(text));
+    }
+
     // A new string of the same advance rewrites the quads of the glyphs that changed and no
     // other; a longer one grows the geometry; an empty one empties every slot and keeps them.
     void layout_rewrites_only_changed_quads() {

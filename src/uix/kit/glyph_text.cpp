@@ -48,6 +48,9 @@ void GlyphLayout::set_text(QStringView text, GlyphAtlas& atlas, const Box& box) 
     const GlyphAtlas::Glyph* glyphs_of[32];
     std::vector<const GlyphAtlas::Glyph*> more;
     const GlyphAtlas::Glyph** glyphs = n <= 32 ? glyphs_of : (more.resize(n), more.data());
+    // A glyph the atlas draws anew may move the ones it keeps in its table: every missing glyph
+    // is added before any is read.
+    for (size_t i = 0; i < n; ++i) (void)atlas.glyph(text[qsizetype(i)]);
     double advance = 0;
     for (size_t i = 0; i < n; ++i) {
         glyphs[i] = &atlas.glyph(text[qsizetype(i)]);
