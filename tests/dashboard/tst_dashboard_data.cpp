@@ -168,7 +168,7 @@ private slots:
         QVERIFY(rig.playback.sorted);
         // On the GraphQL form the service's live streams are asked for: the demo car streams,
         // so its live lap is shown too and the playback bar is blocked.
-        QCOMPARE(rig.playback.blocked, form == "graphql");
+        QTRY_COMPARE(rig.playback.blocked, form == "graphql");
 
         // The data store answers on the next turn with the lap's own channel objects.
         const SourceRef first(*rig.list.rows()[size_t(rows[0])].lap->lap_number, eventdevice_key(ed));

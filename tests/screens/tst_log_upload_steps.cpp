@@ -287,13 +287,13 @@ private slots:
         QVERIFY(last_additional > 0);
         const qreal bottom = list->property("contentHeight").toReal() - list->height();
         list->setProperty("contentY", bottom);
-        QTest::qWait(50);
+        QTest::qWait(testing::wait_ms(50));
         QVERIFY(QMetaObject::invokeMethod(list, "row_toggled", Q_ARG(int, last_additional), Q_ARG(bool, true)));
         QVERIFY(manager_->converted_log()->channels[size_t(rows[last_additional].toMap().value("index").toInt())].selected);
-        QTest::qWait(100);  // past the frame on which a new set of rows scrolls to the top
+        QTest::qWait(testing::wait_ms(100));  // past the frame on which a new set of rows scrolls to the top
         QCOMPARE(list->property("contentY").toReal(), bottom);
         QVERIFY(QMetaObject::invokeMethod(list, "section_toggled", Q_ARG(bool, true)));
-        QTest::qWait(100);
+        QTest::qWait(testing::wait_ms(100));
         QCOMPARE(list->property("contentY").toReal(), bottom);
         // The manager's rows built again: the top.
         manager_->set_channel_normalization_preview_rows(manager_->build_channel_normalization_preview_rows(true));
