@@ -710,6 +710,24 @@ private slots:
         live.close_connection();
     }
 
+    // A car opened while it streams shows its live lap once its laps are listed: the dashboard
+    // asks which cars stream (the event bus names them only when asked, which the root frame
+    // otherwise does every 5 s; this rig never does).
+    void a_streaming_car_shows_its_live_lap_when_listed() {
+        VelmorEvent event;
+        VelmorEventDevice ed;
+        QVERIFY(track_day(event, ed));
+        Rig rig(token_);
+        const auto stream = open_live(rig, false);
+        QTRY_VERIFY(stream->running());
+        rig.list.add_eventdevice(event, ed);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.list.loaded(), velmor::testing::wait_ms(10000));
+        const SourceRef key = SourceRef::live(1);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.dash->get_selected_lap_data(key) != nullptr, velmor::testing::wait_ms(10000));
+        QCOMPARE(rig.dash->live_streaming(), std::vector<std::string>{"1"});
+        stream->close_connection();
+    }
+
     void live_stream_resumes_after_its_server_restarts_data() { both_live_forms(); }
     void live_stream_resumes_after_its_server_restarts() {
         QFETCH(bool, socketio);

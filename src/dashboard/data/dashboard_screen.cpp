@@ -355,7 +355,8 @@ void DashboardScreen::_update_listed_eventdevicess(const VelmorEventDevice& ed, 
             emit listed_eventdevices_livestream_changed();
         }
     }
-    if (action == "added" && token && graphql_form && graphql_form()) {
+    const bool graphql = graphql_form && graphql_form();
+    if (action == "added" && token && graphql) {
         const std::string id = eventdevice_key(ed);
         PageCallbacks<VelmorEventDevice> callbacks;
         QPointer<DashboardScreen> self(this);
@@ -368,6 +369,10 @@ void DashboardScreen::_update_listed_eventdevicess(const VelmorEventDevice& ed, 
             log_error("DashboardScreen: livestreams failure {} - {}", type, log_payload(to_compact_json(result)));
         };
         guarded([&] { make_livestreams_get(token, {}, callbacks); }, "DashboardScreen");
+    } else if (action == "added" && !graphql && livestream_) {
+        // The event bus names the cars streaming only when asked, which the root frame does every
+        // 5 s: ask now, so that a car opened while it streams shows its live lap at once.
+        guarded([&] { livestream_->list_telemetry_sessions(); }, "DashboardScreen");
     }
 }
 

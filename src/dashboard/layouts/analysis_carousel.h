@@ -25,7 +25,7 @@ class AnalysisCarousel : public QQuickItem {
     Q_PROPERTY(double _progress READ progress WRITE set_progress NOTIFY _progressChanged)
 
 public:
-    static constexpr int kSlideMs = 300;
+    static constexpr int kSlideMs = 60;
 
     explicit AnalysisCarousel(QQuickItem* parent = nullptr);
 
