@@ -15,7 +15,9 @@
 //
 // Goals: a first open under 1 s, a flip under 100 ms. Needs an OpenGL platform:
 //   xvfb-run -a -s '-screen 0 1280x800x24' env QT_QPA_PLATFORM=xcb build/bin/bench_app_dashboard
-// VELMOR_BENCH_TRACE=1 prints each frame's state while a benchmark waits.
+// VELMOR_BENCH_TRACE=1 prints each frame's state while a benchmark waits; VELMOR_BENCH_WINDOW=WxH
+// sizes the window (default 1280x800); VELMOR_SHOTS_DIR=dir saves the first counted flip as it
+// slides and once it stands filled (flip_sliding.png, flip_filled.png; the grabs slow that flip).
 #include "app/app_plugins.h"
 #include "app/startup.h"
 #include "core/resources.h"
@@ -37,7 +39,9 @@
 #include "screens/lists/device_list_views.h"
 #include "support/look_faults.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -53,6 +57,8 @@ using namespace velmor;
 namespace {
 
 bool g_trace = false;
+QString g_shots;
+QSize g_window_size(1280, 800);
 
 // The application signed in and showing the event screen of the demo's track day.
 struct SignedInApp {
@@ -77,7 +83,7 @@ struct SignedInApp {
             state.SkipWithError("the window could not be built");
             return false;
         }
-        app->window()->resize(1280, 800);
+        app->window()->resize(g_window_size);
         app->on_start();
         if (!bench::wait_for(state, [&] { return testing::shown_login_dialog(*app) != nullptr; }, "the login dialog")) return false;
         screens::LoginDialog* dialog = testing::shown_login_dialog(*app);
@@ -256,6 +262,7 @@ void BM_DashboardPageFlip(benchmark::State& state) {
     double slide_total = 0;
     // Each page visited once: its first visit builds it and waits for its data.
     const size_t page_count = d->page_collection().screens().size();
+    bool shot_taken = false;
     auto flip = [&](benchmark::State& s, double* slide_end) {
         dashboard::AnalysisPage* from = d->current_screen();
         QElapsedTimer clock;
@@ -275,9 +282,25 @@ void BM_DashboardPageFlip(benchmark::State& state) {
                 .arg(st.gauges)
                 .arg(st.blank);
         };
+        // The shots of the first counted flip: a frame as it slides, and the filled one.
+        QMetaObject::Connection shots;
+        if (slide_end && !g_shots.isEmpty() && !shot_taken) {
+            shot_taken = true;
+            // Grabbed from the event loop after a frame swapped mid-slide (a grab draws a frame
+            // of its own, which it cannot do while the window draws).
+            shots = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&, sliding_saved = false]() mutable {
+                if (sliding_saved || !d->carousel()->animating()) return;
+                sliding_saved = true;
+                QTimer::singleShot(0, window, [window] { window->grabWindow().save(QDir(g_shots).filePath("flip_sliding.png")); });
+            }, Qt::QueuedConnection);
+        }
         clock.start();
         click(window, arrow);
         const double at = ms_to_frame(s, window, clock, filled, describe, "the next page's filled frame");
+        if (shots) {
+            QObject::disconnect(shots);
+            window->grabWindow().save(QDir(g_shots).filePath("flip_filled.png"));
+        }
         if (slide_end) *slide_end = slide_at;
         return at;
     };
@@ -309,6 +332,9 @@ int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     QQuickStyle::setStyle("Material");
     g_trace = qEnvironmentVariableIntValue("VELMOR_BENCH_TRACE") != 0;
+    g_shots = qEnvironmentVariable("VELMOR_SHOTS_DIR");
+    if (const QStringList wh = qEnvironmentVariable("VELMOR_BENCH_WINDOW").split(QLatin1Char('x')); wh.size() == 2)
+        g_window_size = QSize(wh[0].toInt(), wh[1].toInt());
     velmor::set_base_dir(QCoreApplication::applicationDirPath());
     if (!velmor::app::prepare(QCoreApplication::applicationDirPath()).ok) return 1;
     benchmark::Initialize(&argc, argv);
