@@ -308,6 +308,8 @@ private slots:
                     const std::string key = item["key"].get<std::string>();
                     QVERIFY2(item.value("section", "") == settings.section && row_of(key) != rows.end(), key.c_str());
                     QVERIFY2(!item.contains("options") && !item.contains("min_value") && !item.contains("max_value"), key.c_str());
+                    // Its item type is one the tab registers.
+                    QVERIFY2(view->panel()->item(QString::fromStdString(settings.section), QString::fromStdString(key)), key.c_str());
                 }
                 if (settings.stored_key == "mapview") QVERIFY(view->panel()->item("mapview_prefs", "map_mode"));
                 const Json& stored = tabs_prefs(root, settings.stored_key.c_str(), settings.section.c_str());
