@@ -3,6 +3,7 @@
 // not built yet as marked placeholders).
 #include "gauges/analog/analog_gauge.h"
 #include "gauges/customization/gauge_customization_view.h"
+#include "gauges/customization/settings_tabs.h"
 #include "gauges/framework/dashboard_state.h"
 #include "gauges/framework/gauge_factory.h"
 #include "gauges/framework/placeholder_gauge.h"
@@ -275,11 +276,17 @@ private slots:
                 }
                 std::unique_ptr<BaseGaugeCustomizationView> bare(tab.make(nullptr, view));
                 QVERIFY(bare);
-                QCOMPARE(QString::fromLatin1(bare->metaObject()->className()), "velmor::gauges::" + view);
+                const QString made = QString::fromLatin1(bare->metaObject()->className());
+                // A panel tab without behaviour of its own is the one panel class under its look's name.
+                if (made != "velmor::gauges::" + view) QCOMPARE(made, QStringLiteral("velmor::gauges::PanelCustomizationView"));
+                if (tab.panel) {
+                    auto* panel = qobject_cast<PanelCustomizationView*>(bare.get());
+                    QVERIFY2(panel && panel->panel_settings() == &tab.panel(), qPrintable(view));
+                }
                 std::unique_ptr<BaseGaugeCustomizationView> look(tab.make(&engine, view));
                 QVERIFY(look);
                 QVERIFY(look->metaObject() != bare->metaObject());
-                QCOMPARE(QString::fromLatin1(look->metaObject()->superClass()->className()), "velmor::gauges::" + view);
+                QCOMPARE(QString::fromLatin1(look->metaObject()->superClass()->className()), made);
                 if (!built.contains(view)) built << view;
             }
         }

@@ -8,6 +8,7 @@
 #include "gauges/map/map_lap_data.h"
 #include "gauges/overview/overview_gauge.h"
 #include "gauges/overview/overview_prefs.h"
+#include "gauges/thermal/thermal_frames.h"
 
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
@@ -18,6 +19,7 @@
 #include <QImage>
 #include <QRandomGenerator>
 #include <QtTest>
+#include <set>
 
 using namespace velmor;
 using namespace velmor::gauges;
@@ -30,6 +32,49 @@ std::unique_ptr<View> tabs_open(const GaugeConfigRef& root, const std::string& t
     auto view = std::make_unique<View>();
     view->set_gauge_config(root, tab);
     return view;
+}
+
+// The "Settings" tab of a panel type as its type-table row makes it (without a look).
+std::unique_ptr<PanelCustomizationView> tabs_open_panel(const GaugeConfigRef& root, const PanelSettings& settings) {
+    auto view = std::make_unique<PanelCustomizationView>(settings);
+    view->set_gauge_config(root, "Settings");
+    return view;
+}
+
+// Each panel type's settings as its gauge takes them, in the rows' own form.
+using TabsTaken = Json (*)(const Json& section);
+template <typename S>
+Json tabs_taken(const Json& section) {
+    return S::table().to_json(panel_read(S::table(), section));
+}
+const std::map<std::string, TabsTaken>& tabs_gauge_readers() {
+    static const std::map<std::string, TabsTaken> readers{
+        {"video", tabs_taken<VideoSettings>},
+        {"bitmap", tabs_taken<BitmapSettings>},
+        {"mapview", tabs_taken<MapViewSettings>},
+        {"thermalimage",
+         [](const Json& section) {
+             const ThermalSettings s = ThermalSettings::from_prefs(section);
+             // What the gauge cannot unpack it does not take.
+             if (s.layout.refusal()) return Json(*s.layout.refusal());
+             return Json{{"thermalimage_prefix", s.layout.prefix},
+                         {"rows", s.layout.rows},
+                         {"cols", s.layout.cols},
+                         {"pixels_per_channel", s.layout.pixels_per_channel},
+                         {"thermal_scale_enabled", s.show_scale}};
+         }},
+        {"overview",
+         [](const Json& section) {
+             Json out = panel_json(overview_option_rows(), overview_prefs_with_defaults(section));
+             for (const auto& c : OVERVIEW_CORNERS) {
+                 const std::string key = std::string("tire_zones_") + c.option;
+                 const int zones = overview_zone_count(overview_option(section, key));
+                 out[key] = zones == 0 ? "None" : std::to_string(zones);
+             }
+             return out;
+         }},
+    };
+    return readers;
 }
 
 const Json& tabs_prefs(const GaugeConfigRef& root, const char* key, const char* section) {
@@ -146,7 +191,7 @@ private slots:
         QTest::newRow("with a sign") << "+3" << 3;
         QTest::newRow("blanks around it") << " 2 " << 2;
         QTest::newRow("negative") << "-2" << 0;
-        QTest::newRow("past the most") << "17" << 16;
+        QTest::newRow("past the most") << "9" << 8;
         QTest::newRow("a fraction") << "2.5" << 0;
         QTest::newRow("None") << "None" << 0;
     }
@@ -201,7 +246,7 @@ private slots:
 
     void video_and_thermal_defaults() {
         auto root = make_gauge_config();
-        auto video = tabs_open<VideoCustomizationView>(root);
+        auto video = tabs_open_panel(root, VideoSettings::panel());
         QCOMPARE(tabs_prefs(root, "video", "video_prefs"), (Json{{"current camera", "Camera 1"}, {"zoom_to_fill", "0"}}));
         QCOMPARE(video->panel()->title(), QStringLiteral("Camera video settings"));
 
@@ -222,6 +267,105 @@ private slots:
         QCOMPARE(channels.back(), std::string("Therm22"));
         per->set_value("None");
         QCOMPARE((*thermal_root)["Settings"]["channel"].size(), size_t(64));
+        // The range editor resets to the range the option's row gives.
+        auto* range = qobject_cast<ChannelOverrideSetting*>(thermal->panel()->item("thermalimage_prefs", "channel_overrides"));
+        QVERIFY(range);
+        QCOMPARE(range->default_min_value(), 0.0);
+        QCOMPARE(range->default_max_value(), 255.0);
+    }
+
+    // Every option of every gauge type, walked from the type table. A style row's default is
+    // inside its range. A panel type's description names only options that are rows and carries
+    // no choices or limits of its own (the map view's has its "map_mode" item); the tab's item of
+    // a row offers exactly the row's choices or range; the default is inside it and stored; and
+    // the gauge takes every value the editor offers as it stands and brings one past the range
+    // into it.
+    void every_row_is_offered_as_the_gauge_takes_it() {
+        std::set<std::string> walked;
+        for (const GaugeType& type : get_gauge_map()) {
+            if (type.style)
+                for (const StyleRow& row : type.style()) {
+                    Json fitted;
+                    QVERIFY2(style_fit(row.spec, row.default_value, fitted) == StyleFit::Fits, (type.key + " " + row.key).c_str());
+                }
+            for (const GaugeTab& tab : type.tabs) {
+                if (!tab.panel) continue;
+                const PanelSettings& settings = tab.panel();
+                const auto reader = tabs_gauge_readers().find(settings.stored_key);
+                QVERIFY2(reader != tabs_gauge_readers().end(), settings.stored_key.c_str());
+                walked.insert(settings.stored_key);
+                const StyleRows& rows = settings.rows();
+                const auto row_of = [&](const std::string& key) {
+                    return std::find_if(rows.begin(), rows.end(), [&](const StyleRow& r) { return r.key == key; });
+                };
+                auto root = make_gauge_config();
+                auto view = tabs_open_panel(root, settings);
+                QVERIFY(view->panel()->message().isEmpty());
+                const std::optional<Json> description = uix::SettingsPanel::read_description(view->description_path());
+                QVERIFY(description && description->is_array());
+                for (const Json& item : *description) {
+                    if (!item.contains("key")) continue;
+                    const std::string key = item["key"].get<std::string>();
+                    QVERIFY2(item.value("section", "") == settings.section && row_of(key) != rows.end(), key.c_str());
+                    QVERIFY2(!item.contains("options") && !item.contains("min_value") && !item.contains("max_value"), key.c_str());
+                    // Its item type is one the tab registers.
+                    QVERIFY2(view->panel()->item(QString::fromStdString(settings.section), QString::fromStdString(key)), key.c_str());
+                }
+                if (settings.stored_key == "mapview") QVERIFY(view->panel()->item("mapview_prefs", "map_mode"));
+                const Json& stored = tabs_prefs(root, settings.stored_key.c_str(), settings.section.c_str());
+                const Json defaults_taken = reader->second(stored);
+                QVERIFY2(defaults_taken.is_object(), defaults_taken.dump().c_str());
+                for (const StyleRow& row : rows) {
+                    const std::string where = type.key + " " + row.key;
+                    Json fitted;
+                    QVERIFY2(style_fit(row.spec, row.default_value, fitted) == StyleFit::Fits, where.c_str());
+                    QCOMPARE(stored.value(row.key, Json()), Json(panel_text(row.spec, row.default_value)));
+                    if (defaults_taken.contains(row.key)) QCOMPARE(defaults_taken[row.key], row.default_value);
+                    const auto taken = [&](const std::string& text) {
+                        Json section = stored;
+                        section[row.key] = text;
+                        const Json got = reader->second(section);
+                        return got.is_object() ? got.value(row.key, Json()) : got;
+                    };
+                    uix::SettingItem* item = view->panel()->item(QString::fromStdString(settings.section), QString::fromStdString(row.key));
+                    if (!item) continue;  // edited otherwise (the bitmap's picture) or not at all
+                    switch (row.spec.kind) {
+                    case StyleKind::Flag:
+                        QCOMPARE(item->kind(), QStringLiteral("bool"));
+                        QCOMPARE(taken("1"), Json(true));
+                        QCOMPARE(taken("0"), Json(false));
+                        break;
+                    case StyleKind::Choice: {
+                        QStringList offered;
+                        for (const StyleChoice& c : row.spec.choices) {
+                            offered << QString::fromStdString(panel_text(row.spec, c.value));
+                            QCOMPARE(taken(panel_text(row.spec, c.value)), c.value);
+                        }
+                        QCOMPARE(item->options(), offered);
+                        break;
+                    }
+                    case StyleKind::Integer:
+                    case StyleKind::Number: {
+                        auto* spin = qobject_cast<SpinValueSetting*>(item);
+                        QVERIFY2(spin, where.c_str());
+                        QCOMPARE(spin->min_value(), row.spec.min);
+                        QCOMPARE(spin->max_value(), row.spec.max);
+                        const auto text = [&](double v) { return panel_text(row.spec, Json(v)); };
+                        QCOMPARE(taken(text(row.spec.min)), Json(row.spec.min));
+                        QCOMPARE(taken(text(row.spec.max)), Json(row.spec.max));
+                        QCOMPARE(taken(text(row.spec.min - 1)), Json(row.spec.min));
+                        QCOMPARE(taken(text(row.spec.max + 1)), Json(row.spec.max));
+                        break;
+                    }
+                    default:
+                        break;
+                    }
+                }
+            }
+        }
+        std::set<std::string> every;
+        for (const auto& [key, reader] : tabs_gauge_readers()) every.insert(key);
+        QCOMPARE(walked, every);
     }
 
     void a_missing_description_shows_a_message() {
@@ -229,7 +373,7 @@ private slots:
         testing::ScopedBaseDir base(empty.path());
         testing::LogCapture log;
         auto root = make_gauge_config();
-        auto tab = tabs_open<VideoCustomizationView>(root);
+        auto tab = tabs_open_panel(root, VideoSettings::panel());
         QVERIFY(tab->panel()->message().startsWith(QStringLiteral("Settings description not found")));
         QCOMPARE(tab->panel()->items()->rowCount(), 0);
         // The defaults are stored all the same.

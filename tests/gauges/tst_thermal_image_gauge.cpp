@@ -161,7 +161,9 @@ private slots:
         QCOMPARE(ThermalLayout({4, 16, 4, "T"}).channel_names().back(), std::string("T16"));
         QCOMPARE(thermal_channels(Json::object()), std::vector<std::string>{"Therm1"});  // the tab's defaults
         QCOMPARE(thermal_channels(thermal_config(2, 2, 3)), (std::vector<std::string>{"Therm1", "Therm2"}));
-        QVERIFY(thermal_channels(thermal_config(2, 2, 9)).empty());  // a layout that cannot be asks for nothing
+        // Past its row's range a value is brought into it: 9 pixels a channel are read as 6.
+        QCOMPARE(thermal_channels(thermal_config(2, 2, 9)), std::vector<std::string>{"Therm1"});
+        QCOMPARE(thermal_channels(thermal_config(100, 1, 1)).size(), size_t(64));
     }
 
     void heat_colours_data() {

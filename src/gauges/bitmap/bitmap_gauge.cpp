@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/prefs.h"
 #include "gauges/framework/dashboard_state.h"
+#include "gauges/bitmap/bitmap_settings.h"
 #include "gauges/framework/gauge_config.h"
 #include "uix/kit/tinted_texture_node.h"
 
@@ -28,18 +29,12 @@ QColor BitmapGauge::active_qcolor() const {
     return QColor::fromRgbF(float(active_color_[0]), float(active_color_[1]), float(active_color_[2]), float(active_color_[3]));
 }
 
-bool BitmapGauge::read_keep_ratio(const std::string& text) {
-    const auto v = EnhancedConfigParser::parse_int(text);
-    return v ? *v != 0 : true;
-}
-
 void BitmapGauge::on_gauge_config(const Json& config) {
-    const Json& prefs = config_at(config, {"Settings", "bitmap", "bitmap_prefs"});
-    if (!prefs.is_object() || prefs.empty()) return;
-    const Json& image = prefs.value("encoded_gauge_image", Json());
-    const std::string encoded = image.is_string() ? image.get<std::string>() : std::string();
-    const Json& keep = prefs.value("keep_aspect_ratio", Json("1"));
-    keep_ratio_ = keep.is_string() ? read_keep_ratio(keep.get<std::string>()) : !(keep.is_number() && keep.get<double>() == 0);
+    const Json& section = panel_section(config, BitmapSettings::panel());
+    if (!section.is_object() || section.empty()) return;
+    const BitmapSettings prefs = panel_read(BitmapSettings::table(), section);
+    const std::string& encoded = prefs.encoded_gauge_image;
+    keep_ratio_ = prefs.keep_aspect_ratio;
     if (encoded != encoded_) {
         encoded_ = encoded;
         picture_ = QImage();

@@ -65,8 +65,6 @@ public:
     static Rgba tint_for(const DashboardState* state, const std::string& channel, const Rgba& fallback);
     // Where a picture of that size is drawn in box: fitted and centred, or the whole box.
     static QRectF picture_rect(QSizeF picture, QSizeF box, bool keep_ratio);
-    // "keep_aspect_ratio": a non-zero whole number; junk counts as kept.
-    static bool read_keep_ratio(const std::string& text);
 
     // Runs the scheduled rescale now.
     void rescale();

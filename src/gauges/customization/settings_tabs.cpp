@@ -8,6 +8,8 @@
 #include "gauges/customization/setting_items.h"
 #include "gauges/framework/gauge_factory.h"
 #include "gauges/overview/overview_prefs.h"
+#include "gauges/thermal/thermal_frames.h"
+#include "gauges/thermal/thermal_prefs.h"
 #include "uix/system/file_chooser.h"
 #include "uix/toast/toast.h"
 #include "uix/track/tracks_browser.h"
@@ -32,29 +34,27 @@ std::optional<std::string> option_text(const Json& v) {
     return std::nullopt;
 }
 
-std::string option(const EnhancedConfigParser::Options& prefs, const std::string& key) {
-    const auto it = prefs.find(key);
-    return it == prefs.end() ? std::string{} : it->second;
+// The custom item types a description may use, by name.
+void register_item_type(uix::SettingsPanel& panel, const std::string& type) {
+    if (type == "spin_editor") register_spin_editor(&panel);
+    else if (type == "warn_alert_editor") register_warn_alert_editor(&panel);
+    else if (type == "note") register_note(&panel);
+    else if (type == "channel_override_editor") register_channel_override_editor(&panel);
+    else log_warning("PanelCustomizationView: no item type {}", type);
 }
 
-// A whole-number option: "None" and junk give def, the value is kept within [lo, hi].
-long long whole_option(const EnhancedConfigParser::Options& prefs, const std::string& key, long long def, long long lo,
-                       long long hi) {
-    const auto v = EnhancedConfigParser::parse_int(option(prefs, key));
-    return std::clamp(v.value_or(def), lo, hi);
+Json channel_list(const std::vector<std::string>& names) {
+    Json out = Json::array();
+    for (const std::string& c : names) out.push_back(c);
+    return out;
 }
-
-const std::vector<std::string> CORNERS{"LF", "RF", "LR", "RR"};
-
-// The pixel channels of a thermal picture.
-constexpr long long MAX_THERMAL_SIDE = 1024;
-constexpr long long MAX_THERMAL_CHANNELS = 4096;
 
 }  // namespace
 
 // ---- PanelCustomizationView ----
 
-PanelCustomizationView::PanelCustomizationView(QQuickItem* parent) : BaseGaugeCustomizationView(parent) {}
+PanelCustomizationView::PanelCustomizationView(const PanelSettings& settings, QQuickItem* parent)
+    : BaseGaugeCustomizationView(parent), panel_settings_(&settings) {}
 
 void PanelCustomizationView::set_panel(uix::SettingsPanel* panel) {
     if (panel_ == panel) return;
@@ -64,7 +64,7 @@ void PanelCustomizationView::set_panel(uix::SettingsPanel* panel) {
 
 QString PanelCustomizationView::description_path() const {
     const QString root = settings ? settings->get_base_dir() : base_dir();
-    return QDir(root).filePath(description_file());
+    return QDir(root).filePath(panel_settings_ ? panel_settings_->description_file : QString());
 }
 
 Json PanelCustomizationView::parser_content() const {
@@ -77,17 +77,31 @@ Json PanelCustomizationView::parser_content() const {
     return out;
 }
 
+Json PanelCustomizationView::section_content() const {
+    Json out = Json::object();
+    if (panel_settings_ && parser_.has_section(panel_settings_->section))
+        for (const auto& [key, value] : parser_.options(panel_settings_->section)) out[key] = value;
+    return out;
+}
+
 void PanelCustomizationView::store() {
     Json& sub = gauge_config();
-    sub[stored_key()] = parser_content();
+    sub[panel_settings_->stored_key] = parser_content();
     after_store(sub);
 }
 
 void PanelCustomizationView::on_gauge_config_set() {
-    write_defaults(parser_);
+    if (!panel_settings_) {
+        log_warning("{}: no settings to edit", metaObject()->className());
+        return;
+    }
+    const PanelSettings& p = *panel_settings_;
+    const StyleRows& rows = p.rows();
+    parser_.adddefaultsection(p.section);
+    for (const auto& [key, text] : panel_default_texts(rows)) parser_.setdefault(p.section, key, text);
     Json& sub = gauge_config();
-    if (!sub.contains(stored_key())) store();
-    if (const Json& stored = sub[stored_key()]; stored.is_object()) {
+    if (!sub.contains(p.stored_key)) store();
+    if (const Json& stored = sub[p.stored_key]; stored.is_object()) {
         for (const auto& [section, options] : stored.items()) {
             if (!options.is_object()) continue;
             parser_.adddefaultsection(section);
@@ -96,13 +110,13 @@ void PanelCustomizationView::on_gauge_config_set() {
         }
     }
     if (!panel_) set_panel(new uix::SettingsPanel(this));
-    register_types(*panel_);
+    for (const std::string& type : p.item_types) register_item_type(*panel_, type);
     QString error;
     std::optional<Json> items = uix::SettingsPanel::read_description(description_path(), &error);
     if (items) {
-        panel_->build(&parser_, adjust_description(std::move(*items)), panel_title());
+        panel_->build(&parser_, adjust_description(panel_items(rows, p.section, std::move(*items))), p.title);
     } else {
-        panel_->build_from_file(&parser_, description_path(), panel_title());
+        panel_->build_from_file(&parser_, description_path(), p.title);
         log_warning("{}: {}", metaObject()->className(), error.toStdString());
     }
     connect(panel_, &uix::SettingsPanel::on_config_change, this, [this] { store(); });
@@ -111,84 +125,15 @@ void PanelCustomizationView::on_gauge_config_set() {
 
 // ---- OverviewCustomizationView ----
 
-void OverviewCustomizationView::overview_defaults(EnhancedConfigParser& p) {
-    const std::string s = "overview_prefs";
-    p.adddefaultsection(s);
-    for (const StyleRow& row : overview_option_rows()) p.setdefault(s, row.key, overview_default_text(row));
-}
-
-std::vector<std::string> OverviewCustomizationView::overview_channels(const EnhancedConfigParser::Options& prefs) {
-    std::vector<std::string> out;
-    for (const char* prefix : {"engine_temp", "coolant_press", "oil_temp", "oil_press", "trans_temp", "fuel_level",
-                               "heart_rate", "diff_temp"}) {
-        if (option(prefs, std::string(prefix) + "_en") == "1") out.push_back(option(prefs, std::string(prefix) + "_channel"));
-    }
-    for (const std::string& corner : CORNERS)
-        if (option(prefs, "tire_press_" + lower_ascii(corner) + "_en") == "1")
-            out.push_back(option(prefs, "tire_pressure_channel_prefix") + corner);
-    for (const std::string& corner : CORNERS)
-        if (option(prefs, "brake_temp_" + lower_ascii(corner) + "_en") == "1")
-            out.push_back(option(prefs, "brake_temp_channel_prefix") + corner);
-    for (const std::string& corner : CORNERS) {
-        const int zones = overview_zone_count(option(prefs, "tire_zones_" + lower_ascii(corner)));
-        for (int z = 1; z <= zones; ++z)
-            out.push_back(option(prefs, "tire_temp_channel_prefix") + corner + std::to_string(z));
-    }
-    return out;
-}
-
-QString OverviewCustomizationView::description_file() const {
-    return QStringLiteral("quorvane/uix/gauge/overview/overview_settings.json");
-}
-
-void OverviewCustomizationView::register_types(uix::SettingsPanel& panel) {
-    register_warn_alert_editor(&panel);
-    register_spin_editor(&panel);
-}
-
-void OverviewCustomizationView::after_store(Json& sub) {
-    Json channels = Json::array();
-    if (parser().has_section("overview_prefs"))
-        for (const std::string& c : overview_channels(parser().options("overview_prefs"))) channels.push_back(c);
-    sub["channel"] = std::move(channels);
-}
-
-// ---- VideoCustomizationView ----
-
-QString VideoCustomizationView::description_file() const { return QStringLiteral("quorvane/uix/gauge/video/video_settings.json"); }
-
-void VideoCustomizationView::write_defaults(EnhancedConfigParser& p) {
-    p.adddefaultsection("video_prefs");
-    p.setdefault("video_prefs", "current camera", "Camera 1");
-    p.setdefault("video_prefs", "zoom_to_fill", "0");
-}
+void OverviewCustomizationView::after_store(Json& sub) { sub["channel"] = channel_list(overview_channel_list(section_content())); }
 
 // ---- MapViewCustomizationView ----
 
-QString MapViewCustomizationView::description_file() const {
-    return QStringLiteral("quorvane/uix/gauge/mapview/mapview_settings.json");
-}
-
-void MapViewCustomizationView::write_defaults(EnhancedConfigParser& p) {
-    p.adddefaultsection("mapview_prefs");
-    p.setdefault("mapview_prefs", "draw_trace", "1");
-    p.setdefault("mapview_prefs", "map_mode", "Satellite");
-    p.setdefault("mapview_prefs", "max_trace_length", "1000");
-}
-
-void MapViewCustomizationView::register_types(uix::SettingsPanel& panel) {
-    register_spin_editor(&panel);
-    register_note(&panel);
-}
-
 Json MapViewCustomizationView::map_mode_items(Json items, bool satellite_source) {
-    if (!items.is_array()) return items;
+    if (!items.is_array() || satellite_source) return items;
     Json out = Json::array();
     for (Json& item : items) {
-        if (item.is_object() && item.value("key", Json()).is_string() && item["key"].get<std::string>() == "map_mode") {
-            if (!satellite_source) continue;
-            item["options"] = Json::array({"Standard", "Satellite"});
-        }
+        if (item.is_object() && item.value("key", Json()).is_string() && item["key"].get<std::string>() == "map_mode") continue;
         out.push_back(std::move(item));
     }
     return out;
@@ -200,65 +145,32 @@ Json MapViewCustomizationView::adjust_description(Json items) {
 
 // ---- ThermalImageCustomizationView ----
 
-ThermalImageCustomizationView::ThermalImageCustomizationView(QQuickItem* parent) : PanelCustomizationView(parent) {
+ThermalImageCustomizationView::ThermalImageCustomizationView(QQuickItem* parent)
+    : PanelCustomizationView(ThermalPrefs::panel(), parent) {
     Clock::instance().next_frame(this, [this] {
         emit on_request_available_channels([this](const std::vector<ChannelMeta>& channels) { available_channels_ = channels; });
     });
 }
 
-QString ThermalImageCustomizationView::description_file() const {
-    return QStringLiteral("quorvane/uix/gauge/thermalimage/thermalimage_settings.json");
-}
-
-void ThermalImageCustomizationView::write_defaults(EnhancedConfigParser& p) {
-    const std::string s = "thermalimage_prefs";
-    p.adddefaultsection(s);
-    p.setdefault(s, "thermalimage_prefix", "Therm");
-    p.setdefault(s, "rows", "1");
-    p.setdefault(s, "cols", "1");
-    p.setdefault(s, "pixels_per_channel", "1");
-    p.setdefault(s, "channel_overrides", "{\"min_value\": 0, \"max_value\": 255}");
-    p.setdefault(s, "thermal_scale_enabled", "1");
-}
-
-void ThermalImageCustomizationView::register_types(uix::SettingsPanel& panel) {
-    register_spin_editor(&panel);
-    register_channel_override_editor(&panel);
-}
-
-std::vector<std::string> ThermalImageCustomizationView::thermal_channels(const EnhancedConfigParser::Options& prefs) {
-    const long long rows = whole_option(prefs, "rows", 1, 1, MAX_THERMAL_SIDE);
-    const long long cols = whole_option(prefs, "cols", 1, 1, MAX_THERMAL_SIDE);
-    const long long per = whole_option(prefs, "pixels_per_channel", 1, 1, 8);
-    const long long n = std::min(MAX_THERMAL_CHANNELS, (rows * cols + per - 1) / per);
-    const std::string prefix = option(prefs, "thermalimage_prefix");
-    std::vector<std::string> out;
-    out.reserve(size_t(n));
-    for (long long k = 1; k <= n; ++k) out.push_back(prefix + std::to_string(k));
-    return out;
+Json ThermalImageCustomizationView::adjust_description(Json items) {
+    // The range editor resets to the range of the row's default.
+    const ThermalSettings defaults = ThermalSettings::from_prefs(Json{{"channel_overrides", ThermalPrefs{}.channel_overrides}});
+    if (!items.is_array()) return items;
+    for (Json& item : items) {
+        if (!item.is_object() || item.value("key", Json()) != Json("channel_overrides")) continue;
+        item["default_min_value"] = defaults.min_value;
+        item["default_max_value"] = defaults.max_value;
+    }
+    return items;
 }
 
 void ThermalImageCustomizationView::after_store(Json& sub) {
-    Json channels = Json::array();
-    if (parser().has_section("thermalimage_prefs"))
-        for (const std::string& c : thermal_channels(parser().options("thermalimage_prefs"))) channels.push_back(c);
-    sub["channel"] = std::move(channels);
+    sub["channel"] = channel_list(ThermalSettings::from_prefs(section_content()).layout.channel_names());
 }
 
 // ---- BitmapCustomizationView ----
 
 const QString BitmapCustomizationView::BLANK_CIRCLE = QStringLiteral("quorvane/resources/images/circle.png");
-
-QString BitmapCustomizationView::description_file() const {
-    return QStringLiteral("quorvane/uix/gauge/bitmap/bitmap_settings.json");
-}
-
-void BitmapCustomizationView::write_defaults(EnhancedConfigParser& p) {
-    p.adddefaultsection("bitmap_prefs");
-    p.setdefault("bitmap_prefs", "keep_aspect_ratio", "1");
-    p.setdefault("bitmap_prefs", "encoded_gauge_image", "");
-    p.setdefault("bitmap_prefs", "encoded_preview_image", "");
-}
 
 void BitmapCustomizationView::after_build() {
     if (parser().get("bitmap_prefs", "encoded_gauge_image").value_or("").empty()) {

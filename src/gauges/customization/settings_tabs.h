@@ -1,13 +1,16 @@
 #pragma once
 // The gauge editor's settings tabs that are not channel pickers or style editors.
 //
-// Five of them share one pattern (PanelCustomizationView): a private config parser of text
-// options shown through a settings panel built from a panel description file under the base
-// folder, and mirrored into the tab's sub-dictionary as {stored key: {section: {option: value}}}
-// at every change. Opening one fills the parser's defaults (an option only when absent), stores
-// them when the sub-dictionary has no stored key yet, then copies what is stored over them:
+// PanelCustomizationView is the "Settings" tab of the five panel types: a private config parser
+// of text options shown through a settings panel built from a panel description file under the
+// base folder, and mirrored into the tab's sub-dictionary as {stored key: {section: {option:
+// value}}} at every change. What one type's tab differs in is data, its PanelSettings
+// (gauges/framework/panel_settings.h, given by the type-table row): stored key, section,
+// description file, title, the option rows (defaults, choices, ranges) and the custom item types.
+// Opening one fills the parser with the rows' defaults (an option only when absent), stores them
+// when the sub-dictionary has no stored key yet, then copies what is stored over them. The video
+// tab is the class itself (its look VideoCustomizationView.qml); a subclass adds behaviour:
 //   OverviewCustomizationView      "overview"      (+ "channel": the channels of the enabled sensors)
-//   VideoCustomizationView         "video"
 //   BitmapCustomizationView        "bitmap"        (+ the picture: select, checks, encoding, preview)
 //   MapViewCustomizationView       "mapview"       (the map mode item only with a satellite source)
 //   ThermalImageCustomizationView  "thermalimage"  (+ "channel": the pixel channels)
@@ -17,6 +20,12 @@
 #include "core/prefs.h"
 #include "racecalc/geo/geo_point.h"
 #include "gauges/customization/gauge_customization_view.h"
+#include "gauges/bitmap/bitmap_settings.h"
+#include "gauges/framework/panel_settings.h"
+#include "gauges/map/map_view_settings.h"
+#include "gauges/overview/overview_prefs.h"
+#include "gauges/thermal/thermal_prefs.h"
+#include "gauges/video/video_settings.h"
 #include "uix/kit/picture_decode.h"
 #include "uix/settings/settings_panel.h"
 
@@ -34,33 +43,32 @@ namespace velmor::gauges {
 class PanelCustomizationView : public velmor::gauges::BaseGaugeCustomizationView {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("a settings tab of one gauge type")
     // The look's panel; without a look the tab makes a bare one.
     Q_PROPERTY(velmor::uix::SettingsPanel* panel READ panel WRITE set_panel NOTIFY panelChanged)
 
 public:
-    explicit PanelCustomizationView(QQuickItem* parent = nullptr);
+    // A tab without its settings builds nothing until they are given (set_panel_settings).
+    explicit PanelCustomizationView(QQuickItem* parent = nullptr) : BaseGaugeCustomizationView(parent) {}
+    explicit PanelCustomizationView(const PanelSettings& settings, QQuickItem* parent = nullptr);
 
     uix::SettingsPanel* panel() const { return panel_; }
     void set_panel(uix::SettingsPanel* panel);
+    // What the tab edits (before the configuration is set).
+    void set_panel_settings(const PanelSettings& settings) { panel_settings_ = &settings; }
+    const PanelSettings* panel_settings() const { return panel_settings_; }
     EnhancedConfigParser& parser() { return parser_; }
     // The description file under the base folder.
     QString description_path() const;
     // {section: {option: value}} of every section of the parser.
     Json parser_content() const;
+    // The options of the tab's section as the parser holds them ({} without one).
+    Json section_content() const;
 
 signals:
     void panelChanged();
 
 protected:
-    // The key of the sub-dictionary ("overview", ...), the description file (relative to the
-    // base folder) and the panel's title.
-    virtual std::string stored_key() const = 0;
-    virtual QString description_file() const = 0;
-    virtual QString panel_title() const { return {}; }
-    virtual void write_defaults(EnhancedConfigParser& parser) = 0;
-    virtual void register_types(uix::SettingsPanel&) {}
-    // The description's items before the panel is built from them.
+    // The description's items, completed from the rows, before the panel is built from them.
     virtual Json adjust_description(Json items) { return items; }
     // After every store, with the sub-dictionary.
     virtual void after_store(Json&) {}
@@ -72,6 +80,7 @@ protected:
     void store();
 
 private:
+    const PanelSettings* panel_settings_ = nullptr;
     EnhancedConfigParser parser_;
     QPointer<uix::SettingsPanel> panel_;
 };
@@ -80,54 +89,24 @@ class OverviewCustomizationView : public velmor::gauges::PanelCustomizationView 
     Q_OBJECT
     QML_ELEMENT
 public:
-    explicit OverviewCustomizationView(QQuickItem* parent = nullptr) : PanelCustomizationView(parent) {}
+    explicit OverviewCustomizationView(QQuickItem* parent = nullptr) : PanelCustomizationView(overview_panel(), parent) {}
     static OverviewCustomizationView* create() { return new OverviewCustomizationView(); }
 
-    // The options' defaults (the overview's option rows), each set only when absent.
-    static void overview_defaults(EnhancedConfigParser& parser);
-    // The channels of the enabled sensors of an "overview_prefs" section.
-    static std::vector<std::string> overview_channels(const EnhancedConfigParser::Options& prefs);
-
 protected:
-    std::string stored_key() const override { return "overview"; }
-    QString description_file() const override;
-    QString panel_title() const override { return QStringLiteral("Overview Settings"); }
-    void write_defaults(EnhancedConfigParser& parser) override { overview_defaults(parser); }
-    void register_types(uix::SettingsPanel& panel) override;
     void after_store(Json& sub) override;
-};
-
-class VideoCustomizationView : public velmor::gauges::PanelCustomizationView {
-    Q_OBJECT
-    QML_ELEMENT
-public:
-    explicit VideoCustomizationView(QQuickItem* parent = nullptr) : PanelCustomizationView(parent) {}
-    static VideoCustomizationView* create() { return new VideoCustomizationView(); }
-
-protected:
-    std::string stored_key() const override { return "video"; }
-    QString description_file() const override;
-    QString panel_title() const override { return QStringLiteral("Camera video settings"); }
-    void write_defaults(EnhancedConfigParser& parser) override;
 };
 
 class MapViewCustomizationView : public velmor::gauges::PanelCustomizationView {
     Q_OBJECT
     QML_ELEMENT
 public:
-    explicit MapViewCustomizationView(QQuickItem* parent = nullptr) : PanelCustomizationView(parent) {}
+    explicit MapViewCustomizationView(QQuickItem* parent = nullptr) : PanelCustomizationView(MapViewSettings::panel(), parent) {}
     static MapViewCustomizationView* create() { return new MapViewCustomizationView(); }
 
-    // The description with the "map_mode" items given their options, or left out without a
-    // satellite source.
+    // The description with the "map_mode" items left out without a satellite source.
     static Json map_mode_items(Json items, bool satellite_source);
 
 protected:
-    std::string stored_key() const override { return "mapview"; }
-    QString description_file() const override;
-    QString panel_title() const override { return QStringLiteral("Satellite Imagery Mode Settings"); }
-    void write_defaults(EnhancedConfigParser& parser) override;
-    void register_types(uix::SettingsPanel& panel) override;
     Json adjust_description(Json items) override;
 };
 
@@ -138,17 +117,10 @@ public:
     explicit ThermalImageCustomizationView(QQuickItem* parent = nullptr);
     static ThermalImageCustomizationView* create() { return new ThermalImageCustomizationView(); }
 
-    // The pixel channels of a "thermalimage_prefs" section: prefix + 1 .. N, N = rows x cols
-    // / pixels per channel rounded up ("None" or junk counts as 1).
-    static std::vector<std::string> thermal_channels(const EnhancedConfigParser::Options& prefs);
     const std::optional<std::vector<ChannelMeta>>& available_channels() const { return available_channels_; }
 
 protected:
-    std::string stored_key() const override { return "thermalimage"; }
-    QString description_file() const override;
-    QString panel_title() const override { return QStringLiteral("Thermal Image Settings"); }
-    void write_defaults(EnhancedConfigParser& parser) override;
-    void register_types(uix::SettingsPanel& panel) override;
+    Json adjust_description(Json items) override;
     void after_store(Json& sub) override;
 
 private:
@@ -174,7 +146,7 @@ public:
     // A chosen file's picture may have at most this many pixels (checked before it is decoded).
     static constexpr qint64 MAX_PIXELS = 40'000'000;
 
-    explicit BitmapCustomizationView(QQuickItem* parent = nullptr) : PanelCustomizationView(parent) {}
+    explicit BitmapCustomizationView(QQuickItem* parent = nullptr) : PanelCustomizationView(BitmapSettings::panel(), parent) {}
     static BitmapCustomizationView* create() { return new BitmapCustomizationView(); }
 
     QString preview_source() const { return preview_source_; }
@@ -197,9 +169,6 @@ signals:
     void messageChanged();
 
 protected:
-    std::string stored_key() const override { return "bitmap"; }
-    QString description_file() const override;
-    void write_defaults(EnhancedConfigParser& parser) override;
     void after_build() override;
 
 private:

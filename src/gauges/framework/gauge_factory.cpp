@@ -43,12 +43,18 @@ template <typename View>
 GaugeTab view_tab(std::string tab, std::string view) {
     return {std::move(tab), std::move(view), make_tab_view<View>};
 }
+// The "Settings" tab of a panel type: a PanelCustomizationView (or a subclass with behaviour)
+// over the type's settings, with the look named view.
+template <const PanelSettings& (*Panel)(), typename View = PanelCustomizationView>
+GaugeTab panel_tab(std::string view) {
+    return {"Settings", std::move(view), make_panel_tab_view<View, Panel>, true, false, Panel};
+}
 
 const std::vector<GaugeType>& gauge_rows() {
     static const std::vector<std::string> time_distance{GaugeConfig::time_channel, GaugeConfig::distance_channel};
     static const std::vector<GaugeTab> map_tabs{view_tab<TrackCustomizationView>("Track", "TrackCustomizationView"),
                                                 single_picker("Heat", false, true),
-                                                view_tab<MapViewCustomizationView>("Settings", "MapViewCustomizationView")};
+                                                panel_tab<MapViewSettings::panel, MapViewCustomizationView>("MapViewCustomizationView")};
     // key, display name, look, editor tabs after "Gauge Type", preset channels, user channel
     // tabs, config-aware, style rows; in the order of the type list.
     static const std::vector<GaugeType> rows{
@@ -58,7 +64,7 @@ const std::vector<GaugeType>& gauge_rows() {
         {"Heat Chart", "Heat Chart", "HeatChartGauge", {multi_picker("Channel", false)}, time_distance, {"Channel"}, false,
          HeatChartSettings::rows},
         {"Thermal Image", "Thermal Image", "ThermalImageGauge",
-         {view_tab<ThermalImageCustomizationView>("Settings", "ThermalImageCustomizationView")}, {}, {"Settings"}, false, nullptr,
+         {panel_tab<ThermalPrefs::panel, ThermalImageCustomizationView>("ThermalImageCustomizationView")}, {}, {"Settings"}, false, nullptr,
          nullptr, thermal_channels},
         {"Analog", "Analog", "AnalogGauge",
          {single_picker("Channel"), {"Settings", "AnalogGaugeCustomizationView", make_tab_view<AnalogGaugeCustomizationView>}}, {}, {"Channel"}, false,
@@ -78,17 +84,17 @@ const std::vector<GaugeType>& gauge_rows() {
          {"X Axis", "Y Axis", "Heat"}},
         {"Histogram", "Histogram", "HistogramGauge", {single_picker("Channel")}, {}, {"Channel"}, false,
          HistogramSettings::rows},
-        {"Video", "Video", "VideoGauge", {view_tab<VideoCustomizationView>("Settings", "VideoCustomizationView")}, {"ElapsedTime", "SessionTime"},
+        {"Video", "Video", "VideoGauge", {panel_tab<VideoSettings::panel>("VideoCustomizationView")}, {"ElapsedTime", "SessionTime"},
          {}},
         {"Map View", "Map View", "TrackmapGauge", map_tabs, GaugeConfig::position_channels, {"Heat"}, true, nullptr,
          map_view_look},
         // The old key of the map view: the same row, not offered.
         {"Track Map", "", "TrackmapGauge", map_tabs, GaugeConfig::position_channels, {"Heat"}, true, nullptr,
          map_view_look},
-        {"Overview", "Overview", "OverviewGauge", {view_tab<OverviewCustomizationView>("Settings", "OverviewCustomizationView")}, {},
+        {"Overview", "Overview", "OverviewGauge", {panel_tab<overview_panel, OverviewCustomizationView>("OverviewCustomizationView")}, {},
          {"Settings"}, false, nullptr, nullptr, overview_channels},
         {"Bitmap", "Bitmap", "BitmapGauge",
-         {single_picker("Channel"), view_tab<BitmapCustomizationView>("Settings", "BitmapCustomizationView")}, {}, {"Channel"}},
+         {single_picker("Channel"), panel_tab<BitmapSettings::panel, BitmapCustomizationView>("BitmapCustomizationView")}, {}, {"Channel"}},
         {"IMU", "IMU", "IMUGauge", {}, {"AccelX", "AccelY", "AccelZ", "Yaw", "Pitch", "Roll"}, {}},
     };
     return rows;

@@ -12,6 +12,7 @@
 
 #include "core/json.h"
 #include "gauges/framework/base_gauge.h"
+#include "gauges/framework/panel_settings.h"
 #include "gauges/framework/style_descriptor.h"
 #include "uix/qml_factory.h"
 
@@ -39,6 +40,14 @@ BaseGaugeCustomizationView* make_tab_view(QQmlEngine* engine, const QString& loo
     return uix::make_with_look<View>(engine, QStringLiteral("Velmor.Gauges"), look);
 }
 
+// The maker of a panel tab of type View (a PanelCustomizationView) over the settings Panel gives.
+template <typename View, const PanelSettings& (*Panel)()>
+BaseGaugeCustomizationView* make_panel_tab_view(QQmlEngine* engine, const QString& look) {
+    View* view = uix::make_with_look<View>(engine, QStringLiteral("Velmor.Gauges"), look);
+    if (view) view->set_panel_settings(Panel());
+    return view;
+}
+
 // One editor tab of a type: its name and its view type.
 struct GaugeTab {
     std::string tab;
@@ -46,6 +55,8 @@ struct GaugeTab {
     TabViewMaker make = nullptr;  // null: the view is not built yet
     bool color_override = true;  // pickers: the colour override is offered
     bool deselectable = false;   // pickers: a second tap clears the choice
+    // Panel tabs: the options the tab edits (its stored key, description, rows); null otherwise.
+    const PanelSettings& (*panel)() = nullptr;
 };
 
 struct GaugeType {

@@ -16,31 +16,6 @@ namespace velmor::gauges {
 
 namespace {
 constexpr const char* MAPVIEW_PREFIX = "MapViewGauge";
-
-// "1"/"0" (a whole number read as a flag) or a JSON flag; the default for anything else.
-bool read_flag(const Json& v, bool def) {
-    if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number()) return v.get<double>() != 0;
-    if (v.is_string()) {
-        try {
-            return std::stoll(v.get<std::string>()) != 0;
-        } catch (const std::exception&) {
-        }
-    }
-    return def;
-}
-
-int read_int(const Json& v, int def) {
-    if (v.is_number_integer()) return int(std::clamp<long long>(v.get<long long>(), 1, std::numeric_limits<int>::max()));
-    if (v.is_string()) {
-        try {
-            return int(std::clamp<long long>(std::stoll(v.get<std::string>()), 1, std::numeric_limits<int>::max()));
-        } catch (const std::exception&) {
-        }
-    }
-    return def;
-}
-
 }  // namespace
 
 PolylineLayerTriggered::~PolylineLayerTriggered() {
@@ -122,14 +97,10 @@ void MapViewGauge::apply_cache_folder() {
 
 void MapViewGauge::on_gauge_config(const Json& config) {
     BaseGauge::on_gauge_config(config);
-    const Json& prefs_json = config_at(config, {"Settings", "mapview", "mapview_prefs"});
-    const auto at = [&](const char* key) -> const Json& {
-        static const Json none;
-        return prefs_json.is_object() && prefs_json.contains(key) ? prefs_json[key] : none;
-    };
-    draw_trace_ = read_flag(at("draw_trace"), DRAW_TRACE);
-    max_trace_length_ = read_int(at("max_trace_length"), DEFAULT_MAX_TRACE_LENGTH);
-    map_mode_ = at("map_mode").is_string() ? at("map_mode").get<std::string>() : DEFAULT_MAP_MODE;
+    const MapViewSettings stored = panel_read(MapViewSettings::table(), panel_section(config, MapViewSettings::panel()));
+    draw_trace_ = stored.draw_trace;
+    max_trace_length_ = stored.max_trace_length;
+    map_mode_ = stored.map_mode;
     apply_source();
     if (UserPrefs* p = prefs()) {
         try {

@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "gauges/framework/base_gauge.h"
 #include "gauges/map/map_lap_data.h"
+#include "gauges/map/map_view_settings.h"
 #include "gauges/map/trackmap_gauge.h"
 #include "uix/map/slippy_map_item.h"
 
@@ -50,9 +51,10 @@ class MapViewGauge : public velmor::gauges::BaseGauge {
 public:
     static constexpr int MIN_ZOOM = 3;
     static constexpr int MAX_ZOOM = 19;
-    static constexpr bool DRAW_TRACE = true;
-    static constexpr const char* DEFAULT_MAP_MODE = "Satellite";
-    static constexpr int DEFAULT_MAX_TRACE_LENGTH = 1000;
+    // The settings' defaults (their rows: map_view_settings.h).
+    static constexpr bool DRAW_TRACE = MapViewSettings::DRAW_TRACE;
+    static constexpr const char* DEFAULT_MAP_MODE = MapViewSettings::DEFAULT_MAP_MODE;
+    static constexpr int DEFAULT_MAX_TRACE_LENGTH = MapViewSettings::DEFAULT_MAX_TRACE_LENGTH;
     static constexpr double TRACK_MARGIN = 0.0005;
     static constexpr double TRACE_WIDTH = 2;
 

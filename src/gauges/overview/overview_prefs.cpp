@@ -18,10 +18,10 @@ std::string threshold_number(double v) {
     return number_text(v);
 }
 
-StyleSpec overview_flag_spec(const char* def) {
-    StyleSpec spec = style_text_choice({"0", "1"});
-    spec.fallback = def;
-    return spec;
+StyleSpec overview_zones_spec() {
+    std::vector<StyleChoice> choices{{Json("None"), "None"}};
+    for (int n = 1; n <= OVERVIEW_MAX_ZONES; ++n) choices.push_back({Json(std::to_string(n)), std::to_string(n)});
+    return style_choice(std::move(choices));
 }
 
 }  // namespace
@@ -29,7 +29,7 @@ StyleSpec overview_flag_spec(const char* def) {
 const StyleRows& overview_option_rows() {
     static const StyleRows rows = [] {
         StyleRows out;
-        const auto flag = [&](const std::string& key, const char* def) { out.push_back({key, overview_flag_spec(def), def}); };
+        const auto flag = [&](const std::string& key, bool def) { out.push_back({key, style_flag(), def}); };
         const auto text = [&](const std::string& key, const std::string& def) { out.push_back({key, style_text(), def}); };
         for (const auto& sensor : OVERVIEW_SENSORS) {
             const std::string key = sensor.key;
@@ -41,18 +41,25 @@ const StyleRows& overview_option_rows() {
         text("brake_temp_channel_prefix", "BrakeTmp");
         text("tire_pressure_channel_prefix", "TirePress");
         for (const auto& c : OVERVIEW_CORNERS) {
-            // A whole number of zones, or "None".
-            text(std::string("tire_zones_") + c.option, "4");
-            flag(std::string("brake_temp_") + c.option + "_en", "0");
-            flag(std::string("tire_press_") + c.option + "_en", "1");
+            StyleSpec zones = overview_zones_spec();
+            zones.fallback = "4";
+            out.push_back({std::string("tire_zones_") + c.option, std::move(zones), "4"});
+            flag(std::string("brake_temp_") + c.option + "_en", false);
+            flag(std::string("tire_press_") + c.option + "_en", true);
         }
         return out;
     }();
     return rows;
 }
 
-std::string overview_default_text(const StyleRow& row) {
-    return row.default_value.is_string() ? row.default_value.get<std::string>() : std::string();
+const PanelSettings& overview_panel() {
+    static const PanelSettings p{"overview",
+                                 "overview_prefs",
+                                 QStringLiteral("quorvane/uix/gauge/overview/overview_settings.json"),
+                                 QStringLiteral("Overview Settings"),
+                                 overview_option_rows,
+                                 {"warn_alert_editor", "spin_editor"}};
+    return p;
 }
 
 OverviewThresholds OverviewThresholds::parse(const std::string& text) {
@@ -78,13 +85,13 @@ std::string OverviewThresholds::text() const {
 
 Json overview_prefs_with_defaults(const Json& stored_prefs) {
     Json prefs = stored_prefs.is_object() ? stored_prefs : Json::object();
-    for (const StyleRow& row : overview_option_rows())
-        if (!prefs.contains(row.key)) prefs[row.key] = overview_default_text(row);
+    for (const auto& [key, text] : panel_default_texts(overview_option_rows()))
+        if (!prefs.contains(key)) prefs[key] = text;
     return prefs;
 }
 
 Json overview_prefs(const Json& gauge_config) {
-    return overview_prefs_with_defaults(config_at(gauge_config, {"Settings", "overview", "overview_prefs"}));
+    return overview_prefs_with_defaults(panel_section(gauge_config, overview_panel()));
 }
 
 std::string overview_option(const Json& prefs, const std::string& key) {

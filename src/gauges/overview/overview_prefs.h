@@ -5,12 +5,12 @@
 // the heat fraction of a tyre zone or a brake, a sensor's alert level against its thresholds,
 // the channel list the gauge asks for and the grid of lap panels.
 //
-// The options and their defaults are described once, as descriptor rows (overview_option_rows):
-// the gauge fills what a stored section lacks from them, and the Settings tab writes them into
-// its parser when it opens.
+// The options and their defaults are described once, as descriptor rows (overview_option_rows,
+// stored as texts through the panel codec, panel_settings.h): the gauge fills what a stored
+// section lacks from them, and the Settings tab writes them into its parser when it opens.
 
 #include "core/json.h"
-#include "gauges/framework/style_descriptor.h"
+#include "gauges/framework/panel_settings.h"
 
 #include <array>
 #include <optional>
@@ -28,7 +28,7 @@ inline constexpr std::array<OverviewCorner, 4> OVERVIEW_CORNERS{{{"LF", "lf"}, {
 
 struct OverviewSensorDefault {
     const char* key;
-    const char* enabled;
+    bool enabled;
     const char* channel;
     double warn;
     double alert;
@@ -36,14 +36,14 @@ struct OverviewSensorDefault {
 };
 // The eight sensors with their defaults, in the order the channel list takes them.
 inline constexpr std::array<OverviewSensorDefault, 8> OVERVIEW_SENSORS{{
-    {"engine_temp", "1", "EngineTemp", 210, 230, false},
-    {"coolant_press", "0", "CoolantPres", 10, 5, true},
-    {"oil_temp", "1", "OilTemp", 230, 250, false},
-    {"oil_press", "1", "OilPress", 10, 5, true},
-    {"trans_temp", "0", "TransTemp", 220, 250, false},
-    {"fuel_level", "1", "FuelLevel", 30, 10, true},
-    {"heart_rate", "0", "HeartRate", 100, 120, false},
-    {"diff_temp", "0", "DiffTemp", 220, 250, false},
+    {"engine_temp", true, "EngineTemp", 210, 230, false},
+    {"coolant_press", false, "CoolantPres", 10, 5, true},
+    {"oil_temp", true, "OilTemp", 230, 250, false},
+    {"oil_press", true, "OilPress", 10, 5, true},
+    {"trans_temp", false, "TransTemp", 220, 250, false},
+    {"fuel_level", true, "FuelLevel", 30, 10, true},
+    {"heart_rate", false, "HeartRate", 100, 120, false},
+    {"diff_temp", false, "DiffTemp", 220, 250, false},
 }};
 
 // The "_thresholds" option: {"warn": number, "alert": number, "inverted": boolean}.
@@ -59,12 +59,15 @@ struct OverviewThresholds {
     std::string text() const;
 };
 
-// The options of "overview_prefs", one row each: key, kind ("1"/"0" flags as a choice of texts,
-// everything else text) and default, all stored as texts. Sensors first (enabled, channel,
-// thresholds each), then the channel prefixes, then per corner its zones, brake and pressure flags.
+// Tyre temperature zones a corner may have (the zone option's choices: "None", 1 to this).
+inline constexpr int OVERVIEW_MAX_ZONES = 8;
+
+// The options of "overview_prefs", one row each: key, kind (flags, a choice of zone counts, the
+// rest text) and default, all stored as texts. Sensors first (enabled, channel, thresholds each),
+// then the channel prefixes, then per corner its zones, brake and pressure flags.
 const StyleRows& overview_option_rows();
-// A row's default as the text it is stored as.
-std::string overview_default_text(const StyleRow& row);
+// The Settings tab's panel: "overview" -> "overview_prefs" over the rows above.
+const PanelSettings& overview_panel();
 
 // The section with every missing option set to its default (a stored option is kept as it is).
 Json overview_prefs_with_defaults(const Json& stored_prefs);
@@ -75,10 +78,9 @@ std::string overview_option(const Json& prefs, const std::string& key);
 // A flag option: "1" is true.
 bool overview_flag(const Json& prefs, const std::string& key);
 // A zone count option, the one reading of it for the gauge and its Settings tab: a whole number
-// as the settings parser reads one (blanks around it and a sign allowed), kept within 0 to 16;
-// "None" or anything else gives 0.
+// as the settings parser reads one (blanks around it and a sign allowed), kept within 0 and
+// OVERVIEW_MAX_ZONES; "None" or anything else gives 0.
 int overview_zone_count(const std::string& text);
-inline constexpr int OVERVIEW_MAX_ZONES = 16;
 
 // The channels the gauge shows for the options: the enabled sensors, the enabled tyre pressures,
 // the enabled brakes, then every tyre zone, corner by corner.

@@ -3,7 +3,7 @@ import Velmor.Uix as U
 import Velmor.Gauges.Impl as T
 
 // The gauge's "Settings" tab: its settings panel over the whole tab.
-T.VideoCustomizationView {
+T.PanelCustomizationView {
     id: tab
 
     panel: settings_panel

@@ -2,6 +2,7 @@
 
 #include "core/text.h"
 #include "gauges/framework/gauge_config.h"
+#include "gauges/thermal/thermal_prefs.h"
 #include "uix/color/color_gradient.h"
 
 #include <algorithm>
@@ -12,19 +13,6 @@
 namespace velmor::gauges {
 
 namespace {
-
-// A whole-number option: "None" counts as 1; anything else that is no whole number as fallback.
-int whole_option(const Json& prefs, const char* key, int fallback) {
-    const auto it = prefs.find(key);
-    if (it == prefs.end()) return fallback;
-    if (it->is_number_integer()) return it->get<int>();
-    if (!it->is_string()) return fallback;
-    const std::string t = trimmed(it->get<std::string>());
-    if (t == "None") return 1;
-    int n = 0;
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
-    return ec == std::errc() && end == t.data() + t.size() ? n : fallback;
-}
 
 std::string sample_text(double v) {
     if (std::isnan(v)) return "nan";
@@ -56,20 +44,18 @@ std::optional<std::string> ThermalLayout::refusal() const {
     return std::nullopt;
 }
 
-ThermalSettings ThermalSettings::from_config(const Json& gauge_config, const ThermalSettings& before) {
+ThermalSettings ThermalSettings::from_prefs(const Json& section, const ThermalSettings& before) {
+    const ThermalPrefs prefs = panel_read(ThermalPrefs::table(), section);
     ThermalSettings s;
+    s.layout = {prefs.rows, prefs.cols, prefs.pixels_per_channel, prefs.prefix};
+    s.show_scale = prefs.thermal_scale_enabled;
     s.min_value = before.min_value;
     s.max_value = before.max_value;
-    const Json& stored = config_at(gauge_config, {"Settings", "thermalimage", "thermalimage_prefs"});
-    const Json prefs = stored.is_object() ? stored : Json::object();
-    s.layout.rows = whole_option(prefs, "rows", 1);
-    s.layout.cols = whole_option(prefs, "cols", 1);
-    s.layout.pixels_per_channel = whole_option(prefs, "pixels_per_channel", 1);
-    if (const auto p = prefs.find("thermalimage_prefix"); p != prefs.end() && p->is_string()) s.layout.prefix = p->get<std::string>();
-    s.show_scale = whole_option(prefs, "thermal_scale_enabled", 1) != 0;
-    if (const auto o = prefs.find("channel_overrides"); o != prefs.end() && o->is_string()) {
+    // Only a stored range replaces the one before.
+    const Json& stored_range = section.is_object() ? section.value("channel_overrides", Json()) : Json();
+    if (stored_range.is_string()) {
         try {
-            const Json range = parse_json(o->get<std::string>());
+            const Json range = parse_json(stored_range.get<std::string>());
             if (range.is_object()) {
                 if (const auto mn = range.find("min_value"); mn != range.end() && mn->is_number()) s.min_value = mn->get<double>();
                 if (const auto mx = range.find("max_value"); mx != range.end() && mx->is_number()) s.max_value = mx->get<double>();
@@ -79,6 +65,10 @@ ThermalSettings ThermalSettings::from_config(const Json& gauge_config, const The
         }
     }
     return s;
+}
+
+ThermalSettings ThermalSettings::from_config(const Json& gauge_config, const ThermalSettings& before) {
+    return from_prefs(panel_section(gauge_config, ThermalPrefs::panel()), before);
 }
 
 std::vector<std::string> thermal_channels(const Json& gauge_config) {

@@ -38,8 +38,9 @@ struct ThermalLayout {
     std::optional<std::string> refusal() const;
 };
 
-// What the gauge reads from "Settings" -> "thermalimage" -> "thermalimage_prefs", with the
-// tab's defaults for what is missing.
+// What the gauge makes of its settings ("Settings" -> "thermalimage" -> "thermalimage_prefs",
+// read through the rows of ThermalPrefs, thermal_prefs.h: their defaults for what is missing,
+// their ranges for what is out of range).
 struct ThermalSettings {
     ThermalLayout layout;
     double min_value = 0;
@@ -47,11 +48,14 @@ struct ThermalSettings {
     bool show_scale = true;
 
     // A range text that does not parse (or lacks a key) keeps the range of before.
+    static ThermalSettings from_prefs(const Json& section, const ThermalSettings& before);
+    static ThermalSettings from_prefs(const Json& section) { return from_prefs(section, ThermalSettings()); }
     static ThermalSettings from_config(const Json& gauge_config, const ThermalSettings& before);
     static ThermalSettings from_config(const Json& gauge_config) { return from_config(gauge_config, ThermalSettings()); }
 };
 
-// The channels the gauge asks for: the stored "Settings" -> "channel" list, else the layout's.
+// The channels the gauge asks for: the stored "Settings" -> "channel" list, else the layout's
+// (ThermalSettings::from_prefs(section).layout.channel_names(), what the Settings tab stores).
 std::vector<std::string> thermal_channels(const Json& gauge_config);
 
 // The heat colour bytes of a reading on the range (the fraction (r - min) / (max - min), 0 for a

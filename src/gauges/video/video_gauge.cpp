@@ -6,6 +6,7 @@
 #include "core/system_settings.h"
 #include "core/utils.h"
 #include "gauges/framework/gauge_config.h"
+#include "gauges/video/video_settings.h"
 #include "uix/color/color_sequence.h"
 #include "uix/color/qt_color.h"
 #include "uix/qml_factory.h"
@@ -58,11 +59,11 @@ void VideoGaugeElement::set_lap_color(const QColor& color) {
 }
 
 void VideoGaugeElement::set_gauge_config(const Json& config) {
-    const Json prefs = config_at(config, {"Settings", "video", "video_prefs"});
-    if (!prefs.is_object()) return;
-    const bool zoom = prefs.value("zoom_to_fill", std::string("0")) == "1";
-    set_fit_mode(zoom ? QStringLiteral("cover") : QStringLiteral("contain"));
-    const QString camera = QString::fromStdString(prefs.value("current camera", std::string("Camera 1")));
+    const Json& section = panel_section(config, VideoSettings::panel());
+    if (!section.is_object()) return;
+    const VideoSettings prefs = panel_read(VideoSettings::table(), section);
+    set_fit_mode(prefs.zoom_to_fill ? QStringLiteral("cover") : QStringLiteral("contain"));
+    const QString camera = QString::fromStdString(prefs.camera);
     if (camera != current_camera_) {
         current_camera_ = camera;
         refresh();

@@ -1,0 +1,105 @@
+#include "gauges/framework/panel_settings.h"
+
+#include "core/prefs.h"
+#include "core/text.h"
+#include "gauges/framework/gauge_config.h"
+
+#include <cmath>
+
+namespace velmor::gauges {
+
+namespace {
+
+std::optional<long long> panel_whole_number(const Json& stored) {
+    if (stored.is_boolean()) return stored.get<bool>() ? 1 : 0;
+    if (stored.is_number_integer()) return stored.get<long long>();
+    if (stored.is_number()) {
+        const double v = stored.get<double>();
+        if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9e15) return static_cast<long long>(v);
+        return std::nullopt;
+    }
+    if (stored.is_string()) return EnhancedConfigParser::parse_int(stored.get<std::string>());
+    return std::nullopt;
+}
+
+std::string panel_number_form(double v) {
+    if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9e15) return std::to_string(static_cast<long long>(v));
+    return number_text(v);
+}
+
+}  // namespace
+
+std::optional<Json> panel_value(const StyleSpec& spec, const Json& stored) {
+    switch (spec.kind) {
+    case StyleKind::Flag:
+        if (stored.is_number() && !stored.is_number_integer()) return Json(stored.get<double>() != 0);
+        if (const auto n = panel_whole_number(stored)) return Json(*n != 0);
+        return std::nullopt;
+    case StyleKind::Integer:
+        if (const auto n = panel_whole_number(stored)) return Json(*n);
+        return std::nullopt;
+    case StyleKind::Number:
+        if (stored.is_number()) return stored;
+        if (stored.is_string())
+            if (const auto v = EnhancedConfigParser::parse_float(stored.get<std::string>())) return Json(*v);
+        return std::nullopt;
+    default:
+        if (stored.is_string()) return stored;
+        return std::nullopt;
+    }
+}
+
+std::string panel_text(const StyleSpec& spec, const Json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_boolean()) return value.get<bool>() ? "1" : "0";
+    if (value.is_number_integer()) return std::to_string(value.get<long long>());
+    if (value.is_number()) return spec.kind == StyleKind::Integer ? panel_number_form(std::trunc(value.get<double>())) : panel_number_form(value.get<double>());
+    return value.is_null() ? std::string() : value.dump();
+}
+
+Json panel_json(const StyleRows& rows, const Json& section) {
+    Json out = Json::object();
+    if (!section.is_object()) return out;
+    for (const StyleRow& row : rows) {
+        const auto it = section.find(row.key);
+        if (it == section.end()) continue;
+        if (auto v = panel_value(row.spec, *it)) out[row.key] = std::move(*v);
+    }
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>> panel_default_texts(const StyleRows& rows) {
+    std::vector<std::pair<std::string, std::string>> out;
+    out.reserve(rows.size());
+    for (const StyleRow& row : rows) out.emplace_back(row.key, panel_text(row.spec, row.default_value));
+    return out;
+}
+
+const Json& panel_section(const Json& gauge_config, const PanelSettings& panel) {
+    return config_at(gauge_config, {"Settings", panel.stored_key.c_str(), panel.section.c_str()});
+}
+
+Json panel_items(const StyleRows& rows, const std::string& section, Json items) {
+    if (!items.is_array()) return items;
+    for (Json& item : items) {
+        if (!item.is_object()) continue;
+        const Json& s = item.value("section", Json());
+        const Json& k = item.value("key", Json());
+        if (!s.is_string() || !k.is_string() || s.get<std::string>() != section) continue;
+        const std::string key = k.get<std::string>();
+        for (const StyleRow& row : rows) {
+            if (row.key != key) continue;
+            if (row.spec.kind == StyleKind::Choice) {
+                Json options = Json::array();
+                for (const StyleChoice& c : row.spec.choices) options.push_back(panel_text(row.spec, c.value));
+                item["options"] = std::move(options);
+            }
+            if (std::isfinite(row.spec.min)) item["min_value"] = panel_number_form(row.spec.min);
+            if (std::isfinite(row.spec.max)) item["max_value"] = panel_number_form(row.spec.max);
+            break;
+        }
+    }
+    return items;
+}
+
+}  // namespace velmor::gauges
