@@ -63,17 +63,17 @@ private slots:
                                     << QStringList{"ElapsedTime", "Distance"} << QStringList{"Channel"} << false;
         QTest::newRow("Thermal Image") << "Thermal Image" << QStringList{"Settings:ThermalImageCustomizationView"}
                                        << QStringList{} << QStringList{"Settings"} << false;
-        QTest::newRow("Analog") << "Analog" << QStringList{single, "Settings:AnalogGaugeCustomizationView"} << QStringList{}
+        QTest::newRow("Analog") << "Analog" << QStringList{single, "Settings:GaugeStyleCustomizationView"} << QStringList{}
                                 << QStringList{"Channel"} << false;
         QTest::newRow("Digital") << "Digital"
-                                 << QStringList{single, "Text Values:DigitalGaugeTextValues", "Settings:DigitalGaugeCustomizationView"}
+                                 << QStringList{single, "Text Values:DigitalGaugeTextValues", "Settings:GaugeStyleCustomizationView"}
                                  << QStringList{} << QStringList{"Channel"} << false;
         QTest::newRow("Lap Time") << "Lap Time" << QStringList{}
                                   << QStringList{"ElapsedTime", "PredTime", "LapTime", "CurrentLap", "LapCount"} << QStringList{}
                                   << false;
         QTest::newRow("Time Delta") << "Time Delta" << QStringList{} << QStringList{"LapDelta"} << QStringList{} << false;
         QTest::newRow("Raw Channels") << "Raw Channels" << QStringList{} << QStringList{"*"} << QStringList{} << false;
-        QTest::newRow("Bargraph") << "Bargraph" << QStringList{single, "Settings:LinearGaugeCustomizationView"} << QStringList{}
+        QTest::newRow("Bargraph") << "Bargraph" << QStringList{single, "Settings:GaugeStyleCustomizationView"} << QStringList{}
                                   << QStringList{"Channel"} << false;
         QTest::newRow("Scatter Plot") << "Scatter Plot"
                                       << QStringList{"X Axis:SingleChannelSelectionView", "Y Axis:SingleChannelSelectionView",
@@ -284,8 +284,7 @@ private slots:
             }
         }
         built.sort();
-        QCOMPARE(built, (QStringList{"AnalogGaugeCustomizationView", "BitmapCustomizationView", "DigitalGaugeCustomizationView",
-                                     "DigitalGaugeTextValues", "LinearGaugeCustomizationView", "MapViewCustomizationView",
+        QCOMPARE(built, (QStringList{"BitmapCustomizationView", "DigitalGaugeTextValues", "GaugeStyleCustomizationView", "MapViewCustomizationView",
                                      "MultiChannelSelectionView", "OverviewCustomizationView", "SingleChannelSelectionView",
                                      "ThermalImageCustomizationView", "TrackCustomizationView", "VideoCustomizationView"}));
         QVERIFY2(LogCapture::warnings().isEmpty(), qPrintable(LogCapture::warnings().join('\n')));
