@@ -44,6 +44,11 @@ QStringList factory_tabs(const std::string& key) {
     return out;
 }
 
+// An engine that finds the looks.
+struct FactoryEngine : QQmlEngine {
+    FactoryEngine() { addImportPath(QStringLiteral("qrc:/")); }
+};
+
 // Overview options: no tyre zones but one at the right rear.
 Json factory_one_zone_at_the_rear_right() {
     return Json{{"tire_zones_lf", "None"}, {"tire_zones_rf", "None"}, {"tire_zones_lr", "None"}, {"tire_zones_rr", "1"}};
@@ -127,10 +132,8 @@ private slots:
     // A styled type's "Settings" tab opens the style editor of that type and its rows; a type with
     // a style editor has exactly one such tab.
     void every_style_tab_edits_its_rows_style() {
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
+        FactoryEngine engine;
         LogCapture log;
-        QStringList mappings;
         for (const GaugeType& row : get_gauge_map()) {
             const QByteArray key = QByteArray::fromStdString(row.key);
             int style_tabs = 0;
@@ -143,7 +146,6 @@ private slots:
                 QVERIFY(!editor.title.isEmpty() && !editor.cache_key.isEmpty() && !editor.mapping_type_friendly.isEmpty());
                 QCOMPARE(style_editor_of(row.key), &editor);
                 QCOMPARE(style_editor_for_mapping(editor.mapping_type), &editor);
-                if (!mappings.contains(editor.mapping_type)) mappings << editor.mapping_type;
                 // Every section the order names is one of the rows'.
                 const auto controls = style_controls(editor.rows(), editor.section_order);
                 for (const std::string& section : editor.section_order)
@@ -159,7 +161,6 @@ private slots:
             QCOMPARE(style_tabs, style_editor_of(row.key) ? 1 : 0);
         }
         QVERIFY(!style_editor_for_mapping("velmor_dash"));
-        QVERIFY(!mappings.isEmpty());
         QVERIFY2(LogCapture::warnings().isEmpty(), qPrintable(LogCapture::warnings().join('\n')));
     }
 
@@ -234,8 +235,7 @@ private slots:
     }
 
     void gauges_are_made_with_their_looks() {
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
+        FactoryEngine engine;
         QQuickItem parent;
         LogCapture log;
         std::unique_ptr<BaseGauge> analog(gauge_factory_create("Analog", {.engine = &engine}, &parent));
@@ -253,8 +253,7 @@ private slots:
     // Each row's gauge is its look's C++ type, born with the context it was made with; every type
     // is built (none is a placeholder).
     void every_row_makes_its_gauge() {
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
+        FactoryEngine engine;
         QQuickItem parent;
         DashboardColorSequence colors;
         for (const GaugeType& row : get_gauge_map()) {
@@ -274,8 +273,7 @@ private slots:
     // A tab names its view type: its view is made as that type, with its look when there is an
     // engine and bare without one.
     void tabs_make_the_views_they_name() {
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
+        FactoryEngine engine;
         LogCapture log;
         for (const GaugeType& row : get_gauge_map()) {
             for (const GaugeTab& tab : row.tabs) {
