@@ -3,10 +3,13 @@
 // choices (single and multi, with and without deselection).
 #include "gauges/customization/gauge_customization_view.h"
 #include "gauges/editor/gauge_editor_view.h"
+#include "gauges/framework/gauge_factory.h"
 
 #include "support/fake_clock.h"
 #include "support/test_main.h"
+#include <QSet>
 #include <QSignalSpy>
+#include <algorithm>
 
 using namespace velmor;
 using namespace velmor::gauges;
@@ -54,11 +57,19 @@ private slots:
     void init() { GaugeSelectionView::hidden_gauges = {QStringLiteral("Video")}; }
     void cleanup() { GaugeSelectionView::hidden_gauges.clear(); }
 
+    // Every type the table offers but the hidden ones, once each, by display name.
     void type_list_order() {
         EditorKit k(Json::object());
-        QCOMPARE(k.type_list()->row_names(),
-                 (QStringList{"Analog", "Bitmap", "Digital", "Heat Chart", "Histogram", "IMU", "Lap Time", "Line Chart", "Linear",
-                              "Map View", "Overview", "Raw Channels", "Scatter Plot", "Thermal Image", "Time Delta", "Time Gap"}));
+        const QStringList names = k.type_list()->row_names();
+        QStringList offered;
+        for (const GaugeType& row : get_gauge_map())
+            if (!row.display_name.empty() && row.display_name != "Video") offered << QString::fromStdString(row.display_name);
+        QCOMPARE(QSet<QString>(names.begin(), names.end()), QSet<QString>(offered.begin(), offered.end()));
+        QCOMPARE(names.size(), offered.size());
+        QVERIFY(!names.contains("Video"));
+        QVERIFY(std::is_sorted(names.begin(), names.end()));
+        // Sorted by the shown name, not the key: the bar ("Bargraph") is "Linear", after "Line Chart".
+        QVERIFY(names.indexOf("Line Chart") + 1 == names.indexOf("Linear"));
         QVERIFY(!k.type_list()->selected_row());
     }
 

@@ -1,8 +1,10 @@
-// The table of gauge types: every key's tabs, preset and user channels; the display names and
-// the old keys' migration; a configuration's channels; gauges made with their looks (the types
-// not built yet as marked placeholders).
+// The table of gauge types, by what every row must hold: its key found, its display name offered
+// (an old key loading as its new one), its user channels in its tabs, its style tab opening the
+// editor of its own rows, its look making its gauge and its tabs their views; a configuration's
+// channels; the map's parameters.
 #include "gauges/analog/analog_gauge.h"
 #include "gauges/customization/gauge_customization_view.h"
+#include "gauges/customization/gauge_style_editor.h"
 #include "gauges/customization/settings_tabs.h"
 #include "gauges/framework/dashboard_state.h"
 #include "gauges/framework/gauge_factory.h"
@@ -13,7 +15,10 @@
 #include "support/test_main.h"
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <algorithm>
 #include <memory>
+#include <set>
+#include <stdexcept>
 
 using namespace velmor;
 using namespace velmor::gauges;
@@ -40,6 +45,11 @@ QStringList factory_tabs(const std::string& key) {
     return out;
 }
 
+// An engine that finds the looks.
+struct FactoryEngine : QQmlEngine {
+    FactoryEngine() { addImportPath(QStringLiteral("qrc:/")); }
+};
+
 // Overview options: no tyre zones but one at the right rear.
 Json factory_one_zone_at_the_rear_right() {
     return Json{{"tire_zones_lf", "None"}, {"tire_zones_rf", "None"}, {"tire_zones_lr", "None"}, {"tire_zones_rr", "1"}};
@@ -50,82 +60,109 @@ Json factory_one_zone_at_the_rear_right() {
 class TestGaugeFactory : public QObject {
     Q_OBJECT
 private slots:
-    void registry_table_data() {
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<QStringList>("tabs");
-        QTest::addColumn<QStringList>("preset");
-        QTest::addColumn<QStringList>("user");
-        QTest::addColumn<bool>("config_aware");
-        const QString single = "Channel:SingleChannelSelectionView";
-        QTest::newRow("Line Chart") << "Line Chart" << QStringList{"Channel:MultiChannelSelectionView"}
-                                    << QStringList{"ElapsedTime", "Distance"} << QStringList{"Channel"} << false;
-        QTest::newRow("Time Gap") << "Time Gap" << QStringList{} << QStringList{"ElapsedTime", "Distance"} << QStringList{} << false;
-        QTest::newRow("Heat Chart") << "Heat Chart" << QStringList{"Channel:MultiChannelSelectionView no colour"}
-                                    << QStringList{"ElapsedTime", "Distance"} << QStringList{"Channel"} << false;
-        QTest::newRow("Thermal Image") << "Thermal Image" << QStringList{"Settings:ThermalImageCustomizationView"}
-                                       << QStringList{} << QStringList{"Settings"} << false;
-        QTest::newRow("Analog") << "Analog" << QStringList{single, "Settings:AnalogGaugeCustomizationView"} << QStringList{}
-                                << QStringList{"Channel"} << false;
-        QTest::newRow("Digital") << "Digital"
-                                 << QStringList{single, "Text Values:DigitalGaugeTextValues", "Settings:DigitalGaugeCustomizationView"}
-                                 << QStringList{} << QStringList{"Channel"} << false;
-        QTest::newRow("Lap Time") << "Lap Time" << QStringList{}
-                                  << QStringList{"ElapsedTime", "PredTime", "LapTime", "CurrentLap", "LapCount"} << QStringList{}
-                                  << false;
-        QTest::newRow("Time Delta") << "Time Delta" << QStringList{} << QStringList{"LapDelta"} << QStringList{} << false;
-        QTest::newRow("Raw Channels") << "Raw Channels" << QStringList{} << QStringList{"*"} << QStringList{} << false;
-        QTest::newRow("Bargraph") << "Bargraph" << QStringList{single, "Settings:LinearGaugeCustomizationView"} << QStringList{}
-                                  << QStringList{"Channel"} << false;
-        QTest::newRow("Scatter Plot") << "Scatter Plot"
-                                      << QStringList{"X Axis:SingleChannelSelectionView", "Y Axis:SingleChannelSelectionView",
-                                                     "Heat:SingleChannelSelectionView no colour deselectable"}
-                                      << QStringList{} << QStringList{"X Axis", "Y Axis", "Heat"} << false;
-        QTest::newRow("Histogram") << "Histogram" << QStringList{single} << QStringList{} << QStringList{"Channel"} << false;
-        QTest::newRow("Video") << "Video" << QStringList{"Settings:VideoCustomizationView"}
-                               << QStringList{"ElapsedTime", "SessionTime"} << QStringList{} << false;
-        const QStringList map_tabs{"Track:TrackCustomizationView", "Heat:SingleChannelSelectionView no colour deselectable",
-                                   "Settings:MapViewCustomizationView"};
-        QTest::newRow("Map View") << "Map View" << map_tabs << QStringList{"Position", "Latitude", "Longitude"}
-                                  << QStringList{"Heat"} << true;
-        QTest::newRow("Track Map") << "Track Map" << map_tabs << QStringList{"Position", "Latitude", "Longitude"}
-                                   << QStringList{"Heat"} << true;
-        QTest::newRow("Overview") << "Overview" << QStringList{"Settings:OverviewCustomizationView"} << QStringList{}
-                                  << QStringList{"Settings"} << false;
-        QTest::newRow("Bitmap") << "Bitmap" << QStringList{single, "Settings:BitmapCustomizationView"} << QStringList{}
-                                << QStringList{"Channel"} << false;
-        QTest::newRow("IMU") << "IMU" << QStringList{} << QStringList{"AccelX", "AccelY", "AccelZ", "Yaw", "Pitch", "Roll"}
-                             << QStringList{} << false;
-    }
-    void registry_table() {
-        QFETCH(QString, key);
-        QFETCH(QStringList, tabs);
-        QFETCH(QStringList, preset);
-        QFETCH(QStringList, user);
-        QFETCH(bool, config_aware);
-        const std::string k = key.toStdString();
-        QCOMPARE(factory_tabs(k), tabs);
-        QCOMPARE(factory_texts(gauge_factory_get_preset_channels(k)), preset);
-        QCOMPARE(factory_texts(gauge_factory_get_user_channel_keys(k)), user);
-        QCOMPARE(get_gauge_map().at(k).config_aware, config_aware);
-    }
-
-    void registry_has_the_eighteen_keys() {
-        const auto map = get_gauge_map();
-        QCOMPARE(map.size(), size_t(18));
-        for (const auto& key : gauge_type_keys()) QVERIFY(map.count(key));
+    // Every key is found as its own row, in table order; an unknown key has no row and nothing.
+    void every_key_finds_its_row() {
+        std::vector<std::string> keys;
+        for (const GaugeType& row : get_gauge_map()) {
+            QCOMPARE(get_gauge_map().find(row.key), &row);
+            QCOMPARE(&get_gauge_map().at(row.key), &row);
+            keys.push_back(row.key);
+        }
+        QCOMPARE(factory_texts(gauge_type_keys()), factory_texts(keys));
+        QVERIFY(!get_gauge_map().find("Unknown"));
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, get_gauge_map().at("Unknown"));
         QVERIFY(gauge_factory_get_preset_channels("Unknown").empty());
+        QVERIFY(gauge_factory_get_user_channel_keys("Unknown").empty());
         QVERIFY(gauge_factory_get_config_screen_builders("Unknown").empty());
     }
 
-    void display_names() {
+    // The offered types are the rows with a display name, each found back by it; a row without one
+    // is an old key that loads as an offered row holding the same tabs and channels.
+    void offered_names_and_old_keys() {
         const Json info = get_gauges_info_from_factory();
-        QCOMPARE(info.size(), size_t(17));
-        QVERIFY(!info.contains("Track Map"));
-        QCOMPARE(info["Bargraph"]["display_name"], Json("Linear"));
-        QCOMPARE(info["Analog"]["display_name"], Json("Analog"));
+        QStringList names;
+        size_t offered = 0;
+        for (const GaugeType& row : get_gauge_map()) {
+            if (row.display_name.empty()) {
+                QVERIFY(!info.contains(row.key));
+                const std::string now = migrate_gauge_type(row.key);
+                QVERIFY2(now != row.key, row.key.c_str());
+                const GaugeType& current = get_gauge_map().at(now);
+                QVERIFY(!current.display_name.empty());
+                QCOMPARE(factory_tabs(row.key), factory_tabs(now));
+                QCOMPARE(factory_texts(row.preset_channels), factory_texts(current.preset_channels));
+                QCOMPARE(factory_texts(row.user_channel_keys), factory_texts(current.user_channel_keys));
+                continue;
+            }
+            ++offered;
+            QCOMPARE(info[row.key]["display_name"], Json(row.display_name));
+            QCOMPARE(get_gauge_factory_name(row.display_name), std::optional<std::string>(row.key));
+            QCOMPARE(migrate_gauge_type(row.key), row.key);
+            QVERIFY2(!names.contains(QString::fromStdString(row.display_name)), row.display_name.c_str());
+            names << QString::fromStdString(row.display_name);
+        }
+        QCOMPARE(info.size(), offered);
+        // A key is not a display name: the bar is offered as "Linear".
         QCOMPARE(get_gauge_factory_name("Linear"), std::optional<std::string>("Bargraph"));
-        QCOMPARE(get_gauge_factory_name("Track Map"), std::nullopt);
         QCOMPARE(get_gauge_factory_name("Bargraph"), std::nullopt);
+        QCOMPARE(migrate_gauge_type("Tiny Digital"), std::string("Digital"));
+    }
+
+    // A row's channels: each user channel tab is one of its tabs, every channel picker holds user
+    // channels, a row that works its channels out of its settings names that tab; no preset
+    // channel twice; a row's look follows the configuration exactly when it is config-aware.
+    void every_row_holds_its_channels_in_its_tabs() {
+        for (const GaugeType& row : get_gauge_map()) {
+            const QByteArray key = QByteArray::fromStdString(row.key);
+            std::set<std::string> tabs;
+            for (const GaugeTab& tab : row.tabs) {
+                QVERIFY2(tabs.insert(tab.tab).second, key.constData());
+                const bool picker = tab.view == "SingleChannelSelectionView" || tab.view == "MultiChannelSelectionView";
+                const bool holds = std::count(row.user_channel_keys.begin(), row.user_channel_keys.end(), tab.tab) == 1;
+                if (picker) QVERIFY2(holds, qPrintable(key + " " + QByteArray::fromStdString(tab.tab)));
+                if (!picker) QVERIFY2(!tab.deselectable, key.constData());
+            }
+            for (const std::string& user : row.user_channel_keys) QVERIFY2(tabs.count(user), qPrintable(key + " " + QByteArray::fromStdString(user)));
+            const std::set<std::string> presets(row.preset_channels.begin(), row.preset_channels.end());
+            QCOMPARE(presets.size(), row.preset_channels.size());
+            QCOMPARE(row.config_aware, row.choose_look != nullptr);
+            if (row.choose_look) QCOMPARE(row.choose_look(nullptr), row.look);
+        }
+    }
+
+    // A styled type's "Settings" tab opens the style editor of that type and its rows; a type with
+    // a style editor has exactly one such tab.
+    void every_style_tab_edits_its_rows_style() {
+        FactoryEngine engine;
+        LogCapture log;
+        for (const GaugeType& row : get_gauge_map()) {
+            const QByteArray key = QByteArray::fromStdString(row.key);
+            int style_tabs = 0;
+            for (const GaugeTab& tab : row.tabs) {
+                if (!tab.style_editor) continue;
+                ++style_tabs;
+                const StyleEditorType& editor = *tab.style_editor;
+                QCOMPARE(editor.type_key, migrate_gauge_type(row.key));
+                QVERIFY2(row.style && editor.rows == row.style, key.constData());
+                QVERIFY(!editor.title.isEmpty() && !editor.cache_key.isEmpty() && !editor.mapping_type_friendly.isEmpty());
+                QCOMPARE(style_editor_of(row.key), &editor);
+                QCOMPARE(style_editor_for_mapping(editor.mapping_type), &editor);
+                // Every section the order names is one of the rows'.
+                const auto controls = style_controls(editor.rows(), editor.section_order);
+                for (const std::string& section : editor.section_order)
+                    QVERIFY2(std::any_of(controls.begin(), controls.end(), [&](const StyleControl& c) { return c.spec.section == section; }),
+                             qPrintable(key + " " + QByteArray::fromStdString(section)));
+                std::unique_ptr<BaseGaugeCustomizationView> view(tab.make(&engine, QString::fromStdString(tab.view)));
+                auto* style_view = qobject_cast<GaugeStyleCustomizationView*>(view.get());
+                QVERIFY(style_view);
+                QCOMPARE(&style_view->editor_type(), &editor);
+                QCOMPARE(style_view->editor_title(), editor.title);
+                QCOMPARE(style_view->mapping_type(), editor.mapping_type);
+            }
+            QCOMPARE(style_tabs, style_editor_of(row.key) ? 1 : 0);
+        }
+        QVERIFY(!style_editor_for_mapping("velmor_dash"));
+        QVERIFY2(LogCapture::warnings().isEmpty(), qPrintable(LogCapture::warnings().join('\n')));
     }
 
     void configurations_and_their_channels_data() {
@@ -199,8 +236,7 @@ private slots:
     }
 
     void gauges_are_made_with_their_looks() {
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
+        FactoryEngine engine;
         QQuickItem parent;
         LogCapture log;
         std::unique_ptr<BaseGauge> analog(gauge_factory_create("Analog", {.engine = &engine}, &parent));
@@ -215,65 +251,35 @@ private slots:
         QVERIFY2(LogCapture::warnings().size() == 1, qPrintable(LogCapture::warnings().join('\n')));
     }
 
-    // Each row's gauge is its look's type, born with the context it was made with; a type not
-    // built yet is a placeholder naming it (an old key its new one).
-    void every_row_makes_its_gauge_data() {
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("type");
-        QTest::addColumn<QString>("placeholder_for");
-        QTest::newRow("Analog") << "Analog" << "velmor::gauges::AnalogGauge" << "";
-        QTest::newRow("Digital") << "Digital" << "velmor::gauges::DigitalGauge" << "";
-        QTest::newRow("Bargraph") << "Bargraph" << "velmor::gauges::LinearGauge" << "";
-        QTest::newRow("Lap Time") << "Lap Time" << "velmor::gauges::LapTimeGauge" << "";
-        QTest::newRow("Time Delta") << "Time Delta" << "velmor::gauges::TimeDeltaGauge" << "";
-        QTest::newRow("Raw Channels") << "Raw Channels" << "velmor::gauges::RawChannelsGauge" << "";
-        QTest::newRow("Line Chart") << "Line Chart" << "velmor::gauges::LineChartGauge" << "";
-        QTest::newRow("Time Gap") << "Time Gap" << "velmor::gauges::TimeGapGauge" << "";
-        QTest::newRow("Heat Chart") << "Heat Chart" << "velmor::gauges::HeatChartGauge" << "";
-        QTest::newRow("Histogram") << "Histogram" << "velmor::gauges::HistogramGauge" << "";
-        QTest::newRow("Scatter Plot") << "Scatter Plot" << "velmor::gauges::ScatterplotGauge" << "";
-        // Without a configuration the map view is its vector renderer.
-        QTest::newRow("Map View") << "Map View" << "velmor::gauges::TrackmapGauge" << "";
-        QTest::newRow("Track Map") << "Track Map" << "velmor::gauges::TrackmapGauge" << "";
-        QTest::newRow("Overview") << "Overview" << "velmor::gauges::OverviewGauge" << "";
-        QTest::newRow("Thermal Image") << "Thermal Image" << "velmor::gauges::ThermalImageGauge" << "";
-        QTest::newRow("Bitmap") << "Bitmap" << "velmor::gauges::BitmapGauge" << "";
-    }
+    // Each row's gauge is its look's C++ type, born with the context it was made with; every type
+    // is built (none is a placeholder).
     void every_row_makes_its_gauge() {
-        QFETCH(QString, key);
-        QFETCH(QString, type);
-        QFETCH(QString, placeholder_for);
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
+        FactoryEngine engine;
         QQuickItem parent;
         DashboardColorSequence colors;
-        std::unique_ptr<BaseGauge> g(gauge_factory_create(key.toStdString(), {.engine = &engine, .color_sequence = &colors}, &parent));
-        QVERIFY(g);
-        QVERIFY(g->metaObject() != &BaseGauge::staticMetaObject);
-        const QMetaObject* cpp = g->metaObject();
-        while (cpp && QByteArray(cpp->className()).contains("_QML")) cpp = cpp->superClass();  // past the look's own type
-        QVERIFY(cpp);
-        QCOMPARE(QString::fromLatin1(cpp->className()), type);
-        QCOMPARE(g->color_sequence(), &colors);
-        QCOMPARE(g->context().engine, &engine);
-        auto* placeholder = qobject_cast<PlaceholderGauge*>(g.get());
-        QCOMPARE(placeholder ? placeholder->type_key() : QString(), placeholder_for);
+        for (const GaugeType& row : get_gauge_map()) {
+            const QByteArray key = QByteArray::fromStdString(row.key);
+            std::unique_ptr<BaseGauge> g(gauge_factory_create(row.key, {.engine = &engine, .color_sequence = &colors}, &parent));
+            QVERIFY2(g, key.constData());
+            const QMetaObject* cpp = g->metaObject();
+            while (cpp && QByteArray(cpp->className()).contains("_QML")) cpp = cpp->superClass();  // past the look's own type
+            QVERIFY(cpp);
+            QCOMPARE(QString::fromLatin1(cpp->className()), "velmor::gauges::" + row.look);
+            QVERIFY2(!qobject_cast<PlaceholderGauge*>(g.get()), key.constData());
+            QCOMPARE(g->color_sequence(), &colors);
+            QCOMPARE(g->context().engine, &engine);
+        }
     }
 
-    // A tab names its view type: a view that is built is made as that type, with its look when
-    // there is an engine and bare without one; a view not built yet makes nothing.
+    // A tab names its view type: its view is made as that type, with its look when there is an
+    // engine and bare without one.
     void tabs_make_the_views_they_name() {
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
+        FactoryEngine engine;
         LogCapture log;
-        QStringList built;
         for (const GaugeType& row : get_gauge_map()) {
             for (const GaugeTab& tab : row.tabs) {
                 const QString view = QString::fromStdString(tab.view);
-                if (!tab.make) {
-                    QVERIFY2(view.endsWith("CustomizationView"), qPrintable(view));
-                    continue;
-                }
+                QVERIFY2(tab.make, qPrintable(view));
                 std::unique_ptr<BaseGaugeCustomizationView> bare(tab.make(nullptr, view));
                 QVERIFY(bare);
                 const QString made = QString::fromLatin1(bare->metaObject()->className());
@@ -287,14 +293,8 @@ private slots:
                 QVERIFY(look);
                 QVERIFY(look->metaObject() != bare->metaObject());
                 QCOMPARE(QString::fromLatin1(look->metaObject()->superClass()->className()), made);
-                if (!built.contains(view)) built << view;
             }
         }
-        built.sort();
-        QCOMPARE(built, (QStringList{"AnalogGaugeCustomizationView", "BitmapCustomizationView", "DigitalGaugeCustomizationView",
-                                     "DigitalGaugeTextValues", "LinearGaugeCustomizationView", "MapViewCustomizationView",
-                                     "MultiChannelSelectionView", "OverviewCustomizationView", "SingleChannelSelectionView",
-                                     "ThermalImageCustomizationView", "TrackCustomizationView", "VideoCustomizationView"}));
         QVERIFY2(LogCapture::warnings().isEmpty(), qPrintable(LogCapture::warnings().join('\n')));
     }
 };

@@ -53,22 +53,16 @@ using velmor::testing::LookWindow;
 
 namespace {
 
-const StyleEditorType& editor_type_of(const QString& type) {
-    if (type == "Analog") return AnalogGaugeEditor::editor_type();
-    if (type == "Digital") return DigitalGaugeEditor::editor_type();
-    return LinearGaugeEditor::editor_type();
-}
+// The gauge table's key of a case's type ("Linear" is the bar's display name).
+std::string style_case_key(const QString& type) { return type == "Linear" ? "Bargraph" : type.toStdString(); }
 
-template <typename View>
-GaugeStyleCustomizationView* make_view(QQmlEngine* engine) {
-    const QString look = QString::fromUtf8(View::staticMetaObject.className()).section(':', -1);
-    return static_cast<GaugeStyleCustomizationView*>(make_tab_view<View>(engine, look));
-}
+const StyleEditorType& editor_type_of(const QString& type) { return *style_editor_of(style_case_key(type)); }
 
+// The type's "Settings" tab as its row makes it.
 GaugeStyleCustomizationView* view_of(const QString& type, QQmlEngine* engine) {
-    if (type == "Analog") return make_view<AnalogGaugeCustomizationView>(engine);
-    if (type == "Digital") return make_view<DigitalGaugeCustomizationView>(engine);
-    return make_view<LinearGaugeCustomizationView>(engine);
+    for (const GaugeTab& tab : get_gauge_map().at(style_case_key(type)).tabs)
+        if (tab.style_editor) return static_cast<GaugeStyleCustomizationView*>(tab.make(engine, QString::fromStdString(tab.view)));
+    return nullptr;
 }
 
 // The type's "Settings" tab in the window, at the size, on the configuration's "Settings".
@@ -125,8 +119,7 @@ struct StyleKit {
         editor->setSize({400, 400});
     }
     ~StyleKit() { delete tab; }
-    Json shown() const { return editor_type_of_editor().shown_style(*editor->preview()); }
-    const StyleEditorType& editor_type_of_editor() const { return editor->type(); }
+    Json shown() const { return editor->preview()->stored_style(); }
 };
 
 QByteArray png_of(QSize size, QColor colour) {
@@ -326,9 +319,8 @@ private slots:
     }
 
     void a_key_added_to_a_table_is_a_control() {
-        StyleEditorType t = AnalogGaugeEditor::editor_type();
+        StyleEditorType t = editor_type_of("Analog");
         t.rows = analog_rows_plus_one;
-        t.make = nullptr;
         GaugeStyleEditor e(t);
         const int glow = control_of(e, "needle_glow_pct");
         QVERIFY(glow >= 0);
@@ -341,7 +333,7 @@ private slots:
     }
 
     void kinds_pick_their_controls() {
-        GaugeStyleEditor analog(AnalogGaugeEditor::editor_type());
+        GaugeStyleEditor analog(editor_type_of("Analog"));
         const int mult = control_of(analog, "channel_value_multiplier");
         QCOMPARE(role(analog, mult, StyleControlListModel::KindRole).toString(), QString("choice"));
         QCOMPARE(role(analog, mult, StyleControlListModel::ChoicesRole).toStringList(),
@@ -353,10 +345,10 @@ private slots:
         QCOMPARE(role(analog, control_of(analog, "sweep_line_properties", {2}), StyleControlListModel::KindRole).toString(),
                  QString("flag"));
         QCOMPARE(control_of(analog, "assets_md5_hash"), -1);
-        GaugeStyleEditor digital(DigitalGaugeEditor::editor_type());
+        GaugeStyleEditor digital(editor_type_of("Digital"));
         QCOMPARE(role(digital, control_of(digital, "gauge_grouping_layout"), StyleControlListModel::ChoicesRole).toStringList(),
                  (QStringList{"2 columns x 2 rows", "1 column x 4 rows", "4 columns x 1 row"}));
-        GaugeStyleEditor linear(LinearGaugeEditor::editor_type());
+        GaugeStyleEditor linear(editor_type_of("Linear"));
         QCOMPARE(control_of(linear, "show_channel_name"), -1);
         QCOMPARE(role(linear, control_of(linear, "mask_encoded_image"), StyleControlListModel::KindRole).toString(),
                  QString("picture"));
@@ -434,7 +426,7 @@ private slots:
     void legacy_style_stays_without_a_dictionary() {
         StyleKit k("Analog", {{"Settings", Json::object()}});
         QVERIFY(k.editor->legacy());
-        QCOMPARE(k.editor->working_style(), k.editor->type().legacy_style(*k.editor->preview()));
+        QCOMPARE(k.editor->working_style(), k.editor->preview()->stored_legacy_style());
         k.editor->save();
         QVERIFY(!(*k.root)["Settings"].contains("visual_settings"));
         k.editor->begin(k.tab);

@@ -51,7 +51,7 @@ std::vector<ShippedStyle> catalogue_styles() {
         if (!f.open(QIODevice::ReadOnly)) continue;
         const Json preset = Json::parse(f.readAll().toStdString());
         const QString type = QString::fromStdString(preset.value("mapping_type", std::string()));
-        if (StylePresetPreview::style_type_of(type))
+        if (style_editor_for_mapping(type))
             out.push_back({"catalogue", QString::fromStdString(preset.value("name", std::string())), type, preset["mapping"]});
     }
     return out;
@@ -67,7 +67,7 @@ std::vector<ShippedStyle> devservice_styles() {
         const auto take = [&](const char* where, const Json& row, const char* type_key, const Json& style) {
             const QString type = QString::fromStdString(row.value(type_key, std::string()));
             const QString name = QString::fromStdString(row.value("name", std::string()));
-            if (StylePresetPreview::style_type_of(type) && seen.insert({where, name}).second)
+            if (style_editor_for_mapping(type) && seen.insert({where, name}).second)
                 out.push_back({where, name, type, style});
         };
         do {
@@ -118,7 +118,7 @@ private slots:
         QFETCH(QString, mapping_type);
         QFETCH(QString, style_text);
         const Json style = Json::parse(style_text.toStdString());
-        const StyleEditorType* type = StylePresetPreview::style_type_of(mapping_type);
+        const StyleEditorType* type = style_editor_for_mapping(mapping_type);
         QVERIFY(type);
         QVERIFY(style.is_object() && !style.empty());
         const std::set<std::string> known = keys_of(type->rows());
@@ -131,12 +131,12 @@ private slots:
         std::unique_ptr<BaseGauge> gauge(gauge_factory_create(type->type_key, GaugeContext{.engine = &w->engine}, w->content()));
         QVERIFY(gauge);
         gauge->set_gauge_config(make_gauge_config(Json{{"Settings", {{"visual_settings", style}}}}));
-        const Json shown = type->shown_style(*gauge);
+        const Json shown = gauge->stored_style();
         for (const auto& [key, value] : style.items())
             QVERIFY2(shown.value(key, Json()) == value,
                      qPrintable(QString("%1 shows %2 for %3").arg(QString::fromStdString(key), QString::fromStdString(shown.value(key, Json()).dump()),
                                                                   QString::fromStdString(value.dump()))));
-        QVERIFY(shown != type->legacy_style(*gauge));
+        QVERIFY(shown != gauge->stored_legacy_style());
     }
 
     // The system presets of each style type, from the shipped catalogue, in the list: each row
@@ -169,7 +169,7 @@ private slots:
         const auto listed = presets.get_presets_by_type(mapping_type.toStdString());
         QCOMPARE(view->presets()->count(), int(listed.size()));
         QVERIFY(w->exposed());
-        const StyleEditorType* type = StylePresetPreview::style_type_of(mapping_type);
+        QVERIFY(style_editor_for_mapping(mapping_type));
         QList<StylePresetPreview*> drawn;
         QTRY_VERIFY((drawn = items_below<StylePresetPreview>(view), std::count_if(drawn.begin(), drawn.end(), [](auto* p) {
                          return p->drawn() && p->isVisible();
@@ -178,7 +178,7 @@ private slots:
             if (!p->drawn()) continue;
             const PresetEntry* entry = view->presets()->entry(p->row());
             QVERIFY(entry);
-            const Json shown = type->shown_style(*p->gauge());
+            const Json shown = p->gauge()->stored_style();
             const Json style = entry->data();
             for (const auto& [key, value] : style.items()) QCOMPARE(shown.value(key, Json()), value);
             // Inside its picture box, and of the shape the editor gives it.
@@ -246,7 +246,7 @@ private slots:
         QCOMPARE(previews.size(), 1);
         StylePresetPreview* p = previews[0];
         QTRY_VERIFY(p->drawn() && p->isVisible());
-        QCOMPARE(DigitalGaugeEditor::editor_type().shown_style(*p->gauge())["background_color"], Json::parse("[0.5, 0, 0, 1]"));
+        QCOMPARE(p->gauge()->stored_style()["background_color"], Json::parse("[0.5, 0, 0, 1]"));
         detail->set_preset(entry("velmor_dash", R"({"gauges": []})"));
         QVERIFY(!p->drawn());
     }
@@ -281,9 +281,9 @@ private slots:
         preview.set_row(0);
         QCOMPARE(preview.drawn(), drawn);
         if (drawn) {
-            const StyleEditorType* t = StylePresetPreview::style_type_of(type);
+            QVERIFY(style_editor_for_mapping(type));
             const Json style = Json::parse(data.toStdString());
-            const Json shown = t->shown_style(*preview.gauge());
+            const Json shown = preview.gauge()->stored_style();
             for (const auto& [key, value] : style.items()) QCOMPARE(shown.value(key, Json()), value);
             QVERIFY(!preview.gauge()->isEnabled());
         }

@@ -76,6 +76,8 @@ public:
     void destroy_gauge() override;
 
     // ---- for the style editor ----
+    Json stored_style() const override { return style_.to_stored_json(); }
+    Json stored_legacy_style() const override { return legacy_mode_visual_settings().to_stored_json(); }
     // A stored "visual_settings" dictionary (images and font double-encoded).
     void load_visual_settings(const Json& visual_settings);
     const AnalogStyle& style() const { return style_; }

@@ -4,12 +4,9 @@
 #include "core/log.h"
 #include "core/sourceref.h"
 #include "core/system_settings.h"
-#include "gauges/analog/analog_gauge.h"
-#include "gauges/digital/digital_gauge.h"
 #include "gauges/framework/dashboard_state.h"
 #include "gauges/framework/gauge_factory.h"
 #include "gauges/framework/gauge_fonts.h"
-#include "gauges/linear/linear_gauge.h"
 #include "gauges/presets/preset_editor.h"
 #include "service/api/types/records.h"
 #include "service/presets/preset_manager.h"
@@ -279,14 +276,46 @@ QVariant StyleControlListModel::data(const QModelIndex& index, int role) const {
 
 // ---- GaugeStyleEditor ----
 
-GaugeStyleEditor::GaugeStyleEditor(StyleEditorType type, QQuickItem* parent)
-    : QQuickItem(parent), type_(std::move(type)),
-      controls_(style_controls(type_.rows ? type_.rows() : StyleRows{}, type_.section_order)),
-      colors_(std::make_unique<DashboardColorSequence>()) {
+GaugeStyleEditor::GaugeStyleEditor(QQuickItem* parent)
+    : QQuickItem(parent), colors_(std::make_unique<DashboardColorSequence>()) {
     channel_ = ChannelMeta{.name = "Speed", .units = "km/h", .min = 0, .max = 250, .precision = 0};
 }
 
+GaugeStyleEditor::GaugeStyleEditor(StyleEditorType type, QQuickItem* parent) : GaugeStyleEditor(parent) {
+    set_type(std::move(type));
+}
+
 GaugeStyleEditor::~GaugeStyleEditor() { delete preview_; }
+
+GaugeStyleEditor* GaugeStyleEditor::make(const StyleEditorType& type, QQmlEngine* engine) {
+    auto* editor = uix::make_with_look<GaugeStyleEditor>(engine, STYLE_EDITOR_MODULE, QStringLiteral("GaugeStyleEditor"));
+    editor->set_type(type);
+    return editor;
+}
+
+void GaugeStyleEditor::set_type(StyleEditorType type) {
+    model_.beginResetModel();
+    type_ = std::move(type);
+    controls_ = style_controls(type_.rows ? type_.rows() : StyleRows{}, type_.section_order);
+    model_.endResetModel();
+    // A preview of another type goes with the type.
+    delete preview_;
+    fed_channel_.clear();
+    emit typeChanged();
+    emit previewChanged();
+}
+
+std::optional<GaugeStyleEditor::NumberRange> GaugeStyleEditor::number_range(const StyleControl& c) const {
+    return type_.behavior ? type_.behavior->number_range(working_, c) : std::nullopt;
+}
+
+void GaugeStyleEditor::relate_edit(const std::string& key, Json& style) const {
+    if (type_.behavior) type_.behavior->relate_edit(key, style);
+}
+
+bool GaugeStyleEditor::choice_offered(const StyleControl& c, const StyleChoice& choice) const {
+    return !type_.behavior || type_.behavior->choice_offered(working_, c, choice);
+}
 
 void GaugeStyleEditor::set_preview_area(QQuickItem* area) {
     if (area == preview_area_) return;
@@ -368,8 +397,8 @@ void GaugeStyleEditor::feed_preview() {
         preview_->add_results({channel_.name}, {{channel_.name, test_data_[size_t(i)]}});
         preview_->update_data_index(editor_test_lap(i), 0);
     }
-    if (type_.legacy_style) legacy_style_ = type_.legacy_style(*preview_);
-    if (legacy_ && type_.shown_style) working_ = type_.shown_style(*preview_);
+    legacy_style_ = preview_->stored_legacy_style();
+    if (legacy_) working_ = preview_->stored_style();
 }
 
 void GaugeStyleEditor::show_test_value() {
@@ -485,7 +514,7 @@ void GaugeStyleEditor::begin(GaugeStyleCustomizationView* tab) {
     const bool styled = !other_type && stored.is_object() && !stored.empty();
     apply_to_preview(styled ? &stored : nullptr);
     legacy_ = !styled;
-    legacy_style_ = preview_ && type_.legacy_style ? type_.legacy_style(*preview_) : Json::object();
+    legacy_style_ = preview_ ? preview_->stored_legacy_style() : Json::object();
     working_ = styled ? shown_or(stored) : legacy_style_;
     file_shown_.clear();
     refresh_all();
@@ -494,7 +523,7 @@ void GaugeStyleEditor::begin(GaugeStyleCustomizationView* tab) {
 }
 
 Json GaugeStyleEditor::shown_or(const Json& style) const {
-    return preview_ && type_.shown_style ? type_.shown_style(*preview_) : style;
+    return preview_ ? preview_->stored_style() : style;
 }
 
 void GaugeStyleEditor::take_edit(const Json& edited) {
@@ -809,7 +838,7 @@ void GaugeStyleEditor::choose_file(int index) {
 
 void GaugeStyleEditor::restore_legacy() {
     apply_to_preview(nullptr);
-    legacy_style_ = preview_ && type_.legacy_style ? type_.legacy_style(*preview_) : legacy_style_;
+    legacy_style_ = preview_ ? preview_->stored_legacy_style() : legacy_style_;
     working_ = legacy_style_;
     file_shown_.clear();
     legacy_ = true;
@@ -873,59 +902,13 @@ void GaugeStyleEditor::refresh_all() {
     emit styleChanged();
 }
 
-// ---- the three editors ----
+// ---- the editors' behaviour ----
 
-namespace {
-
-template <typename Gauge>
-Json shown_style_of(const BaseGauge& g) {
-    return static_cast<const Gauge&>(g).style().to_stored_json();
-}
-
-template <typename Editor>
-GaugeStyleEditor* make_editor_of(QQmlEngine* engine) {
-    return uix::make_with_look<Editor>(engine, STYLE_EDITOR_MODULE, QString::fromUtf8(Editor::staticMetaObject.className()).section(':', -1));
-}
-
-}  // namespace
-
-// The flags both the dial and the bar show only beside another.
-const std::vector<StyleFlagNeed>& tick_and_label_needs() {
-    static const std::vector<StyleFlagNeed> needs{
-        {"show_minor_ticks", "show_major_ticks", QStringLiteral("To display 'minor ticks' you need to enable 'major ticks'")},
-        {"show_central_channel_unit", "show_central_channel_name",
-         QStringLiteral("The channel name needs to be enabled to display the unit")}};
-    return needs;
-}
-
-const StyleEditorType& AnalogGaugeEditor::editor_type() {
-    static const StyleEditorType type{
-        .type_key = "Analog",
-        .title = QStringLiteral("Analog Gauge Editor"),
-        .cache_key = QStringLiteral("analog_gauge_editor_popup"),
-        .mapping_type = QStringLiteral("analog_gauge"),
-        .mapping_type_friendly = QStringLiteral("Analog Gauge"),
-        .rows = AnalogStyle::rows,
-        .shown_style = shown_style_of<AnalogGauge>,
-        .legacy_style = [](const BaseGauge& g) {
-            return static_cast<const AnalogGauge&>(g).legacy_mode_visual_settings().to_stored_json();
-        },
-        .section_order = {"Drawing Range", "Background", "Ticks", "Major Ticks", "Value Ticks", "Minor Ticks",
-                          "Central Value Marker", "Channel Name", "Needle", "Sweep", "Channel Alert Element"},
-        .make = make_editor_of<AnalogGaugeEditor>,
-        .preview_share = [](QSizeF area, const Json&) {
-            const double side = std::min(area.width(), area.height());
-            return QSizeF(side, side);
-        },
-        .flag_needs = tick_and_label_needs()};
-    return type;
-}
-
-std::optional<GaugeStyleEditor::NumberRange> AnalogGaugeEditor::number_range(const StyleControl& c) const {
+std::optional<StyleEditorBehavior::NumberRange> AnalogGaugeEditor::number_range(const Json& style, const StyleControl& c) const {
     const bool start = c.key == "angle_start", end = c.key == "angle_end";
     if (!start && !end) return std::nullopt;
-    const auto angle = [this](const char* key, double fallback) {
-        const Json v = working_style().value(key, Json(fallback));
+    const auto angle = [&style](const char* key, double fallback) {
+        const Json v = style.value(key, Json(fallback));
         return v.is_number() ? v.get<double>() : fallback;
     };
     const double from = angle("angle_start", 0), to = angle("angle_end", 270);
@@ -936,64 +919,16 @@ std::optional<GaugeStyleEditor::NumberRange> AnalogGaugeEditor::number_range(con
                        QStringLiteral("'angle end' must be at least 10\u00b0 greater than 'angle start'. Value adjusted to '")};
 }
 
-const std::vector<StyleChoice>& DigitalGaugeEditor::GAUGE_GROUPING_LAYOUTS() {
+const std::vector<StyleChoice>& LinearGaugeEditor::GAUGE_GROUPING_LAYOUTS() {
     static const std::vector<StyleChoice> layouts = tile_layout_spec().choices;
     return layouts;
-}
-
-const StyleEditorType& DigitalGaugeEditor::editor_type() {
-    static const StyleEditorType type{
-        .type_key = "Digital",
-        .title = QStringLiteral("Digital Gauge Editor"),
-        .cache_key = QStringLiteral("digital_gauge_editor_popup"),
-        .mapping_type = QStringLiteral("digital_gauge"),
-        .mapping_type_friendly = QStringLiteral("Digital Gauge"),
-        .rows = DigitalStyle::rows,
-        .shown_style = shown_style_of<DigitalGauge>,
-        .legacy_style = [](const BaseGauge&) { return DigitalGauge::legacy_mode_visual_settings().to_stored_json(); },
-        .section_order = {"Background", "Outline", "Channel Value", "Channel Name", "Channel Unit",
-                          "Multiple Selections Grouping", "Channel Alert Element"},
-        .make = make_editor_of<DigitalGaugeEditor>,
-        // The readout keeps its own test range; its tiles show the value from the last one back.
-        .range_from_channel = false,
-        .scale_xy = true,
-        .lap_divisors = {1, 1.5, 1.7, 1.9},
-        .last_lap_leads = true};
-    return type;
-}
-
-const StyleEditorType& LinearGaugeEditor::editor_type() {
-    static const StyleEditorType type{
-        .type_key = "Bargraph",
-        .title = QStringLiteral("Linear Gauge Editor"),
-        .cache_key = QStringLiteral("linear_gauge_editor_popup"),
-        .mapping_type = QStringLiteral("linear_gauge"),
-        .mapping_type_friendly = QStringLiteral("Linear Gauge"),
-        .rows = LinearStyle::rows,
-        .shown_style = shown_style_of<LinearGauge>,
-        .legacy_style = [](const BaseGauge&) { return LinearGauge::legacy_mode_visual_settings().to_stored_json(); },
-        .section_order = {"Displacement", "Background", "Custom font", "Ticks", "Major Ticks", "Value Ticks",
-                          "Minor Ticks", "Central Value Marker", "Channel Name", "Needle", "Sweep", "Mask",
-                          "Multiple Selections Grouping", "Channel Alert Element"},
-        .make = make_editor_of<LinearGaugeEditor>,
-        // A bar lies along its orientation: half the area across it.
-        .preview_share = [](QSizeF area, const Json& style) {
-            const bool vertical = style.value("orientation", Json("horizontal")) == Json("vertical");
-            return vertical ? QSizeF(area.width() / 2, area.height()) : QSizeF(area.width(), area.height() / 2);
-        },
-        .preview_centre_point = false,
-        .flag_needs = tick_and_label_needs(),
-        .scale_xy = true,
-        .lap_divisors = {1, 1.5, 1.7, 1.9},
-        .last_lap_leads = true};
-    return type;
 }
 
 std::string LinearGaugeEditor::default_movement_direction(const std::string& orientation) {
     return orientation == GAUGE_ORIENTATIONS[1] ? GAUGE_MOVEMENT_DIRECTIONS[2] : GAUGE_MOVEMENT_DIRECTIONS[0];
 }
 
-void LinearGaugeEditor::relate_edit(const std::string& key, Json& style) {
+void LinearGaugeEditor::relate_edit(const std::string& key, Json& style) const {
     if (key != "orientation") return;
     const std::string orientation = style.value("orientation", std::string(GAUGE_ORIENTATIONS[0]));
     const std::string direction = style.value("movement_direction", std::string());
@@ -1002,20 +937,50 @@ void LinearGaugeEditor::relate_edit(const std::string& key, Json& style) {
         style["movement_direction"] = default_movement_direction(orientation);
 }
 
-bool LinearGaugeEditor::choice_offered(const StyleControl& c, const StyleChoice& choice) const {
+bool LinearGaugeEditor::choice_offered(const Json& style, const StyleControl& c, const StyleChoice& choice) const {
     if (c.key != "movement_direction" || !choice.value.is_string()) return true;
-    const Json o = working_style().value("orientation", Json(GAUGE_ORIENTATIONS[0]));
+    const Json o = style.value("orientation", Json(GAUGE_ORIENTATIONS[0]));
     const bool vertical = o.is_string() && o.get<std::string>() == GAUGE_ORIENTATIONS[1];
     const std::string d = choice.value.get<std::string>();
     const bool vertical_direction = d == GAUGE_MOVEMENT_DIRECTIONS[2] || d == GAUGE_MOVEMENT_DIRECTIONS[3];
     return vertical == vertical_direction;
 }
 
+const StyleEditorType* style_editor_of(std::string_view type_key) {
+    const GaugeType* row = get_gauge_map().find(type_key);
+    if (!row) return nullptr;
+    for (const GaugeTab& tab : row->tabs)
+        if (tab.style_editor) return tab.style_editor;
+    return nullptr;
+}
+
+const StyleEditorType* style_editor_for_mapping(const QString& mapping_type) {
+    for (const GaugeType& row : get_gauge_map())
+        for (const GaugeTab& tab : row.tabs)
+            if (tab.style_editor && tab.style_editor->mapping_type == mapping_type) return tab.style_editor;
+    return nullptr;
+}
+
 // ---- GaugeStyleCustomizationView ----
 
-GaugeStyleCustomizationView::GaugeStyleCustomizationView(const StyleEditorType& type, QQuickItem* parent)
-    : BaseGaugeCustomizationView(parent), type_(&type) {
+namespace {
+const StyleEditorType& untyped_editor() {
+    static const StyleEditorType none;
+    return none;
+}
+}  // namespace
+
+GaugeStyleCustomizationView::GaugeStyleCustomizationView(QQuickItem* parent)
+    : BaseGaugeCustomizationView(parent), type_(&untyped_editor()) {
     if (preset_host_source()) preset_host_ = preset_host_source()();
+}
+
+void GaugeStyleCustomizationView::set_editor_type(const StyleEditorType& type) {
+    if (&type == type_) return;
+    type_ = &type;
+    emit editor_typeChanged();
+    // A look that handed over its presets button before: the button's type follows.
+    if (presets_button_) attach_presets_button(presets_button_);
 }
 
 std::function<PresetHost()>& GaugeStyleCustomizationView::preset_host_source() {
@@ -1103,7 +1068,8 @@ Json GaugeStyleCustomizationView::style() const {
 
 QString GaugeStyleCustomizationView::apply_style(const Json& visual_settings) {
     const std::string fault = !visual_settings.is_object() ? std::string("a style is a dictionary")
-                                                           : style_fault(type_->rows(), visual_settings);
+                              : !type_->rows                ? std::string("the tab has no style")
+                                                            : style_fault(type_->rows(), visual_settings);
     if (!fault.empty()) {
         log_warning("{}: style refused: {}", type_->title.toStdString(), fault);
         return QString::fromStdString(fault);
@@ -1141,8 +1107,8 @@ void GaugeStyleCustomizationView::take_preview(BaseGauge* preview) {
 
 GaugeStyleEditor* GaugeStyleCustomizationView::make_editor() {
     if (!editor_) {
-        editor_ = type_->make ? type_->make(qmlEngine(this)) : nullptr;
-        if (editor_) editor_->setParent(this);
+        editor_ = GaugeStyleEditor::make(*type_, qmlEngine(this));
+        editor_->setParent(this);
     }
     editor_->begin(this);
     return editor_;
@@ -1195,12 +1161,7 @@ void GaugeStyleCustomizationView::open_editor() {
 
 void GaugeStyleCustomizationView::build_editor_in(uix::ResponsiveDialog* dialog) {
     loading_dialog_ = nullptr;
-    GaugeStyleEditor* editor = type_->make ? type_->make(qmlEngine(this)) : nullptr;
-    if (!editor) {
-        dialog->dismiss();
-        dialog->deleteLater();
-        return;
-    }
+    GaugeStyleEditor* editor = GaugeStyleEditor::make(*type_, qmlEngine(this));
     QQuickItem* label = dialog->content();
     dialog->set_content(editor);
     if (label) label->deleteLater();

@@ -1,9 +1,16 @@
 #pragma once
-// The style editors of the analog, digital and linear gauges. One generic editor renders a
+// The style editor of the gauges with a style (analog, digital, linear). One editor renders a
 // gauge type's style rows (style_descriptor.h): every key, and every entry of a list key, that
 // has a label is one control, and the control follows the row's kind (a number with its range,
 // a choice, a colour, a font, a picture, a gradient, a flag, a text). Nothing here names a key of a gauge:
 // a key added to a gauge's table is a control of its editor.
+//
+// What differs between the types is data, a StyleEditorType in the type's row of the gauge table
+// (gauge_factory.cpp): title, cache key, preset mapping type, section order, preview shape, test
+// panel. Behaviour beyond the rows is a StyleEditorBehavior the type names: AnalogGaugeEditor (the
+// drawing range) and LinearGaugeEditor (orientation and direction); the digital editor has none
+// (DigitalGaugeEditor is the generic one). The editor and its "Settings" tab are one type each,
+// with one look each, given their StyleEditorType when made.
 //
 // The editor edits a working copy of the style in its stored form (pictures and fonts with
 // their second base64 layer) and shows it at once on a preview gauge of the type; the gauge's
@@ -24,6 +31,7 @@
 
 #include "uix/kit/item_grab.h"
 #include "uix/popup/responsive_dialog.h"
+#include "uix/qml_factory.h"
 #include "uix/system/file_chooser.h"
 
 #include <QAbstractListModel>
@@ -36,6 +44,7 @@
 #include <QStringList>
 #include <array>
 #include <optional>
+#include <string_view>
 
 class QQmlEngine;
 
@@ -70,7 +79,25 @@ struct StyleFlagNeed {
     QString text;
 };
 
-// What an editor needs of its gauge type beyond the rows.
+// What an editor does beyond rendering its rows, where a type needs more; the default does
+// nothing more. Each hook is given the style being edited (stored form).
+class StyleEditorBehavior {
+public:
+    virtual ~StyleEditorBehavior() = default;
+    // A number control's range now, in the stored unit, where it depends on other values, and
+    // what a value brought into it is told with (followed by the value and "'").
+    struct NumberRange {
+        double min, max;
+        QString adjusted_text;
+    };
+    virtual std::optional<NumberRange> number_range(const Json& /*style*/, const StyleControl&) const { return std::nullopt; }
+    // Edits that move other keys along; key is the edited one.
+    virtual void relate_edit(const std::string& /*key*/, Json& /*style*/) const {}
+    // Whether a choice of a control is offered now.
+    virtual bool choice_offered(const Json& /*style*/, const StyleControl&, const StyleChoice&) const { return true; }
+};
+
+// What an editor needs of its gauge type beyond the rows: a gauge table row's style editor.
 struct StyleEditorType {
     std::string type_key;                 // the gauge table's key ("Analog", "Digital", "Bargraph")
     QString title;                        // "Analog Gauge Editor"
@@ -78,12 +105,9 @@ struct StyleEditorType {
     QString mapping_type;                 // the presets' type: "analog_gauge"
     QString mapping_type_friendly;        // and its name on the presets button: "Analog Gauge"
     const StyleRows& (*rows)() = nullptr;
-    // The style a gauge of the type shows and its legacy style, in the stored form.
-    Json (*shown_style)(const BaseGauge&) = nullptr;
-    Json (*legacy_style)(const BaseGauge&) = nullptr;
     std::vector<std::string> section_order;
-    // The editor with its look through engine (bare without one).
-    GaugeStyleEditor* (*make)(QQmlEngine* engine) = nullptr;
+    // Behaviour beyond the rows; null: none.
+    const StyleEditorBehavior* behavior = nullptr;
     // The preview's share of its area for a style (stored form), centred in it; null: all of it.
     QSizeF (*preview_share)(QSizeF area, const Json& style) = nullptr;
     // Whether the grid behind the preview marks its centre with a point (the bar has none).
@@ -98,6 +122,11 @@ struct StyleEditorType {
     std::array<double, 4> lap_divisors{1, 1.2, 1.5, 1.7};
     bool last_lap_leads = false;
 };
+
+// The style editor of a gauge table row's "Settings" tab, or null for a type without one; the one
+// whose presets have the mapping type, or null.
+const StyleEditorType* style_editor_of(std::string_view type_key);
+const StyleEditorType* style_editor_for_mapping(const QString& mapping_type);
 
 class StyleControlListModel : public QAbstractListModel {
     Q_OBJECT
@@ -141,12 +170,13 @@ private:
     GaugeStyleEditor* owner_;
 };
 
+// The editor of any styled type: its look is made bare of a type, and the tab gives it its
+// StyleEditorType (set_type) before the first begin.
 class GaugeStyleEditor : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("an editor is the analog, digital or linear one")
     Q_PROPERTY(velmor::gauges::StyleControlListModel* controls READ controls CONSTANT)
-    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString title READ title NOTIFY typeChanged)
     // Why the last input was not taken; empty after one that was.
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
     // Set by the look: where the preview gauge is drawn (it fills it).
@@ -157,7 +187,7 @@ class GaugeStyleEditor : public QQuickItem {
     // The preview aids: the grid behind the preview (its square, centre lines and, where the type
     // has one, centre point), on until switched off.
     Q_PROPERTY(bool show_grid READ show_grid WRITE set_show_grid NOTIFY show_gridChanged)
-    Q_PROPERTY(bool centre_point READ centre_point CONSTANT)
+    Q_PROPERTY(bool centre_point READ centre_point NOTIFY typeChanged)
     // The test panel: the number of simulated laps (1 to 4), the current value they show, the
     // channel's range and precision the preview is given, and the preview's scale.
     Q_PROPERTY(int laps READ laps WRITE set_laps NOTIFY testsChanged)
@@ -167,7 +197,7 @@ class GaugeStyleEditor : public QQuickItem {
     Q_PROPERTY(int test_precision READ test_precision WRITE set_test_precision NOTIFY test_rangeChanged)
     Q_PROPERTY(double scale_x READ scale_x WRITE set_scale_x NOTIFY testsChanged)
     Q_PROPERTY(double scale_y READ scale_y WRITE set_scale_y NOTIFY testsChanged)
-    Q_PROPERTY(bool scale_xy READ scale_xy CONSTANT)
+    Q_PROPERTY(bool scale_xy READ scale_xy NOTIFY typeChanged)
     Q_PROPERTY(int max_file_size READ max_file_size CONSTANT)
 
 public:
@@ -178,10 +208,16 @@ public:
     static constexpr int MAX_TEST_PRECISION = 5;
     static constexpr double MIN_SCALE = 0.1, MAX_SCALE = 2;
 
-    GaugeStyleEditor(StyleEditorType type, QQuickItem* parent = nullptr);
+    explicit GaugeStyleEditor(QQuickItem* parent = nullptr);
+    explicit GaugeStyleEditor(StyleEditorType type, QQuickItem* parent = nullptr);
     ~GaugeStyleEditor() override;
 
+    // The editor of a type with its look through engine (bare without one).
+    static GaugeStyleEditor* make(const StyleEditorType& type, QQmlEngine* engine);
+
     const StyleEditorType& type() const { return type_; }
+    // The type's controls replace any there were; an edit begun before is dropped with them.
+    void set_type(StyleEditorType type);
     StyleControlListModel* controls() { return &model_; }
     const std::vector<StyleControl>& control_list() const { return controls_; }
     QString title() const { return type_.title; }
@@ -269,6 +305,7 @@ public:
     std::string fault_of(const Json& style) const;
 
 signals:
+    void typeChanged();
     void messageChanged();
     void preview_areaChanged();
     void previewChanged();
@@ -280,22 +317,16 @@ signals:
     void finished();
 
 protected:
-    // Edits that move other keys along (the linear orientation); key is the edited one.
-    virtual void relate_edit(const std::string&, Json&) {}
     // The colours of the section that the switch of that control turns on, made visible.
     void show_section_colours(int enabler, Json& style) const;
-    // Whether a choice of a control is offered now.
-    virtual bool choice_offered(const StyleControl&, const StyleChoice&) const { return true; }
-    // A number control's range now, in the stored unit, where it depends on other values, and
-    // what a value brought into it is told with (followed by the value and "'").
-    struct NumberRange {
-        double min, max;
-        QString adjusted_text;
-    };
-    virtual std::optional<NumberRange> number_range(const StyleControl&) const { return std::nullopt; }
 
 private:
     friend class StyleControlListModel;
+    using NumberRange = StyleEditorBehavior::NumberRange;
+    // The type's behaviour over the working copy.
+    std::optional<NumberRange> number_range(const StyleControl& c) const;
+    void relate_edit(const std::string& key, Json& style) const;
+    bool choice_offered(const StyleControl& c, const StyleChoice& choice) const;
     Json leaf(const StyleControl& c) const;
     // Whether a picture or font control's selector shows a file held.
     bool file_held(const StyleControl& c) const;
@@ -349,59 +380,49 @@ private:
     std::array<ChannelDataPtr, MAX_LAPS> test_data_;
 };
 
-class AnalogGaugeEditor : public velmor::gauges::GaugeStyleEditor {
-    Q_OBJECT
-    QML_ELEMENT
+// The analog editor's behaviour: the drawing range, "angle start" at least 10 degrees below
+// "angle end", the range at most a full turn.
+class AnalogGaugeEditor final : public StyleEditorBehavior {
 public:
-    static const StyleEditorType& editor_type();
-    explicit AnalogGaugeEditor(QQuickItem* parent = nullptr) : GaugeStyleEditor(editor_type(), parent) {}
-
-protected:
-    // The drawing range: "angle start" at least 10 degrees below "angle end", the range at most
-    // a full turn.
-    std::optional<NumberRange> number_range(const StyleControl& c) const override;
+    std::optional<NumberRange> number_range(const Json& style, const StyleControl& c) const override;
 };
 
-class DigitalGaugeEditor : public velmor::gauges::GaugeStyleEditor {
-    Q_OBJECT
-    QML_ELEMENT
-public:
-    static const std::vector<StyleChoice>& GAUGE_GROUPING_LAYOUTS();
-    static const StyleEditorType& editor_type();
-    explicit DigitalGaugeEditor(QQuickItem* parent = nullptr) : GaugeStyleEditor(editor_type(), parent) {}
-};
+// The digital editor is the generic one: its row names no behaviour.
+using DigitalGaugeEditor = GaugeStyleEditor;
 
-class LinearGaugeEditor : public velmor::gauges::GaugeStyleEditor {
-    Q_OBJECT
-    QML_ELEMENT
+// The linear editor's behaviour: a direction along the orientation, and only those offered.
+class LinearGaugeEditor final : public StyleEditorBehavior {
 public:
     static constexpr std::array<const char*, 2> GAUGE_ORIENTATIONS{"horizontal", "vertical"};
     static constexpr std::array<const char*, 4> GAUGE_MOVEMENT_DIRECTIONS{"left-to-right", "right-to-left",
                                                                           "bottom-to-top", "top-to-bottom"};
-    static const std::vector<StyleChoice>& GAUGE_GROUPING_LAYOUTS() { return DigitalGaugeEditor::GAUGE_GROUPING_LAYOUTS(); }
+    // The grouping layouts of the bar and the readout's tiles.
+    static const std::vector<StyleChoice>& GAUGE_GROUPING_LAYOUTS();
     // The direction an orientation starts with.
     static std::string default_movement_direction(const std::string& orientation);
-    static const StyleEditorType& editor_type();
-    explicit LinearGaugeEditor(QQuickItem* parent = nullptr) : GaugeStyleEditor(editor_type(), parent) {}
 
-protected:
-    void relate_edit(const std::string& key, Json& style) override;
-    bool choice_offered(const StyleControl& c, const StyleChoice& choice) const override;
+    void relate_edit(const std::string& key, Json& style) const override;
+    bool choice_offered(const Json& style, const StyleControl& c, const StyleChoice& choice) const override;
 };
 
 // The "Settings" tab of a gauge with a style: a button that opens the type's style editor and
 // the presets button (import, save and manage presets of the tab's mapping type), whose imports
 // go through apply_style and whose save takes style().
+//
+// One tab serves every styled type: the type's row makes it with style_tab_view<Type>, which
+// gives it its StyleEditorType. The names the analog, digital and linear tabs go by are aliases.
 class GaugeStyleCustomizationView : public velmor::gauges::BaseGaugeCustomizationView {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("the Settings tab of a styled gauge type")
-    Q_PROPERTY(QString editor_title READ editor_title CONSTANT)
-    Q_PROPERTY(QString mapping_type READ mapping_type CONSTANT)
+    Q_PROPERTY(QString editor_title READ editor_title NOTIFY editor_typeChanged)
+    Q_PROPERTY(QString mapping_type READ mapping_type NOTIFY editor_typeChanged)
     Q_PROPERTY(bool has_style READ has_style NOTIFY styleChanged)
 
 public:
-    explicit GaugeStyleCustomizationView(const StyleEditorType& type, QQuickItem* parent = nullptr);
+    explicit GaugeStyleCustomizationView(QQuickItem* parent = nullptr);
+    // The type the tab edits the style of (kept by reference: a row's, which lives as long as
+    // the table). Before it is given the tab has no style rows and refuses every style.
+    void set_editor_type(const StyleEditorType& type);
 
     // Where the tabs take the API client, the preset catalogue, the preferences and the login
     // request of their presets button from: set by the running application's dashboard.
@@ -455,6 +476,7 @@ public:
 
 signals:
     void styleChanged();
+    void editor_typeChanged();
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
@@ -479,28 +501,16 @@ private:
     uix::ItemGrab grab_{this};
 };
 
-class AnalogGaugeCustomizationView : public velmor::gauges::GaugeStyleCustomizationView {
-    Q_OBJECT
-    QML_ELEMENT
-public:
-    static inline const QString& MAPPING_TYPE = AnalogGaugeEditor::editor_type().mapping_type;
-    explicit AnalogGaugeCustomizationView(QQuickItem* parent = nullptr) : GaugeStyleCustomizationView(AnalogGaugeEditor::editor_type(), parent) {}
-};
+// The tab view maker of a styled type's row: the tab with its look, given the type.
+template <const StyleEditorType& Type>
+BaseGaugeCustomizationView* style_tab_view(QQmlEngine* engine, const QString& look) {
+    auto* tab = uix::make_with_look<GaugeStyleCustomizationView>(engine, QStringLiteral("Velmor.Gauges"), look);
+    tab->set_editor_type(Type);
+    return tab;
+}
 
-class DigitalGaugeCustomizationView : public velmor::gauges::GaugeStyleCustomizationView {
-    Q_OBJECT
-    QML_ELEMENT
-public:
-    static inline const QString& MAPPING_TYPE = DigitalGaugeEditor::editor_type().mapping_type;
-    explicit DigitalGaugeCustomizationView(QQuickItem* parent = nullptr) : GaugeStyleCustomizationView(DigitalGaugeEditor::editor_type(), parent) {}
-};
-
-class LinearGaugeCustomizationView : public velmor::gauges::GaugeStyleCustomizationView {
-    Q_OBJECT
-    QML_ELEMENT
-public:
-    static inline const QString& MAPPING_TYPE = LinearGaugeEditor::editor_type().mapping_type;
-    explicit LinearGaugeCustomizationView(QQuickItem* parent = nullptr) : GaugeStyleCustomizationView(LinearGaugeEditor::editor_type(), parent) {}
-};
+using AnalogGaugeCustomizationView = GaugeStyleCustomizationView;
+using DigitalGaugeCustomizationView = GaugeStyleCustomizationView;
+using LinearGaugeCustomizationView = GaugeStyleCustomizationView;
 
 }  // namespace velmor::gauges

@@ -23,13 +23,6 @@ StylePresetPreview::StylePresetPreview(QQuickItem* parent) : QQuickItem(parent) 
 
 StylePresetPreview::~StylePresetPreview() { drop_gauge(); }
 
-const StyleEditorType* StylePresetPreview::style_type_of(const QString& mapping_type) {
-    for (const StyleEditorType* t : {&AnalogGaugeEditor::editor_type(), &DigitalGaugeEditor::editor_type(),
-                                     &LinearGaugeEditor::editor_type()})
-        if (t->mapping_type == mapping_type) return t;
-    return nullptr;
-}
-
 QString StylePresetPreview::mapping_type_of(const PresetEntry& entry) {
     if (entry.online) return QString::fromStdString(entry.online->type.value_or(""));
     if (entry.system) return QString::fromStdString(entry.system->mapping_type.value_or(""));
@@ -94,7 +87,7 @@ void StylePresetPreview::refresh() {
 }
 
 void StylePresetPreview::show_style(const QString& mapping_type, const Json& style) {
-    const StyleEditorType* type = style_type_of(mapping_type);
+    const StyleEditorType* type = style_editor_for_mapping(mapping_type);
     if (!type || !style.is_object()) {
         drop_gauge();
         return;

@@ -35,8 +35,6 @@ public:
     explicit StylePresetPreview(QQuickItem* parent = nullptr);
     ~StylePresetPreview() override;
 
-    // The editor type of a gauge-style mapping type ("analog_gauge"), or null for another.
-    static const StyleEditorType* style_type_of(const QString& mapping_type);
     // The mapping type and the style of an entry.
     static QString mapping_type_of(const PresetEntry& entry);
 

@@ -105,6 +105,10 @@ public:
     virtual void refresh_view();
     // Stops what the gauge started; the host removes it next.
     virtual void destroy_gauge();
+    // A gauge with a style ("Settings" -> "visual_settings"): the style it shows and its legacy
+    // style, in the stored form, what its style editor starts from; empty for a gauge without one.
+    virtual Json stored_style() const { return Json::object(); }
+    virtual Json stored_legacy_style() const { return Json::object(); }
 
     // ---- shared helpers ----
     GaugeOverrides select_overrides(const ChannelData& data, const std::string& group_key, bool allocate = true) const;

@@ -50,6 +50,74 @@ GaugeTab panel_tab(std::string view) {
     return {"Settings", std::move(view), make_panel_tab_view<View, Panel>, true, false, Panel};
 }
 
+// The style editors of the styled types: what each shows and does beyond its rows.
+const std::vector<StyleFlagNeed> TICK_AND_LABEL_NEEDS{
+    {"show_minor_ticks", "show_major_ticks", QStringLiteral("To display 'minor ticks' you need to enable 'major ticks'")},
+    {"show_central_channel_unit", "show_central_channel_name",
+     QStringLiteral("The channel name needs to be enabled to display the unit")}};
+const AnalogGaugeEditor ANALOG_BEHAVIOR;
+const LinearGaugeEditor LINEAR_BEHAVIOR;
+
+const StyleEditorType ANALOG_EDITOR{
+    .type_key = "Analog",
+    .title = QStringLiteral("Analog Gauge Editor"),
+    .cache_key = QStringLiteral("analog_gauge_editor_popup"),
+    .mapping_type = QStringLiteral("analog_gauge"),
+    .mapping_type_friendly = QStringLiteral("Analog Gauge"),
+    .rows = AnalogStyle::rows,
+    .section_order = {"Drawing Range", "Background", "Ticks", "Major Ticks", "Value Ticks", "Minor Ticks",
+                      "Central Value Marker", "Channel Name", "Needle", "Sweep", "Channel Alert Element"},
+    .behavior = &ANALOG_BEHAVIOR,
+    // The dial: a square.
+    .preview_share = [](QSizeF area, const Json&) {
+        const double side = std::min(area.width(), area.height());
+        return QSizeF(side, side);
+    },
+    .flag_needs = TICK_AND_LABEL_NEEDS};
+
+const StyleEditorType DIGITAL_EDITOR{
+    .type_key = "Digital",
+    .title = QStringLiteral("Digital Gauge Editor"),
+    .cache_key = QStringLiteral("digital_gauge_editor_popup"),
+    .mapping_type = QStringLiteral("digital_gauge"),
+    .mapping_type_friendly = QStringLiteral("Digital Gauge"),
+    .rows = DigitalStyle::rows,
+    .section_order = {"Background", "Outline", "Channel Value", "Channel Name", "Channel Unit",
+                      "Multiple Selections Grouping", "Channel Alert Element"},
+    // The readout keeps its own test range; its tiles show the value from the last one back.
+    .range_from_channel = false,
+    .scale_xy = true,
+    .lap_divisors = {1, 1.5, 1.7, 1.9},
+    .last_lap_leads = true};
+
+const StyleEditorType LINEAR_EDITOR{
+    .type_key = "Bargraph",
+    .title = QStringLiteral("Linear Gauge Editor"),
+    .cache_key = QStringLiteral("linear_gauge_editor_popup"),
+    .mapping_type = QStringLiteral("linear_gauge"),
+    .mapping_type_friendly = QStringLiteral("Linear Gauge"),
+    .rows = LinearStyle::rows,
+    .section_order = {"Displacement", "Background", "Custom font", "Ticks", "Major Ticks", "Value Ticks",
+                      "Minor Ticks", "Central Value Marker", "Channel Name", "Needle", "Sweep", "Mask",
+                      "Multiple Selections Grouping", "Channel Alert Element"},
+    .behavior = &LINEAR_BEHAVIOR,
+    // A bar lies along its orientation: half the area across it.
+    .preview_share = [](QSizeF area, const Json& style) {
+        const bool vertical = style.value("orientation", Json("horizontal")) == Json("vertical");
+        return vertical ? QSizeF(area.width() / 2, area.height()) : QSizeF(area.width(), area.height() / 2);
+    },
+    .preview_centre_point = false,
+    .flag_needs = TICK_AND_LABEL_NEEDS,
+    .scale_xy = true,
+    .lap_divisors = {1, 1.5, 1.7, 1.9},
+    .last_lap_leads = true};
+
+// The "Settings" tab of a styled type: one view, given the type's editor.
+template <const StyleEditorType& Editor>
+GaugeTab style_tab() {
+    return {"Settings", "GaugeStyleCustomizationView", style_tab_view<Editor>, true, false, &Editor};
+}
+
 const std::vector<GaugeType>& gauge_rows() {
     static const std::vector<std::string> time_distance{GaugeConfig::time_channel, GaugeConfig::distance_channel};
     static const std::vector<GaugeTab> map_tabs{view_tab<TrackCustomizationView>("Track", "TrackCustomizationView"),
@@ -67,17 +135,17 @@ const std::vector<GaugeType>& gauge_rows() {
          {panel_tab<ThermalPrefs::panel, ThermalImageCustomizationView>("ThermalImageCustomizationView")}, {}, {"Settings"}, false, nullptr,
          nullptr, thermal_channels},
         {"Analog", "Analog", "AnalogGauge",
-         {single_picker("Channel"), {"Settings", "AnalogGaugeCustomizationView", make_tab_view<AnalogGaugeCustomizationView>}}, {}, {"Channel"}, false,
+         {single_picker("Channel"), style_tab<ANALOG_EDITOR>()}, {}, {"Channel"}, false,
          AnalogStyle::rows},
         {"Digital", "Digital", "DigitalGauge",
          {single_picker("Channel"), {"Text Values", "DigitalGaugeTextValues", make_tab_view<DigitalGaugeTextValues>},
-          {"Settings", "DigitalGaugeCustomizationView", make_tab_view<DigitalGaugeCustomizationView>}},
+          style_tab<DIGITAL_EDITOR>()},
          {}, {"Channel"}, false, DigitalStyle::rows},
         {"Lap Time", "Lap Time", "LapTimeGauge", {}, {"ElapsedTime", "PredTime", "LapTime", "CurrentLap", "LapCount"}, {}},
         {"Time Delta", "Time Delta", "TimeDeltaGauge", {}, {"LapDelta"}, {}},
         {"Raw Channels", "Raw Channels", "RawChannelsGauge", {}, {"*"}, {}},
         {"Bargraph", "Linear", "LinearGauge",
-         {single_picker("Channel"), {"Settings", "LinearGaugeCustomizationView", make_tab_view<LinearGaugeCustomizationView>}}, {}, {"Channel"}, false,
+         {single_picker("Channel"), style_tab<LINEAR_EDITOR>()}, {}, {"Channel"}, false,
          LinearStyle::rows},
         {"Scatter Plot", "Scatter Plot", "ScatterplotGauge",
          {single_picker("X Axis"), single_picker("Y Axis"), single_picker("Heat", false, true)}, {},

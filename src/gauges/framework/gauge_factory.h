@@ -4,7 +4,9 @@
 // channels it always requests, the tabs that hold the channels the user picked and the rows of
 // its style. The gauge
 // host creates gauges and works out their channels through it; the gauge editor builds its
-// tabs from it. Adding a gauge type is its own files, its look and one row here.
+// tabs from it. Adding a gauge type is its own files, its look and one row here; a type with a
+// style names its rows and a "Settings" tab over the one style editor, given the StyleEditorType
+// that holds what the type's editor shows differently.
 //
 // A type whose gauge is not built yet has the look PlaceholderGauge, which names the type; a
 // settings tab whose view is not built yet names its view and makes none (the editor shows an
@@ -30,6 +32,7 @@ class QQuickItem;
 namespace velmor::gauges {
 
 class BaseGaugeCustomizationView;
+struct StyleEditorType;
 
 // Makes a tab's view with its look (named look) through engine, or the bare view without one.
 using TabViewMaker = BaseGaugeCustomizationView* (*)(QQmlEngine* engine, const QString& look);
@@ -57,6 +60,8 @@ struct GaugeTab {
     bool deselectable = false;   // pickers: a second tap clears the choice
     // Panel tabs: the options the tab edits (its stored key, description, rows); null otherwise.
     const PanelSettings& (*panel)() = nullptr;
+    // The "Settings" tab of a styled type: the style editor it opens (its view is made given it).
+    const StyleEditorType* style_editor = nullptr;
 };
 
 struct GaugeType {

@@ -170,6 +170,8 @@ public:
     void remove_channel(const std::string& channel, const SourceRef& lap) override;
 
     // ---- for the style editor ----
+    Json stored_style() const override { return style_.to_stored_json(); }
+    Json stored_legacy_style() const override { return legacy_mode_visual_settings().to_stored_json(); }
     void load_visual_settings(const Json& visual_settings);
     const LinearStyle& style() const { return style_; }
     void set_style(const LinearStyle& style);

@@ -1,8 +1,8 @@
 import QtQuick
 import Velmor.Gauges.Impl as T
 
-// The analog gauge's style editor: the generic panes over its style rows.
-T.AnalogGaugeEditor {
+// The style editor of any styled gauge type: the panes over its style rows.
+T.GaugeStyleEditor {
     id: editor
     StyleEditorPane {
         anchors.fill: parent

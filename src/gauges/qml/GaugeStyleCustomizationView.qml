@@ -1,8 +1,8 @@
 import QtQuick
 import Velmor.Gauges.Impl as T
 
-// The analog gauge's "Settings" tab.
-T.AnalogGaugeCustomizationView {
+// A styled gauge's "Settings" tab.
+T.GaugeStyleCustomizationView {
     id: tab
     StyleTabContent {
         anchors.fill: parent
