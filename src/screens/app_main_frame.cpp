@@ -59,7 +59,10 @@ QString record_uri(const QVariant& record) {
 
 }  // namespace
 
-AppMainFrame::AppMainFrame(QQuickItem* parent) : QQuickItem(parent) {}
+AppMainFrame::AppMainFrame(QQuickItem* parent)
+    : QQuickItem(parent),
+      screen_owner_(new ScreenOwner([this] { return OwnerLoan{.connection = velmor_connection_, .track_manager = track_manager()}; },
+                                    this)) {}
 
 AppMainFrame::~AppMainFrame() {
     if (home_refresh_) home_refresh_->cancel();
@@ -283,7 +286,7 @@ ScreenBehavior* AppMainFrame::build_dashboard(const QVariantMap& args, QQuickIte
 void AppMainFrame::build_dashboard_screen(DashboardScreenContainer* container) {
     ScreenBehavior* dashboard = create_screen(kDashboard, container);
     if (!dashboard) return;
-    set_screen_property(dashboard, "velmor", object_variant(velmor_));
+    set_screen_property(dashboard, "velmor", QVariant::fromValue(velmor_));
     set_screen_property(dashboard, "track_manager", object_variant(track_manager()));
     set_screen_property(dashboard, "velmor_connection", object_variant(velmor_connection_));
     set_screen_property(dashboard, "velmor_livestream", object_variant(livestream_));

@@ -27,8 +27,8 @@ class PlaceholderScreen : public velmor::screens::ScreenBehavior {
     Q_PROPERTY(velmor::screens::VelmorConnection* velmor_connection MEMBER velmor_connection_ NOTIFY
                    velmor_connectionChanged)
     Q_PROPERTY(velmor::TrackManager* track_manager MEMBER track_manager_ NOTIFY track_managerChanged)
-    // The frame's untyped slot of the API client (see AppMainFrame::velmor).
-    Q_PROPERTY(QObject* velmor MEMBER velmor_ NOTIFY velmorChanged)
+    // The frame's slot of the API client (see AppMainFrame::velmor).
+    Q_PROPERTY(std::shared_ptr<velmor::VelmorAPI> velmor MEMBER velmor_ NOTIFY velmorChanged)
     Q_PROPERTY(velmor::VelmorLivestream* velmor_livestream MEMBER velmor_livestream_ NOTIFY velmor_livestreamChanged)
     Q_PROPERTY(velmor::screens::ScreenBehavior* user_home_screen MEMBER user_home_screen_ NOTIFY
                    user_home_screenChanged)
@@ -77,7 +77,7 @@ private:
     QString venue_uri_;
     QPointer<VelmorConnection> velmor_connection_;
     QPointer<TrackManager> track_manager_;
-    QPointer<QObject> velmor_;
+    std::shared_ptr<VelmorAPI> velmor_;
     QPointer<VelmorLivestream> velmor_livestream_;
     QPointer<ScreenBehavior> user_home_screen_;
 };

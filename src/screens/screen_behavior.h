@@ -16,19 +16,7 @@
 
 #include <QtQml/qqmlregistration.h>
 
-namespace velmor {
-class TrackManager;
-}
-
 namespace velmor::screens {
-
-class VelmorConnection;
-
-// The login connection and the track catalogue that an owner (the root frame, or the screen a
-// list sits on) holds in its "velmor_connection" and "track_manager" properties; null when it has
-// none or there is no owner.
-VelmorConnection* owner_connection(const QObject* owner);
-TrackManager* owner_track_manager(const QObject* owner);
 
 class ScreenBehavior : public velmor::uix::FixedMDTabsBase {
     Q_OBJECT

@@ -43,9 +43,8 @@ class DashboardShell : public velmor::screens::ScreenBehavior {
                    set_main_screen_reference NOTIFY main_screen_referenceChanged)
     Q_PROPERTY(velmor::screens::VelmorConnection* velmor_connection READ velmor_connection WRITE
                    set_velmor_connection NOTIFY velmor_connectionChanged)
-    // The root frame's API-client slot, which is untyped there (the client is reached through the
-    // connection).
-    Q_PROPERTY(QObject* velmor MEMBER velmor_ NOTIFY velmorChanged)
+    // The root frame's API-client slot (the client is reached through the connection).
+    Q_PROPERTY(std::shared_ptr<velmor::VelmorAPI> velmor MEMBER velmor_ NOTIFY velmorChanged)
     Q_PROPERTY(velmor::VelmorLivestream* velmor_livestream READ velmor_livestream WRITE set_velmor_livestream NOTIFY
                    velmor_livestreamChanged)
     Q_PROPERTY(velmor::TrackManager* track_manager READ track_manager WRITE set_track_manager NOTIFY track_managerChanged)
@@ -183,7 +182,7 @@ private:
     QPointer<PresetManager> preset_manager_;
     QPointer<AppMainFrame> frame_;
     QPointer<VelmorConnection> connection_;
-    QPointer<QObject> velmor_;
+    std::shared_ptr<VelmorAPI> velmor_;
     QPointer<VelmorLivestream> livestream_;
     QPointer<TrackManager> track_manager_;
 

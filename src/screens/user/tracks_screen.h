@@ -5,6 +5,7 @@
 #include "screens/lists/event_list_view.h"
 #include "screens/login_state/velmor_connection.h"
 #include "screens/screen_behavior.h"
+#include "screens/screen_owner.h"
 #include "service/tracks/track_manager.h"
 #include "uix/track/track_record.h"
 #include "uix/track/tracks_browser.h"
@@ -81,6 +82,12 @@ private:
     QPointer<uix::TracksBrowser> browser_;
     QPointer<EventListView> event_list_;
     int read_generation_ = 0;
+    // What the lists on this screen read from it while they wait for their collaborators.
+    ScreenOwner* list_owner_ = new ScreenOwner(
+        [this] {
+            return OwnerLoan{.connection = velmor_connection_, .track_manager = track_manager_, .events_uri = events_uri_};
+        },
+        this);
 };
 
 }  // namespace velmor::screens
