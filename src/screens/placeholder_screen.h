@@ -43,17 +43,31 @@ public:
     QString state_text() const { return state_text_; }
     // The three addresses have a side effect: the state text tells what was asked for.
     QString user_uri() const { return user_uri_; }
-    void set_user_uri(const QString& uri);
+    void set_user_uri(const QString& uri) override;
     QString event_uri() const { return event_uri_; }
-    void set_event_uri(const QString& uri);
+    void set_event_uri(const QString& uri) override;
     QString venue_uri() const { return venue_uri_; }
-    void set_venue_uri(const QString& uri);
+    void set_venue_uri(const QString& uri) override;
+
+    void set_velmor_connection(VelmorConnection* connection) override {
+        set_property(this, velmor_connection_, connection, &PlaceholderScreen::velmor_connectionChanged);
+    }
+    void set_track_manager(TrackManager* manager) override {
+        set_property(this, track_manager_, manager, &PlaceholderScreen::track_managerChanged);
+    }
+    void set_velmor(std::shared_ptr<VelmorAPI> velmor) override {
+        set_property(this, velmor_, std::move(velmor), &PlaceholderScreen::velmorChanged);
+    }
+    void set_velmor_livestream(VelmorLivestream* livestream) override {
+        set_property(this, velmor_livestream_, livestream, &PlaceholderScreen::velmor_livestreamChanged);
+    }
+    void set_user_home_screen(HomeScreen* home) override;
 
     // The operations the frame calls on the real screens.
-    Q_INVOKABLE void switch_to(const QString& events_type);
-    Q_INVOKABLE void show_search();
-    Q_INVOKABLE void read_user_profile();
-    Q_INVOKABLE void add_eventdevice(const QString& eventdevice_uri);
+    Q_INVOKABLE void switch_to(const QString& events_type) override;
+    Q_INVOKABLE void show_search() override;
+    Q_INVOKABLE void read_user_profile() override;
+    Q_INVOKABLE void add_eventdevice(const QString& eventdevice_uri) override;
 
 signals:
     void screen_nameChanged();

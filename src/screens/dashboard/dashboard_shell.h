@@ -92,15 +92,18 @@ public:
     }
     VelmorConnection* velmor_connection() const { return connection_; }
     // Side effect: the laps list and the data side take the login.
-    void set_velmor_connection(VelmorConnection* connection);
+    void set_velmor_connection(VelmorConnection* connection) override;
     VelmorLivestream* velmor_livestream() const { return livestream_; }
     // Side effect: the data side binds the client's events.
-    void set_velmor_livestream(VelmorLivestream* livestream);
+    void set_velmor_livestream(VelmorLivestream* livestream) override;
+    void set_velmor(std::shared_ptr<VelmorAPI> velmor) override {
+        set_property(this, velmor_, std::move(velmor), &DashboardShell::velmorChanged);
+    }
     TrackManager* track_manager() const { return track_manager_; }
     // The recorded videos the video gauges of the pages play.
     dashboard::ServiceVideoSource* video_source() const { return video_source_.get(); }
     // Side effect: handed to the data side.
-    void set_track_manager(TrackManager* manager);
+    void set_track_manager(TrackManager* manager) override;
     PresetManager* preset_manager() const { return preset_manager_; }
     void set_preset_manager(PresetManager* presets) {
         set_property(this, preset_manager_, presets, &DashboardShell::preset_managerChanged);
@@ -132,7 +135,7 @@ public:
     bool input_bound() const { return bound_; }
 
     // Lists the event device of the address in the laps list (fetching it and its event).
-    Q_INVOKABLE void add_eventdevice(const QString& eventdevice_uri);
+    Q_INVOKABLE void add_eventdevice(const QString& eventdevice_uri) override;
     Q_INVOKABLE void previous_page();
     Q_INVOKABLE void next_page();
     // The page-settings and lock button's actions.

@@ -81,11 +81,11 @@ public:
     ~EventScreen() override;
 
     VelmorConnection* velmor_connection() const { return velmor_connection_; }
-    void set_velmor_connection(VelmorConnection* connection);
+    void set_velmor_connection(VelmorConnection* connection) override;
     TrackManager* track_manager() const { return track_manager_; }
-    void set_track_manager(TrackManager* tracks);
+    void set_track_manager(TrackManager* tracks) override;
     QString event_uri() const { return event_uri_; }
-    void set_event_uri(const QString& uri);
+    void set_event_uri(const QString& uri) override;
     const std::optional<VelmorEvent>& event() const { return event_; }
     QVariantMap event_record() const;
     void set_event(const VelmorEvent& event);

@@ -65,9 +65,9 @@ public:
     }
 
     VelmorConnection* velmor_connection() const { return velmor_connection_; }
-    void set_velmor_connection(VelmorConnection* connection);
+    void set_velmor_connection(VelmorConnection* connection) override;
     TrackManager* track_manager() const { return track_manager_; }
-    void set_track_manager(TrackManager* tracks);
+    void set_track_manager(TrackManager* tracks) override;
     QString current_screen() const { return current_screen_; }
     QString events_uri() const { return events_uri_; }
     QStringList live_eventdevices_list() const { return live_ids_; }
@@ -88,7 +88,7 @@ public:
     static QColor dark_accent_color();
 
     // "live", "recent" or "upcoming" shows that list; anything else is logged and ignored.
-    Q_INVOKABLE void switch_to(const QString& events_type);
+    Q_INVOKABLE void switch_to(const QString& events_type) override;
     // The live stream's session list ({"values": [event-device ids]}).
     void telemetry_sessions(const Json& payload);
 

@@ -90,16 +90,16 @@ public:
     void set_upload_supported(bool on);
     bool upload_enabled() const { return upload_supported_ && velmor_connection_; }
     VelmorConnection* velmor_connection() const { return velmor_connection_; }
-    void set_velmor_connection(VelmorConnection* connection);
+    void set_velmor_connection(VelmorConnection* connection) override;
     QString user_uri() const { return user_uri_; }
-    void set_user_uri(const QString& uri);
+    void set_user_uri(const QString& uri) override;
     QVariant user() const { return user_ ? QVariant::fromValue(*user_) : QVariant(); }
     const std::optional<VelmorUser>& user_record() const { return user_; }
     void set_user(std::optional<VelmorUser> user);
     const std::optional<VelmorAccount>& account() const { return account_; }
     void set_account(std::optional<VelmorAccount> account);
     TrackManager* track_manager() const { return track_manager_; }
-    void set_track_manager(TrackManager* manager);
+    void set_track_manager(TrackManager* manager) override;
     QString friendships_uri() const { return friendships_uri_; }
     QString venues_uri() const { return venues_uri_; }
     QString events_uri() const { return events_uri_; }
@@ -117,7 +117,7 @@ public:
     void set_feed(UserHomeFeed* feed);
 
     // Reads the signed-in user again (the root frame, every 5 s).
-    Q_INVOKABLE void read_user_profile();
+    Q_INVOKABLE void read_user_profile() override;
     // The same read, then `then` once the profile is applied.
     void read_user_profile_then(std::function<void()> then);
     // The bottom navigation: builds the entry's content on its first entry, starts its poll on
