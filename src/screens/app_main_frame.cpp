@@ -4,6 +4,7 @@
 #include "core/prefs.h"
 #include "core/system_settings.h"
 #include "screens/dashboard_screen_container.h"
+#include "screens/home/home_screen.h"
 #include "screens/seams/help_texts.h"
 #include "screens/seams/login_flow.h"
 #include "screens/seams/screen_factory.h"
@@ -14,7 +15,6 @@
 #include <QQmlEngine>
 
 #include <QGuiApplication>
-#include <QMetaMethod>
 #include <QScreen>
 
 namespace velmor::screens {
@@ -28,26 +28,6 @@ const QString kEvent = QStringLiteral("EVENT");
 const QString kUser = QStringLiteral("USER");
 const QString kDashboard = QStringLiteral("DASHBOARD");
 
-// Screens are reached by the names of their properties and operations, as the real screens and
-// their stand-ins share no C++ base beyond ScreenBehavior.
-void set_screen_property(QObject* screen, const char* name, const QVariant& value) {
-    if (!screen) return;
-    if (screen->metaObject()->indexOfProperty(name) < 0) {
-        log_warning("AppMainFrame: {} has no property {}", screen->metaObject()->className(), name);
-        return;
-    }
-    screen->setProperty(name, value);
-}
-
-void call_screen(QObject* screen, const char* method, const std::optional<QString>& arg = std::nullopt) {
-    if (!screen) return;
-    const bool ok = arg ? QMetaObject::invokeMethod(screen, method, Q_ARG(QString, *arg))
-                        : QMetaObject::invokeMethod(screen, method);
-    if (!ok) log_warning("AppMainFrame: {} has no operation {}", screen->metaObject()->className(), method);
-}
-
-QVariant object_variant(QObject* object) { return QVariant::fromValue(object); }
-
 // The address of an event-device record: a map's "uri", an object's property "uri", or the
 // text itself.
 QString record_uri(const QVariant& record) {
@@ -59,7 +39,10 @@ QString record_uri(const QVariant& record) {
 
 }  // namespace
 
-AppMainFrame::AppMainFrame(QQuickItem* parent) : QQuickItem(parent) {}
+AppMainFrame::AppMainFrame(QQuickItem* parent)
+    : QQuickItem(parent),
+      screen_owner_(new ScreenOwner([this] { return OwnerLoan{.connection = velmor_connection_, .track_manager = track_manager()}; },
+                                    this)) {}
 
 AppMainFrame::~AppMainFrame() {
     if (home_refresh_) home_refresh_->cancel();
@@ -150,12 +133,11 @@ void AppMainFrame::decide_setup_or_login() {
 
 void AppMainFrame::bind_home_screen() {
     ScreenBehavior* home = home_;
-    set_screen_property(home, "user_uri", user_uri_);
-    set_screen_property(home, "track_manager", object_variant(track_manager()));
-    set_screen_property(home, "velmor_connection", object_variant(velmor_connection_));
-    connect(this, &AppMainFrame::user_uriChanged, home, [this, home] { set_screen_property(home, "user_uri", user_uri_); });
-    connect(this, &AppMainFrame::velmor_connectionChanged, home,
-            [this, home] { set_screen_property(home, "velmor_connection", object_variant(velmor_connection_)); });
+    home->set_user_uri(user_uri_);
+    home->set_track_manager(track_manager());
+    home->set_velmor_connection(velmor_connection_);
+    connect(this, &AppMainFrame::user_uriChanged, home, [this, home] { home->set_user_uri(user_uri_); });
+    connect(this, &AppMainFrame::velmor_connectionChanged, home, [this, home] { home->set_velmor_connection(velmor_connection_); });
     connect_screen_events(home, true);
 }
 
@@ -204,17 +186,16 @@ ScreenBehavior* AppMainFrame::build_tracks(const QVariantMap& args, QQuickItem* 
     ScreenBehavior* screen = create_screen(kTracks, parent);
     if (!screen) return nullptr;
     fill_page(screen, parent);
-    set_screen_property(screen, "track_manager", object_variant(track_manager()));
-    set_screen_property(screen, "velmor_connection", object_variant(velmor_connection_));
+    screen->set_track_manager(track_manager());
+    screen->set_velmor_connection(velmor_connection_);
     connect(screen, &ScreenBehavior::on_event_selected, this, [this](const QString& uri) { _event_selected(uri); });
     connect(screen, &ScreenBehavior::on_user_selected, this, &AppMainFrame::_user_selected);
     connect(this, &AppMainFrame::velmor_connectionChanged, screen,
-            [this, screen] { set_screen_property(screen, "velmor_connection", object_variant(velmor_connection_)); });
-    connect(this, &AppMainFrame::_selected_venue_uriChanged, screen,
-            [this, screen] { set_screen_property(screen, "venue_uri", selected_venue_uri_); });
+            [this, screen] { screen->set_velmor_connection(velmor_connection_); });
+    connect(this, &AppMainFrame::_selected_venue_uriChanged, screen, [this, screen] { screen->set_venue_uri(selected_venue_uri_); });
     const QString venue = args.value(QStringLiteral("venue_uri")).toString();
-    if (!venue.isEmpty()) set_screen_property(screen, "venue_uri", venue);
-    else call_screen(screen, "show_search");
+    if (!venue.isEmpty()) screen->set_venue_uri(venue);
+    else screen->show_search();
     return screen;
 }
 
@@ -223,10 +204,8 @@ ScreenBehavior* AppMainFrame::build_events(const QVariantMap& args, QQuickItem* 
     if (!screen) return nullptr;
     fill_page(screen, parent);
     connect_screen_events(screen, false);
-    connect(this, &AppMainFrame::_view_events_typeChanged, screen,
-            [this, screen] { call_screen(screen, "switch_to", view_events_type_); });
-    if (args.contains(QStringLiteral("events_type")))
-        call_screen(screen, "switch_to", args.value(QStringLiteral("events_type")).toString());
+    connect(this, &AppMainFrame::_view_events_typeChanged, screen, [this, screen] { screen->switch_to(view_events_type_); });
+    if (args.contains(QStringLiteral("events_type"))) screen->switch_to(args.value(QStringLiteral("events_type")).toString());
     return screen;
 }
 
@@ -237,10 +216,8 @@ ScreenBehavior* AppMainFrame::build_event(const QVariantMap& args, QQuickItem* p
     connect(screen, &ScreenBehavior::on_eventdevice_selected, this, &AppMainFrame::_eventdevice_selected);
     connect(screen, &ScreenBehavior::on_venue_selected, this, &AppMainFrame::_venue_selected);
     connect(screen, &ScreenBehavior::on_user_selected, this, &AppMainFrame::_user_selected);
-    connect(this, &AppMainFrame::_selected_event_uriChanged, screen,
-            [this, screen] { set_screen_property(screen, "event_uri", selected_event_uri_); });
-    if (args.contains(QStringLiteral("event_uri")))
-        set_screen_property(screen, "event_uri", args.value(QStringLiteral("event_uri")));
+    connect(this, &AppMainFrame::_selected_event_uriChanged, screen, [this, screen] { screen->set_event_uri(selected_event_uri_); });
+    if (args.contains(QStringLiteral("event_uri"))) screen->set_event_uri(args.value(QStringLiteral("event_uri")).toString());
     return screen;
 }
 
@@ -248,14 +225,12 @@ ScreenBehavior* AppMainFrame::build_user(const QVariantMap& args, QQuickItem* pa
     ScreenBehavior* screen = create_screen(kUser, parent);
     if (!screen) return nullptr;
     if (screen->title().isEmpty()) screen->set_title(QStringLiteral("Profile"));
-    set_screen_property(screen, "user_home_screen", object_variant(home_));
+    screen->set_user_home_screen(qobject_cast<HomeScreen*>(home_.data()));
     connect(screen, &ScreenBehavior::on_user_selected, this, &AppMainFrame::_user_selected);
     connect(screen, &ScreenBehavior::on_event_selected, this, [this](const QString& uri) { _event_selected(uri); });
     connect(screen, &ScreenBehavior::on_venue_selected, this, &AppMainFrame::_venue_selected);
-    connect(this, &AppMainFrame::_selected_user_uriChanged, screen,
-            [this, screen] { set_screen_property(screen, "user_uri", selected_user_uri_); });
-    if (args.contains(QStringLiteral("user_uri")))
-        set_screen_property(screen, "user_uri", args.value(QStringLiteral("user_uri")));
+    connect(this, &AppMainFrame::_selected_user_uriChanged, screen, [this, screen] { screen->set_user_uri(selected_user_uri_); });
+    if (args.contains(QStringLiteral("user_uri"))) screen->set_user_uri(args.value(QStringLiteral("user_uri")).toString());
     return screen;
 }
 
@@ -272,9 +247,9 @@ ScreenBehavior* AppMainFrame::build_dashboard(const QVariantMap& args, QQuickIte
                 build_dashboard_screen(container);
                 ScreenBehavior* dashboard = container->dashboard_screen();
                 if (!dashboard) return;
-                if (!first_device.isEmpty()) call_screen(dashboard, "add_eventdevice", first_device);
+                if (!first_device.isEmpty()) dashboard->add_eventdevice(first_device);
                 connect(this, &AppMainFrame::_selected_eventdevice_uriChanged, dashboard,
-                        [this, dashboard] { call_screen(dashboard, "add_eventdevice", selected_eventdevice_uri_); });
+                        [this, dashboard] { dashboard->add_eventdevice(selected_eventdevice_uri_); });
                 dashboard->enter();
             });
     return container;
@@ -283,10 +258,10 @@ ScreenBehavior* AppMainFrame::build_dashboard(const QVariantMap& args, QQuickIte
 void AppMainFrame::build_dashboard_screen(DashboardScreenContainer* container) {
     ScreenBehavior* dashboard = create_screen(kDashboard, container);
     if (!dashboard) return;
-    set_screen_property(dashboard, "velmor", object_variant(velmor_));
-    set_screen_property(dashboard, "track_manager", object_variant(track_manager()));
-    set_screen_property(dashboard, "velmor_connection", object_variant(velmor_connection_));
-    set_screen_property(dashboard, "velmor_livestream", object_variant(livestream_));
+    dashboard->set_velmor(velmor_);
+    dashboard->set_track_manager(track_manager());
+    dashboard->set_velmor_connection(velmor_connection_);
+    dashboard->set_velmor_livestream(livestream_);
     connect(dashboard, &ScreenBehavior::on_event_selected, this, [this](const QString& uri) { _event_selected(uri); });
     // The dashboard's device choice carries the address of the device's user.
     connect(dashboard, &ScreenBehavior::on_eventdevice_selected, this,
@@ -420,7 +395,7 @@ void AppMainFrame::_logout() {
 void AppMainFrame::start_home_refresh() {
     if (home_refresh_ && home_refresh_->is_active()) return;
     home_refresh_ = Clock::instance().schedule_interval(this, FETCH_USER_DELAY, [this] {
-        if (home_) call_screen(home_, "read_user_profile");
+        if (home_) home_->read_user_profile();
     });
 }
 

@@ -22,6 +22,7 @@
 #include "screens/connection_params.h"
 #include "screens/login_state/velmor_connection.h"
 #include "screens/screen_behavior.h"
+#include "screens/screen_owner.h"
 #include "screens/seams/setup_view_base.h"
 #include "service/live/velmor_livestream.h"
 #include "service/presets/preset_manager.h"
@@ -85,9 +86,9 @@ class AppMainFrame : public QQuickItem {
     Q_PROPERTY(QString user_uri READ user_uri WRITE set_user_uri NOTIFY user_uriChanged)
     Q_PROPERTY(velmor::screens::VelmorConnection* velmor_connection READ velmor_connection WRITE
                    set_velmor_connection NOTIFY velmor_connectionChanged)
-    // The API client's slot for the screens; the client is no QObject, so this stays untyped
-    // (and empty: the screens reach the client through velmor_connection).
-    Q_PROPERTY(QObject* velmor READ velmor WRITE set_velmor NOTIFY velmorChanged)
+    // The API client's slot for the screens (empty: the screens reach the client through
+    // velmor_connection).
+    Q_PROPERTY(std::shared_ptr<velmor::VelmorAPI> velmor READ velmor WRITE set_velmor NOTIFY velmorChanged)
     Q_PROPERTY(velmor::VelmorLivestream* livestream READ livestream WRITE set_livestream NOTIFY livestreamChanged)
     // The address last chosen for each screen; each fires on every assignment, also of an
     // equal value.
@@ -165,8 +166,13 @@ public:
     void set_velmor_connection(VelmorConnection* connection) {
         set_property(this, velmor_connection_, connection, &AppMainFrame::velmor_connectionChanged);
     }
-    QObject* velmor() const { return velmor_; }
-    void set_velmor(QObject* velmor) { set_property(this, velmor_, velmor, &AppMainFrame::velmorChanged); }
+    const std::shared_ptr<VelmorAPI>& velmor() const { return velmor_; }
+    void set_velmor(std::shared_ptr<VelmorAPI> velmor) {
+        set_property(this, velmor_, std::move(velmor), &AppMainFrame::velmorChanged);
+    }
+    // What the frame lends the screens it builds (their main_screen_reference): the connection
+    // and the track catalogue as they are when asked.
+    ScreenOwner* screen_owner() const { return screen_owner_; }
     VelmorLivestream* livestream() const { return livestream_; }
     void set_livestream(VelmorLivestream* livestream) {
         set_property(this, livestream_, livestream, &AppMainFrame::livestreamChanged);
@@ -240,7 +246,8 @@ private:
 
     QString user_uri_;
     QPointer<VelmorConnection> velmor_connection_;
-    QPointer<QObject> velmor_;
+    std::shared_ptr<VelmorAPI> velmor_;
+    ScreenOwner* screen_owner_ = nullptr;
     QPointer<VelmorLivestream> livestream_;
     QString selected_venue_uri_;
     QString selected_event_uri_;

@@ -1,11 +1,18 @@
 #include "screens/placeholder_screen.h"
 
+#include "screens/home/home_screen.h"
+
 namespace velmor::screens {
 
 PlaceholderScreen::PlaceholderScreen(QQuickItem* parent) : ScreenBehavior(parent) {}
 
 void PlaceholderScreen::set_state(const QString& text) {
     set_property(this, state_text_, text, &PlaceholderScreen::state_textChanged);
+}
+
+void PlaceholderScreen::set_user_home_screen(HomeScreen* home) {
+    ScreenBehavior* screen = home;
+    set_property(this, user_home_screen_, screen, &PlaceholderScreen::user_home_screenChanged);
 }
 
 void PlaceholderScreen::set_user_uri(const QString& uri) {

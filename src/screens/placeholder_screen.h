@@ -27,8 +27,8 @@ class PlaceholderScreen : public velmor::screens::ScreenBehavior {
     Q_PROPERTY(velmor::screens::VelmorConnection* velmor_connection MEMBER velmor_connection_ NOTIFY
                    velmor_connectionChanged)
     Q_PROPERTY(velmor::TrackManager* track_manager MEMBER track_manager_ NOTIFY track_managerChanged)
-    // The frame's untyped slot of the API client (see AppMainFrame::velmor).
-    Q_PROPERTY(QObject* velmor MEMBER velmor_ NOTIFY velmorChanged)
+    // The frame's slot of the API client (see AppMainFrame::velmor).
+    Q_PROPERTY(std::shared_ptr<velmor::VelmorAPI> velmor MEMBER velmor_ NOTIFY velmorChanged)
     Q_PROPERTY(velmor::VelmorLivestream* velmor_livestream MEMBER velmor_livestream_ NOTIFY velmor_livestreamChanged)
     Q_PROPERTY(velmor::screens::ScreenBehavior* user_home_screen MEMBER user_home_screen_ NOTIFY
                    user_home_screenChanged)
@@ -43,17 +43,31 @@ public:
     QString state_text() const { return state_text_; }
     // The three addresses have a side effect: the state text tells what was asked for.
     QString user_uri() const { return user_uri_; }
-    void set_user_uri(const QString& uri);
+    void set_user_uri(const QString& uri) override;
     QString event_uri() const { return event_uri_; }
-    void set_event_uri(const QString& uri);
+    void set_event_uri(const QString& uri) override;
     QString venue_uri() const { return venue_uri_; }
-    void set_venue_uri(const QString& uri);
+    void set_venue_uri(const QString& uri) override;
+
+    void set_velmor_connection(VelmorConnection* connection) override {
+        set_property(this, velmor_connection_, connection, &PlaceholderScreen::velmor_connectionChanged);
+    }
+    void set_track_manager(TrackManager* manager) override {
+        set_property(this, track_manager_, manager, &PlaceholderScreen::track_managerChanged);
+    }
+    void set_velmor(std::shared_ptr<VelmorAPI> velmor) override {
+        set_property(this, velmor_, std::move(velmor), &PlaceholderScreen::velmorChanged);
+    }
+    void set_velmor_livestream(VelmorLivestream* livestream) override {
+        set_property(this, velmor_livestream_, livestream, &PlaceholderScreen::velmor_livestreamChanged);
+    }
+    void set_user_home_screen(HomeScreen* home) override;
 
     // The operations the frame calls on the real screens.
-    Q_INVOKABLE void switch_to(const QString& events_type);
-    Q_INVOKABLE void show_search();
-    Q_INVOKABLE void read_user_profile();
-    Q_INVOKABLE void add_eventdevice(const QString& eventdevice_uri);
+    Q_INVOKABLE void switch_to(const QString& events_type) override;
+    Q_INVOKABLE void show_search() override;
+    Q_INVOKABLE void read_user_profile() override;
+    Q_INVOKABLE void add_eventdevice(const QString& eventdevice_uri) override;
 
 signals:
     void screen_nameChanged();
@@ -77,7 +91,7 @@ private:
     QString venue_uri_;
     QPointer<VelmorConnection> velmor_connection_;
     QPointer<TrackManager> track_manager_;
-    QPointer<QObject> velmor_;
+    std::shared_ptr<VelmorAPI> velmor_;
     QPointer<VelmorLivestream> velmor_livestream_;
     QPointer<ScreenBehavior> user_home_screen_;
 };

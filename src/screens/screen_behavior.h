@@ -12,23 +12,22 @@
 #include "uix/tabs/fixed_md_tabs.h"
 
 #include <QPointer>
+#include <QString>
 #include <QVariant>
 
 #include <QtQml/qqmlregistration.h>
+#include <memory>
 
 namespace velmor {
 class TrackManager;
-}
+class VelmorAPI;
+class VelmorLivestream;
+}  // namespace velmor
 
 namespace velmor::screens {
 
+class HomeScreen;
 class VelmorConnection;
-
-// The login connection and the track catalogue that an owner (the root frame, or the screen a
-// list sits on) holds in its "velmor_connection" and "track_manager" properties; null when it has
-// none or there is no owner.
-VelmorConnection* owner_connection(const QObject* owner);
-TrackManager* owner_track_manager(const QObject* owner);
 
 class ScreenBehavior : public velmor::uix::FixedMDTabsBase {
     Q_OBJECT
@@ -46,6 +45,24 @@ public:
     // Fire on_enter / on_exit (default handler first); what a handler throws is logged.
     Q_INVOKABLE void enter();
     Q_INVOKABLE void exit();
+
+    // What the root frame hands the screens it builds and asks of them. A screen overrides what
+    // it takes; on the others a call does nothing.
+    virtual void set_velmor_connection(VelmorConnection* /*connection*/) {}
+    virtual void set_track_manager(TrackManager* /*manager*/) {}
+    virtual void set_velmor(std::shared_ptr<VelmorAPI> /*velmor*/) {}
+    virtual void set_velmor_livestream(VelmorLivestream* /*livestream*/) {}
+    virtual void set_user_home_screen(HomeScreen* /*home*/) {}
+    // The record a screen shows (each assignment handled as the screen says).
+    virtual void set_user_uri(const QString& /*uri*/) {}
+    virtual void set_event_uri(const QString& /*uri*/) {}
+    virtual void set_venue_uri(const QString& /*uri*/) {}
+    // The frame's requests: the events page to show, the track search, a device for the
+    // dashboard, the signed-in user read again.
+    virtual void switch_to(const QString& /*events_type*/) {}
+    virtual void show_search() {}
+    virtual void add_eventdevice(const QString& /*eventdevice_uri*/) {}
+    virtual void read_user_profile() {}
 
 signals:
     void on_enter();

@@ -35,47 +35,40 @@ void note(const QString& line) {
 
 class StubScreen : public ScreenBehavior {
     Q_OBJECT
-    Q_PROPERTY(QString event_uri READ event_uri WRITE set_event_uri)
-    Q_PROPERTY(QString user_uri READ user_uri WRITE set_user_uri)
-    Q_PROPERTY(QString venue_uri READ venue_uri WRITE set_venue_uri)
-    Q_PROPERTY(QObject* velmor_connection MEMBER velmor_connection)
-    Q_PROPERTY(QObject* track_manager MEMBER track_manager)
-    Q_PROPERTY(QObject* velmor MEMBER velmor)
-    Q_PROPERTY(QObject* velmor_livestream MEMBER velmor_livestream)
-    Q_PROPERTY(QObject* user_home_screen MEMBER user_home_screen)
 
 public:
     StubScreen(QString key, QQuickItem* parent) : ScreenBehavior(parent), key(std::move(key)) {
         setObjectName(this->key);
     }
     QString event_uri() const { return event_uri_; }
-    void set_event_uri(const QString& v) {
+    void set_event_uri(const QString& v) override {
         if (v == event_uri_) return;  // an equal value does not reload
         event_uri_ = v;
         note(key + " loads " + v);
     }
     QString user_uri() const { return user_uri_; }
-    void set_user_uri(const QString& v) {
+    void set_user_uri(const QString& v) override {
         if (v == user_uri_) return;
         user_uri_ = v;
         note(key + " loads " + v);
     }
     QString venue_uri() const { return venue_uri_; }
-    void set_venue_uri(const QString& v) {
+    void set_venue_uri(const QString& v) override {
         venue_uri_ = v;
         note(key + " venue " + v);
     }
-    Q_INVOKABLE void switch_to(const QString& type) { note(key + " switch_to " + type); }
-    Q_INVOKABLE void show_search() { note(key + " show_search"); }
-    Q_INVOKABLE void read_user_profile() { ++profile_reads; }
-    Q_INVOKABLE void add_eventdevice(const QString& uri) { note(key + " add_eventdevice " + uri); }
+    void set_velmor_connection(VelmorConnection* c) override { velmor_connection = c; }
+    void set_track_manager(TrackManager* m) override { track_manager = m; }
+    void set_velmor_livestream(VelmorLivestream* l) override { velmor_livestream = l; }
+    void switch_to(const QString& type) override { note(key + " switch_to " + type); }
+    void show_search() override { note(key + " show_search"); }
+    void read_user_profile() override { ++profile_reads; }
+    void add_eventdevice(const QString& uri) override { note(key + " add_eventdevice " + uri); }
 
     QString key;
     QObject* velmor_connection = nullptr;
     QObject* track_manager = nullptr;
-    QObject* velmor = nullptr;
     QObject* velmor_livestream = nullptr;
-    QObject* user_home_screen = nullptr;
     int profile_reads = 0;
 
 protected:

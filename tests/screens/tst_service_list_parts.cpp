@@ -6,12 +6,12 @@
 #include "screens/lists/event_editor.h"
 #include "screens/lists/event_list_view.h"
 #include "screens/lists/eventdevice_editor.h"
-#include "screens/lists/manager_dispatch.h"
 #include "screens/lists/record_maps.h"
 #include "screens/lists/list_view_base.h"
 #include "screens/lists/tracks_list_view.h"
 #include "screens/lists/record_images.h"
 #include "core/errors.h"
+#include "uix/list/view_class_registry.h"
 #include "support/fake_clock.h"
 #include "support/testkit.h"
 
@@ -122,6 +122,21 @@ private slots:
 
     void frame_without_row_class_fails() {
         QVERIFY_THROWS_EXCEPTION(ValueError, (void)PartsProbeList(QString()));
+    }
+
+    // Every list's row class is a row of a layer's table; a name in none has no module.
+    void row_classes_are_in_a_layer_table() {
+        EventListView events;
+        LiveEventListView live;
+        EventdeviceListView competitors;
+        UserDeviceListView devices;
+        TracksListView tracks;
+        UserListView users;
+        for (const ListViewBase* list : std::initializer_list<const ListViewBase*>{&events, &live, &competitors, &devices, &tracks, &users})
+            QVERIFY2(!uix::view_class_module(list->row_class()).isEmpty(), qPrintable(list->row_class()));
+        QCOMPARE(uix::view_class_module(QStringLiteral("EventViewItem")), QStringLiteral("Velmor.Screens"));
+        QCOMPARE(uix::view_class_module(QStringLiteral("SelectableTrackViewItem")), QStringLiteral("Velmor.Uix"));
+        QVERIFY(uix::view_class_module(QStringLiteral("EventScreen")).isEmpty());
     }
 
     // The reveal of edit and delete on a fake clock.

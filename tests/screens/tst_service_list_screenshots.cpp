@@ -28,17 +28,8 @@ using velmor::testing::ManualAnimationDriver;
 
 namespace {
 
-class ShotsListsOwner : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QObject* velmor_connection MEMBER connection)
-    Q_PROPERTY(QObject* track_manager MEMBER tracks)
-    Q_PROPERTY(QString events_uri MEMBER events_uri)
-    Q_PROPERTY(QVariant user MEMBER user)
-public:
-    QObject* connection = nullptr;
-    QObject* tracks = nullptr;
-    QString events_uri;
-    QVariant user;
+struct ShotsListsOwner : OwnerLoan {
+    ScreenOwner owner{[this] { return OwnerLoan(*this); }};
 };
 
 const QByteArray kShotsListsBody = R"(
@@ -117,11 +108,11 @@ private slots:
         QVERIFY(events && devices && live);
         ShotsListsOwner owner;
         owner.connection = &connection;
-        owner.tracks = &tracks;
+        owner.track_manager = &tracks;
         owner.events_uri = QString::fromStdString(url("/api/v1/events"));
-        owner.user = QVariant::fromValue(shots_me());
+        owner.user = shots_me();
         events->set_is_user_events(true);
-        events->setProperty("widget_parent_ref", QVariant::fromValue(static_cast<QObject*>(&owner)));
+        events->set_widget_parent_ref(&owner.owner);
         devices->set_velmor_connection(&connection);
         live->setProperty("velmor_connection", QVariant::fromValue(&connection));
         live->setProperty("track_manager", QVariant::fromValue(&tracks));

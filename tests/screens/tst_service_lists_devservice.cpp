@@ -29,17 +29,8 @@ namespace {
 constexpr int kListsWaitMs = 15000;
 
 // The owner the lists copy their attributes from.
-class ListsOwner : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QObject* velmor_connection MEMBER connection)
-    Q_PROPERTY(QObject* track_manager MEMBER tracks)
-    Q_PROPERTY(QString events_uri MEMBER events_uri)
-    Q_PROPERTY(QVariant user MEMBER user)
-public:
-    QObject* connection = nullptr;
-    QObject* tracks = nullptr;
-    QString events_uri;
-    QVariant user;
+struct ListsOwner : OwnerLoan {
+    ScreenOwner owner{[this] { return OwnerLoan(*this); }};
 };
 
 QStringList lists_row_names(const QVariantList& rows, const char* record, const char* field) {
@@ -181,12 +172,12 @@ private slots:
     void own_events_edit_and_delete() {
         ListsOwner owner;
         owner.connection = connection_.get();
-        owner.tracks = tracks_.get();
+        owner.track_manager = tracks_.get();
         owner.events_uri = QString::fromStdString(at("events"));
-        owner.user = QVariant::fromValue(me());
+        owner.user = me();
         EventListView list;
         list.set_is_user_events(true);
-        list.setProperty("widget_parent_ref", QVariant::fromValue(static_cast<QObject*>(&owner)));
+        list.set_widget_parent_ref(&owner.owner);
         QSignalSpy loaded(&list, &EventListView::on_loaded);
         QVERIFY(loaded.wait(kListsWaitMs));
         QVERIFY(list.rows().size() >= 3);
@@ -223,12 +214,12 @@ private slots:
     void event_create_selects_the_new_event() {
         ListsOwner owner;
         owner.connection = connection_.get();
-        owner.tracks = tracks_.get();
+        owner.track_manager = tracks_.get();
         owner.events_uri = QString::fromStdString(at("events"));
-        owner.user = QVariant::fromValue(me());
+        owner.user = me();
         EventListView list;
         list.set_is_user_events(true);
-        list.setProperty("widget_parent_ref", QVariant::fromValue(static_cast<QObject*>(&owner)));
+        list.set_widget_parent_ref(&owner.owner);
         QSignalSpy loaded(&list, &EventListView::on_loaded);
         QVERIFY(loaded.wait(kListsWaitMs));
         QSignalSpy selected(&list, &EventListView::on_event_selected);
@@ -255,13 +246,13 @@ private slots:
         const QStringList expected{"Col de Vaux Hillclimb Open", "Harrowmere Summer Trophy", "Kestrel Ridge Night Practice"};
         ListsOwner owner;
         owner.connection = connection_.get();
-        owner.tracks = tracks_.get();
+        owner.track_manager = tracks_.get();
         owner.events_uri = QString::fromStdString(at("events"));
         EventListView list;
         list.setProperty("is_public_events", true);
         list.setProperty("time_filter", time_filter);
         list.setProperty("filter_from_date", QDateTime::currentDateTimeUtc());
-        list.setProperty("widget_parent_ref", QVariant::fromValue(static_cast<QObject*>(&owner)));
+        list.set_widget_parent_ref(&owner.owner);
         QSignalSpy loaded(&list, &EventListView::on_loaded);
         QVERIFY(loaded.wait(kListsWaitMs));
         QStringList titles, kept;
@@ -299,12 +290,12 @@ private slots:
 
         ListsOwner owner;
         owner.connection = connection_.get();
-        owner.tracks = catalogue.get();
+        owner.track_manager = catalogue.get();
         owner.events_uri = QString::fromStdString(at("events"));
-        owner.user = QVariant::fromValue(me());
+        owner.user = me();
         EventListView list;
         list.set_is_user_events(true);
-        list.setProperty("widget_parent_ref", QVariant::fromValue(static_cast<QObject*>(&owner)));
+        list.set_widget_parent_ref(&owner.owner);
         QSignalSpy loaded(&list, &EventListView::on_loaded);
         QVERIFY(loaded.wait(kListsWaitMs));
         QSignalSpy selected(&list, &EventListView::on_event_selected);
@@ -325,7 +316,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(created.has_value(), kListsWaitMs);
         QCOMPARE(id_text(created->venue_id), id);
         QCOMPARE(created->title.value_or(""), ("Practice at " + track).toStdString());
-        list.setProperty("widget_parent_ref", QVariant());
+        list.set_widget_parent_ref(nullptr);
     }
 
     // The Tracks tab lists one catalogue on both forms: the tracks that ship with the application
@@ -357,11 +348,11 @@ private slots:
     void events_error_shows_the_error_text() {
         ListsOwner owner;
         owner.connection = connection_.get();
-        owner.tracks = tracks_.get();
+        owner.track_manager = tracks_.get();
         owner.events_uri = QString::fromStdString(at("events"));
         force_error();
         EventListView list;
-        list.setProperty("widget_parent_ref", QVariant::fromValue(static_cast<QObject*>(&owner)));
+        list.set_widget_parent_ref(&owner.owner);
         QSignalSpy loaded(&list, &EventListView::on_loaded);
         QVERIFY(loaded.wait(kListsWaitMs));
         QVERIFY(list.loading_error());

@@ -5,7 +5,6 @@
 #include "screens/events/event_screen.h"
 #include "screens/events/velmor_events_browser.h"
 #include "screens/lists/eventdevice_editor.h"
-#include "screens/lists/manager_dispatch.h"
 #include "screens/login_state/velmor_connection.h"
 #include "screens/upload/log_uploader.h"
 #include "service/api/registration.h"
@@ -150,7 +149,7 @@ private slots:
             if (r.toMap().value("interactive").toBool()) own = r.toMap().value("eventdevice").toMap();
         }
         QCOMPARE(own.value("name").toString(), QStringLiteral("Caterham #17"));
-        QVERIFY(dispatch_to_manager(screen, "on_eventdevice_selected", {own}));
+        emit screen->on_eventdevice_selected(own);
         QTRY_VERIFY(!browser_->event_dialog()->is_open());
         QVERIFY(screen->upload_dialog() && screen->upload_dialog()->is_open());
         const QVariantMap target = screen->uploader()->property("upload_target").toMap();

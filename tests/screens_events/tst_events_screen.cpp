@@ -26,16 +26,6 @@ namespace {
 
 constexpr int kEventsScreenWaitMs = 15000;
 
-// The root frame as the screen sees it.
-class EventsScreenFrameStub : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QObject* velmor_connection MEMBER connection)
-    Q_PROPERTY(QObject* track_manager MEMBER tracks)
-public:
-    QObject* connection = nullptr;
-    QObject* tracks = nullptr;
-};
-
 QStringList events_screen_titles(const EventListView& list) {
     QStringList out;
     for (const QVariant& r : list.rows()) out << r.toMap().value("title").toString();
@@ -106,12 +96,13 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return made; }, kEventsScreenWaitMs));
 
         Login l = login();
-        EventsScreenFrameStub frame;
-        screen->setProperty("main_screen_reference", QVariant::fromValue(static_cast<QObject*>(&frame)));
+        OwnerLoan frame;
+        ScreenOwner owner([&frame] { return frame; });
+        screen->set_main_screen_reference(&owner);
         screen->enter();
         QVERIFY(screen->startup_poll_active());
         QVERIFY(!screen->velmor_connection());
-        frame.tracks = tracks_.get();
+        frame.track_manager = tracks_.get();
         frame.connection = l.connection.get();
         QTRY_VERIFY_WITH_TIMEOUT(screen->velmor_connection() == l.connection.get(), kEventsScreenWaitMs);
         QCOMPARE(screen->track_manager(), tracks_.get());

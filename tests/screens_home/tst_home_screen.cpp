@@ -6,7 +6,6 @@
 #include "screens/home/home_screen.h"
 #include "screens/lists/device_list_views.h"
 #include "screens/lists/event_list_view.h"
-#include "screens/lists/manager_dispatch.h"
 #include "screens/lists/record_images.h"
 #include "screens/lists/tracks_list_view.h"
 #include "screens/login_state/login_state_services.h"
@@ -118,10 +117,6 @@ private slots:
         screen.remove_user_from_friendship_list(home_user(7, 0, "u/kit"));
         QCOMPARE(home_follow_uris(screen), (QStringList{"u/lina"}));
         QCOMPARE(changed.count(), 3);
-        // Through the names the user screen calls.
-        QVERIFY(QMetaObject::invokeMethod(&screen, "add_user_to_friendship_list",
-                                          Q_ARG(QVariant, QVariant::fromValue(home_user(9, 90, "u/rory")))));
-        QCOMPARE(home_follow_uris(screen), (QStringList{"u/rory", "u/lina"}));
     }
 
     void image_keys_data() {
@@ -157,7 +152,7 @@ private slots:
         QCOMPARE(screen.avatar_url(), QStringLiteral("https://cdn.test/avatar.png?sig=1"));
         QCOMPARE(screen.profile_image_url(), QStringLiteral("https://cdn.test/cover.jpg?sig=1"));
         // After a profile save the next record reloads them.
-        QVERIFY(QMetaObject::invokeMethod(&screen, "profile_updated"));
+        screen.profile_updated();
         screen.set_user(user);
         QCOMPARE(screen.avatar_url(), QStringLiteral("https://cdn.test/avatar.png?sig=2"));
         QCOMPARE(screen.profile_image_url(), QStringLiteral("https://cdn.test/cover.jpg?sig=2"));
@@ -208,11 +203,11 @@ private slots:
         QSignalSpy event(&screen, &ScreenBehavior::on_event_selected);
         QSignalSpy user(&screen, &ScreenBehavior::on_user_selected);
         QSignalSpy device(&screen, &ScreenBehavior::on_eventdevice_selected);
-        QVERIFY(dispatch_to_manager(list, "on_track_selected", {"venues/4"}));
-        QVERIFY(dispatch_to_manager(list, "on_venue_selected", {"venues/5"}));
-        QVERIFY(dispatch_to_manager(list, "on_event_selected", {"events/1"}));
-        QVERIFY(dispatch_to_manager(list, "on_user_selected", {"users/2"}));
-        QVERIFY(dispatch_to_manager(list, "on_eventdevice_selected", {QVariantMap{{"uri", "eventdevices/3"}}}));
+        emit list->on_track_selected("venues/4");
+        list->row_owner()->select_venue("venues/5");
+        list->row_owner()->select_event("events/1");
+        list->row_owner()->select_user("users/2");
+        list->row_owner()->select_eventdevice(QVariantMap{{"uri", "eventdevices/3"}});
         QCOMPARE(venue.count(), 2);
         QCOMPARE(venue.at(0).at(0).toString(), QStringLiteral("venues/4"));
         QCOMPARE(venue.at(1).at(0).toString(), QStringLiteral("venues/5"));

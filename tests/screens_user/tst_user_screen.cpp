@@ -1,5 +1,5 @@
 // The user screen against the devservice on both forms: the profile read, the follow state kept
-// by the home screen's follow list (a small stand-in here), follow and unfollow with the
+// by the home screen's follow list, follow and unfollow with the
 // confirmation, users chosen inside the screen, and the start-up poll of the root frame.
 #include "screens/lists/record_maps.h"
 #include "core/resources.h"
@@ -27,48 +27,6 @@ using namespace velmor::screens;
 namespace {
 
 constexpr int kUserScreenWaitMs = 15000;
-
-// The home screen's follow list as the user screen sees it: users keyed by their follow id
-// (account id, else user id), new ones first.
-class UserHomeStandIn : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QVariantList friendship_list READ friendship_list NOTIFY friendship_listChanged)
-public:
-    std::vector<VelmorUser> users;
-    int adds = 0;
-    QVariantList friendship_list() const {
-        QVariantList out;
-        for (const auto& u : users) out << QVariant::fromValue(u);
-        return out;
-    }
-    Q_INVOKABLE void add_user_to_friendship_list(const QVariant& user) {
-        ++adds;
-        users.insert(users.begin(), user.value<VelmorUser>());
-        emit friendship_listChanged();
-    }
-    Q_INVOKABLE void remove_user_from_friendship_list(const QVariant& user) {
-        const QString id = UserScreen::follow_id(user.value<VelmorUser>());
-        std::erase_if(users, [&id](const VelmorUser& u) { return UserScreen::follow_id(u) == id; });
-        emit friendship_listChanged();
-    }
-    Q_INVOKABLE QVariant check_user_is_friend(const QString& follow_id) const {
-        for (const auto& u : users)
-            if (UserScreen::follow_id(u) == follow_id) return qtext(u.friendship_uri);
-        return {};
-    }
-signals:
-    void friendship_listChanged();
-};
-
-// The root frame as the start-up poll reads it.
-class UserFrameStandIn : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QObject* velmor_connection MEMBER connection)
-    Q_PROPERTY(QObject* track_manager MEMBER tracks)
-public:
-    QObject* connection = nullptr;
-    QObject* tracks = nullptr;
-};
 
 }  // namespace
 
@@ -123,7 +81,7 @@ private slots:
     }
 
     void follow_and_unfollow_through_the_home_list() {
-        UserHomeStandIn home;
+        HomeScreen home;
         UserScreen screen(window_->content());
         QCOMPARE(screen.title(), QStringLiteral("Profile"));
         screen.set_user_home_screen(&home);
@@ -139,9 +97,10 @@ private slots:
         screen.toggle_follow();
         QVERIFY(QTest::qWaitFor([&] { return screen.is_friend(); }, kUserScreenWaitMs));
         QCOMPARE(toast_text(), QStringLiteral("Followed"));
-        QCOMPARE(home.users.size(), size_t(1));
+        QVERIFY(home.friendship_list());
+        QCOMPARE(home.friendship_list()->size(), size_t(1));
         QVERIFY(!screen.friendship_uri().isEmpty());
-        QCOMPARE(screen.friendship_uri(), qtext(home.users.front().friendship_uri));
+        QCOMPARE(screen.friendship_uri(), qtext(home.friendship_list()->front().friendship_uri));
         QCOMPARE(followed_names().size(), before.size() + 1);
         QVERIFY(followed_names().contains("Rory MacAllan"));
 
@@ -157,13 +116,13 @@ private slots:
         screen.answer_unfollow(true);
         QVERIFY(QTest::qWaitFor([&] { return !screen.is_friend(); }, kUserScreenWaitMs));
         QCOMPARE(toast_text(), QStringLiteral("Unfollowed"));
-        QVERIFY(home.users.empty());
+        QVERIFY(home.friendship_list()->empty());
         QCOMPARE(followed_names(), before);
     }
 
     // The follow state is read from whichever home screen is set, and only from it.
     void the_follow_state_follows_the_home_list() {
-        UserHomeStandIn first, second;
+        HomeScreen first, second;
         UserScreen screen;
         screen.set_user_home_screen(&first);
         screen.set_velmor_connection(connection_.get());
@@ -171,13 +130,13 @@ private slots:
         QVERIFY(loaded(screen, "Lina \xc3\x96stberg"));
         VelmorUser lina = *screen.user_record();
         lina.friendship_uri = "follow-1";
-        first.add_user_to_friendship_list(QVariant::fromValue(lina));
+        first.add_user_to_friendship_list(lina);
         QVERIFY(screen.is_friend());
         QCOMPARE(screen.friendship_uri(), QStringLiteral("follow-1"));
         screen.set_user_home_screen(&second);
         QVERIFY(!screen.is_friend());
-        first.remove_user_from_friendship_list(QVariant::fromValue(lina));
-        second.add_user_to_friendship_list(QVariant::fromValue(lina));
+        first.remove_user_from_friendship_list(lina);
+        second.add_user_to_friendship_list(lina);
         QVERIFY(screen.is_friend());
     }
 
@@ -226,15 +185,16 @@ private slots:
         testing::FakeClock clock;
         velmor::testing::TempDir data;
         TrackManager tracks(data.path(), QString(), token_);
-        UserFrameStandIn frame;
+        OwnerLoan frame;
+        ScreenOwner owner([&frame] { return frame; });
         UserScreen screen;
-        screen.setProperty("main_screen_reference", QVariant::fromValue(static_cast<QObject*>(&frame)));
+        screen.set_main_screen_reference(&owner);
         screen.set_user_uri(user_address("kfarrow", 2));
         screen.enter();
         clock.advance(0.5);
         QVERIFY(!screen.velmor_connection());
         frame.connection = connection_.get();
-        frame.tracks = &tracks;
+        frame.track_manager = &tracks;
         clock.advance(0.5);
         QCOMPARE(screen.velmor_connection(), connection_.get());
         QCOMPARE(screen.track_manager(), &tracks);

@@ -32,26 +32,6 @@ namespace {
 
 constexpr int kShotsUserWaitMs = 15000;
 
-// The home screen's follow list, enough for the follow button.
-class ShotsUserHome : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QVariantList friendship_list READ friendship_list NOTIFY friendship_listChanged)
-public:
-    QString followed;
-    QVariantList friendship_list() const { return {}; }
-    Q_INVOKABLE void add_user_to_friendship_list(const QVariant&) {}
-    Q_INVOKABLE void remove_user_from_friendship_list(const QVariant&) {}
-    Q_INVOKABLE QVariant check_user_is_friend(const QString& id) const {
-        return id == followed ? QVariant(QStringLiteral("follow-1")) : QVariant();
-    }
-    void follow(const QString& id) {
-        followed = id;
-        emit friendship_listChanged();
-    }
-signals:
-    void friendship_listChanged();
-};
-
 }  // namespace
 
 class TestUserScreensScreenshots : public QObject, public velmor::testing::ServiceShotsTest {
@@ -91,7 +71,7 @@ private slots:
             QVERIFY(w->exposed());
             auto* screen = w->get()->findChild<UserScreen*>("user_screen");
             QVERIFY(screen);
-            ShotsUserHome home;
+            HomeScreen home;
             screen->set_user_home_screen(&home);
             screen->set_track_manager(&tracks);
             screen->set_velmor_connection(&connection);
@@ -99,7 +79,9 @@ private slots:
             QVERIFY(QTest::qWaitFor([&] { return screen->following_list() && screen->user_record(); }, kShotsUserWaitMs));
             (void)QTest::qWaitFor([&] { return screen->following_list()->loading_finished(); }, kShotsUserWaitMs);
             shot(w->get(), driver, "user_screen_about-" + suffix);
-            home.follow(UserScreen::follow_id(*screen->user_record()));
+            VelmorUser followed = *screen->user_record();
+            followed.friendship_uri = "follow-1";
+            home.add_user_to_friendship_list(followed);
             QVERIFY(screen->is_friend());
             screen->show_page("events");
             (void)QTest::qWaitFor([&] { return screen->events_list()->loading_finished(); }, kShotsUserWaitMs);

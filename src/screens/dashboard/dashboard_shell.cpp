@@ -182,7 +182,7 @@ bool DashboardShell::poll_attributes() {
     if (!frame_) return false;
     if (!frame_->velmor_connection() || !frame_->track_manager() || !frame_->livestream()) return false;
     if (connection_ && track_manager_ && livestream_) return true;
-    set_property(this, velmor_, frame_->velmor(), &DashboardShell::velmorChanged);
+    set_velmor(frame_->velmor());
     set_track_manager(frame_->track_manager());
     set_velmor_livestream(frame_->livestream());
     set_velmor_connection(frame_->velmor_connection());

@@ -43,9 +43,8 @@ class DashboardShell : public velmor::screens::ScreenBehavior {
                    set_main_screen_reference NOTIFY main_screen_referenceChanged)
     Q_PROPERTY(velmor::screens::VelmorConnection* velmor_connection READ velmor_connection WRITE
                    set_velmor_connection NOTIFY velmor_connectionChanged)
-    // The root frame's API-client slot, which is untyped there (the client is reached through the
-    // connection).
-    Q_PROPERTY(QObject* velmor MEMBER velmor_ NOTIFY velmorChanged)
+    // The root frame's API-client slot (the client is reached through the connection).
+    Q_PROPERTY(std::shared_ptr<velmor::VelmorAPI> velmor MEMBER velmor_ NOTIFY velmorChanged)
     Q_PROPERTY(velmor::VelmorLivestream* velmor_livestream READ velmor_livestream WRITE set_velmor_livestream NOTIFY
                    velmor_livestreamChanged)
     Q_PROPERTY(velmor::TrackManager* track_manager READ track_manager WRITE set_track_manager NOTIFY track_managerChanged)
@@ -93,15 +92,18 @@ public:
     }
     VelmorConnection* velmor_connection() const { return connection_; }
     // Side effect: the laps list and the data side take the login.
-    void set_velmor_connection(VelmorConnection* connection);
+    void set_velmor_connection(VelmorConnection* connection) override;
     VelmorLivestream* velmor_livestream() const { return livestream_; }
     // Side effect: the data side binds the client's events.
-    void set_velmor_livestream(VelmorLivestream* livestream);
+    void set_velmor_livestream(VelmorLivestream* livestream) override;
+    void set_velmor(std::shared_ptr<VelmorAPI> velmor) override {
+        set_property(this, velmor_, std::move(velmor), &DashboardShell::velmorChanged);
+    }
     TrackManager* track_manager() const { return track_manager_; }
     // The recorded videos the video gauges of the pages play.
     dashboard::ServiceVideoSource* video_source() const { return video_source_.get(); }
     // Side effect: handed to the data side.
-    void set_track_manager(TrackManager* manager);
+    void set_track_manager(TrackManager* manager) override;
     PresetManager* preset_manager() const { return preset_manager_; }
     void set_preset_manager(PresetManager* presets) {
         set_property(this, preset_manager_, presets, &DashboardShell::preset_managerChanged);
@@ -133,7 +135,7 @@ public:
     bool input_bound() const { return bound_; }
 
     // Lists the event device of the address in the laps list (fetching it and its event).
-    Q_INVOKABLE void add_eventdevice(const QString& eventdevice_uri);
+    Q_INVOKABLE void add_eventdevice(const QString& eventdevice_uri) override;
     Q_INVOKABLE void previous_page();
     Q_INVOKABLE void next_page();
     // The page-settings and lock button's actions.
@@ -183,7 +185,7 @@ private:
     QPointer<PresetManager> preset_manager_;
     QPointer<AppMainFrame> frame_;
     QPointer<VelmorConnection> connection_;
-    QPointer<QObject> velmor_;
+    std::shared_ptr<VelmorAPI> velmor_;
     QPointer<VelmorLivestream> livestream_;
     QPointer<TrackManager> track_manager_;
 

@@ -84,10 +84,10 @@ void EventScreen::start_poll() {
 
 bool EventScreen::poll_owner() {
     if (velmor_connection_ && track_manager_) return true;
-    QObject* owner = main_screen_reference_;
-    if (!owner) return false;
-    auto* connection = owner_connection(owner);
-    auto* tracks = owner_track_manager(owner);
+    if (!main_screen_reference_) return false;
+    const OwnerLoan lent = main_screen_reference_->lent();
+    auto* connection = lent.connection;
+    auto* tracks = lent.track_manager;
     if (!connection || !tracks) return false;
     set_track_manager(tracks);
     set_velmor_connection(connection);

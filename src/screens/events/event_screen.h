@@ -18,6 +18,7 @@
 #include "screens/lists/device_list_views.h"
 #include "screens/login_state/velmor_connection.h"
 #include "screens/screen_behavior.h"
+#include "screens/screen_owner.h"
 #include "service/api/types/records.h"
 #include "service/tracks/track_manager.h"
 
@@ -59,9 +60,10 @@ class EventScreen : public velmor::screens::ScreenBehavior {
     Q_PROPERTY(bool has_track READ has_track NOTIFY headerChanged)
     // Hand-written setter: handed on to the competitor list.
     Q_PROPERTY(QString view_mode READ view_mode WRITE set_view_mode NOTIFY view_modeChanged)
-    // The owner polled at start-up: any object with the properties velmor_connection and
-    // track_manager (the root frame; tests use a stand-in), so it stays untyped.
-    Q_PROPERTY(QObject* main_screen_reference MEMBER main_screen_reference_ NOTIFY main_screen_referenceChanged)
+    // The owner polled at start-up for the connection and the track catalogue (the root frame's
+    // screen_owner()).
+    Q_PROPERTY(velmor::screens::ScreenOwner* main_screen_reference READ main_screen_reference WRITE set_main_screen_reference
+                   NOTIFY main_screen_referenceChanged)
     // Set by the look.
     Q_PROPERTY(velmor::screens::EventdeviceListView* eventdevice_list READ eventdevice_list WRITE set_eventdevice_list NOTIFY eventdevice_listChanged)
 
@@ -72,17 +74,18 @@ public:
     static constexpr double ERROR_TOAST_DURATION = 5.0;
 
     explicit EventScreen(QQuickItem* parent = nullptr);
-    void set_main_screen_reference(QObject* owner) {
+    ScreenOwner* main_screen_reference() const { return main_screen_reference_; }
+    void set_main_screen_reference(ScreenOwner* owner) {
         set_property(this, main_screen_reference_, owner, &EventScreen::main_screen_referenceChanged);
     }
     ~EventScreen() override;
 
     VelmorConnection* velmor_connection() const { return velmor_connection_; }
-    void set_velmor_connection(VelmorConnection* connection);
+    void set_velmor_connection(VelmorConnection* connection) override;
     TrackManager* track_manager() const { return track_manager_; }
-    void set_track_manager(TrackManager* tracks);
+    void set_track_manager(TrackManager* tracks) override;
     QString event_uri() const { return event_uri_; }
-    void set_event_uri(const QString& uri);
+    void set_event_uri(const QString& uri) override;
     const std::optional<VelmorEvent>& event() const { return event_; }
     QVariantMap event_record() const;
     void set_event(const VelmorEvent& event);
@@ -174,7 +177,7 @@ private:
 
     QPointer<VelmorConnection> velmor_connection_;
     QPointer<TrackManager> track_manager_;
-    QPointer<QObject> main_screen_reference_;
+    QPointer<ScreenOwner> main_screen_reference_;
     QPointer<EventdeviceListView> eventdevice_list_;
     QString event_uri_;
     std::optional<VelmorEvent> event_;

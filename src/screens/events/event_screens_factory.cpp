@@ -16,7 +16,7 @@ Screen* event_screens_build(AppMainFrame& frame, QQuickItem* parent, const char*
     Screen* screen = uix::make_with_look<Screen>(qmlEngine(&frame), QStringLiteral("Velmor.Screens"), QLatin1String(type), parent);
     screen->setParent(parent);
     screen->setObjectName(QLatin1String(type));
-    screen->set_main_screen_reference(&frame);
+    screen->set_main_screen_reference(frame.screen_owner());
     return screen;
 }
 

@@ -17,6 +17,7 @@
 #include "screens/lists/event_list_view.h"
 #include "screens/login_state/velmor_connection.h"
 #include "screens/screen_behavior.h"
+#include "screens/screen_owner.h"
 #include "service/tracks/track_manager.h"
 
 #include <QColor>
@@ -41,9 +42,10 @@ class EventsScreen : public velmor::screens::ScreenBehavior {
     Q_PROPERTY(QString events_uri MEMBER events_uri_ NOTIFY events_uriChanged)
     Q_PROPERTY(QStringList live_eventdevices_list READ live_eventdevices_list NOTIFY live_eventdevices_listChanged)
     Q_PROPERTY(bool live READ live NOTIFY live_eventdevices_listChanged)
-    // The owner polled at start-up: any object with the properties velmor_connection and
-    // track_manager (the root frame; tests use a stand-in), so it stays untyped.
-    Q_PROPERTY(QObject* main_screen_reference MEMBER main_screen_reference_ NOTIFY main_screen_referenceChanged)
+    // The owner polled at start-up for the connection and the track catalogue (the root frame's
+    // screen_owner()).
+    Q_PROPERTY(velmor::screens::ScreenOwner* main_screen_reference READ main_screen_reference WRITE set_main_screen_reference
+                   NOTIFY main_screen_referenceChanged)
     // Set by the look.
     Q_PROPERTY(velmor::screens::LiveEventListView* live_list READ live_list WRITE set_live_list NOTIFY listsChanged)
     Q_PROPERTY(velmor::screens::EventListView* recent_list READ recent_list WRITE set_recent_list NOTIFY listsChanged)
@@ -57,14 +59,15 @@ public:
     static constexpr double STARTUP_POLL_INTERVAL = OwnerPoll::INTERVAL;
 
     explicit EventsScreen(QQuickItem* parent = nullptr);
-    void set_main_screen_reference(QObject* owner) {
+    ScreenOwner* main_screen_reference() const { return main_screen_reference_; }
+    void set_main_screen_reference(ScreenOwner* owner) {
         set_property(this, main_screen_reference_, owner, &EventsScreen::main_screen_referenceChanged);
     }
 
     VelmorConnection* velmor_connection() const { return velmor_connection_; }
-    void set_velmor_connection(VelmorConnection* connection);
+    void set_velmor_connection(VelmorConnection* connection) override;
     TrackManager* track_manager() const { return track_manager_; }
-    void set_track_manager(TrackManager* tracks);
+    void set_track_manager(TrackManager* tracks) override;
     QString current_screen() const { return current_screen_; }
     QString events_uri() const { return events_uri_; }
     QStringList live_eventdevices_list() const { return live_ids_; }
@@ -85,7 +88,7 @@ public:
     static QColor dark_accent_color();
 
     // "live", "recent" or "upcoming" shows that list; anything else is logged and ignored.
-    Q_INVOKABLE void switch_to(const QString& events_type);
+    Q_INVOKABLE void switch_to(const QString& events_type) override;
     // The live stream's session list ({"values": [event-device ids]}).
     void telemetry_sessions(const Json& payload);
 
@@ -109,7 +112,7 @@ private:
 
     QPointer<VelmorConnection> velmor_connection_;
     QPointer<TrackManager> track_manager_;
-    QPointer<QObject> main_screen_reference_;
+    QPointer<ScreenOwner> main_screen_reference_;
     QPointer<LiveEventListView> live_list_;
     QPointer<EventListView> recent_list_;
     QPointer<EventListView> upcoming_list_;
@@ -118,6 +121,12 @@ private:
     QStringList live_ids_;
     QDateTime built_at_;
     QMetaObject::Connection stream_connection_;
+    // What the lists on this screen read from it while they wait for their collaborators.
+    ScreenOwner* list_owner_ = new ScreenOwner(
+        [this] {
+            return OwnerLoan{.connection = velmor_connection_, .track_manager = track_manager_, .events_uri = events_uri_};
+        },
+        this);
 };
 
 }  // namespace velmor::screens

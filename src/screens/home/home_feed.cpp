@@ -4,11 +4,11 @@
 #include "core/threading.h"
 #include "core/timeutil.h"
 #include "core/utils.h"
+#include "screens/lists/list_view_base.h"
 #include "screens/lists/record_images.h"
 #include "screens/lists/record_maps.h"
 #include "service/api/requests_events.h"
 #include "service/live/livestream_transport.h"
-#include "uix/list/view_class_registry.h"
 #include "uix/track/track_record.h"
 
 #include <algorithm>
@@ -144,7 +144,7 @@ HomeFeedListView::HomeFeedListView(QQuickItem* parent) : QQuickItem(parent), row
     });
     if (is_mobile_platform()) padding_ = {10, 5, 10, 10};
     else padding_ = {15, 5, 15, 10};
-    uix::register_view_module(QStringLiteral("Velmor.Screens"));
+    register_screens_row_classes();
 }
 
 void HomeFeedListView::set_velmor_connection(VelmorConnection* connection) {

@@ -6,9 +6,9 @@
 #include "core/system_settings.h"
 #include "core/threading.h"
 #include "core/utils.h"
+#include "screens/events/velmor_events_browser.h"
 #include "screens/lists/device_list_views.h"
 #include "screens/lists/event_list_view.h"
-#include "screens/lists/manager_dispatch.h"
 #include "screens/lists/record_images.h"
 #include "screens/lists/tracks_list_view.h"
 #include "service/api/requests_account.h"
@@ -19,7 +19,6 @@
 #include "uix/qml_factory.h"
 #include "uix/toast/toast.h"
 
-#include <QMetaMethod>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QUrl>
@@ -29,50 +28,78 @@ namespace velmor::screens {
 
 namespace {
 
-// Whether object has a member of that name taking that many arguments.
-bool home_has_member(QObject* object, const char* name, int arguments) {
-    if (!object) return false;
-    const QMetaObject* meta = object->metaObject();
-    for (int i = 0; i < meta->methodCount(); ++i) {
-        const QMetaMethod method = meta->method(i);
-        if (method.name() == name && method.parameterCount() == arguments) return true;
-    }
-    return false;
-}
-
-void home_set_if_present(QObject* object, const char* name, const QVariant& value) {
-    if (object && object->metaObject()->indexOfProperty(name) >= 0) object->setProperty(name, value);
-}
-
-// Connects the signal of that name on sender to the first of the receiver's slots whose
-// parameters it can feed. False, logged, when there is none.
-bool home_connect_by_name(QObject* sender, const char* signal_name, QObject* receiver,
-                          std::initializer_list<const char*> candidates) {
-    if (!sender || !receiver) return false;
-    const QMetaObject* meta = sender->metaObject();
-    for (int i = 0; i < meta->methodCount(); ++i) {
-        const QMetaMethod emitter = meta->method(i);
-        if (emitter.methodType() != QMetaMethod::Signal || emitter.name() != signal_name) continue;
-        for (const char* slot_signature : candidates) {
-            const int index = receiver->metaObject()->indexOfSlot(slot_signature);
-            if (index < 0) continue;
-            const QMetaMethod slot = receiver->metaObject()->method(index);
-            if (!QMetaObject::checkConnectArgs(emitter, slot)) continue;
-            if (QObject::connect(sender, emitter, receiver, slot)) return true;
-        }
-    }
-    log_warning("HomeScreen: {} has no usable {}", sender->metaObject()->className(), signal_name);
-    return false;
-}
-
-QVariant home_object(QObject* object) { return QVariant::fromValue(object); }
-
 QDateTime home_event_start(const VelmorEvent& event) {
     if (!event.start_time) return {};
     QDateTime start = QDateTime::fromString(QString::fromStdString(*event.start_time),
                                             QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
     start.setTimeSpec(Qt::UTC);
     return start;
+}
+
+// The lists behind the bottom entries, each made with its look inside parent and tied to the
+// screen: what it reads from the screen at start-up and the choices it passes on.
+template <typename List>
+List* home_list(HomeScreen& home, QQuickItem* parent, const char* type) {
+    return uix::make_with_look<List>(qmlEngine(&home), QStringLiteral("Velmor.Screens"), QLatin1String(type), parent);
+}
+
+ListViewBase* home_make_following(HomeScreen& home, QQuickItem* parent) {
+    auto* list = home_list<UserListView>(home, parent, "UserListView");
+    list->set_parent_screen(home.list_owner());
+    QObject::connect(list, &UserListView::on_user_selected, &home, &ScreenBehavior::on_user_selected);
+    return list;
+}
+
+ListViewBase* home_make_my_events(HomeScreen& home, QQuickItem* parent) {
+    auto* list = home_list<EventListView>(home, parent, "EventListView");
+    list->set_widget_parent_ref(home.list_owner());
+    list->set_is_user_events(true);
+    QObject::connect(list, &EventListView::on_event_selected, &home,
+                     [&home](const QString& uri, bool) { emit home.on_event_selected(uri); });
+    QObject::connect(list, &EventListView::on_user_selected, &home, &ScreenBehavior::on_user_selected);
+    QObject::connect(list, &EventListView::on_venue_selected, &home, &ScreenBehavior::on_venue_selected);
+    QObject::connect(list, &EventListView::on_loaded, &home, [&home, list] {
+        if (home.feed()) home.feed()->set_event_list(list->event_list());
+    });
+    return list;
+}
+
+ListViewBase* home_make_my_tracks(HomeScreen& home, QQuickItem* parent) {
+    auto* list = home_list<TracksListView>(home, parent, "TracksListView");
+    list->set_parent_screen(home.list_owner());
+    list->set_is_user_account(true);
+    QObject::connect(list, &TracksListView::on_track_selected, &home, &ScreenBehavior::on_venue_selected);
+    QObject::connect(list, &TracksListView::on_loaded, &home, [&home, list] {
+        if (home.feed()) home.feed()->set_venue_list(list->venue_list());
+    });
+    return list;
+}
+
+ListViewBase* home_make_my_devices(HomeScreen& home, QQuickItem* parent) {
+    auto* list = home_list<UserDeviceListView>(home, parent, "UserDeviceListView");
+    if (home.settings()) list->set_prefs(home.settings()->user_prefs());
+    list->set_parent_screen(home.list_owner());
+    return list;
+}
+
+// One row per bottom entry that has a list of its own (the feed has none): its name and its maker.
+struct HomeEntryRow {
+    const QString& name;
+    ListViewBase* (*make)(HomeScreen& home, QQuickItem* parent);
+};
+
+const HomeEntryRow kHomeEntries[] = {
+    {HomeScreen::FOLLOWING, home_make_following},
+    {HomeScreen::MY_EVENTS, home_make_my_events},
+    {HomeScreen::MY_TRACKS, home_make_my_tracks},
+    {HomeScreen::MY_DEVICES, home_make_my_devices},
+};
+
+const HomeEntryRow* home_entry_row(const QString& name) {
+    for (const HomeEntryRow& row : kHomeEntries) {
+        if (row.name == name) return &row;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -282,7 +309,7 @@ void HomeScreen::apply_user(const VelmorUser& user) {
     }
     if (header) emit headerChanged();
     if (feed_) feed_->set_user(QVariant::fromValue(user));
-    home_set_if_present(profile_editor_, "user", QVariant::fromValue(user));
+    if (profile_editor_) profile_editor_->set_user_record(user);
     read_friendships();
 }
 
@@ -465,16 +492,6 @@ void HomeScreen::remove_user_from_friendship_list(const VelmorUser& user) {
     log_warning("HomeScreen: could not remove friendship, not in friendship list: {}", qtext(user.uri));
 }
 
-void HomeScreen::add_user_to_friendship_list(const QVariant& user) {
-    if (user.canConvert<VelmorUser>()) add_user_to_friendship_list(user.value<VelmorUser>());
-    else log_warning("HomeScreen: not a user record to follow");
-}
-
-void HomeScreen::remove_user_from_friendship_list(const QVariant& user) {
-    if (user.canConvert<VelmorUser>()) remove_user_from_friendship_list(user.value<VelmorUser>());
-    else log_warning("HomeScreen: not a user record to unfollow");
-}
-
 QVariant HomeScreen::check_user_is_friend(const QString& id) const {
     if (!friendship_list_) return {};
     for (const auto& listed : *friendship_list_) {
@@ -484,7 +501,7 @@ QVariant HomeScreen::check_user_is_friend(const QString& id) const {
 }
 
 void HomeScreen::reload_following() {
-    if (QQuickItem* following = tab_content(FOLLOWING)) QMetaObject::invokeMethod(following, "reload");
+    if (auto* following = qobject_cast<UserListView*>(tab_content(FOLLOWING))) following->reload();
 }
 
 // ---- Navigation -----------------------------------------------------------------------------
@@ -498,13 +515,13 @@ void HomeScreen::enter_entry(const QString& name) {
         set_current_entry(FEED);
         return;
     }
-    if (name != FOLLOWING && name != MY_EVENTS && name != MY_TRACKS && name != MY_DEVICES) {
+    if (!home_entry_row(name)) {
         log_warning("HomeScreen: no entry {}", name);
         return;
     }
-    QQuickItem* content = tab_content(name);
+    ListViewBase* content = tab_content(name);
     if (!content) content = build_tab_content(name);
-    if (content) QMetaObject::invokeMethod(content, "request_attr_ev");
+    if (content) content->request_attr_ev();
     set_current_entry(name);
 }
 
@@ -513,7 +530,7 @@ void HomeScreen::set_tab_host(const QString& name, QQuickItem* host) {
     if (QQuickItem* content = tab_content(name)) place_in_host(content, host);
 }
 
-QQuickItem* HomeScreen::tab_content(const QString& name) const {
+ListViewBase* HomeScreen::tab_content(const QString& name) const {
     const auto it = tab_contents_.find(name);
     return it == tab_contents_.end() ? nullptr : it->second.data();
 }
@@ -528,49 +545,11 @@ void HomeScreen::place_in_host(QQuickItem* content, QQuickItem* host) {
     connect(host, &QQuickItem::heightChanged, content, [content, host] { content->setHeight(host->height()); });
 }
 
-QQuickItem* HomeScreen::build_tab_content(const QString& name) {
+ListViewBase* HomeScreen::build_tab_content(const QString& name) {
     QQuickItem* host = tab_hosts_.count(name) ? tab_hosts_[name].data() : nullptr;
     QQuickItem* parent = host ? host : static_cast<QQuickItem*>(this);
-    QQuickItem* content = nullptr;
-    if (name == FOLLOWING) {
-        auto* list = uix::make_with_look<UserListView>(qmlEngine(this), QStringLiteral("Velmor.Screens"), QStringLiteral("UserListView"), parent);
-        if (list) {
-            list->set_parent_screen(this);
-            connect(list, &UserListView::on_user_selected, this, [this](const QString& uri) { emit on_user_selected(uri); });
-        }
-        content = list;
-    } else if (name == MY_EVENTS) {
-        auto* list = uix::make_with_look<EventListView>(qmlEngine(this), QStringLiteral("Velmor.Screens"), QStringLiteral("EventListView"), parent);
-        if (list) {
-            list->set_widget_parent_ref(this);
-            list->set_is_user_events(true);
-            connect(list, &EventListView::on_event_selected, this, [this](const QString& uri, bool) { emit on_event_selected(uri); });
-            connect(list, &EventListView::on_user_selected, this, [this](const QString& uri) { emit on_user_selected(uri); });
-            connect(list, &EventListView::on_venue_selected, this, [this](const QString& uri) { emit on_venue_selected(uri); });
-            connect(list, &EventListView::on_loaded, this, [this, list] {
-                if (feed_) feed_->set_event_list(list->event_list());
-            });
-        }
-        content = list;
-    } else if (name == MY_TRACKS) {
-        auto* list = uix::make_with_look<TracksListView>(qmlEngine(this), QStringLiteral("Velmor.Screens"), QStringLiteral("TracksListView"), parent);
-        if (list) {
-            list->set_parent_screen(this);
-            list->set_is_user_account(true);
-            connect(list, &TracksListView::on_track_selected, this, [this](const QString& uri) { emit on_venue_selected(uri); });
-            connect(list, &TracksListView::on_loaded, this, [this, list] {
-                if (feed_) feed_->set_venue_list(list->venue_list());
-            });
-        }
-        content = list;
-    } else if (name == MY_DEVICES) {
-        auto* list = uix::make_with_look<UserDeviceListView>(qmlEngine(this), QStringLiteral("Velmor.Screens"), QStringLiteral("UserDeviceListView"), parent);
-        if (list) {
-            if (settings()) list->set_prefs(settings()->user_prefs());
-            list->set_parent_screen(this);
-        }
-        content = list;
-    }
+    const HomeEntryRow* row = home_entry_row(name);
+    ListViewBase* content = row ? row->make(*this, parent) : nullptr;
     if (!content) {
         log_error("HomeScreen: the {} content could not be built", name);
         return nullptr;
@@ -670,41 +649,40 @@ void HomeScreen::build_profile_editor() {
         log_warning("HomeScreen: no window for the profile editor");
         return;
     }
-    QQuickItem* editor = uix::create_qml_item(*engine, QStringLiteral("Velmor.Screens"), QStringLiteral("UserProfileEditor"), nullptr);
+    auto* editor = uix::make_with_look<UserProfileEditor, uix::NoBareType>(engine, QStringLiteral("Velmor.Screens"),
+                                                                           QStringLiteral("UserProfileEditor"));
     if (!editor) {
         log_warning("HomeScreen: the profile editor UserProfileEditor is not available");
         return;
     }
     profile_editor_ = editor;
-    home_connect_by_name(editor, "on_user_updated", this, {"profile_updated()"});
-    if (user_) home_set_if_present(editor, "user", QVariant::fromValue(*user_));
-    QPointer<QQuickItem> target(editor);
+    connect(editor, &UserProfileEditor::on_user_updated, this, &HomeScreen::profile_updated);
+    if (user_) editor->set_user_record(*user_);
+    QPointer<UserProfileEditor> target(editor);
     uix::EditorOptions options;
     options.size = {500, 600};
     options.auto_show = false;
     profile_editor_dialog_ = uix::editor_popup(QStringLiteral("Edit public profile"), editor,
                                                [target](uix::ResponsiveDialog* dialog, bool ok) {
-                                                   if (!target) return;
-                                                   const QVariant d = home_object(dialog);
-                                                   if (home_has_member(target, "update_user_data", 2))
-                                                       dispatch_to_manager(target, "update_user_data", {d, ok});
-                                                   else
-                                                       dispatch_to_manager(target, "update_user_data", {d});
+                                                   if (target) target->update_user_data(dialog, ok);
                                                },
                                                options, window());
     if (profile_editor_dialog_) profile_editor_dialog_->setProperty("auto_delete", false);
 }
 
+UserProfileEditor* HomeScreen::profile_editor() const { return profile_editor_; }
+VelmorEventsBrowser* HomeScreen::events_browser() const { return events_browser_; }
+
 void HomeScreen::open_profile_editor() {
     build_profile_editor();
     if (!profile_editor_) return;
-    QQuickItem* editor = profile_editor_;
-    home_set_if_present(editor, "settings", home_object(settings()));
-    if (user_) home_set_if_present(editor, "user", QVariant::fromValue(*user_));
-    home_set_if_present(editor, "user_uri", user_uri_);
-    home_set_if_present(editor, "velmor_connection", home_object(velmor_connection_));
-    if (home_has_member(editor, "reset_popup_data", 0)) dispatch_to_manager(editor, "reset_popup_data", {});
-    home_set_if_present(editor, "popup_state", QStringLiteral("open"));
+    UserProfileEditor* editor = profile_editor_;
+    editor->set_settings(settings());
+    if (user_) editor->set_user_record(*user_);
+    editor->set_user_uri(user_uri_);
+    editor->set_velmor_connection(velmor_connection_);
+    editor->reset_popup_data();
+    editor->set_popup_state(QStringLiteral("open"));
     if (profile_editor_dialog_) profile_editor_dialog_->open();
 }
 
@@ -742,18 +720,18 @@ void HomeScreen::build_events_browser() {
         log_warning("HomeScreen: no window for the events browser");
         return;
     }
-    QQuickItem* browser =
-        uix::create_qml_item(*engine, QStringLiteral("Velmor.Screens"), QStringLiteral("VelmorEventsBrowser"), nullptr);
+    auto* browser = uix::make_with_look<VelmorEventsBrowser, uix::NoBareType>(engine, QStringLiteral("Velmor.Screens"),
+                                                                              QStringLiteral("VelmorEventsBrowser"));
     if (!browser) {
         log_warning("HomeScreen: the events browser VelmorEventsBrowser is not available");
         return;
     }
     events_browser_ = browser;
-    home_set_if_present(browser, "velmor_connection", home_object(velmor_connection_));
-    home_set_if_present(browser, "settings", home_object(settings()));
-    home_set_if_present(browser, "track_manager", home_object(track_manager_));
-    home_connect_by_name(browser, "on_eventdevice_selected", this,
-                         {"forward_eventdevice_map(QVariantMap)", "forward_eventdevice_variant(QVariant)"});
+    browser->set_velmor_connection(velmor_connection_);
+    browser->set_settings(settings());
+    browser->set_track_manager(track_manager_);
+    connect(browser, &VelmorEventsBrowser::on_eventdevice_selected, this,
+            [this](const QVariant& record) { emit on_eventdevice_selected(record); });
     QPointer<HomeScreen> self(this);
     events_browser_dialog_ = uix::create_dialog({.size = {600, 800},
                                                  .content = browser,
@@ -769,7 +747,7 @@ void HomeScreen::open_events_browser() {
     if (!upload_enabled()) return;
     build_events_browser();
     if (!events_browser_dialog_) return;
-    if (home_has_member(events_browser_, "update_user_data", 0)) dispatch_to_manager(events_browser_, "update_user_data", {});
+    events_browser_->update_user_data();
     events_browser_dialog_->open();
 }
 

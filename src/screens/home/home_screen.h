@@ -16,9 +16,12 @@
 
 #include "core/clock.h"
 #include "screens/home/home_feed.h"
+#include "screens/lists/list_view_base.h"
 #include "screens/lists/record_maps.h"
 #include "screens/login_state/velmor_connection.h"
 #include "screens/screen_behavior.h"
+#include "screens/screen_owner.h"
+#include "screens/user/user_profile_editor.h"
 #include "service/tracks/track_manager.h"
 
 #include <QDateTime>
@@ -35,6 +38,8 @@ class ResponsiveDialog;
 }
 
 namespace velmor::screens {
+
+class VelmorEventsBrowser;
 
 class AppMainFrame;
 
@@ -85,16 +90,16 @@ public:
     void set_upload_supported(bool on);
     bool upload_enabled() const { return upload_supported_ && velmor_connection_; }
     VelmorConnection* velmor_connection() const { return velmor_connection_; }
-    void set_velmor_connection(VelmorConnection* connection);
+    void set_velmor_connection(VelmorConnection* connection) override;
     QString user_uri() const { return user_uri_; }
-    void set_user_uri(const QString& uri);
+    void set_user_uri(const QString& uri) override;
     QVariant user() const { return user_ ? QVariant::fromValue(*user_) : QVariant(); }
     const std::optional<VelmorUser>& user_record() const { return user_; }
     void set_user(std::optional<VelmorUser> user);
     const std::optional<VelmorAccount>& account() const { return account_; }
     void set_account(std::optional<VelmorAccount> account);
     TrackManager* track_manager() const { return track_manager_; }
-    void set_track_manager(TrackManager* manager);
+    void set_track_manager(TrackManager* manager) override;
     QString friendships_uri() const { return friendships_uri_; }
     QString venues_uri() const { return venues_uri_; }
     QString events_uri() const { return events_uri_; }
@@ -112,7 +117,7 @@ public:
     void set_feed(UserHomeFeed* feed);
 
     // Reads the signed-in user again (the root frame, every 5 s).
-    Q_INVOKABLE void read_user_profile();
+    Q_INVOKABLE void read_user_profile() override;
     // The same read, then `then` once the profile is applied.
     void read_user_profile_then(std::function<void()> then);
     // The bottom navigation: builds the entry's content on its first entry, starts its poll on
@@ -121,11 +126,9 @@ public:
     // The look's host item of an entry.
     Q_INVOKABLE void set_tab_host(const QString& name, QQuickItem* host);
     // The built content of an entry, or null.
-    QQuickItem* tab_content(const QString& name) const;
+    ListViewBase* tab_content(const QString& name) const;
 
     // The follow list, for the user screen.
-    Q_INVOKABLE void add_user_to_friendship_list(const QVariant& user);
-    Q_INVOKABLE void remove_user_from_friendship_list(const QVariant& user);
     Q_INVOKABLE QVariant check_user_is_friend(const QString& follow_id) const;
     void add_user_to_friendship_list(const VelmorUser& user);
     void remove_user_from_friendship_list(const VelmorUser& user);
@@ -156,8 +159,12 @@ public:
     // Empties the login's data and forgets what was built for it.
     void reset_home_data();
 
-    QQuickItem* profile_editor() const { return profile_editor_; }
-    QQuickItem* events_browser() const { return events_browser_; }
+    // The profile editor saved: the next record reloads the pictures even at the same address.
+    void profile_updated();
+    UserProfileEditor* profile_editor() const;
+    VelmorEventsBrowser* events_browser() const;
+    // What the lists of the entries read from the screen at start-up.
+    ScreenOwner* list_owner() const { return list_owner_; }
 
     // Addresses that differ only in their query or fragment name the same picture.
     static QString image_key(const QString& address);
@@ -186,11 +193,6 @@ signals:
     // The look stops the header's animation where it stands.
     void header_animation_cancelled();
 
-private slots:
-    void forward_eventdevice_map(const QVariantMap& record) { emit on_eventdevice_selected(record); }
-    void forward_eventdevice_variant(const QVariant& record) { emit on_eventdevice_selected(record); }
-    void profile_updated();
-
 private:
     void settings_changed();
     void read_account();
@@ -207,7 +209,7 @@ private:
     void reload_following();
     void feed_scrolling_changed();
     void set_header_collapsed(bool on);
-    QQuickItem* build_tab_content(const QString& name);
+    ListViewBase* build_tab_content(const QString& name);
     void place_in_host(QQuickItem* content, QQuickItem* host);
     void bind_feed(UserHomeFeed* feed);
     void build_profile_editor();
@@ -244,12 +246,12 @@ private:
     QPointer<UserHomeFeed> feed_;
     QPointer<UserHomeFeed> own_feed_;
     std::map<QString, QPointer<QQuickItem>> tab_hosts_;
-    std::map<QString, QPointer<QQuickItem>> tab_contents_;
+    std::map<QString, QPointer<ListViewBase>> tab_contents_;
 
-    QPointer<QQuickItem> profile_editor_;
+    QPointer<UserProfileEditor> profile_editor_;
     QPointer<uix::ResponsiveDialog> profile_editor_dialog_;
     QPointer<uix::ResponsiveDialog> app_info_dialog_;
-    QPointer<QQuickItem> events_browser_;
+    QPointer<VelmorEventsBrowser> events_browser_;
     QPointer<uix::ResponsiveDialog> events_browser_dialog_;
     ClockEventPtr editor_build_;
 
@@ -259,6 +261,13 @@ private:
     QString friendships_reading_;
     int events_generation_ = 0;
     int tracks_generation_ = 0;
+    // What the lists on this screen read from it while they wait for their collaborators.
+    ScreenOwner* list_owner_ = new ScreenOwner(
+        [this] {
+            return OwnerLoan{.connection = velmor_connection_, .track_manager = track_manager_, .events_uri = events_uri_,
+                         .friendships_uri = friendships_uri_, .user = user_};
+        },
+        this);
 };
 
 // The root frame's home screen, with its look when the frame has a QML engine.

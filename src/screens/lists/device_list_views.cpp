@@ -302,7 +302,7 @@ void UserDeviceListView::request_attr_ev() {
     poll_.start(this, [this] {
         if (velmor_connection_) return true;
         if (!parent_screen_) return false;
-        auto* connection = owner_connection(parent_screen_);
+        auto* connection = parent_screen_->lent().connection;
         if (!connection) return false;
         set_velmor_connection(connection);
         return true;

@@ -10,6 +10,7 @@
 #include "screens/lists/list_view_base.h"
 #include "screens/lists/row_owner.h"
 #include "screens/owner_poll.h"
+#include "screens/screen_owner.h"
 #include "screens/login_state/velmor_connection.h"
 
 #include <QPointer>
@@ -157,7 +158,7 @@ class UserDeviceListView : public velmor::screens::ListViewBase {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(velmor::screens::VelmorConnection* velmor_connection READ velmor_connection WRITE set_velmor_connection NOTIFY velmor_connectionChanged)
-    Q_PROPERTY(QObject* parent_screen MEMBER parent_screen_ NOTIFY parent_screenChanged)
+    Q_PROPERTY(velmor::screens::ScreenOwner* parent_screen MEMBER parent_screen_ NOTIFY parent_screenChanged)
 
 public:
     static constexpr int PAGE_SIZE = 25;
@@ -170,11 +171,11 @@ public:
     const std::vector<VelmorDevice>& user_devices_list() const { return devices_; }
     // What the rows ask of the list.
     RowOwner* row_owner() const { return row_owner_; }
-    void set_parent_screen(QObject* screen) { set_property(this, parent_screen_, screen, &UserDeviceListView::parent_screenChanged); }
+    void set_parent_screen(ScreenOwner* screen) { set_property(this, parent_screen_, screen, &UserDeviceListView::parent_screenChanged); }
     std::optional<std::string> next_page_uri() const { return next_page_uri_; }
     QString action() const { return action_; }
 
-    Q_INVOKABLE void request_attr_ev();
+    Q_INVOKABLE void request_attr_ev() override;
     Q_INVOKABLE void reload();
     Q_INVOKABLE void open_add_device_dialog();
     Q_INVOKABLE void open_edit_device_dialog(const QVariantMap& device);
@@ -205,7 +206,7 @@ private:
     void action_failed(const std::string& type, const Json& result);
 
     QPointer<VelmorConnection> velmor_connection_;
-    QPointer<QObject> parent_screen_;
+    QPointer<ScreenOwner> parent_screen_;
     UserPrefs* prefs_ = nullptr;
     std::vector<VelmorDevice> devices_;
     std::optional<std::string> next_page_uri_;

@@ -180,11 +180,11 @@ void EventListView::set_is_user_events(bool on) {
 void EventListView::request_attr_ev() {
     poll_.start(this, [this] {
         if (initialized_) return true;
-        QObject* owner = widget_parent_ref_;
-        if (!owner) return false;
-        auto* connection = owner_connection(owner);
-        auto* tracks = owner_track_manager(owner);
-        const QString uri = owner->property("events_uri").toString();
+        if (!widget_parent_ref_) return false;
+        const OwnerLoan lent = widget_parent_ref_->lent();
+        auto* connection = lent.connection;
+        auto* tracks = lent.track_manager;
+        const QString& uri = lent.events_uri;
         if (!connection || !tracks || uri.isEmpty()) return false;
         if (velmor_connection_ && track_manager_ && !events_uri_.isEmpty()) return true;
         if (!velmor_connection_) {
@@ -261,11 +261,7 @@ void EventListView::load(const std::optional<std::string>& address) {
 
 std::optional<VelmorUser> EventListView::owner_user() const {
     if (user_) return user_;
-    if (widget_parent_ref_) {
-        const QVariant user = widget_parent_ref_->property("user");
-        if (user.canConvert<VelmorUser>()) return user.value<VelmorUser>();
-    }
-    return std::nullopt;
+    return widget_parent_ref_ ? widget_parent_ref_->lent().user : std::nullopt;
 }
 
 bool EventListView::owns(const VelmorEvent& event) const {

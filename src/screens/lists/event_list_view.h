@@ -8,6 +8,7 @@
 #include "screens/lists/list_view_base.h"
 #include "screens/lists/row_owner.h"
 #include "screens/owner_poll.h"
+#include "screens/screen_owner.h"
 #include "screens/login_state/velmor_connection.h"
 #include "service/api/types/records.h"
 #include "service/tracks/track_manager.h"
@@ -85,9 +86,9 @@ class EventListView : public velmor::screens::ListViewBase {
     Q_PROPERTY(QString events_uri READ events_uri WRITE set_events_uri NOTIFY events_uriChanged)
     Q_PROPERTY(velmor::screens::VelmorConnection* velmor_connection MEMBER velmor_connection_ NOTIFY velmor_connectionChanged)
     Q_PROPERTY(velmor::TrackManager* track_manager MEMBER track_manager_ NOTIFY track_managerChanged)
-    // The owner: lends velmor_connection, track_manager and events_uri at start-up and its user
-    // (a property "user" holding a VelmorUser) to the ownership test.
-    Q_PROPERTY(QObject* widget_parent_ref MEMBER widget_parent_ref_ NOTIFY widget_parent_refChanged)
+    // The owner: lends the connection, the catalogue and the events address at start-up and its
+    // user to the ownership test.
+    Q_PROPERTY(velmor::screens::ScreenOwner* widget_parent_ref MEMBER widget_parent_ref_ NOTIFY widget_parent_refChanged)
     Q_PROPERTY(bool is_user_events READ is_user_events WRITE set_is_user_events NOTIFY is_user_eventsChanged)
     Q_PROPERTY(bool is_public_events MEMBER is_public_events_ NOTIFY filtersChanged)
     Q_PROPERTY(QString time_filter MEMBER time_filter_ NOTIFY filtersChanged)
@@ -119,7 +120,7 @@ public:
     static constexpr double STARTUP_POLL_INTERVAL = 0.1;
 
     Q_INVOKABLE void reload();
-    Q_INVOKABLE void request_attr_ev();
+    Q_INVOKABLE void request_attr_ev() override;
     // What the rows ask of the list.
     RowOwner* row_owner() const { return row_owner_; }
     // The typed setters of the owner's wiring (the same change signals as a write from a look).
@@ -129,7 +130,7 @@ public:
     void set_track_manager(TrackManager* manager) {
         set_property(this, track_manager_, manager, &EventListView::track_managerChanged);
     }
-    void set_widget_parent_ref(QObject* owner) {
+    void set_widget_parent_ref(ScreenOwner* owner) {
         set_property(this, widget_parent_ref_, owner, &EventListView::widget_parent_refChanged);
     }
     void set_is_public_events(bool on) { set_property(this, is_public_events_, on, &EventListView::filtersChanged); }
@@ -195,7 +196,7 @@ private:
     QString events_uri_;
     QPointer<VelmorConnection> velmor_connection_;
     QPointer<TrackManager> track_manager_;
-    QPointer<QObject> widget_parent_ref_;
+    QPointer<ScreenOwner> widget_parent_ref_;
     bool is_user_events_ = false;
     bool is_public_events_ = false;
     QString time_filter_;

@@ -7,6 +7,18 @@
 
 namespace velmor::screens {
 
+namespace {
+
+// The looks of Velmor.Screens that the service lists and the home feed name as their rows.
+constexpr const char* kScreensRowClasses[] = {
+    "EventViewItem", "LiveEventViewItem", "UploadableDeviceViewItem", "DeviceViewItem", "UserViewItem",
+    "MoreSelectableItem",
+};
+
+}  // namespace
+
+void register_screens_row_classes() { uix::register_view_classes(QStringLiteral("Velmor.Screens"), kScreensRowClasses); }
+
 ListViewBase::ListViewBase(ListViewSettings settings, QQuickItem* parent)
     : QQuickItem(parent), settings_(std::move(settings)) {
     if (settings_.row_class.isEmpty()) {
@@ -14,7 +26,7 @@ ListViewBase::ListViewBase(ListViewSettings settings, QQuickItem* parent)
     }
     if (is_mobile_platform()) padding_ = {10, 10, 10, 10};
     else padding_ = {15, 10, 15, 10};
-    uix::register_view_module(QStringLiteral("Velmor.Screens"));
+    register_screens_row_classes();
 }
 
 ListViewBase::~ListViewBase() {

@@ -23,6 +23,10 @@
 
 namespace velmor::screens {
 
+// Names this layer's row classes to the row registry (uix/list/view_class_registry.h); every
+// list that shows them calls it before its first row.
+void register_screens_row_classes();
+
 struct ListViewSettings {
     QString row_class;
     std::optional<qreal> default_row_height;   // none: each record's "height"
@@ -83,6 +87,10 @@ public:
 
     // The rows (one map of row properties each), also without a look.
     const QVariantList& rows() const { return rows_; }
+
+    // The start-up poll by which the list waits for its owner's collaborators (OwnerPoll); a
+    // list whose owner hands it everything has none.
+    Q_INVOKABLE virtual void request_attr_ev() {}
 
     // Hooks of the recycling list.
     Q_INVOKABLE void reload_requested();

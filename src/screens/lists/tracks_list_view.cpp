@@ -21,13 +21,6 @@ ListViewSettings user_list_settings() {
     return {QStringLiteral("UserViewItem"), 60, QStringLiteral("Not following anyone"), 5};
 }
 
-std::optional<VelmorUser> tracks_list_owner_user(QObject* owner) {
-    if (!owner) return std::nullopt;
-    const QVariant user = owner->property("user");
-    if (user.canConvert<VelmorUser>()) return user.value<VelmorUser>();
-    return std::nullopt;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -67,11 +60,11 @@ void TracksListView::set_user(std::optional<VelmorUser> user) {
 void TracksListView::request_attr_ev() {
     poll_.start(this, [this] {
         if (velmor_connection_ && track_manager_ && user_) return true;
-        QObject* owner = parent_screen_;
-        if (!owner) return false;
-        auto* connection = owner_connection(owner);
-        auto* tracks = owner_track_manager(owner);
-        auto user = tracks_list_owner_user(owner);
+        if (!parent_screen_) return false;
+        OwnerLoan lent = parent_screen_->lent();
+        auto* connection = lent.connection;
+        auto* tracks = lent.track_manager;
+        auto user = std::move(lent.user);
         if (!connection || !tracks || !user) return false;
         velmor_connection_ = connection;
         track_manager_ = tracks;
@@ -190,10 +183,10 @@ void UserListView::set_velmor_connection(VelmorConnection* connection) {
 void UserListView::request_attr_ev() {
     poll_.start(this, [this] {
         if (velmor_connection_ && !friendships_uri_.isEmpty()) return true;
-        QObject* owner = parent_screen_;
-        if (!owner) return false;
-        auto* connection = owner_connection(owner);
-        const QString uri = owner->property("friendships_uri").toString();
+        if (!parent_screen_) return false;
+        const OwnerLoan lent = parent_screen_->lent();
+        auto* connection = lent.connection;
+        const QString& uri = lent.friendships_uri;
         if (!connection || uri.isEmpty()) return false;
         velmor_connection_ = connection;
         emit velmor_connectionChanged();

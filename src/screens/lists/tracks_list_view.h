@@ -8,6 +8,7 @@
 #include "screens/lists/list_view_base.h"
 #include "screens/lists/row_owner.h"
 #include "screens/owner_poll.h"
+#include "screens/screen_owner.h"
 #include "screens/login_state/velmor_connection.h"
 #include "service/tracks/track_manager.h"
 
@@ -23,14 +24,14 @@ class TracksListView : public velmor::screens::ListViewBase {
     Q_PROPERTY(QVariant is_user_account READ is_user_account WRITE set_is_user_account NOTIFY is_user_accountChanged)
     Q_PROPERTY(velmor::screens::VelmorConnection* velmor_connection READ velmor_connection WRITE set_velmor_connection NOTIFY velmor_connectionChanged)
     Q_PROPERTY(velmor::TrackManager* track_manager READ track_manager WRITE set_track_manager NOTIFY track_managerChanged)
-    // The owner that lends the connection, the catalogue and the user ("user", a VelmorUser).
-    Q_PROPERTY(QObject* parent_screen MEMBER parent_screen_ NOTIFY parent_screenChanged)
+    // The owner that lends the connection, the catalogue and the user.
+    Q_PROPERTY(velmor::screens::ScreenOwner* parent_screen MEMBER parent_screen_ NOTIFY parent_screenChanged)
 
 public:
     static constexpr int PAGE_SIZE = 15;
 
     explicit TracksListView(QQuickItem* parent = nullptr);
-    void set_parent_screen(QObject* screen) { set_property(this, parent_screen_, screen, &TracksListView::parent_screenChanged); }
+    void set_parent_screen(ScreenOwner* screen) { set_property(this, parent_screen_, screen, &TracksListView::parent_screenChanged); }
 
     QVariant is_user_account() const { return is_user_account_; }
     void set_is_user_account(const QVariant& value);
@@ -43,7 +44,7 @@ public:
     const std::vector<VelmorVenue>& venue_list() const { return venues_; }
     std::optional<std::string> next_page_uri() const { return next_page_uri_; }
 
-    Q_INVOKABLE void request_attr_ev();
+    Q_INVOKABLE void request_attr_ev() override;
     Q_INVOKABLE void reload();
     // A row's venue chosen (nothing in the application calls it; the rows dispatch themselves).
     Q_INVOKABLE void select_track(const QString& venue_uri) { emit on_track_selected(venue_uri); }
@@ -68,7 +69,7 @@ private:
     QVariant is_user_account_;
     QPointer<VelmorConnection> velmor_connection_;
     QPointer<TrackManager> track_manager_;
-    QPointer<QObject> parent_screen_;
+    QPointer<ScreenOwner> parent_screen_;
     std::optional<VelmorUser> user_;
     std::vector<VelmorVenue> venues_;
     std::optional<std::string> next_page_uri_;
@@ -81,7 +82,7 @@ class UserListView : public velmor::screens::ListViewBase {
     QML_ELEMENT
     Q_PROPERTY(QString friendships_uri READ friendships_uri WRITE set_friendships_uri NOTIFY friendships_uriChanged)
     Q_PROPERTY(velmor::screens::VelmorConnection* velmor_connection READ velmor_connection WRITE set_velmor_connection NOTIFY velmor_connectionChanged)
-    Q_PROPERTY(QObject* parent_screen MEMBER parent_screen_ NOTIFY parent_screenChanged)
+    Q_PROPERTY(velmor::screens::ScreenOwner* parent_screen MEMBER parent_screen_ NOTIFY parent_screenChanged)
 
 public:
     static constexpr int PAGE_SIZE = 15;
@@ -95,10 +96,10 @@ public:
     const std::vector<VelmorUser>& friendships_list() const { return users_; }
     // What the rows ask of the list.
     RowOwner* row_owner() const { return row_owner_; }
-    void set_parent_screen(QObject* screen) { set_property(this, parent_screen_, screen, &UserListView::parent_screenChanged); }
+    void set_parent_screen(ScreenOwner* screen) { set_property(this, parent_screen_, screen, &UserListView::parent_screenChanged); }
     std::optional<std::string> next_page_uri() const { return next_page_uri_; }
 
-    Q_INVOKABLE void request_attr_ev();
+    Q_INVOKABLE void request_attr_ev() override;
     Q_INVOKABLE void reload();
 
 signals:
@@ -118,7 +119,7 @@ private:
 
     QString friendships_uri_;
     QPointer<VelmorConnection> velmor_connection_;
-    QPointer<QObject> parent_screen_;
+    QPointer<ScreenOwner> parent_screen_;
     std::vector<VelmorUser> users_;
     std::optional<std::string> next_page_uri_;
     int generation_ = 0;

@@ -135,8 +135,9 @@ void LogUploader::show_screen(const QString& screen, const QString& direction) {
     guarded([&] {
         QQuickItem* target = screen_named(screen);
         if (!target) return;
-        if (target->metaObject()->indexOfMethod("on_pre_enter()") >= 0)
-            QMetaObject::invokeMethod(target, "on_pre_enter", Qt::DirectConnection);
+        // The review and the lap timing read the converted log again as they are shown.
+        if (target == screens_.review) screens_.review->on_pre_enter();
+        else if (target == screens_.laps) screens_.laps->on_pre_enter();
         current_screen_ = screen;
         transition_direction_ = direction;
         emit current_screenChanged();

@@ -56,7 +56,7 @@ void TracksScreen::set_event_list(EventListView* list) {
         list->set_show_tracks(false);
         list->set_is_user_events(false);
         list->set_is_public_events(true);
-        list->set_widget_parent_ref(this);
+        list->set_widget_parent_ref(list_owner_);
         list->set_velmor_connection(velmor_connection_);
         list->set_track_manager(track_manager_);
         connect(list, &EventListView::on_event_selected, this, [this](const QString& uri, bool) { emit on_event_selected(uri); });

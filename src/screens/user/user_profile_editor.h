@@ -6,6 +6,7 @@
 // and the connection, calls reset_popup_data at every opening and passes both answers of the
 // dialog to update_user_data.
 
+#include "core/property.h"
 #include "core/system_settings.h"
 #include "screens/lists/record_maps.h"
 #include "screens/login_state/velmor_connection.h"
@@ -55,6 +56,18 @@ public:
     enum class Picture { Avatar, Profile };
 
     explicit UserProfileEditor(QQuickItem* parent = nullptr);
+
+    // What the home screen hands over at each opening.
+    void set_user_uri(const QString& uri) { set_property(this, user_uri_, uri, &UserProfileEditor::user_uriChanged); }
+    void set_velmor_connection(VelmorConnection* connection) {
+        set_property(this, velmor_connection_, connection, &UserProfileEditor::velmor_connectionChanged);
+    }
+    void set_settings(SystemSettings* settings) {
+        set_property(this, settings_, settings, &UserProfileEditor::settingsChanged);
+    }
+    void set_popup_state(const QString& state) {
+        set_property(this, popup_state_, state, &UserProfileEditor::popup_stateChanged);
+    }
 
     QVariant user() const;
     void set_user(const QVariant& user);

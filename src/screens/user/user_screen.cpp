@@ -9,53 +9,7 @@
 #include "uix/popup/dialogs.h"
 #include "uix/toast/toast.h"
 
-#include <QMetaMethod>
-
 namespace velmor::screens {
-
-namespace {
-
-// The home screen's operation called name with one argument, found by name so that any object
-// with the follow-list interface serves.
-QMetaMethod user_screen_home_method(QObject* home, const char* name) {
-    const QMetaObject* meta = home->metaObject();
-    for (int i = 0; i < meta->methodCount(); ++i) {
-        const QMetaMethod m = meta->method(i);
-        if (m.name() == name && m.parameterCount() == 1) return m;
-    }
-    return {};
-}
-
-// Calls add_ or remove_user_from_friendship_list with the record, as a QVariant or as the record.
-void user_screen_call_with_user(QObject* home, const char* name, const VelmorUser& user) {
-    if (!home) return;
-    const QMetaMethod m = user_screen_home_method(home, name);
-    bool ok = false;
-    if (m.isValid() && m.parameterMetaType(0) == QMetaType::fromType<QVariant>())
-        ok = m.invoke(home, Qt::DirectConnection, Q_ARG(QVariant, QVariant::fromValue(user)));
-    else if (m.isValid() && m.parameterMetaType(0) == QMetaType::fromType<VelmorUser>())
-        ok = m.invoke(home, Qt::DirectConnection, Q_ARG(velmor::VelmorUser, user));
-    if (!ok) log_warning("UserScreen: the home screen has no operation {}", name);
-}
-
-// check_user_is_friend(follow id): the follow record's address, or empty when not following.
-QString user_screen_check_friend(QObject* home, const QString& follow_id) {
-    const QMetaMethod m = user_screen_home_method(home, "check_user_is_friend");
-    if (!m.isValid()) {
-        log_warning("UserScreen: the home screen has no operation check_user_is_friend");
-        return {};
-    }
-    if (m.returnMetaType() == QMetaType::fromType<QString>()) {
-        QString answer;
-        m.invoke(home, Qt::DirectConnection, Q_RETURN_ARG(QString, answer), Q_ARG(QString, follow_id));
-        return answer;
-    }
-    QVariant answer;
-    m.invoke(home, Qt::DirectConnection, Q_RETURN_ARG(QVariant, answer), Q_ARG(QString, follow_id));
-    return answer.isNull() ? QString() : answer.toString();
-}
-
-}  // namespace
 
 UserScreen::UserScreen(QQuickItem* parent) : ScreenBehavior(parent) {
     set_title(QStringLiteral("Profile"));
@@ -71,10 +25,10 @@ void UserScreen::handle_enter() {
 }
 
 bool UserScreen::poll_frame() {
-    QObject* frame = main_screen_reference_;
-    if (!frame) return false;
-    auto* connection = owner_connection(frame);
-    auto* tracks = owner_track_manager(frame);
+    if (!main_screen_reference_) return false;
+    const OwnerLoan lent = main_screen_reference_->lent();
+    auto* connection = lent.connection;
+    auto* tracks = lent.track_manager;
     if (!connection || !tracks) return false;
     if (!velmor_connection_ || !track_manager_) {
         set_track_manager(tracks);
@@ -165,7 +119,7 @@ void UserScreen::set_events_list(EventListView* list) {
     if (events_list_) disconnect(events_list_, nullptr, this, nullptr);
     events_list_ = list;
     if (list) {
-        list->set_widget_parent_ref(this);
+        list->set_widget_parent_ref(list_owner_);
         list->set_is_user_events(false);
         connect(list, &EventListView::on_event_selected, this, [this](const QString& uri, bool) { emit on_event_selected(uri); });
         connect(list, &EventListView::on_user_selected, this, &UserScreen::select_user);
@@ -195,19 +149,11 @@ void UserScreen::set_following_list(UserListView* list) {
 
 // ---- Following --------------------------------------------------------------------------------
 
-void UserScreen::set_user_home_screen(QObject* home) {
+void UserScreen::set_user_home_screen(HomeScreen* home) {
     if (home == user_home_screen_) return;
     if (home_connection_) disconnect(home_connection_);
     user_home_screen_ = home;
-    if (home) {
-        const int signal = home->metaObject()->indexOfSignal("friendship_listChanged()");
-        const int slot = metaObject()->indexOfMethod("refresh_follow_state()");
-        if (signal < 0) {
-            log_warning("UserScreen: {} has no friendship_listChanged signal", home->metaObject()->className());
-        } else {
-            home_connection_ = QObject::connect(home, home->metaObject()->method(signal), this, metaObject()->method(slot));
-        }
-    }
+    if (home) home_connection_ = connect(home, &HomeScreen::friendship_listChanged, this, &UserScreen::refresh_follow_state);
     emit user_home_screenChanged();
     refresh_follow_state();
 }
@@ -225,7 +171,8 @@ QString UserScreen::follow_target(const VelmorUser& user, bool graphql) {
 
 void UserScreen::refresh_follow_state() {
     if (!user_ || !user_home_screen_) return;
-    const QString uri = user_screen_check_friend(user_home_screen_, follow_id(*user_));
+    const QVariant friendship = user_home_screen_->check_user_is_friend(follow_id(*user_));
+    const QString uri = friendship.isNull() ? QString() : friendship.toString();
     const bool friend_now = !uri.isEmpty();
     if (uri == friendship_uri_ && friend_now == is_friend_) return;
     friendship_uri_ = uri;
@@ -275,11 +222,11 @@ void UserScreen::answer_unfollow(bool ok) {
 void UserScreen::follow_done(bool was_following, const QString& location) {
     if (!user_) return;
     if (was_following) {
-        user_screen_call_with_user(user_home_screen_, "remove_user_from_friendship_list", *user_);
+        if (user_home_screen_) user_home_screen_->remove_user_from_friendship_list(*user_);
         uix::toast(QStringLiteral("Unfollowed"));
     } else {
         user_->friendship_uri = location.toStdString();
-        user_screen_call_with_user(user_home_screen_, "add_user_to_friendship_list", *user_);
+        if (user_home_screen_) user_home_screen_->add_user_to_friendship_list(*user_);
         uix::toast(QStringLiteral("Followed"));
     }
     // The home screen's changed list refreshes the follow state; ask again in case it did not

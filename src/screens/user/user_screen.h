@@ -3,16 +3,16 @@
 // (about: description and followed users; events; tracks). Following goes through the home
 // screen's follow list, so both screens agree on whom the signed-in user follows.
 //
-// The home screen is taken as any object with the follow-list interface: a property
-// "friendship_list" with the signal friendship_listChanged(), and the operations
-// add_user_to_friendship_list(QVariant user), remove_user_from_friendship_list(QVariant user) and
-// check_user_is_friend(QString follow_id) -> QVariant (the follow record's address or null).
+// The screen watches the home screen's friendship_listChanged, asks it check_user_is_friend and
+// tells it of a follow or an unfollow (add_/remove_user_from_friendship_list).
 
+#include "screens/home/home_screen.h"
 #include "screens/lists/event_list_view.h"
 #include "screens/lists/record_maps.h"
 #include "screens/lists/tracks_list_view.h"
 #include "screens/login_state/velmor_connection.h"
 #include "screens/screen_behavior.h"
+#include "screens/screen_owner.h"
 #include "service/tracks/track_manager.h"
 
 #include <QPointer>
@@ -32,7 +32,8 @@ class UserScreen : public velmor::screens::ScreenBehavior {
     Q_PROPERTY(velmor::TrackManager* track_manager READ track_manager WRITE set_track_manager NOTIFY track_managerChanged)
     Q_PROPERTY(QString user_uri READ user_uri WRITE set_user_uri NOTIFY user_uriChanged)
     Q_PROPERTY(QVariant user READ user NOTIFY userChanged)
-    Q_PROPERTY(QObject* user_home_screen READ user_home_screen WRITE set_user_home_screen NOTIFY user_home_screenChanged)
+    Q_PROPERTY(velmor::screens::HomeScreen* user_home_screen READ user_home_screen WRITE set_user_home_screen NOTIFY
+                   user_home_screenChanged)
     Q_PROPERTY(QString friendship_uri READ friendship_uri NOTIFY follow_stateChanged)
     Q_PROPERTY(bool is_friend READ is_friend NOTIFY follow_stateChanged)
     Q_PROPERTY(QString avatar_url READ avatar_url NOTIFY userChanged)
@@ -41,7 +42,10 @@ class UserScreen : public velmor::screens::ScreenBehavior {
     Q_PROPERTY(QString user_description READ user_description NOTIFY userChanged)
     Q_PROPERTY(QString friendships_uri READ friendships_uri NOTIFY userChanged)
     Q_PROPERTY(QString events_uri READ events_uri NOTIFY userChanged)
-    Q_PROPERTY(QObject* main_screen_reference MEMBER main_screen_reference_ NOTIFY main_screen_referenceChanged)
+    // The owner polled at start-up for the connection and the track catalogue (the root frame's
+    // screen_owner()).
+    Q_PROPERTY(velmor::screens::ScreenOwner* main_screen_reference READ main_screen_reference WRITE set_main_screen_reference
+                   NOTIFY main_screen_referenceChanged)
     // The page shown: "about", "events" or "tracks".
     Q_PROPERTY(QString current_page READ current_page WRITE show_page NOTIFY current_pageChanged)
     // The pages' lists, handed over by the look.
@@ -51,22 +55,23 @@ class UserScreen : public velmor::screens::ScreenBehavior {
 
 public:
     explicit UserScreen(QQuickItem* parent = nullptr);
-    void set_main_screen_reference(QObject* owner) {
+    ScreenOwner* main_screen_reference() const { return main_screen_reference_; }
+    void set_main_screen_reference(ScreenOwner* owner) {
         set_property(this, main_screen_reference_, owner, &UserScreen::main_screen_referenceChanged);
     }
     ~UserScreen() override;
 
     VelmorConnection* velmor_connection() const { return velmor_connection_; }
-    void set_velmor_connection(VelmorConnection* connection);
+    void set_velmor_connection(VelmorConnection* connection) override;
     TrackManager* track_manager() const { return track_manager_; }
-    void set_track_manager(TrackManager* manager);
+    void set_track_manager(TrackManager* manager) override;
     QString user_uri() const { return user_uri_; }
-    void set_user_uri(const QString& uri);
+    void set_user_uri(const QString& uri) override;
     QVariant user() const { return user_ ? QVariant::fromValue(*user_) : QVariant(); }
     const std::optional<VelmorUser>& user_record() const { return user_; }
     void set_user_record(const VelmorUser& user);
-    QObject* user_home_screen() const { return user_home_screen_; }
-    void set_user_home_screen(QObject* home);
+    HomeScreen* user_home_screen() const { return user_home_screen_; }
+    void set_user_home_screen(HomeScreen* home) override;
     QString friendship_uri() const { return friendship_uri_; }
     bool is_friend() const { return is_friend_; }
     QString avatar_url() const { return avatar_url_; }
@@ -125,7 +130,7 @@ private:
     QPointer<TrackManager> track_manager_;
     QString user_uri_;
     std::optional<VelmorUser> user_;
-    QPointer<QObject> user_home_screen_;
+    QPointer<HomeScreen> user_home_screen_;
     QMetaObject::Connection home_connection_;
     QString friendship_uri_;
     bool is_friend_ = false;
@@ -133,13 +138,20 @@ private:
     QString profile_image_url_;
     QString username_;
     QString events_uri_;
-    QPointer<QObject> main_screen_reference_;
+    QPointer<ScreenOwner> main_screen_reference_;
     QString current_page_ = QStringLiteral("about");
     QPointer<EventListView> events_list_;
     QPointer<TracksListView> tracks_list_;
     QPointer<UserListView> following_list_;
     QPointer<uix::ResponsiveDialog> unfollow_dialog_;
     int read_generation_ = 0;
+    // What the lists on this screen read from it while they wait for their collaborators.
+    ScreenOwner* list_owner_ = new ScreenOwner(
+        [this] {
+            return OwnerLoan{.connection = velmor_connection_, .track_manager = track_manager_, .events_uri = events_uri_,
+                         .friendships_uri = friendships_uri(), .user = user_};
+        },
+        this);
 };
 
 }  // namespace velmor::screens

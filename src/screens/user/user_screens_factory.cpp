@@ -24,7 +24,7 @@ Screen* user_screens_create(AppMainFrame& frame, QQuickItem* parent, const char*
 ScreenBehavior* make_user_screen(AppMainFrame& frame, QQuickItem* parent) {
     auto* screen = user_screens_create<UserScreen>(frame, parent, "UserScreen");
     // The screen copies the connection and the catalogue from the frame once they are there.
-    screen->set_main_screen_reference(&frame);
+    screen->set_main_screen_reference(frame.screen_owner());
     return screen;
 }
 

@@ -3,25 +3,29 @@
 #include "core/log.h"
 #include "uix/qml_factory.h"
 
-#include <QFile>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QHash>
 #include <QQuickItem>
-#include <QStringList>
 
 namespace velmor::uix {
 
 namespace {
 
+// The looks of Velmor.Uix that list records and recycling lists name as their rows.
+constexpr const char* kUixRowClasses[] = {
+    "OneLineListItem", "IconListItem", "HorizontalIconButton", "TextureIcon", "SelectableTrackViewItem",
+    "FieldLabel",      "HLineSeparator", "ButtonBoxLayout",
+};
+
 struct ViewClassTable {
-    QStringList modules{QStringLiteral("Velmor.Uix")};
+    ViewClassTable() {
+        for (const char* name : kUixRowClasses) named.insert(QLatin1String(name), QStringLiteral("Velmor.Uix"));
+    }
     QHash<QString, QString> named;
     QHash<QString, QPointer<QQmlComponent>> components;
-    // What the module search found, per name (empty: no module holds it).
-    QHash<QString, QString> found;
 };
 
 ViewClassTable& view_class_table() {
@@ -31,16 +35,12 @@ ViewClassTable& view_class_table() {
 
 }  // namespace
 
-void register_view_module(const QString& module) {
+void register_view_classes(const QString& module, std::span<const char* const> names) {
     ViewClassTable& t = view_class_table();
-    if (!t.modules.contains(module)) t.modules.append(module);
-    t.found.clear();
-}
-
-void register_view_class(const QString& name, const QString& module) {
-    ViewClassTable& t = view_class_table();
-    t.named.insert(name, module);
-    t.found.remove(name);
+    for (const char* name : names) {
+        const QString key = QLatin1String(name);
+        if (!t.named.contains(key)) t.named.insert(key, module);
+    }
 }
 
 void register_view_component(const QString& name, QQmlComponent* component) {
@@ -49,22 +49,7 @@ void register_view_component(const QString& name, QQmlComponent* component) {
     else t.components.remove(name);
 }
 
-QString view_class_module(const QString& name) {
-    ViewClassTable& t = view_class_table();
-    if (const auto it = t.named.constFind(name); it != t.named.cend()) return *it;
-    if (const auto it = t.found.constFind(name); it != t.found.cend()) return *it;
-    QString module;
-    if (!name.isEmpty() && name.front().isUpper()) {
-        for (const QString& m : t.modules) {
-            if (QFile::exists(qml_type_url(m, name).toString().mid(3))) {
-                module = m;
-                break;
-            }
-        }
-    }
-    t.found.insert(name, module);
-    return module;
-}
+QString view_class_module(const QString& name) { return view_class_table().named.value(name); }
 
 QQuickItem* create_view_class(QQmlEngine& engine, const QString& name, QQuickItem* parent) {
     if (QQmlComponent* component = view_class_table().components.value(name)) {

@@ -1,10 +1,11 @@
 #pragma once
-// Row classes by name, for the "viewclass" of list records and menu rows: a name is a QML type
-// of one of the registered modules (Velmor.Uix first; each layer above adds its own module
-// with register_view_module) or a name given its own module with register_view_class. The
-// registry is process-wide and lives on the GUI thread.
+// Row classes by name, for the "viewclass" of list records: each layer names the looks it
+// offers as rows in a table of its own (Velmor.Uix's is in view_class_registry.cpp; a layer
+// above adds its table with register_view_classes), and a row written inline is named with
+// register_view_component. The registry is process-wide and lives on the GUI thread.
 
 #include <QString>
+#include <span>
 
 class QQmlComponent;
 class QQmlEngine;
@@ -12,10 +13,9 @@ class QQuickItem;
 
 namespace velmor::uix {
 
-// Adds a module searched for row classes, after those registered before.
-void register_view_module(const QString& module);
-// Names a row class of a module (it wins over the module search).
-void register_view_class(const QString& name, const QString& module);
+// Names the row classes of a module (a layer's table); a name another module already offers
+// keeps that module.
+void register_view_classes(const QString& module, std::span<const char* const> names);
 // Names a row class made from a component of its own (a row written inline); the component
 // must outlive the rows and belong to the engine that makes them. nullptr removes it.
 void register_view_component(const QString& name, QQmlComponent* component);
