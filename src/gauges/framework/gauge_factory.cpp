@@ -47,7 +47,7 @@ GaugeTab view_tab(std::string tab, std::string view) {
 // over the type's settings, with the look named view.
 template <const PanelSettings& (*Panel)(), typename View = PanelCustomizationView>
 GaugeTab panel_tab(std::string view) {
-    return {"Settings", std::move(view), make_panel_tab_view<View, Panel>, true, false, Panel};
+    return {.tab = "Settings", .view = std::move(view), .make = make_panel_tab_view<View, Panel>, .panel = Panel};
 }
 
 // The style editors of the styled types: what each shows and does beyond its rows.
@@ -115,7 +115,7 @@ const StyleEditorType LINEAR_EDITOR{
 // The "Settings" tab of a styled type: one view, given the type's editor.
 template <const StyleEditorType& Editor>
 GaugeTab style_tab() {
-    return {"Settings", "GaugeStyleCustomizationView", style_tab_view<Editor>, true, false, &Editor};
+    return {.tab = "Settings", .view = "GaugeStyleCustomizationView", .make = style_tab_view<Editor>, .style_editor = &Editor};
 }
 
 const std::vector<GaugeType>& gauge_rows() {
