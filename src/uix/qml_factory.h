@@ -9,6 +9,7 @@
 #include <QQuickItem>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <type_traits>
 
 class QQmlEngine;
@@ -34,8 +35,10 @@ struct NoBareType {};
 namespace detail {
 // The look built through engine when it is one of wanted; else null (a look of another type is
 // deleted and logged; without an engine, logged only when there is nothing to fall back on).
+// prepare, when given, gets the made object before the look completes (a wanted one only).
 QQuickItem* create_look_of(QQmlEngine* engine, const QString& module, const QString& type, QQuickItem* parent_item,
-                           const QMetaObject& wanted, bool has_bare_type);
+                           const QMetaObject& wanted, bool has_bare_type,
+                           const std::function<void(QObject*)>& prepare = {});
 }  // namespace detail
 
 // The one way C++ makes a type of ours with its look: the look `type` of `module` built through
@@ -54,6 +57,20 @@ T* make_with_look(QQmlEngine* engine, const QString& module, const QString& type
     } else {
         return nullptr;
     }
+}
+
+// The look `type` of `module` built through engine as make_with_look<T, NoBareType> builds it,
+// with prepare(T&) run on it before it completes: before componentComplete and before the
+// look's bindings are evaluated, so what prepare hands the type (the collaborators a C++
+// constructor would take) is there from the look's first binding on. Null without an engine
+// (nothing logged) or when the look cannot be built.
+template <typename T, typename Prepare>
+T* make_look_prepared(QQmlEngine* engine, const QString& module, const QString& type, QQuickItem* parent_item,
+                      Prepare&& prepare) {
+    static_assert(std::is_base_of_v<QQuickItem, T>, "a look is a visual item");
+    if (!engine) return nullptr;
+    const std::function<void(QObject*)> hand = [&prepare](QObject* made) { prepare(*static_cast<T*>(made)); };
+    return static_cast<T*>(detail::create_look_of(engine, module, type, parent_item, T::staticMetaObject, false, hand));
 }
 
 }  // namespace velmor::uix

@@ -60,11 +60,12 @@ private slots:
 
         QQuickItem root;
         root.setSize({800, 400});
-        BaseConfigurableAnalysisPage page;
+        PageContext context;
+        context.gauges.engine = &engine;
+        context.gauges.color_sequence = &colors;
+        context.datastore = &store;
+        BaseConfigurableAnalysisPage page(std::move(context));
         page.setParentItem(&root);
-        page.datastore = &store;
-        page.gauge_context.engine = &engine;
-        page.gauge_context.color_sequence = &colors;
         ChannelAnalysisWidget* chart_host =
             page.add_gauge_from_config({{"Gauge Type", {{"gauge", "Line Chart"}}}, {"Channel", {{"channel", {"Speed"}}}}});
         ChannelAnalysisWidget* dial_host =

@@ -118,12 +118,22 @@ struct HostPageKit {
 
     HostPageKit() {
         root.setSize({1000, 400});
-        page = std::make_unique<BaseConfigurableAnalysisPage>();
+        page = std::make_unique<BaseConfigurableAnalysisPage>(context());
         page->setParentItem(&root);
-        page->datastore = &store;
-        page->gauge_context.color_sequence = &colors;
-        page->gauge_maker = [this](const std::string& key, const gauges::GaugeContext& context, QQuickItem* parent,
-                                   const Json*) -> gauges::BaseGauge* {
+    }
+    // What the kit's pages are made with: the fake store, probe gauges, the recorded playback
+    // moves and questions.
+    PageContext context() {
+        PageContext c;
+        c.gauges.color_sequence = &colors;
+        c.datastore = &store;
+        c.update_playback_progress_cb = [this](const SourceRef& lap, long long i) { playback.emplace_back(lap.text(), i); };
+        c.confirm = [this](const QString& title, const QString& q, std::function<void(bool)> answer) {
+            questions.push_back(title + ": " + q);
+            pending_answer = std::move(answer);
+        };
+        c.gauge_maker = [this](const std::string& key, const gauges::GaugeContext& context, QQuickItem* parent,
+                               const Json*) -> gauges::BaseGauge* {
             if (key == "Nope") return nullptr;
             auto* g = new HostProbeGauge();
             g->setParentItem(parent);
@@ -131,11 +141,7 @@ struct HostPageKit {
             gauges.push_back(g);
             return g;
         };
-        page->update_playback_progress_cb = [this](const SourceRef& lap, long long i) { playback.emplace_back(lap.text(), i); };
-        page->confirm = [this](const QString& title, const QString& q, std::function<void(bool)> answer) {
-            questions.push_back(title + ": " + q);
-            pending_answer = std::move(answer);
-        };
+        return c;
     }
     ChannelAnalysisWidget* add(const Json& config) { return page->add_gauge_from_config(config); }
     static Json digital(const std::string& channel) {
@@ -157,7 +163,9 @@ namespace {
 // A page that keeps its hosts in free-form frames inside one container, top-most last painted.
 class HostFreePage : public BaseConfigurableAnalysisPage {
 public:
-    HostFreePage() { container_ = new QQuickItem(this); }
+    explicit HostFreePage(PageContext context) : BaseConfigurableAnalysisPage(std::move(context)) {
+        container_ = new QQuickItem(this);
+    }
     int saves = 0;
     void save_config() override { ++saves; }
     void place_analysis_widget(ChannelAnalysisWidget* host) override {
@@ -441,6 +449,7 @@ private slots:
 
     void saves_once_per_burst() {
         struct CountingPage : BaseConfigurableAnalysisPage {
+            using BaseConfigurableAnalysisPage::BaseConfigurableAnalysisPage;
             int saves = 0;
             void save_config() override { ++saves; }
             void init_view() override {
@@ -449,10 +458,8 @@ private slots:
             }
         };
         HostPageKit k;
-        auto* page = new CountingPage();
+        auto* page = new CountingPage(k.context());
         page->setParentItem(&k.root);
-        page->datastore = &k.store;
-        page->gauge_maker = k.page->gauge_maker;
         page->on_enter();
         QVERIFY(page->is_initialized());
         QVERIFY(page->is_visible());
@@ -468,11 +475,7 @@ private slots:
 
     void collection() {
         HostPageKit k;
-        BaseConfigurableAnalysisPage a, b, c;
-        for (auto* p : {&a, &b, &c}) {
-            p->datastore = &k.store;
-            p->gauge_maker = k.page->gauge_maker;
-        }
+        BaseConfigurableAnalysisPage a(k.context()), b(k.context()), c(k.context());
         AnalysisPageCollection pages;
         pages.add_screen(&a);
         QCOMPARE(pages.get_next_screen(&a), &a);
@@ -506,6 +509,7 @@ private slots:
     // page not slid to stays unbuilt, and one already built is not built again.
     void a_page_is_built_as_it_slides_in() {
         struct CountingPage : BaseConfigurableAnalysisPage {
+            using BaseConfigurableAnalysisPage::BaseConfigurableAnalysisPage;
             int built = 0;
             void init_view() override { ++built; }
         };
@@ -513,11 +517,8 @@ private slots:
         AnalysisCarousel carousel;
         carousel.setParentItem(&k.root);
         carousel.setSize({1000, 400});
-        CountingPage a, b, c;
-        for (CountingPage* p : {&a, &b, &c}) {
-            p->datastore = &k.store;
-            carousel.add_widget(p);
-        }
+        CountingPage a(k.context()), b(k.context()), c(k.context());
+        for (CountingPage* p : {&a, &b, &c}) carousel.add_widget(p);
         a.on_enter();
         QCOMPARE(a.built, 1);
         QCOMPARE(b.built + c.built, 0);
@@ -557,11 +558,9 @@ private slots:
         QFETCH(QStringList, hidden);
         HostPageKit k;
         k.store.ranges = {{"Speed", {0, 300}}};
-        BaseConfigurableAnalysisPage a, b;
+        BaseConfigurableAnalysisPage a(k.context()), b(k.context());
         AnalysisPageCollection pages;
         for (auto* p : {&a, &b}) {
-            p->datastore = &k.store;
-            p->gauge_maker = k.page->gauge_maker;
             pages.add_screen(p);
             p->add_gauge_from_config(HostPageKit::digital("Speed"));
         }
@@ -582,20 +581,24 @@ private slots:
         QCOMPARE(k.gauges[1]->heard, hidden);
     }
 
-    // A gauge gets the page's collaborators, the page's cursor handler and a rebuild function
+    // A gauge gets the page's collaborators, its host's cursor handler and a rebuild function
     // that builds its host's gauge again from the rewritten configuration.
     void gauge_context_from_page_and_host() {
         HostPageKit k;
         gauges::DashboardState state;
-        k.page->gauge_context.dashboard_state = &state;
-        ChannelAnalysisWidget* host = k.add(HostPageKit::digital("Speed"));
+        PageContext context = k.context();
+        context.gauges.dashboard_state = &state;
+        BaseConfigurableAnalysisPage page(std::move(context));
+        page.setParentItem(&k.root);
+        ChannelAnalysisWidget* host = page.add_gauge_from_config(HostPageKit::digital("Speed"));
         QCOMPARE(k.gauges.size(), size_t(1));
         HostProbeGauge* first = k.gauges[0];
         QCOMPARE(first->color_sequence(), &k.colors);
         QCOMPARE(first->dashboard_state(), &state);
         QVERIFY(first->context().data_index_callback);
         QVERIFY(first->context().request_rebuild_cb);
-        QVERIFY(!k.page->gauge_context.request_rebuild_cb);  // the host's own, not the page's
+        // The host's own, not the page's.
+        QVERIFY(!page.context().gauges.data_index_callback && !page.context().gauges.request_rebuild_cb);
         first->context().request_rebuild_cb(HostPageKit::digital("RPM"));
         QCOMPARE(k.gauges.size(), size_t(2));
         QCOMPARE(host->gauge(), k.gauges[1]);
@@ -642,8 +645,7 @@ private slots:
         QFETCH(QString, mode);
         QFETCH(std::vector<int>, order);
         HostPageKit k;
-        HostFreePage page;
-        page.gauge_maker = k.page->gauge_maker;
+        HostFreePage page(k.context());
         page.finish_loading();
         k.clock.advance(0.2);
         const int saved = page.saves;
@@ -662,6 +664,32 @@ private slots:
         QCOMPARE(page.stack(), want);
         k.clock.advance(0.2);
         QCOMPARE(page.saves, before + (order == std::vector<int>{0, 1, 2} ? 0 : 1));
+    }
+
+    // The channels the gauge editor offers: the store's whole list without laps, else the lists
+    // of the laps' sessions, one entry per name, a later entry replacing an earlier in its place.
+    void editor_channel_list_data() {
+        QTest::addColumn<QStringList>("laps");  // sessions of the laps
+        QTest::addColumn<QStringList>("want");  // name:units
+        QTest::newRow("no laps: every channel") << QStringList{} << QStringList{"RPM:rpm", "Speed:kph", "RPM:1/min", "Oil:C"};
+        QTest::newRow("one lap: its session") << QStringList{"7"} << QStringList{"RPM:rpm", "Speed:kph"};
+        QTest::newRow("two sessions: a later name replaces in place")
+            << QStringList{"7", "8"} << QStringList{"RPM:1/min", "Speed:kph", "Oil:C"};
+        QTest::newRow("a session without channels") << QStringList{"9"} << QStringList{};
+    }
+    void editor_channel_list() {
+        QFETCH(QStringList, laps);
+        QFETCH(QStringList, want);
+        HostFakeStore store;
+        store.sessions = {{"7", {{.name = "RPM", .units = "rpm"}, {.name = "Speed", .units = "kph"}}},
+                          {"8", {{.name = "RPM", .units = "1/min"}, {.name = "Oil", .units = "C"}}}};
+        std::vector<SourceRef> refs;
+        for (const QString& session : laps) refs.emplace_back(1, session.toStdString());
+        QStringList got;
+        for (const ChannelMeta& m : channel_list_of(&store, refs))
+            got << QString::fromStdString(m.name + ":" + m.units);
+        QCOMPARE(got, want);
+        QVERIFY(channel_list_of(nullptr, refs).empty());
     }
 
     void menu_rows_and_lock() {

@@ -64,12 +64,13 @@ private slots:
         LookPageStore store;
         gauges::DashboardColorSequence colors;
         gauges::DashboardState state;
-        auto* page = new BaseConfigurableAnalysisPage(w->content());
-        page->gauge_context.engine = &w->engine;
-        page->datastore = &store;
-        page->gauge_context.color_sequence = &colors;
-        page->gauge_context.dashboard_state = &state;
-        page->gauge_context.catalogue = SystemChannels::get_instance();
+        PageContext context;
+        context.gauges.engine = &w->engine;
+        context.gauges.catalogue = SystemChannels::get_instance();
+        context.gauges.dashboard_state = &state;
+        context.gauges.color_sequence = &colors;
+        context.datastore = &store;
+        auto* page = new BaseConfigurableAnalysisPage(std::move(context), w->content());
         page->add_lap(SourceRef(1, 7));
         ChannelAnalysisWidget* analog =
             page->add_gauge_from_config({{"Gauge Type", {{"gauge", "Analog"}}}, {"Channel", {{"channel", "RPM"}}}});

@@ -91,18 +91,19 @@ LayoutLooksDash& layoutlooks_dash() {
 
 template <typename Page>
 Page* layoutlooks_page(LookWindow& w, const QString& type, const char* config) {
-    auto* page = w.add<Page>(QStringLiteral("Velmor.Dashboard"), type);
-    if (!page) return nullptr;
     LayoutLooksDash& dash = layoutlooks_dash();
-    page->datastore = &dash.store;
-    page->gauge_context.color_sequence = &dash.colors;
-    page->gauge_context.dashboard_state = &dash.state;
-    page->gauge_context.catalogue = SystemChannels::get_instance();
+    PageContext context;
+    context.gauges.catalogue = SystemChannels::get_instance();
+    context.gauges.dashboard_state = &dash.state;
+    context.gauges.color_sequence = &dash.colors;
+    context.datastore = &dash.store;
+    context.preset_config = parse_json(config);
+    auto* page = make_with_context<Page>(&w.engine, type, std::move(context), w.content());
+    if (!page) return nullptr;
     page->add_lap(SourceRef(1, 7));
     page->setSize(w.content()->size());
     QObject::connect(w.content(), &QQuickItem::widthChanged, page, [page, &w] { page->setSize(w.content()->size()); });
     QObject::connect(w.content(), &QQuickItem::heightChanged, page, [page, &w] { page->setSize(w.content()->size()); });
-    page->preset_config = parse_json(config);
     page->init_view();
     return page;
 }

@@ -79,15 +79,21 @@ public:
     bool is_open() const override { return true; }
 };
 
+// A page stored under the key in "analysis" of prefs; confirm answers its questions (the
+// toolkit's dialog when empty) and store is its data store.
 template <typename Page>
-std::unique_ptr<Page> layoutpages_page(UserPrefs* prefs, const char* key, std::optional<Json> preset = std::nullopt) {
-    auto page = std::make_unique<Page>();
+std::unique_ptr<Page> layoutpages_page(UserPrefs* prefs, const char* key, std::optional<Json> preset = std::nullopt,
+                                       ConfirmFunction confirm = {}, AnalysisDataStore* store = nullptr) {
+    PageContext context;
+    context.gauges.engine = &layoutpages_engine();
+    context.datastore = store;
+    context.page_key = key;
+    context.prefs_section = "analysis";
+    context.preset_config = std::move(preset);
+    context.prefs = prefs;
+    context.confirm = std::move(confirm);
+    auto page = std::make_unique<Page>(std::move(context));
     page->setSize({1000, 500});
-    page->gauge_context.engine = &layoutpages_engine();
-    page->set_prefs(prefs);
-    page->prefs_section = "analysis";
-    page->page_key = key;
-    page->preset_config = std::move(preset);
     return page;
 }
 
@@ -239,20 +245,20 @@ private slots:
         std::unique_ptr<BaseConfigurableAnalysisPage> page;
         FlowGaugeView* grid = nullptr;
         FreeformView* free = nullptr;
-        if (freeform) {
-            auto p = layoutpages_page<FreeformView>(s.prefs.get(), "r", parse_json(kLayoutPagesFree));
-            free = p.get();
-            page = std::move(p);
-        } else {
-            auto p = layoutpages_page<FlowGaugeView>(s.prefs.get(), "r", parse_json(kLayoutPagesFlow));
-            grid = p.get();
-            page = std::move(p);
-        }
         std::vector<QString> asked;
-        page->confirm = [&asked](const QString&, const QString& q, std::function<void(bool)> answer) {
+        const ConfirmFunction confirm = [&asked](const QString&, const QString& q, std::function<void(bool)> answer) {
             asked.push_back(q);
             answer(true);
         };
+        if (freeform) {
+            auto p = layoutpages_page<FreeformView>(s.prefs.get(), "r", parse_json(kLayoutPagesFree), confirm);
+            free = p.get();
+            page = std::move(p);
+        } else {
+            auto p = layoutpages_page<FlowGaugeView>(s.prefs.get(), "r", parse_json(kLayoutPagesFlow), confirm);
+            grid = p.get();
+            page = std::move(p);
+        }
         page->init_view();
         page->set_locked(false);
         clock.advance(0.1);
@@ -285,14 +291,13 @@ private slots:
     void laps_reach_the_hosts() {
         FakeClock clock;
         LayoutPagesDataStore store;
-        auto grid = layoutpages_page<FlowGaugeView>(nullptr, "g", parse_json(kLayoutPagesFlow));
-        auto free = layoutpages_page<FreeformView>(nullptr, "f", parse_json(kLayoutPagesFree));
+        auto grid = layoutpages_page<FlowGaugeView>(nullptr, "g", parse_json(kLayoutPagesFlow), {}, &store);
+        auto free = layoutpages_page<FreeformView>(nullptr, "f", parse_json(kLayoutPagesFree), {}, &store);
         AnalysisPageCollection pages;
         for (BaseConfigurableAnalysisPage* p : {static_cast<BaseConfigurableAnalysisPage*>(grid.get()),
                                                 static_cast<BaseConfigurableAnalysisPage*>(free.get())}) {
             pages.add_screen(p);
         }
-        pages.set_datastore(&store);
         // Entered the first time, as the dashboard does: the page reads its configuration.
         grid->on_enter();
         free->on_enter();
@@ -368,20 +373,26 @@ private slots:
         QCOMPARE(titles[0], (std::pair<QString, QString>{"flowgauge", "Grouped Layout"}));
         QCOMPARE(titles[1], (std::pair<QString, QString>{"freeform", "Freeform Layout"}));
         QVERIFY(!AnalysisViewFactory::create_view_for_type("grid"));
-        std::unique_ptr<BaseConfigurableAnalysisPage> page(
-            AnalysisViewFactory::create_view_for_type("freeform", Json{{"snap_grid_percent", 10}}));
+        PageContext preset;
+        preset.preset_config = Json{{"snap_grid_percent", 10}};
+        std::unique_ptr<BaseConfigurableAnalysisPage> page(AnalysisViewFactory::create_view_for_type("freeform", preset));
         QVERIFY(qobject_cast<FreeformView*>(page.get()));
         QCOMPARE(page->dash_type(), QString("freeform"));
-        QCOMPARE((*page->preset_config)["snap_grid_percent"].get<int>(), 10);
+        QCOMPARE((*page->context().preset_config)["snap_grid_percent"].get<int>(), 10);
         std::unique_ptr<BaseConfigurableAnalysisPage> grid(AnalysisViewFactory::create_view_for_type("flowgauge"));
         QVERIFY(qobject_cast<FlowGaugeView*>(grid.get()));
         QCOMPARE(grid->dash_type(), QString("flowgauge"));
-        QVERIFY(!grid->preset_config);
-        // With an engine: the page's look, whose hosts are built with theirs.
-        std::unique_ptr<BaseConfigurableAnalysisPage> looked(
-            AnalysisViewFactory::create_view_for_type("flowgauge", parse_json(kLayoutPagesFlow), &layoutpages_engine()));
+        QVERIFY(!grid->context().preset_config);
+        // With an engine: the page's look, handed its context before the look completes, whose
+        // hosts are built with theirs and the page's context.
+        PageContext with_engine;
+        with_engine.gauges.engine = &layoutpages_engine();
+        with_engine.page_key = "looked";
+        with_engine.preset_config = parse_json(kLayoutPagesFlow);
+        std::unique_ptr<BaseConfigurableAnalysisPage> looked(AnalysisViewFactory::create_view_for_type("flowgauge", with_engine));
         QVERIFY(looked);
         QVERIFY(QByteArray(looked->metaObject()->className()).startsWith("FlowGaugeView_QML"));
+        QCOMPARE(looked->page_key(), std::string("looked"));
         FakeClock clock;
         looked->init_view();
         QCOMPARE(looked->hosts().size(), size_t(2));

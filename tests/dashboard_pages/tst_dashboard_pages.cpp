@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(page_keys, keys);
         QCOMPARE(rig.prefs->get_pref_section("analysis").size(), size_t(keys.size()));
         QCOMPARE(pages->current_page(), pages->pages().front().data());
-        for (const auto& p : pages->pages()) QCOMPARE(QString::fromStdString(p->prefs_section), QString("analysis"));
+        for (const auto& p : pages->pages()) QCOMPARE(QString::fromStdString(p->context().prefs_section), QString("analysis"));
         // A page without "locked" shows locked until its layout reads it.
         if (phone) QVERIFY(pages->pages().front()->locked());
         // A second entry builds nothing more.

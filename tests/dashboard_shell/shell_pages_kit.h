@@ -20,6 +20,7 @@ namespace velmor::testing {
 
 class ShellKitPage : public dashboard::BaseConfigurableAnalysisPage {
 public:
+    using BaseConfigurableAnalysisPage::BaseConfigurableAnalysisPage;
     std::vector<Json> gauge_configs;
     void init_view() override {
         for (const Json& config : gauge_configs) add_gauge_from_config(config);
@@ -65,18 +66,19 @@ public:
 
 private:
     void add_page(const QString& name, const std::vector<Json>& gauges) {
-        auto* page = new ShellKitPage();
-        page->gauge_configs = gauges;
-        page->set_dash_name(name);
-        page->datastore = &shell_.data();
-        page->gauge_context.engine = qmlEngine(&shell_);
-        page->gauge_context.settings = shell_.settings();
-        page->gauge_context.catalogue = SystemChannels::get_instance();
-        page->gauge_context.color_sequence = &shell_.data().color_sequence();
+        dashboard::PageContext context;
+        context.gauges.engine = qmlEngine(&shell_);
+        context.gauges.settings = shell_.settings();
+        context.gauges.catalogue = SystemChannels::get_instance();
+        context.gauges.color_sequence = &shell_.data().color_sequence();
+        context.datastore = &shell_.data();
         QPointer<screens::DashboardShell> shell(&shell_);
-        page->update_playback_progress_cb = [shell](const SourceRef& lap, long long index) {
+        context.update_playback_progress_cb = [shell](const SourceRef& lap, long long index) {
             if (shell && shell->playback_bar()) shell->playback_bar()->update_playback_progress(lap, index);
         };
+        auto* page = new ShellKitPage(std::move(context));
+        page->gauge_configs = gauges;
+        page->set_dash_name(name);
         shell_.page_collection().add_screen(page);
         for (const SourceRef& lap : shell_.data().selected_laps()) page->add_lap(lap);
         if (shell_.carousel()) shell_.carousel()->add_widget(page);

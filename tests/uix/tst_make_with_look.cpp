@@ -1,6 +1,7 @@
 // The one way C++ makes a type with its look: the look when there is an engine and its root is
 // the type, else the bare type, a stand-in for it, or nothing; always in the parent asked for,
-// and a look of another root never left behind.
+// and a look of another root never left behind. A prepared look is handed its collaborators
+// once, in its parent, before it is returned; nothing else is prepared.
 #include "uix/button/new_icon_button.h"
 #include "uix/qml_factory.h"
 
@@ -81,6 +82,39 @@ private slots:
             QCOMPARE(type, &NewIconButton::staticMetaObject);  // moc-less stand-in shares it
             QCOMPARE(dynamic_cast<StandInButton*>(item) != nullptr, made == "stand-in");
         }
+    }
+
+    void prepared_data() {
+        QTest::addColumn<bool>("with_engine");
+        QTest::addColumn<QString>("look");
+        QTest::addColumn<bool>("made");
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("the look, prepared") << true << "NewIconButton" << true << false;
+        QTest::newRow("a look of another root: none, not prepared") << true << "FieldLabel" << false << true;
+        QTest::newRow("no such look: none") << true << "NoSuchLook" << false << true;
+        QTest::newRow("no engine: none, quietly") << false << "NewIconButton" << false << false;
+    }
+    void prepared() {
+        QFETCH(bool, with_engine);
+        QFETCH(QString, look);
+        QFETCH(bool, made);
+        QFETCH(bool, logged);
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQuickItem parent;
+        LogCapture log;
+        int prepared = 0;
+        bool in_parent = false;
+        NewIconButton* item = uix::make_look_prepared<NewIconButton>(
+            with_engine ? &engine : nullptr, QStringLiteral("Velmor.Uix"), look, &parent, [&](NewIconButton& b) {
+                ++prepared;
+                in_parent = b.parentItem() == &parent;
+            });
+        QCOMPARE(!LogCapture::warnings().isEmpty(), logged);
+        QCOMPARE(item != nullptr, made);
+        QCOMPARE(prepared, made ? 1 : 0);
+        QCOMPARE(in_parent, made);
+        QCOMPARE(parent.childItems().size(), made ? 1 : 0);
     }
 };
 

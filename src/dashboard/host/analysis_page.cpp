@@ -46,6 +46,10 @@ QSizeF fit_page_size(double width, double height, const std::string& ratio) {
 
 // ---- AnalysisPage ----
 
+AnalysisPage::AnalysisPage(PageContext context, QQuickItem* parent) : AnalysisPage(parent) {
+    context_ = std::move(context);
+}
+
 AnalysisPage::AnalysisPage(QQuickItem* parent) : QQuickItem(parent) {
     if (parent) {
         watched_parent_ = parent;
@@ -114,7 +118,7 @@ void AnalysisPage::on_exit() {
 
 void AnalysisPage::initialize() {
     if (is_initialized_) return;
-    if (!datastore || !datastore->is_open()) {
+    if (!context_.datastore || !context_.datastore->is_open()) {
         if (!init_retry_ || !init_retry_->is_active())
             init_retry_ = Clock::instance().schedule_once(this, 0.1, [this] { initialize(); });
         return;
@@ -126,17 +130,10 @@ void AnalysisPage::initialize() {
 // ---- BaseConfigurableAnalysisPage ----
 
 BaseConfigurableAnalysisPage::BaseConfigurableAnalysisPage(QQuickItem* parent)
-    : AnalysisPage(parent), last_gauge_cursor_move_(Clock::instance().now()) {
-    confirm = [this](const QString& title, const QString& question, std::function<void(bool)> answer) {
-        uix::confirm_popup(
-            title, question,
-            [answer](uix::ResponsiveDialog* dialog, bool yes) {
-                dialog->dismiss();
-                if (answer) answer(yes);
-            },
-            {}, window());
-    };
-}
+    : AnalysisPage(parent), last_gauge_cursor_move_(Clock::instance().now()) {}
+
+BaseConfigurableAnalysisPage::BaseConfigurableAnalysisPage(PageContext context, QQuickItem* parent)
+    : AnalysisPage(std::move(context), parent), last_gauge_cursor_move_(Clock::instance().now()) {}
 
 BaseConfigurableAnalysisPage::~BaseConfigurableAnalysisPage() {
     if (pending_save_) pending_save_->cancel();
@@ -154,21 +151,11 @@ std::vector<ChannelAnalysisWidget*> BaseConfigurableAnalysisPage::hosts() const 
 }
 
 ChannelAnalysisWidget* BaseConfigurableAnalysisPage::create_analysis_widget() {
-    QQmlEngine* eng = gauge_context.engine ? gauge_context.engine : qmlEngine(this);
-    ChannelAnalysisWidget* host =
-        uix::make_with_look<ChannelAnalysisWidget>(eng, QStringLiteral("Velmor.Dashboard"), QStringLiteral("ChannelAnalysisWidget"));
+    QQmlEngine* eng = context().gauges.engine ? context().gauges.engine : qmlEngine(this);
+    auto* host = make_with_context<ChannelAnalysisWidget>(eng, QStringLiteral("ChannelAnalysisWidget"), context());
     host->setParent(this);
     host->set_gauge_config(gauges::make_gauge_config());  // an empty host
-    host->gauge_context = gauge_context;
-    QPointer<BaseConfigurableAnalysisPage> self(this);
-    host->gauge_context.data_index_callback = [self](gauges::BaseGauge* gauge, const std::vector<MarkerEvent>& markers) {
-        if (self) self->on_gauge_data_index(gauge, markers);
-    };
-    host->gauge_maker = gauge_maker;
-    host->on_request_data = [this](ChannelAnalysisWidget* h, const std::vector<std::string>& channels, const SourceRef& lap,
-                                   ChannelDataCallback cb) { on_request_data(h, channels, lap, std::move(cb)); };
-    host->on_request_available_channels = [this](ChannelAnalysisWidget* h, const std::vector<SourceRef>& laps,
-                                                 ChannelListCallback cb) { on_request_available_channels(h, laps, std::move(cb)); };
+    connect(host, &ChannelAnalysisWidget::on_gauge_data_index, this, &BaseConfigurableAnalysisPage::on_gauge_data_index);
     connect(host, &ChannelAnalysisWidget::on_remove, this, &BaseConfigurableAnalysisPage::on_remove_analysis_widget);
     connect(host, &ChannelAnalysisWidget::on_gauge_updated, this, &BaseConfigurableAnalysisPage::on_gauge_updated);
     connect(host, &ChannelAnalysisWidget::on_update_z_index, this, &BaseConfigurableAnalysisPage::update_z_index);
@@ -226,15 +213,15 @@ void BaseConfigurableAnalysisPage::locked_changed() {
 }
 
 UserPrefs* BaseConfigurableAnalysisPage::prefs() const {
-    if (prefs_) return prefs_;
-    return gauge_context.settings ? gauge_context.settings->user_prefs() : nullptr;
+    if (context().prefs) return context().prefs;
+    return context().gauges.settings ? context().gauges.settings->user_prefs() : nullptr;
 }
 
 Json BaseConfigurableAnalysisPage::read_page_config() {
     set_is_loading(true);
     Json config = Json::object();
-    if (preset_config) config = *preset_config;
-    else if (UserPrefs* p = prefs()) config = p->get_pref_dict(prefs_section, page_key);
+    if (context().preset_config) config = *context().preset_config;
+    else if (UserPrefs* p = prefs()) config = p->get_pref_dict(context().prefs_section, page_key());
     if (!config.is_object()) config = Json::object();
     if (auto it = config.find("dash_aspect_ratio"); it != config.end() && it->is_string())
         set_dash_aspect_ratio(QString::fromStdString(it->get<std::string>()));
@@ -242,7 +229,7 @@ Json BaseConfigurableAnalysisPage::read_page_config() {
 }
 
 void BaseConfigurableAnalysisPage::store_page_config() {
-    if (UserPrefs* p = prefs()) p->set_pref_dict(prefs_section, page_key, get_page_config());
+    if (UserPrefs* p = prefs()) p->set_pref_dict(context().prefs_section, page_key(), get_page_config());
     emit config_saved();
 }
 
@@ -320,7 +307,8 @@ void BaseConfigurableAnalysisPage::on_gauge_data_index(gauges::BaseGauge* gauge,
     last_gauge_cursor_move_ = Clock::instance().now();
     for (const MarkerEvent& m : markers) {
         update_index_mark(m.sourceref, m.data_index, gauge);
-        if (m.data_index && update_playback_progress_cb) update_playback_progress_cb(m.sourceref, *m.data_index);
+        if (m.data_index && context().update_playback_progress_cb)
+            context().update_playback_progress_cb(m.sourceref, *m.data_index);
     }
 }
 
@@ -329,36 +317,10 @@ void BaseConfigurableAnalysisPage::session_updated() {
         if (h->gauge()) h->gauge()->refresh_view();
 }
 
-void BaseConfigurableAnalysisPage::on_request_data(ChannelAnalysisWidget*, const std::vector<std::string>& channels,
-                                                   const SourceRef& lap, ChannelDataCallback callback) {
-    if (datastore) datastore->get_channel_data(lap, channels, std::move(callback));
-}
-
-void BaseConfigurableAnalysisPage::on_request_available_channels(ChannelAnalysisWidget*, const std::vector<SourceRef>& laps,
-                                                                 ChannelListCallback callback) {
-    std::vector<ChannelMeta> list;
-    if (datastore) {
-        if (laps.empty()) {
-            list = datastore->get_channel_list();
-        } else {
-            for (const SourceRef& lap : laps)
-                for (ChannelMeta& meta : datastore->get_channel_list(lap.session)) {
-                    const auto it =
-                        std::find_if(list.begin(), list.end(), [&](const ChannelMeta& m) { return m.name == meta.name; });
-                    if (it != list.end())
-                        *it = std::move(meta);
-                    else
-                        list.push_back(std::move(meta));
-                }
-        }
-    }
-    if (callback) callback(list);
-}
-
 std::vector<std::string> BaseConfigurableAnalysisPage::get_available_channels() const {
     std::vector<std::string> names;
-    if (datastore)
-        for (const ChannelMeta& m : datastore->get_channel_list()) names.push_back(m.name);
+    if (context().datastore)
+        for (const ChannelMeta& m : context().datastore->get_channel_list()) names.push_back(m.name);
     return names;
 }
 
@@ -381,9 +343,20 @@ void BaseConfigurableAnalysisPage::on_remove_analysis_widget(ChannelAnalysisWidg
     }
     QPointer<ChannelAnalysisWidget> h(host);
     QPointer<BaseConfigurableAnalysisPage> self(this);
-    confirm(QStringLiteral("Confirm"), QStringLiteral("Remove gauge?"), [self, h](bool yes) {
+    auto answer = [self, h](bool yes) {
         if (yes && self && h) self->remove_analysis_widget(h);
-    });
+    };
+    if (context().confirm) {
+        context().confirm(QStringLiteral("Confirm"), QStringLiteral("Remove gauge?"), std::move(answer));
+        return;
+    }
+    uix::confirm_popup(
+        QStringLiteral("Confirm"), QStringLiteral("Remove gauge?"),
+        [answer](uix::ResponsiveDialog* dialog, bool yes) {
+            dialog->dismiss();
+            answer(yes);
+        },
+        {}, window());
 }
 
 void BaseConfigurableAnalysisPage::remove_analysis_widget(ChannelAnalysisWidget* host, bool save) {
@@ -460,16 +433,12 @@ AnalysisPage* AnalysisPageCollection::get_previous_screen(const AnalysisPage* pa
 
 AnalysisPage* AnalysisPageCollection::get_screen_by_key(const std::string& key) const {
     for (AnalysisPage* p : screens_)
-        if (p->page_key == key) return p;
+        if (p->page_key() == key) return p;
     return nullptr;
 }
 
 void AnalysisPageCollection::session_updated() {
     for (AnalysisPage* p : screens_) p->session_updated();
-}
-
-void AnalysisPageCollection::set_datastore(AnalysisDataStore* store) {
-    for (AnalysisPage* p : screens_) p->datastore = store;
 }
 
 }  // namespace velmor::dashboard

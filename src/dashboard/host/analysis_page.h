@@ -19,6 +19,8 @@
 #include "core/json.h"
 #include "core/sourceref.h"
 #include "dashboard/host/channel_analysis_widget.h"
+#include "dashboard/host/page_context.h"
+#include "uix/qml_factory.h"
 
 #include <QPointer>
 #include <QQuickItem>
@@ -35,18 +37,6 @@ class UserPrefs;
 
 namespace velmor::dashboard {
 
-// What a page asks of the dashboard, acting as its data store.
-class AnalysisDataStore {
-public:
-    virtual ~AnalysisDataStore() = default;
-    // The lap's channels (["*"]: all of them), answered on a later frame with those it has.
-    virtual void get_channel_data(const SourceRef& lap, const std::vector<std::string>& channels,
-                                  ChannelDataCallback callback) = 0;
-    // The channel metadata of an event device, or of every selected lap with an empty session.
-    virtual std::vector<ChannelMeta> get_channel_list(const std::string& session = {}) = 0;
-    virtual bool is_open() const = 0;
-};
-
 // The fitted size of a page of the ratio text inside a parent of width x height (letterboxed);
 // the parent's size for "unconstrained" and for a text that is no ratio.
 QSizeF fit_page_size(double width, double height, const std::string& ratio);
@@ -62,18 +52,15 @@ class AnalysisPage : public QQuickItem {
     Q_PROPERTY(bool is_visible READ is_visible NOTIFY is_visibleChanged)
 
 public:
+    // A page without collaborators (the look's root; the layout factory hands the context over
+    // before the look completes) and a page made with its context.
     explicit AnalysisPage(QQuickItem* parent = nullptr);
+    explicit AnalysisPage(PageContext context, QQuickItem* parent = nullptr);
     ~AnalysisPage() override;
 
-    // ---- collaborators and keys, set by the dashboard ----
-    AnalysisDataStore* datastore = nullptr;
-    // What every gauge of the page is made with (its engine also builds the hosts' looks); the
-    // page adds its cursor handler for its hosts.
-    gauges::GaugeContext gauge_context;
-    std::string page_key = "analysis_page";
-    std::string prefs_section = "dashboard";
-    std::optional<Json> preset_config;
-    std::function<void(const SourceRef&, long long)> update_playback_progress_cb = [](const SourceRef&, long long) {};
+    // What the page was made with.
+    const PageContext& context() const { return context_; }
+    const std::string& page_key() const { return context_.page_key; }
 
     bool locked() const { return locked_; }
     virtual void set_locked(bool locked);
@@ -121,8 +108,13 @@ protected:
     void adjust_size();
 
 private:
+    template <typename T>
+    friend T* make_with_context(QQmlEngine* engine, const QString& look, PageContext context, QQuickItem* parent);
+    // The context of a page its look made, given once before the look completes.
+    void adopt_context(PageContext context) { context_ = std::move(context); }
     void initialize();
 
+    PageContext context_;
     bool locked_ = false;
     QString dash_aspect_ratio_ = QStringLiteral("unconstrained");
     QString dash_name_;
@@ -145,14 +137,11 @@ public:
     static constexpr double USER_INTERACTION_DELAY = 1.0;
 
     explicit BaseConfigurableAnalysisPage(QQuickItem* parent = nullptr);
+    explicit BaseConfigurableAnalysisPage(PageContext context, QQuickItem* parent = nullptr);
     ~BaseConfigurableAnalysisPage() override;
 
-    // Asks a yes/no question (title, question, answer); the toolkit's confirm dialog unless replaced.
-    std::function<void(const QString&, const QString&, std::function<void(bool)>)> confirm;
-    // Handed to every host (see ChannelAnalysisWidget::gauge_maker).
-    ChannelAnalysisWidget::GaugeMaker gauge_maker;
-
-    // A new empty host bound to this page and given the page's laps; the caller places it.
+    // A new empty host made with the page's context, its events bound to this page and given
+    // the page's laps; the caller places it.
     ChannelAnalysisWidget* create_analysis_widget();
     // Builds a host from a stored gauge configuration and places it: a configuration the registry
     // cannot build leaves an empty cell naming its type.
@@ -176,10 +165,8 @@ public:
     virtual void restore_gauge_widgets(const Json& entries) { Q_UNUSED(entries); }
     virtual Json get_page_config() const { return Json::object(); }
 
-    // The preference store the configuration lives in: the one set here, else the settings
-    // root's.
+    // The preference store the configuration lives in: the context's, else the settings root's.
     UserPrefs* prefs() const;
-    void set_prefs(UserPrefs* prefs) { prefs_ = prefs; }
     // The toast shown last (tests read it).
     const QString& last_toast() const { return last_toast_; }
 
@@ -191,11 +178,9 @@ public:
     // A changed lock is passed on (locked_changed) and the page saved.
     void set_locked(bool locked) override;
 
+    // A gauge of a host moved its cursor: the page's other hosts follow, and the context's
+    // update_playback_progress_cb hears each move.
     void on_gauge_data_index(gauges::BaseGauge* gauge, const std::vector<MarkerEvent>& markers);
-    void on_request_data(ChannelAnalysisWidget* host, const std::vector<std::string>& channels, const SourceRef& lap,
-                         ChannelDataCallback callback);
-    void on_request_available_channels(ChannelAnalysisWidget* host, const std::vector<SourceRef>& laps,
-                                       ChannelListCallback callback);
     void on_gauge_updated(ChannelAnalysisWidget* host, const std::vector<std::string>& channels);
     // Asks "Remove gauge?" for a host with a gauge, removes an empty one at once.
     void on_remove_analysis_widget(ChannelAnalysisWidget* host);
@@ -247,7 +232,6 @@ private:
     double last_gauge_cursor_move_ = 0;
     ClockEventPtr pending_save_;
     QQuickItem* cells_ = nullptr;
-    UserPrefs* prefs_ = nullptr;
     QString last_toast_;
 };
 
@@ -281,10 +265,20 @@ public:
     AnalysisPage* get_previous_screen(const AnalysisPage* page) const;
     AnalysisPage* get_screen_by_key(const std::string& key) const;
     void session_updated();
-    void set_datastore(AnalysisDataStore* store);
 
 private:
     std::vector<AnalysisPage*> screens_;
 };
+
+// A page or host of type T made with its context: its look built through engine and handed
+// the context before it completes; the bare type made with the context without an engine or
+// when the look cannot be built. The caller owns the result unless parent is given.
+template <typename T>
+T* make_with_context(QQmlEngine* engine, const QString& look, PageContext context, QQuickItem* parent) {
+    if (T* made = uix::make_look_prepared<T>(engine, QStringLiteral("Velmor.Dashboard"), look, parent,
+                                             [&context](T& t) { t.adopt_context(std::move(context)); }))
+        return made;
+    return new T(std::move(context), parent);
+}
 
 }  // namespace velmor::dashboard

@@ -33,6 +33,22 @@ ChannelAnalysisWidget::ChannelAnalysisWidget(QQuickItem* parent) : AnalysisWidge
     setAcceptedMouseButtons(Qt::NoButton);
     // The panel starts hidden and takes the lock's state a second after the host appears.
     pending_.push_back(Clock::instance().schedule_once(this, 1.0, [this] { locked_ ? fade() : brighten(); }));
+    adopt_context({});
+}
+
+ChannelAnalysisWidget::ChannelAnalysisWidget(const PageContext& context, QQuickItem* parent)
+    : ChannelAnalysisWidget(parent) {
+    adopt_context(context);
+}
+
+void ChannelAnalysisWidget::adopt_context(const PageContext& context) {
+    gauge_context_ = context.gauges;
+    datastore_ = context.datastore;
+    gauge_maker_ = context.gauge_maker;
+    QPointer<ChannelAnalysisWidget> self(this);
+    gauge_context_.data_index_callback = [self](gauges::BaseGauge* gauge, const std::vector<MarkerEvent>& markers) {
+        if (self) emit self->on_gauge_data_index(gauge, markers);
+    };
 }
 
 ChannelAnalysisWidget::~ChannelAnalysisWidget() {
@@ -55,13 +71,13 @@ bool ChannelAnalysisWidget::update_gauge(gauges::GaugeConfigRef config) {
         return false;
     }
     const std::string type_key = type.get<std::string>();
-    gauges::GaugeContext context = gauge_context;
+    gauges::GaugeContext context = gauge_context_;
     if (!context.engine) context.engine = qmlEngine(this);
     context.request_rebuild_cb = [self = QPointer<ChannelAnalysisWidget>(this)](const Json& rewritten) {
         if (self) self->update_gauge(rewritten);
     };
-    gauges::BaseGauge* g = gauge_maker ? gauge_maker(type_key, context, this, &cfg)
-                                       : gauges::gauge_factory_create(type_key, context, this, &cfg);
+    gauges::BaseGauge* g = gauge_maker_ ? gauge_maker_(type_key, context, this, &cfg)
+                                        : gauges::gauge_factory_create(type_key, context, this, &cfg);
     if (!g) {
         // Left as an empty cell that names the type, so that the rest of the page still loads.
         log_warning("ChannelAnalysisWidget: cannot build gauge type {}; the cell stays empty", log_payload(type_key));
@@ -197,10 +213,9 @@ void ChannelAnalysisWidget::remove_channel(const std::string& channel, const Sou
 void ChannelAnalysisWidget::request_channels(const std::vector<std::string>& channels, const SourceRef& lap) {
     if (channels.empty()) return;
     pending_.push_back(Clock::instance().schedule_once(this, ADD_LIVE_LAP_DELAY, [this, channels, lap] {
-        if (!on_request_data) return;
         const unsigned generation = gauge_generation_;
         QPointer<ChannelAnalysisWidget> self(this);
-        on_request_data(this, channels, lap, [self, generation, channels, lap](const ChannelDataAnswer& answer) {
+        on_request_data(channels, lap, [self, generation, channels, lap](const ChannelDataAnswer& answer) {
             if (!self || generation != self->gauge_generation_) return;  // the gauge it was for is gone
             self->on_channel_data(channels, lap, answer);
         });
@@ -208,6 +223,11 @@ void ChannelAnalysisWidget::request_channels(const std::vector<std::string>& cha
     // Drop the finished events now and then so the list does not grow without end.
     pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [](const ClockEventPtr& e) { return !e || !e->is_active(); }),
                    pending_.end());
+}
+
+void ChannelAnalysisWidget::on_request_data(const std::vector<std::string>& channels, const SourceRef& lap,
+                                            ChannelDataCallback callback) {
+    if (datastore_) datastore_->get_channel_data(lap, channels, std::move(callback));
 }
 
 void ChannelAnalysisWidget::on_channel_data(const std::vector<std::string>& requested, const SourceRef& lap,
@@ -393,11 +413,10 @@ QString ChannelAnalysisWidget::customize_dialog_title() const {
 void ChannelAnalysisWidget::show_customize_dialog() {
     if (dialog_) return;  // one editor per host at a time
     editor_copy_ = gauges::make_gauge_config(*gauge_config());
-    std::vector<ChannelMeta> channels;
-    if (on_request_available_channels)
-        on_request_available_channels(this, selected_laps_, [&channels](const std::vector<ChannelMeta>& list) { channels = list; });
+    // The channels of the host's laps, as the data store lists them now.
+    std::vector<ChannelMeta> channels = channel_list_of(datastore_, selected_laps_);
 
-    QQmlEngine* eng = gauge_context.engine ? gauge_context.engine : qmlEngine(this);
+    QQmlEngine* eng = gauge_context_.engine ? gauge_context_.engine : qmlEngine(this);
     if (!eng || !window()) {
         log_warning("ChannelAnalysisWidget: no window to open the gauge editor in");
         return;
@@ -406,11 +425,11 @@ void ChannelAnalysisWidget::show_customize_dialog() {
                                                                                 QStringLiteral("GaugeEditorView"));
     if (!editor) return;
     editor->set_gauge_config(editor_copy_);
-    editor->settings = gauge_context.settings;
-    editor->track_manager = gauge_context.track_manager;
+    editor->settings = gauge_context_.settings;
+    editor->track_manager = gauge_context_.track_manager;
     editor->available_channels = std::move(channels);
     editor->selected_gauge = gauge_;
-    editor->channel_customizer = gauge_context.channel_customizer;
+    editor->channel_customizer = gauge_context_.channel_customizer;
 
     uix::EditorOptions options;
     options.size = {500, 600};

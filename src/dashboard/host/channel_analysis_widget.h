@@ -1,10 +1,12 @@
 #pragma once
-// The cell of a dashboard page that holds one gauge. The host builds its gauge from a gauge
-// configuration through the gauge registry, works out the channels the gauge needs, asks its page
-// for those channels of every lap it shows (half a second after a lap or channel arrives), widens
+// The cell of a dashboard page that holds one gauge, made with its page's context (PageContext).
+// The host builds its gauge from a gauge configuration through the context's gauge maker (the
+// gauge registry), works out the channels the gauge needs, asks the context's data store for
+// those channels of every lap it shows (half a second after a lap or channel arrives), widens
 // the gauge's range to the channels' ranges and passes cursor moves, live sample counts and
 // clears on. It also carries the gauge's options: the cog panel, the menu (edit, delete,
-// restack) and the editor dialog, which edits a deep copy of the configuration.
+// restack) and the editor dialog, which edits a deep copy of the configuration. What it tells
+// its page (a gauge's cursor move, a gauge built, a removal or restacking asked for) are signals.
 //
 // A stored configuration whose type is unknown to the registry gives an empty host that names
 // the type it could not build (unknown_gauge_type); the rest of the page loads as usual.
@@ -16,6 +18,7 @@
 #include "gauges/framework/base_gauge.h"
 #include "gauges/framework/gauge_config.h"
 #include "gauges/framework/gauge_factory.h"
+#include "dashboard/host/page_context.h"
 #include "uix/popup/responsive_dialog.h"
 
 #include <QPointer>
@@ -30,12 +33,6 @@
 class QQmlEngine;
 
 namespace velmor::dashboard {
-
-// What the page answers a host's data request with: the lap's channels by name, in request
-// order, only those the lap has.
-using ChannelDataAnswer = gauges::GaugeResults;
-using ChannelDataCallback = std::function<void(const ChannelDataAnswer&)>;
-using ChannelListCallback = std::function<void(const std::vector<ChannelMeta>&)>;
 
 class AnalysisWidget : public QQuickItem {
     Q_OBJECT
@@ -80,24 +77,21 @@ class ChannelAnalysisWidget : public velmor::dashboard::AnalysisWidget {
 public:
     using MenuRows = std::vector<std::pair<QString, QString>>;  // text, icon
 
+    // A host without collaborators (the look's root; its page hands the context over before the
+    // look completes) and a host made with its page's context.
     explicit ChannelAnalysisWidget(QQuickItem* parent = nullptr);
+    explicit ChannelAnalysisWidget(const PageContext& context, QQuickItem* parent = nullptr);
     ~ChannelAnalysisWidget() override;
 
-    // ---- given by the page ----
-    // What the gauge is made with; the host adds its own rebuild function (request_rebuild_cb)
-    // and, when the context names none, its own engine.
-    gauges::GaugeContext gauge_context;
-    // Makes the gauge of a type in the host with the context given to it; the gauge registry
-    // unless replaced.
-    using GaugeMaker = std::function<gauges::BaseGauge*(const std::string&, const gauges::GaugeContext&, QQuickItem*,
-                                                         const Json*)>;
-    GaugeMaker gauge_maker;
+    // What the gauge is made with: the page's gauge context with the host's cursor handler (it
+    // emits on_gauge_data_index); the host adds its rebuild function (request_rebuild_cb) and,
+    // when the context names none, its own engine as it builds the gauge.
+    const gauges::GaugeContext& gauge_context() const { return gauge_context_; }
 
-    // ---- events the page binds ----
-    std::function<void(ChannelAnalysisWidget*, const std::vector<std::string>&, const SourceRef&, ChannelDataCallback)>
-        on_request_data;
-    std::function<void(ChannelAnalysisWidget*, const std::vector<SourceRef>&, ChannelListCallback)>
-        on_request_available_channels;
+    // The host's data request: the lap's channels, asked of the context's data store, which
+    // answers through callback (nothing without a store). The editor's channel list is the
+    // store's too (channel_list_of of the host's laps).
+    void on_request_data(const std::vector<std::string>& channels, const SourceRef& lap, ChannelDataCallback callback);
 
     // ---- called by the page ----
     // (Re)builds the gauge from config; false when it has no type or an unknown one.
@@ -166,6 +160,8 @@ public:
     uix::ResponsiveDialog* customize_dialog() const { return dialog_; }
 
 signals:
+    // The host's gauge moved its cursor (the gauge and the laps' new indexes).
+    void on_gauge_data_index(velmor::gauges::BaseGauge* gauge, const std::vector<velmor::MarkerEvent>& markers);
     void on_remove(velmor::dashboard::ChannelAnalysisWidget* host);
     void on_gauge_updated(velmor::dashboard::ChannelAnalysisWidget* host, const std::vector<std::string>& channels);
     void on_update_z_index(velmor::dashboard::ChannelAnalysisWidget* host, const QString& mode);
@@ -182,6 +178,10 @@ protected:
     void geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) override;
 
 private:
+    template <typename T>
+    friend T* make_with_context(QQmlEngine* engine, const QString& look, PageContext context, QQuickItem* parent);
+    // The page's context, taken once as the host is made.
+    void adopt_context(const PageContext& context);
     void add_gauge(gauges::BaseGauge* gauge);
     void add_selected_lap(const SourceRef& lap);
     void remove_selected_lap(const SourceRef& lap);
@@ -193,6 +193,9 @@ private:
     void set_panel_visible(bool visible);
     bool in_free_form_cell() const;
 
+    gauges::GaugeContext gauge_context_;
+    AnalysisDataStore* datastore_ = nullptr;
+    GaugeMaker gauge_maker_;
     gauges::BaseGauge* gauge_ = nullptr;
     // Counts built gauges, so that an answer for a removed or replaced gauge is dropped.
     unsigned gauge_generation_ = 0;

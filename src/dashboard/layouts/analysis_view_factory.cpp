@@ -2,15 +2,15 @@
 
 #include "dashboard/layouts/flow_gauge_view.h"
 #include "dashboard/layouts/freeform_view.h"
-#include "uix/qml_factory.h"
 
 namespace velmor::dashboard {
 
 namespace {
 
 template <typename Page>
-BaseConfigurableAnalysisPage* make_layout_page(QQmlEngine* engine, const QString& look, QQuickItem* parent) {
-    return uix::make_with_look<Page>(engine, QStringLiteral("Velmor.Dashboard"), look, parent);
+BaseConfigurableAnalysisPage* make_layout_page(const QString& look, PageContext context, QQuickItem* parent) {
+    QQmlEngine* engine = context.gauges.engine;
+    return make_with_context<Page>(engine, look, std::move(context), parent);
 }
 
 }  // namespace
@@ -31,15 +31,12 @@ std::vector<std::pair<QString, QString>> AnalysisViewFactory::get_types_titles()
     return out;
 }
 
-BaseConfigurableAnalysisPage* AnalysisViewFactory::create_view_for_type(const QString& view_type, std::optional<Json> preset_config,
-                                                      QQmlEngine* engine, QQuickItem* parent) {
+BaseConfigurableAnalysisPage* AnalysisViewFactory::create_view_for_type(const QString& view_type, PageContext context,
+                                                                        QQuickItem* parent) {
     const auto& mapping = get_view_mapping();
     const auto it = mapping.find(view_type);
     if (it == mapping.end()) return nullptr;
-    BaseConfigurableAnalysisPage* page = it->second.make(engine, it->second.view_class, parent);
-    page->preset_config = std::move(preset_config);
-    page->gauge_context.engine = engine;
-    return page;
+    return it->second.make(it->second.view_class, std::move(context), parent);
 }
 
 }  // namespace velmor::dashboard

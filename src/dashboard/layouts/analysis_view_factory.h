@@ -20,19 +20,20 @@ public:
         // The page's class name (its look's name).
         QString view_class;
         QString title;
-        // Makes the page with its look in parent (without an engine, the bare page).
-        BaseConfigurableAnalysisPage* (*make)(QQmlEngine* engine, const QString& look, QQuickItem* parent);
+        // Makes the page with its context, with its look in parent when the context names an
+        // engine (else the bare page).
+        BaseConfigurableAnalysisPage* (*make)(const QString& look, PageContext context, QQuickItem* parent);
     };
 
     // Type to its class, title and maker.
     static const std::map<QString, ViewType>& get_view_mapping();
     // Type to title, in sorted type order.
     static std::vector<std::pair<QString, QString>> get_types_titles();
-    // A new page of the type with preset_config as its preset configuration, its look (and its
-    // hosts' and gauges' looks) built through engine when one is given; nullptr for a type not
-    // in the table.
-    static BaseConfigurableAnalysisPage* create_view_for_type(const QString& view_type, std::optional<Json> preset_config = std::nullopt,
-                                            QQmlEngine* engine = nullptr, QQuickItem* parent = nullptr);
+    // A new page of the type made with context (its preset_config the page's preset
+    // configuration), its look (and its hosts' and gauges' looks) built through the context's
+    // engine when it names one; nullptr for a type not in the table.
+    static BaseConfigurableAnalysisPage* create_view_for_type(const QString& view_type, PageContext context = {},
+                                                              QQuickItem* parent = nullptr);
 };
 
 }  // namespace velmor::dashboard

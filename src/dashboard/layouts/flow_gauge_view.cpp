@@ -430,6 +430,10 @@ FlowGaugeView::FlowGaugeView(QQuickItem* parent) : BaseConfigurableAnalysisPage(
     set_dash_type(QStringLiteral("flowgauge"));
 }
 
+FlowGaugeView::FlowGaugeView(PageContext context, QQuickItem* parent) : BaseConfigurableAnalysisPage(std::move(context), parent) {
+    set_dash_type(QStringLiteral("flowgauge"));
+}
+
 FlowGaugeGrid* FlowGaugeView::grid() {
     if (!grid_) set_grid(new FlowGaugeGrid(this));  // a page without a look
     return grid_;
@@ -476,7 +480,7 @@ void FlowGaugeView::init_view() {
         if (!gauges.is_array()) gauges = Json::array();
         for (const auto& entry : gauges) {
             if (!entry.is_object() || !entry.contains("config") || !entry["config"].is_object()) {
-                log_warning("FlowGaugeView: skipping a gauge entry without a configuration in {}", page_key);
+                log_warning("FlowGaugeView: skipping a gauge entry without a configuration in {}", page_key());
                 continue;
             }
             ChannelAnalysisWidget* host = create_analysis_widget();

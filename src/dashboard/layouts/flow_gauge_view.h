@@ -196,6 +196,7 @@ public:
     static constexpr int DEFAULT_PANEL_HEIGHT = FLOW_DEFAULT_PANEL_HEIGHT;
 
     explicit FlowGaugeView(QQuickItem* parent = nullptr);
+    explicit FlowGaugeView(PageContext context, QQuickItem* parent = nullptr);
 
     FlowGaugeGrid* grid();
     void set_grid(FlowGaugeGrid* grid);

@@ -244,6 +244,10 @@ FreeformView::FreeformView(QQuickItem* parent) : BaseConfigurableAnalysisPage(pa
     set_dash_type(QStringLiteral("freeform"));
 }
 
+FreeformView::FreeformView(PageContext context, QQuickItem* parent) : BaseConfigurableAnalysisPage(std::move(context), parent) {
+    set_dash_type(QStringLiteral("freeform"));
+}
+
 void FreeformView::set_gauge_editing(bool on) {
     set_property(this, gauge_editing_, on, &FreeformView::gauge_editingChanged);
 }
@@ -316,7 +320,7 @@ void FreeformView::restore_gauge_widgets(const Json& entries) {
     for (const auto& entry : entries) {
         const auto placement = placement_from_entry(entry);
         if (!placement || !entry.contains("config") || !entry["config"].is_object()) {
-            log_warning("FreeformView: skipping a gauge entry without a placement or a configuration in {}", page_key);
+            log_warning("FreeformView: skipping a gauge entry without a placement or a configuration in {}", page_key());
             continue;
         }
         ChannelAnalysisWidget* host = create_analysis_widget();

@@ -125,6 +125,7 @@ class FreeformView : public velmor::dashboard::BaseConfigurableAnalysisPage {
 
 public:
     explicit FreeformView(QQuickItem* parent = nullptr);
+    explicit FreeformView(PageContext context, QQuickItem* parent = nullptr);
 
     bool empty_gauges() const { return empty_gauges_; }
     bool gauge_editing() const { return gauge_editing_; }

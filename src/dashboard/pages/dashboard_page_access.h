@@ -1,14 +1,16 @@
 #pragma once
-// The few calls the dashboard's page storage makes on a page the layout factory built, in one
-// place: the page type, the fields the dashboard sets on a new page, and how a page joins the
-// page collection.
+// The few calls the dashboard's page storage makes on a page the layout factory builds, in one
+// place: the page type, the context a new page is made with, and how a page joins the page
+// collection.
 
 #include "core/json.h"
 #include "core/sourceref.h"
+#include "dashboard/host/page_context.h"
 #include "gauges/framework/gauge_context.h"
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace velmor {
 class UserPrefs;
@@ -17,7 +19,6 @@ class UserPrefs;
 namespace velmor::dashboard {
 
 class AnalysisPage;
-class AnalysisDataStore;
 class BaseConfigurableAnalysisPage;
 
 // The page the layout factory builds.
@@ -34,8 +35,11 @@ struct DashPageFields {
     std::function<void(const SourceRef&, long long)> update_playback_progress_cb;
 };
 
-// Sets the collaborators, the page key and the section "analysis" on the page.
-void set_dash_page_fields(DashPage* page, const DashPageFields& fields, const QString& page_key);
+// The context of a dashboard page: the collaborators, the page key, the section "analysis" and
+// the preset configuration (a page from a preset); engine builds the looks when the fields name
+// none.
+PageContext dash_page_context(const DashPageFields& fields, const QString& page_key, std::optional<Json> preset,
+                              QQmlEngine* engine);
 // The page as the page collection holds it; null for a page that is no analysis page.
 AnalysisPage* dash_page_as_analysis_page(DashPage* page);
 // The page's key in the section.

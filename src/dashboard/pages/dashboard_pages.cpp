@@ -103,10 +103,10 @@ void DashboardPages::load_default_dashboards() {
     for (auto& [key, config] : defaults.items()) prefs()->set_pref_dict(SECTION.toStdString(), key, config);
 }
 
-DashPage* DashboardPages::build_page(const QString& type, std::optional<Json> preset) {
+DashPage* DashboardPages::build_page(const QString& type, const QString& key, std::optional<Json> preset) {
     QQmlEngine* engine = context_.engine;
     if (!engine && context_.carousel) engine = qmlEngine(context_.carousel);
-    return AnalysisViewFactory::create_view_for_type(type, std::move(preset), engine);
+    return AnalysisViewFactory::create_view_for_type(type, dash_page_context(context_.fields, key, std::move(preset), engine));
 }
 
 bool DashboardPages::init_view() {
@@ -145,7 +145,7 @@ bool DashboardPages::init_view() {
             for (const auto& [key, name] : order) {
                 const Json config = store->get_pref_dict(section, key);
                 const std::string type = config.is_object() ? dashpages_text(config, "dash_type") : std::string();
-                DashPage* page = build_page(QString::fromStdString(type), std::nullopt);
+                DashPage* page = build_page(QString::fromStdString(type), QString::fromStdString(key), std::nullopt);
                 if (!page) {
                     log_warning("DashboardScreen: could not restore unknown dashboard type {}", log_payload(type));
                     store->remove_pref(section, key);
@@ -154,7 +154,6 @@ bool DashboardPages::init_view() {
                 page->setProperty("dash_name", QString::fromStdString(name));
                 const auto locked = config.find("locked");
                 page->set_locked(locked != config.end() && locked->is_boolean() ? locked->get<bool>() : true);
-                set_dash_page_fields(page, context_.fields, QString::fromStdString(key));
                 pages_.emplace_back(page);
                 context_.carousel->add_widget(page);
                 if (auto* analysis = dash_page_as_analysis_page(page); analysis && context_.collection)
@@ -188,7 +187,7 @@ bool DashboardPages::add_dashboard(const Json& config) {
     }
     DashPage* page = nullptr;
     if (error.empty()) {
-        page = build_page(QString::fromStdString(dashpages_text(config, "dash_type")), config);
+        page = build_page(QString::fromStdString(dashpages_text(config, "dash_type")), dashpages_new_key(), config);
         if (!page) error = "Unknown dashboard type: '" + dashpages_text(config, "dash_type") + "'";
     }
     if (!error.empty()) {
@@ -202,7 +201,6 @@ bool DashboardPages::add_dashboard(const Json& config) {
     guarded(
         [&] {
             page->setProperty("dash_name", QString::fromStdString(dashpages_text(config, "dash_name")));
-            set_dash_page_fields(page, context_.fields, dashpages_new_key());
             if (const std::string ratio = dashpages_text(config, "dash_aspect_ratio"); !ratio.empty())
                 page->setProperty("dash_aspect_ratio", QString::fromStdString(ratio));
             pages_.emplace_back(page);

@@ -141,7 +141,8 @@ private:
     UserPrefs* prefs() const;
     QString defaults_file() const;
     void load_default_dashboards();
-    DashPage* build_page(const QString& type, std::optional<Json> preset);
+    // A page of the type under the key, made with the pages' context.
+    DashPage* build_page(const QString& type, const QString& key, std::optional<Json> preset);
     void show_page(DashPage* page);
     void set_lock_button(bool locked);
     void build_menu();

@@ -6,7 +6,7 @@
 // a key added to a gauge's table is a control of its editor.
 //
 // What differs between the types is data, a StyleEditorType in the type's row of the gauge table
-// (gauge_factory.cpp): title, cache key, preset mapping type, section order, preview shape, test
+// (gauge_table.cpp): title, cache key, preset mapping type, section order, preview shape, test
 // panel. Behaviour beyond the rows is a StyleEditorBehavior the type names: AnalogGaugeEditor (the
 // drawing range) and LinearGaugeEditor (orientation and direction); the digital editor has none
 // (DigitalGaugeEditor is the generic one). The editor and its "Settings" tab are one type each,

@@ -1,7 +1,7 @@
 #pragma once
 // What a gauge is given when it is made: every collaborator in one typed value. The dashboard
-// fills the shared part once for its pages (DashPageFields), a page adds its cursor handler for
-// its hosts, a host its rebuild function for its gauge, and the gauge registry hands the result
+// fills the shared part once for its pages (DashPageFields), a host adds its cursor handler and
+// its rebuild function for its gauge, and the gauge registry hands the result
 // to the gauge it creates (BaseGauge::set_context) before its configuration. A gauge reads its
 // collaborators from it and never has them set one by one; a new collaborator (a track, a tile
 // source, a video clock) is one more field here.
@@ -73,7 +73,7 @@ struct GaugeContext {
     // Opens the Customize Channel dialog from the gauge editor's channel pickers.
     ChannelCustomizer* channel_customizer = nullptr;
     PlaybackStateCallback update_playback_state_cb;
-    // Set by the page for its hosts.
+    // Set by the host for its gauge (the host tells its page).
     DataIndexCallback data_index_callback;
     // Set by the host for its gauge.
     RebuildCallback request_rebuild_cb;

@@ -4,9 +4,11 @@
 // channels it always requests, the tabs that hold the channels the user picked and the rows of
 // its style. The gauge
 // host creates gauges and works out their channels through it; the gauge editor builds its
-// tabs from it. Adding a gauge type is its own files, its look and one row here; a type with a
-// style names its rows and a "Settings" tab over the one style editor, given the StyleEditorType
-// that holds what the type's editor shows differently.
+// tabs from it. Adding a gauge type is its own files, its look and one row of the table; a type
+// with a style names its rows and a "Settings" tab over the one style editor, given the
+// StyleEditorType that holds what the type's editor shows differently. The rows are assembled in
+// gauges/gauge_table.cpp, the one file that names the kinds' folders; the framework below the
+// kinds names none of them.
 //
 // A type whose gauge is not built yet has the look PlaceholderGauge, which names the type; a
 // settings tab whose view is not built yet names its view and makes none (the editor shows an
@@ -101,7 +103,8 @@ private:
     const std::vector<GaugeType>* rows_;
 };
 
-// The table, made once (it is constant: a caller that builds something from a row builds it anew).
+// The table, made once (it is constant: a caller that builds something from a row builds it
+// anew); defined with the rows in gauges/gauge_table.cpp.
 const GaugeTable& get_gauge_map();
 // The type keys in table order (17, "Track Map" included).
 const std::vector<std::string>& gauge_type_keys();
