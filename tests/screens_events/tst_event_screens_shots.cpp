@@ -73,10 +73,7 @@ private slots:
         if (!begin_shots()) QSKIP("VELMOR_SHOTS_DIR is not set");
     }
     void cleanupTestCase() { end_shots(); }
-    void init() {
-        prepare_service();
-        register_velmor_application("app", "", base(), BACKEND_REST, url("/graphql/"));
-    }
+    void init() { prepare_rest_shots(); }
 
     void screens_data() {
         add_shot_sizes();

@@ -8,6 +8,7 @@
 #include "screens/user/user_profile_editor.h"
 #include "screens/user/user_screen.h"
 #include "screens/user/velmor_app_info.h"
+#include "screens/screen_services_kit.h"
 #include "service/api/registration.h"
 #include "service/api/requests_members.h"
 #include "support/animation_driver.h"
@@ -67,10 +68,7 @@ private slots:
         uix::load_app_fonts();
     }
     void cleanupTestCase() { end_shots(); }
-    void init() {
-        prepare_service();
-        register_velmor_application("app", "", base(), BACKEND_REST, url("/graphql/"));
-    }
+    void init() { prepare_rest_shots(); }
 
     void screens_data() {
         add_shot_sizes();
@@ -78,9 +76,7 @@ private slots:
     void screens() {
         QFETCH(QSize, size);
         QFETCH(QString, suffix);
-        velmor::testing::TempDir data;
-        TrackManager tracks(data.path(), QString(), token_);
-        VelmorConnection connection(token_, nullptr, VelmorAccount{}, nullptr);
+        velmor::testing::ScreenServices services(token_);
         ManualAnimationDriver driver;
 
         // The user screen.
@@ -93,8 +89,8 @@ private slots:
             QVERIFY(screen);
             ShotsUserHome home;
             screen->set_user_home_screen(&home);
-            screen->set_track_manager(&tracks);
-            screen->set_velmor_connection(&connection);
+            screen->set_track_manager(&services.tracks);
+            screen->set_velmor_connection(&services.connection);
             screen->set_user_uri(QString::fromStdString(url("/api/v1/users/3")));
             QVERIFY(QTest::qWaitFor([&] { return screen->following_list() && screen->user_record(); }, kShotsUserWaitMs));
             (void)QTest::qWaitFor([&] { return screen->following_list()->loading_finished(); }, kShotsUserWaitMs);
@@ -128,7 +124,7 @@ private slots:
             QVERIFY(!venues.empty());
             for (const VelmorVenue& v : venues) {
                 bool in = false;
-                tracks.fetch_track_by_venue_uri(*v.uri, [&in](TrackPtr) { in = true; });
+                services.tracks.fetch_track_by_venue_uri(*v.uri, [&in](TrackPtr) { in = true; });
                 QVERIFY(QTest::qWaitFor([&] { return in; }, kShotsUserWaitMs));
             }
             auto w = velmor::testing::LookWindow::material(
@@ -137,8 +133,8 @@ private slots:
             QVERIFY(w->exposed());
             auto* screen = w->get()->findChild<TracksScreen*>("tracks_screen");
             QVERIFY(screen);
-            screen->set_track_manager(&tracks);
-            screen->set_velmor_connection(&connection);
+            screen->set_track_manager(&services.tracks);
+            screen->set_velmor_connection(&services.connection);
             if (screen->browser()) screen->browser()->refresh_track_list();
             shot(w->get(), driver, "tracks_screen_browser-" + suffix);
             screen->set_venue_uri(QString::fromStdString(*venues.front().uri));
