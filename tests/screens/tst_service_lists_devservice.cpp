@@ -80,6 +80,18 @@ class TestServiceListsDevservice : public QObject, public velmor::testing::Scree
         refresh.join();
         return done ? std::move(catalogue) : nullptr;
     }
+    // The demo's track day at Harrowmere as the row's form lists it; none when the list never comes.
+    std::optional<VelmorEvent> harrowmere_track_day() {
+        std::optional<VelmorEvent> track_day;
+        EventsListOptions options;
+        options.endpoint = at("events");
+        make_events_get(token_, options, {.success_callback = [&](const VelmorPagedResponse<VelmorEvent>& page) {
+                            for (const auto& e : page.payload)
+                                if (e.title == "Harrowmere Club Track Day") track_day = e;
+                        }});
+        (void)QTest::qWaitFor([&] { return track_day.has_value(); }, kListsWaitMs);
+        return track_day;
+    }
     static bool settled(const ListViewBase& list) {
         return QTest::qWaitFor([&] { return list.loading_finished(); }, kListsWaitMs);
     }
@@ -381,14 +393,8 @@ private slots:
     }
 
     void competitors_with_ownership() {
-        std::optional<VelmorEvent> track_day;
-        EventsListOptions options;
-        options.endpoint = at("events");
-        make_events_get(token_, options, {.success_callback = [&](const VelmorPagedResponse<VelmorEvent>& page) {
-                            for (const auto& e : page.payload)
-                                if (e.title == "Harrowmere Club Track Day") track_day = e;
-                        }});
-        QVERIFY(QTest::qWaitFor([&] { return track_day.has_value(); }, kListsWaitMs));
+        const std::optional<VelmorEvent> track_day = harrowmere_track_day();
+        QVERIFY(track_day.has_value());
         EventdeviceListView list;
         list.set_velmor_connection(&services_->connection);
         list.set_event(track_day);
@@ -409,14 +415,8 @@ private slots:
     // first page's.
     void competitors_follow_the_next_pages() {
         if (graphql_) QSKIP("the REST form's pages");
-        std::optional<VelmorEvent> track_day;
-        EventsListOptions options;
-        options.endpoint = at("events");
-        make_events_get(token_, options, {.success_callback = [&](const VelmorPagedResponse<VelmorEvent>& page) {
-                            for (const auto& e : page.payload)
-                                if (e.title == "Harrowmere Club Track Day") track_day = e;
-                        }});
-        QVERIFY(QTest::qWaitFor([&] { return track_day.has_value(); }, kListsWaitMs));
+        const std::optional<VelmorEvent> track_day = harrowmere_track_day();
+        QVERIFY(track_day.has_value());
         QVERIFY(track_day->devices_uri);
         // The service's own page of the event's two competitors, and a first page in front of
         // it holding only the second of them and naming the real page as the next one.
