@@ -15,6 +15,10 @@
 #include "platform/fake_keystore.h"
 #include "screens/app_main_frame.h"
 #include "screens/app_screen_factory.h"
+#include "screens/dashboard/dashboard_shell.h"
+#include "screens/dashboard_screen_container.h"
+#include "screens/events/event_screen.h"
+#include "screens/lists/device_list_views.h"
 #include "screens/login/login_dialog.h"
 #include "screens/login_state/login_state_flow.h"
 #include "screens/login_state/login_token_store.h"
@@ -145,6 +149,20 @@ inline void log_in_as_demo(screens::LoginDialog* dialog) {
     dialog->username()->setProperty("text", dev::DEMO_EMAIL);
     dialog->password()->setProperty("text", dev::DEMO_PASSWORD);
     dialog->do_login();
+}
+
+// The car of an event's row chosen: `dashboard` is the shell of the car's dashboard once the
+// root frame has built it, else null (a failed check, QTest::currentTestFailed()).
+inline void open_car_dashboard(screens::AppMainFrame* frame, screens::EventScreen* event, const QVariantMap& car,
+                               screens::DashboardShell*& dashboard) {
+    dashboard = nullptr;
+    emit event->eventdevice_list()->on_eventdevice_selected(car);
+    QTRY_VERIFY_WITH_TIMEOUT(frame->built_screen(QStringLiteral("DASHBOARD")), wait_ms(10000));
+    auto* container = qobject_cast<screens::DashboardScreenContainer*>(frame->built_screen(QStringLiteral("DASHBOARD")));
+    QVERIFY(container);
+    QTRY_VERIFY_WITH_TIMEOUT(container->dashboard_screen(), wait_ms(10000));
+    dashboard = qobject_cast<screens::DashboardShell*>(container->dashboard_screen());
+    QVERIFY(dashboard);
 }
 
 // The log upload wizard taken through its steps by their buttons, from a file of the provider to

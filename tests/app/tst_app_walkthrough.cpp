@@ -243,13 +243,9 @@ private slots:
                 if (record.value("name").toString() == QLatin1String("Caterham #17")) caterham = record;
             }
             QVERIFY(!caterham.isEmpty());
-            emit event->eventdevice_list()->on_eventdevice_selected(caterham);
-            QTRY_VERIFY_WITH_TIMEOUT(frame->built_screen(QStringLiteral("DASHBOARD")), velmor::testing::wait_ms(10000));
-            auto* container = qobject_cast<screens::DashboardScreenContainer*>(frame->built_screen(QStringLiteral("DASHBOARD")));
-            QVERIFY(container);
-            QTRY_VERIFY_WITH_TIMEOUT(container->dashboard_screen(), velmor::testing::wait_ms(10000));
-            auto* dashboard = qobject_cast<screens::DashboardShell*>(container->dashboard_screen());
-            QVERIFY(dashboard);
+            screens::DashboardShell* dashboard = nullptr;
+            velmor::testing::open_car_dashboard(frame, event, caterham, dashboard);
+            if (QTest::currentTestFailed()) return;
             QTRY_VERIFY_WITH_TIMEOUT(dashboard->initialized(), velmor::testing::wait_ms(10000));
             // The car's laps listed, two of them ticked and shown on the pages.
             std::vector<int> lap_rows;

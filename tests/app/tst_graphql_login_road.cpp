@@ -97,7 +97,7 @@ private slots:
 
         // First run: no token, so the login dialog opens; the demo login signs in.
         {
-            velmor::testing::AppRun run(profile, data.path(), false);
+            velmor::testing::AppRun run(profile, data.path(), false);  // the real login and set-up only
             VelmorApp& app = run.app;
             QVERIFY(run.start());
             QCOMPARE(QString::fromStdString(VELMOR_APP()->backend), QStringLiteral("graphql"));
@@ -122,7 +122,7 @@ private slots:
 
         // Second run: the stored token signs in without the dialog.
         {
-            velmor::testing::AppRun run(profile, data.path(), false);
+            velmor::testing::AppRun run(profile, data.path(), false);  // the real login and set-up only
             VelmorApp& app = run.app;
             QVERIFY(run.start());
             QTRY_VERIFY_WITH_TIMEOUT(app.main_frame()->velmor_connection(), velmor::testing::wait_ms(15000));

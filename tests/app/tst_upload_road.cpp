@@ -93,13 +93,9 @@ private slots:
                                      velmor::testing::wait_ms(10000));
 
             // The car's dashboard, opened from its row before the upload: its own laps, 1 to 16.
-            emit event->eventdevice_list()->on_eventdevice_selected(car);
-            QTRY_VERIFY_WITH_TIMEOUT(frame->built_screen(QStringLiteral("DASHBOARD")), velmor::testing::wait_ms(10000));
-            auto* container = qobject_cast<screens::DashboardScreenContainer*>(frame->built_screen(QStringLiteral("DASHBOARD")));
-            QVERIFY(container);
-            QTRY_VERIFY_WITH_TIMEOUT(container->dashboard_screen(), velmor::testing::wait_ms(10000));
-            auto* dashboard = qobject_cast<screens::DashboardShell*>(container->dashboard_screen());
-            QVERIFY(dashboard);
+            screens::DashboardShell* dashboard = nullptr;
+            velmor::testing::open_car_dashboard(frame, event, car, dashboard);
+            if (QTest::currentTestFailed()) return;
             auto lap_numbers = [dashboard] {
                 QStringList numbers;
                 for (const auto& row : dashboard->laps_list()->rows())
