@@ -22,6 +22,7 @@
 #include "service/api/requests_events.h"
 #include "support/animation_driver.h"
 #include "support/look_window.h"
+#include "screens/screen_shots_case.h"
 #include "support/service/service_shots.h"
 #include "support/shots.h"
 #include "support/testkit.h"
@@ -49,7 +50,7 @@ public:
 
 }  // namespace
 
-class TestEventScreensShots : public QObject, public velmor::testing::ServiceShotsTest {
+class TestEventScreensShots : public velmor::testing::ScreenShotsCase {
     Q_OBJECT
 
     void shot(QQuickWindow* w, ManualAnimationDriver& driver, const QString& name) {
@@ -69,15 +70,7 @@ class TestEventScreensShots : public QObject, public velmor::testing::ServiceSho
     }
 
 private slots:
-    void initTestCase() {
-        if (!begin_shots()) QSKIP("VELMOR_SHOTS_DIR is not set");
-    }
-    void cleanupTestCase() { end_shots(); }
-    void init() { prepare_rest_shots(); }
-
-    void screens_data() {
-        add_shot_sizes();
-    }
+    void screens_data() { add_shot_sizes(); }
     void screens() {
         QFETCH(QSize, size);
         QFETCH(QString, suffix);

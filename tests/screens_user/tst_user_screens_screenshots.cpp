@@ -14,6 +14,7 @@
 #include "support/animation_driver.h"
 #include "support/dialog_kit.h"
 #include "support/look_window.h"
+#include "screens/screen_shots_case.h"
 #include "support/service/service_shots.h"
 #include "support/shots.h"
 #include "support/testkit.h"
@@ -55,24 +56,17 @@ signals:
 
 }  // namespace
 
-class TestUserScreensScreenshots : public QObject, public velmor::testing::ServiceShotsTest {
+class TestUserScreensScreenshots : public velmor::testing::ScreenShotsCase {
     Q_OBJECT
 
     void shot(QQuickWindow* w, ManualAnimationDriver& driver, const QString& name) {
         QVERIFY(settle_and_save(w, driver, name, 6));
     }
 
-private slots:
-    void initTestCase() {
-        if (!begin_shots()) QSKIP("VELMOR_SHOTS_DIR is not set");
-        uix::load_app_fonts();
-    }
-    void cleanupTestCase() { end_shots(); }
-    void init() { prepare_rest_shots(); }
+    void begin() override { uix::load_app_fonts(); }
 
-    void screens_data() {
-        add_shot_sizes();
-    }
+private slots:
+    void screens_data() { add_shot_sizes(); }
     void screens() {
         QFETCH(QSize, size);
         QFETCH(QString, suffix);
