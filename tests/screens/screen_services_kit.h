@@ -1,8 +1,10 @@
 #pragma once
 // What the screen tests give a screen or a list against the test's service (include where the
 // screens layer is linked): the track catalogue and the connection over a data folder of their
-// own, the test whose cases are given them anew on each form, and a window for a screen's pictures.
+// own, the test whose cases are given them anew on each form, an event looked up by its title, and
+// a window for a screen's pictures.
 #include "screens/login_state/velmor_connection.h"
+#include "service/api/requests_events.h"
 #include "service/tracks/track_manager.h"
 #include "support/animation_driver.h"
 #include "support/look_window.h"
@@ -12,7 +14,10 @@
 #include <QByteArray>
 #include <QSize>
 #include <QString>
+#include <QTest>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace velmor::testing {
 
@@ -26,6 +31,21 @@ struct ScreenServices {
     explicit ScreenServices(const TokenHolderPtr& token, const VelmorAccount& account = {})
         : tracks(dir.path(), QString(), token), connection(token, nullptr, account, nullptr) {}
 };
+
+// The event of that title in the list at `endpoint` as the service answers it; none when the
+// answer does not come within `wait` ms.
+inline std::optional<VelmorEvent> listed_event(const TokenHolderPtr& token, const std::string& endpoint,
+                                               const std::string& title, int wait) {
+    std::optional<VelmorEvent> found;
+    EventsListOptions options;
+    options.endpoint = endpoint;
+    make_events_get(token, options, {.success_callback = [&](const VelmorPagedResponse<VelmorEvent>& page) {
+                        for (const auto& e : page.payload)
+                            if (e.title == title) found = e;
+                    }});
+    (void)QTest::qWaitFor([&] { return found.has_value(); }, wait);
+    return found;
+}
 
 // A ServiceTest whose cases run on both forms (backend_rows() in initTestCase_data()), each with
 // the services made anew for it.

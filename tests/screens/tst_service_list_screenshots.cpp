@@ -165,14 +165,9 @@ private slots:
         auto* following = s.find<UserListView>("following");
         auto* track_list = s.find<TracksListView>("tracks");
         QVERIFY(competitors && following && track_list);
-        std::optional<VelmorEvent> track_day;
-        EventsListOptions options;
-        options.endpoint = url("/api/v1/events");
-        make_events_get(token_, options, {.success_callback = [&](const VelmorPagedResponse<VelmorEvent>& page) {
-                            for (const auto& e : page.payload)
-                                if (e.title == "Harrowmere Club Track Day") track_day = e;
-                        }});
-        QVERIFY(QTest::qWaitFor([&] { return track_day.has_value(); }, velmor::testing::wait_ms(15000)));
+        const std::optional<VelmorEvent> track_day =
+            velmor::testing::listed_event(token_, url("/api/v1/events"), "Harrowmere Club Track Day", velmor::testing::wait_ms(15000));
+        QVERIFY(track_day.has_value());
         competitors->set_velmor_connection(&s.services.connection);
         competitors->set_event(track_day);
         const VelmorUser me = shots_me();

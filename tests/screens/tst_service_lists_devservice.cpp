@@ -82,15 +82,7 @@ class TestServiceListsDevservice : public QObject, public velmor::testing::Scree
     }
     // The demo's track day at Harrowmere as the row's form lists it; none when the list never comes.
     std::optional<VelmorEvent> harrowmere_track_day() {
-        std::optional<VelmorEvent> track_day;
-        EventsListOptions options;
-        options.endpoint = at("events");
-        make_events_get(token_, options, {.success_callback = [&](const VelmorPagedResponse<VelmorEvent>& page) {
-                            for (const auto& e : page.payload)
-                                if (e.title == "Harrowmere Club Track Day") track_day = e;
-                        }});
-        (void)QTest::qWaitFor([&] { return track_day.has_value(); }, kListsWaitMs);
-        return track_day;
+        return velmor::testing::listed_event(token_, at("events"), "Harrowmere Club Track Day", kListsWaitMs);
     }
     static bool settled(const ListViewBase& list) {
         return QTest::qWaitFor([&] { return list.loading_finished(); }, kListsWaitMs);
