@@ -2,6 +2,7 @@
 // size, the start of VelmorApp against the devservice (steps in order, the backend chosen by the
 // probe, the window with its tabs), and exceptions that escape a callback.
 #include "uix/host/picture_network.h"
+#include "app/app_kit.h"
 #include "app/connection.h"
 #include "app/crash_seam.h"
 #include "app/environment.h"
@@ -358,14 +359,5 @@ private slots:
     }
 };
 
-namespace {
-int run_app_shell_test(int argc, char** argv) {
-    // The application object of the executable, whose event delivery catches exceptions.
-    velmor::app::VelmorGuiApplication app(argc, argv);
-    velmor::install_log_handler();
-    TestAppShell test;
-    return QTest::qExec(&test, argc, argv);
-}
-}  // namespace
-VELMOR_TEST_ENTRY(run_app_shell_test)
+VELMOR_APP_TEST_MAIN(TestAppShell)
 #include "tst_app_shell.moc"

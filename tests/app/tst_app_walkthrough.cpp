@@ -72,19 +72,6 @@
 using namespace velmor;
 using namespace velmor::app;
 
-namespace {
-
-// The shell services of the executable (main.cpp).
-void walk_use_real_shell(VelmorApp& app) {
-    screens::ShellServices services;
-    services.login = std::make_shared<screens::LoginStateFlow>();
-    services.setup = std::make_shared<screens::SetupWizardFactory>();
-    services.screens = std::make_shared<screens::AppScreenFactory>();
-    app.set_shell_services(services);
-}
-
-}  // namespace
-
 class TestAppWalkthrough : public QObject {
     Q_OBJECT
 
@@ -108,17 +95,11 @@ class TestAppWalkthrough : public QObject {
 
 private slots:
     void initTestCase() {
-        QQuickStyle::setStyle("Material");
         shots_ = velmor::testing::shots_dir();
-        set_base_dir(velmor::testing::build_base_dir());
-        QVERIFY(prepare(velmor::testing::build_base_dir()).ok);
+        QVERIFY(velmor::testing::prepare_app_tests());
     }
 
-    void walks_through_the_application_data() {
-        QTest::addColumn<QString>("form");
-        QTest::newRow("rest") << "rest";
-        QTest::newRow("graphql") << "graphql";
-    }
+    void walks_through_the_application_data() { velmor::testing::app_form_rows(); }
     void walks_through_the_application() {
         QFETCH(QString, form);
         form_ = form;
@@ -128,21 +109,16 @@ private slots:
         velmor::testing::TempDir& data = road.data;
         const ConnectionParams& profile = road.profile;
         {
-            screens::LoginTokenStore tokens;
-            screens::ScopedLoginTokenStore scoped_tokens(tokens);
-            VelmorApp app(profile, {.user_data_dir = data.path()});
-            walk_use_real_shell(app);
-            QVERIFY(app.build());
-            app.on_start();
+            velmor::testing::AppRun run(profile, data.path());
+            VelmorApp& app = run.app;
+            QVERIFY(run.start());
             screens::AppMainFrame* frame = app.main_frame();
 
             // Sign in through the login dialog.
             QTRY_VERIFY_WITH_TIMEOUT(velmor::testing::shown_login_dialog(app), velmor::testing::wait_ms(10000));
             shot(app, "01_login", false);
             screens::LoginDialog* dialog = velmor::testing::shown_login_dialog(app);
-            dialog->username()->setProperty("text", dev::DEMO_EMAIL);
-            dialog->password()->setProperty("text", dev::DEMO_PASSWORD);
-            dialog->do_login();
+            velmor::testing::log_in_as_demo(dialog);
             QTRY_VERIFY_WITH_TIMEOUT(frame->velmor_connection(), velmor::testing::wait_ms(15000));
             QTRY_VERIFY_WITH_TIMEOUT(!velmor::testing::shown_login_dialog(app), velmor::testing::wait_ms(5000));
 
@@ -237,22 +213,10 @@ private slots:
                 if (uix::ResponsiveDialog* b = uix::current_inapp_file_browser()) b->dismiss();
                 QTRY_VERIFY(!uix::current_file_dialog() && !uix::current_inapp_file_browser());
             }
-            file_step->select_provider(QStringLiteral("AIM CSV"));
-            file_step->on_file_selected({velmor::testing::fixture_path("convert/aim_quoted.csv")});
-            file_step->next_pressed();
-            QTRY_COMPARE_WITH_TIMEOUT(wizard->current_screen(), QStringLiteral("channel_normalization_preview_screen"), velmor::testing::wait_ms(15000));
-            shot(app, "05_upload_2_review", false);
-            // Next is taken once the channel review has its answer.
-            auto review_done = [wizard] {
-                wizard->channel_normalization_preview_screen()->next_pressed();
-                return wizard->current_screen() == QLatin1String("lap_recalculation_screen");
-            };
-            QTRY_VERIFY_WITH_TIMEOUT(review_done(), velmor::testing::wait_ms(15000));
-            wizard->lap_recalculation_screen()->left_pressed();
-            screens::UploadScreen* upload = wizard->upload_screen();
-            upload->action_pressed();
-            QTRY_COMPARE_WITH_TIMEOUT(upload->upload_status_text(), QStringLiteral("success"), velmor::testing::wait_ms(20000));
-            shot(app, "05_upload_4_done", false);
+            velmor::testing::upload_through_the_wizard(wizard, QStringLiteral("AIM CSV"),
+                                                       velmor::testing::fixture_path("convert/aim_quoted.csv"),
+                                                       [&](const QString& step) { shot(app, "05_upload_" + step, false); });
+            if (QTest::currentTestFailed()) return;
             event->upload_dialog()->dismiss();
             frame->_user_selected(demo_uri("users", 2));  // Kit Farrow
             QTRY_VERIFY_WITH_TIMEOUT(frame->built_screen(QStringLiteral("USER")), velmor::testing::wait_ms(5000));
@@ -279,13 +243,9 @@ private slots:
                 if (record.value("name").toString() == QLatin1String("Caterham #17")) caterham = record;
             }
             QVERIFY(!caterham.isEmpty());
-            emit event->eventdevice_list()->on_eventdevice_selected(caterham);
-            QTRY_VERIFY_WITH_TIMEOUT(frame->built_screen(QStringLiteral("DASHBOARD")), velmor::testing::wait_ms(10000));
-            auto* container = qobject_cast<screens::DashboardScreenContainer*>(frame->built_screen(QStringLiteral("DASHBOARD")));
-            QVERIFY(container);
-            QTRY_VERIFY_WITH_TIMEOUT(container->dashboard_screen(), velmor::testing::wait_ms(10000));
-            auto* dashboard = qobject_cast<screens::DashboardShell*>(container->dashboard_screen());
-            QVERIFY(dashboard);
+            screens::DashboardShell* dashboard = nullptr;
+            velmor::testing::open_car_dashboard(frame, event, caterham, dashboard);
+            if (QTest::currentTestFailed()) return;
             QTRY_VERIFY_WITH_TIMEOUT(dashboard->initialized(), velmor::testing::wait_ms(10000));
             // The car's laps listed, two of them ticked and shown on the pages.
             std::vector<int> lap_rows;
@@ -512,20 +472,8 @@ private slots:
             shot(app, "08_logged_out", false);
             app.on_stop();
         }
-        unregister_velmor_application();
-        qunsetenv("VELMOR_NATIVE_AUTH_SECRET");
-        qunsetenv("VELMOR_SOCKETIO_URI");
-        qunsetenv("VELMOR_DEPLOYMENT_FILE");
     }
 };
 
-namespace {
-int run_app_walkthrough_test(int argc, char** argv) {
-    velmor::app::VelmorGuiApplication app(argc, argv);
-    velmor::install_log_handler();
-    TestAppWalkthrough test;
-    return QTest::qExec(&test, argc, argv);
-}
-}  // namespace
-VELMOR_TEST_ENTRY(run_app_walkthrough_test)
+VELMOR_APP_TEST_MAIN(TestAppWalkthrough)
 #include "tst_app_walkthrough.moc"

@@ -37,14 +37,6 @@ namespace {
 
 constexpr const char* kService = "quorvane.VelmorApp";
 
-// The shell services of the executable (main.cpp): the real login state and setup wizard.
-void use_real_login(VelmorApp& app) {
-    screens::ShellServices services;
-    services.login = std::make_shared<screens::LoginStateFlow>();
-    services.setup = std::make_shared<screens::SetupWizardFactory>();
-    app.set_shell_services(services);
-}
-
 // The operation names of the GraphQL requests received, oldest first.
 QStringList operations_of(const Json& received) {
     static const QRegularExpression name(QStringLiteral("^\\s*(?:query|mutation)\\s+(\\w+)"));
@@ -80,10 +72,8 @@ class TestGraphqlLoginRoad : public QObject {
 
 private slots:
     void initTestCase() {
-        QQuickStyle::setStyle("Material");
         shots_ = velmor::testing::shots_dir();
-        set_base_dir(velmor::testing::build_base_dir());
-        QVERIFY(prepare(velmor::testing::build_base_dir()).ok);
+        QVERIFY(velmor::testing::prepare_app_tests());
     }
 
     void signs_in_restarts_signed_in_and_logs_out() {
@@ -107,19 +97,14 @@ private slots:
 
         // First run: no token, so the login dialog opens; the demo login signs in.
         {
-            screens::LoginTokenStore tokens;
-            screens::ScopedLoginTokenStore scoped_tokens(tokens);
-            VelmorApp app(profile, {.user_data_dir = data.path()});
-            use_real_login(app);
-            QVERIFY(app.build());
-            app.on_start();
+            velmor::testing::AppRun run(profile, data.path(), false);  // the real login and set-up only
+            VelmorApp& app = run.app;
+            QVERIFY(run.start());
             QCOMPARE(QString::fromStdString(VELMOR_APP()->backend), QStringLiteral("graphql"));
             QTRY_VERIFY_WITH_TIMEOUT(velmor::testing::shown_login_dialog(app), velmor::testing::wait_ms(10000));
             screens::LoginDialog* dialog = velmor::testing::shown_login_dialog(app);
             shot(app, "graphql_login_dialog");
-            dialog->username()->setProperty("text", dev::DEMO_EMAIL);
-            dialog->password()->setProperty("text", dev::DEMO_PASSWORD);
-            dialog->do_login();
+            velmor::testing::log_in_as_demo(dialog);
             QTRY_VERIFY_WITH_TIMEOUT(app.main_frame()->velmor_connection(), velmor::testing::wait_ms(15000));
             QTRY_VERIFY_WITH_TIMEOUT(!velmor::testing::shown_login_dialog(app), velmor::testing::wait_ms(5000));
             QCOMPARE(login_operations_of(service.service().received()), (QStringList{"TokenAuth", "AccountMe", "UserMe"}));
@@ -137,12 +122,9 @@ private slots:
 
         // Second run: the stored token signs in without the dialog.
         {
-            screens::LoginTokenStore tokens;
-            screens::ScopedLoginTokenStore scoped_tokens(tokens);
-            VelmorApp app(profile, {.user_data_dir = data.path()});
-            use_real_login(app);
-            QVERIFY(app.build());
-            app.on_start();
+            velmor::testing::AppRun run(profile, data.path(), false);  // the real login and set-up only
+            VelmorApp& app = run.app;
+            QVERIFY(run.start());
             QTRY_VERIFY_WITH_TIMEOUT(app.main_frame()->velmor_connection(), velmor::testing::wait_ms(15000));
             QVERIFY(!velmor::testing::shown_login_dialog(app));
             QCOMPARE(login_operations_of(service.service().received()), (QStringList{"AccountMe", "UserMe"}));
@@ -161,13 +143,5 @@ private slots:
     }
 };
 
-namespace {
-int run_graphql_login_road_test(int argc, char** argv) {
-    velmor::app::VelmorGuiApplication app(argc, argv);
-    velmor::install_log_handler();
-    TestGraphqlLoginRoad test;
-    return QTest::qExec(&test, argc, argv);
-}
-}  // namespace
-VELMOR_TEST_ENTRY(run_graphql_login_road_test)
+VELMOR_APP_TEST_MAIN(TestGraphqlLoginRoad)
 #include "tst_graphql_login_road.moc"

@@ -52,17 +52,9 @@ class TestUploadRoad : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QQuickStyle::setStyle("Material");
-        set_base_dir(velmor::testing::build_base_dir());
-        QVERIFY(prepare(velmor::testing::build_base_dir()).ok);
-    }
+    void initTestCase() { QVERIFY(velmor::testing::prepare_app_tests()); }
 
-    void uploaded_laps_reach_the_cars_laps_list_data() {
-        QTest::addColumn<QString>("form");
-        QTest::newRow("rest") << "rest";
-        QTest::newRow("graphql") << "graphql";
-    }
+    void uploaded_laps_reach_the_cars_laps_list_data() { velmor::testing::app_form_rows(); }
     void uploaded_laps_reach_the_cars_laps_list() {
         QFETCH(QString, form);
         const bool graphql = form == "graphql";
@@ -74,22 +66,13 @@ private slots:
         QVERIFY(circuit && circuit->map_points.size() > 10);
         const QString log_path = velmor::testing::vbox_laps_along(QDir(data.path()).filePath("road.vbo"), *circuit, 5);
         {
-            screens::LoginTokenStore tokens;
-            screens::ScopedLoginTokenStore scoped_tokens(tokens);
-            VelmorApp app(profile, {.user_data_dir = data.path()});
-            screens::ShellServices services;
-            services.login = std::make_shared<screens::LoginStateFlow>();
-            services.setup = std::make_shared<screens::SetupWizardFactory>();
-            services.screens = std::make_shared<screens::AppScreenFactory>();
-            app.set_shell_services(services);
-            QVERIFY(app.build());
-            app.on_start();
+            velmor::testing::AppRun run(profile, data.path());
+            VelmorApp& app = run.app;
+            QVERIFY(run.start());
             screens::AppMainFrame* frame = app.main_frame();
             QTRY_VERIFY_WITH_TIMEOUT(velmor::testing::shown_login_dialog(app), velmor::testing::wait_ms(10000));
             screens::LoginDialog* dialog = velmor::testing::shown_login_dialog(app);
-            dialog->username()->setProperty("text", dev::DEMO_EMAIL);
-            dialog->password()->setProperty("text", dev::DEMO_PASSWORD);
-            dialog->do_login();
+            velmor::testing::log_in_as_demo(dialog);
             QTRY_VERIFY_WITH_TIMEOUT(frame->velmor_connection(), velmor::testing::wait_ms(15000));
 
             // The event of the live car, and the car's row among its competitors.
@@ -110,13 +93,9 @@ private slots:
                                      velmor::testing::wait_ms(10000));
 
             // The car's dashboard, opened from its row before the upload: its own laps, 1 to 16.
-            emit event->eventdevice_list()->on_eventdevice_selected(car);
-            QTRY_VERIFY_WITH_TIMEOUT(frame->built_screen(QStringLiteral("DASHBOARD")), velmor::testing::wait_ms(10000));
-            auto* container = qobject_cast<screens::DashboardScreenContainer*>(frame->built_screen(QStringLiteral("DASHBOARD")));
-            QVERIFY(container);
-            QTRY_VERIFY_WITH_TIMEOUT(container->dashboard_screen(), velmor::testing::wait_ms(10000));
-            auto* dashboard = qobject_cast<screens::DashboardShell*>(container->dashboard_screen());
-            QVERIFY(dashboard);
+            screens::DashboardShell* dashboard = nullptr;
+            velmor::testing::open_car_dashboard(frame, event, car, dashboard);
+            if (QTest::currentTestFailed()) return;
             auto lap_numbers = [dashboard] {
                 QStringList numbers;
                 for (const auto& row : dashboard->laps_list()->rows())
@@ -133,21 +112,8 @@ private slots:
             QVERIFY(event->open_upload_logfile_dialog(car));
             screens::LogUploader* wizard = event->uploader();
             QVERIFY(wizard);
-            screens::LogConverterScreen* file_step = wizard->log_converter_screen();
-            file_step->select_provider(QStringLiteral("VBox"));
-            file_step->on_file_selected({log_path});
-            file_step->next_pressed();
-            QTRY_COMPARE_WITH_TIMEOUT(wizard->current_screen(), QStringLiteral("channel_normalization_preview_screen"),
-                                      velmor::testing::wait_ms(15000));
-            auto review_done = [wizard] {
-                wizard->channel_normalization_preview_screen()->next_pressed();
-                return wizard->current_screen() == QLatin1String("lap_recalculation_screen");
-            };
-            QTRY_VERIFY_WITH_TIMEOUT(review_done(), velmor::testing::wait_ms(15000));
-            wizard->lap_recalculation_screen()->left_pressed();
-            screens::UploadScreen* upload = wizard->upload_screen();
-            upload->action_pressed();
-            QTRY_COMPARE_WITH_TIMEOUT(upload->upload_status_text(), QStringLiteral("success"), velmor::testing::wait_ms(20000));
+            velmor::testing::upload_through_the_wizard(wizard, QStringLiteral("VBox"), log_path);
+            if (QTest::currentTestFailed()) return;
             event->upload_dialog()->dismiss();
 
             // The car opened again from its row: the laps list as the dashboard fetches it now
@@ -165,20 +131,8 @@ private slots:
             QVERIFY2(numbers.contains("1") && numbers.contains("16"), qPrintable(numbers.join(' ')));
             app.on_stop();
         }
-        unregister_velmor_application();
-        qunsetenv("VELMOR_NATIVE_AUTH_SECRET");
-        qunsetenv("VELMOR_SOCKETIO_URI");
-        qunsetenv("VELMOR_DEPLOYMENT_FILE");
     }
 };
 
-namespace {
-int run_upload_road_test(int argc, char** argv) {
-    velmor::app::VelmorGuiApplication app(argc, argv);
-    velmor::install_log_handler();
-    TestUploadRoad test;
-    return QTest::qExec(&test, argc, argv);
-}
-}  // namespace
-VELMOR_TEST_ENTRY(run_upload_road_test)
+VELMOR_APP_TEST_MAIN(TestUploadRoad)
 #include "tst_upload_road.moc"

@@ -66,6 +66,56 @@ QPoint ruleeditor_centre(QQuickItem* item) {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
+// The rule editor's look in a window of that size over the rules of RPM, one rule "100 and up",
+// range 0 to 8000 in whole numbers.
+struct RuleEditorLook {
+    testing::LookWindow w;
+    AlertRulePtr rule = ruleeditor_rule(">=", 100.0, std::nullopt);
+    std::shared_ptr<AlertRuleCollection> rules = std::make_shared<AlertRuleCollection>("RPM");
+    AlertRulesView* view = nullptr;
+
+    explicit RuleEditorLook(QSize size) : w(size) {
+        view = w.add<AlertRulesView>(QStringLiteral("Velmor.Dashboard"), QStringLiteral("ChannelAlertsEditor"));
+        if (!view) return;
+        view->setSize(size);
+        rules->append(rule);
+        view->set_range(0, 8000, 0);
+        view->set_alertrule_collection(rules);
+    }
+    // False when the look cannot be built or the window never shows.
+    [[nodiscard]] bool shown() { return view && w.exposed(); }
+};
+
+// The Customize Channel dialog's surroundings: settings over a folder of their own with the rule
+// store loaded (prefs null when the settings hold another kind), a window of that size, and once
+// shown a channel picker of RPM in it with the request to customize RPM up to 9000.
+struct CustomizeChannelRig {
+    TempDir dir;
+    SystemSettings settings{dir.path(), testing::build_base_dir(),
+                            VelmorUserPrefs::factory(std::make_shared<AlertRuleCollectionCodec>())};
+    VelmorUserPrefs* prefs = dynamic_cast<VelmorUserPrefs*>(settings.user_prefs());
+    testing::LookWindow w;
+    std::unique_ptr<gauges::SingleChannelSelectionView> picker;
+    gauges::GaugeConfigRef cfg = gauges::make_gauge_config(Json{{"Channel", {{"channel", "RPM"}}}});
+    gauges::ChannelCustomizeRequest request;
+
+    explicit CustomizeChannelRig(QSize size) : w(size) {
+        if (prefs) prefs->wait_loaded();
+    }
+    // The window exposed and the picker in it; false when the window never shows.
+    bool show() {
+        if (!w.exposed()) return false;
+        picker = std::make_unique<gauges::SingleChannelSelectionView>();
+        picker->settings = &settings;
+        picker->setParentItem(w.content());
+        picker->set_gauge_config(cfg, "Channel");
+        request.picker = picker.get();
+        request.channel = "RPM";
+        request.max_value = 9000;
+        return true;
+    }
+};
+
 std::unique_ptr<VelmorUserPrefs> ruleeditor_prefs(const TempDir& dir) {
     auto prefs = VelmorUserPrefs::create_instance(dir.path(), QStringLiteral("/u"), std::make_shared<AlertRuleCollectionCodec>());
     prefs->wait_loaded();
@@ -377,16 +427,9 @@ private slots:
     // list, and a row's up arrow moves its own rule.
     void look_by_mouse_and_touch() {
         clock_.reset();  // the look's animations run on real time
-        testing::LookWindow w({700, 500});
-        auto* view = w.add<AlertRulesView>(QStringLiteral("Velmor.Dashboard"), QStringLiteral("ChannelAlertsEditor"));
-        QVERIFY(view);
-        view->setSize({700, 500});
-        auto rules = std::make_shared<AlertRuleCollection>("RPM");
-        const AlertRulePtr first = ruleeditor_rule(">=", 100.0, std::nullopt);
-        rules->append(first);
-        view->set_range(0, 8000, 0);
-        view->set_alertrule_collection(rules);
-        QVERIFY(w.exposed());
+        RuleEditorLook look({700, 500});
+        auto& [w, first, rules, view] = look;
+        QVERIFY(look.shown());
         QQuickItem* add = nullptr;
         QTRY_VERIFY((add = ruleeditor_find(view, "add_button")));
         QTest::mouseClick(w.get(), Qt::LeftButton, {}, ruleeditor_centre(add));
@@ -416,15 +459,9 @@ private slots:
     // bar brings the rule's last action into view.
     void rule_screen_scrolls_to_its_actions() {
         clock_.reset();  // the look's animations run on real time
-        testing::LookWindow w({700, 320});
-        auto* view = w.add<AlertRulesView>(QStringLiteral("Velmor.Dashboard"), QStringLiteral("ChannelAlertsEditor"));
-        QVERIFY(view);
-        view->setSize({700, 320});
-        auto rules = std::make_shared<AlertRuleCollection>("RPM");
-        rules->append(ruleeditor_rule(">=", 100.0, std::nullopt));
-        view->set_range(0, 8000, 0);
-        view->set_alertrule_collection(rules);
-        QVERIFY(w.exposed());
+        RuleEditorLook look({700, 320});
+        auto& [w, rule, rules, view] = look;
+        QVERIFY(look.shown());
         view->select_rule(0);
         QVERIFY(view->rule_form()->add_action_of_kind(QStringLiteral("color_alertaction")));
         view->close_action();
@@ -519,16 +556,9 @@ private slots:
     // preview; SAVE with a tile chosen adds that kind and opens it, CANCEL adds nothing.
     void select_action_by_picture_tiles() {
         clock_.reset();  // the look's animations run on real time
-        testing::LookWindow w({800, 600});
-        auto* view = w.add<AlertRulesView>(QStringLiteral("Velmor.Dashboard"), QStringLiteral("ChannelAlertsEditor"));
-        QVERIFY(view);
-        view->setSize({800, 600});
-        auto rules = std::make_shared<AlertRuleCollection>("RPM");
-        const AlertRulePtr rule = ruleeditor_rule(">=", 100.0, std::nullopt);
-        rules->append(rule);
-        view->set_range(0, 8000, 0);
-        view->set_alertrule_collection(rules);
-        QVERIFY(w.exposed());
+        RuleEditorLook look({800, 600});
+        auto& [w, rule, rules, view] = look;
+        QVERIFY(look.shown());
         view->select_rule(0);
         QQuickItem* root = w.get()->contentItem();
         const auto tiles_shown = [&](const QStringList& titles) {
@@ -592,28 +622,16 @@ private slots:
         QFETCH(QSize, window);
         clock_.reset();
         uix::PopupCache::instance().remove(ChannelAlertsPopup::CACHE_KEY);
-        TempDir dir;
-        SystemSettings settings(dir.path(), testing::build_base_dir(),
-                                VelmorUserPrefs::factory(std::make_shared<AlertRuleCollectionCodec>()));
-        auto* prefs = dynamic_cast<VelmorUserPrefs*>(settings.user_prefs());
-        QVERIFY(prefs);
-        prefs->wait_loaded();
+        CustomizeChannelRig rig(window);
+        QVERIFY(rig.prefs);
         auto stored = std::make_shared<AlertRuleCollection>("RPM");
         for (int i = 0; i < 8; ++i)
             stored->append(ruleeditor_rule("-", 100.0 * i, 100.0 * i + 50,
                                            {std::make_shared<ColorAlertAction>(), std::make_shared<PopupAlertAction>("Up")}));
-        prefs->set_alertrules("RPM", stored);
-        testing::LookWindow w(window);
-        QVERIFY(w.exposed());
-        gauges::SingleChannelSelectionView picker;
-        picker.settings = &settings;
-        picker.setParentItem(w.content());
-        const auto cfg = gauges::make_gauge_config(Json{{"Channel", {{"channel", "RPM"}}}});
-        picker.set_gauge_config(cfg, "Channel");
-        gauges::ChannelCustomizeRequest request;
-        request.picker = &picker;
-        request.channel = "RPM";
-        request.max_value = 9000;
+        rig.prefs->set_alertrules("RPM", stored);
+        QVERIFY(rig.show());
+        testing::LookWindow& w = rig.w;
+        const gauges::ChannelCustomizeRequest& request = rig.request;
         // Over another dialog, as over the gauge editor it is opened from.
         QPointer<uix::ResponsiveDialog> under = uix::confirm_popup(
             QStringLiteral("Customize Gauge"), uix::DialogText(QStringLiteral("under")), [](uix::ResponsiveDialog*, bool) {}, {},
@@ -652,25 +670,14 @@ private slots:
     // first tab and the rule list.
     void dialog_from_the_cog() {
         clock_.reset();
-        TempDir dir;
-        SystemSettings settings(dir.path(), testing::build_base_dir(),
-                                VelmorUserPrefs::factory(std::make_shared<AlertRuleCollectionCodec>()));
-        auto* prefs = dynamic_cast<VelmorUserPrefs*>(settings.user_prefs());
-        QVERIFY(prefs);
-        prefs->wait_loaded();
-        testing::LookWindow w({1200, 675});
-        QVERIFY(w.exposed());
-        gauges::SingleChannelSelectionView picker;
-        picker.settings = &settings;
-        picker.setParentItem(w.content());
-        const auto cfg = gauges::make_gauge_config(Json{{"Channel", {{"channel", "RPM"}}}});
-        picker.set_gauge_config(cfg, "Channel");
-        QSignalSpy advanced(&picker, &gauges::BaseGaugeCustomizationView::on_config_updated);
-        gauges::ChannelCustomizeRequest request;
-        request.picker = &picker;
-        request.channel = "RPM";
+        CustomizeChannelRig rig({1200, 675});
+        QVERIFY(rig.prefs);
+        QVERIFY(rig.show());
+        VelmorUserPrefs* prefs = rig.prefs;
+        const gauges::GaugeConfigRef& cfg = rig.cfg;
+        QSignalSpy advanced(rig.picker.get(), &gauges::BaseGaugeCustomizationView::on_config_updated);
+        gauges::ChannelCustomizeRequest& request = rig.request;
         request.min_value = 0;
-        request.max_value = 9000;
         request.precision = 0;
         const auto open = [&]() -> ChannelAlertsPopup* {
             AlertsChannelCustomizer::instance().customize(request);

@@ -69,6 +69,56 @@ bool presets_wait_loaded(SharedPresetsView* view) {
     return QTest::qWaitFor([view] { return !view->loading(); }, velmor::testing::wait_ms(10000));
 }
 
+// The rows "REST" and "GraphQL" of the column "form"; with a column, that column's value on
+// each form too.
+void presets_form_rows() {
+    QTest::addColumn<QString>("form");
+    QTest::newRow("REST") << "rest";
+    QTest::newRow("GraphQL") << "graphql";
+}
+template <typename T>
+void presets_form_rows(const char* column, T rest, T graphql) {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<T>(column);
+    QTest::newRow("REST") << "rest" << rest;
+    QTest::newRow("GraphQL") << "graphql" << graphql;
+}
+
+// The import dialog in a window of its own; the host is given what a test needs before open().
+struct PresetsImport {
+    std::unique_ptr<LookWindow> w = LookWindow::material({600, 700});
+    PresetHost host;
+    PresetBrowserView* browser = nullptr;
+
+    bool open(const char* title, const char* type) {
+        return open_preset_import_dialog(title, type, host, {}, {}, w->get(), &browser);
+    }
+};
+
+// The dashboards' import dialog over a catalogue of the system presets in a folder of its own
+// that retries at once (signed in where token and api are given); the login requests counted.
+struct PresetsSystemImport {
+    TempDir data;
+    PresetManager manager;
+    PresetsImport dialog;
+    int logins = 0;
+
+    PresetsSystemImport(TokenHolderPtr token, std::shared_ptr<VelmorAPI> api)
+        : manager(data.path(), {}, std::move(token), quick()) {
+        dialog.host.velmor = std::move(api);
+        dialog.host.preset_manager = &manager;
+        dialog.host.on_login_request = [this] { ++logins; };
+    }
+    bool open() { return dialog.open("Import Dashboard", "velmor_dash"); }
+
+private:
+    static CatalogueOptions quick() {
+        CatalogueOptions options;
+        options.retry_delay = 0;
+        return options;
+    }
+};
+
 }  // namespace
 
 class TestPresets : public QObject, public ServiceTest {
@@ -96,15 +146,44 @@ class TestPresets : public QObject, public ServiceTest {
         return qobject_cast<T*>(w.add(QStringLiteral("Velmor.Gauges"), QString::fromLatin1(look)));
     }
 
-    // A new own preset of the type through the save view's editor; true once "Saved".
-    bool save_new(LookWindow& w, const QString& type, const QString& name, const Json& data) {
+    // The shared presets of a type (everybody's, or the user's own) in a view of the window
+    // (of that size unless empty), shown; its first page is on its way.
+    SharedPresetsView* show_shared(LookWindow& w, const char* type, bool is_public, const QString& search = {},
+                                   QSizeF size = {}) {
+        auto* view = make_look<SharedPresetsView>(w, "SharedPresetsView");
+        if (!view) return nullptr;
+        if (!size.isEmpty()) view->setSize(size);
+        view->set_is_public(is_public);
+        view->set_mapping_type(type);
+        view->set_velmor(api_);
+        view->set_search_text(search);
+        view->on_show();
+        return view;
+    }
+
+    // The gauge styles' import dialog signed in, its shared tab shown and loaded.
+    bool open_shared_styles(PresetsImport& dialog) {
+        dialog.host.velmor = api_;
+        if (!dialog.open("Import Gauge Style", "linear_gauge") || !dialog.browser) return false;
+        dialog.browser->shared_tab()->on_show();
+        return presets_wait_loaded(dialog.browser->shared_tab());
+    }
+
+    // A save view of the window with a new preset of the type and data in its editor.
+    PresetSaveView* new_save_view(LookWindow& w, const QString& type, const Json& data) {
         auto* save = make_look<PresetSaveView>(w, "PresetSaveView");
-        if (!save) return false;
+        if (!save) return nullptr;
         save->set_mapping_type(type);
         save->set_velmor(api_);
         save->set_preset_data(data);
         save->create_new();
-        if (!save->editor()) return false;
+        return save;
+    }
+
+    // A new own preset of the type through the save view's editor; true once "Saved".
+    bool save_new(LookWindow& w, const QString& type, const QString& name, const Json& data) {
+        auto* save = new_save_view(w, type, data);
+        if (!save || !save->editor()) return false;
         save->editor()->set_name(name);
         bool dismissed = false;
         save->on_dismiss = [&] { dismissed = true; };
@@ -126,22 +205,13 @@ private slots:
 
     // Everybody's shared dashboards come ten to a page, the next page appended while one is
     // known; a reload starts from the first page again.
-    void shared_presets_page_by_page_data() {
-        QTest::addColumn<QString>("form");
-        QTest::newRow("REST") << "rest";
-        QTest::newRow("GraphQL") << "graphql";
-    }
+    void shared_presets_page_by_page_data() { presets_form_rows(); }
     void shared_presets_page_by_page() {
         QFETCH(QString, form);
         QVERIFY(sign_in(form));
         auto w = LookWindow::material({500, 600});
-        auto* view = make_look<SharedPresetsView>(*w, "SharedPresetsView");
+        auto* view = show_shared(*w, "velmor_dash", true, {}, {500, 600});
         QVERIFY(view);
-        view->setSize({500, 600});
-        view->set_is_public(true);
-        view->set_mapping_type("velmor_dash");
-        view->set_velmor(api_);
-        view->on_show();
         QVERIFY(presets_wait_loaded(view));
         QCOMPARE(view->presets()->count(), SharedPresetsView::PER_PAGE_QUERY);
         QVERIFY(view->has_next());
@@ -177,12 +247,8 @@ private slots:
         QFETCH(QString, info);
         QVERIFY(sign_in(form));
         auto w = LookWindow::material({500, 600});
-        auto* view = make_look<SharedPresetsView>(*w, "SharedPresetsView");
+        auto* view = show_shared(*w, "digital_gauge", false, search);  // the demo user has none of these
         QVERIFY(view);
-        view->set_mapping_type("digital_gauge");  // the demo user has none of these
-        view->set_velmor(api_);
-        view->set_search_text(search);
-        view->on_show();
         QVERIFY(presets_wait_loaded(view));
         QTRY_VERIFY_WITH_TIMEOUT(!view->loading(), velmor::testing::wait_ms(3000));  // the search reload, 0.5 s later
         QVERIFY(presets_wait_loaded(view));
@@ -191,23 +257,14 @@ private slots:
     }
 
     // A failed page shows the snackbar and keeps the rows; RETRY asks for that page again.
-    void failed_page_and_retry_data() {
-        QTest::addColumn<QString>("form");
-        QTest::addColumn<QString>("path");
-        QTest::newRow("REST") << "rest" << "/api/v1/presets";
-        QTest::newRow("GraphQL") << "graphql" << "/graphql/";
-    }
+    void failed_page_and_retry_data() { presets_form_rows<QString>("path", "/api/v1/presets", "/graphql/"); }
     void failed_page_and_retry() {
         QFETCH(QString, form);
         QFETCH(QString, path);
         QVERIFY(sign_in(form));
         auto w = LookWindow::material({500, 600});
-        auto* view = make_look<SharedPresetsView>(*w, "SharedPresetsView");
+        auto* view = show_shared(*w, "velmor_dash", true);
         QVERIFY(view);
-        view->set_is_public(true);
-        view->set_mapping_type("velmor_dash");
-        view->set_velmor(api_);
-        view->on_show();
         QVERIFY(presets_wait_loaded(view));
         QCOMPARE(view->presets()->count(), 10);
         service().force_error(path, 500, Json{{"error", "down for a moment"}});
@@ -235,23 +292,15 @@ private slots:
 
     // The user's own presets: a new one saved, then renamed and deleted in the manage view;
     // the list follows each step.
-    void save_change_delete_own_data() {
-        QTest::addColumn<QString>("form");
-        QTest::newRow("REST") << "rest";
-        QTest::newRow("GraphQL") << "graphql";
-    }
+    void save_change_delete_own_data() { presets_form_rows(); }
     void save_change_delete_own() {
         QFETCH(QString, form);
         QVERIFY(sign_in(form));
         auto w = LookWindow::material({650, 600});
         // A new preset without a name is refused, its editor left open; nothing reaches the list.
         {
-            auto* save = make_look<PresetSaveView>(*w, "PresetSaveView");
+            auto* save = new_save_view(*w, "analog_gauge", Json{{"needle_color", {0, 0, 1, 1}}});
             QVERIFY(save);
-            save->set_mapping_type("analog_gauge");
-            save->set_velmor(api_);
-            save->set_preset_data(Json{{"needle_color", {0, 0, 1, 1}}});
-            save->create_new();
             QVERIFY(save->editor() && save->editor()->name().isEmpty());
             save->save();
             QCOMPARE(save->toasts, QStringList{"Name is required"});
@@ -298,21 +347,13 @@ private slots:
 
     // Another user's preset is rated and reported; the rating shows in the list once reloaded,
     // and a report does not count as a rating.
-    void rate_and_report_data() {
-        QTest::addColumn<QString>("form");
-        QTest::newRow("REST") << "rest";
-        QTest::newRow("GraphQL") << "graphql";
-    }
+    void rate_and_report_data() { presets_form_rows(); }
     void rate_and_report() {
         QFETCH(QString, form);
         QVERIFY(sign_in(form));
         auto w = LookWindow::material({500, 600});
-        auto* view = make_look<SharedPresetsView>(*w, "SharedPresetsView");
+        auto* view = show_shared(*w, "linear_gauge", true);
         QVERIFY(view);
-        view->set_is_public(true);
-        view->set_mapping_type("linear_gauge");
-        view->set_velmor(api_);
-        view->on_show();
         QVERIFY(presets_wait_loaded(view));
         QCOMPARE(presets_names(view->presets()), QStringList{"Hillclimb shift lights"});
         const PresetEntry shift = view->presets()->entries().front();
@@ -359,31 +400,21 @@ private slots:
     }
 
     // A rating given from the open detail of a preset: the detail shows the new average and count.
-    void rating_from_the_detail_data() {
-        QTest::addColumn<QString>("form");
-        QTest::newRow("REST") << "rest";
-        QTest::newRow("GraphQL") << "graphql";
-    }
+    void rating_from_the_detail_data() { presets_form_rows(); }
     void rating_from_the_detail() {
         QFETCH(QString, form);
         QVERIFY(sign_in(form));
-        auto w = LookWindow::material({600, 700});
-        PresetHost host;
-        host.velmor = api_;
-        PresetBrowserView* browser = nullptr;
-        QVERIFY(open_preset_import_dialog("Import Gauge Style", "linear_gauge", host, {}, {}, w->get(), &browser));
-        QVERIFY(browser);
-        browser->shared_tab()->on_show();
-        QVERIFY(presets_wait_loaded(browser->shared_tab()));
-        const PresetEntry shift = browser->shared_tab()->presets()->entries().front();
-        browser->open_detail(shift);
-        PresetDetailView* detail = browser->detail_view();
+        PresetsImport styles;
+        QVERIFY(open_shared_styles(styles));
+        const PresetEntry shift = styles.browser->shared_tab()->presets()->entries().front();
+        styles.browser->open_detail(shift);
+        PresetDetailView* detail = styles.browser->detail_view();
         QVERIFY(detail);
         QCOMPARE(detail->rating(), 4.5);  // the demo user's own 4 and Kit's 5
-        const auto before = w->get()->contentItem()->findChildren<uix::ResponsiveDialog*>();
+        const auto before = styles.w->get()->contentItem()->findChildren<uix::ResponsiveDialog*>();
         detail->request_rate();
         uix::ResponsiveDialog* dialog = nullptr;
-        for (auto* d : w->get()->contentItem()->findChildren<uix::ResponsiveDialog*>())
+        for (auto* d : styles.w->get()->contentItem()->findChildren<uix::ResponsiveDialog*>())
             if (!before.contains(d) && qobject_cast<StarRatingWidget*>(d->content())) dialog = d;
         QVERIFY(dialog);
         qobject_cast<StarRatingWidget*>(dialog->content())->set_rating(2);
@@ -399,29 +430,17 @@ private slots:
     // "Update" opens "Checking for updates" with the catalogue's progress, fills the list from
     // the service and closes the popup; a failed update closes it too, logs and says "Error
     // Updating", the list kept.
-    void system_presets_tab_data() {
-        QTest::addColumn<QString>("form");
-        QTest::addColumn<QString>("path");
-        QTest::newRow("REST") << "rest" << "/api/v1/mappings";
-        QTest::newRow("GraphQL") << "graphql" << "/graphql/";
-    }
+    void system_presets_tab_data() { presets_form_rows<QString>("path", "/api/v1/mappings", "/graphql/"); }
     void system_presets_tab() {
         QFETCH(QString, form);
         QFETCH(QString, path);
         QVERIFY(sign_in(form));
-        TempDir data;
-        CatalogueOptions quick;
-        quick.retry_delay = 0;
-        PresetManager manager(data.path(), {}, token_, quick);
-        auto w = LookWindow::material({600, 700});
-        PresetHost host;
-        host.velmor = api_;
-        host.preset_manager = &manager;
-        int logins = 0;
-        host.on_login_request = [&] { ++logins; };
-        PresetBrowserView* browser = nullptr;
-        QVERIFY(open_preset_import_dialog("Import Dashboard", "velmor_dash", host, {}, {}, w->get(), &browser));
-        SystemPresetsView* tab = browser->system_tab();
+        PresetsSystemImport rig(token_, api_);
+        QVERIFY(rig.open());
+        const PresetManager& manager = rig.manager;
+        const auto& w = rig.dialog.w;
+        const int& logins = rig.logins;
+        SystemPresetsView* tab = rig.dialog.browser->system_tab();
         QVERIFY(tab);
         QTRY_VERIFY_WITH_TIMEOUT(tab->update_enabled(), velmor::testing::wait_ms(3000));
         QCOMPARE(tab->presets()->count(), 0);  // nothing downloaded yet
@@ -472,28 +491,16 @@ private slots:
     // "Update" where the catalogue needs a login (the GraphQL form signed out): the toast and a
     // login request, no popup, nothing asked of the service; on the REST form the catalogue
     // tries, and the service's refusal ends in "Error Updating".
-    void system_presets_update_signed_out_data() {
-        QTest::addColumn<QString>("form");
-        QTest::addColumn<bool>("needs_login");
-        QTest::newRow("REST") << "rest" << false;
-        QTest::newRow("GraphQL") << "graphql" << true;
-    }
+    void system_presets_update_signed_out_data() { presets_form_rows("needs_login", false, true); }
     void system_presets_update_signed_out() {
         QFETCH(QString, form);
         QFETCH(bool, needs_login);
         QVERIFY(sign_in(form));
-        TempDir data;
-        CatalogueOptions quick;
-        quick.retry_delay = 0;
-        PresetManager manager(data.path(), {}, {}, quick);
-        auto w = LookWindow::material({600, 700});
-        PresetHost host;
-        host.preset_manager = &manager;
-        int logins = 0;
-        host.on_login_request = [&] { ++logins; };
-        PresetBrowserView* browser = nullptr;
-        QVERIFY(open_preset_import_dialog("Import Dashboard", "velmor_dash", host, {}, {}, w->get(), &browser));
-        SystemPresetsView* tab = browser->system_tab();
+        PresetsSystemImport rig({}, nullptr);
+        QVERIFY(rig.open());
+        const auto& w = rig.dialog.w;
+        const int& logins = rig.logins;
+        SystemPresetsView* tab = rig.dialog.browser->system_tab();
         QTRY_VERIFY_WITH_TIMEOUT(tab->update_enabled(), velmor::testing::wait_ms(3000));
         service().clear_received();
         tab->update_presets();
@@ -518,36 +525,26 @@ private slots:
 
     // The detail of another user's preset names its owner; a failed lookup keeps "..." with no
     // picture and shows the snackbar, whose RETRY asks again.
-    void detail_owner_and_retry_data() {
-        QTest::addColumn<QString>("form");
-        QTest::addColumn<QString>("path");
-        QTest::newRow("REST") << "rest" << "/api/v1/users";
-        QTest::newRow("GraphQL") << "graphql" << "/graphql/";
-    }
+    void detail_owner_and_retry_data() { presets_form_rows<QString>("path", "/api/v1/users", "/graphql/"); }
     void detail_owner_and_retry() {
         QFETCH(QString, form);
         QFETCH(QString, path);
         QVERIFY(sign_in(form));
-        auto w = LookWindow::material({600, 700});
-        PresetHost host;
-        host.velmor = api_;
-        PresetBrowserView* browser = nullptr;
-        QVERIFY(open_preset_import_dialog("Import Gauge Style", "linear_gauge", host, {}, {}, w->get(), &browser));
-        browser->shared_tab()->on_show();
-        QVERIFY(presets_wait_loaded(browser->shared_tab()));
-        const PresetEntry shift = browser->shared_tab()->presets()->entries().front();
+        PresetsImport styles;
+        QVERIFY(open_shared_styles(styles));
+        const PresetEntry shift = styles.browser->shared_tab()->presets()->entries().front();
         QCOMPARE(shift.name(), QString("Hillclimb shift lights"));
 
-        browser->open_detail(shift);
-        PresetDetailView* detail = browser->detail_view();
+        styles.browser->open_detail(shift);
+        PresetDetailView* detail = styles.browser->detail_view();
         QVERIFY(detail);
         QTRY_COMPARE_WITH_TIMEOUT(detail->username(), QString("lostberg"), velmor::testing::wait_ms(10000));
         QVERIFY(!detail->connection_failed());
-        browser->detail_dialog()->dismiss();
+        styles.browser->detail_dialog()->dismiss();
 
         service().force_error(path, 500, Json{{"error", "down for a moment"}});
-        browser->open_detail(shift);
-        detail = browser->detail_view();
+        styles.browser->open_detail(shift);
+        detail = styles.browser->detail_view();
         QTRY_VERIFY_WITH_TIMEOUT(detail->connection_failed(), velmor::testing::wait_ms(10000));
         QCOMPARE(detail->username(), QString("..."));
         QVERIFY(detail->user_avatar_source().isEmpty());
@@ -556,7 +553,7 @@ private slots:
         QTRY_VERIFY(snackbar->isVisible());
         auto* retry = snackbar->findChild<QQuickItem*>("retry_button");
         QVERIFY(retry);
-        QTest::mouseClick(w->get(), Qt::LeftButton, {}, retry->mapToScene({retry->width() / 2, retry->height() / 2}).toPoint());
+        QTest::mouseClick(styles.w->get(), Qt::LeftButton, {}, retry->mapToScene({retry->width() / 2, retry->height() / 2}).toPoint());
         QTRY_COMPARE_WITH_TIMEOUT(detail->username(), QString("lostberg"), velmor::testing::wait_ms(10000));
         QVERIFY(!detail->connection_failed());
         QTRY_VERIFY(!snackbar->isVisible());
@@ -564,11 +561,7 @@ private slots:
 
     // A page of the demo's dashboard saved as a preset, removed, and imported again: the page
     // stored under its new key is the page stored before.
-    void dashboard_page_round_trip_data() {
-        QTest::addColumn<QString>("form");
-        QTest::newRow("REST") << "rest";
-        QTest::newRow("GraphQL") << "graphql";
-    }
+    void dashboard_page_round_trip_data() { presets_form_rows(); }
     void dashboard_page_round_trip() {
         QFETCH(QString, form);
         QVERIFY(sign_in(form));
@@ -595,10 +588,7 @@ private slots:
         QVERIFY(rig.stored(key.toStdString()).is_null());
 
         // Imported again: the user's own preset, as the import dialog hands it over.
-        auto* yours = make_look<SharedPresetsView>(*w, "SharedPresetsView");
-        yours->set_mapping_type("velmor_dash");
-        yours->set_velmor(api_);
-        yours->on_show();
+        auto* yours = show_shared(*w, "velmor_dash", false);
         QVERIFY(presets_wait_loaded(yours));
         const auto& entries = yours->presets()->entries();
         const auto it = std::find_if(entries.begin(), entries.end(), [](const PresetEntry& e) { return e.name() == "Demo page"; });
@@ -636,12 +626,8 @@ private slots:
         DashPagesRig rig;
         dashboard::DashboardPages* pages = rig.make(base_dir());
         QVERIFY(pages && pages->init_view());
-        auto* view = make_look<SharedPresetsView>(*rig.window, "SharedPresetsView");
+        auto* view = show_shared(*rig.window, "velmor_dash", is_public);
         QVERIFY(view);
-        view->set_is_public(is_public);
-        view->set_mapping_type("velmor_dash");
-        view->set_velmor(api_);
-        view->on_show();
         QVERIFY(presets_wait_loaded(view));
         while (view->has_next()) {
             view->load_more();

@@ -3,22 +3,16 @@
 //   xvfb-run -a env VELMOR_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb build/bin/tests_gauges tst_tile_gauge_shots
 #include "core/channels.h"
 #include "gauges/digital/digital_style.h"
-#include "gauges/framework/dashboard_state.h"
-#include "gauges/framework/gauge_factory.h"
 #include "gauges/gauges_plugins.h"
 #include "gauges/linear/linear_style.h"
 
+#include "gauge_shots_kit.h"
 #include "support/channel_maker.h"
-#include "support/fake_clock.h"
-#include "support/look_window.h"
-#include "support/shots.h"
 #include "support/test_main.h"
 #include <cmath>
 
 using namespace velmor;
 using namespace velmor::gauges;
-using velmor::testing::FakeClock;
-using velmor::testing::LookWindow;
 
 namespace {
 
@@ -36,24 +30,14 @@ std::vector<SourceRef> shots_laps(int n) {
     return out;
 }
 
-struct ShotsSheet {
-    FakeClock clock;  // first made, last gone: the gauges' events live in it
-    std::unique_ptr<LookWindow> w = LookWindow::material({1280, 760});
-    DashboardColorSequence colors;
-    DashboardState calm, alerting;
-    std::vector<BaseGauge*> gauges;
+// A sheet whose gauges show the oil pressure's alert colour where asked.
+struct ShotsSheet : velmor::testing::GaugeShotSheet {
+    DashboardState alerting;
 
     ShotsSheet() { alerting.set_channel_color("Oil", std::make_shared<ColorAlertAction>(Rgba{0.95, 0.2, 0.15, 1})); }
 
     BaseGauge* add(const std::string& type, const Json& config, QRectF where, bool alert = false) {
-        BaseGauge* g = gauge_factory_create(
-            type, {.engine = &w->engine, .dashboard_state = alert ? &alerting : &calm, .color_sequence = &colors}, w->content());
-        if (!g) return nullptr;
-        g->setPosition(where.topLeft());
-        g->setSize(where.size());
-        g->set_gauge_config(make_gauge_config(config));
-        gauges.push_back(g);
-        return g;
+        return GaugeShotSheet::add(type, config, where, alert ? &alerting : nullptr);
     }
     // One channel over laps, each at a value of its own.
     void feed(BaseGauge* g, const std::string& channel, int laps, double min, double max) {
@@ -64,12 +48,6 @@ struct ShotsSheet {
             g->add_results({channel}, {{channel, d}});
             g->update_data_index(d->source, 0);
         }
-    }
-    bool shoot(const QString& name) {
-        clock.advance(1);
-        if (!w->exposed()) return false;
-        QTest::qWait(velmor::testing::wait_ms(50));
-        return velmor::testing::save_shot(w->get(), velmor::testing::shots_dir(), name);
     }
 };
 

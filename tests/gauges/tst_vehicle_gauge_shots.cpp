@@ -3,22 +3,16 @@
 // laps, one missing channels), written to VELMOR_SHOTS_DIR:
 //   xvfb-run -a env VELMOR_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb build/bin/tests_gauges tst_vehicle_gauge_shots
 #include "core/channels.h"
-#include "gauges/framework/dashboard_state.h"
-#include "gauges/framework/gauge_factory.h"
 #include "gauges/gauges_plugins.h"
 #include "gauges/overview/overview_prefs.h"
 
+#include "gauge_shots_kit.h"
 #include "support/channel_maker.h"
-#include "support/fake_clock.h"
-#include "support/look_window.h"
-#include "support/shots.h"
 #include "support/test_main.h"
 #include <cmath>
 
 using namespace velmor;
 using namespace velmor::gauges;
-using velmor::testing::FakeClock;
-using velmor::testing::LookWindow;
 
 namespace {
 
@@ -41,21 +35,8 @@ double vehicle_shots_value(const std::string& name, int k) {
     return 180 + 30 * k;
 }
 
-struct VehicleShots {
-    FakeClock clock;
-    std::unique_ptr<LookWindow> w = LookWindow::material({1280, 760});
-    DashboardColorSequence colors;
-    DashboardState state;
-
-    BaseGauge* add(const std::string& type, const Json& config, QRectF where) {
-        BaseGauge* g = gauge_factory_create(type, {.engine = &w->engine, .dashboard_state = &state, .color_sequence = &colors},
-                                            w->content());
-        if (!g) return nullptr;
-        g->setPosition(where.topLeft());
-        g->setSize(where.size());
-        g->set_gauge_config(make_gauge_config(config));
-        return g;
-    }
+// A sheet whose gauges are fed the overview's channels, lap by lap.
+struct VehicleShots : velmor::testing::GaugeShotSheet {
     void feed(BaseGauge* g, const std::vector<std::string>& names, int laps) {
         for (int k = 0; k < laps; ++k) {
             const SourceRef lap(k + 1, 5);
@@ -66,12 +47,6 @@ struct VehicleShots {
         clock.advance(BaseGauge::REFRESH_DELAY);
         QCoreApplication::processEvents();
         for (int k = 0; k < laps; ++k) g->update_data_index(SourceRef(k + 1, 5), 0);
-    }
-    bool shoot(const QString& name) {
-        clock.advance(1);
-        if (!w->exposed()) return false;
-        QTest::qWait(velmor::testing::wait_ms(50));
-        return velmor::testing::save_shot(w->get(), velmor::testing::shots_dir(), name);
     }
 };
 

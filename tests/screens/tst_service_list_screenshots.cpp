@@ -7,6 +7,8 @@
 #include "screens/lists/editable_view_item_base.h"
 #include "screens/lists/event_list_view.h"
 #include "screens/lists/tracks_list_view.h"
+#include "screens/lists_owner_kit.h"
+#include "screens/screen_services_kit.h"
 #include "core/resources.h"
 #include "service/api/registration.h"
 #include "service/api/requests_events.h"
@@ -27,10 +29,6 @@ using namespace velmor::screens;
 using velmor::testing::ManualAnimationDriver;
 
 namespace {
-
-struct ShotsListsOwner : OwnerLoan {
-    ScreenOwner owner{[this] { return OwnerLoan(*this); }};
-};
 
 const QByteArray kShotsListsBody = R"(
     // Three columns on a desktop; on a phone one list fills the window and the strip slides.
@@ -92,42 +90,35 @@ private slots:
     void lists() {
         QFETCH(QSize, size);
         QFETCH(QString, suffix);
-        prepare_service();
-        register_velmor_application("app", "", base(), BACKEND_REST, url("/graphql/"));
-        velmor::testing::TempDir data;
-        TrackManager tracks(data.path(), QString(), token_);
-        VelmorConnection connection(token_, nullptr, VelmorAccount{}, nullptr);
-        ManualAnimationDriver driver;
-
-        auto w = velmor::testing::LookWindow::material(size, kShotsListsBody, "import Velmor.Screens");
-        QVERIFY(w->get());
-        QVERIFY(w->exposed());
-        auto* events = w->get()->findChild<EventListView*>("events");
-        auto* devices = w->get()->findChild<UserDeviceListView*>("devices");
-        auto* live = w->get()->findChild<LiveEventListView*>("live");
+        prepare_rest_shots();
+        velmor::testing::ScreenShots s(token_, size, kShotsListsBody);
+        QVERIFY(s.shown());
+        auto* events = s.find<EventListView>("events");
+        auto* devices = s.find<UserDeviceListView>("devices");
+        auto* live = s.find<LiveEventListView>("live");
         QVERIFY(events && devices && live);
-        ShotsListsOwner owner;
-        owner.connection = &connection;
-        owner.track_manager = &tracks;
+        velmor::testing::ListsOwner owner;
+        owner.connection = &s.services.connection;
+        owner.track_manager = &s.services.tracks;
         owner.events_uri = QString::fromStdString(url("/api/v1/events"));
         owner.user = shots_me();
         events->set_is_user_events(true);
-        events->set_widget_parent_ref(&owner.owner);
-        devices->set_velmor_connection(&connection);
-        live->setProperty("velmor_connection", QVariant::fromValue(&connection));
-        live->setProperty("track_manager", QVariant::fromValue(&tracks));
+        owner.adopt(*events);
+        devices->set_velmor_connection(&s.services.connection);
+        live->setProperty("velmor_connection", QVariant::fromValue(&s.services.connection));
+        live->setProperty("track_manager", QVariant::fromValue(&s.services.tracks));
         live->refresh_livestreams(true);
         QVERIFY(QTest::qWaitFor([&] { return !events->rows().isEmpty(); }, velmor::testing::wait_ms(15000)));
         QVERIFY(shots_settled(devices));
         QVERIFY(shots_settled(live));
-        shot(w->get(), driver, "lists_events_devices_live-" + suffix);
-        QQuickItem* strip = w->get()->findChild<QQuickItem*>("strip");
+        shot(s.w->get(), s.driver, "lists_events_devices_live-" + suffix);
+        QQuickItem* strip = s.w->get()->findChild<QQuickItem*>("strip");
         QVERIFY(strip);
         if (suffix == "phone") {
             strip->setX(-size.width());
-            shot(w->get(), driver, "lists_devices-" + suffix);
+            shot(s.w->get(), s.driver, "lists_devices-" + suffix);
             strip->setX(-2 * size.width());
-            shot(w->get(), driver, "lists_live-" + suffix);
+            shot(s.w->get(), s.driver, "lists_live-" + suffix);
             strip->setX(0);
         }
 
@@ -143,18 +134,18 @@ private slots:
             }
         }
         QVERIFY2(opened, qPrintable(QString::number(rows.size())));
-        shot(w->get(), driver, "lists_event_row_open-" + suffix);
+        shot(s.w->get(), s.driver, "lists_event_row_open-" + suffix);
 
         if (suffix == "desktop") {
             events->open_edit_event_dialog(events->rows().front().toMap().value("event").toMap());
-            shot(w->get(), driver, "lists_event_editor-" + suffix);
+            shot(s.w->get(), s.driver, "lists_event_editor-" + suffix);
             if (events->editor_dialog()) events->editor_dialog()->dismiss();
-            shot(w->get(), driver, "lists_after_editor-" + suffix);
+            shot(s.w->get(), s.driver, "lists_after_editor-" + suffix);
             devices->open_edit_device_dialog(devices->rows().front().toMap().value("eventdevice").toMap());
-            shot(w->get(), driver, "lists_device_editor-" + suffix);
+            shot(s.w->get(), s.driver, "lists_device_editor-" + suffix);
             if (devices->device_dialog()) devices->device_dialog()->dismiss();
             devices->open_delete_device_dialog(devices->rows().front().toMap().value("eventdevice").toMap());
-            shot(w->get(), driver, "lists_device_delete-" + suffix);
+            shot(s.w->get(), s.driver, "lists_device_delete-" + suffix);
             if (devices->confirm_dialog()) devices->confirm_dialog()->dismiss();
         }
 
@@ -163,44 +154,33 @@ private slots:
         service().force_error("/api/v1/devices", 500, Json{{"error", "boom"}});
         devices->reload();
         QVERIFY(shots_settled(devices));
-        shot(w->get(), driver, "lists_devices_error-" + suffix);
+        shot(s.w->get(), s.driver, "lists_devices_error-" + suffix);
     }
 
     void more_lists() {
-        prepare_service();
-        register_velmor_application("app", "", base(), BACKEND_REST, url("/graphql/"));
-        velmor::testing::TempDir data;
-        TrackManager tracks(data.path(), QString(), token_);
-        VelmorConnection connection(token_, nullptr, VelmorAccount{}, nullptr);
-        ManualAnimationDriver driver;
-        auto w = velmor::testing::LookWindow::material({1200, 675}, kShotsMoreBody, "import Velmor.Screens");
-        QVERIFY(w->get());
-        QVERIFY(w->exposed());
-        auto* competitors = w->get()->findChild<EventdeviceListView*>("competitors");
-        auto* following = w->get()->findChild<UserListView*>("following");
-        auto* track_list = w->get()->findChild<TracksListView*>("tracks");
+        prepare_rest_shots();
+        velmor::testing::ScreenShots s(token_, {1200, 675}, kShotsMoreBody);
+        QVERIFY(s.shown());
+        auto* competitors = s.find<EventdeviceListView>("competitors");
+        auto* following = s.find<UserListView>("following");
+        auto* track_list = s.find<TracksListView>("tracks");
         QVERIFY(competitors && following && track_list);
-        std::optional<VelmorEvent> track_day;
-        EventsListOptions options;
-        options.endpoint = url("/api/v1/events");
-        make_events_get(token_, options, {.success_callback = [&](const VelmorPagedResponse<VelmorEvent>& page) {
-                            for (const auto& e : page.payload)
-                                if (e.title == "Harrowmere Club Track Day") track_day = e;
-                        }});
-        QVERIFY(QTest::qWaitFor([&] { return track_day.has_value(); }, velmor::testing::wait_ms(15000)));
-        competitors->set_velmor_connection(&connection);
+        const std::optional<VelmorEvent> track_day =
+            velmor::testing::listed_event(token_, url("/api/v1/events"), "Harrowmere Club Track Day", velmor::testing::wait_ms(15000));
+        QVERIFY(track_day.has_value());
+        competitors->set_velmor_connection(&s.services.connection);
         competitors->set_event(track_day);
         const VelmorUser me = shots_me();
-        following->set_velmor_connection(&connection);
+        following->set_velmor_connection(&s.services.connection);
         following->set_friendships_uri(qtext(me.friendships_uri));
         track_list->set_is_user_account(true);
-        track_list->set_velmor_connection(&connection);
-        track_list->set_track_manager(&tracks);
+        track_list->set_velmor_connection(&s.services.connection);
+        track_list->set_track_manager(&s.services.tracks);
         track_list->set_user(me);
         QVERIFY(shots_settled(competitors));
         QVERIFY(shots_settled(following));
         QVERIFY(shots_settled(track_list));
-        shot(w->get(), driver, "lists_competitors_following_tracks-desktop");
+        shot(s.w->get(), s.driver, "lists_competitors_following_tracks-desktop");
     }
 };
 

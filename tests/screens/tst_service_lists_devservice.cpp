@@ -6,6 +6,8 @@
 #include "screens/lists/event_list_view.h"
 #include "screens/lists/tracks_list_view.h"
 #include "screens/lists/record_images.h"
+#include "screens/lists_owner_kit.h"
+#include "screens/screen_services_kit.h"
 #include "service/api/registration.h"
 #include "service/api/requests_events.h"
 #include "service/api/requests_members.h"
@@ -28,11 +30,6 @@ namespace {
 
 constexpr int kListsWaitMs = 15000;
 
-// The owner the lists copy their attributes from.
-struct ListsOwner : OwnerLoan {
-    ScreenOwner owner{[this] { return OwnerLoan(*this); }};
-};
-
 QStringList lists_row_names(const QVariantList& rows, const char* record, const char* field) {
     QStringList out;
     for (const QVariant& r : rows) out << r.toMap().value(record).toMap().value(field).toString();
@@ -41,17 +38,17 @@ QStringList lists_row_names(const QVariantList& rows, const char* record, const 
 
 }  // namespace
 
-class TestServiceListsDevservice : public QObject, public velmor::testing::ServiceTest {
+class TestServiceListsDevservice : public QObject, public velmor::testing::ScreenServiceTest {
     Q_OBJECT
 
-    std::unique_ptr<velmor::testing::TempDir> dir_;
-    std::unique_ptr<TrackManager> tracks_;
-    std::unique_ptr<VelmorConnection> connection_;
 
-    void use_form() {
-        dir_ = std::make_unique<velmor::testing::TempDir>();
-        tracks_ = std::make_unique<TrackManager>(dir_->path(), QString(), token_);
-        connection_ = std::make_unique<VelmorConnection>(token_, nullptr, VelmorAccount{}, nullptr);
+    // The owner the event lists copy from: the case's services, the events' address on the row's
+    // form and, for the user's own lists, the user.
+    void fill_owner(velmor::testing::ListsOwner& owner, bool with_user) {
+        owner.connection = &services_->connection;
+        owner.track_manager = &services_->tracks;
+        owner.events_uri = QString::fromStdString(at("events"));
+        if (with_user) owner.user = me();
     }
     std::string at(const std::string& collection) const {
         return graphql_ ? make_collection_uri(collection) : url("/api/v1/" + collection);
@@ -70,7 +67,7 @@ class TestServiceListsDevservice : public QObject, public velmor::testing::Servi
     // The catalogue as the application has it after a login: the shipped tracks, then the
     // service's (on GraphQL the cache moves to the service's ids); null when the refresh hangs.
     std::unique_ptr<TrackManager> logged_in_catalogue() {
-        auto catalogue = std::make_unique<TrackManager>(dir_->path(), velmor::testing::build_base_dir(), token_);
+        auto catalogue = std::make_unique<TrackManager>(services_->dir.path(), velmor::testing::build_base_dir(), token_);
         catalogue->prepare_local_cache();
         catalogue->load_tracks();
         std::atomic<bool> refreshed{false};
@@ -83,26 +80,23 @@ class TestServiceListsDevservice : public QObject, public velmor::testing::Servi
         refresh.join();
         return done ? std::move(catalogue) : nullptr;
     }
+    // The demo's track day at Harrowmere as the row's form lists it; none when the list never comes.
+    std::optional<VelmorEvent> harrowmere_track_day() {
+        return velmor::testing::listed_event(token_, at("events"), "Harrowmere Club Track Day", kListsWaitMs);
+    }
     static bool settled(const ListViewBase& list) {
         return QTest::qWaitFor([&] { return list.loading_finished(); }, kListsWaitMs);
     }
 
 private slots:
     void initTestCase() { start_service(); }
-    void cleanupTestCase() {
-        connection_.reset();
-        tracks_.reset();
-        stop_service();
-    }
+    void cleanupTestCase() { stop_screen_service(); }
     void initTestCase_data() { backend_rows(); }
-    void init() {
-        prepare_service_on_row();
-        use_form();
-    }
+    void init() { prepare_screen_services(); }
 
     void user_devices_add_edit_delete_and_pages() {
         UserDeviceListView list;
-        list.set_velmor_connection(connection_.get());
+        list.set_velmor_connection(&services_->connection);
         QVERIFY(settled(list));
         QCOMPARE(lists_row_names(list.rows(), "eventdevice", "name"), (QStringList{"Caterham #17", "Garage logger"}));
         QVERIFY(!list.more_content_to_load());
@@ -158,7 +152,7 @@ private slots:
     void user_devices_error_then_reload() {
         force_error();
         UserDeviceListView list;
-        list.set_velmor_connection(connection_.get());
+        list.set_velmor_connection(&services_->connection);
         QVERIFY(settled(list));
         QVERIFY(list.loading_error());
         QCOMPARE(list.notice_text(), ListViewBase::LOADING_ERROR_MESSAGE);
@@ -170,14 +164,11 @@ private slots:
     }
 
     void own_events_edit_and_delete() {
-        ListsOwner owner;
-        owner.connection = connection_.get();
-        owner.track_manager = tracks_.get();
-        owner.events_uri = QString::fromStdString(at("events"));
-        owner.user = me();
+        velmor::testing::ListsOwner owner;
+        fill_owner(owner, true);
         EventListView list;
         list.set_is_user_events(true);
-        list.set_widget_parent_ref(&owner.owner);
+        owner.adopt(list);
         QSignalSpy loaded(&list, &EventListView::on_loaded);
         QVERIFY(loaded.wait(kListsWaitMs));
         QVERIFY(list.rows().size() >= 3);
@@ -212,14 +203,11 @@ private slots:
     }
 
     void event_create_selects_the_new_event() {
-        ListsOwner owner;
-        owner.connection = connection_.get();
-        owner.track_manager = tracks_.get();
-        owner.events_uri = QString::fromStdString(at("events"));
-        owner.user = me();
+        velmor::testing::ListsOwner owner;
+        fill_owner(owner, true);
         EventListView list;
         list.set_is_user_events(true);
-        list.set_widget_parent_ref(&owner.owner);
+        owner.adopt(list);
         QSignalSpy loaded(&list, &EventListView::on_loaded);
         QVERIFY(loaded.wait(kListsWaitMs));
         QSignalSpy selected(&list, &EventListView::on_event_selected);
@@ -244,15 +232,13 @@ private slots:
     void upcoming_events_nearest_first() {
         const QString time_filter = QStringLiteral("UPCOMING");
         const QStringList expected{"Col de Vaux Hillclimb Open", "Harrowmere Summer Trophy", "Kestrel Ridge Night Practice"};
-        ListsOwner owner;
-        owner.connection = connection_.get();
-        owner.track_manager = tracks_.get();
-        owner.events_uri = QString::fromStdString(at("events"));
+        velmor::testing::ListsOwner owner;
+        fill_owner(owner, false);
         EventListView list;
         list.setProperty("is_public_events", true);
         list.setProperty("time_filter", time_filter);
         list.setProperty("filter_from_date", QDateTime::currentDateTimeUtc());
-        list.set_widget_parent_ref(&owner.owner);
+        owner.adopt(list);
         QSignalSpy loaded(&list, &EventListView::on_loaded);
         QVERIFY(loaded.wait(kListsWaitMs));
         QStringList titles, kept;
@@ -288,14 +274,12 @@ private slots:
             QCOMPARE(id.size() == 24, shipped);
         }
 
-        ListsOwner owner;
-        owner.connection = connection_.get();
+        velmor::testing::ListsOwner owner;
+        fill_owner(owner, true);
         owner.track_manager = catalogue.get();
-        owner.events_uri = QString::fromStdString(at("events"));
-        owner.user = me();
         EventListView list;
         list.set_is_user_events(true);
-        list.set_widget_parent_ref(&owner.owner);
+        owner.adopt(list);
         QSignalSpy loaded(&list, &EventListView::on_loaded);
         QVERIFY(loaded.wait(kListsWaitMs));
         QSignalSpy selected(&list, &EventListView::on_event_selected);
@@ -346,13 +330,11 @@ private slots:
     }
 
     void events_error_shows_the_error_text() {
-        ListsOwner owner;
-        owner.connection = connection_.get();
-        owner.track_manager = tracks_.get();
-        owner.events_uri = QString::fromStdString(at("events"));
+        velmor::testing::ListsOwner owner;
+        fill_owner(owner, false);
         force_error();
         EventListView list;
-        list.set_widget_parent_ref(&owner.owner);
+        owner.adopt(list);
         QSignalSpy loaded(&list, &EventListView::on_loaded);
         QVERIFY(loaded.wait(kListsWaitMs));
         QVERIFY(list.loading_error());
@@ -366,8 +348,8 @@ private slots:
     // A failed live refresh ends: the error text shows and pulling the list refreshes again.
     void live_refresh_failure_ends_loading() {
         LiveEventListView list;
-        list.setProperty("velmor_connection", QVariant::fromValue(connection_.get()));
-        list.setProperty("track_manager", QVariant::fromValue(tracks_.get()));
+        list.setProperty("velmor_connection", QVariant::fromValue(&services_->connection));
+        list.setProperty("track_manager", QVariant::fromValue(&services_->tracks));
         force_error();
         list.refresh_livestreams(true);
         QVERIFY(settled(list));
@@ -385,8 +367,8 @@ private slots:
     // event-device records carry no owner's picture.
     void live_rows_show_their_pictures() {
         LiveEventListView list;
-        list.setProperty("velmor_connection", QVariant::fromValue(connection_.get()));
-        list.setProperty("track_manager", QVariant::fromValue(tracks_.get()));
+        list.setProperty("velmor_connection", QVariant::fromValue(&services_->connection));
+        list.setProperty("track_manager", QVariant::fromValue(&services_->tracks));
         list.refresh_livestreams(true);
         QVERIFY(settled(list));
         QString header, device;
@@ -403,16 +385,10 @@ private slots:
     }
 
     void competitors_with_ownership() {
-        std::optional<VelmorEvent> track_day;
-        EventsListOptions options;
-        options.endpoint = at("events");
-        make_events_get(token_, options, {.success_callback = [&](const VelmorPagedResponse<VelmorEvent>& page) {
-                            for (const auto& e : page.payload)
-                                if (e.title == "Harrowmere Club Track Day") track_day = e;
-                        }});
-        QVERIFY(QTest::qWaitFor([&] { return track_day.has_value(); }, kListsWaitMs));
+        const std::optional<VelmorEvent> track_day = harrowmere_track_day();
+        QVERIFY(track_day.has_value());
         EventdeviceListView list;
-        list.set_velmor_connection(connection_.get());
+        list.set_velmor_connection(&services_->connection);
         list.set_event(track_day);
         QVERIFY(settled(list));
         QStringList owned;
@@ -431,14 +407,8 @@ private slots:
     // first page's.
     void competitors_follow_the_next_pages() {
         if (graphql_) QSKIP("the REST form's pages");
-        std::optional<VelmorEvent> track_day;
-        EventsListOptions options;
-        options.endpoint = at("events");
-        make_events_get(token_, options, {.success_callback = [&](const VelmorPagedResponse<VelmorEvent>& page) {
-                            for (const auto& e : page.payload)
-                                if (e.title == "Harrowmere Club Track Day") track_day = e;
-                        }});
-        QVERIFY(QTest::qWaitFor([&] { return track_day.has_value(); }, kListsWaitMs));
+        const std::optional<VelmorEvent> track_day = harrowmere_track_day();
+        QVERIFY(track_day.has_value());
         QVERIFY(track_day->devices_uri);
         // The service's own page of the event's two competitors, and a first page in front of
         // it holding only the second of them and naming the real page as the next one.
@@ -451,7 +421,7 @@ private slots:
         first["nextURI"] = devices + "?start=0";
         service().force_error(QUrl(QString::fromStdString(devices)).path(), 200, first);
         EventdeviceListView list;
-        list.set_velmor_connection(connection_.get());
+        list.set_velmor_connection(&services_->connection);
         list.set_event(track_day);
         QVERIFY(settled(list));
         QCOMPARE(lists_row_names(list.rows(), "eventdevice", "name"),
@@ -463,8 +433,8 @@ private slots:
         const VelmorUser user = me();
         TracksListView tracks;
         tracks.set_is_user_account(true);
-        tracks.set_velmor_connection(connection_.get());
-        tracks.set_track_manager(tracks_.get());
+        tracks.set_velmor_connection(&services_->connection);
+        tracks.set_track_manager(&services_->tracks);
         QSignalSpy loaded(&tracks, &TracksListView::on_loaded);
         tracks.set_user(user);
         QVERIFY(loaded.wait(kListsWaitMs));
@@ -473,13 +443,13 @@ private slots:
         QCOMPARE(tracks.rows().size(), int(tracks.venue_list().size()));
 
         UserListView following;
-        following.set_velmor_connection(connection_.get());
+        following.set_velmor_connection(&services_->connection);
         following.set_friendships_uri(qtext(user.friendships_uri));
         QVERIFY(settled(following));
         for (const QVariant& r : following.rows()) QVERIFY(!r.toMap().value("user_name").toString().isEmpty());
         // Without a following address the list ends loading at once with its notice.
         UserListView none;
-        none.set_velmor_connection(connection_.get());
+        none.set_velmor_connection(&services_->connection);
         none.reload();
         QVERIFY(none.loading_finished());
         QVERIFY(none.show_empty_list_notice());
@@ -489,7 +459,7 @@ private slots:
     // The last device deleted: the reload shows the empty notice.
     void user_devices_empty_after_the_last_delete() {
         UserDeviceListView list;
-        list.set_velmor_connection(connection_.get());
+        list.set_velmor_connection(&services_->connection);
         QVERIFY(settled(list));
         QSignalSpy done(&list, &UserDeviceListView::action_done);
         while (!list.rows().isEmpty()) {

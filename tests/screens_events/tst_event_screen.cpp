@@ -3,6 +3,7 @@
 // keeping the dialog open), changing a number, withdrawing, and the upload dialog, which needs
 // both the event and the device.
 #include "screens/events/event_screen.h"
+#include "screens/screen_services_kit.h"
 #include "screens/lists/editable_view_item_base.h"
 #include "screens/lists/eventdevice_editor.h"
 #include "screens/login_state/velmor_connection.h"
@@ -61,12 +62,9 @@ QRectF event_screen_scene_rect(const QQuickItem* item) {
 
 }  // namespace
 
-class TestEventScreen : public QObject, public velmor::testing::ServiceTest {
+class TestEventScreen : public QObject, public velmor::testing::ScreenServiceTest {
     Q_OBJECT
 
-    std::unique_ptr<velmor::testing::TempDir> dir_;
-    std::unique_ptr<TrackManager> tracks_;
-    std::unique_ptr<VelmorConnection> connection_;
     std::unique_ptr<velmor::testing::LookWindow> window_;
 
     // The address of the event of that title, as the form gives it.
@@ -93,8 +91,8 @@ class TestEventScreen : public QObject, public velmor::testing::ServiceTest {
         auto* screen = window_->add<EventScreen>("Velmor.Screens", "EventScreen");
         if (!screen) return nullptr;
         screen->setSize(window_->content()->size());
-        screen->set_track_manager(tracks_.get());
-        screen->set_velmor_connection(connection_.get());
+        screen->set_track_manager(&services_->tracks);
+        screen->set_velmor_connection(&services_->connection);
         const QString uri = event_address("Harrowmere Club Track Day");
         if (uri.isEmpty()) return nullptr;
         screen->set_event_uri(uri);
@@ -116,17 +114,10 @@ class TestEventScreen : public QObject, public velmor::testing::ServiceTest {
 
 private slots:
     void initTestCase() { start_service(); }
-    void cleanupTestCase() {
-        connection_.reset();
-        tracks_.reset();
-        stop_service();
-    }
+    void cleanupTestCase() { stop_screen_service(); }
     void initTestCase_data() { backend_rows(); }
     void init() {
-        prepare_service_on_row();
-        dir_ = std::make_unique<velmor::testing::TempDir>();
-        tracks_ = std::make_unique<TrackManager>(dir_->path(), QString(), token_);
-        connection_ = std::make_unique<VelmorConnection>(token_, nullptr, VelmorAccount{}, nullptr);
+        prepare_screen_services();
         window_ = velmor::testing::LookWindow::material({1000, 800});
         QVERIFY(window_->get());
         QVERIFY(window_->exposed());
@@ -155,7 +146,7 @@ private slots:
         venue.URI = "https://tracks.example/venues/" + *venue.track_id;
         venue.name = "Harrowmere GP";
         venue.map_points = {{52.0, -1.0}, {52.001, -1.0}, {52.001, -1.001}, {52.0, -1.0}};
-        tracks_->add_track(venue);
+        services_->tracks.add_track(venue);
         screen->set_event(*screen->event());
         QVERIFY(competitors_reloaded(screen, 2));
         QVERIFY(screen->has_track());

@@ -22,6 +22,8 @@
 #include "service/api/requests_events.h"
 #include "support/animation_driver.h"
 #include "support/look_window.h"
+#include "screens/screen_services_kit.h"
+#include "screens/screen_shots_case.h"
 #include "support/service/service_shots.h"
 #include "support/shots.h"
 #include "support/testkit.h"
@@ -49,7 +51,7 @@ public:
 
 }  // namespace
 
-class TestEventScreensShots : public QObject, public velmor::testing::ServiceShotsTest {
+class TestEventScreensShots : public velmor::testing::ScreenShotsCase {
     Q_OBJECT
 
     void shot(QQuickWindow* w, ManualAnimationDriver& driver, const QString& name) {
@@ -57,30 +59,13 @@ class TestEventScreensShots : public QObject, public velmor::testing::ServiceSho
     }
     static bool shots_wait(const std::function<bool()>& done) { return QTest::qWaitFor(done, velmor::testing::wait_ms(15000)); }
     QString track_day_uri() {
-        QString uri;
-        EventsListOptions options;
-        options.endpoint = url("/api/v1/events");
-        make_events_get(token_, options, {.success_callback = [&](const VelmorPagedResponse<VelmorEvent>& page) {
-                            for (const auto& e : page.payload)
-                                if (e.title == "Harrowmere Club Track Day") uri = QString::fromStdString(e.uri.value_or(""));
-                        }});
-        (void)shots_wait([&] { return !uri.isEmpty(); });
-        return uri;
+        const std::optional<VelmorEvent> track_day = velmor::testing::listed_event(
+            token_, url("/api/v1/events"), "Harrowmere Club Track Day", velmor::testing::wait_ms(15000));
+        return track_day ? QString::fromStdString(track_day->uri.value_or("")) : QString();
     }
 
 private slots:
-    void initTestCase() {
-        if (!begin_shots()) QSKIP("VELMOR_SHOTS_DIR is not set");
-    }
-    void cleanupTestCase() { end_shots(); }
-    void init() {
-        prepare_service();
-        register_velmor_application("app", "", base(), BACKEND_REST, url("/graphql/"));
-    }
-
-    void screens_data() {
-        add_shot_sizes();
-    }
+    void screens_data() { add_shot_sizes(); }
     void screens() {
         QFETCH(QSize, size);
         QFETCH(QString, suffix);

@@ -4,6 +4,7 @@
 // the event and the device as the upload target.
 #include "screens/events/event_screen.h"
 #include "screens/events/velmor_events_browser.h"
+#include "screens/screen_services_kit.h"
 #include "screens/lists/eventdevice_editor.h"
 #include "screens/login_state/velmor_connection.h"
 #include "screens/upload/log_uploader.h"
@@ -43,12 +44,9 @@ QString browser_event_uri(const EventListView& list, const QString& title) {
 
 }  // namespace
 
-class TestEventsBrowser : public QObject, public velmor::testing::ServiceTest {
+class TestEventsBrowser : public QObject, public velmor::testing::ScreenServiceTest {
     Q_OBJECT
 
-    std::unique_ptr<velmor::testing::TempDir> dir_;
-    std::unique_ptr<TrackManager> tracks_;
-    std::unique_ptr<VelmorConnection> connection_;
     std::unique_ptr<velmor::testing::LookWindow> window_;
     VelmorEventsBrowser* browser_ = nullptr;
 
@@ -66,29 +64,23 @@ class TestEventsBrowser : public QObject, public velmor::testing::ServiceTest {
 
 private slots:
     void initTestCase() { start_service(); }
-    void cleanupTestCase() {
-        connection_.reset();
-        tracks_.reset();
-        stop_service();
-    }
+    void cleanupTestCase() { stop_screen_service(); }
     void initTestCase_data() { backend_rows(); }
     void init() {
         prepare_service_on_row();
-        dir_ = std::make_unique<velmor::testing::TempDir>();
-        tracks_ = std::make_unique<TrackManager>(dir_->path(), QString(), token_);
         std::optional<VelmorAccount> account;
         make_account_get(token_, {}, {.success_callback = [&](const VelmorAccount& a) { account = a; }});
         QVERIFY(QTest::qWaitFor([&] { return account.has_value(); }, kBrowserWaitMs));
         QVERIFY(account->events_uri);
-        connection_ = std::make_unique<VelmorConnection>(token_, nullptr, *account, nullptr);
+        services_ = std::make_unique<velmor::testing::ScreenServices>(token_, *account);
         window_ = velmor::testing::LookWindow::material({1000, 900});
         QVERIFY(window_->get());
         QVERIFY(window_->exposed());
         browser_ = window_->add<VelmorEventsBrowser>("Velmor.Screens", "VelmorEventsBrowser");
         QVERIFY(browser_);
         browser_->setSize({600, 700});
-        browser_->set_track_manager(tracks_.get());
-        browser_->set_velmor_connection(connection_.get());
+        browser_->set_track_manager(&services_->tracks);
+        browser_->set_velmor_connection(&services_->connection);
         browser_->update_user_data();
         QCOMPARE(browser_->events_uri(), QString::fromStdString(*account->events_uri));
     }

@@ -6,6 +6,7 @@
 #include "screens/lists/device_list_views.h"
 #include "screens/lists/event_list_view.h"
 #include "screens/lists/tracks_list_view.h"
+#include "screens/screen_services_kit.h"
 #include "core/resources.h"
 #include "service/api/registration.h"
 #include "service/api/requests_members.h"
@@ -45,39 +46,31 @@ private slots:
     void home() {
         QFETCH(QSize, size);
         QFETCH(QString, suffix);
-        prepare_service();
-        register_velmor_application("app", "", base(), BACKEND_REST, url("/graphql/"));
-        velmor::testing::TempDir data;
-        TrackManager tracks(data.path(), QString(), token_);
-        VelmorConnection connection(token_, nullptr, VelmorAccount{}, nullptr);
-        ManualAnimationDriver driver;
-
-        auto w = velmor::testing::LookWindow::material(
-            size, "HomeScreen { objectName: 'home'; anchors.fill: parent }", "import Velmor.Screens");
-        QVERIFY(w->get());
-        QVERIFY(w->exposed());
-        auto* screen = w->get()->findChild<HomeScreen*>("home");
+        prepare_rest_shots();
+        velmor::testing::ScreenShots s(token_, size, "HomeScreen { objectName: 'home'; anchors.fill: parent }");
+        QVERIFY(s.shown());
+        auto* screen = s.find<HomeScreen>("home");
         QVERIFY(screen);
-        screen->set_track_manager(&tracks);
-        screen->set_velmor_connection(&connection);
+        screen->set_track_manager(&s.services.tracks);
+        screen->set_velmor_connection(&s.services.connection);
         screen->set_user_uri(QString::fromStdString(url("/api/v1/users/me")));
         HomeFeedListView* feed = screen->feed()->list();
         QVERIFY(shots_wait([&] { return screen->username() == QLatin1String("Demo Driver"); }));
         QVERIFY(shots_wait([&] { return !feed->rows().isEmpty() && screen->tracks_list() && screen->events_list(); }));
-        shot(w->get(), driver, "home_feed-" + suffix);
+        shot(s.w->get(), s.driver, "home_feed-" + suffix);
 
         screen->open_user_menu();
-        shot(w->get(), driver, "home_user_menu-" + suffix);
-        auto* menu = w->get()->findChild<QQuickItem*>("user_menu");
+        shot(s.w->get(), s.driver, "home_user_menu-" + suffix);
+        auto* menu = s.w->get()->findChild<QQuickItem*>("user_menu");
         QVERIFY(menu);
         QVERIFY(QMetaObject::invokeMethod(menu, "dismiss"));
 
         // The feed scrolled down: the header collapses.
-        auto* rows = w->get()->findChild<QQuickItem*>("recycle_list");
+        auto* rows = s.w->get()->findChild<QQuickItem*>("recycle_list");
         QVERIFY(rows);
         rows->setProperty("contentY", rows->property("contentHeight").toReal());
         QVERIFY(screen->header_collapsed());
-        shot(w->get(), driver, "home_feed_scrolled-" + suffix);
+        shot(s.w->get(), s.driver, "home_feed_scrolled-" + suffix);
         rows->setProperty("contentY", 0);
 
         struct Entry {
@@ -90,7 +83,7 @@ private slots:
             auto* list = qobject_cast<ListViewBase*>(screen->tab_content(entry.name));
             QVERIFY2(list, qPrintable(entry.name));
             QVERIFY(shots_wait([&] { return list->loading_finished() && !list->rows().isEmpty(); }));
-            shot(w->get(), driver, "home_" + entry.file + "-" + suffix);
+            shot(s.w->get(), s.driver, "home_" + entry.file + "-" + suffix);
         }
     }
 };

@@ -8,11 +8,13 @@
 #include "screens/user/user_profile_editor.h"
 #include "screens/user/user_screen.h"
 #include "screens/user/velmor_app_info.h"
+#include "screens/screen_services_kit.h"
 #include "service/api/registration.h"
 #include "service/api/requests_members.h"
 #include "support/animation_driver.h"
 #include "support/dialog_kit.h"
 #include "support/look_window.h"
+#include "screens/screen_shots_case.h"
 #include "support/service/service_shots.h"
 #include "support/shots.h"
 #include "support/testkit.h"
@@ -34,33 +36,21 @@ constexpr int kShotsUserWaitMs = 15000;
 
 }  // namespace
 
-class TestUserScreensScreenshots : public QObject, public velmor::testing::ServiceShotsTest {
+class TestUserScreensScreenshots : public velmor::testing::ScreenShotsCase {
     Q_OBJECT
 
     void shot(QQuickWindow* w, ManualAnimationDriver& driver, const QString& name) {
         QVERIFY(settle_and_save(w, driver, name, 6));
     }
 
-private slots:
-    void initTestCase() {
-        if (!begin_shots()) QSKIP("VELMOR_SHOTS_DIR is not set");
-        uix::load_app_fonts();
-    }
-    void cleanupTestCase() { end_shots(); }
-    void init() {
-        prepare_service();
-        register_velmor_application("app", "", base(), BACKEND_REST, url("/graphql/"));
-    }
+    void begin() override { uix::load_app_fonts(); }
 
-    void screens_data() {
-        add_shot_sizes();
-    }
+private slots:
+    void screens_data() { add_shot_sizes(); }
     void screens() {
         QFETCH(QSize, size);
         QFETCH(QString, suffix);
-        velmor::testing::TempDir data;
-        TrackManager tracks(data.path(), QString(), token_);
-        VelmorConnection connection(token_, nullptr, VelmorAccount{}, nullptr);
+        velmor::testing::ScreenServices services(token_);
         ManualAnimationDriver driver;
 
         // The user screen.
@@ -73,8 +63,8 @@ private slots:
             QVERIFY(screen);
             HomeScreen home;
             screen->set_user_home_screen(&home);
-            screen->set_track_manager(&tracks);
-            screen->set_velmor_connection(&connection);
+            screen->set_track_manager(&services.tracks);
+            screen->set_velmor_connection(&services.connection);
             screen->set_user_uri(QString::fromStdString(url("/api/v1/users/3")));
             QVERIFY(QTest::qWaitFor([&] { return screen->following_list() && screen->user_record(); }, kShotsUserWaitMs));
             (void)QTest::qWaitFor([&] { return screen->following_list()->loading_finished(); }, kShotsUserWaitMs);
@@ -110,7 +100,7 @@ private slots:
             QVERIFY(!venues.empty());
             for (const VelmorVenue& v : venues) {
                 bool in = false;
-                tracks.fetch_track_by_venue_uri(*v.uri, [&in](TrackPtr) { in = true; });
+                services.tracks.fetch_track_by_venue_uri(*v.uri, [&in](TrackPtr) { in = true; });
                 QVERIFY(QTest::qWaitFor([&] { return in; }, kShotsUserWaitMs));
             }
             auto w = velmor::testing::LookWindow::material(
@@ -119,8 +109,8 @@ private slots:
             QVERIFY(w->exposed());
             auto* screen = w->get()->findChild<TracksScreen*>("tracks_screen");
             QVERIFY(screen);
-            screen->set_track_manager(&tracks);
-            screen->set_velmor_connection(&connection);
+            screen->set_track_manager(&services.tracks);
+            screen->set_velmor_connection(&services.connection);
             if (screen->browser()) screen->browser()->refresh_track_list();
             shot(w->get(), driver, "tracks_screen_browser-" + suffix);
             screen->set_venue_uri(QString::fromStdString(*venues.front().uri));

@@ -2,53 +2,31 @@
 // and the kind's own: pulsing, faded, checked, hovered, part done), at a desktop and a phone
 // size. Runs only when VELMOR_SHOTS_DIR names a folder for the PNGs, under a real OpenGL
 // platform: xvfb-run -a env VELMOR_SHOTS_DIR=/tmp/velmor-shots QT_QPA_PLATFORM=xcb <this test>.
-#include "support/dialog_kit.h"
-#include "support/fake_clock.h"
-#include "support/shots.h"
+#include "sheet_shots_kit.h"
 
 #include <QDir>
 #include <QImage>
-#include <QMouseEvent>
 #include <QQuickItem>
 #include "support/test_main.h"
 
 #include "uix/uix_plugins.h"
 
-using velmor::testing::ManualAnimationDriver;
-using velmor::testing::settle;
-
 namespace {
 
 // One card per kind: its name over a row of its states. A cell named "press" is shown pressed.
-const char* kSheet = R"QML(
-    Flickable {
-        id: sheet
-        objectName: "sheet"
-        property url shot_image
-        anchors.fill: parent
-        contentHeight: flow.height + 20
-        clip: true
-        Flow {
-            id: flow
-            x: 10; y: 10
-            width: parent.width - 20
-            spacing: 10
-            component Card: Rectangle {
-                property alias title: caption.text
-                default property alias cells: cellRow.data
-                // As wide as its caption and its cells in one row, at most as wide as the sheet.
+const velmor::testing::CardSheet kSheet{
+    .sheet_lines = "property url shot_image",
+    // As wide as its caption and its cells in one row, at most as wide as the sheet.
+    .card_lines = R"QML(
                 readonly property real natural: {
                     let w = -10
-                    for (let i = 0; i < cellRow.children.length; ++i) w += cellRow.children[i].width + 10
+                    for (let i = 0; i < cells.children.length; ++i) w += cells.children[i].width + 10
                     return Math.max(w, caption.implicitWidth) + 20
-                }
-                width: Math.min(flow.width, natural)
-                height: cellRow.y + cellRow.height + 10
-                radius: 6
-                color: "#202020"
-                Text { id: caption; x: 10; y: 6; width: parent.width - 20; color: "#b3b3b3"; font.pixelSize: 12; wrapMode: Text.Wrap }
-                Flow { id: cellRow; x: 10; y: caption.height + 14; width: parent.width - 20; spacing: 10 }
-            }
+                })QML",
+    .width = "natural",
+    .cells = "Flow",
+    .spacing = 10,
+    .cards = R"QML(
             Card { title: "LabelIconButton: normal, pressed, disabled, hovered, pulsing"
                 U.LabelIconButton { width: 110; height: 50; title: "Next"; icon: T.Fonts.fa("circle-arrow-right"); icon_size: 25; title_font_size: 25 }
                 U.LabelIconButton { objectName: "press"; width: 110; height: 50; title: "Next"; icon: T.Fonts.fa("circle-arrow-right"); icon_size: 25; title_font_size: 25 }
@@ -118,18 +96,7 @@ const char* kSheet = R"QML(
                 U.PulseLiveIndicatorIcon { }
                 U.PulseLiveIndicatorIcon { enabled: false }
             }
-        }
-    }
-)QML";
-
-void press_each(QQuickItem* root, const QString& name) {
-    if (root->objectName() == name) {
-        const QPointF at(root->width() / 2, root->height() / 2);
-        QMouseEvent press(QEvent::MouseButtonPress, at, root->mapToScene(at), Qt::LeftButton, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(root, &press);
-    }
-    for (QQuickItem* child : root->childItems()) press_each(child, name);
-}
+)QML"};
 
 void call_each(QQuickItem* root, const QString& name, const char* method) {
     if (root->objectName() == name) QMetaObject::invokeMethod(root, method);
@@ -138,30 +105,13 @@ void call_each(QQuickItem* root, const QString& name, const char* method) {
 
 }  // namespace
 
-class TestButtonScreenshots : public QObject {
+class TestButtonScreenshots : public velmor::testing::SheetShotsTest {
     Q_OBJECT
 
-    QString dir_;
-
-private slots:
-    void initTestCase() {
-        dir_ = velmor::testing::shots_dir();
-        if (dir_.isEmpty()) QSKIP("VELMOR_SHOTS_DIR is not set");
-        velmor::testing::use_material_style();
-    }
-
-    void sheet_data() { velmor::testing::shot_sizes(); }
-    void sheet() {
-        QFETCH(QSize, size);
-        QFETCH(QString, suffix);
-        velmor::testing::FakeClock clock;
-        ManualAnimationDriver driver;
-        auto window = velmor::testing::LookWindow::material(size, kSheet,
-                                                            "import Velmor.Uix as U\nimport Velmor.Uix.Impl as T\n");
-        QQuickWindow* w = window->get();
-        QVERIFY(w && window->exposed());
-        auto* sheet = velmor::testing::find_named(w->contentItem(), "sheet");
-        QVERIFY(sheet);
+    const velmor::testing::CardSheet& cards() const override { return kSheet; }
+    void draw(velmor::testing::SheetShot& s, const QString& suffix) override {
+        QQuickWindow* w = s.w;
+        QQuickItem* sheet = s.sheet;
         // A picture for the image buttons: a sky over a track.
         QImage picture(160, 120, QImage::Format_RGB32);
         for (int y = 0; y < picture.height(); ++y)
@@ -177,13 +127,10 @@ private slots:
         QQuickItem* hover = velmor::testing::find_named(sheet, "hover");
         QTest::mouseMove(w, velmor::testing::centre_of(hover));
         call_each(sheet, "fade", "fade");
-        clock.advance(1.0);  // the fades and the pulse run half a cycle
-        clock.advance(0.35);
-        press_each(sheet, "press");
-        driver.step(200);  // press scales and ripples under way
-        settle(driver, 0);
-        velmor::testing::render_frame(w);
-        QVERIFY(velmor::testing::save_sheet_pages(w, sheet, dir_, "buttons-" + suffix));
+        s.clock.advance(1.0);  // the fades and the pulse run half a cycle
+        s.clock.advance(0.35);
+        s.press_each("press");
+        QVERIFY(s.save_pages(dir_, "buttons-" + suffix));
     }
 };
 

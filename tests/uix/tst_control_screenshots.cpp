@@ -2,9 +2,7 @@
 // paged list (rows, a selected row, the pull indicator while pulling and once armed), at a
 // desktop and a phone size. Runs only when VELMOR_SHOTS_DIR names a folder for the PNGs, under a
 // real OpenGL platform: xvfb-run -a env VELMOR_SHOTS_DIR=/tmp/velmor-shots QT_QPA_PLATFORM=xcb <this test>.
-#include "support/dialog_kit.h"
-#include "support/fake_clock.h"
-#include "support/shots.h"
+#include "sheet_shots_kit.h"
 
 #include "uix/behaviors/hover_behavior.h"
 #include "uix/list/reload_recycle_view.h"
@@ -17,35 +15,15 @@
 
 #include "uix/uix_plugins.h"
 
-using velmor::testing::ManualAnimationDriver;
-using velmor::testing::settle;
-
 namespace {
 
-const char* kControlSheet = R"QML(
-    Flickable {
-        id: sheet
-        objectName: "sheet"
-        anchors.fill: parent
-        contentHeight: flow.height + 20
-        clip: true
-        interactive: false  // the pulls go to the lists inside
-        Flow {
-            id: flow
-            x: 10; y: 10
-            width: parent.width - 20
-            spacing: 10
-            component Card: Rectangle {
-                property alias title: caption.text
-                property real cardWidth: 360
-                default property alias cells: cellColumn.data
-                width: Math.min(flow.width, cardWidth)
-                height: cellColumn.y + cellColumn.height + 10
-                radius: 6
-                color: "#202020"
-                Text { id: caption; x: 10; y: 6; width: parent.width - 20; color: "#b3b3b3"; font.pixelSize: 12; wrapMode: Text.Wrap }
-                Column { id: cellColumn; x: 10; y: caption.height + 14; width: parent.width - 20; spacing: 8 }
-            }
+const velmor::testing::CardSheet kControlSheet{
+    .sheet_lines = "interactive: false  // the pulls go to the lists inside",
+    .card_lines = "property real cardWidth: 360",
+    .width = "cardWidth",
+    .cells = "Column",
+    .spacing = 8,
+    .cards = R"QML(
             Card { title: "DynamicReloadRecycleView (row 2 selected), ReloadRecycleView (pulled 60 and armed in the pull shots)"; cardWidth: 740
                 Flow { width: parent.width; spacing: 10
                     U.DynamicReloadRecycleView { objectName: "list"; width: 230; height: 300; viewclass: "ShotListRow" }
@@ -123,9 +101,7 @@ const char* kControlSheet = R"QML(
                         T.ItemSelectionRef { title: "Colour the gauge" }
                     ] }
             }
-        }
-    }
-)QML";
+)QML"};
 
 // A selectable list row of the sheet: a row container that shows its selection.
 const char* kShotListRow = R"QML(
@@ -150,45 +126,19 @@ T.SelectableRecycleDataViewBase {
 }
 )QML";
 
-void press_named(QQuickItem* root, const QString& name) {
-    if (root->objectName() == name) {
-        const QPointF at(root->width() / 2, root->height() / 2);
-        QMouseEvent press(QEvent::MouseButtonPress, at, root->mapToScene(at), Qt::LeftButton, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(root, &press);
-    }
-    for (QQuickItem* child : root->childItems()) press_named(child, name);
-}
-
 }  // namespace
 
-class TestControlScreenshots : public QObject {
+class TestControlScreenshots : public velmor::testing::SheetShotsTest {
     Q_OBJECT
 
-    QString dir_;
-
-private slots:
-    void initTestCase() {
-        dir_ = velmor::testing::shots_dir();
-        if (dir_.isEmpty()) QSKIP("VELMOR_SHOTS_DIR is not set");
-        velmor::testing::use_material_style();
-    }
-
-    void sheet_data() { velmor::testing::shot_sizes(); }
-    void sheet() {
-        QFETCH(QSize, size);
-        QFETCH(QString, suffix);
-        velmor::testing::FakeClock clock;
-        ManualAnimationDriver driver;
-        auto window = velmor::testing::LookWindow::material(size, kControlSheet,
-                                                            "import Velmor.Uix as U\nimport Velmor.Uix.Impl as T\n");
-        QQuickWindow* w = window->get();
-        QVERIFY(w && window->exposed());
-        auto* sheet = velmor::testing::find_named(w->contentItem(), "sheet");
-        QVERIFY(sheet);
+    const velmor::testing::CardSheet& cards() const override { return kControlSheet; }
+    void draw(velmor::testing::SheetShot& s, const QString& suffix) override {
+        QQuickWindow* w = s.w;
+        QQuickItem* sheet = s.sheet;
         velmor::uix::HoverManager hover;
         hover.start(w);
         // The lists: records of rows, one selected; two lists stopped mid-pull.
-        QQmlComponent row(&window->engine);
+        QQmlComponent row(&s.window->engine);
         row.setData(kShotListRow, QUrl("qrc:/shots/ShotListRow.qml"));
         velmor::uix::register_view_component("ShotListRow", &row);
         auto* list = qobject_cast<velmor::uix::ReloadRecycleView*>(velmor::testing::find_named(sheet, "list"));
@@ -212,13 +162,10 @@ private slots:
             pulled->set_records(rows);
             QMetaObject::invokeMethod(pulled->flickable(), "forceLayout");
         }
-        clock.advance(0.1);  // the scaled label takes its font size
+        s.clock.advance(0.1);  // the scaled label takes its font size
         QVERIFY(hover.dispatch(velmor::uix::HoverEvent::Begin, 7, velmor::testing::centre_of(velmor::testing::find_named(sheet, "hover"))));
-        press_named(sheet, "press");
-        driver.step(200);
-        settle(driver, 0);
-        velmor::testing::render_frame(w);
-        QVERIFY(velmor::testing::save_sheet_pages(w, sheet, dir_, "controls-" + suffix));
+        s.press_each("press");
+        QVERIFY(s.save_pages(dir_, "controls-" + suffix));
         // The pull indicator: a list held pulled down by 60, then one pulled past the reload
         // distance (armed: the spinner), each shot while the finger is down.
         for (const auto& [name, pull] : {std::pair{"pulled", 60}, std::pair{"armed", 160}}) {
@@ -233,11 +180,11 @@ private slots:
                 at.ry() += 10;
                 QTest::mouseMove(w, at, 16);
             }
-            driver.step(100);
+            s.driver.step(100);
             velmor::testing::render_frame(w);
             QVERIFY(velmor::testing::save_shot(w, dir_, QString("controls-%1-pull-%2").arg(suffix, name)));
             QTest::mouseRelease(w, Qt::LeftButton, {}, at, 16);
-            clock.advance_frame();
+            s.clock.advance_frame();
         }
         velmor::uix::register_view_component("ShotListRow", nullptr);
     }

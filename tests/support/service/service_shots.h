@@ -4,6 +4,7 @@
 // animation driver before each picture, and the two sizes every screen is looked at in. Run them
 // under a real OpenGL platform: xvfb-run -a env VELMOR_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb <test>.
 #include "core/resources.h"
+#include "service/api/registration.h"
 #include "support/animation_driver.h"
 #include "support/service/service_test.h"
 #include "support/shots.h"
@@ -30,6 +31,12 @@ protected:
         set_base_dir(build_base_dir());
         start_service();
         return true;
+    }
+    // For init() or the start of a case: the demo data anew, and the application registered on
+    // the REST form.
+    void prepare_rest_shots() {
+        prepare_service();
+        register_velmor_application("app", "", base(), BACKEND_REST, url("/graphql/"));
     }
     // For cleanupTestCase.
     void end_shots() {
