@@ -34,6 +34,7 @@
 #include "gauges/presets/presets_button.h"
 #include "uix/picker/texture_factory.h"
 #include "screens/dashboard/dashboard_shell.h"
+#include "uix/behaviors/esc_key_handler.h"
 #include "uix/popup/popup_cache.h"
 #include "screens/dashboard_screen_container.h"
 #include "screens/events/event_screen.h"
@@ -129,7 +130,12 @@ private slots:
             // events browser.
             auto* home = qobject_cast<screens::HomeScreen*>(frame->home_screen());
             QVERIFY(home);
-            // The user menu itself, its rows whole inside the window.
+            // The user menu itself, its rows whole inside the window. Opened once nothing is open
+            // over Home: on GraphQL the track catalogue's download popup comes and goes after the
+            // login, and one that opened after the menu would take its Escape (the one opened
+            // last answers first).
+            QTRY_VERIFY_WITH_TIMEOUT(!uix::WindowKeyStack::find(app.window()) || uix::WindowKeyStack::find(app.window())->size() == 0,
+                                     velmor::testing::wait_ms(15000));
             home->open_user_menu();
             QQuickItem* card = nullptr;
             QTRY_VERIFY_WITH_TIMEOUT((card = velmor::testing::find_named(app.window()->contentItem(), "dropdown_card")) &&
