@@ -23,7 +23,7 @@ struct DashPagesRig {
     std::unique_ptr<LookWindow> window;
     dashboard::AnalysisCarousel* carousel = nullptr;
     dashboard::AnalysisPageCollection collection;
-    QQuickItem* lock_button = nullptr;
+    dashboard::PreferencesLockComboButton* lock_button = nullptr;
     std::unique_ptr<dashboard::DashboardPages> pages;
     bool phone = false;
 
@@ -42,8 +42,8 @@ struct DashPagesRig {
         QQuickItem* content = window->get()->contentItem();
         carousel = new dashboard::AnalysisCarousel(content);
         carousel->setSize(window->get()->size());
-        lock_button = uix::create_qml_item(window->engine, QStringLiteral("Velmor.Dashboard"),
-                                           QStringLiteral("PreferencesLockComboButton"), content);
+        lock_button = qobject_cast<dashboard::PreferencesLockComboButton*>(uix::create_qml_item(
+            window->engine, QStringLiteral("Velmor.Dashboard"), QStringLiteral("PreferencesLockComboButton"), content));
         lock_button->setPosition({window->get()->width() - 70.0, 20.0});
         dashboard::DashboardPagesContext c;
         c.carousel = carousel;

@@ -267,12 +267,12 @@ private slots:
         QVERIFY(page->locked());
         pages->toggle_lock();
         QVERIFY(!page->locked());
-        QCOMPARE(rig.lock_button->property("locked").toBool(), false);
+        QCOMPARE(rig.lock_button->locked(), false);
         clock.advance(0.1);
         QCOMPARE(rig.stored("free")["locked"].get<bool>(), false);
         pages->toggle_lock();
         QVERIFY(page->locked());
-        QCOMPARE(rig.lock_button->property("locked").toBool(), true);
+        QCOMPARE(rig.lock_button->locked(), true);
     }
 
     // The menu opens 85 dp tall on a locked page and 160 on an unlocked one; unlocking inside
@@ -303,7 +303,7 @@ private slots:
         panel->toggle_locked();  // unlock inside the menu
         QCOMPARE(menu->forced_height(), 170.0);
         QVERIFY(!page->locked());
-        QCOMPARE(rig.lock_button->property("locked").toBool(), false);
+        QCOMPARE(rig.lock_button->locked(), false);
         velmor::testing::render_frame(rig.window->get());
         for (const char* name : {"dashboard_menu_subpanel", "dashboard_menu_add_gauge", "dashboard_menu_settings", "dashboard_menu_remove"})
             QVERIFY2(velmor::testing::find_named(panel, name), name);

@@ -43,7 +43,7 @@ private slots:
         QVERIFY(pages->init_view());
         QQuickWindow* w = rig.window->get();
         rig.lock_button->setProperty("opacity", 1.0);
-        QMetaObject::invokeMethod(rig.lock_button, "brighten");
+        rig.lock_button->brighten();
         for (size_t i = 0; i < pages->pages().size(); ++i) {
             DashPage* page = pages->pages()[i];
             rig.carousel->load_slide(page);

@@ -149,12 +149,13 @@ private slots:
         QCOMPARE(rig.toasts.size(), toasts);
 
         // The lock button follows the page and toggles its lock.
-        QVERIFY(QMetaObject::invokeMethod(rig.shell->lock_button(), "on_toggle_lock"));
+        QVERIFY(rig.shell->lock_button());
+        emit rig.shell->lock_button()->on_toggle_lock();
         QVERIFY(rig.page(0)->locked());
-        QCOMPARE(rig.shell->lock_button()->property("locked").toBool(), true);
+        QCOMPARE(rig.shell->lock_button()->locked(), true);
         rig.shell->next_page();
         rig.settle_slide();
-        QCOMPARE(rig.shell->lock_button()->property("locked").toBool(), false);
+        QCOMPARE(rig.shell->lock_button()->locked(), false);
 
         // After an exit the keys no longer move the pages.
         rig.shell->exit();

@@ -237,7 +237,7 @@ bool DashboardPages::current_locked() const {
 }
 
 void DashboardPages::set_lock_button(bool locked) {
-    if (context_.lock_button) context_.lock_button->setProperty("locked", locked);
+    if (context_.lock_button) context_.lock_button->set_locked(locked);
 }
 
 void DashboardPages::toggle_lock() {

@@ -12,6 +12,7 @@
 #include "core/json.h"
 #include "core/sourceref.h"
 #include "dashboard/pages/dashboard_page_access.h"
+#include "dashboard/layouts/preferences_lock_combo.h"
 #include "dashboard/pages/dashboard_pages_calls.h"
 #include "gauges/presets/presets_button.h"
 
@@ -51,7 +52,7 @@ struct DashboardPagesContext {
     std::function<TrackManager*()> track_manager;
     PopupAlertView* alert_bar = nullptr;
     // The page-settings and lock button: the menu opens at it, its `locked` shows the page's.
-    QQuickItem* lock_button = nullptr;
+    PreferencesLockComboButton* lock_button = nullptr;
     QQmlEngine* engine = nullptr;
     // The laps selected now; a page added later gets them.
     std::function<std::vector<SourceRef>()> selected_laps;

@@ -1,16 +1,13 @@
 import QtQuick
+import Velmor.Dashboard.Impl as D
 import Velmor.Uix.Impl as T
 
 // The dashboard's corner pair: the cog that opens the dashboard menu and the lock of the
 // current page; brighten() shows both for 5 s, then they fade out.
-Item {
+D.PreferencesLockComboButton {
     id: combo
 
-    property bool locked: false
-    signal on_preferences()
-    signal on_toggle_lock()
-
-    function brighten() {
+    onBrighten_requested: {
         cog.brighten();
         lock.brighten();
     }

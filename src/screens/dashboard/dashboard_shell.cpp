@@ -224,15 +224,13 @@ void DashboardShell::set_laps_panel(uix::FlyinPanel* panel) {
     emit partsChanged();
 }
 
-void DashboardShell::set_lock_button(QQuickItem* button) {
+void DashboardShell::set_lock_button(dashboard::PreferencesLockComboButton* button) {
     if (button == lock_button_) return;
     if (lock_button_) disconnect(lock_button_, nullptr, this, nullptr);
     lock_button_ = button;
     if (button) {
-        if (button->metaObject()->indexOfSignal("on_toggle_lock()") >= 0)
-            connect(button, SIGNAL(on_toggle_lock()), this, SLOT(toggle_lock()));
-        if (button->metaObject()->indexOfSignal("on_preferences()") >= 0)
-            connect(button, SIGNAL(on_preferences()), this, SLOT(open_preferences()));
+        connect(button, &dashboard::PreferencesLockComboButton::on_toggle_lock, this, &DashboardShell::toggle_lock);
+        connect(button, &dashboard::PreferencesLockComboButton::on_preferences, this, &DashboardShell::open_preferences);
     }
     emit partsChanged();
 }
@@ -394,7 +392,7 @@ void DashboardShell::current_slide_changed() {
                 },
                 "DashboardShell");
         });
-    if (lock_button_) lock_button_->setProperty("locked", page->locked());
+    if (lock_button_) lock_button_->set_locked(page->locked());
     if (page->dash_name().isEmpty()) return;
     if (page_toast_ && !show_toast) page_toast_->show_text(page->dash_name());
     else toast(page->dash_name());
@@ -404,7 +402,7 @@ void DashboardShell::toggle_lock() {
     guarded(
         [&] {
             if (pages_) pages_->toggle_lock();
-            if (lock_button_ && current_screen()) lock_button_->setProperty("locked", current_screen()->locked());
+            if (lock_button_ && current_screen()) lock_button_->set_locked(current_screen()->locked());
         },
         "DashboardShell");
 }
@@ -430,7 +428,7 @@ void DashboardShell::on_pointer(QPointF window_pos, bool touch) {
     if (!window()) return;
     const QPointF local = mapFromScene(window_pos);
     if (!boundingRect().contains(local)) return;
-    if (touch && lock_button_) QMetaObject::invokeMethod(lock_button_, "brighten");
+    if (touch && lock_button_) lock_button_->brighten();
     if (!panel_ || panel_->is_hidden() || panel_->flyin_collide_point(window_pos.x(), window_pos.y())) return;
     if (laps_list_.selected_laps_count() >= 1) panel_->schedule_hide();
 }

@@ -16,6 +16,7 @@
 #include "dashboard/alerts/alertengine.h"
 #include "dashboard/alerts/alertview.h"
 #include "dashboard/layouts/analysis_carousel.h"
+#include "dashboard/layouts/preferences_lock_combo.h"
 #include "dashboard/data/dashboard_screen.h"
 #include "dashboard/data/laps_list_view.h"
 #include "dashboard/data/service_video_source.h"
@@ -54,8 +55,8 @@ class DashboardShell : public velmor::screens::ScreenBehavior {
     Q_PROPERTY(velmor::dashboard::AnalysisCarousel* carousel READ carousel WRITE set_carousel NOTIFY partsChanged)
     Q_PROPERTY(velmor::screens::DataPlaybackControl* playback_bar READ playback_bar WRITE set_playback_bar NOTIFY partsChanged)
     Q_PROPERTY(velmor::uix::FlyinPanel* laps_panel READ laps_panel WRITE set_laps_panel NOTIFY partsChanged)
-    // PreferencesLockComboButton is a QML-only type, so it is held as an item.
-    Q_PROPERTY(QQuickItem* lock_button READ lock_button WRITE set_lock_button NOTIFY partsChanged)
+    // The corner pair of the cog and the current page's lock.
+    Q_PROPERTY(velmor::dashboard::PreferencesLockComboButton* lock_button READ lock_button WRITE set_lock_button NOTIFY partsChanged)
     Q_PROPERTY(velmor::dashboard::PopupAlertView* alert_bar READ alert_bar WRITE set_alert_bar NOTIFY partsChanged)
     // The page name's toast: the shell's own, at its top, under the window's dialogs.
     Q_PROPERTY(velmor::uix::Toast* page_toast MEMBER page_toast_ NOTIFY partsChanged)
@@ -122,8 +123,8 @@ public:
     void set_playback_bar(DataPlaybackControl* bar);
     uix::FlyinPanel* laps_panel() const { return panel_; }
     void set_laps_panel(uix::FlyinPanel* panel);
-    QQuickItem* lock_button() const { return lock_button_; }
-    void set_lock_button(QQuickItem* button);
+    dashboard::PreferencesLockComboButton* lock_button() const { return lock_button_; }
+    void set_lock_button(dashboard::PreferencesLockComboButton* button);
     dashboard::PopupAlertView* alert_bar() const { return alert_bar_; }
     void set_alert_bar(dashboard::PopupAlertView* bar);
 
@@ -199,7 +200,7 @@ private:
     QPointer<dashboard::AnalysisCarousel> carousel_;
     QPointer<DataPlaybackControl> playback_;
     QPointer<uix::FlyinPanel> panel_;
-    QPointer<QQuickItem> lock_button_;
+    QPointer<dashboard::PreferencesLockComboButton> lock_button_;
     QPointer<dashboard::PopupAlertView> alert_bar_;
     QPointer<uix::Toast> page_toast_;
 
