@@ -19,7 +19,7 @@ class AnalysisCarousel : public QQuickItem {
     Q_PROPERTY(bool swipe_enabled READ swipe_enabled WRITE set_swipe_enabled NOTIFY swipe_enabledChanged)
     Q_PROPERTY(double swipe_distance READ swipe_distance NOTIFY swipe_enabledChanged)
     Q_PROPERTY(int swipe_timeout READ swipe_timeout NOTIFY swipe_enabledChanged)
-    Q_PROPERTY(bool loop MEMBER loop_ NOTIFY loopChanged)
+    Q_PROPERTY(bool loop READ loop WRITE set_loop NOTIFY loopChanged)
     Q_PROPERTY(int index READ index NOTIFY indexChanged)
     Q_PROPERTY(QQuickItem* current_slide READ current_slide NOTIFY indexChanged)
     Q_PROPERTY(double _progress READ progress WRITE set_progress NOTIFY _progressChanged)
@@ -33,6 +33,12 @@ public:
     void set_swipe_enabled(bool on);
     double swipe_distance() const { return swipe_enabled_ ? 20 : 10000000; }
     int swipe_timeout() const { return swipe_enabled_ ? 200 : 0; }
+    bool loop() const { return loop_; }
+    void set_loop(bool on) {
+        if (loop_ == on) return;
+        loop_ = on;
+        emit loopChanged();
+    }
     int index() const { return index_; }
     QQuickItem* current_slide() const;
     const std::vector<QPointer<QQuickItem>>& slides() const { return slides_; }

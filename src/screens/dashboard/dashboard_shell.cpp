@@ -197,7 +197,7 @@ void DashboardShell::set_carousel(dashboard::AnalysisCarousel* carousel) {
     carousel_ = carousel;
     if (carousel_) {
         carousel_->set_swipe_enabled(false);
-        carousel_->setProperty("loop", true);
+        carousel_->set_loop(true);
         connect(carousel_, &dashboard::AnalysisCarousel::indexChanged, this, &DashboardShell::current_slide_changed);
     }
     emit partsChanged();

@@ -667,7 +667,7 @@ void HomeScreen::build_profile_editor() {
                                                    if (target) target->update_user_data(dialog, ok);
                                                },
                                                options, window());
-    if (profile_editor_dialog_) profile_editor_dialog_->setProperty("auto_delete", false);
+    if (profile_editor_dialog_) profile_editor_dialog_->set_auto_delete(false);
 }
 
 UserProfileEditor* HomeScreen::profile_editor() const { return profile_editor_; }

@@ -399,7 +399,7 @@ void UserDeviceListView::open_device_dialog(const QString& title) {
         device_dialog_ = uix::editor_popup(title, form, [self](uix::ResponsiveDialog*, bool ok) {
             if (self) self->answer(ok);
         }, options, window());
-        if (device_dialog_) device_dialog_->setProperty("auto_delete", false);
+        if (device_dialog_) device_dialog_->set_auto_delete(false);
     }
     if (device_dialog_) {
         device_dialog_->set_title(title);

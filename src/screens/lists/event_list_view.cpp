@@ -374,7 +374,7 @@ void EventListView::build_editor_dialog() {
         if (ok) self->save_editor();
         else self->cancel_editor();
     }, options, window());
-    if (editor_dialog_) editor_dialog_->setProperty("auto_delete", false);
+    if (editor_dialog_) editor_dialog_->set_auto_delete(false);
 }
 
 void EventListView::build_track_dialog() {
@@ -399,7 +399,7 @@ void EventListView::build_track_dialog() {
             dialog->dismiss();
         }, "EventListView");
     }, options, window());
-    if (track_dialog_) track_dialog_->setProperty("auto_delete", false);
+    if (track_dialog_) track_dialog_->set_auto_delete(false);
 }
 
 void EventListView::open_track_dialog() {

@@ -73,9 +73,17 @@ public:
     void set_auto_dismiss_time(qreal seconds);
     // Called in place of closing when the auto-dismiss time runs out.
     void set_auto_dismiss_callback(std::function<void(ResponsiveDialogBase*)> callback);
-    void set_dismiss_on_esc(bool dismiss) { setProperty("dismiss_on_esc", dismiss); }
+    void set_dismiss_on_esc(bool dismiss) {
+        if (dismiss_on_esc_ == dismiss) return;
+        dismiss_on_esc_ = dismiss;
+        emit dismiss_on_escChanged();
+    }
     bool dismiss_on_esc() const { return dismiss_on_esc_; }
-    void set_auto_delete(bool on) { setProperty("auto_delete", on); }
+    void set_auto_delete(bool on) {
+        if (auto_delete_ == on) return;
+        auto_delete_ = on;
+        emit auto_deleteChanged();
+    }
 
     // The size asked for (dp); [0, 0] when none was given.
     QSizeF requested_size() const { return requested_size_; }
