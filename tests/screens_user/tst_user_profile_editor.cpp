@@ -12,12 +12,14 @@
 #include "support/look_window.h"
 #include "support/service/service_test.h"
 #include "support/testkit.h"
+#include "uix/popup/responsive_dialog.h"
 #include "uix/toast/toast.h"
 
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include "support/test_main.h"
@@ -31,12 +33,15 @@ namespace {
 
 constexpr int kEditorWaitMs = 15000;
 
-// The dialog the editor closes.
-class EditorDialogStandIn : public QObject {
-    Q_OBJECT
-public:
-    int dismissed = 0;
-    Q_INVOKABLE void dismiss() { ++dismissed; }
+// The dialog the editor closes, open in a window of its own.
+struct OpenEditorDialog {
+    QQuickWindow window;
+    uix::ResponsiveDialog dialog;
+    OpenEditorDialog() {
+        window.resize(800, 600);
+        dialog.setParentItem(window.contentItem());
+        dialog.open();
+    }
 };
 
 VelmorUser editor_user(Json links, const char* permalink = "demo") {
@@ -270,11 +275,12 @@ private slots:
         e.setProperty("description", "");
         e.remove_link(0);
         QSignalSpy updated(&e, &UserProfileEditor::on_user_updated);
-        EditorDialogStandIn dialog;
-        e.update_user_data(&dialog, true);
+        OpenEditorDialog d;
+        QVERIFY(d.dialog.is_open());
+        e.update_user_data(&d.dialog, true);
         QVERIFY(updated.wait(kEditorWaitMs));
         QCOMPARE(e.property("popup_state").toString(), QStringLiteral("closed"));
-        QCOMPARE(dialog.dismissed, 1);
+        QVERIFY(!d.dialog.is_open());
         // The service's record, read on the REST form (the GraphQL answer shows the slug for an
         // empty name).
         register_velmor_application("app", "", base(), BACKEND_REST, url("/graphql/"));
@@ -295,19 +301,20 @@ private slots:
         e.setProperty("popup_state", "open");
         service().force_error("/api/v1/users", 422, Json{{"errors", Json{{"name", Json::array({"is too long"})}}}});
         QSignalSpy updated(&e, &UserProfileEditor::on_user_updated);
-        EditorDialogStandIn dialog;
-        e.update_user_data(&dialog, true);
+        OpenEditorDialog d;
+        QVERIFY(d.dialog.is_open());
+        e.update_user_data(&d.dialog, true);
         QVERIFY(QTest::qWaitFor([&] { return toast_text().startsWith("Error saving: "); }, kEditorWaitMs));
         QVERIFY2(toast_text().contains("too long"), qPrintable(toast_text()));
         QCOMPARE(updated.count(), 0);
         QCOMPARE(e.property("popup_state").toString(), QStringLiteral("open"));
-        QCOMPARE(dialog.dismissed, 0);
+        QVERIFY(d.dialog.is_open());
 
         // CANCEL closes without a request.
-        e.update_user_data(&dialog, false);
+        e.update_user_data(&d.dialog, false);
         QCOMPARE(updated.count(), 1);
         QCOMPARE(e.property("popup_state").toString(), QStringLiteral("closed"));
-        QCOMPARE(dialog.dismissed, 1);
+        QVERIFY(!d.dialog.is_open());
     }
 
     void the_app_log_copy_is_redacted() {

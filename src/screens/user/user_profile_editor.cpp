@@ -220,12 +220,12 @@ void UserProfileEditor::copy_permalink() {
 
 // ---- Saving -----------------------------------------------------------------------------------
 
-void UserProfileEditor::close_dialog(QObject* dialog) {
-    if (dialog) QMetaObject::invokeMethod(dialog, "dismiss");
+void UserProfileEditor::close_dialog(uix::ResponsiveDialogBase* dialog) {
+    if (dialog) dialog->dismiss();
 }
 
-void UserProfileEditor::update_user_data(QObject* dialog, bool answer) {
-    QPointer<QObject> dialog_ref(dialog);
+void UserProfileEditor::update_user_data(uix::ResponsiveDialogBase* dialog, bool answer) {
+    QPointer<uix::ResponsiveDialogBase> dialog_ref(dialog);
     if (!answer) {
         emit on_user_updated();
         popup_state_ = QStringLiteral("closed");

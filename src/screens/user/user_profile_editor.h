@@ -10,6 +10,7 @@
 #include "core/system_settings.h"
 #include "screens/lists/record_maps.h"
 #include "screens/login_state/velmor_connection.h"
+#include "uix/popup/responsive_dialog.h"
 
 #include <QPointer>
 #include <QQuickItem>
@@ -95,8 +96,8 @@ public:
 
     // Fills the form from the user (nothing without one) and forgets newly picked pictures.
     Q_INVOKABLE void reset_popup_data();
-    // OK (answer true) saves; CANCEL closes. dialog is the dialog to close ("dismiss").
-    Q_INVOKABLE void update_user_data(QObject* dialog, bool answer);
+    // OK (answer true) saves; CANCEL closes. dialog is the dialog to close.
+    Q_INVOKABLE void update_user_data(velmor::uix::ResponsiveDialogBase* dialog, bool answer);
 
     // "Add Link"; a field's close button; a field's text changed or its focus moved. check_link
     // answers whether the text was stored (a refused one puts the field in its error state).
@@ -129,7 +130,7 @@ private:
     void fill_from_user();
     void rebuild_link_fields();
     void set_permalink_from(const QString& text);
-    void close_dialog(QObject* dialog);
+    void close_dialog(uix::ResponsiveDialogBase* dialog);
     void open_chooser(Picture picture);
     UserPrefs* prefs() const;
 
