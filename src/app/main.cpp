@@ -109,10 +109,11 @@ int run(int argc, char* argv[]) {
     screens::LoginStateServices login_services;
     login_services.satellite_tile_url = tiles.satellite_url;
     login_services.satellite_attribution = tiles.satellite_attribution;
-    login_services.add_gauge_parameters = [](const QString& name, const Json& parameters,
-                                             screens::TileHeadersFunction headers) {
-        gauges::add_gauge_parameters(name.toStdString(), parameters);
-        if (name == QLatin1String("Map View")) gauges::set_map_view_request_headers(std::move(headers));
+    auto tile_source = std::make_shared<gauges::MapTileSource>();
+    services.tile_source = tile_source;
+    login_services.add_gauge_parameters = [tile_source](const QString& name, const Json& parameters,
+                                                        screens::TileHeadersFunction headers) {
+        gauges::add_gauge_parameters(*tile_source, name.toStdString(), parameters, std::move(headers));
     };
     services.login = std::make_shared<screens::LoginStateFlow>(std::move(login_services));
     services.setup = std::make_shared<screens::SetupWizardFactory>();

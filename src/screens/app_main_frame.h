@@ -41,6 +41,10 @@ namespace velmor {
 class SystemSettings;
 }
 
+namespace velmor::gauges {
+struct MapTileSource;
+}
+
 namespace velmor::uix {
 class FixedMDTabs;
 class FixedMDTabsBase;
@@ -71,6 +75,9 @@ struct ShellServices {
     std::shared_ptr<LoginFlow> login;
     std::shared_ptr<SetupViewFactory> setup;
     std::shared_ptr<HelpTextsSeam> help;
+    // The map's satellite source, filled at every login and shared with the dashboard's gauges;
+    // none: street tiles only.
+    std::shared_ptr<const gauges::MapTileSource> tile_source;
 };
 
 class AppMainFrame : public QQuickItem {
@@ -147,6 +154,7 @@ public:
     SystemSettings* settings() const { return params_.settings; }
     TrackManager* track_manager() const { return params_.track_manager; }
     PresetManager* preset_manager() const { return params_.preset_manager; }
+    const std::shared_ptr<const gauges::MapTileSource>& tile_source() const { return services_.tile_source; }
     const ConnectionParams& connection_params() const { return params_.connection_params; }
     QString user_data_dir() const { return params_.user_data_dir; }
     QString base_dir() const { return params_.base_dir; }

@@ -76,15 +76,17 @@ protected:
         street.url_template = QString::fromStdString(url("/tiles/street/{z}/{x}/{y}.png"));
         street.attribution = QStringLiteral("Street map: devservice");
         QVERIFY(uix::map::TileSourceRegistry::instance().register_source(street));
-        gauges::add_gauge_parameters("Map View", Json{{"SATELLITE_SOURCE",
-                                                       {{"PROVIDER", "velmor_satellite"},
-                                                        {"URL", url("/tiles/satellite/{z}/{x}/{y}.png")},
-                                                        {"ATTRIBUTION", "Satellite: devservice"}}}});
+        auto tile_source = std::make_shared<gauges::MapTileSource>();
         TokenHolderPtr holder = token_;
-        gauges::set_map_view_request_headers([holder, graphql]() -> Json {
-            if (graphql) return Json{{"Authorization", "JWT " + holder->token_text()}, {"X-Velmor-Auth", "graphql"}};
-            return Json{{"Authorization", "Bearer " + holder->token_text()}, {"X-Velmor-Auth", "legacy"}};
-        });
+        gauges::add_gauge_parameters(*tile_source, "Map View",
+                                     Json{{"SATELLITE_SOURCE",
+                                           {{"PROVIDER", "velmor_satellite"},
+                                            {"URL", url("/tiles/satellite/{z}/{x}/{y}.png")},
+                                            {"ATTRIBUTION", "Satellite: devservice"}}}},
+                                     [holder, graphql]() -> Json {
+                                         if (graphql) return Json{{"Authorization", "JWT " + holder->token_text()}, {"X-Velmor-Auth", "graphql"}};
+                                         return Json{{"Authorization", "Bearer " + holder->token_text()}, {"X-Velmor-Auth", "legacy"}};
+                                     });
 
         d.data.write("prefs.json", R"({"general_prefs": {"setup": {"setup_enabled": "False"}}})");
         d.window = LookWindow::material(size, "    AppMainFrame { objectName: 'main_frame'; anchors.fill: parent }",
@@ -122,6 +124,7 @@ protected:
         screens::ShellServices services;
         services.screens = std::make_shared<screens::AppScreenFactory>();
         services.login = std::make_shared<DemoDashboardSignedIn>();
+        services.tile_source = tile_source;
         d.frame->init(p, services);
         QVERIFY(d.window->exposed());
         d.frame->set_velmor_connection(d.connection.get());

@@ -10,6 +10,7 @@
 #include "dashboard_shell/demo_dashboard_kit.h"
 #include "dashboard/host/channel_analysis_widget.h"
 #include "gauges/customization/gauge_style_editor.h"
+#include "gauges/customization/settings_tabs.h"
 #include "gauges/editor/gauge_editor_view.h"
 #include "gauges/presets/presets_button.h"
 #include "uix/popup/responsive_dialog.h"
@@ -88,6 +89,9 @@ private slots:
                 const QString what = QString(c.page) == "Driver" ? QString::fromStdString(c.type) : QString(c.page);
                 const QString name = QString("editor_%1_%2-").arg(what.toLower(), tab.toLower());
                 shot(window, driver, name + suffix);
+                // The map's settings offer the map mode: the login's satellite source reached the tab.
+                if (auto* map = editor->findChild<gauges::MapViewCustomizationView*>(); map && tab == "Settings")
+                    QVERIFY(map->panel()->item("mapview_prefs", "map_mode"));
                 // A style tab's full-window style editor, over the dashboard.
                 if (auto* style = editor->findChild<gauges::GaugeStyleCustomizationView*>(); style && tab == "Settings") {
                     style->open_editor();

@@ -227,12 +227,18 @@ private slots:
     }
 
     void map_parameters_only_for_the_map() {
-        add_gauge_parameters("Overview", Json{{"SATELLITE_SOURCE", {{"URL", "x"}}}});
-        QVERIFY(map_view_extra_config_values().empty());
-        add_gauge_parameters("Map View", Json{{"SATELLITE_SOURCE", {{"URL", "x"}}}});
-        QVERIFY(map_view_extra_config_values().contains("SATELLITE_SOURCE"));
-        add_gauge_parameters("Map View", Json::object());
-        QVERIFY(map_view_extra_config_values().empty());
+        MapTileSource tiles;
+        const auto headers = [] { return Json{{"Authorization", "JWT t"}}; };
+        add_gauge_parameters(tiles, "Overview", Json{{"SATELLITE_SOURCE", {{"URL", "x"}}}}, headers);
+        QVERIFY(!tiles.has_satellite());
+        QVERIFY(!tiles.request_headers);
+        add_gauge_parameters(tiles, "Map View", Json{{"SATELLITE_SOURCE", {{"URL", "x"}}}}, headers);
+        QVERIFY(tiles.has_satellite());
+        QCOMPARE(tiles.request_headers(), headers());
+        // The next login without a source (or with values that are not an object) clears both.
+        add_gauge_parameters(tiles, "Map View", Json::array());
+        QVERIFY(tiles.values.empty());
+        QVERIFY(!tiles.request_headers);
     }
 
     void gauges_are_made_with_their_looks() {

@@ -80,8 +80,12 @@ class TestMapView : public QObject {
     std::unique_ptr<SystemSettings> settings_;
     std::unique_ptr<TrackManager> tracks_;
     DashboardColorSequence colors_;
+    // The login's satellite source, shared with every gauge the test makes.
+    std::shared_ptr<MapTileSource> tiles_ = std::make_shared<MapTileSource>();
 
-    GaugeContext context() { return {.settings = settings_.get(), .track_manager = tracks_.get(), .color_sequence = &colors_}; }
+    GaugeContext context() {
+        return {.settings = settings_.get(), .track_manager = tracks_.get(), .color_sequence = &colors_, .tile_source = tiles_};
+    }
 
     template <typename G>
     std::unique_ptr<G> make(Json config = Json::object(), RebuildCallback rebuild = {}) {
@@ -675,22 +679,26 @@ private slots:
         QCOMPARE(reloads.count(), 1);
     }
 
-    // Without a satellite source the map mode changes nothing; with one "Standard" is the street map.
+    // Without a satellite source the map mode changes nothing; with one "Standard" is the street map,
+    // and the satellite tiles are asked for with the login's headers.
     void map_mode_chooses_the_source() {
         uix::map::TileSource street;
         street.provider = uix::map::STREET_PROVIDER;
         street.url_template = QStringLiteral("http://127.0.0.1:9/street/{z}/{x}/{y}.png");
         QVERIFY(uix::map::TileSourceRegistry::instance().register_source(street));
-        add_gauge_parameters("Map View", Json::object());
+        add_gauge_parameters(*tiles_, "Map View", Json::object());
         auto before_login = make<MapViewGauge>(parse_json(R"({"Settings": {"mapview": {"mapview_prefs": {"map_mode": "Satellite"}}}})"));
         QCOMPARE(before_login->map()->source()->provider, std::string("osm"));
-        add_gauge_parameters("Map View", Json{{"SATELLITE_SOURCE", {{"PROVIDER", "sat"}, {"URL", "http://127.0.0.1:9/sat/{z}/{x}/{y}.png"}, {"ATTRIBUTION", "S"}}}});
+        add_gauge_parameters(*tiles_, "Map View",
+                             Json{{"SATELLITE_SOURCE", {{"PROVIDER", "sat"}, {"URL", "http://127.0.0.1:9/sat/{z}/{x}/{y}.png"}, {"ATTRIBUTION", "S"}}}},
+                             [] { return Json{{"Authorization", "JWT t"}}; });
         auto satellite = make<MapViewGauge>(parse_json(R"({"Settings": {"mapview": {"mapview_prefs": {"map_mode": "anything"}}}})"));
         QCOMPARE(satellite->map()->source()->provider, std::string("sat"));
         QCOMPARE(satellite->attribution(), QStringLiteral("S"));
+        QVERIFY(satellite->map()->source()->request_headers);
+        QCOMPARE(satellite->map()->source()->request_headers(), (Json{{"Authorization", "JWT t"}}));
         auto standard = make<MapViewGauge>(parse_json(R"({"Settings": {"mapview": {"mapview_prefs": {"map_mode": "Standard"}}}})"));
         QCOMPARE(standard->map()->source()->provider, std::string("osm"));
-        add_gauge_parameters("Map View", Json::object());
     }
 };
 

@@ -226,16 +226,21 @@ private slots:
     }
 
     void map_mode_item_follows_the_satellite_source() {
-        struct Restore {
-            ~Restore() { add_gauge_parameters("Map View", Json::object()); }
-        } restore;
-        add_gauge_parameters("Map View", Json::object());
-        auto before = tabs_open<MapViewCustomizationView>(make_gauge_config());
-        QVERIFY(!before->panel()->item("mapview_prefs", "map_mode"));
-        QVERIFY(before->panel()->item("mapview_prefs", "draw_trace"));
+        const auto open_with = [](MapTileSourceRef tiles) {
+            auto view = std::make_unique<MapViewCustomizationView>();
+            view->tile_source = std::move(tiles);
+            view->set_gauge_config(make_gauge_config(), "Settings");
+            return view;
+        };
+        auto tiles = std::make_shared<MapTileSource>();
+        for (const MapTileSourceRef& none : {MapTileSourceRef(), MapTileSourceRef(tiles)}) {
+            auto before = open_with(none);
+            QVERIFY(!before->panel()->item("mapview_prefs", "map_mode"));
+            QVERIFY(before->panel()->item("mapview_prefs", "draw_trace"));
+        }
 
-        add_gauge_parameters("Map View", {{"SATELLITE_SOURCE", {{"PROVIDER", "demo"}, {"URL", "https://tiles.test/{z}/{x}/{y}"}}}});
-        auto after = tabs_open<MapViewCustomizationView>(make_gauge_config());
+        add_gauge_parameters(*tiles, "Map View", {{"SATELLITE_SOURCE", {{"PROVIDER", "demo"}, {"URL", "https://tiles.test/{z}/{x}/{y}"}}}});
+        auto after = open_with(tiles);
         uix::SettingItem* mode = after->panel()->item("mapview_prefs", "map_mode");
         QVERIFY(mode);
         QCOMPARE(mode->options(), (QStringList{"Standard", "Satellite"}));

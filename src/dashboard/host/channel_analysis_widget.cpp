@@ -430,6 +430,7 @@ void ChannelAnalysisWidget::show_customize_dialog() {
     editor->available_channels = std::move(channels);
     editor->selected_gauge = gauge_;
     editor->channel_customizer = gauge_context_.channel_customizer;
+    editor->tile_source = gauge_context_.tile_source;
 
     uix::EditorOptions options;
     options.size = {500, 600};

@@ -50,6 +50,9 @@ public:
     ChannelMetaFn get_channel_meta_fn;
     // Opens the Customize Channel dialog for a picker's cog; none: the cog only signals.
     ChannelCustomizer* channel_customizer = nullptr;
+    // The map's satellite source (the map settings offer the map mode only with one); set
+    // before the configuration.
+    MapTileSourceRef tile_source;
     bool override_color = true;
     bool allow_deselect = false;
 

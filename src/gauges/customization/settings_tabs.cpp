@@ -140,7 +140,7 @@ Json MapViewCustomizationView::map_mode_items(Json items, bool satellite_source)
 }
 
 Json MapViewCustomizationView::adjust_description(Json items) {
-    return map_mode_items(std::move(items), map_view_extra_config_values().contains("SATELLITE_SOURCE"));
+    return map_mode_items(std::move(items), tile_source && tile_source->has_satellite());
 }
 
 // ---- ThermalImageCustomizationView ----

@@ -112,6 +112,7 @@ void TabScreenContainer::build_content() {
     BaseGaugeCustomizationView* v = make_view();
     v->setParent(this);
     v->settings = settings;
+    v->tile_source = tile_source;
     v->set_gauge_config(config_, entry_.tab.tab);
     v->track_manager = track_manager;
     v->selected_gauge = selected_gauge;
@@ -182,6 +183,7 @@ void GaugeEditorView::set_screen_builders(std::vector<ScreenBuilderEntry> entrie
         tab->track_manager = track_manager;
         tab->selected_gauge = selected_gauge;
         tab->channel_customizer = channel_customizer;
+        tab->tile_source = tile_source;
         tab->engine = qmlEngine(this);
         tab->get_channel_meta_fn = [self = QPointer<GaugeEditorView>(this)]() -> std::optional<ChannelMeta> {
             return self ? self->get_channel_meta() : std::nullopt;

@@ -89,6 +89,7 @@ public:
     BaseGauge* selected_gauge = nullptr;
     ChannelMetaFn get_channel_meta_fn;
     ChannelCustomizer* channel_customizer = nullptr;
+    MapTileSourceRef tile_source;
     // Builds the views' looks; without one the views come without a look.
     QQmlEngine* engine = nullptr;
 
@@ -133,6 +134,8 @@ public:
     BaseGauge* selected_gauge = nullptr;
     // Handed to the pickers for their cogs.
     ChannelCustomizer* channel_customizer = nullptr;
+    // Handed to the tabs (the map's settings).
+    MapTileSourceRef tile_source;
     bool static_gauge = false;
     std::function<void()> popup_save_callback = [] {};
     void do_save_callback() { if (popup_save_callback) popup_save_callback(); }

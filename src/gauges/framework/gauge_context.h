@@ -52,6 +52,19 @@ signals:
     void video_data_changed(const QString& session_id);
 };
 
+// The map's satellite tile source of the login: the application's values of the map gauge
+// ({"SATELLITE_SOURCE": {PROVIDER, URL, ATTRIBUTION}}, nothing before a login) and the source's
+// request headers (the login's credentials, read at each tile request), which a JSON value cannot
+// hold. The application owns one, replaced by add_gauge_parameters after every login; the
+// dashboard shares it with its gauges and their editors. Kept in memory only.
+struct MapTileSource {
+    Json values = Json::object();
+    std::function<Json()> request_headers;
+
+    bool has_satellite() const { return values.contains("SATELLITE_SOURCE"); }
+};
+using MapTileSourceRef = std::shared_ptr<const MapTileSource>;
+
 // A gauge's cursor moved: the gauge and the laps' new indexes (the page moves the others).
 using DataIndexCallback = std::function<void(BaseGauge*, const std::vector<MarkerEvent>&)>;
 // A gauge asks its host to build it again from the (rewritten) configuration.
@@ -72,6 +85,8 @@ struct GaugeContext {
     bool livestream_mode = false;
     // Opens the Customize Channel dialog from the gauge editor's channel pickers.
     ChannelCustomizer* channel_customizer = nullptr;
+    // The map's satellite source of the login; none: street tiles only.
+    MapTileSourceRef tile_source;
     PlaybackStateCallback update_playback_state_cb;
     // Set by the host for its gauge (the host tells its page).
     DataIndexCallback data_index_callback;

@@ -131,13 +131,9 @@ bool migrate_gauge_config(Json& config);
 // repeats, in that order.
 std::vector<std::string> gauge_channels(const Json& config);
 
-// Application-level values of the map gauge (the satellite tile source, with the login's token),
-// replaced by add_gauge_parameters("Map View", ...) after every login. Kept in memory only.
-const Json& map_view_extra_config_values();
-void add_gauge_parameters(const std::string& gauge_name, const Json& values);
-// The satellite source's request headers (the login's credentials), which a JSON value cannot
-// hold: set with the parameters, read at each tile request. Empty before the first login.
-void set_map_view_request_headers(std::function<Json()> headers);
-std::function<Json()> map_view_request_headers();
+// Replaces the tile source's values and headers with a login's for the map gauge ("Map View";
+// values that are not an object count as none); any other gauge name leaves it as it is.
+void add_gauge_parameters(MapTileSource& tiles, const std::string& gauge_name, const Json& values,
+                          std::function<Json()> headers = {});
 
 }  // namespace velmor::gauges

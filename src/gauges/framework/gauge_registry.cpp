@@ -17,16 +17,6 @@ const QString GAUGES_MODULE = QStringLiteral("Velmor.Gauges");
 
 const GaugeType* gauge_row(const std::string& type_key) { return get_gauge_map().find(type_key); }
 
-Json& map_view_values() {
-    static Json values = Json::object();
-    return values;
-}
-
-std::function<Json()>& map_view_headers() {
-    static std::function<Json()> headers;
-    return headers;
-}
-
 }  // namespace
 
 BaseGauge* gauge_factory_create(const std::string& type_key, const GaugeContext& context, QQuickItem* parent,
@@ -118,19 +108,11 @@ std::vector<std::string> gauge_channels(const Json& config) {
     return out;
 }
 
-const Json& map_view_extra_config_values() { return map_view_values(); }
-
-void add_gauge_parameters(const std::string& gauge_name, const Json& values) {
+void add_gauge_parameters(MapTileSource& tiles, const std::string& gauge_name, const Json& values,
+                          std::function<Json()> headers) {
     if (gauge_name != "Map View") return;
-    map_view_values() = values.is_object() ? values : Json::object();
+    tiles.values = values.is_object() ? values : Json::object();
+    tiles.request_headers = std::move(headers);
 }
-
-}  // namespace velmor::gauges
-
-namespace velmor::gauges {
-
-void set_map_view_request_headers(std::function<Json()> headers) { map_view_headers() = std::move(headers); }
-
-std::function<Json()> map_view_request_headers() { return map_view_headers(); }
 
 }  // namespace velmor::gauges

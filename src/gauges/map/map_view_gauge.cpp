@@ -64,7 +64,9 @@ void MapViewGauge::geometryChange(const QRectF& new_geometry, const QRectF& old_
 
 void MapViewGauge::apply_source() {
     // The satellite source of the login, registered under its provider key with its headers.
-    const Json& values = map_view_extra_config_values();
+    static const Json no_values = Json::object();
+    const MapTileSourceRef& tiles = context().tile_source;
+    const Json& values = tiles ? tiles->values : no_values;
     const auto sat = values.find("SATELLITE_SOURCE");
     satellite_provider_.clear();
     if (sat != values.end() && sat->is_object()) {
@@ -74,7 +76,7 @@ void MapViewGauge::apply_source() {
         source.attribution = QString::fromStdString(sat->value("ATTRIBUTION", std::string()));
         source.min_zoom = MIN_ZOOM;
         source.max_zoom = MAX_ZOOM;
-        source.request_headers = map_view_request_headers();
+        source.request_headers = tiles->request_headers;
         if (!source.provider.empty() && uix::map::TileSourceRegistry::instance().register_source(source))
             satellite_provider_ = source.provider;
     }

@@ -52,6 +52,7 @@ DashboardShell::PagesMaker& DashboardShell::pages_maker() {
         context.fields.gauges.color_sequence = &shell.data().color_sequence();
         context.fields.gauges.channel_customizer = &dashboard::AlertsChannelCustomizer::instance();
         context.fields.gauges.datastore_wrapper = shell.video_source();
+        context.fields.gauges.tile_source = shell.tile_source();
         context.fields.datastore = &shell.data();
         context.fields.update_playback_progress_cb = [guard](const SourceRef& lap, long long index) {
             if (guard && guard->playback_bar()) guard->playback_bar()->update_playback_progress(lap, index);
@@ -518,6 +519,7 @@ ScreenBehavior* make_dashboard_shell(AppMainFrame& frame, QQuickItem* parent) {
     shell->setObjectName(QStringLiteral("dashboard_shell"));
     shell->set_settings(frame.settings());
     shell->set_preset_manager(frame.preset_manager());
+    shell->set_tile_source(frame.tile_source());
     shell->set_main_screen_reference(&frame);
     return shell;
 }

@@ -109,6 +109,9 @@ public:
     void set_preset_manager(PresetManager* presets) {
         set_property(this, preset_manager_, presets, &DashboardShell::preset_managerChanged);
     }
+    // The map's satellite source the pages' gauges are given (set before the pages are made).
+    const gauges::MapTileSourceRef& tile_source() const { return tile_source_; }
+    void set_tile_source(gauges::MapTileSourceRef tiles) { tile_source_ = std::move(tiles); }
 
     dashboard::LapsListView* laps_list() { return &laps_list_; }
     dashboard::DashboardScreen& data() { return *data_; }
@@ -184,6 +187,7 @@ private:
     bool shown_in_tab() const;
 
     QPointer<PresetManager> preset_manager_;
+    gauges::MapTileSourceRef tile_source_;
     QPointer<AppMainFrame> frame_;
     QPointer<VelmorConnection> connection_;
     std::shared_ptr<VelmorAPI> velmor_;
