@@ -227,6 +227,13 @@ void BM_DashboardFirstOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_DashboardFirstOpen)->ArgName("graphql")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
+// Runs the event loop for ms milliseconds.
+void run_events_for(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+}
+
 // A press and release of the left button at the middle of item, as the window receives them.
 void click(QQuickWindow* window, QQuickItem* item) {
     const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
@@ -306,9 +313,7 @@ void BM_DashboardPageFlip(benchmark::State& state) {
     };
     for (size_t i = 0; i < page_count; ++i) {
         if (flip(state, nullptr) < 0) return;
-        // What the first visit asked for comes in.
-        const QElapsedTimer settle = [] { QElapsedTimer t; t.start(); return t; }();
-        bench::wait_for(state, [&] { return settle.elapsed() > 1500; }, "the settle");
+        run_events_for(1500);  // what the first visit asked for comes in
     }
     for (auto _ : state) {
         double slide_at = -1;
@@ -317,8 +322,7 @@ void BM_DashboardPageFlip(benchmark::State& state) {
         state.SetIterationTime(at / 1000);
         slide_total += slide_at;
         state.PauseTiming();
-        const QElapsedTimer settle = [] { QElapsedTimer t; t.start(); return t; }();
-        bench::wait_for(state, [&] { return settle.elapsed() > 300; }, "the pause");
+        run_events_for(300);
         state.ResumeTiming();
     }
     state.counters["slide_end_ms"] = benchmark::Counter(slide_total, benchmark::Counter::kAvgIterations);

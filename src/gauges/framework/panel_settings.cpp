@@ -10,20 +10,22 @@ namespace velmor::gauges {
 
 namespace {
 
+// The number when it is a whole one that a long long holds exactly.
+std::optional<long long> exact_whole(double v) {
+    if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9e15) return static_cast<long long>(v);
+    return std::nullopt;
+}
+
 std::optional<long long> panel_whole_number(const Json& stored) {
     if (stored.is_boolean()) return stored.get<bool>() ? 1 : 0;
     if (stored.is_number_integer()) return stored.get<long long>();
-    if (stored.is_number()) {
-        const double v = stored.get<double>();
-        if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9e15) return static_cast<long long>(v);
-        return std::nullopt;
-    }
+    if (stored.is_number()) return exact_whole(stored.get<double>());
     if (stored.is_string()) return EnhancedConfigParser::parse_int(stored.get<std::string>());
     return std::nullopt;
 }
 
 std::string panel_number_form(double v) {
-    if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9e15) return std::to_string(static_cast<long long>(v));
+    if (const auto n = exact_whole(v)) return std::to_string(*n);
     return number_text(v);
 }
 
