@@ -9,6 +9,8 @@
 #include "support/log_capture.h"
 #include "support/vbox_laps.h"
 
+#include "dashboard/host/page_context.h"
+
 #include "core/errors.h"
 #include "core/system_settings.h"
 #include "screens/login_state/velmor_connection.h"
@@ -35,6 +37,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cmath>
 #include "support/test_main.h"
 
@@ -50,8 +53,8 @@ struct WizardHostWindow {
     std::unique_ptr<testing::LookWindow> window;
     LogUploader* wizard = nullptr;
 
-    WizardHostWindow() {
-        window = testing::LookWindow::material({560, 680});
+    explicit WizardHostWindow(QSize size = {560, 680}) {
+        window = testing::LookWindow::material(size);
         if (!window->get() || !window->exposed()) return;
         wizard = qobject_cast<LogUploader*>(
             uix::create_in_window(window->get(), "LogUploader", nullptr, "Velmor.Screens"));
@@ -88,6 +91,48 @@ uix::SelectableTrackViewItem* wizard_track_row(QQuickItem* root, const QString& 
     }
     return nullptr;
 }
+
+// A recorded lap's channels, answered on the next turn as a dashboard's store answers; with hold
+// set the answer waits until answer() is called.
+struct RecordedLapStore : velmor::dashboard::AnalysisDataStore {
+    std::map<std::string, ChannelDataPtr> channels;
+    std::vector<SourceRef> asked;
+    bool hold = false;
+    std::function<void()> pending;
+
+    // Laps driven along the track at 80 km/h, 10 Hz.
+    RecordedLapStore(const TrackMap& track, int laps) {
+        const auto points = testing::positions_along(track, laps);
+        auto positions = std::make_shared<ChannelData>(), speed = std::make_shared<ChannelData>(),
+             clock = std::make_shared<ChannelData>();
+        std::vector<double> lat, lon, kmh, minutes;
+        for (size_t i = 0; i < points.size(); ++i) {
+            lat.push_back(points[i].latitude);
+            lon.push_back(points[i].longitude);
+            kmh.push_back(80);
+            minutes.push_back(double(i) / 10.0 / 60.0);
+        }
+        positions->values = SampleBuffer<double>(lat);
+        positions->longitudes = SampleBuffer<double>(lon);
+        speed->values = SampleBuffer<double>(kmh);
+        clock->values = SampleBuffer<double>(minutes);
+        channels = {{"Position", positions}, {"Speed", speed}, {"ElapsedTime", clock}};
+    }
+    void get_channel_data(const SourceRef& lap, const std::vector<std::string>& names,
+                          velmor::dashboard::ChannelDataCallback callback) override {
+        asked.push_back(lap);
+        velmor::dashboard::ChannelDataAnswer out;
+        for (const std::string& n : names)
+            if (auto it = channels.find(n); it != channels.end()) out.emplace_back(n, it->second);
+        pending = [callback, out] { callback(out); };
+        if (!hold) QTimer::singleShot(0, [this] { answer(); });
+    }
+    void answer() {
+        if (auto p = std::exchange(pending, nullptr)) p();
+    }
+    std::vector<ChannelMeta> get_channel_list(const std::string&) override { return {}; }
+    bool is_open() const override { return true; }
+};
 
 }  // namespace
 
@@ -489,6 +534,136 @@ private slots:
         QVERIFY(QFile::exists(fresh));
         QCOMPARE(upload->upload_status_text(), QStringLiteral("idle"));
         QVERIFY(host.wizard->current_step() < 5);
+    }
+
+    // A recorded lap timed in the dialog: the "Recalculation" tab shows the track, the dot where
+    // the run stands, the laps counted and how the run ended, inside the dialog at either size.
+    void a_recorded_lap_through_the_lap_timer_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("desktop") << QSize(1280, 800);
+        QTest::newRow("phone") << QSize(400, 800);
+    }
+    void a_recorded_lap_through_the_lap_timer() {
+        QFETCH(QSize, size);
+        const TrackPtr track = tracks_->tracks().front();
+        const QString path = velmor::testing::vbox_laps_along(dir_.filePath("laps.vbo"), *track, 1);
+        WizardHostWindow host(size);
+        QVERIFY(host.wizard);
+        open_wizard(host);
+        import_and_review(host, "VBox", path);
+        RecalculateLapsViewBase* content = open_recalculation(host);
+        QVERIFY(content);
+        auto* selector = qobject_cast<TrackSelectorView*>(content->tab(RecalculateLapsViewBase::TRACK_SELECTOR));
+        QVERIFY(selector);
+        selector->tracks_selected({QString::fromStdString(*track->track_id)});
+        QCOMPARE(content->selected_track().get(), track.get());
+
+        // Three laps of a recorded session; a second press while it runs starts nothing.
+        RecordedLapStore store(*track, 3);
+        auto timer = std::make_shared<LapTimer>();
+        content->set_datastore(&store);
+        content->set_session(SourceRef(2, "17"));
+        content->set_laptimer(timer);
+        QSignalSpy complete(content, &RecalculateLapsViewBase::on_complete);
+        content->recalculate();
+        content->recalculate();
+        QVERIFY(content->recalculating());
+        QCOMPARE(store.asked, std::vector<SourceRef>{SourceRef(2, "17")});
+        QCOMPARE(content->tab_titles(), (QList<QString>{"Select Track", "Custom Start/Finish", "Recalculation"}));
+        QCOMPARE(content->current_tab(), 2);
+        auto* progress = qobject_cast<RecalculationProgressView*>(content->tab(RecalculateLapsViewBase::RECALCULATION));
+        QVERIFY(progress && progress->isVisible() && !selector->isVisible());
+        QTRY_COMPARE(complete.size(), 1);
+        QCOMPARE(complete.at(0).at(0).toBool(), true);
+        QVERIFY(!content->recalculating());
+        QCOMPARE(timer->get_lap_count(), 3);
+        QCOMPARE(progress->value_text(), QStringLiteral("3"));
+        QCOMPARE(progress->message(), QStringLiteral("Laps recalculated"));
+        const ChannelData& positions = *store.channels["Position"];
+        QVERIFY(progress->point());
+        QCOMPARE(progress->point()->latitude, positions.values[positions.values.size() - 1]);
+        // The number and the message stand inside the dialog, the track above them.
+        QQuickItem* dialog = host.wizard->lap_recalculation_screen()->dialog();
+        QVERIFY(dialog);
+        const QRectF inside = dialog->mapRectToScene(dialog->boundingRect());
+        for (const char* name : {"progress_value", "progress_message", "progress_track"}) {
+            QQuickItem* item = testing::find_named(progress, name);
+            QVERIFY2(item && item->isVisible() && item->height() > 0, name);
+            QVERIFY2(inside.contains(item->mapRectToScene(item->boundingRect())), name);
+        }
+        shot(host, QStringLiteral("wizard_3_dialog_recalculation_%1x%2").arg(size.width()).arg(size.height()));
+
+        // A longer session cancelled under way: the run stops where it stood.
+        RecordedLapStore longer(*track, 30);
+        content->set_datastore(&longer);
+        content->recalculate();
+        QTRY_VERIFY(progress->message().startsWith("Recalculating laps..."));
+        content->cancel();
+        QCOMPARE(complete.size(), 2);
+        QCOMPARE(complete.at(1).at(0).toBool(), false);
+        QCOMPARE(progress->message(), QStringLiteral("Canceled"));
+        const int laps_at_cancel = timer->get_lap_count();
+        QVERIFY(laps_at_cancel < 30);
+        QTest::qWait(testing::wait_ms(100));
+        QCOMPARE(timer->get_lap_count(), laps_at_cancel);
+        QCOMPARE(complete.size(), 2);
+
+        // Cancelled before the store answers: its late answer starts nothing.
+        longer.hold = true;
+        content->recalculate();
+        content->cancel();
+        longer.answer();
+        QTest::qWait(testing::wait_ms(100));
+        QCOMPARE(complete.size(), 3);
+        QVERIFY(!content->recalculating());
+        QCOMPARE(timer->get_lap_count(), laps_at_cancel);
+
+        // A session without positions, and a view without a store, end at once as failures.
+        RecordedLapStore empty(*track, 1);
+        empty.channels.erase("Position");
+        content->set_datastore(&empty);
+        content->recalculate();
+        QTRY_COMPARE(complete.size(), 4);
+        QCOMPARE(complete.at(3).at(0).toBool(), false);
+        content->set_datastore(nullptr);
+        content->recalculate();
+        QCOMPARE(complete.size(), 5);
+        QCOMPARE(complete.at(4).at(0).toBool(), false);
+        QVERIFY(testing::click_button(host.w(), "CANCEL"));
+    }
+
+    // A header row's own section toggle: everything kept unless all is kept already; a channel
+    // row has none.
+    void a_header_row_toggles_its_section_data() {
+        QTest::addColumn<bool>("header");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("indeterminate");
+        QTest::addColumn<int>("reports");
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("none kept") << true << false << false << 1 << true;
+        QTest::newRow("some kept") << true << false << true << 1 << true;
+        QTest::newRow("some kept, shown checked") << true << true << true << 1 << true;
+        QTest::newRow("all kept") << true << true << false << 1 << false;
+        QTest::newRow("a channel row") << false << false << false << 0 << false;
+    }
+    void a_header_row_toggles_its_section() {
+        QFETCH(bool, header);
+        QFETCH(bool, selected);
+        QFETCH(bool, indeterminate);
+        QFETCH(int, reports);
+        QFETCH(bool, keep);
+        auto window = testing::LookWindow::material({400, 100});
+        QVERIFY(window->get());
+        std::unique_ptr<QQuickItem> row(
+            uix::create_in_window(window->get(), "ChannelNormalizationPreviewItem", nullptr, "Velmor.Screens"));
+        QVERIFY(row);
+        row->setProperty("is_section_header", header);
+        row->setProperty("include_selected", selected);
+        row->setProperty("include_indeterminate", indeterminate);
+        QSignalSpy toggled(row.get(), SIGNAL(section_toggled(bool)));
+        QVERIFY(QMetaObject::invokeMethod(row.get(), "_toggle_section_selection"));
+        QCOMPARE(toggled.size(), reports);
+        if (reports) QCOMPARE(toggled.at(0).at(0).toBool(), keep);
     }
 
     void lap_analysis_texts_data() {

@@ -12,6 +12,7 @@
 #include "core/json.h"
 #include "core/sourceref.h"
 #include "gauges/framework/gauge_context.h"
+#include "gauges/framework/lap_event.h"
 
 #include <QString>
 #include <functional>

@@ -134,8 +134,7 @@ void BaseTelemetryConverter::apply_laptiming(IntermediateTelemetryObject& table,
     const double first_interval = data.at(0, static_cast<size_t>(iv));
     timer.set_session_time(static_cast<double>(cell_int(first_interval)));
     timer.reset_lapstats();
-    GpsSnapshot snapshot;
-    double first_fix_time = 0;
+    LapTimerFeed feed(timer);
 
     // The timing channels: missing ones appended in order, existing ones keep their place.
     std::array<size_t, TIMING_CHANNELS.size()> out{};
@@ -183,28 +182,7 @@ void BaseTelemetryConverter::apply_laptiming(IntermediateTelemetryObject& table,
         const int quality = gq >= 0 ? static_cast<int>(cell_int(row[static_cast<size_t>(gq)])) : 1;
         if (latitude == 0 || longitude == 0) continue;
 
-        GpsSample sample;
-        sample.time = interval;
-        sample.speed = speed;
-        sample.point = GeoPoint(latitude, longitude);
-        sample.quality = quality;
-        timer.process_incremental(speed, interval);
-        timer.update_distance();
-        timer.set_uptime(interval);
-
-        if (quality != GPS_QUALITY_NO_FIX) {
-            const GeoPoint previous_point = snapshot.sample.point;
-            const double previous_speed = snapshot.sample.speed;
-            const double previous_delta = snapshot.delta_first_fix;
-            snapshot.sample = sample;
-            if (first_fix_time == 0) first_fix_time = sample.time;
-            timer.set_gps_data_is_cold(first_fix_time == 0);
-            snapshot.delta_first_fix = sample.time - first_fix_time;
-            snapshot.delta_last_sample = snapshot.delta_first_fix - previous_delta;
-            snapshot.previous_point = previous_point;
-            snapshot.previous_speed = previous_speed;
-            timer.process_update(snapshot);
-        }
+        feed.feed(interval, speed, GeoPoint(latitude, longitude), quality);
 
         row[out[0]] = timer.get_elapsed_time_minutes();
         row[out[1]] = timer.get_lap_distance();

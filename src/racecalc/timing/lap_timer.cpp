@@ -216,4 +216,25 @@ void LapTimer::start_lap_timing(double start_time, double distance_km) {
     lap_started_event();
 }
 
+void LapTimerFeed::feed(double time, double speed, const GeoPoint& point, int quality) {
+    timer_.process_incremental(speed, time);
+    timer_.update_distance();
+    timer_.set_uptime(time);
+    if (quality == GPS_QUALITY_NO_FIX) return;
+    const GeoPoint previous_point = snapshot_.sample.point;
+    const double previous_speed = snapshot_.sample.speed;
+    const double previous_delta = snapshot_.delta_first_fix;
+    snapshot_.sample.time = time;
+    snapshot_.sample.speed = speed;
+    snapshot_.sample.point = point;
+    snapshot_.sample.quality = quality;
+    if (first_fix_time_ == 0) first_fix_time_ = time;
+    timer_.set_gps_data_is_cold(first_fix_time_ == 0);
+    snapshot_.delta_first_fix = time - first_fix_time_;
+    snapshot_.delta_last_sample = snapshot_.delta_first_fix - previous_delta;
+    snapshot_.previous_point = previous_point;
+    snapshot_.previous_speed = previous_speed;
+    timer_.process_update(snapshot_);
+}
+
 }  // namespace velmor

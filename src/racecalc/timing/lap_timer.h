@@ -234,4 +234,19 @@ private:
     LaunchControl launch_control_;
 };
 
+// Feeds a timer a log's rows one at a time: each row's clock, speed and position run the
+// distance and session time, and a row with a fix (quality above GPS_QUALITY_NO_FIX) runs the
+// position logic with a snapshot of it and the previous fix.
+class LapTimerFeed {
+public:
+    explicit LapTimerFeed(LapTimer& timer) : timer_(timer) {}
+    // time in ms, speed in km/h.
+    void feed(double time, double speed, const GeoPoint& point, int quality);
+
+private:
+    LapTimer& timer_;
+    GpsSnapshot snapshot_;
+    double first_fix_time_ = 0;
+};
+
 }  // namespace velmor

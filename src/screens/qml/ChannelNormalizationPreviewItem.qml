@@ -19,6 +19,16 @@ Item {
     property string bulk_toggle_section: ""
     // The checkbox was set by the user.
     signal toggled(int display_index, bool selected)
+    // Every channel of the row's section to be kept (true) or left out.
+    signal section_toggled(bool selected)
+
+    // For a header row: keeps every channel of its section unless all are kept already (an
+    // indeterminate section is kept whole); nothing on a channel row.
+    function _toggle_section_selection() {
+        if (!row.is_section_header)
+            return
+        row.section_toggled(!row.include_selected || row.include_indeterminate)
+    }
 
     height: 48
 

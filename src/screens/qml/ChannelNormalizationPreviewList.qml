@@ -48,6 +48,7 @@ ListView {
             include_selected: slot.modelData.include_selected
             include_disabled: slot.modelData.include_disabled
             onToggled: (display_index, selected) => list.row_toggled(display_index, selected)
+            onSection_toggled: selected => list.section_toggled(selected)
         }
         ChannelNormalizationPreviewHeaderItem {
             anchors.fill: parent

@@ -6,6 +6,7 @@
 #include "screens/upload/recalculate_laps_view_base.h"
 #include "service/tracks/track_manager.h"
 #include "uix/host/window_host.h"
+#include "uix/qml_factory.h"
 #include "uix/popup/dialog_factory.h"
 #include "uix/text/markup.h"
 #include "uix/toast/toast.h"
@@ -95,15 +96,18 @@ void LapRecalculationScreen::recalculate_pressed() {
         };
         dialog_ = uix::create_dialog(options, w);
         if (!dialog_) return;
-        auto* content = qobject_cast<RecalculateLapsViewBase*>(
-            uix::create_in_window(dialog_->window(), QStringLiteral("RecalculateLapsView"), dialog_,
-                                  QStringLiteral("Velmor.Screens")));
+        // The catalogue and the trace are the content's to build its tabs with: given before its
+        // look completes.
+        auto* content = uix::make_look_prepared<RecalculateLapsViewBase>(
+            uix::qml_engine_for(dialog_->window()), QStringLiteral("Velmor.Screens"), QStringLiteral("RecalculateLapsView"),
+            dialog_, [&](RecalculateLapsViewBase& made) {
+                made.set_track_manager(track_manager_);
+                made.set_initial_geopoints(trace);
+            });
         if (!content) {
             dialog_->deleteLater();
             return;
         }
-        content->set_track_manager(track_manager_);
-        content->set_initial_geopoints(trace);
         dialog_->set_content(content);
         dialog_->open();
     }, "LapRecalculationScreen");

@@ -9,6 +9,8 @@
 #include "uix/host/window_host.h"
 #include "uix/toast/toast.h"
 
+#include <cmath>
+
 namespace velmor::screens {
 
 namespace {
@@ -16,6 +18,7 @@ namespace {
 constexpr Rgba kRecalcTraceColor{1, 1, 1, 1};
 constexpr Rgba kRecalcStartColor{0, 1, 0, 1};
 constexpr Rgba kRecalcFinishColor{1, 0, 0, 1};
+constexpr Rgba kRecalcDotColor{1, 1, 1, 1};
 
 }  // namespace
 
@@ -132,11 +135,54 @@ void CustomStartFinishView::set_separate_finish(bool on) {
     }
 }
 
+// ---- RecalculationProgressView -------------------------------------------------------------------
+
+void RecalculationProgressView::set_track_view(uix::RaceTrackView* view) {
+    if (track_view_ == view) return;
+    track_view_ = view;
+    emit track_viewChanged();
+    draw();
+}
+
+void RecalculationProgressView::set_track(const uix::TrackRecord& track) {
+    track_ = track;
+    draw();
+}
+
+void RecalculationProgressView::on_progress(const QString& message, std::optional<double> value,
+                                            std::optional<GeoPoint> point) {
+    if (!message.isEmpty()) message_ = message;
+    if (value) value_text_ = QString::number(*value);
+    if (point) {
+        point_ = point;
+        if (track_view_) track_view_->update_reference_mark(QStringLiteral("dot"), *point);
+    }
+    emit progressChanged();
+}
+
+void RecalculationProgressView::draw() {
+    if (!track_view_) return;
+    track_view_->set_track(track_);
+    track_view_->add_reference_mark(QStringLiteral("dot"), kRecalcDotColor);
+    if (point_) track_view_->update_reference_mark(QStringLiteral("dot"), *point_);
+}
+
 // ---- RecalculateLapsViewBase ---------------------------------------------------------------------
+
+// A run under way: the session's samples, the next one to time and the timer's feed.
+struct RecalculateLapsViewBase::Run {
+    std::shared_ptr<LapTimer> timer;
+    ChannelDataPtr positions, speed, clock;
+    size_t next = 0;
+    std::unique_ptr<LapTimerFeed> feed;
+    std::optional<GeoPoint> last_point;
+};
 
 RecalculateLapsViewBase::RecalculateLapsViewBase(QQuickItem* parent) : QQuickItem(parent) {
     build_event_ = Clock::instance().next_frame(this, [this] { build_tabs(); });
 }
+
+RecalculateLapsViewBase::~RecalculateLapsViewBase() = default;
 
 void RecalculateLapsViewBase::set_track_manager(TrackManager* manager) {
     if (track_manager_ == manager) return;
@@ -224,6 +270,117 @@ void RecalculateLapsViewBase::switch_to_tab(int index) {
 void RecalculateLapsViewBase::select_track(const uix::TrackRecord& track) {
     selected_track_ = track;
     emit selected_trackChanged();
+}
+
+RecalculationProgressView* RecalculateLapsViewBase::progress_view() {
+    if (auto* view = qobject_cast<RecalculationProgressView*>(tab(QString::fromLatin1(RECALCULATION)))) return view;
+    QQuickWindow* w = window() ? window() : uix::current_window();
+    auto* view = qobject_cast<RecalculationProgressView*>(uix::create_in_window(
+        w, QStringLiteral("RecalculationProgressView"), tab_area_ ? tab_area_.data() : this, QStringLiteral("Velmor.Screens")));
+    if (!view) view = new RecalculationProgressView(tab_area_ ? tab_area_.data() : this);
+    add_tab(QString::fromLatin1(RECALCULATION), view);
+    emit initializedChanged();  // the tab titles
+    fit_tabs();
+    return view;
+}
+
+void RecalculateLapsViewBase::recalculate() {
+    guarded([&] {
+        if (run_) return;
+        const QString missing = selected_track_.is_null() ? QStringLiteral("no track is selected")
+                                : !datastore_          ? QStringLiteral("there is no data store")
+                                : session_.session.empty() ? QStringLiteral("there is no session")
+                                                           : QString();
+        if (!missing.isEmpty()) {
+            log_warning("RecalculateLapsView: cannot recalculate: {}", missing);
+            emit on_complete(false);
+            return;
+        }
+        RecalculationProgressView* view = progress_view();
+        view->set_track(selected_track_);
+        view->on_progress(QStringLiteral("Loading session..."), 0);
+        switch_to_tab(int(tabs_.size()) - 1);
+        run_ = std::make_unique<Run>();
+        run_->timer = laptimer_ ? laptimer_ : std::make_shared<LapTimer>();
+        const quint64 serial = ++run_serial_;
+        QPointer<RecalculateLapsViewBase> self(this);
+        datastore_->get_channel_data(session_, RUN_CHANNELS, [self, serial](const velmor::dashboard::ChannelDataAnswer& answer) {
+            if (!self || self->run_serial_ != serial || !self->run_) return;
+            guarded([&] {
+                ChannelDataPtr positions, speed, clock;
+                for (const auto& [name, data] : answer) {
+                    if (name == RUN_CHANNELS[0]) positions = data;
+                    else if (name == RUN_CHANNELS[1]) speed = data;
+                    else if (name == RUN_CHANNELS[2]) clock = data;
+                }
+                self->start_run(positions, speed, clock);
+            }, "RecalculateLapsView");
+        });
+    }, "RecalculateLapsView");
+}
+
+void RecalculateLapsViewBase::start_run(const ChannelDataPtr& positions, const ChannelDataPtr& speed,
+                                        const ChannelDataPtr& clock) {
+    if (!positions || positions->values.empty() || positions->longitudes.size() != positions->values.size() ||
+        !clock || clock->values.size() != positions->values.size()) {
+        log_warning("RecalculateLapsView: the session has no positions with times");
+        end_run(false, QStringLiteral("The session has no positions"));
+        return;
+    }
+    Run& run = *run_;
+    run.positions = positions;
+    run.speed = speed && speed->values.size() == positions->values.size() ? speed : nullptr;
+    run.clock = clock;
+    const TrackMap* track = selected_track_.get();
+    run.timer->set_active_track(track, RUN_RADIUS_M);
+    run.timer->set_session_time(clock->values[0] * 60000.0);
+    run.timer->reset_lapstats();
+    run.feed = std::make_unique<LapTimerFeed>(*run.timer);
+    const quint64 serial = run_serial_;
+    run_event_ = Clock::instance().schedule_interval(this, 1.0 / 60.0, [this, serial] {
+        if (run_serial_ == serial && run_) guarded([&] { run_step(); }, "RecalculateLapsView");
+    });
+}
+
+void RecalculateLapsViewBase::run_step() {
+    Run& run = *run_;
+    const size_t count = run.positions->values.size();
+    const size_t end = std::min(count, run.next + RUN_SAMPLES_PER_FRAME);
+    for (; run.next < end; ++run.next) {
+        const double latitude = run.positions->values[run.next];
+        const double longitude = run.positions->longitudes[run.next];
+        const double minutes = run.clock->values[run.next];
+        // A sample without a fix or a time is passed over.
+        if (!std::isfinite(latitude) || !std::isfinite(longitude) || (latitude == 0 && longitude == 0) ||
+            !std::isfinite(minutes))
+            continue;
+        const double speed = run.speed ? run.speed->values[run.next] : 0.0;
+        const GeoPoint point(latitude, longitude);
+        run.feed->feed(minutes * 60000.0, std::isfinite(speed) ? speed : 0.0, point, GPS_QUALITY_3D);
+        run.last_point = point;
+    }
+    const int laps = run.timer->get_lap_count();
+    if (RecalculationProgressView* view = progress_view())
+        view->on_progress(QStringLiteral("Recalculating laps... %1%").arg(run.next * 100 / count), laps,
+                          run.last_point);
+    if (run.next >= count) end_run(true, QStringLiteral("Laps recalculated"));
+}
+
+void RecalculateLapsViewBase::cancel() {
+    guarded([&] {
+        if (run_) end_run(false, QStringLiteral("Canceled"));
+    }, "RecalculateLapsView");
+}
+
+void RecalculateLapsViewBase::end_run(bool success, const QString& message) {
+    const int laps = run_ ? run_->timer->get_lap_count() : 0;
+    if (run_event_) run_event_->cancel();
+    run_event_.reset();
+    run_.reset();
+    ++run_serial_;
+    if (RecalculationProgressView* view = qobject_cast<RecalculationProgressView*>(tab(QString::fromLatin1(RECALCULATION))))
+        view->on_progress(message, laps);
+    emit on_complete(success);
 }
 
 }  // namespace velmor::screens

@@ -6,10 +6,20 @@
 // content keeps the latest report of either as selected_track.
 //
 // The tabs are built on the first frame after construction, from the trace given before then
-// (set_initial_geopoints). Each switch to a tab, the first showing included, calls its on_enter.
+// (set_initial_geopoints, handed by the step before the look completes). Each switch to a tab,
+// the first showing included, calls its on_enter.
 // The look (RecalculateLapsView.qml) draws the tab bar from tab_titles and gives tab_area.
+//
+// recalculate() times the laps of a recorded lap of the dashboard instead: the lap (session)
+// asked of a data store (datastore) is run through a lap timer (laptimer) against
+// selected_track, a frame's worth of samples at a time, while a "Recalculation" tab shows the
+// track, where the run stands and the laps counted; on_complete tells how it ended. The upload
+// wizard times its log through the converter manager and uses none of this.
 
 #include "core/clock.h"
+#include "core/sourceref.h"
+#include "dashboard/host/page_context.h"
+#include "racecalc/timing/lap_timer.h"
 #include "racecalc/geo/geo_point.h"
 #include "racecalc/track/track_map.h"
 #include "uix/track/race_track_view.h"
@@ -23,6 +33,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -136,6 +147,46 @@ private:
     ClockEventPtr init_event_;
 };
 
+// "Recalculation": the track's outline with a white dot where a run stands, a large number and
+// a message line, each set by on_progress.
+class RecalculationProgressView : public velmor::screens::RecalculateTab {
+    Q_OBJECT
+    QML_ELEMENT
+    // Set by the look: the drawing of the track.
+    Q_PROPERTY(velmor::uix::RaceTrackView* track_view READ track_view WRITE set_track_view NOTIFY track_viewChanged)
+    Q_PROPERTY(QString message READ message NOTIFY progressChanged)
+    Q_PROPERTY(QString value_text READ value_text NOTIFY progressChanged)
+
+public:
+    explicit RecalculationProgressView(QQuickItem* parent = nullptr) : RecalculateTab(parent) {}
+    QString title() const override { return QStringLiteral("Recalculation"); }
+
+    uix::RaceTrackView* track_view() const { return track_view_; }
+    void set_track_view(uix::RaceTrackView* view);
+    // The outline drawn (kept until the look gives its drawing).
+    void set_track(const uix::TrackRecord& track);
+    QString message() const { return message_; }
+    QString value_text() const { return value_text_; }
+    const std::optional<GeoPoint>& point() const { return point_; }
+
+    // An empty message keeps the line, no value keeps the number, no point keeps the dot.
+    void on_progress(const QString& message, std::optional<double> value = std::nullopt,
+                     std::optional<GeoPoint> point = std::nullopt);
+
+signals:
+    void track_viewChanged();
+    void progressChanged();
+
+private:
+    void draw();
+
+    QPointer<uix::RaceTrackView> track_view_;
+    uix::TrackRecord track_;
+    QString message_;
+    QString value_text_;
+    std::optional<GeoPoint> point_;
+};
+
 class RecalculateLapsViewBase : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -151,8 +202,15 @@ class RecalculateLapsViewBase : public QQuickItem {
 public:
     static constexpr const char* TRACK_SELECTOR = "track_selector";
     static constexpr const char* CUSTOM_STARTFINISH = "custom_startfinish";
+    static constexpr const char* RECALCULATION = "recalculation";
+    // The channels a run reads of the session: positions, speed (km/h), lap clock (minutes).
+    static inline const std::vector<std::string> RUN_CHANNELS{"Position", "Speed", "ElapsedTime"};
+    // Samples timed per frame, the lap timer's circle radius (m).
+    static constexpr size_t RUN_SAMPLES_PER_FRAME = 2000;
+    static constexpr double RUN_RADIUS_M = 10;
 
     explicit RecalculateLapsViewBase(QQuickItem* parent = nullptr);
+    ~RecalculateLapsViewBase() override;
 
     // The log's trace; given before the first frame (the tabs are built then).
     void set_initial_geopoints(std::vector<GeoPoint> points) { initial_geopoints_ = std::move(points); }
@@ -171,14 +229,39 @@ public:
 
     Q_INVOKABLE void switch_to_tab(int index);
 
+    // The recorded lap a run times, the store it is asked of (kept alive by the caller while this
+    // view lives) and the timer it is run through (a fresh one when none is given).
+    const SourceRef& session() const { return session_; }
+    void set_session(const SourceRef& session) { session_ = session; }
+    velmor::dashboard::AnalysisDataStore* datastore() const { return datastore_; }
+    void set_datastore(velmor::dashboard::AnalysisDataStore* store) { datastore_ = store; }
+    const std::shared_ptr<LapTimer>& laptimer() const { return laptimer_; }
+    void set_laptimer(std::shared_ptr<LapTimer> timer) { laptimer_ = std::move(timer); }
+    bool recalculating() const { return run_ != nullptr; }
+
+    // Starts a run against selected_track and shows the "Recalculation" tab (added on the first
+    // run). Without a track, a store or a session it ends at once with on_complete(false); while
+    // a run goes on it does nothing.
+    Q_INVOKABLE void recalculate();
+    // Ends the run under way, with on_complete(false); nothing without one.
+    Q_INVOKABLE void cancel();
+
 signals:
     void track_managerChanged();
     void selected_trackChanged();
     void initializedChanged();
     void current_tabChanged();
     void tab_areaChanged();
+    // A run ended: true when every sample was timed.
+    void on_complete(bool success);
 
 private:
+    struct Run;
+    RecalculationProgressView* progress_view();
+    void start_run(const ChannelDataPtr& positions, const ChannelDataPtr& speed, const ChannelDataPtr& clock);
+    void run_step();
+    void end_run(bool success, const QString& message);
+
     void build_tabs();
     void add_tab(const QString& key, RecalculateTab* tab);
     void fit_tabs();
@@ -192,6 +275,14 @@ private:
     QPointer<QQuickItem> tab_area_;
     std::vector<std::pair<QString, QPointer<RecalculateTab>>> tabs_;
     ClockEventPtr build_event_;
+
+    SourceRef session_;
+    velmor::dashboard::AnalysisDataStore* datastore_ = nullptr;
+    std::shared_ptr<LapTimer> laptimer_;
+    std::unique_ptr<Run> run_;
+    // Bumped by every start and end, so that a late answer of the store is dropped.
+    quint64 run_serial_ = 0;
+    ClockEventPtr run_event_;
 };
 
 }  // namespace velmor::screens
