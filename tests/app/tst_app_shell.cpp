@@ -29,6 +29,9 @@
 #include "support/testkit.h"
 
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QScreen>
 #include <QProcess>
 #include <sys/prctl.h>
@@ -269,6 +272,24 @@ private slots:
             QCOMPARE(is_full(), full);
             QCOMPARE(is_frameless(), frameless);
         }
+    }
+
+    // The window carries the shipped icon, at its full size.
+    void the_window_has_the_application_icon() {
+        set_base_dir(velmor::testing::build_base_dir());
+        QVERIFY(prepare(velmor::testing::build_base_dir()).ok);
+        TempDir data;
+        data.write("prefs.json", "{\"general_prefs\": {\"setup\": {\"setup_enabled\": \"False\"}}}");
+        VelmorApp app(profiles_from_deployment(deployment()).PRODUCTION, {.user_data_dir = data.path()});
+        QVERIFY(app.build());
+        QQuickWindow* window = app.window();
+        QVERIFY(window);
+        const QIcon icon = window->icon();
+        QVERIFY(!icon.isNull());
+        QVERIFY(icon.availableSizes().contains(QSize(256, 256)));
+        const QImage picture = icon.pixmap(QSize(256, 256)).toImage();
+        QCOMPARE(picture.size(), QSize(256, 256));
+        QVERIFY(picture.hasAlphaChannel());
     }
 
     void version_code() {
