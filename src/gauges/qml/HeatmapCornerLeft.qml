@@ -7,11 +7,10 @@ Item {
     id: left_corner
     property T.OverviewGauge overview
     property T.HeatmapCorner corner
-    TireCorner {
+    TireCornerLeft {
         width: (parent.width - 10) * 0.8
         height: parent.height
         corner: left_corner.corner
-        left_side: true
         overview: left_corner.overview
     }
     BrakeCorner {

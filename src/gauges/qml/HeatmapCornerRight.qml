@@ -13,12 +13,11 @@ Item {
         corner: right_corner.corner
         align_left: false
     }
-    TireCorner {
+    TireCornerRight {
         x: (parent.width - 10) * 0.2 + 10
         width: (parent.width - 10) * 0.8
         height: parent.height
         corner: right_corner.corner
-        left_side: false
         overview: right_corner.overview
     }
     TirePressureLabel {

@@ -3,7 +3,8 @@ import QtQuick
 import Velmor.Gauges.Impl as T
 
 // The tyre: its zones under the tyre picture and one label per zone, in the outer column
-// for several zones, under the tyre for one.
+// for several zones, under the tyre for one. TireCornerLeft and TireCornerRight are the two
+// sides.
 Item {
     id: tire_corner
     // The gauge that keeps the zone labels' heat colours.
@@ -25,15 +26,13 @@ Item {
             anchors.fill: parent
             Repeater {
                 model: tire_corner.zone_count > 1 && tire_corner.corner ? tire_corner.corner.zones : []
-                OverviewFieldLabel {
+                TireHeatLabel {
                     required property T.OverviewElement modelData
-                    objectName: "zone_label"
                     onFontChanged: tire_corner.overview?.keep_zone_label_colours(font)
                     Component.onCompleted: tire_corner.overview?.keep_zone_label_colours(font)
                     width: side.width
                     height: side.height / Math.max(1, tire_corner.zone_count)
                     element: modelData
-                    element_color: true
                     horizontal_alignment: tire_corner.left_side ? Text.AlignRight : Text.AlignLeft
                 }
             }
@@ -53,8 +52,7 @@ Item {
             corner: tire_corner.corner
             direction: tire_corner.left_side ? "right-left" : "left-right"
         }
-        OverviewFieldLabel {
-            objectName: "zone_label"
+        TireHeatLabel {
             // Fed only while it shows: the label of a tyre of several zones is in the side column.
             readonly property T.OverviewElement zone: tire_corner.zone_count === 1 && tire_corner.corner
                                                       ? tire_corner.corner.first_zone : null
@@ -65,7 +63,6 @@ Item {
             width: parent.width
             height: parent.height * 0.2 * 0.75
             element: zone
-            element_color: true
         }
     }
 }

@@ -1,0 +1,6 @@
+import QtQuick
+
+// The oil pressure, a value on the engine.
+EngineValueIcon {
+    sensor: panel ? panel.oil_press : null
+}

@@ -1,0 +1,6 @@
+import QtQuick
+
+// The oil temperature, a value on the engine.
+EngineValueIcon {
+    sensor: panel ? panel.oil_temp : null
+}
