@@ -109,17 +109,19 @@ private slots:
         QTest::addColumn<QString>("orientation");
         QTest::addColumn<QSizeF>("requested");
         QTest::addColumn<QSizeF>("fitted");
-        QTest::newRow("landscape") << QSize(1200, 675) << "horizontal" << QSizeF(500, 250) << QSizeF(500, 250);
+        QTest::addColumn<qreal>("top");  // the card's top: 2 % of the window's height down
+        QTest::newRow("landscape") << QSize(1200, 675) << "horizontal" << QSizeF(500, 250) << QSizeF(500, 250) << 14.0;
         // Too wide for the phone: 380 wide, taller by the 20 lost.
-        QTest::newRow("portrait") << QSize(400, 800) << "vertical" << QSizeF(400, 400) << QSizeF(380, 420);
+        QTest::newRow("portrait") << QSize(400, 800) << "vertical" << QSizeF(400, 400) << QSizeF(380, 420) << 16.0;
         QTest::newRow("square counts as portrait") << QSize(700, 700) << "vertical" << QSizeF(400, 400)
-                                                   << QSizeF(400, 400);
+                                                   << QSizeF(400, 400) << 14.0;
     }
     void size_follows_the_window_orientation() {
         QFETCH(QSize, window);
         QFETCH(QString, orientation);
         QFETCH(QSizeF, requested);
         QFETCH(QSizeF, fitted);
+        QFETCH(qreal, top);
         FakeClock clock;
         ManualAnimationDriver driver;
         DialogWindow w(window);
@@ -132,6 +134,12 @@ private slots:
         QCOMPARE(login->dialog()->dialog_size(), fitted);
         QCOMPARE(login->dialog()->title(), QString());
         QCOMPARE(login->dialog()->button_texts(), QStringList({"CANCEL", "REGISTER", "LOGIN"}));
+        // Near the window's top, clear of a phone's keyboard: the fields in the window's upper half.
+        auto* card = login->dialog()->property("card").value<QQuickItem*>();
+        QVERIFY(card);
+        QCOMPARE(card->mapToScene({0, 0}).y(), top);
+        const QQuickItem* password = login->password();
+        QVERIFY(password->mapToScene({0, password->height()}).y() < window.height() / 2.0);
         // The e-mail field has the focus once the dialog is up.
         QVERIFY(login->username()->hasActiveFocus());
         // In landscape the logo sits beside the form, in portrait above it.

@@ -1,6 +1,7 @@
-// The home screen's floating "Upload logfile" button against the feed, filled from the devservice,
-// at desktop and phone window sizes: wherever the feed is scrolled, no row of the feed that shows
-// (the "More Livestreams" link among them) lies under the button.
+// The home screen's layout at desktop and phone window sizes: the profile header only once a
+// user is known; the floating "Upload logfile" button against the feed, filled from the
+// devservice: wherever the feed is scrolled, no row of the feed that shows (the "More
+// Livestreams" link among them) lies under the button.
 #include "screens/home/home_screen.h"
 #include "core/resources.h"
 #include "service/api/registration.h"
@@ -50,6 +51,44 @@ private slots:
         start_service();
     }
     void cleanupTestCase() { stop_service(); }
+
+    // Before any user is known (a fresh start, the login dialog over it) the profile header
+    // draws nothing: its frame's black blocks would show; with a user it shows.
+    void the_profile_header_waits_for_a_user_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("desktop") << QSize(1280, 800);
+        QTest::newRow("phone") << QSize(400, 800);
+    }
+    void the_profile_header_waits_for_a_user() {
+        QFETCH(QSize, size);
+        auto w = velmor::testing::LookWindow::material(
+            size, "HomeScreen { objectName: 'home'; anchors.fill: parent }", "import Velmor.Screens");
+        QVERIFY(w->get() && w->exposed());
+        auto* screen = w->get()->findChild<HomeScreen*>("home");
+        auto* header = w->get()->findChild<QQuickItem*>("profile_header");
+        QVERIFY(screen && header);
+        const QRect box = home_scene_rect(header).toAlignedRect().intersected(QRect(QPoint(0, 0), size));
+        QVERIFY(!box.isEmpty());
+        const auto darkest = [&] {
+            const QImage image = w->get()->grabWindow();
+            int least = 255 * 3;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    least = std::min(least, c.red() + c.green() + c.blue());
+                }
+            return least;
+        };
+        // The window's background colour all over the header's place.
+        const QColor ground = w->get()->grabWindow().pixelColor(box.center());
+        QVERIFY(!header->isVisible());
+        QCOMPARE(darkest(), ground.red() + ground.green() + ground.blue());
+        screen->set_user(VelmorUser{});
+        QVERIFY(header->isVisible());
+        QCOMPARE(darkest(), 0);  // the avatar's black frame
+        screen->set_user(std::nullopt);
+        QVERIFY(!header->isVisible());
+    }
 
     void upload_button_covers_no_feed_row_data() {
         QTest::addColumn<QSize>("size");

@@ -122,6 +122,45 @@ private slots:
         QCOMPARE(top_left, QPointF(350, 188));  // (675 - 300) / 2 rounded
     }
 
+    // The card's top where the top hint puts it (a share of the window's height from its
+    // bottom), kept inside the window; centred without a hint; followed when the window resizes.
+    void top_hint_places_the_card_data() {
+        QTest::addColumn<double>("hint");  // < 0: none
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<qreal>("top");
+        QTest::addColumn<qreal>("top_after");  // in a 400 x 800 window
+        QTest::newRow("none: centred") << -1.0 << QSize(1200, 675) << 188.0 << 190.0;
+        QTest::newRow("near the top") << 0.98 << QSize(1200, 675) << 14.0 << 16.0;
+        QTest::newRow("the window's top") << 1.0 << QSize(1200, 675) << 0.0 << 0.0;
+        QTest::newRow("low: kept inside") << 0.2 << QSize(1200, 675) << 375.0 << 380.0;
+    }
+    void top_hint_places_the_card() {
+        QFETCH(double, hint);
+        QFETCH(QSize, window);
+        QFETCH(qreal, top);
+        QFETCH(qreal, top_after);
+        velmor::testing::FakeClock clock;
+        ManualAnimationDriver driver;
+        LookWindow w(window);
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        DialogOptions options;
+        if (hint >= 0) options.top_hint = hint;
+        ResponsiveDialog* d = make(w, options);
+        QVERIFY(d);
+        d->open();
+        settle(driver);
+        velmor::testing::render_frame(w.get());
+        auto* card = d->property("card").value<QQuickItem*>();
+        QVERIFY(card);
+        QCOMPARE(card->mapToScene({0, 0}).y(), top);
+        QVERIFY(card->mapToScene({0, card->height()}).y() <= window.height());
+        w.get()->resize(400, 800);
+        QCoreApplication::processEvents();
+        velmor::testing::render_frame(w.get());
+        QCOMPARE(card->mapToScene({0, 0}).y(), top_after);
+        QVERIFY(card->mapToScene({0, card->height()}).y() <= 800);
+    }
+
     void size_hint_keeps_its_share() {
         LookWindow w({1000, 500});
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));

@@ -54,6 +54,8 @@ class HomeScreen : public velmor::screens::ScreenBehavior {
     Q_PROPERTY(QString user_uri READ user_uri WRITE set_user_uri NOTIFY user_uriChanged)
     // A VelmorUser, or null.
     Q_PROPERTY(QVariant user READ user NOTIFY userChanged)
+    // A user is known: the profile header shows only then.
+    Q_PROPERTY(bool has_user READ has_user NOTIFY userChanged)
     Q_PROPERTY(velmor::TrackManager* track_manager READ track_manager WRITE set_track_manager NOTIFY track_managerChanged)
     Q_PROPERTY(QString friendships_uri READ friendships_uri NOTIFY friendships_uriChanged)
     Q_PROPERTY(QString venues_uri READ venues_uri NOTIFY venues_uriChanged)
@@ -95,6 +97,7 @@ public:
     void set_user_uri(const QString& uri) override;
     QVariant user() const { return user_ ? QVariant::fromValue(*user_) : QVariant(); }
     const std::optional<VelmorUser>& user_record() const { return user_; }
+    bool has_user() const { return user_.has_value(); }
     void set_user(std::optional<VelmorUser> user);
     const std::optional<VelmorAccount>& account() const { return account_; }
     void set_account(std::optional<VelmorAccount> account);

@@ -215,6 +215,8 @@ LoginDialog* show_login(LoginHandler on_login, std::function<void()> on_cancel, 
     uix::DialogOptions options;
     options.size = content->orientation() == QLatin1String("horizontal") ? LoginDialog::landscape_size()
                                                                           : LoginDialog::portrait_size();
+    // Near the window's top, so that a phone's keyboard does not cover the fields.
+    options.top_hint = LoginDialog::TOP_HINT;
     options.auto_delete = true;
     options.buttons = {
         {QStringLiteral("CANCEL"), [self](QQuickItem*) { if (self) self->cancel(); }},

@@ -66,6 +66,8 @@ public:
     static constexpr int kMaxTextLength = 100;
     static QSizeF landscape_size() { return {500, 250}; }
     static QSizeF portrait_size() { return {400, 400}; }
+    // The dialog's top edge, as a share of the window's height counted from its bottom.
+    static constexpr double TOP_HINT = 0.98;
 
     QString orientation() const { return orientation_; }
     QQuickItem* username() const { return username_; }

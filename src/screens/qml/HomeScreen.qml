@@ -79,6 +79,8 @@ T.HomeScreen {
                 width: Math.min(parent.width, 350)
                 height: screen.expanded_header_height
                 clip: true
+                // Without a user (before the first login) its frame would be empty black blocks.
+                visible: screen.has_user
 
                 NumberAnimation on height {
                     id: headerAnimation

@@ -27,6 +27,7 @@ ResponsiveDialog* create_dialog(const DialogOptions& options, QQuickWindow* wind
     dialog->set_requested_size(has_size ? options.size : QSizeF(0, 0));
     if (options.size_hint) dialog->set_size_hint(options.size_hint->width(), options.size_hint->height());
     else if (!has_size) dialog->set_size_hint(1.0, 1.0);
+    dialog->set_top_hint(options.top_hint);
     dialog->set_auto_dismiss_time(options.auto_dismiss_time);
     dialog->set_dismiss_on_esc(options.dismiss_on_esc);
     dialog->set_auto_delete(options.auto_delete);

@@ -28,6 +28,9 @@ struct DialogOptions {
     QSizeF size;
     // Share of the window's width and height; given, the dialog follows the window.
     std::optional<QSizeF> size_hint;
+    // Where the dialog's top edge stands, as a share of the window's height counted from the
+    // window's bottom (0.98: near the window's top); none: the dialog is centred.
+    std::optional<double> top_hint;
     // Seconds without a touch inside after which the dialog closes; 0 never.
     double auto_dismiss_time = 0;
     // The content item (the dialog takes it over), or nullptr.

@@ -104,9 +104,19 @@ void ResponsiveDialogBase::adjust_dimensions() {
     // An axis with a size hint keeps its share of the window.
     if (size_hint_x_) size.setWidth(*size_hint_x_ * parent_size.width());
     if (size_hint_y_) size.setHeight(*size_hint_y_ * parent_size.height());
-    if (size == dialog_size_) return;
+    const qreal free = std::max<qreal>(0, parent_size.height() - size.height());
+    const qreal y = top_hint_ ? std::clamp<qreal>((1.0 - *top_hint_) * parent_size.height(), 0, free)
+                              : std::round(free / 2);
+    if (size == dialog_size_ && y == dialog_y_) return;
     dialog_size_ = size;
+    dialog_y_ = y;
     emit dialogSizeChanged();
+}
+
+// Side effect: refits a shown dialog.
+void ResponsiveDialogBase::set_top_hint(std::optional<double> top) {
+    top_hint_ = top;
+    if (shown_) adjust_dimensions();
 }
 
 void ResponsiveDialogBase::request_adjust() {

@@ -47,6 +47,8 @@ class ResponsiveDialogBase : public QQuickItem, public EscKeyHandlerBehavior {
     // The fitted size of the dialog's card.
     Q_PROPERTY(qreal dialog_width READ dialog_width NOTIFY dialogSizeChanged)
     Q_PROPERTY(qreal dialog_height READ dialog_height NOTIFY dialogSizeChanged)
+    // The dialog's top edge in its window: centred, or where the top hint puts it.
+    Q_PROPERTY(qreal dialog_y READ dialog_y NOTIFY dialogSizeChanged)
     Q_PROPERTY(qreal padding READ padding CONSTANT)
     // Between open() and dismiss().
     Q_PROPERTY(bool is_open READ is_open NOTIFY is_openChanged)
@@ -93,10 +95,15 @@ public:
     void set_size_hint(std::optional<double> x, std::optional<double> y);
     std::optional<double> size_hint_x() const { return size_hint_x_; }
     std::optional<double> size_hint_y() const { return size_hint_y_; }
+    // The dialog's top edge as a share of the window's height counted from its bottom (1 the
+    // window's top), kept inside the window; none: centred.
+    void set_top_hint(std::optional<double> top);
+    std::optional<double> top_hint() const { return top_hint_; }
 
     qreal dialog_width() const { return dialog_size_.width(); }
     qreal dialog_height() const { return dialog_size_.height(); }
     QSizeF dialog_size() const { return dialog_size_; }
+    qreal dialog_y() const { return dialog_y_; }
     qreal padding() const { return 5; }
     bool is_open() const { return open_; }
     bool shown() const { return shown_; }
@@ -166,7 +173,9 @@ private:
     QSizeF requested_size_{0, 0};
     std::optional<double> size_hint_x_;
     std::optional<double> size_hint_y_;
+    std::optional<double> top_hint_;
     QSizeF dialog_size_{0, 0};
+    qreal dialog_y_ = 0;
     bool open_ = false;
     bool shown_ = false;
     bool closing_ = false;

@@ -46,7 +46,7 @@ T.ResponsiveDialog {
         width: control.dialog_width
         height: control.dialog_height
         x: Math.round((control.width - width) / 2)
-        y: Math.round((control.height - height) / 2)
+        y: Math.round(control.dialog_y)
         padding: control.padding
         opacity: control._progress
         enter: Transition {}
