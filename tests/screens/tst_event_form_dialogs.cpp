@@ -54,9 +54,11 @@ struct FormDialogsFixture {
     TrackManager tracks{data.path(), velmor::testing::build_base_dir()};
     VelmorConnection connection{TokenHolder::make(VelmorToken{}), nullptr, VelmorAccount{}, nullptr};
     velmor::testing::ManualAnimationDriver driver;
-    std::unique_ptr<velmor::testing::LookWindow> w =
-        velmor::testing::LookWindow::material({1000, 720}, kFormDialogsBody, "import Velmor.Screens");
+    std::unique_ptr<velmor::testing::LookWindow> w;
     EventListView* list = nullptr;
+
+    explicit FormDialogsFixture(QSize size = {1000, 720})
+        : w(velmor::testing::LookWindow::material(size, kFormDialogsBody, "import Velmor.Screens")) {}
 
     bool ready() {
         tracks.prepare_local_cache();
@@ -104,6 +106,40 @@ class TestEventFormDialogs : public QObject {
 
 private slots:
     void initTestCase() { velmor::testing::use_material_style(); }
+
+    // The new event's dates and times in the locale's short form, whole in their fields at a
+    // desktop and a phone size.
+    void dates_in_the_locale_s_form_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("de_DE desktop") << "de_DE" << QSize(1280, 800);
+        QTest::newRow("de_DE phone") << "de_DE" << QSize(400, 800);
+        QTest::newRow("en_GB phone") << "en_GB" << QSize(400, 800);
+        QTest::newRow("ja_JP phone") << "ja_JP" << QSize(400, 800);
+    }
+    void dates_in_the_locale_s_form() {
+        QFETCH(QString, locale);
+        QFETCH(QSize, size);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+        FormDialogsFixture f(size);
+        QVERIFY(f.ready());
+        QQuickItem* start = f.form_item("start_row");
+        QVERIFY(start);
+        QQuickItem* date = velmor::testing::find_named(start, "date_field");
+        QQuickItem* time = velmor::testing::find_named(start, "time_field");
+        QVERIFY(date && time);
+        const QDate today = QDate::currentDate();
+        QCOMPARE(date->property("text").toString(), QLocale(locale).toString(today, QLocale(locale).dateFormat(QLocale::ShortFormat)));
+        QCOMPARE(EventEditor::parse_date(date->property("text").toString()), today);
+        QVERIFY(EventEditor::parse_time(time->property("text").toString()).isValid());
+        for (QQuickItem* field : {date, time}) {
+            const qreal room = field->width() - field->property("leftPadding").toReal() - field->property("rightPadding").toReal();
+            QVERIFY2(field->property("contentWidth").toReal() <= room, qPrintable(field->property("text").toString()));
+        }
+        f.shot(QStringLiteral("event_form_%1_%2x%3").arg(locale).arg(size.width()).arg(size.height()));
+    }
 
     // The edit button opens the browser on the catalogue with the form's track; SAVE makes
     // the chosen track the venue, CANCEL keeps the form as it was, SAVE with nothing chosen

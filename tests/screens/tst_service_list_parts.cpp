@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+#include <QScopeGuard>
 #include "support/test_main.h"
 
 using namespace velmor;
@@ -430,19 +431,61 @@ private slots:
         QCOMPARE(user_profile_image_url(address), profile);
     }
 
+    // The form's dates in the short form of the locale in use, read back in the same locale (a
+    // two-digit year lies in 1969-2068); its times on a 12-hour clock in every locale.
     void event_form_dates_data() {
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDate>("date");
-        QTest::newRow("two-digit year") << "12/14/26" << QDate(2026, 12, 14);
-        QTest::newRow("four-digit year") << "01/02/2031" << QDate(2031, 1, 2);
-        QTest::newRow("late century") << "07/04/99" << QDate(1999, 7, 4);
-        QTest::newRow("not a date") << "14.12.26" << QDate();
+        QTest::addColumn<bool>("written");  // date_text gives the text back
+        QTest::newRow("C: two-digit year") << "C" << "12/14/26" << QDate(2026, 12, 14) << true;
+        QTest::newRow("C: four-digit year") << "C" << "01/02/2031" << QDate(2031, 1, 2) << false;
+        QTest::newRow("C: late century") << "C" << "07/04/99" << QDate(1999, 7, 4) << true;
+        QTest::newRow("C: no leading zeros") << "C" << "3/4/26" << QDate(2026, 3, 4) << false;
+        QTest::newRow("C: another locale's date") << "C" << "14.12.26" << QDate() << false;
+        QTest::newRow("en_US") << "en_US" << "3/4/26" << QDate(2026, 3, 4) << true;
+        QTest::newRow("de_DE") << "de_DE" << "14.12.26" << QDate(2026, 12, 14) << true;
+        QTest::newRow("de_DE: late century") << "de_DE" << "04.07.99" << QDate(1999, 7, 4) << true;
+        QTest::newRow("en_GB: day first") << "en_GB" << "04/03/2026" << QDate(2026, 3, 4) << true;
+        QTest::newRow("ja_JP: year first") << "ja_JP" << "2026/03/04" << QDate(2026, 3, 4) << true;
+        QTest::newRow("de_DE: a C date") << "de_DE" << "12/14/26" << QDate() << false;
     }
     void event_form_dates() {
+        QFETCH(QString, locale);
         QFETCH(QString, text);
         QFETCH(QDate, date);
+        QFETCH(bool, written);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
         QCOMPARE(EventEditor::parse_date(text), date);
-        if (date.isValid() && text.size() == 8) QCOMPARE(EventEditor::date_text(date), text);
+        if (written) QCOMPARE(EventEditor::date_text(date), text);
+        // A new form's dates are written so, and read back.
+        EventEditor form;
+        QCOMPARE(EventEditor::parse_date(form.property("start_date").toString()), QDate::currentDate());
+    }
+
+    void event_form_times_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("C: afternoon") << "C" << "03:45 PM" << QTime(15, 45) << true;
+        QTest::newRow("C: midnight") << "C" << "12:05 AM" << QTime(0, 5) << true;
+        QTest::newRow("C: lower case, one-digit hour") << "C" << "3:45 pm" << QTime(15, 45) << false;
+        QTest::newRow("C: no hour 25") << "C" << "25:00 PM" << QTime() << false;
+        QTest::newRow("ja_JP: a 12-hour clock still") << "ja_JP" << "03:45 PM" << QTime(15, 45) << true;
+    }
+    void event_form_times() {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(QTime, time);
+        QFETCH(bool, written);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+        QCOMPARE(EventEditor::parse_time(text), time);
+        if (written) QCOMPARE(EventEditor::time_text(time), text);
     }
 
     void event_form_defaults_and_record() {

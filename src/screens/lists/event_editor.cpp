@@ -119,26 +119,33 @@ QString EventEditor::track_name() const {
     return track_ ? QString::fromStdString(track_->name).trimmed() : QString();
 }
 
-QDate EventEditor::parse_date(const QString& text) {
-    static const QRegularExpression re(QStringLiteral("^\\s*(\\d{1,2})/(\\d{1,2})/(\\d{2}|\\d{4})\\s*$"));
-    const auto m = re.match(text);
-    if (!m.hasMatch()) return {};
-    int year = m.captured(3).toInt();
-    // A two-digit year (the "%x" form) lies in 2000 to 2099, as the C library reads it back.
-    if (m.captured(3).size() == 2) year += year < 69 ? 2000 : 1900;
-    return QDate(year, m.captured(1).toInt(), m.captured(2).toInt());
+QString EventEditor::date_format(const QLocale& locale) {
+    return locale.language() == QLocale::C ? QStringLiteral("MM/dd/yy") : locale.dateFormat(QLocale::ShortFormat);
+}
+
+QDate EventEditor::parse_date(const QString& text, const QLocale& locale) {
+    const QString trimmed = text.trimmed();
+    // Days and months with or without their leading zero, the year as written or in full.
+    QString form = date_format(locale);
+    form.replace(QLatin1String("dd"), QLatin1String("d")).replace(QLatin1String("MM"), QLatin1String("M"));
+    const bool short_year = !form.contains(QLatin1String("yyyy")) && form.contains(QLatin1String("yy"));
+    QDate date = locale.toDate(trimmed, form);
+    if (date.isValid() && short_year && date.year() < 1969) date = date.addYears(100);
+    if (!date.isValid() && short_year) date = locale.toDate(trimmed, QString(form).replace(QLatin1String("yy"), QLatin1String("yyyy")));
+    return date;
 }
 
 QTime EventEditor::parse_time(const QString& text) {
-    return QTime::fromString(text.trimmed().toUpper(), QStringLiteral("hh:mm AP"));
+    return QLocale::c().toTime(text.trimmed(), QStringLiteral("h:mm AP"));
 }
 
-QString EventEditor::date_text(const QDate& date) {
-    return date.isValid() ? date.toString(QStringLiteral("MM/dd/yy")) : QString();
+QString EventEditor::date_text(const QDate& date, const QLocale& locale) {
+    return date.isValid() ? locale.toString(date, date_format(locale)) : QString();
 }
 
 QString EventEditor::time_text(const QTime& time) {
-    return time.isValid() ? QTime(time.hour(), time.minute()).toString(QStringLiteral("hh:mm AP")) : QString();
+    return time.isValid() ? QLocale::c().toString(QTime(time.hour(), time.minute()), QStringLiteral("hh:mm AP"))
+                          : QString();
 }
 
 namespace {

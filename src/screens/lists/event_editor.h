@@ -17,6 +17,7 @@
 #include "uix/picker/picker_dialog.h"
 
 #include <QDate>
+#include <QLocale>
 #include <QPointer>
 #include <QDateTime>
 #include <QPointer>
@@ -81,10 +82,15 @@ public:
     // dialog opens and the answer is false (the box turns off again).
     Q_INVOKABLE bool request_private(bool on);
 
-    // Reads a date field ("12/14/26" is 14 December 2026) and a time field.
-    static QDate parse_date(const QString& text);
+    // The date fields in the locale's short date form (the C locale's is the C library's "%x",
+    // "12/14/26" for 14 December 2026), read back in the locale they were written in; a
+    // two-digit year lies in 1969 to 2068, as the C library reads it. The time fields on a
+    // 12-hour clock in every locale, "03:45 PM" (read with or without the hour's leading zero,
+    // in either case).
+    static QString date_format(const QLocale& locale = QLocale());
+    static QDate parse_date(const QString& text, const QLocale& locale = QLocale());
+    static QString date_text(const QDate& date, const QLocale& locale = QLocale());
     static QTime parse_time(const QString& text);
-    static QString date_text(const QDate& date);
     static QString time_text(const QTime& time);
 
     // Half a second later, builds the date and the time picker unless they are built.
