@@ -81,6 +81,18 @@ struct ScopedEnv {
 class TestAppShell : public QObject {
     Q_OBJECT
 
+    // The application built with its setup done, over the data folder; null when it does not
+    // build or has no window.
+    static std::unique_ptr<VelmorApp> built_app(TempDir& data) {
+        set_base_dir(velmor::testing::build_base_dir());
+        if (!prepare(velmor::testing::build_base_dir()).ok) return nullptr;
+        data.write("prefs.json", "{\"general_prefs\": {\"setup\": {\"setup_enabled\": \"False\"}}}");
+        auto app = std::make_unique<VelmorApp>(profiles_from_deployment(deployment()).PRODUCTION,
+                                               AppOptions{.user_data_dir = data.path()});
+        if (!app->build() || !app->window()) return nullptr;
+        return app;
+    }
+
 private slots:
     void initTestCase() { QQuickStyle::setStyle("Material"); }
 
@@ -246,14 +258,11 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(bool, full);
         QFETCH(bool, frameless);
-        set_base_dir(velmor::testing::build_base_dir());
-        QVERIFY(prepare(velmor::testing::build_base_dir()).ok);
         TempDir data;
-        data.write("prefs.json", "{\"general_prefs\": {\"setup\": {\"setup_enabled\": \"False\"}}}");
-        VelmorApp app(profiles_from_deployment(deployment()).PRODUCTION, {.user_data_dir = data.path()});
-        QVERIFY(app.build());
+        const std::unique_ptr<VelmorApp> built = built_app(data);
+        QVERIFY(built);
+        VelmorApp& app = *built;
         QQuickWindow* window = app.window();
-        QVERIFY(window);
         UserPrefs* prefs = app.settings()->user_prefs();
         prefs->wait_loaded();
         if (stored != "-") {
@@ -276,14 +285,11 @@ private slots:
 
     // The window carries the shipped icon, at its full size.
     void the_window_has_the_application_icon() {
-        set_base_dir(velmor::testing::build_base_dir());
-        QVERIFY(prepare(velmor::testing::build_base_dir()).ok);
         TempDir data;
-        data.write("prefs.json", "{\"general_prefs\": {\"setup\": {\"setup_enabled\": \"False\"}}}");
-        VelmorApp app(profiles_from_deployment(deployment()).PRODUCTION, {.user_data_dir = data.path()});
-        QVERIFY(app.build());
+        const std::unique_ptr<VelmorApp> built = built_app(data);
+        QVERIFY(built);
+        VelmorApp& app = *built;
         QQuickWindow* window = app.window();
-        QVERIFY(window);
         const QIcon icon = window->icon();
         QVERIFY(!icon.isNull());
         QVERIFY(icon.availableSizes().contains(QSize(256, 256)));
