@@ -234,10 +234,12 @@ private slots:
         QVERIFY(!rig.reports.back()[3].data_index);
     }
 
-    // Toggling to distance rebuilds at once without asking the host; a lap without distance
-    // has no band there. Neither the wheel nor a drag move the window.
+    // Every chart starts by time, also from a stored configuration that names another axis (the
+    // axis is not stored). Toggling to distance rebuilds at once without asking the host; a lap
+    // without distance has no band there. Neither the wheel nor a drag move the window.
     void toggle_and_no_zoom() {
-        HeatRig rig;
+        HeatRig rig({"Speed"}, Json{{"x_axis", "distance"}});
+        QCOMPARE(rig.gauge.mode(), HeatChartMode::TIME);
         QSignalSpy reload(&rig.gauge, &BaseGauge::on_reload_data);
         rig.feed(hc_lap(1, 101, {"Speed"}, [](size_t i) { return double(i); }));
         ChartLap no_distance = hc_lap(2, 101, {"Speed"}, [](size_t i) { return double(i); });
@@ -264,12 +266,11 @@ private slots:
     // A live lap on a scale longer than itself: a sample rewrites only the columns from its
     // previous sample's x to its own; the scale widens once the lap passes it.
     void live_sample_rewrites_what_it_touches() {
-        HeatRig rig({"Speed"}, Json{{"x_axis", "distance"}});
+        HeatRig rig({"Speed"});
         ChartLap live = chart_lap(SourceRef::live(7), 100, 0.01, 2.0, {"Speed"}, [](size_t) { return 0.0; });
         for (const auto& [n, d] : live.results) d->env = {{"track_length", 4.0}};
         rig.feed(live);
-        rig.gauge.toggle_mode();
-        rig.gauge.toggle_mode();  // back to distance, with the lap's suggestion of 4 km
+        rig.gauge.toggle_mode();  // to distance, with the lap's suggestion of 4 km
         HeatChartBand* band = rig.gauge.bands().at(0);
         QCOMPARE(band->picture().overall_max_x, 4.0);
         std::unique_ptr<QSGNode> root(band->update_nodes_for_test(nullptr));
