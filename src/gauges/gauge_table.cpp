@@ -158,7 +158,6 @@ const std::vector<GaugeType>& gauge_rows() {
          {"Settings"}, false, nullptr, nullptr, overview_channels},
         {"Bitmap", "Bitmap", "BitmapGauge",
          {single_picker("Channel"), panel_tab<BitmapSettings::panel, BitmapCustomizationView>("BitmapCustomizationView")}, {}, {"Channel"}},
-        {"IMU", "IMU", "IMUGauge", {}, {"AccelX", "AccelY", "AccelZ", "Yaw", "Pitch", "Roll"}, {}},
     };
     return rows;
 }
@@ -174,6 +173,10 @@ const GaugeType* GaugeTable::find(std::string_view key) const {
 const GaugeType& GaugeTable::at(std::string_view key) const {
     if (const GaugeType* row = find(key)) return *row;
     throw std::out_of_range("no gauge type " + std::string(key));
+}
+
+BaseGauge* new_imu_gauge(const GaugeContext& context, QQuickItem* parent) {
+    return gauge_create_with_look(QStringLiteral("IMUGauge"), context, parent);
 }
 
 const GaugeTable& get_gauge_map() {
