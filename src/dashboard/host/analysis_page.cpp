@@ -6,6 +6,7 @@
 #include "core/system_settings.h"
 #include "core/threading.h"
 #include "core/utils.h"
+#include "gauges/video/video_gauge.h"
 #include "uix/popup/dialogs.h"
 #include "uix/qml_factory.h"
 #include "uix/toast/toast.h"
@@ -163,6 +164,25 @@ ChannelAnalysisWidget* BaseConfigurableAnalysisPage::create_analysis_widget() {
     created_.push_back(host);
     for (const SourceRef& lap : laps_) host->add_lap(lap);
     return host;
+}
+
+StaticChannelAnalysisWidget* BaseConfigurableAnalysisPage::create_static_analysis_widget() {
+    QQmlEngine* eng = context().gauges.engine ? context().gauges.engine : qmlEngine(this);
+    auto* host =
+        make_with_context<StaticChannelAnalysisWidget>(eng, QStringLiteral("StaticChannelAnalysisWidget"), context());
+    host->setParent(this);
+    host->set_gauge_config(gauges::make_gauge_config());
+    connect(host, &ChannelAnalysisWidget::on_gauge_data_index, this, &BaseConfigurableAnalysisPage::on_gauge_data_index);
+    connect(host, &ChannelAnalysisWidget::on_gauge_updated, this, &BaseConfigurableAnalysisPage::on_gauge_updated);
+    host->set_locked(locked());
+    created_.push_back(host);
+    for (const SourceRef& lap : laps_) host->add_lap(lap);
+    return host;
+}
+
+void BaseConfigurableAnalysisPage::update_gauge_state(const QString& state) {
+    for (ChannelAnalysisWidget* h : hosts())
+        if (auto* video = qobject_cast<gauges::VideoGauge*>(h->gauge())) video->set_state(state);
 }
 
 ChannelAnalysisWidget* BaseConfigurableAnalysisPage::add_gauge_from_config(const Json& config) {
@@ -439,6 +459,12 @@ AnalysisPage* AnalysisPageCollection::get_screen_by_key(const std::string& key) 
 
 void AnalysisPageCollection::session_updated() {
     for (AnalysisPage* p : screens_) p->session_updated();
+}
+
+void AnalysisPageCollection::update_gauge_state(const QString& state) {
+    for (AnalysisPage* p : screens_)
+        if (auto* page = qobject_cast<BaseConfigurableAnalysisPage*>(p); page && page->is_visible())
+            page->update_gauge_state(state);
 }
 
 }  // namespace velmor::dashboard
