@@ -154,15 +154,9 @@ std::vector<ChannelAnalysisWidget*> BaseConfigurableAnalysisPage::hosts() const 
 ChannelAnalysisWidget* BaseConfigurableAnalysisPage::create_analysis_widget() {
     QQmlEngine* eng = context().gauges.engine ? context().gauges.engine : qmlEngine(this);
     auto* host = make_with_context<ChannelAnalysisWidget>(eng, QStringLiteral("ChannelAnalysisWidget"), context());
-    host->setParent(this);
-    host->set_gauge_config(gauges::make_gauge_config());  // an empty host
-    connect(host, &ChannelAnalysisWidget::on_gauge_data_index, this, &BaseConfigurableAnalysisPage::on_gauge_data_index);
     connect(host, &ChannelAnalysisWidget::on_remove, this, &BaseConfigurableAnalysisPage::on_remove_analysis_widget);
-    connect(host, &ChannelAnalysisWidget::on_gauge_updated, this, &BaseConfigurableAnalysisPage::on_gauge_updated);
     connect(host, &ChannelAnalysisWidget::on_update_z_index, this, &BaseConfigurableAnalysisPage::update_z_index);
-    host->set_locked(locked());
-    created_.push_back(host);
-    for (const SourceRef& lap : laps_) host->add_lap(lap);
+    adopt_host(host);
     return host;
 }
 
@@ -170,14 +164,18 @@ StaticChannelAnalysisWidget* BaseConfigurableAnalysisPage::create_static_analysi
     QQmlEngine* eng = context().gauges.engine ? context().gauges.engine : qmlEngine(this);
     auto* host =
         make_with_context<StaticChannelAnalysisWidget>(eng, QStringLiteral("StaticChannelAnalysisWidget"), context());
+    adopt_host(host);
+    return host;
+}
+
+void BaseConfigurableAnalysisPage::adopt_host(ChannelAnalysisWidget* host) {
     host->setParent(this);
-    host->set_gauge_config(gauges::make_gauge_config());
+    host->set_gauge_config(gauges::make_gauge_config());  // an empty host
     connect(host, &ChannelAnalysisWidget::on_gauge_data_index, this, &BaseConfigurableAnalysisPage::on_gauge_data_index);
     connect(host, &ChannelAnalysisWidget::on_gauge_updated, this, &BaseConfigurableAnalysisPage::on_gauge_updated);
     host->set_locked(locked());
     created_.push_back(host);
     for (const SourceRef& lap : laps_) host->add_lap(lap);
-    return host;
 }
 
 void BaseConfigurableAnalysisPage::update_gauge_state(const QString& state) {

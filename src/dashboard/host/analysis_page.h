@@ -234,6 +234,10 @@ protected:
     void geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) override;
 
 private:
+    // A new host of this page: an empty configuration, its cursor moves and built gauges bound,
+    // the page's lock and laps.
+    void adopt_host(ChannelAnalysisWidget* host);
+
     std::vector<SourceRef> laps_;
     std::vector<std::pair<std::string, std::vector<QPointer<ChannelAnalysisWidget>>>> channel_widgets_;
     // Hosts made by this page, so that a host with no channel still gets the page's fan-out.
