@@ -7,7 +7,6 @@
 #include "gauges/analog/analog_style.h"
 #include "gauges/charts/heat_chart_gauge.h"
 #include "gauges/charts/histogram_gauge.h"
-#include "gauges/charts/line_chart_settings.h"
 #include "gauges/customization/digital_gauge_text_values.h"
 #include "gauges/customization/gauge_customization_view.h"
 #include "gauges/customization/gauge_style_editor.h"
@@ -125,11 +124,9 @@ const std::vector<GaugeType>& gauge_rows() {
     // key, display name, look, editor tabs after "Gauge Type", preset channels, user channel
     // tabs, config-aware, style rows; in the order of the type list.
     static const std::vector<GaugeType> rows{
-        {"Line Chart", "Line Chart", "LineChartGauge", {multi_picker("Channel")}, time_distance, {"Channel"}, false,
-         LineChartSettings::rows},
+        {"Line Chart", "Line Chart", "LineChartGauge", {multi_picker("Channel")}, time_distance, {"Channel"}},
         {"Time Gap", "Time Gap", "TimeGapGauge", {}, time_distance, {}},
-        {"Heat Chart", "Heat Chart", "HeatChartGauge", {multi_picker("Channel", false)}, time_distance, {"Channel"}, false,
-         HeatChartSettings::rows},
+        {"Heat Chart", "Heat Chart", "HeatChartGauge", {multi_picker("Channel", false)}, time_distance, {"Channel"}},
         {"Thermal Image", "Thermal Image", "ThermalImageGauge",
          {panel_tab<ThermalPrefs::panel, ThermalImageCustomizationView>("ThermalImageCustomizationView")}, {}, {"Settings"}, false, nullptr,
          nullptr, thermal_channels},
@@ -149,8 +146,7 @@ const std::vector<GaugeType>& gauge_rows() {
         {"Scatter Plot", "Scatter Plot", "ScatterplotGauge",
          {single_picker("X Axis"), single_picker("Y Axis"), single_picker("Heat", false, true)}, {},
          {"X Axis", "Y Axis", "Heat"}},
-        {"Histogram", "Histogram", "HistogramGauge", {single_picker("Channel")}, {}, {"Channel"}, false,
-         HistogramSettings::rows},
+        {"Histogram", "Histogram", "HistogramGauge", {single_picker("Channel")}, {}, {"Channel"}},
         {"Video", "Video", "VideoGauge", {panel_tab<VideoSettings::panel>("VideoCustomizationView")}, {"ElapsedTime", "SessionTime"},
          {}},
         {"Map View", "Map View", "TrackmapGauge", map_tabs, GaugeConfig::position_channels, {"Heat"}, true, nullptr,
@@ -162,7 +158,6 @@ const std::vector<GaugeType>& gauge_rows() {
          {"Settings"}, false, nullptr, nullptr, overview_channels},
         {"Bitmap", "Bitmap", "BitmapGauge",
          {single_picker("Channel"), panel_tab<BitmapSettings::panel, BitmapCustomizationView>("BitmapCustomizationView")}, {}, {"Channel"}},
-        {"IMU", "IMU", "IMUGauge", {}, {"AccelX", "AccelY", "AccelZ", "Yaw", "Pitch", "Roll"}, {}},
     };
     return rows;
 }
@@ -178,6 +173,10 @@ const GaugeType* GaugeTable::find(std::string_view key) const {
 const GaugeType& GaugeTable::at(std::string_view key) const {
     if (const GaugeType* row = find(key)) return *row;
     throw std::out_of_range("no gauge type " + std::string(key));
+}
+
+BaseGauge* new_imu_gauge(const GaugeContext& context, QQuickItem* parent) {
+    return gauge_create_with_look(QStringLiteral("IMUGauge"), context, parent);
 }
 
 const GaugeTable& get_gauge_map() {

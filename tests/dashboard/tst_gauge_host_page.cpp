@@ -7,6 +7,7 @@
 #include "dashboard/layouts/analysis_carousel.h"
 #include "gauges/framework/base_gauge.h"
 #include "gauges/framework/dashboard_state.h"
+#include "gauges/video/video_gauge.h"
 
 #include "support/channel_maker.h"
 #include "support/fake_clock.h"
@@ -135,6 +136,11 @@ struct HostPageKit {
         c.gauge_maker = [this](const std::string& key, const gauges::GaugeContext& context, QQuickItem* parent,
                                const Json*) -> gauges::BaseGauge* {
             if (key == "Nope") return nullptr;
+            if (key == "Video") {
+                auto* v = new gauges::VideoGauge(parent);
+                v->set_context(context);
+                return v;
+            }
             auto* g = new HostProbeGauge();
             g->setParentItem(parent);
             g->set_context(context);
@@ -690,6 +696,61 @@ private slots:
             got << QString::fromStdString(m.name + ":" + m.units);
         QCOMPARE(got, want);
         QVERIFY(channel_list_of(nullptr, refs).empty());
+    }
+
+    // A host at a fixed place: its gauge's cursor moves and built gauges reach the page as any
+    // host's; it has no cog panel and no menu, and never asks to be removed or restacked, not
+    // even when its editor is cancelled while it is empty.
+    void static_host() {
+        HostPageKit k;
+        ChannelAnalysisWidget* other = k.add(HostPageKit::digital("Speed"));
+        StaticChannelAnalysisWidget* fixed = k.page->create_static_analysis_widget();
+        QSignalSpy removes(fixed, &ChannelAnalysisWidget::on_remove);
+        QSignalSpy restacks(fixed, &ChannelAnalysisWidget::on_update_z_index);
+        fixed->editor_cancel();  // empty
+        k.page->place_analysis_widget(fixed);
+        QVERIFY(fixed->update_gauge(HostPageKit::digital("RPM")));
+        QCOMPARE(k.page->hosts(), (std::vector<ChannelAnalysisWidget*>{other, fixed}));
+        // Listed by its channel: the page's cursor moves reach it.
+        k.page->add_lap(SourceRef(1, 7));
+        k.clock.advance(1.5);
+        k.page->update_index_mark(SourceRef(1, 7), 4);
+        QCOMPARE(k.gauges[1]->cursor.size(), size_t(1));
+        // Its gauge's cursor moves the other host.
+        k.gauges[1]->context().data_index_callback(k.gauges[1], {MarkerEvent{7, SourceRef(1, 7)}});
+        QCOMPARE(k.gauges[0]->cursor.back(), (std::pair<std::string, long long>{SourceRef(1, 7).text(), 7}));
+        QVERIFY(fixed->menu_rows().isEmpty());
+        for (const char* row : {"DELETE", "RAISE", "EDIT"}) fixed->choose_menu_row(QString::fromLatin1(row));
+        fixed->touch_down();
+        k.clock.advance(1.5);
+        QVERIFY(!fixed->panel_visible());
+        QVERIFY(fixed->options_visible());
+        QCOMPARE(removes.count(), 0);
+        QCOMPARE(restacks.count(), 0);
+        QCOMPARE(fixed->options_bar_height(), 30.0);
+    }
+
+    // The playback state reaches every video gauge of a page, and through the collection the
+    // visible pages only.
+    void gauge_state_reaches_the_video_gauges() {
+        HostPageKit k;
+        BaseConfigurableAnalysisPage shown(k.context()), hidden(k.context());
+        AnalysisPageCollection pages;
+        pages.add_screen(&shown);
+        pages.add_screen(&hidden);
+        const Json video = {{"Gauge Type", {{"gauge", "Video"}}}};
+        auto* a = qobject_cast<gauges::VideoGauge*>(shown.add_gauge_from_config(video)->gauge());
+        shown.add_gauge_from_config(HostPageKit::digital("Speed"));
+        auto* b = qobject_cast<gauges::VideoGauge*>(shown.add_gauge_from_config(video)->gauge());
+        auto* c = qobject_cast<gauges::VideoGauge*>(hidden.add_gauge_from_config(video)->gauge());
+        QVERIFY(a && b && c);
+        shown.on_enter();
+        pages.update_gauge_state(QStringLiteral("play"));
+        QCOMPARE(a->state(), QString("play"));
+        QCOMPARE(b->state(), QString("play"));
+        QCOMPARE(c->state(), QString("pause"));
+        hidden.update_gauge_state(QStringLiteral("play"));
+        QCOMPARE(c->state(), QString("play"));
     }
 
     void menu_rows_and_lock() {

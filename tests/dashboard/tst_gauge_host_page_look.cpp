@@ -1,7 +1,7 @@
 // Pictures of a page of gauge hosts (an analog gauge with a lap, a cell whose stored type is
 // unknown, a gauge type not built yet) and of the gauge editor opened on the analog host: its
 // "Gauge Type" tab and its "Channel" picker. Written to VELMOR_SHOTS_DIR (skipped without it);
-// run under a real OpenGL platform:
+// run under a real OpenGL platform (a host at a fixed place, pressed, runs without it):
 //   xvfb-run -a env VELMOR_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb build/bin/tests_dashboard tst_gauge_host_page_look
 #include "core/channels.h"
 #include "dashboard/dashboard_plugins.h"
@@ -100,6 +100,40 @@ private slots:
         QTest::qWait(100);
         QVERIFY(velmor::testing::save_shot(w->get(), dir, "gauge_editor_channel"));
         gauges::GaugeSelectionView::hidden_gauges.clear();
+    }
+
+    // A host at a fixed place, pressed in the window: its editor opens without the gauge type
+    // tab (the place keeps its type); on a locked page a press opens nothing.
+    void static_host_press_opens_its_editor() {
+        auto w = LookWindow::material({800, 500});
+        QVERIFY(w->get());
+        FakeClock clock;
+        LookPageStore store;
+        gauges::DashboardColorSequence colors;
+        PageContext context;
+        context.gauges.engine = &w->engine;
+        context.gauges.catalogue = SystemChannels::get_instance();
+        context.gauges.color_sequence = &colors;
+        context.datastore = &store;
+        auto* page = new BaseConfigurableAnalysisPage(std::move(context), w->content());
+        page->setSize({800, 500});
+        StaticChannelAnalysisWidget* fixed = page->create_static_analysis_widget();
+        page->place_analysis_widget(fixed);
+        QVERIFY(fixed->update_gauge(Json{{"Gauge Type", {{"gauge", "Analog"}}}, {"Channel", {{"channel", "RPM"}}}}));
+        QVERIFY(w->exposed());
+        const QPoint centre = fixed->mapToScene(QPointF(fixed->width() / 2, fixed->height() / 2)).toPoint();
+        page->set_locked(true);
+        QTest::mouseClick(w->get(), Qt::LeftButton, {}, centre);
+        QVERIFY(!fixed->customize_dialog());
+        page->set_locked(false);
+        QTest::mouseClick(w->get(), Qt::LeftButton, {}, centre);
+        QTRY_VERIFY(fixed->customize_dialog());
+        auto* editor = fixed->customize_dialog()->findChild<gauges::GaugeEditorView*>();
+        QVERIFY(editor);
+        clock.advance_frame();
+        QCOMPARE(editor->tab_titles(), (QStringList{"Channel", "Settings"}));
+        QVERIFY(!fixed->panel_visible());
+        fixed->customize_dialog()->dismiss();
     }
 };
 

@@ -97,6 +97,22 @@ private slots:
         QCOMPARE(lap->get_value_at_pct("EngineTemp", 1.0), std::optional<double>(0));  // past the end
         QCOMPARE(lap->get_value_at_pct("Unused", 0.5), std::optional<double>(0));
         QCOMPARE(lap->get_value_at_pct("Gear", 0.5), std::nullopt);
+        // A value by index, a negative one from the end; outside the values an error.
+        QCOMPARE(lap->point_at(0, "EngineTemp"), std::optional<double>(90));
+        QCOMPARE(lap->point_at(2, "EngineTemp"), std::optional<double>(91));
+        QCOMPARE(lap->point_at(-1, "Distance"), std::optional<double>(12));
+        QCOMPARE(lap->point_at(-5, "Speed"), std::optional<double>(50));
+        QCOMPARE(lap->point_at(7, "Gear"), std::nullopt);
+        for (const long long outside : {3LL, -4LL})
+            QVERIFY_THROWS_EXCEPTION(IndexError, lap->point_at(outside, "EngineTemp"));
+        QVERIFY_THROWS_EXCEPTION(IndexError, lap->point_at(0, "Unused"));
+        // The first and the last value: 0 without values, none for a channel not there.
+        QCOMPARE(lap->get_first_value("Speed"), std::optional<double>(50));
+        QCOMPARE(lap->get_last_value("Speed"), std::optional<double>(51));
+        QCOMPARE(lap->get_first_value("Unused"), std::optional<double>(0));
+        QCOMPARE(lap->get_last_value("Unused"), std::optional<double>(0));
+        QCOMPARE(lap->get_first_value("Gear"), std::nullopt);
+        QCOMPARE(lap->get_last_value("Gear"), std::nullopt);
     }
 
     void extremes_data() {

@@ -94,6 +94,13 @@ private slots:
                 .dump());
         QTest::newRow("a style of no rows") << QByteArray::fromStdString(
             pagecheck_styled("Line Chart", {{"angle_start", 500}}).dump());
+        // Keys older pages carry that no chart reads any more.
+        QTest::newRow("a line chart's starting axis") << QByteArray::fromStdString(
+            pagecheck_styled("Line Chart", {{"x_axis", "distance"}}).dump());
+        QTest::newRow("a heat chart's starting axis") << QByteArray::fromStdString(
+            pagecheck_styled("Heat Chart", {{"x_axis", "sideways"}}).dump());
+        QTest::newRow("a histogram's bin count") << QByteArray::fromStdString(
+            pagecheck_styled("Histogram", {{"bins", 500}}).dump());
         QTest::newRow("25 characters") << QByteArray(R"({"dash_type": "freeform", "dash_name": "ÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄ"})");
     }
     void accepted() {

@@ -10,7 +10,6 @@
 #include "dashboard/layouts/flow_gauge_view.h"
 #include "gauges/charts/chart_gauge.h"
 #include "gauges/charts/graph.h"
-#include "gauges/imu/imu_gauge.h"
 #include "uix/popup/responsive_dialog.h"
 #include "uix/toast/toast.h"
 
@@ -184,8 +183,8 @@ private slots:
         host->customize_dialog()->dismiss();
     }
 
-    // The laps panel's handle takes its own clicks: closing the panel over the IMU page opens
-    // nothing of the gauge under it, and the page arrows stay clear of the open panel.
+    // The laps panel's handle takes its own clicks: opening and closing the panel over a page
+    // hands no press to what lies under it, and the page arrows stay clear of the open panel.
     void laps_handle_keeps_its_clicks() {
         velmor::testing::DemoDashboard demo;
         open_demo_dashboard(demo, QSize(1280, 800), false);
@@ -193,10 +192,21 @@ private slots:
         DashboardShell* shell = demo.shell;
         QQuickWindow* window = demo.window->get();
         shell->laps_panel()->hide(true);
-        QVERIFY(go_to_page(shell, QStringLiteral("IMU")));
-        QTRY_VERIFY(shell->current_screen()->findChild<gauges::IMUGauge*>());
-        auto* imu = shell->current_screen()->findChild<gauges::IMUGauge*>();
+        QVERIFY(go_to_page(shell, QStringLiteral("Map")));
         QTest::qWait(500);
+        // Over the whole page, above its gauges: every press the page gets.
+        struct PressProbe : QQuickItem {
+            int presses = 0;
+            explicit PressProbe(QQuickItem* parent) : QQuickItem(parent) { setAcceptedMouseButtons(Qt::AllButtons); }
+            void mousePressEvent(QMouseEvent* e) override {
+                ++presses;
+                e->accept();
+            }
+        };
+        QQuickItem* page = shell->current_screen();
+        auto* probe = new PressProbe(page);
+        probe->setSize(page->size());
+        probe->setZ(1e6);
         for (bool open : {true, false}) {
             auto* handle = shell->laps_panel()->findChild<QQuickItem*>("flyin_handle");
             QVERIFY(handle);
@@ -209,7 +219,7 @@ private slots:
             }
             QCOMPARE(shell->laps_panel()->is_hidden(), !open);
             QTest::qWait(700);
-            QVERIFY2(!imu->chooser(), open ? "opening" : "closing");
+            QVERIFY2(probe->presses == 0, open ? "opening" : "closing");
             if (!open) continue;
             // The open panel leaves the arrows nothing to cover.
             auto* panel = shell->laps_panel()->sliding_part();

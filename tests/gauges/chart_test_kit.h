@@ -5,6 +5,7 @@
 #include "gauges/charts/chart_gauge.h"
 #include "gauges/framework/dashboard_state.h"
 
+#include <QMetaType>
 #include <QSGNode>
 #include <memory>
 #include <string>
@@ -68,6 +69,10 @@ ChartLap chart_lap(const SourceRef& ref, size_t n, double dt, double km_per_min,
     return lap;
 }
 
+// Where a chart stands in a test: on its own, where a live sample redraws it at once, or in a
+// shown window, as the application has it, where the redraw waits for the next frame.
+enum class Shown { bare, in_a_window };
+
 inline void chart_feed(gauges::BaseGauge& g, const ChartLap& lap) {
     const auto names = lap.names();
     g.lap_event({.kind = gauges::LapEventKind::results_added, .lap = lap.ref, .channels = &names, .results = &lap.results});
@@ -87,3 +92,5 @@ struct ChartFrames {
 };
 
 }  // namespace velmor::testing
+
+Q_DECLARE_METATYPE(velmor::testing::Shown)

@@ -232,6 +232,34 @@ private slots:
         QCOMPARE(g.laps_count(), 3);
     }
 
+    // A fifth lap has no needle and, when the dial draws them, no sweep arc: both refusals
+    // logged, from a lap's results or from a value set for it.
+    void fifth_lap_is_refused_data() {
+        QTest::addColumn<bool>("sweeps");
+        QTest::addColumn<bool>("by_value");
+        QTest::newRow("sweeps drawn, results") << true << false;
+        QTest::newRow("sweeps drawn, a value") << true << true;
+        QTest::newRow("no sweeps, results") << false << false;
+    }
+    void fifth_lap_is_refused() {
+        QFETCH(bool, sweeps);
+        QFETCH(bool, by_value);
+        AnalogGauge g;
+        DashboardColorSequence colors;
+        g.set_context({.color_sequence = &colors});
+        g.set_gauge_config(make_gauge_config({{"Settings", {{"visual_settings", {{"show_sweep_line_drawing", sweeps}}}}}}));
+        const auto add = [&](const SourceRef& lap) {
+            if (by_value) g.set_lap(lap, 1.0, "Lap", {1, 1, 1, 1});
+            else g.add_results({"RPM"}, {{"RPM", analog_channel(lap, {1})}});
+        };
+        for (int k = 1; k <= 4; ++k) add(SourceRef(k, 1));
+        LogCapture log;
+        add(SourceRef(5, 1));
+        QCOMPARE(g.laps_count(), 4);
+        QCOMPARE(LogCapture::matching("AnalogGauge: Exceeded maximum number of needles.").size(), 1);
+        QCOMPARE(LogCapture::matching("AnalogGauge: Exceeded maximum number of circular sweep_lines.").size(), sweeps ? 1 : 0);
+    }
+
     void cursor_moves_and_alert_colours() {
         AnalogGauge g;
         DashboardColorSequence colors;

@@ -70,6 +70,10 @@ private slots:
         QVERIFY(std::is_sorted(names.begin(), names.end()));
         // Sorted by the shown name, not the key: the bar ("Bargraph") is "Linear", after "Line Chart".
         QVERIFY(names.indexOf("Line Chart") + 1 == names.indexOf("Linear"));
+        // The IMU gauge is no type a page may hold.
+        QCOMPARE(names, (QStringList{"Analog", "Bitmap", "Digital", "Heat Chart", "Histogram", "Lap Time", "Line Chart",
+                                     "Linear", "Map View", "Overview", "Raw Channels", "Scatter Plot", "Thermal Image",
+                                     "Time Delta", "Time Gap"}));
         QVERIFY(!k.type_list()->selected_row());
     }
 

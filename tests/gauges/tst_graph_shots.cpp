@@ -4,6 +4,7 @@
 // VELMOR_SHOTS_DIR:
 //   xvfb-run -a env VELMOR_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb build/bin/tests_gauges tst_graph_shots
 // It runs under Xvfb as tst_graph_shots_xvfb (the software renderer draws no custom geometry).
+// Also the cursor line's layer: under the curves.
 #include "gauges/charts/graph.h"
 
 #include "support/look_window.h"
@@ -127,6 +128,39 @@ private slots:
         const QString dir = velmor::testing::shots_dir();
         if (!dir.isEmpty()) QVERIFY(velmor::testing::save_shot(w->get(), dir, "graph_series_and_axes"));
         QVERIFY(pink);
+    }
+
+    // The cursor line lies under the curves: where a curve crosses it the curve's colour shows,
+    // above and below the curve the cursor's.
+    void cursor_lies_under_the_curves() {
+        LookWindow w({240, 140});
+        auto* g = new Graph(w.content());
+        g->setPosition({20, 20});
+        g->setSize({200, 100});
+        g->set_x_window(0, 10);
+        g->set_y_range(0, 1);
+        g->set_grid(false, false);
+        g->set_marker_color({0, 1, 0, 1});
+        g->set_marker_x(5);
+        g->add_plot(gs_samples(200, [](double) { return 0.5; }), {1, 0, 0, 1});
+        if (!w.exposed()) QSKIP("no window system here");
+        if (!w.draws_custom_nodes()) QSKIP("no OpenGL here: the software renderer draws no custom geometry");
+        QTest::qWait(velmor::testing::wait_ms(100));
+        const QImage shot = w.get()->grabWindow();
+        const auto green = [](QColor c) { return c.green() > 200 && c.red() < 60; };
+        const auto red = [](QColor c) { return c.red() > 200 && c.green() < 60; };
+        int column = -1;
+        for (int x = 100; x < 140 && column < 0; ++x)
+            if (green(shot.pixelColor(x, 35))) column = x;
+        QVERIFY2(column >= 0, "no cursor line");
+        QVERIFY(green(shot.pixelColor(column, 105)));
+        bool crossed = false;
+        for (int y = 55; y < 86; ++y) {
+            const QColor c = shot.pixelColor(column, y);
+            QVERIFY2(red(c) || green(c), qPrintable(QString("row %1: %2").arg(y).arg(c.name())));
+            crossed = crossed || red(c);
+        }
+        QVERIFY2(crossed, "the cursor line lies over the curve");
     }
 };
 

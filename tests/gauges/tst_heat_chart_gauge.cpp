@@ -8,6 +8,7 @@
 
 #include "chart_test_kit.h"
 #include "support/fake_clock.h"
+#include "support/look_window.h"
 #include "support/qtest_lean.h"
 #include "support/test_main.h"
 
@@ -22,6 +23,7 @@ using namespace velmor::gauges;
 using velmor::testing::ChartLap;
 using velmor::testing::chart_feed;
 using velmor::testing::chart_lap;
+using velmor::testing::Shown;
 
 namespace {
 
@@ -30,10 +32,17 @@ using Bytes = std::array<int, 3>;
 struct HeatRig {
     velmor::testing::FakeClock clock;
     DashboardColorSequence colors;
-    HeatChartGauge gauge;
+    std::unique_ptr<velmor::testing::LookWindow> window;
+    std::unique_ptr<HeatChartGauge> bare;
+    HeatChartGauge& gauge;
     std::vector<std::vector<MarkerEvent>> reports;
 
-    explicit HeatRig(std::vector<std::string> channels = {"Speed"}, const Json& settings = Json::object()) {
+    explicit HeatRig(std::vector<std::string> channels = {"Speed"}, const Json& settings = Json::object(),
+                     Shown shown = Shown::bare)
+        : window(shown == Shown::in_a_window ? std::make_unique<velmor::testing::LookWindow>(QSize{400, 260}) : nullptr),
+          bare(window ? nullptr : std::make_unique<HeatChartGauge>()),
+          gauge(window ? *window->add<HeatChartGauge>(QStringLiteral("Velmor.Gauges"), QStringLiteral("HeatChartGauge"))
+                       : *bare) {
         GaugeContext c;
         c.color_sequence = &colors;
         c.data_index_callback = [this](BaseGauge*, const std::vector<MarkerEvent>& m) { reports.push_back(m); };
@@ -148,18 +157,24 @@ private slots:
         QVERIFY(build_heat_band(hc_buffer({}), hc_buffer({}), 0, 100, 1.0, 0).columns.empty());
     }
 
-    // The host's cursor: an index between drawn samples takes the x of the drawn one before it,
-    // however far back the stride puts it (a long lap's stride is above 10).
+    // The host's cursor: an index between drawn samples, or past them, takes the x of the drawn
+    // one before it up to 10 back, or however far back the stride puts it (a long lap's stride is
+    // above 10).
     void host_index_finds_its_sample_data() {
         QTest::addColumn<int>("samples");
         QTest::addColumn<long long>("index");
         QTest::addColumn<double>("x");  // NaN: none
         QTest::newRow("stride 1") << 100 << 7LL << 7.0;
+        QTest::newRow("stride 1, 10 past the drawn ones") << 100 << 109LL << 99.0;
+        QTest::newRow("stride 1, 11 past the drawn ones") << 100 << 110LL << double(NAN);
         QTest::newRow("stride 3, between") << 6000 << 7LL << 6.0;
         QTest::newRow("stride 3, on a drawn one") << 6000 << 9LL << 9.0;
+        QTest::newRow("stride 3, 10 past the drawn ones") << 6000 << 6007LL << 5997.0;
+        QTest::newRow("stride 3, 11 past the drawn ones") << 6000 << 6008LL << double(NAN);
         QTest::newRow("stride 25, 24 back") << 50000 << 49LL << 25.0;
         QTest::newRow("stride 25, the last index") << 50000 << 49999LL << 49975.0;
-        QTest::newRow("past the lap") << 6000 << 6000LL << double(NAN);
+        QTest::newRow("stride 25, a stride past the drawn ones") << 50000 << 50000LL << 49975.0;
+        QTest::newRow("stride 25, beyond a stride past") << 50000 << 50001LL << double(NAN);
         QTest::newRow("negative") << 6000 << -1LL << double(NAN);
     }
     void host_index_finds_its_sample() {
@@ -219,10 +234,12 @@ private slots:
         QVERIFY(!rig.reports.back()[3].data_index);
     }
 
-    // Toggling to distance rebuilds at once without asking the host; a lap without distance
-    // has no band there. Neither the wheel nor a drag move the window.
+    // Every chart starts by time, also from a stored configuration that names another axis (the
+    // axis is not stored). Toggling to distance rebuilds at once without asking the host; a lap
+    // without distance has no band there. Neither the wheel nor a drag move the window.
     void toggle_and_no_zoom() {
-        HeatRig rig;
+        HeatRig rig({"Speed"}, Json{{"x_axis", "distance"}});
+        QCOMPARE(rig.gauge.mode(), HeatChartMode::TIME);
         QSignalSpy reload(&rig.gauge, &BaseGauge::on_reload_data);
         rig.feed(hc_lap(1, 101, {"Speed"}, [](size_t i) { return double(i); }));
         ChartLap no_distance = hc_lap(2, 101, {"Speed"}, [](size_t i) { return double(i); });
@@ -249,12 +266,11 @@ private slots:
     // A live lap on a scale longer than itself: a sample rewrites only the columns from its
     // previous sample's x to its own; the scale widens once the lap passes it.
     void live_sample_rewrites_what_it_touches() {
-        HeatRig rig({"Speed"}, Json{{"x_axis", "distance"}});
+        HeatRig rig({"Speed"});
         ChartLap live = chart_lap(SourceRef::live(7), 100, 0.01, 2.0, {"Speed"}, [](size_t) { return 0.0; });
         for (const auto& [n, d] : live.results) d->env = {{"track_length", 4.0}};
         rig.feed(live);
-        rig.gauge.toggle_mode();
-        rig.gauge.toggle_mode();  // back to distance, with the lap's suggestion of 4 km
+        rig.gauge.toggle_mode();  // to distance, with the lap's suggestion of 4 km
         HeatChartBand* band = rig.gauge.bands().at(0);
         QCOMPARE(band->picture().overall_max_x, 4.0);
         std::unique_ptr<QSGNode> root(band->update_nodes_for_test(nullptr));
@@ -272,6 +288,31 @@ private slots:
         rig.gauge.lap_event({.kind = LapEventKind::data_appended, .lap = live.ref, .appended = 120});
         QCOMPARE(rig.gauge.max_x(), 4.4);
         QCOMPARE(rig.gauge.x_window().right, 4.4);
+    }
+
+    // A live lap in a shown window: each sample the host moves the cursor to shows in the value
+    // box and moves the cursor line at once, though its band is built again only on the next
+    // frame; after it the band reaches the sample.
+    void live_lap_in_a_window_follows_each_sample() {
+        HeatRig rig({"Speed"}, Json::object(), Shown::in_a_window);
+        QVERIFY(rig.window->exposed());
+        QTest::mouseMove(rig.window->get(), {200, 240});  // the pointer below the gauge
+        ChartLap live = chart_lap(SourceRef::live(7), 50, 0.01, 2.0, {"Speed"}, [](size_t i) { return double(i); });
+        rig.feed(live);
+        QCOMPARE(rig.gauge.bands().size(), size_t(1));
+        for (int i = 50; i < 56; ++i) {
+            live.append(0.01 * i, 0.02 * i, 100.0 + i);
+            rig.gauge.lap_event({.kind = LapEventKind::data_appended, .lap = live.ref, .appended = 1});
+            rig.gauge.lap_event({.kind = LapEventKind::index_moved, .lap = live.ref, .index = i});
+            QCOMPARE(rig.gauge.marker_rows()->rows()[0].value.trimmed(), QString::number(100 + i) + ".0");
+            // Until the frame the cursor stands at the last drawn sample, one before the newest.
+            const double drawn = rig.gauge.bands()[0]->picture().xs.back();
+            QVERIFY2(drawn >= 0.01 * (i - 1) - 1e-9, qPrintable(QString::number(i)));
+            QCOMPARE(rig.gauge.cursor_x(), drawn);
+            QCOMPARE(rig.gauge.graph()->marker_x(), drawn);  // the cursor line
+            QTRY_COMPARE(rig.gauge.bands()[0]->picture().indexes.back(), (long long)i);
+        }
+        QVERIFY(rig.reports.empty());  // the host's moves are not reported back
     }
 };
 

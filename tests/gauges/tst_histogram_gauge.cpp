@@ -145,7 +145,8 @@ private slots:
     }
 
     // One lap: the channel's colour, opaque; two laps: their lap colours at half alpha. A lap
-    // without the channel is not shown.
+    // without the channel is not shown. Every view has 20 bins, also from a stored configuration
+    // that names a bin count.
     void views_of_the_laps() {
         velmor::testing::FakeClock clock;
         DashboardColorSequence colors;
@@ -167,7 +168,7 @@ private slots:
         feed(1, true);
         QCOMPARE(gauge.views().size(), size_t(1));
         HistogramView* one = gauge.view_of(SourceRef(1, 7));
-        QCOMPARE(one->bins, 10);
+        QCOMPARE(one->bins, HistogramGauge::DEFAULT_BINS);  // a stored bin count is not one the chart takes
         QCOMPARE(one->bar_color(1), colors.get_color("Speed"));
         feed(2, false);
         QCOMPARE(gauge.views().size(), size_t(1));

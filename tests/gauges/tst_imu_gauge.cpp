@@ -138,11 +138,12 @@ private slots:
         QCOMPARE(bar.fill_rect(), fill);
     }
 
-    // The table's row: the six IMU channels, no editor tab, the gauge's look.
-    void the_table_makes_the_gauge() {
-        const GaugeType& row = get_gauge_map().at("IMU");
-        QCOMPARE(row.look, QString("IMUGauge"));
-        QCOMPARE(gauge_factory_get_preset_channels("IMU"), IMU_CHANNELS);
+    // No row of the table names the gauge, so no page can hold it; its own creation function
+    // makes it with its look.
+    void no_row_names_the_gauge() {
+        QVERIFY(!get_gauge_map().find("IMU"));
+        for (const GaugeType& row : get_gauge_map()) QVERIFY2(row.look != QString("IMUGauge"), row.key.c_str());
+        QVERIFY(!get_gauges_info_from_factory().contains("IMU"));
         GaugeKit k;
         QCOMPARE(k.view.position_z(), -11.0);  // the gauge's rest depth
     }
@@ -301,7 +302,7 @@ private slots:
         auto w = velmor::testing::LookWindow::material({1000, 700});
         QVERIFY(w->get());
         std::unique_ptr<BaseGauge> made(
-            gauge_factory_create("IMU", {.engine = &w->engine, .settings = &settings}, w->content()));
+            new_imu_gauge({.engine = &w->engine, .settings = &settings}, w->content()));
         auto* gauge = qobject_cast<IMUGauge*>(made.get());
         QVERIFY(gauge && gauge->imu_view());
         gauge->setSize({600, 400});

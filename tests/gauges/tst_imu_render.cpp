@@ -80,7 +80,7 @@ private slots:
         FakeClock clock;
         auto w = LookWindow::material({800, 450});
         QVERIFY(w->get());
-        std::unique_ptr<BaseGauge> made(gauge_factory_create("IMU", {.engine = &w->engine}, w->content()));
+        std::unique_ptr<BaseGauge> made(new_imu_gauge({.engine = &w->engine}, w->content()));
         auto* gauge = qobject_cast<IMUGauge*>(made.get());
         QVERIFY(gauge);
         gauge->setSize({800, 450});

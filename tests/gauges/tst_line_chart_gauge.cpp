@@ -201,7 +201,8 @@ private slots:
     // before a frame are one update of the end columns; the window widens once the lap passes
     // the suggested length; a user's zoom stays.
     void live_samples_append() {
-        LineChartRig rig(Json{{"x_axis", "distance"}});
+        LineChartRig rig;
+        rig.gauge.toggle_mode();
         QCOMPARE(rig.gauge.mode(), LineChartMode::DISTANCE);
         ChartLap live = chart_lap(SourceRef::live(7), 100, 0.01, 2.0, {"Speed"}, [](size_t i) { return double(i); });
         for (const auto& [n, d] : live.results) d->env = {{"track_length", 5.0}};
@@ -259,7 +260,8 @@ private slots:
     }
     void live_lap_that_goes_back_follows_its_cleaned_copy() {
         QFETCH(bool, missing_first);
-        LineChartRig rig(Json{{"x_axis", "distance"}});
+        LineChartRig rig;
+        rig.gauge.toggle_mode();  // by distance
         ChartLap live = chart_lap(SourceRef::live(7), 100, 0.01, 2.0, {"Speed"}, [](size_t i) { return double(i); });
         for (const auto& [n, d] : live.results) d->env = {{"track_length", 5.0}};
         if (missing_first) live.channel("Distance")->values[0] = NAN;
@@ -301,18 +303,21 @@ private slots:
         QCOMPARE(rig.reports.back().front().data_index.value_or(-1), fresh.index[size_t(after - fresh.x.begin())]);
     }
 
-    // The toggle asks the host to reload in the other mode; a lap without distance switches a
-    // distance chart back to time, except right after the user chose distance.
+    // Every chart starts by time, also from a stored configuration that names another axis
+    // (the axis is not stored). The toggle asks the host to reload in the other mode; a lap
+    // without distance warns once right after the user chose distance, then switches the chart
+    // back to time.
     void x_axis_toggle_and_fallback() {
-        LineChartRig rig(Json{{"x_axis", "distance"}});
+        LineChartRig stored(Json{{"x_axis", "distance"}});
+        QCOMPARE(stored.gauge.mode(), LineChartMode::TIME);
         ChartLap no_distance = lc_lap(1);
         no_distance.results.erase(no_distance.results.begin() + 1);
-        chart_feed(rig.gauge, no_distance);
-        QCOMPARE(rig.gauge.mode(), LineChartMode::TIME);
-        QCOMPARE(rig.gauge.channel_plots().size(), size_t(1));  // drawn against time
+        chart_feed(stored.gauge, no_distance);
+        QCOMPARE(stored.gauge.channel_plots().size(), size_t(1));  // drawn against time
 
         // A live lap with no samples yet leaves a distance chart as it is.
-        LineChartRig live_rig(Json{{"x_axis", "distance"}});
+        LineChartRig live_rig;
+        live_rig.gauge.toggle_mode();
         ChartLap empty = chart_lap(SourceRef::live(7), 0, 0.01, 2.0, {"Speed"}, [](size_t) { return 0.0; });
         chart_feed(live_rig.gauge, empty);
         QCOMPARE(live_rig.gauge.mode(), LineChartMode::DISTANCE);

@@ -3,7 +3,6 @@
 // forms kept byte for byte, and the rows each gauge type offers its editor and the page check.
 #include "gauges/analog/analog_style.h"
 #include "gauges/digital/digital_style.h"
-#include "gauges/charts/line_chart_settings.h"
 #include "gauges/framework/style_descriptor.h"
 #include "gauges/gauge_styles.h"
 #include "gauges/linear/linear_style.h"
@@ -285,9 +284,6 @@ private slots:
                                   << QByteArray::fromStdString(LinearStyle().to_stored_json().dump())
                                   << QByteArray::fromStdString(LinearStyle::legacy().to_stored_json().dump())
                                   << QStringList{"show_channel_name", "show_channel_unit"};
-        QTest::newRow("Line Chart") << "Line Chart" << QStringList{"x_axis"}
-                                    << QByteArray::fromStdString(LineChartSettings::table().to_json({}).dump())
-                                    << QByteArray(R"({"x_axis": "distance"})") << QStringList{};
     }
     void rows_by_gauge_type() {
         QFETCH(QString, type);

@@ -8,6 +8,7 @@
 #include "chart_test_kit.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
+#include "support/look_window.h"
 #include "support/qtest_lean.h"
 #include "support/test_main.h"
 
@@ -18,6 +19,7 @@ using namespace velmor::gauges;
 using velmor::testing::ChartLap;
 using velmor::testing::chart_feed;
 using velmor::testing::chart_lap;
+using velmor::testing::Shown;
 using velmor::testing::LogCapture;
 
 namespace {
@@ -25,10 +27,16 @@ namespace {
 struct TimeGapRig {
     velmor::testing::FakeClock clock;
     DashboardColorSequence colors;
-    TimeGapGauge gauge;
+    std::unique_ptr<velmor::testing::LookWindow> window;
+    std::unique_ptr<TimeGapGauge> bare;
+    TimeGapGauge& gauge;
     std::vector<std::vector<MarkerEvent>> reports;
 
-    TimeGapRig() {
+    explicit TimeGapRig(Shown shown = Shown::bare)
+        : window(shown == Shown::in_a_window ? std::make_unique<velmor::testing::LookWindow>(QSize{400, 200}) : nullptr),
+          bare(window ? nullptr : std::make_unique<TimeGapGauge>()),
+          gauge(window ? *window->add<TimeGapGauge>(QStringLiteral("Velmor.Gauges"), QStringLiteral("TimeGapGauge"))
+                       : *bare) {
         GaugeContext c;
         c.color_sequence = &colors;
         c.data_index_callback = [this](BaseGauge*, const std::vector<MarkerEvent>& m) { reports.push_back(m); };
@@ -184,23 +192,36 @@ private slots:
     }
 
     // A live lap: its samples are counted from the first it showed, so a trimmed front keeps the
-    // gap; a restart counts from the new first sample.
+    // gap; a restart counts from the new first sample. On its own the gauge redraws at once; in a
+    // shown window on the next frame.
+    void live_lap_data() {
+        QTest::addColumn<Shown>("shown");
+        QTest::newRow("on its own") << Shown::bare;
+        QTest::newRow("in a window") << Shown::in_a_window;
+    }
     void live_lap() {
-        TimeGapRig rig;
+        QFETCH(Shown, shown);
+        TimeGapRig rig(shown);
+        if (rig.window) QVERIFY(rig.window->exposed());
         chart_feed(rig.gauge, tg_lap(1, 2.0));
         ChartLap live = chart_lap(SourceRef::live(7), 20, 0.01, 1.6, {}, [](size_t) { return 0.0; });
         auto& d = live.channel("Distance")->values;
         for (size_t i = 0; i < d.size(); ++i) d[i] += 3.0;
         chart_feed(rig.gauge, live);
         // The cursor at 1 km, beyond the live lap so far: no gap yet.
-        rig.gauge.pointer_at({200, 100});
+        // (In the window, the pointer itself: the window moves the cursor to it at every frame.)
+        if (rig.window) QTest::mouseMove(rig.window->get(), {200, 100});
+        else rig.gauge.pointer_at({200, 100});
         QCOMPARE(rig.value_of(1), QString("----.--"));
         for (int i = 20; i < 80; ++i) {
             const size_t dropped = live.append(i * 0.01, 3.0 + i * 0.016, 0, 50);
             rig.gauge.lap_event({.kind = LapEventKind::data_appended, .lap = live.ref, .appended = 1, .dropped = dropped});
+            // A frame now and then: more than one sample may come between two.
+            if (rig.window && i % 7 == 0) QTRY_VERIFY(!rig.gauge.state_of(live.ref)->dirty);
         }
         const TimeGapChannelState* s = rig.gauge.state_of(live.ref);
         QVERIFY(s);
+        QTRY_VERIFY(!s->dirty);
         QCOMPARE(s->relative_values.size(), size_t(50));
         // The newest sample: 0.79 min, 1.264 km from the lap's start; the reference took 0.632.
         QVERIFY(std::abs(s->gap.distances.back() - 1.264) < 1e-9);
@@ -211,7 +232,7 @@ private slots:
         // A restart counts from the new first sample.
         for (auto& [n, d] : live.results) d->values.assign(std::vector<double>{n == "Distance" ? 9.0 : 5.0});
         rig.gauge.lap_event({.kind = LapEventKind::data_cleared, .lap = live.ref});
-        QCOMPARE(rig.gauge.state_of(live.ref)->gap.distances, std::vector<double>{0.0});
+        QTRY_COMPARE(rig.gauge.state_of(live.ref)->gap.distances, std::vector<double>{0.0});
     }
 
     // With its tick labels on, a wide box left of the cursor stops at the plot's left edge: it

@@ -107,6 +107,8 @@ public:
     }
     bool is_open() const override { return true; }
     LapDataPtr get_selected_lap_data(const SourceRef& lap) const;
+    // Offered with the lookup above; it does nothing.
+    void get_session_by_id(const Json& session_id) const { Q_UNUSED(session_id); }
 
     // Live-stream events (bound by set_livestream; callable directly).
     void on_sensor_data(const Json& message);

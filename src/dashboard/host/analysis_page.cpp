@@ -6,6 +6,7 @@
 #include "core/system_settings.h"
 #include "core/threading.h"
 #include "core/utils.h"
+#include "gauges/video/video_gauge.h"
 #include "uix/popup/dialogs.h"
 #include "uix/qml_factory.h"
 #include "uix/toast/toast.h"
@@ -153,16 +154,33 @@ std::vector<ChannelAnalysisWidget*> BaseConfigurableAnalysisPage::hosts() const 
 ChannelAnalysisWidget* BaseConfigurableAnalysisPage::create_analysis_widget() {
     QQmlEngine* eng = context().gauges.engine ? context().gauges.engine : qmlEngine(this);
     auto* host = make_with_context<ChannelAnalysisWidget>(eng, QStringLiteral("ChannelAnalysisWidget"), context());
+    connect(host, &ChannelAnalysisWidget::on_remove, this, &BaseConfigurableAnalysisPage::on_remove_analysis_widget);
+    connect(host, &ChannelAnalysisWidget::on_update_z_index, this, &BaseConfigurableAnalysisPage::update_z_index);
+    adopt_host(host);
+    return host;
+}
+
+StaticChannelAnalysisWidget* BaseConfigurableAnalysisPage::create_static_analysis_widget() {
+    QQmlEngine* eng = context().gauges.engine ? context().gauges.engine : qmlEngine(this);
+    auto* host =
+        make_with_context<StaticChannelAnalysisWidget>(eng, QStringLiteral("StaticChannelAnalysisWidget"), context());
+    adopt_host(host);
+    return host;
+}
+
+void BaseConfigurableAnalysisPage::adopt_host(ChannelAnalysisWidget* host) {
     host->setParent(this);
     host->set_gauge_config(gauges::make_gauge_config());  // an empty host
     connect(host, &ChannelAnalysisWidget::on_gauge_data_index, this, &BaseConfigurableAnalysisPage::on_gauge_data_index);
-    connect(host, &ChannelAnalysisWidget::on_remove, this, &BaseConfigurableAnalysisPage::on_remove_analysis_widget);
     connect(host, &ChannelAnalysisWidget::on_gauge_updated, this, &BaseConfigurableAnalysisPage::on_gauge_updated);
-    connect(host, &ChannelAnalysisWidget::on_update_z_index, this, &BaseConfigurableAnalysisPage::update_z_index);
     host->set_locked(locked());
     created_.push_back(host);
     for (const SourceRef& lap : laps_) host->add_lap(lap);
-    return host;
+}
+
+void BaseConfigurableAnalysisPage::update_gauge_state(const QString& state) {
+    for (ChannelAnalysisWidget* h : hosts())
+        if (auto* video = qobject_cast<gauges::VideoGauge*>(h->gauge())) video->set_state(state);
 }
 
 ChannelAnalysisWidget* BaseConfigurableAnalysisPage::add_gauge_from_config(const Json& config) {
@@ -439,6 +457,12 @@ AnalysisPage* AnalysisPageCollection::get_screen_by_key(const std::string& key) 
 
 void AnalysisPageCollection::session_updated() {
     for (AnalysisPage* p : screens_) p->session_updated();
+}
+
+void AnalysisPageCollection::update_gauge_state(const QString& state) {
+    for (AnalysisPage* p : screens_)
+        if (auto* page = qobject_cast<BaseConfigurableAnalysisPage*>(p); page && page->is_visible())
+            page->update_gauge_state(state);
 }
 
 }  // namespace velmor::dashboard

@@ -19,6 +19,7 @@
 #include "core/json.h"
 #include "core/sourceref.h"
 #include "dashboard/host/channel_analysis_widget.h"
+#include "dashboard/host/static_channel_analysis_widget.h"
 #include "dashboard/host/page_context.h"
 #include "uix/qml_factory.h"
 
@@ -135,6 +136,8 @@ public:
     static inline const QString DASHBOARD_LOCKED_MSG = QStringLiteral("Dashboard Locked");
     static constexpr double UPDATE_CONFIG_DELAY = 0.1;
     static constexpr double USER_INTERACTION_DELAY = 1.0;
+    // The side a new gauge would take, in dp (nothing sizes a gauge by it).
+    static constexpr double DEFAULT_GAUGE_SIZE = 200;
 
     explicit BaseConfigurableAnalysisPage(QQuickItem* parent = nullptr);
     explicit BaseConfigurableAnalysisPage(PageContext context, QQuickItem* parent = nullptr);
@@ -143,6 +146,12 @@ public:
     // A new empty host made with the page's context, its events bound to this page and given
     // the page's laps; the caller places it.
     ChannelAnalysisWidget* create_analysis_widget();
+    // The same for a host at a fixed place (StaticChannelAnalysisWidget): only its cursor moves,
+    // its channel list and its built gauges reach the page; the caller places it.
+    StaticChannelAnalysisWidget* create_static_analysis_widget();
+    double default_gauge_size() const { return DEFAULT_GAUGE_SIZE; }
+    // Every video gauge of the page takes the playback state ("play", "pause").
+    void update_gauge_state(const QString& state);
     // Builds a host from a stored gauge configuration and places it: a configuration the registry
     // cannot build leaves an empty cell naming its type.
     ChannelAnalysisWidget* add_gauge_from_config(const Json& config);
@@ -225,6 +234,10 @@ protected:
     void geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) override;
 
 private:
+    // A new host of this page: an empty configuration, its cursor moves and built gauges bound,
+    // the page's lock and laps.
+    void adopt_host(ChannelAnalysisWidget* host);
+
     std::vector<SourceRef> laps_;
     std::vector<std::pair<std::string, std::vector<QPointer<ChannelAnalysisWidget>>>> channel_widgets_;
     // Hosts made by this page, so that a host with no channel still gets the page's fan-out.
@@ -265,6 +278,8 @@ public:
     AnalysisPage* get_previous_screen(const AnalysisPage* page) const;
     AnalysisPage* get_screen_by_key(const std::string& key) const;
     void session_updated();
+    // The visible pages' update_gauge_state.
+    void update_gauge_state(const QString& state);
 
 private:
     std::vector<AnalysisPage*> screens_;

@@ -279,7 +279,7 @@ void ChannelAnalysisWidget::set_locked(bool locked) {
 }
 
 void ChannelAnalysisWidget::touch_down() {
-    if (!locked_) brighten();
+    if (!locked_ && !is_static_host()) brighten();
     if (!options_shown_) {
         options_shown_ = true;
         if (!panel_visible_) emit options_visibleChanged();
@@ -292,7 +292,7 @@ void ChannelAnalysisWidget::touch_down() {
     options_hide_->restart();
 }
 
-void ChannelAnalysisWidget::brighten() { set_panel_visible(true); }
+void ChannelAnalysisWidget::brighten() { set_panel_visible(!is_static_host()); }
 void ChannelAnalysisWidget::fade() { set_panel_visible(false); }
 
 QRectF ChannelAnalysisWidget::cog_box(int place) const {
@@ -384,13 +384,14 @@ const ChannelAnalysisWidget::MenuRows& ChannelAnalysisWidget::customize_menu() {
 
 QVariantList ChannelAnalysisWidget::menu_rows() {
     QVariantList list;
-    if (locked_) return list;  // the cog does nothing while locked
+    if (locked_ || is_static_host()) return list;  // the cog does nothing while locked
     for (const auto& [text, icon] : customize_menu())
         list.push_back(QVariantMap{{QStringLiteral("text"), text}, {QStringLiteral("icon"), icon}});
     return list;
 }
 
 void ChannelAnalysisWidget::choose_menu_row(const QString& text) {
+    if (is_static_host()) return;
     if (text == QLatin1String("EDIT")) {
         show_customize_dialog();
         return;
@@ -424,6 +425,7 @@ void ChannelAnalysisWidget::show_customize_dialog() {
     auto* editor = uix::make_with_look<gauges::GaugeEditorView, uix::NoBareType>(eng, QStringLiteral("Velmor.Gauges"),
                                                                                 QStringLiteral("GaugeEditorView"));
     if (!editor) return;
+    editor->static_gauge = is_static_host();
     editor->set_gauge_config(editor_copy_);
     editor->settings = gauge_context_.settings;
     editor->track_manager = gauge_context_.track_manager;
@@ -470,7 +472,7 @@ bool ChannelAnalysisWidget::editor_save(gauges::GaugeConfigRef edited) {
 
 void ChannelAnalysisWidget::editor_cancel() {
     // A new empty host goes; a stored cell of an unknown type stays as it was.
-    if (!gauge_ && unknown_type_.isEmpty()) emit on_remove(this);
+    if (!gauge_ && unknown_type_.isEmpty() && !is_static_host()) emit on_remove(this);
 }
 
 }  // namespace velmor::dashboard

@@ -176,6 +176,9 @@ signals:
 
 protected:
     void geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) override;
+    // A host at a fixed place (StaticChannelAnalysisWidget): no cog panel, menu, removal or
+    // restacking; its editor leaves the gauge type out.
+    virtual bool is_static_host() const { return false; }
 
 private:
     template <typename T>

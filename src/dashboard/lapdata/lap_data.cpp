@@ -172,6 +172,29 @@ std::optional<double> LapData::get_value_at_pct(std::string_view name, double fr
     return d->values[size_t(at)];
 }
 
+std::optional<double> LapData::point_at(long long index, std::string_view name) const {
+    const ChannelDataPtr d = channel(name);
+    if (!d) return std::nullopt;
+    const auto n = (long long)d->values.size();
+    const long long at = index < 0 ? n + index : index;
+    if (at < 0 || at >= n)
+        throw IndexError("LapData: index " + std::to_string(index) + " outside the " + std::to_string(n) +
+                                " values of " + std::string(name));
+    return d->values[size_t(at)];
+}
+
+std::optional<double> LapData::get_first_value(std::string_view name) const {
+    const ChannelDataPtr d = channel(name);
+    if (!d) return std::nullopt;
+    return d->values.empty() ? 0.0 : d->values.front();
+}
+
+std::optional<double> LapData::get_last_value(std::string_view name) const {
+    const ChannelDataPtr d = channel(name);
+    if (!d) return std::nullopt;
+    return d->values.empty() ? 0.0 : d->values.back();
+}
+
 // The channels of a recorded lap as its samples come in, one column per channel from the sample
 // that first names it: a sample names some channels, and every other column repeats its last
 // value.

@@ -119,6 +119,13 @@ public:
     // The value at fraction x length rounded toward zero; 0 when that lies outside the values,
     // none for a channel the lap does not have.
     std::optional<double> get_value_at_pct(std::string_view name, double fraction) const;
+    // The value at index, a negative one counting from the end; none for a channel the lap does
+    // not have. An index outside the values throws IndexError.
+    std::optional<double> point_at(long long index, std::string_view name) const;
+    // The first and the last value: 0 when the channel has none, none for a channel the lap does
+    // not have.
+    std::optional<double> get_first_value(std::string_view name) const;
+    std::optional<double> get_last_value(std::string_view name) const;
 
     const SourceRef& source_ref() const { return source_ref_; }
     const std::string& name() const { return name_; }

@@ -194,7 +194,7 @@ void AnalogGauge::add_results(const std::vector<std::string>&, const GaugeResult
         if (data->values.empty() && !data->source.is_live()) continue;
         Lap* lap = find_lap(data->source);
         if (!lap && laps_.size() >= size_t(MAX_LAPS_COUNT)) {
-            log_warning("AnalogGauge: Exceeded maximum number of needles. Lap {} is not shown", data->source.text());
+            refuse_lap(data->source);
             continue;
         }
         channel_name_ = data->channel;
@@ -287,6 +287,12 @@ void AnalogGauge::apply_legacy() {
     if (!(legacy == style_)) set_style(legacy);
 }
 
+void AnalogGauge::refuse_lap(const SourceRef& ref) const {
+    log_warning("AnalogGauge: Exceeded maximum number of needles. Lap {} is not shown", ref.text());
+    if (style_.show_sweep_line_drawing)
+        log_warning("AnalogGauge: Exceeded maximum number of circular sweep_lines. Lap {} is not shown", ref.text());
+}
+
 void AnalogGauge::set_scale(double min, double max) {
     scale_.min = min;
     scale_.max = max;
@@ -298,7 +304,7 @@ void AnalogGauge::set_lap(const SourceRef& ref, double value, const std::string&
     Lap* lap = find_lap(ref);
     if (!lap) {
         if (laps_.size() >= size_t(MAX_LAPS_COUNT)) {
-            log_warning("AnalogGauge: Exceeded maximum number of needles. Lap {} is not shown", ref.text());
+            refuse_lap(ref);
             return;
         }
         laps_.push_back({});

@@ -170,6 +170,8 @@ private:
     void refresh_value_texts(bool all);
     void resolve_font();
     Lap* find_lap(const SourceRef& ref);
+    // A lap past MAX_LAPS_COUNT gets no needle and no sweep arc: logged.
+    void refuse_lap(const SourceRef& ref) const;
     // Which element the alert colour paints, read from the style once.
     enum class AlertOn { Nothing, Needle, Sweep, Background };
 

@@ -629,7 +629,8 @@ QSGNode* Graph::updatePaintNode(QSGNode* old_node, UpdatePaintNodeData*) {
     if (!root) {
         root = new QSGNode;
         background = new QSGSimpleRectNode;
-        plot = new uix::PlotNode;
+        // The cursor line lies under the grid and the curves, over the background.
+        plot = new uix::PlotNode(uix::CursorLayer::bottom);
         border = new GraphBorderNode;
         root->appendChildNode(background);
         root->appendChildNode(plot);

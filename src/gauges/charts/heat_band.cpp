@@ -10,11 +10,13 @@ namespace velmor::gauges {
 std::optional<double> HeatBandPicture::x_at(long long index) const {
     if (index < 0) return std::nullopt;
     // Drawn samples are every stride-th: the last drawn at or before index, if it is within
-    // stride - 1 of it (however long the lap and so the stride).
+    // LOOK_BACK (or, on a lap long enough for a wider stride, the stride) of it. A live lap's
+    // newest samples are past the drawn ones until the band is built again on the next frame:
+    // they take the x of the last drawn one meanwhile.
     const auto it = std::upper_bound(indexes.begin(), indexes.end(), index);
     if (it == indexes.begin()) return std::nullopt;
     const size_t k = size_t(it - indexes.begin()) - 1;
-    if (index - indexes[k] >= stride) return std::nullopt;
+    if (index - indexes[k] > std::max<long long>(LOOK_BACK, stride)) return std::nullopt;
     return xs[k];
 }
 

@@ -21,6 +21,8 @@ using HeatRgb = std::array<std::uint8_t, 3>;
 struct HeatBandPicture {
     static constexpr int MAX_SAMPLES = 2000;
     static constexpr int ZOOM = 10;
+    // How many indexes below its own an index may find its drawn sample.
+    static constexpr int LOOK_BACK = 10;
 
     // The drawn samples in sample order: their index and x.
     int stride = 1;
@@ -34,8 +36,8 @@ struct HeatBandPicture {
     // One colour per column; empty when the lap spans no x.
     std::vector<HeatRgb> columns;
 
-    // The x of the drawn sample at index or, between drawn samples, of the last drawn one
-    // before it (at most stride - 1 back); none past the drawn samples.
+    // The x of the drawn sample at index or else of the last drawn one before it, at most
+    // LOOK_BACK or the stride back, whichever is more; none further past the drawn samples.
     std::optional<double> x_at(long long index) const;
     // The sample that reports for cursor x: the first drawn x beyond it (the last of equal
     // ones); none beyond the lap's end.

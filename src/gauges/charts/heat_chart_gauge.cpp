@@ -41,28 +41,6 @@ double hc_last_x(const ChannelData& x) { return x.values.empty() ? 0.0 : x.value
 
 }  // namespace
 
-// ---- settings
-
-const StyleTable<HeatChartSettings>& HeatChartSettings::table() {
-    static const StyleTable<HeatChartSettings> t(
-        "HeatChartGauge",
-        {
-            {{"x_axis", style_text_choice({"time", "distance"}).in("Chart", "X axis")},
-             [](const Json& v, HeatChartSettings& s) {
-                 s.x_axis = v == "distance" ? HeatChartMode::DISTANCE : HeatChartMode::TIME;
-                 return true;
-             },
-             [](const HeatChartSettings& s) { return Json(s.x_axis == HeatChartMode::DISTANCE ? "distance" : "time"); }},
-        });
-    return t;
-}
-
-const StyleRows& HeatChartSettings::rows() { return table().rows; }
-
-HeatChartSettings HeatChartSettings::from_config(const Json& config) {
-    return table().from_json(config_at(config, {"Settings", "visual_settings"}));
-}
-
 // ---- a band
 
 HeatChartBand::HeatChartBand(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents, true); }
@@ -159,14 +137,6 @@ const std::vector<ChannelDataPtr>* HeatChartGauge::data_of(const std::string& ch
     for (const auto& [name, list] : gauge_data_)
         if (name == channel) return &list;
     return nullptr;
-}
-
-void HeatChartGauge::on_gauge_config(const Json& config) {
-    const HeatChartMode mode = HeatChartSettings::from_config(config).x_axis;
-    if (mode == mode_) return;
-    mode_ = mode;
-    min_suggested_x_ = mode_ == HeatChartMode::DISTANCE ? suggested_distance_ : suggested_time_;
-    emit heat_chart_modeChanged();
 }
 
 void HeatChartGauge::add_results(const std::vector<std::string>& channels, const GaugeResults& results) {

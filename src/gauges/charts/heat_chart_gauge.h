@@ -12,7 +12,6 @@
 #include "gauges/charts/chart_gauge.h"
 #include "gauges/charts/chart_series.h"
 #include "gauges/charts/heat_band.h"
-#include "gauges/framework/style_descriptor.h"
 
 #include <QStringList>
 
@@ -26,15 +25,6 @@ class QuadsNode;
 namespace velmor::gauges {
 
 using HeatChartMode = LineChartMode;
-
-// The heat chart's settings under "Settings" -> "visual_settings": the x axis it starts with.
-struct HeatChartSettings {
-    HeatChartMode x_axis = HeatChartMode::TIME;
-
-    static const StyleTable<HeatChartSettings>& table();
-    static const StyleRows& rows();
-    static HeatChartSettings from_config(const Json& config);
-};
 
 // One band: a lap's channel drawn along the lap's x.
 class HeatChartBand : public QQuickItem {
@@ -81,7 +71,6 @@ class HeatChartGauge : public velmor::gauges::ChartGauge {
 public:
     explicit HeatChartGauge(QQuickItem* parent = nullptr);
 
-    void on_gauge_config(const Json& config) override;
     void add_results(const std::vector<std::string>& channels, const GaugeResults& results) override;
     void remove_channel(const std::string& channel, const SourceRef& lap) override;
     void update_data(const SourceRef& lap, size_t appended, size_t removed) override;

@@ -49,26 +49,6 @@ public:
 
 }  // namespace
 
-// ---- settings
-
-const StyleTable<HistogramSettings>& HistogramSettings::table() {
-    static const StyleTable<HistogramSettings> t(
-        "HistogramGauge",
-        {
-            {{"bins", style_integer(1, 200).in("Histogram", "Bins")}, &style_member_read<&HistogramSettings::bins>,
-             &style_member_write<&HistogramSettings::bins>},
-        });
-    return t;
-}
-
-const StyleRows& HistogramSettings::rows() { return table().rows; }
-
-HistogramSettings HistogramSettings::from_config(const Json& config) {
-    HistogramSettings s = table().from_json(config_at(config, {"Settings", "visual_settings"}));
-    s.bins = std::clamp(s.bins, 1, 200);
-    return s;
-}
-
 // ---- one lap's view
 
 HistogramView::HistogramView(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents, true); }
@@ -262,7 +242,6 @@ QSGNode* HistogramView::updatePaintNode(QSGNode* old_node, UpdatePaintNodeData*)
 
 HistogramGauge::HistogramGauge(QQuickItem* parent) : BaseGauge(parent) {}
 
-void HistogramGauge::on_gauge_config(const Json& config) { bins_ = HistogramSettings::from_config(config).bins; }
 
 HistogramView* HistogramGauge::view_of(const SourceRef& lap) const {
     for (const auto& [ref, view] : views_)
@@ -301,7 +280,7 @@ void HistogramGauge::refresh_view() {
         view->highlight_color = HIGHLIGHT_COLOR;
         view->multi_select_alpha = MULTI_SELECT_ALPHA;
         view->simple_view = single;
-        view->bins = bins_;
+        view->bins = DEFAULT_BINS;
         view->setSize(size());
         view->build();
         views_.emplace_back(data->source, view);

@@ -11,21 +11,11 @@
 #include "core/mathutil.h"
 #include "gauges/charts/chart_series.h"
 #include "gauges/framework/base_gauge.h"
-#include "gauges/framework/style_descriptor.h"
 
 #include <deque>
 #include <vector>
 
 namespace velmor::gauges {
-
-// The histogram's settings under "Settings" -> "visual_settings": the number of bins.
-struct HistogramSettings {
-    int bins = 20;
-
-    static const StyleTable<HistogramSettings>& table();
-    static const StyleRows& rows();
-    static HistogramSettings from_config(const Json& config);
-};
 
 // One lap's histogram, filling its parent's area.
 class HistogramView : public QQuickItem {
@@ -103,7 +93,6 @@ public:
 
     explicit HistogramGauge(QQuickItem* parent = nullptr);
 
-    void on_gauge_config(const Json& config) override;
     void add_results(const std::vector<std::string>& channels, const GaugeResults& results) override;
     void remove_channel(const std::string& channel, const SourceRef& lap) override;
     void clear_data(const SourceRef& lap) override;
@@ -113,13 +102,11 @@ public:
 
     const std::vector<std::pair<SourceRef, HistogramView*>>& views() const { return views_; }
     HistogramView* view_of(const SourceRef& lap) const;
-    int bins() const { return bins_; }
 
 protected:
     void geometryChange(const QRectF& now, const QRectF& before) override;
 
 private:
-    int bins_ = DEFAULT_BINS;
     ChartSeries gauge_data_;
     std::vector<std::pair<SourceRef, HistogramView*>> views_;
 };

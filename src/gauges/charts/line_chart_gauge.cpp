@@ -1,7 +1,6 @@
 #include "gauges/charts/line_chart_gauge.h"
 
 #include "core/clock.h"
-#include "gauges/charts/line_chart_settings.h"
 #include "core/log.h"
 #include "core/text.h"
 #include "core/threading.h"
@@ -128,15 +127,6 @@ const ChannelPlot* LineChartGauge::find_plot(const SourceRef& lap, const std::st
     for (const ChannelPlot& p : plots_)
         if (p.sourceref == lap && p.channel == channel) return &p;
     return nullptr;
-}
-
-void LineChartGauge::on_gauge_config(const Json& config) {
-    const LineChartMode mode = LineChartSettings::from_config(config).x_axis;
-    if (mode == mode_) return;
-    mode_ = mode;
-    x_max_hint_ = mode_ == LineChartMode::DISTANCE ? suggested_distance_ : suggested_time_;
-    graph()->set_x_ticks(mode_ == LineChartMode::DISTANCE ? X_MAJOR_TICKS_DISTANCE : X_MAJOR_TICKS_TIME);
-    emit line_chart_modeChanged();
 }
 
 void LineChartGauge::add_results(const std::vector<std::string>& channels, const GaugeResults& results) {

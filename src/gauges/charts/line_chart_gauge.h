@@ -89,8 +89,6 @@ public:
 
     explicit LineChartGauge(QQuickItem* parent = nullptr);
 
-    // The x axis the chart starts with.
-    void on_gauge_config(const Json& config) override;
     void add_results(const std::vector<std::string>& channels, const GaugeResults& results) override;
     void remove_channel(const std::string& channel, const SourceRef& lap) override;
     void update_data(const SourceRef& lap, size_t appended, size_t removed) override;

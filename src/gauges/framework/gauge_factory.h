@@ -106,13 +106,17 @@ private:
 // The table, made once (it is constant: a caller that builds something from a row builds it
 // anew); defined with the rows in gauges/gauge_table.cpp.
 const GaugeTable& get_gauge_map();
-// The type keys in table order (17, "Track Map" included).
+// The type keys in table order (16, "Track Map" included).
 const std::vector<std::string>& gauge_type_keys();
 
 // A new gauge of the type in parent, its look built through the context's engine and the
 // context given to it; null for an unknown key or a failed look (logged).
 BaseGauge* gauge_factory_create(const std::string& type_key, const GaugeContext& context, QQuickItem* parent,
                                 const Json* gauge_config = nullptr);
+// A new gauge of the given look in parent, as gauge_factory_create makes a row's.
+BaseGauge* gauge_create_with_look(const QString& look, const GaugeContext& context, QQuickItem* parent);
+// The IMU gauge, which no row of the table names, so that no page holds it.
+BaseGauge* new_imu_gauge(const GaugeContext& context, QQuickItem* parent);
 std::vector<std::string> gauge_factory_get_preset_channels(const std::string& type_key);
 std::vector<std::string> gauge_factory_get_user_channel_keys(const std::string& type_key);
 std::vector<GaugeTab> gauge_factory_get_config_screen_builders(const std::string& type_key);

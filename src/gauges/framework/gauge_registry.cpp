@@ -27,12 +27,16 @@ BaseGauge* gauge_factory_create(const std::string& type_key, const GaugeContext&
         return nullptr;
     }
     const QString look = row->config_aware && row->choose_look ? row->choose_look(gauge_config) : row->look;
-    BaseGauge* gauge = uix::make_with_look<BaseGauge, uix::NoBareType>(context.engine, GAUGES_MODULE, look, parent);
-    if (!gauge) return nullptr;
+    BaseGauge* gauge = gauge_create_with_look(look, context, parent);
     // A type not built yet names the type it stands for (an old key its new one).
     if (auto* placeholder = qobject_cast<PlaceholderGauge*>(gauge))
         placeholder->set_type_key(QString::fromStdString(migrate_gauge_type(row->key)));
-    gauge->set_context(context);
+    return gauge;
+}
+
+BaseGauge* gauge_create_with_look(const QString& look, const GaugeContext& context, QQuickItem* parent) {
+    BaseGauge* gauge = uix::make_with_look<BaseGauge, uix::NoBareType>(context.engine, GAUGES_MODULE, look, parent);
+    if (gauge) gauge->set_context(context);
     return gauge;
 }
 

@@ -307,7 +307,9 @@ std::vector<SeriesNode::DrawnColumn> SeriesNode::drawn_columns() const {
 
 // ---- plot
 
-PlotNode::PlotNode() {
+PlotNode::PlotNode(CursorLayer cursor_layer) {
+    cursor_ = new CursorNode;
+    if (cursor_layer == CursorLayer::bottom) appendChildNode(cursor_);
     grid_ = new GridNode;
     grid_->setFlag(OwnedByParent);
     appendChildNode(grid_);
@@ -321,8 +323,7 @@ PlotNode::PlotNode() {
     clip_->appendChildNode(transform_);
     overlay_ = new QSGNode;
     clip_->appendChildNode(overlay_);
-    cursor_ = new CursorNode;
-    appendChildNode(cursor_);
+    if (cursor_layer == CursorLayer::top) appendChildNode(cursor_);
 }
 
 bool PlotNode::place_columns(const PlotWindow& w) {

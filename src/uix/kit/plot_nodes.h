@@ -3,6 +3,7 @@
 // that changed, and each layer refills its own geometry only when its part changed.
 //
 //   PlotNode
+//   +- (CursorNode        here instead, under the grid and the series, when built so)
 //   +- GridNode           lines at the given x and y positions across the plot area, and
 //   |                     short tick marks standing in from its bottom and left edges
 //   +- QSGClipNode        the plot area
@@ -206,9 +207,12 @@ enum PlotDirty : unsigned {
     PlotAllChanged = 15,
 };
 
+// Where the cursor bar lies among the layers: over everything, or under the grid and the series.
+enum class CursorLayer { top, bottom };
+
 class PlotNode : public QSGNode {
 public:
-    PlotNode();
+    explicit PlotNode(CursorLayer cursor_layer = CursorLayer::top);
 
     // One frame: the layers whose parts changed refill; each series' changes are cleared.
     void update(const PlotFrame& frame, unsigned dirty, std::vector<PlotSeries>& series);
