@@ -310,4 +310,21 @@ void LoginTokenStore::clear_old_token() {
     }
 }
 
+QString login_failure_reason(const std::string& failure_type, const Json& result) {
+    if (failure_type == "error") return QStringLiteral("The service could not be reached.");
+    if (!result.is_object()) return QString();
+    auto text_at = [](const Json& object, const char* key) -> QString {
+        const auto it = object.find(key);
+        return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()).simplified()
+                                                     : QString();
+    };
+    if (QString reason = text_at(result, "error_description"); !reason.isEmpty()) return reason;
+    if (const auto errors = result.find("errors"); errors != result.end() && errors->is_array()) {
+        for (const Json& e : *errors)
+            if (e.is_object())
+                if (QString reason = text_at(e, "message"); !reason.isEmpty()) return reason;
+    }
+    return text_at(result, "message");
+}
+
 }  // namespace velmor::screens

@@ -34,6 +34,7 @@
 #include "platform/keystore.h"
 #include "service/api/types/records.h"
 
+#include <QString>
 #include <array>
 #include <functional>
 #include <optional>
@@ -170,5 +171,10 @@ public:
 private:
     LoginTokenStore* previous_;
 };
+
+// Why a login failed, for the person logging in: the service's own reason from its answer
+// ("error_description", the first "errors" message, "message"), "The service could not be
+// reached." for a login without an answer, else empty.
+QString login_failure_reason(const std::string& failure_type, const Json& result);
 
 }  // namespace velmor::screens
