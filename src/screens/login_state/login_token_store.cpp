@@ -1,11 +1,13 @@
 #include "screens/login_state/login_token_store.h"
 
 #include "core/log.h"
+#include "core/serial_worker.h"
 #include "core/threading.h"
 #include "service/api/redact.h"
 #include "service/api/registration.h"
 #include "service/api/requests_account.h"
 
+#include <QPointer>
 #include <atomic>
 #include <charconv>
 #include <memory>
@@ -285,6 +287,26 @@ std::optional<VelmorToken> LoginTokenStore::load() {
     }
     if (failed) return std::nullopt;
     return load_shared();
+}
+
+void LoginTokenStore::load_later(QObject* context, std::function<void(std::optional<VelmorToken>)> done) {
+    if (login_) {
+        done(login_->token);
+        return;
+    }
+    static auto* worker = [] {
+        auto* w = new SerialWorker("LoginTokenStore");
+        w->stop_at_exit(SerialWorker::Pending::Drop);
+        return w;
+    }();
+    QPointer<QObject> target(context);
+    worker->post([this, target, done = std::move(done)] {
+        std::optional<VelmorToken> token;
+        guarded([&] { token = load(); }, "LoginTokenStore: load");
+        post_to_gui(target, [target, done, token] {
+            if (target) done(token);
+        });
+    });
 }
 
 void LoginTokenStore::forget() {
