@@ -115,6 +115,14 @@ class TestLogUploadSteps : public QObject, public testing::ServiceTest {
         QTRY_VERIFY(manager_->converting_progress() >= 100 || manager_->conversion_failed());
     }
 
+    // The AiM fixture converted by the manager alone, no step shown.
+    void convert_aim_log() {
+        manager_->set_selected_provider(RaceDataProviders::AIM_CSV);
+        manager_->set_src_logfile_path(testing::fixture_path("convert/aim_quoted.csv"));
+        manager_->convert_logfile();
+        QTRY_VERIFY(manager_->has_converted_log());
+    }
+
     int normalizer_requests() const {
         int n = 0;
         for (const Json& r : service().received()) n += r["path"] == "/normalize" ? 1 : 0;
@@ -445,10 +453,7 @@ private slots:
     }
 
     void exports_and_the_temporary_file() {
-        manager_->set_selected_provider(RaceDataProviders::AIM_CSV);
-        manager_->set_src_logfile_path(testing::fixture_path("convert/aim_quoted.csv"));
-        manager_->convert_logfile();
-        QTRY_VERIFY(manager_->has_converted_log());
+        convert_aim_log();
         QSignalSpy done(manager_, &LogConverterManager::on_export_done);
         const QString first = manager_->export_log_file();
         QVERIFY(manager_->log_busy() && !manager_->has_converted_log());
@@ -530,10 +535,7 @@ private slots:
         const QByteArray old_tmpdir = qgetenv("TMPDIR");
         qputenv("TMPDIR", tmp.path().toUtf8());
         auto restore = qScopeGuard([&] { qputenv("TMPDIR", old_tmpdir); });
-        manager_->set_selected_provider(RaceDataProviders::AIM_CSV);
-        manager_->set_src_logfile_path(testing::fixture_path("convert/aim_quoted.csv"));
-        manager_->convert_logfile();
-        QTRY_VERIFY(manager_->has_converted_log());
+        convert_aim_log();
         QSignalSpy done(manager_, &LogConverterManager::on_export_done);
         const QString exported = manager_->export_log_file();
         QTRY_COMPARE(done.size(), 1);

@@ -82,6 +82,18 @@ struct Wizard {
         }
         return false;
     }
+    // The login page shown, the demo login entered and sent with its Login button, up to "Login
+    // Success"; nullptr when the page is not shown or the login did not succeed.
+    VelmorLoginSetupView* log_in_as_demo() {
+        auto* login = qobject_cast<VelmorLoginSetupView*>(page());
+        if (!login) return nullptr;
+        find_named(login, "username")->setProperty("text", QString::fromLatin1(dev::DEMO_EMAIL));
+        find_named(login, "password")->setProperty("text", QString::fromLatin1(dev::DEMO_PASSWORD));
+        click(find_named(login, "login_button"));
+        const bool done = QTest::qWaitFor([&] { return login->status() == QLatin1String("Login Success"); },
+                                          velmor::testing::wait_ms(15000));
+        return done ? login : nullptr;
+    }
     // The rendered Next button of the current page.
     QQuickItem* next_button() const { return find_named(page(), "next"); }
     void frame() {
@@ -351,12 +363,8 @@ private slots:
     void a_login_stores_the_token_and_moves_on() {
         QFETCH(bool, user_moves_on);
         Wizard wiz(config_of({"velmor_login", "for_fans", "finish"}));
-        auto* login = qobject_cast<VelmorLoginSetupView*>(wiz.page());
+        VelmorLoginSetupView* login = wiz.log_in_as_demo();
         QVERIFY(login);
-        find_named(login, "username")->setProperty("text", QString::fromLatin1(dev::DEMO_EMAIL));
-        find_named(login, "password")->setProperty("text", QString::fromLatin1(dev::DEMO_PASSWORD));
-        wiz.click(find_named(login, "login_button"));
-        QTRY_COMPARE_WITH_TIMEOUT(login->status(), QString("Login Success"), velmor::testing::wait_ms(15000));
         const Rgba light = ColorScheme::get_light_primary_text();
         QCOMPARE(login->status_color(), QColor::fromRgbF(light[0], light[1], light[2], light[3]));
         QCOMPARE(login->status_detail(), QString());
@@ -405,12 +413,8 @@ private slots:
     void a_click_as_the_login_moves_on_is_not_a_second_move() {
         QFETCH(bool, by_key);
         Wizard wiz(config_of({"velmor_login", "preferences", "finish"}));
-        auto* login = qobject_cast<VelmorLoginSetupView*>(wiz.page());
+        VelmorLoginSetupView* login = wiz.log_in_as_demo();
         QVERIFY(login);
-        find_named(login, "username")->setProperty("text", QString::fromLatin1(dev::DEMO_EMAIL));
-        find_named(login, "password")->setProperty("text", QString::fromLatin1(dev::DEMO_PASSWORD));
-        wiz.click(find_named(login, "login_button"));
-        QTRY_COMPARE_WITH_TIMEOUT(login->status(), QString("Login Success"), velmor::testing::wait_ms(15000));
         wiz.frame();
         const QPoint next_at = velmor::testing::centre_of(wiz.next_button());
         wiz.clock.advance(2.1);
