@@ -15,6 +15,7 @@
 #include "screens/app_screen_factory.h"
 #include "screens/login_state/login_state_flow.h"
 #include "screens/setup/setup_view.h"
+#include "screens/upload/log_converter_manager.h"
 #include "service/api/types/records.h"
 #include "service/net/crash_reporter.h"
 #include "uix/map/tile_source.h"
@@ -74,6 +75,8 @@ int run(int argc, char* argv[]) {
     // 5. Resources: the base folder, the palette and the channel catalogue.
     const StartupResult start = prepare(QCoreApplication::applicationDirPath());
     if (!start.ok) return show_startup_error(start.message);
+    // Converted logs of uploads killed with their process, swept off the GUI thread.
+    screens::LogConverterManager::sweep_stale_temp_files_later();
     // 6. The window size is read from the environment when the window is built.
     // 7. The shared widget names are the QML modules' types (imported above); the resize
     // patch is installed on the window by VelmorApp::build.

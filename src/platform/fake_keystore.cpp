@@ -17,7 +17,12 @@ void FakeKeyStore::check(const std::string& key, bool write) const {
 }
 
 std::optional<std::string> FakeKeyStore::get_password(const std::string& service, const std::string& key) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (hold_reads_) {
+        ++reads_waiting_;
+        released_.wait(lock, [this] { return !hold_reads_; });
+        --reads_waiting_;
+    }
     ++reads_;
     record("get", key);
     check(key, false);
@@ -130,6 +135,19 @@ void FakeKeyStore::reset_counts() {
     std::lock_guard lock(mutex_);
     reads_ = writes_ = 0;
     calls_.clear();
+}
+
+void FakeKeyStore::hold_reads(bool hold) {
+    {
+        std::lock_guard lock(mutex_);
+        hold_reads_ = hold;
+    }
+    released_.notify_all();
+}
+
+int FakeKeyStore::reads_waiting() const {
+    std::lock_guard lock(mutex_);
+    return reads_waiting_;
 }
 
 }  // namespace velmor

@@ -8,6 +8,7 @@
 #include "platform/keystore.h"
 
 #include <map>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -37,6 +38,10 @@ public:
     void fail_key(const std::string& key);
     // Clears every failure switch (the entries stay).
     void clear_failures();
+    // While held, a read waits (as for a locked store whose unlock prompt waits for the user)
+    // until released; reads_waiting() tells how many wait.
+    void hold_reads(bool hold);
+    int reads_waiting() const;
 
     Entries entries() const;
     void set_entries(Entries entries);
@@ -55,6 +60,9 @@ private:
     void record(const char* op, const std::string& key);
 
     mutable std::mutex mutex_;
+    std::condition_variable released_;
+    bool hold_reads_ = false;
+    int reads_waiting_ = 0;
     Entries entries_;
     bool unavailable_ = false;
     bool fail_reads_ = false;

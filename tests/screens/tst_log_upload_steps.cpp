@@ -24,6 +24,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QDateTime>
+#include <QSignalSpy>
 #include <QWheelEvent>
 #include <functional>
 #include "support/test_main.h"
@@ -109,6 +113,14 @@ class TestLogUploadSteps : public QObject, public testing::ServiceTest {
         QVERIFY(steps.enabled("next_button"));
         steps.file_step->next_pressed();
         QTRY_VERIFY(manager_->converting_progress() >= 100 || manager_->conversion_failed());
+    }
+
+    // The AiM fixture converted by the manager alone, no step shown.
+    void convert_aim_log() {
+        manager_->set_selected_provider(RaceDataProviders::AIM_CSV);
+        manager_->set_src_logfile_path(testing::fixture_path("convert/aim_quoted.csv"));
+        manager_->convert_logfile();
+        QTRY_VERIFY(manager_->has_converted_log());
     }
 
     int normalizer_requests() const {
@@ -441,10 +453,7 @@ private slots:
     }
 
     void exports_and_the_temporary_file() {
-        manager_->set_selected_provider(RaceDataProviders::AIM_CSV);
-        manager_->set_src_logfile_path(testing::fixture_path("convert/aim_quoted.csv"));
-        manager_->convert_logfile();
-        QTRY_VERIFY(manager_->has_converted_log());
+        convert_aim_log();
         QSignalSpy done(manager_, &LogConverterManager::on_export_done);
         const QString first = manager_->export_log_file();
         QVERIFY(manager_->log_busy() && !manager_->has_converted_log());
@@ -473,6 +482,70 @@ private slots:
         // Nothing to remove: nothing happens.
         manager_->remove_temp_file();
         QVERIFY(manager_->temp_file_path().isEmpty());
+    }
+
+    // A start sweeps the converted logs that killed uploads left in the temporary folder: a file
+    // whose process is gone, or one too old to belong to a running upload; it leaves alone the
+    // files of running instances (this one's included) and every file not named as ours.
+    void a_start_sweeps_what_killed_uploads_left() {
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        QProcess gone;  // a process that has ended: its id is free
+        gone.start(QStringLiteral("true"));
+        QVERIFY(gone.waitForStarted());
+        const qint64 dead = gone.processId();
+        QVERIFY(gone.waitForFinished());
+        QProcess other;  // another instance, still running
+        other.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        QVERIFY(other.waitForStarted());
+        const QString running = QString::number(other.processId());
+        const QString own = QString::number(QCoreApplication::applicationPid());
+        const QDateTime long_ago = QDateTime::currentDateTimeUtc().addDays(-3);
+        struct Case {
+            QString name;
+            bool old;
+            bool swept;
+        };
+        const QString gone_id = QString::number(dead);
+        const std::vector<Case> cases{
+            {"velmor-upload-" + gone_id + "-aB3xYz.log", false, true},
+            {"velmor-upload-" + running + "-aB3xYz.log", false, false},
+            {"velmor-upload-" + running + "-cD4wVu.log", true, true},
+            {"velmor-upload-" + own + "-aB3xYz.log", true, false},
+            {"velmor-upload-Qw12Er.log", false, false},  // an earlier version's name: by age only
+            {"velmor-upload-Ty34Ui.log", true, true},
+            {"velmor-upload-" + gone_id + "-aB3xYz.log.part", true, false},
+            {"velmor-upload-notes.log", true, false},
+            {"someone-else-aB3xYz.log", true, false},
+        };
+        for (const Case& c : cases) {
+            QFile f(tmp.filePath(c.name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Interval|ms|0|0|10\n");
+            QVERIFY(f.flush());
+            if (c.old) QVERIFY(f.setFileTime(long_ago, QFileDevice::FileModificationTime));
+            f.close();
+        }
+        int expected = 0;
+        for (const Case& c : cases) expected += c.swept ? 1 : 0;
+        QCOMPARE(LogConverterManager::remove_stale_temp_files(tmp.path()), expected);
+        for (const Case& c : cases) QVERIFY2(QFile::exists(tmp.filePath(c.name)) != c.swept, qPrintable(c.name));
+
+        // This run's own exports carry its process id, so a sweep by another start spares them.
+        const QByteArray old_tmpdir = qgetenv("TMPDIR");
+        qputenv("TMPDIR", tmp.path().toUtf8());
+        auto restore = qScopeGuard([&] { qputenv("TMPDIR", old_tmpdir); });
+        convert_aim_log();
+        QSignalSpy done(manager_, &LogConverterManager::on_export_done);
+        const QString exported = manager_->export_log_file();
+        QTRY_COMPARE(done.size(), 1);
+        QVERIFY2(QFileInfo(exported).fileName().startsWith("velmor-upload-" + own + "-"), qPrintable(exported));
+        QCOMPARE(QFileInfo(exported).absolutePath(), QFileInfo(tmp.path()).absoluteFilePath());
+        QCOMPARE(LogConverterManager::remove_stale_temp_files(tmp.path()), 0);
+        QVERIFY(QFile::exists(exported));
+        manager_->reset_to_initial_state();
+        other.kill();
+        other.waitForFinished();
     }
 
     void an_export_with_no_channel_kept_fails() {

@@ -17,6 +17,9 @@
 #include "support/net.h"
 #include "support/testkit.h"
 
+#include <QScopeGuard>
+#include <QTimer>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include "support/test_main.h"
@@ -227,9 +230,14 @@ struct LoginStateFixture {
         RequestData data;
         checks.back().failure(type, result, data);
     }
+    // The login check, up to where the stored token has been read (off the GUI thread).
+    void check() {
+        state->_check_login();
+        QTRY_VERIFY(!state->reading_token());
+    }
     // Logs in through the dialog: the state asks, the user enters the token.
     void login_through_dialog(const QString& token = kToken) {
-        state->_check_login();
+        check();
         QVERIFY(login);
         login(token, "Bearer", "1700000000", QVariant(), QVariant("0"));
     }
@@ -353,7 +361,7 @@ private slots:
         f.keys.set_password(kService, "token_created", "1700000000");
         f.keys.set_user_denies(true);
         f.keys.reset_counts();
-        f.state->_check_login();
+        f.check();
         QCOMPARE(int(f.checks.size()), 1);
         QCOMPARE(f.checks[0].token.token, std::string("S"));
         QCOMPARE(f.keys.write_count(), 1);  // one ask
@@ -362,7 +370,7 @@ private slots:
         // The next run, with a store that writes, moves it.
         f.keys.clear_failures();
         f.make_state();
-        f.state->_check_login();
+        f.check();
         QCOMPARE(f.stored("legacy_token"), std::string("S"));
         QCOMPARE(f.stored("token"), std::string("<absent>"));
     }
@@ -401,7 +409,7 @@ private slots:
 
     void no_token_opens_the_dialog_at_once() {
         LoginStateFixture f;
-        f.state->_check_login();
+        f.check();
         QCOMPARE(f.dialogs, 1);
         QVERIFY(f.checks.empty());
         QVERIFY(!f.state->checking());
@@ -470,7 +478,7 @@ private slots:
 
         if (answer.startsWith("raise:") || answer.startsWith("fault:")) f.raise_text = answer.mid(6);
         f.raise_graphql = answer.startsWith("raise:");
-        f.state->_check_login();
+        f.check();
         if (token_stored || f.raise_text.isEmpty()) {
             QCOMPARE(f.state->token()->token, std::string(kToken));
             QVERIFY(f.state->velmor());
@@ -513,7 +521,7 @@ private slots:
     void unstable_notice_repeats_while_checking() {
         LoginStateFixture f;
         f.store_scoped("legacy_");
-        f.state->_check_login();
+        f.check();
         f.clock.advance(4.9);
         QCOMPARE(f.toasts, kNoToasts);
         f.clock.advance(0.1);
@@ -528,7 +536,7 @@ private slots:
     void connection_errors_retry_without_limit() {
         LoginStateFixture f;
         f.store_scoped("legacy_");
-        f.state->_check_login();
+        f.check();
         for (int i = 1; i <= 3; ++i) {
             f.answer_failure("error", Json{{"error", "Network unreachable"}, {"kind", "network"}});
             QCOMPARE(f.toasts.count(LoginState::TOAST_CONNECTION_ERROR), i);
@@ -545,10 +553,10 @@ private slots:
     void only_one_check_is_pending() {
         LoginStateFixture f;
         f.store_scoped("legacy_");
-        f.state->_check_login();
+        f.check();
         f.answer_failure("error", Json{{"error", "refused"}});
         // Another check now (the end of the setup wizard, say) replaces the retry.
-        f.state->_check_login();
+        f.check();
         QCOMPARE(int(f.checks.size()), 2);
         // The first check's late answer changes nothing.
         f.checks[0].success(demo_account(), VelmorUser{});
@@ -572,7 +580,7 @@ private slots:
         const bool graphql = backend == "graphql";
         LoginStateFixture f(backend.toStdString());
         QSignalSpy connection_changes(f.state.get(), &LoginState::velmor_connectionChanged);
-        f.state->_check_login();
+        f.check();
         QCOMPARE(f.dialogs, 1);
         f.login(kToken, "Bearer", "1700000000", graphql ? QVariant(kRefresh) : QVariant(), QVariant("1800000000"));
         const std::string prefix = graphql ? "graphql_" : "legacy_";
@@ -669,19 +677,19 @@ private slots:
 
     void cancel_checks_again_after_a_second() {
         LoginStateFixture f;
-        f.state->_check_login();
+        f.check();
         QCOMPARE(f.dialogs, 1);
         f.cancel();
         f.clock.advance(0.9);
         QCOMPARE(f.dialogs, 1);
         f.clock.advance(0.1);
-        QCOMPARE(f.dialogs, 2);  // still no token: the dialog comes back
+        QTRY_COMPARE(f.dialogs, 2);  // still no token: the dialog comes back
         // With a token stored meanwhile (the setup wizard), the cancel leads to a check.
         f.store_scoped("legacy_");
         f.cancel();
         f.clock.advance(1.0);
+        QTRY_COMPARE(int(f.checks.size()), 1);
         QCOMPARE(f.dialogs, 2);
-        QCOMPARE(int(f.checks.size()), 1);
         QCOMPARE(f.toasts, kNoToasts);
     }
 
@@ -707,7 +715,7 @@ private slots:
         f.keys.set_password(kService, "token_expires_at", "0");
         if (!parts[1].isEmpty()) f.keys.set_password(kService, "token_backend", parts[1].toStdString());
         f.store_scoped("legacy_");
-        f.state->_check_login();
+        f.check();
         f.answer_success();
         QPointer<FakeLivestream> live = f.streams[0];
         QSignalSpy connection_changes(f.state.get(), &LoginState::velmor_connectionChanged);
@@ -735,7 +743,7 @@ private slots:
         // The next start asks again (a shared slot left in place does not fit this backend).
         f.make_state();
         f.dialogs = 0;
-        f.state->_check_login();
+        f.check();
         QCOMPARE(f.dialogs, 1);
     }
 
@@ -757,7 +765,7 @@ private slots:
         if (mode == "unreachable") f.keys.set_writes_unreachable(true);
         if (mode == "denied") f.keys.set_user_denies(true);
         if (mode == "failed") f.keys.set_fail_writes(true);
-        f.state->_check_login();
+        f.check();
         QVERIFY(f.login);
         f.keys.reset_counts();
         f.login(kToken, "Bearer", "1700000000", QVariant(), QVariant("0"));
@@ -784,7 +792,7 @@ private slots:
         f.keys.clear_failures();
         f.make_state();
         f.dialogs = 0;
-        f.state->_check_login();
+        f.check();
         QCOMPARE(f.dialogs, 1);
     }
 
@@ -798,7 +806,7 @@ private slots:
         const std::string prefix = backend == "rest" ? "legacy_" : "graphql_";
         LoginStateFixture f(backend.toStdString());
         // Nothing stored: the token texts alone tell.
-        f.state->_check_login();
+        f.check();
         QCOMPARE(f.keys.calls(), (std::vector<std::string>{"get " + prefix + "token", "get token"}));
         // A login writes each field once; its check and its success read and write nothing.
         f.keys.reset_counts();
@@ -811,7 +819,7 @@ private slots:
         // The next run reads the five fields and writes nothing.
         f.make_state();
         f.keys.reset_counts();
-        f.state->_check_login();
+        f.check();
         f.answer_success();
         QCOMPARE(f.keys.read_count(), 5);
         QCOMPARE(f.keys.write_count(), 0);
@@ -903,7 +911,7 @@ private slots:
         LoginStateFixture f;
         f.store_scoped("legacy_");
         f.keys.set_fail_reads(true);
-        f.state->_check_login();
+        f.check();
         QCOMPARE(f.dialogs, 1);
         QVERIFY(f.checks.empty());
         QVERIFY(messages_.filter("Unable to read secure token storage key").size() >= 1);
@@ -914,11 +922,11 @@ private slots:
     void two_logins_leave_one_stream() {
         LoginStateFixture f;
         f.store_scoped("legacy_");
-        f.state->_check_login();
+        f.check();
         f.answer_success();
         QPointer<VelmorConnection> first = f.state->velmor_connection();
         f.streams[0]->throw_on_close = true;  // a close error is logged and ignored
-        f.state->_check_login();
+        f.check();
         f.answer_success();
         QCOMPARE(int(f.streams.size()), 2);
         QCOMPARE(f.open_streams(), 1);
@@ -944,18 +952,48 @@ private slots:
         QVERIFY(messages_.contains("AppMainFrame: Livestream connection error handshake refused"));
     }
 
+    // A store that must be unlocked first holds its read until the user answers the prompt: the
+    // GUI thread runs on meanwhile (timers fire, the window could draw), and the check goes on
+    // with the token once the store answers.
+    void a_store_waiting_for_its_unlock_holds_no_gui() {
+        LoginStateFixture f;
+        f.store_scoped("legacy_");
+        f.keys.hold_reads(true);
+        // The user answers the prompt 1.5 s later.
+        std::thread user([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            f.keys.hold_reads(false);
+        });
+        auto join = qScopeGuard([&] { user.join(); });
+        QElapsedTimer took;
+        took.start();
+        f.state->_check_login();
+        QVERIFY2(took.elapsed() < 500, qPrintable(QString::number(took.elapsed())));  // not held by the read
+        QTRY_COMPARE(f.keys.reads_waiting(), 1);
+        bool ticked = false;
+        QTimer::singleShot(10, [&] { ticked = true; });
+        QTRY_VERIFY(ticked);
+        QVERIFY(f.state->reading_token());
+        QVERIFY(f.checks.empty() && f.dialogs == 0);
+        QTRY_COMPARE(int(f.checks.size()), 1);
+        QVERIFY(!f.state->reading_token());
+        f.answer_success();
+        QCOMPARE(f.dialogs, 0);
+    }
+
     void real_client_without_service_retries() {
         // The API client's own account check, against a port where nothing listens.
         LoginStateFixture f(BACKEND_REST, true, velmor::format("http://127.0.0.1:{}/", velmor::testing::closed_port()));
         f.store_scoped("legacy_");
+        // (The refused connection may answer before the store's read is seen to end: the check
+        // is known by its outcome.)
         f.state->_check_login();
-        QVERIFY(f.state->checking());
         QTRY_VERIFY_WITH_TIMEOUT(f.toasts.contains(LoginState::TOAST_CONNECTION_ERROR), velmor::testing::wait_ms(15000));
         QVERIFY(!f.state->checking());
         QCOMPARE(f.stored("legacy_token"), std::string(kToken));
-        QVERIFY(messages_.contains("AppMainFrame: Connection error, retrying..."));
+        QCOMPARE(messages_.count("AppMainFrame: Connection error, retrying..."), 1);
         f.clock.advance(LoginState::ACCOUNT_RETRY_DELAY);
-        QVERIFY(f.state->checking());
+        QTRY_COMPARE_WITH_TIMEOUT(messages_.count("AppMainFrame: Connection error, retrying..."), 2, velmor::testing::wait_ms(15000));
         QCOMPARE(f.dialogs, 0);
     }
 
@@ -967,6 +1005,7 @@ private slots:
         flow.check_login(frame);
         LoginState* state = flow.state();
         QVERIFY(state && state->parent() == &frame);
+        QTRY_VERIFY(!state->reading_token());
         f.answer_success();
         QCOMPARE(frame.velmor_connection(), static_cast<QObject*>(state->velmor_connection()));
         QCOMPARE(frame.user_uri(), QString("https://api.velmor.example/api/v1/users/1"));

@@ -82,6 +82,18 @@ struct Wizard {
         }
         return false;
     }
+    // The login page shown, the demo login entered and sent with its Login button, up to "Login
+    // Success"; nullptr when the page is not shown or the login did not succeed.
+    VelmorLoginSetupView* log_in_as_demo() {
+        auto* login = qobject_cast<VelmorLoginSetupView*>(page());
+        if (!login) return nullptr;
+        find_named(login, "username")->setProperty("text", QString::fromLatin1(dev::DEMO_EMAIL));
+        find_named(login, "password")->setProperty("text", QString::fromLatin1(dev::DEMO_PASSWORD));
+        click(find_named(login, "login_button"));
+        const bool done = QTest::qWaitFor([&] { return login->status() == QLatin1String("Login Success"); },
+                                          velmor::testing::wait_ms(15000));
+        return done ? login : nullptr;
+    }
     // The rendered Next button of the current page.
     QQuickItem* next_button() const { return find_named(page(), "next"); }
     void frame() {
@@ -327,6 +339,12 @@ private slots:
                                                          ColorScheme::get_error()[2], ColorScheme::get_error()[3]));
         QVERIFY(password->hasActiveFocus());
         QVERIFY(login->next_disabled());
+        // The service's reason, drawn in full under the status.
+        wiz.frame();
+        QQuickItem* detail = find_named(login, "status_detail");
+        QVERIFY(detail && detail->isVisible());
+        QCOMPARE(detail->property("text").toString(), QString("Invalid e-mail address or password."));
+        QVERIFY(!detail->property("truncated").toBool());
         const QStringList lines = log.matching("LoginScreen: Login failed: failure ");
         QCOMPARE(lines.size(), 1);
         QVERIFY(lines[0].contains("password=***"));
@@ -345,14 +363,11 @@ private slots:
     void a_login_stores_the_token_and_moves_on() {
         QFETCH(bool, user_moves_on);
         Wizard wiz(config_of({"velmor_login", "for_fans", "finish"}));
-        auto* login = qobject_cast<VelmorLoginSetupView*>(wiz.page());
+        VelmorLoginSetupView* login = wiz.log_in_as_demo();
         QVERIFY(login);
-        find_named(login, "username")->setProperty("text", QString::fromLatin1(dev::DEMO_EMAIL));
-        find_named(login, "password")->setProperty("text", QString::fromLatin1(dev::DEMO_PASSWORD));
-        wiz.click(find_named(login, "login_button"));
-        QTRY_COMPARE_WITH_TIMEOUT(login->status(), QString("Login Success"), velmor::testing::wait_ms(15000));
         const Rgba light = ColorScheme::get_light_primary_text();
         QCOMPARE(login->status_color(), QColor::fromRgbF(light[0], light[1], light[2], light[3]));
+        QCOMPARE(login->status_detail(), QString());
 
         // Under the keys of the backend in use, each field written once; never the shared slot.
         const std::string token = service().valid_token().toStdString();
@@ -386,6 +401,39 @@ private slots:
             QCOMPARE(wiz.view->current_key(), QString("for_fans"));
         }
         QVERIFY(!wiz.view->ended());
+    }
+
+    // The login page moves on by itself; a Next click or Enter at that moment lands on the page
+    // being wiped in and must not move on once more: each page is seen. Once it is in, Next works.
+    void a_click_as_the_login_moves_on_is_not_a_second_move_data() {
+        QTest::addColumn<bool>("by_key");
+        QTest::newRow("Next click") << false;
+        QTest::newRow("Enter") << true;
+    }
+    void a_click_as_the_login_moves_on_is_not_a_second_move() {
+        QFETCH(bool, by_key);
+        Wizard wiz(config_of({"velmor_login", "preferences", "finish"}));
+        VelmorLoginSetupView* login = wiz.log_in_as_demo();
+        QVERIFY(login);
+        wiz.frame();
+        const QPoint next_at = velmor::testing::centre_of(wiz.next_button());
+        wiz.clock.advance(2.1);
+        QCOMPARE(wiz.view->current_key(), QString("preferences"));
+        // Nearly wiped in (animation time stands still here): the new page's Next, at the right,
+        // lies in the part already shown.
+        wiz.page()->setProperty("reveal", 0.97);
+        velmor::testing::render_frame(wiz.w.get());
+        if (by_key) {
+            QTest::keyClick(wiz.w.get(), Qt::Key_Return);
+        } else {
+            QCOMPARE(velmor::testing::centre_of(wiz.next_button()), next_at);  // the user's click lands on it
+            QTest::mouseClick(wiz.w.get(), Qt::LeftButton, {}, next_at);
+        }
+        wiz.frame();
+        QCOMPARE(wiz.view->current_key(), QString("preferences"));
+        // Wiped in: the next click moves on.
+        wiz.click(wiz.next_button());
+        QCOMPARE(wiz.view->current_key(), QString("finish"));
     }
 
     // After the wizard the login check takes the wizard's login without asking the store again.
@@ -472,6 +520,7 @@ private slots:
         QFETCH(int, index);
         Wizard wiz(config_of({"intro", "preferences", "finish"}));
         if (!stored.isEmpty()) wiz.prefs()->set_pref("user_prefs", "preferred_units", stored);
+        wiz.frame();  // the first page wiped in
         wiz.key(Qt::Key_Return);
         auto* prefs_page = qobject_cast<PreferencesSetupView*>(wiz.page());
         QVERIFY(prefs_page);
@@ -487,6 +536,25 @@ private slots:
         QCOMPARE(prefs_page->preferred_units(), QString("metric"));
         QCOMPARE(wiz.prefs()->get_pref("user_prefs", "preferred_units"), std::optional<std::string>("metric"));
         QVERIFY(!wiz.page()->next_pulsing());
+    }
+
+    // "Preferred Units" ends clear of its spinner at a desktop and a phone size.
+    void the_units_label_keeps_clear_of_its_spinner_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("desktop") << QSize(1280, 800);
+        QTest::newRow("phone") << QSize(400, 800);
+    }
+    void the_units_label_keeps_clear_of_its_spinner() {
+        QFETCH(QSize, size);
+        Wizard wiz(config_of({"preferences", "finish"}), size);
+        QVERIFY(wiz.page());
+        wiz.frame();
+        QQuickItem* label = find_named(wiz.page(), "units_label");
+        QQuickItem* spinner = find_named(wiz.page(), "units");
+        QVERIFY(label && spinner);
+        const qreal text_right = label->mapToScene({label->property("contentWidth").toReal(), 0}).x();
+        const qreal spinner_left = spinner->mapToScene({0, 0}).x();
+        QVERIFY2(text_right + 8 <= spinner_left, qPrintable(QStringLiteral("text ends at %1, spinner at %2").arg(text_right).arg(spinner_left)));
     }
 
     void pages_follow_the_window_shape_data() {

@@ -209,7 +209,8 @@ class TestUploadWizard : public QObject, public testing::ServiceTest {
         if (!content || !QTest::qWaitFor([&] { return content->initialized(); })) return nullptr;
         return content;
     }
-    void upload_to_success(WizardHostWindow& host, const std::string& source) {
+    // has_lap: whether the step must say that the log may add no lap (nullopt: not looked at).
+    void upload_to_success(WizardHostWindow& host, const std::string& source, std::optional<bool> has_lap = std::nullopt) {
         UploadScreen* upload = host.wizard->upload_screen();
         QCOMPARE(upload->action_text(), QStringLiteral("Upload"));
         const int before = registrations(source);
@@ -222,6 +223,10 @@ class TestUploadWizard : public QObject, public testing::ServiceTest {
         QCOMPARE(host.wizard->current_step(), 5);
         QVERIFY(!upload->action_visible() && !upload->progress_visible());
         QCOMPARE(upload->status_icon(), QStringLiteral("cloud-check-outline"));
+        QVERIFY(upload->status_label().contains("Velmor upload complete!"));
+        if (has_lap)
+            QVERIFY2(upload->status_label().contains("No finished lap was found in this log") != *has_lap,
+                     qPrintable(upload->status_label()));
         QCOMPARE(registrations(source), before + 1);
         QTRY_VERIFY(temp_files().isEmpty());
     }
@@ -417,7 +422,7 @@ private slots:
         QTRY_VERIFY(!laps->dialog());
 
         laps->left_pressed();
-        upload_to_success(host, "VBox");
+        upload_to_success(host, "VBox", true);
         // The service made the log's three laps, timed in the wizard, into laps of the event
         // device, with their lap data.
         const Json import = service().received_uploads().back()["import"];
@@ -664,6 +669,133 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(row.get(), "_toggle_section_selection"));
         QCOMPARE(toggled.size(), reports);
         if (reports) QCOMPARE(toggled.at(0).at(0).toBool(), keep);
+    }
+
+    // Next without a file cannot be pressed and looks it: its label is drawn dim until a file is
+    // picked, then bright; a click on the dim button starts nothing.
+    void next_without_a_file_looks_disabled() {
+        WizardHostWindow host;
+        QVERIFY(host.wizard);
+        open_wizard(host);
+        LogConverterScreen* file_step = host.wizard->log_converter_screen();
+        QQuickItem* next = testing::find_named(file_step, "next_button");
+        QVERIFY(next);
+        // The brightest pixel of the button's label, a strip through its middle.
+        auto label_brightness = [&] {
+            const QImage image = host.w()->grabWindow();
+            const qreal dpr = image.devicePixelRatio();
+            const QRectF box = next->mapRectToScene(QRectF(0, 0, next->width(), next->height()));
+            int brightest = 0;
+            const int y = int(box.center().y() * dpr);
+            for (int x = int(box.left() * dpr); x < int(box.right() * dpr); ++x)
+                brightest = std::max(brightest, qGray(image.pixel(x, y)));
+            return brightest;
+        };
+        file_step->select_provider("AIM CSV");
+        QVERIFY(!next->isEnabled());
+        const int dim = label_brightness();
+        QTest::mouseClick(host.w(), Qt::LeftButton, {}, testing::centre_of(next));
+        QCOMPARE(manager_->converting_progress(), -1.0);
+        file_step->on_file_selected({testing::fixture_path("convert/aim_quoted.csv")});
+        QVERIFY(next->isEnabled());
+        const int bright = label_brightness();
+        QVERIFY2(bright > 200 && dim < 150, qPrintable(QStringLiteral("enabled %1, disabled %2").arg(bright).arg(dim)));
+    }
+
+    // A file that cannot be imported, or one whose reader left something out, is explained in
+    // words through the wizard's own Next button; a whole file brings no message.
+    void an_import_tells_what_went_wrong_data() {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<int>("cut");  // bytes taken off the fixture's end; -1: random bytes instead
+        QTest::addColumn<QByteArray>("added");  // then put at its end
+        QTest::addColumn<bool>("imports");
+        QTest::addColumn<QStringList>("told");
+        const QStringList refused{"Error importing your log file. Please try again or use a different file."};
+        QTest::newRow("random bytes as AiM") << "AIM CSV" << "" << -1 << QByteArray() << false
+                                             << refused + QStringList{"The file is not text, so it cannot be an AIM CSV log."};
+        QTest::newRow("AiM cut in its header") << "AIM CSV" << "convert/aim_quoted.csv" << 415 << QByteArray() << false
+                                               << refused + QStringList{"It does not read as an AIM CSV log: Header line without a value (line 8)."};
+        QTest::newRow("AiM cut inside a quoted field") << "AIM CSV" << "convert/aim_quoted.csv" << 3 << QByteArray() << true
+                                                       << QStringList{"ends in the middle of its last row"};
+        QTest::newRow("MoTeC cut inside a quoted field") << "MoTEC" << "convert/motec_export.csv" << 4 << QByteArray() << true
+                                                         << QStringList{"ends in the middle of its last row"};
+        QTest::newRow("VBOX with a cut last line") << "VBox" << "convert/vbox_short_rows.vbo" << 0 << QByteArray() << true
+                                                   << QStringList{"data line", "left out", "cut short"};
+        QTest::newRow("own log cut inside a quoted field") << "Quorvane CSV" << "convert/own_sample.log" << 0
+                                                           << QByteArray("300,\"16000") << true
+                                                           << QStringList{"ends in the middle of its last row"};
+        QTest::newRow("a whole AiM log") << "AIM CSV" << "convert/aim_quoted.csv" << 0 << QByteArray() << true << QStringList{};
+    }
+    void an_import_tells_what_went_wrong() {
+        QFETCH(QString, provider);
+        QFETCH(QString, fixture);
+        QFETCH(int, cut);
+        QFETCH(QByteArray, added);
+        QFETCH(bool, imports);
+        QFETCH(QStringList, told);
+        QByteArray bytes;
+        if (cut < 0) {
+            for (int i = 0; i < 4096; ++i) bytes.append(char((i * 131 + 0x81) & 0xff));
+        } else {
+            QFile f(testing::fixture_path(fixture));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            bytes = f.readAll();
+            bytes.chop(cut);
+            bytes += added;
+        }
+        const QString path = dir_.filePath(QStringLiteral("log.") + QFileInfo(fixture.isEmpty() ? "x.csv" : fixture).suffix());
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+
+        WizardHostWindow host;
+        QVERIFY(host.wizard);
+        open_wizard(host);
+        LogConverterScreen* file_step = host.wizard->log_converter_screen();
+        file_step->select_provider(provider);
+        file_step->on_file_selected({path});
+        testing::render_frame(host.w());
+        QQuickItem* next = testing::find_named(file_step, "next_button");
+        QVERIFY(next && next->isEnabled());
+        QTest::mouseClick(host.w(), Qt::LeftButton, {}, testing::centre_of(next));
+        QTRY_VERIFY(manager_->has_converted_log() || manager_->conversion_failed());
+        QCOMPARE(manager_->conversion_failed(), !imports);
+        if (told.isEmpty()) {
+            QTest::qWait(50);
+            QCOMPARE(host.toast(), QString());
+            return;
+        }
+        QTRY_VERIFY(!host.toast().isEmpty());
+        for (const QString& part : told) QVERIFY2(host.toast().contains(part), qPrintable(host.toast()));
+        QVERIFY2(!host.toast().contains(dir_.path()), qPrintable(host.toast()));  // no path in words for a user
+        // The message is drawn over the dialog, in full.
+        uix::Toast* toast = uix::window_toast(host.w());
+        QTRY_VERIFY(toast->isVisible() && toast->property("_progress").toReal() > 0.9);
+        QQuickItem* label = testing::find_named(toast, "toast_label");
+        QVERIFY(label && label->property("truncated").toBool() == false);
+        shot(host, "wizard_1_import_told-" + QString(QTest::currentDataTag()).replace(' ', '_'));
+        if (!imports) {
+            QVERIFY(file_step->file_error());
+            QVERIFY(host.enabled("select_button"));
+            QVERIFY(!host.enabled("next_button"));
+        }
+    }
+
+    // A log without a finished lap, its laps step skipped: the end of the upload says that it
+    // may add no lap.
+    void an_upload_without_a_lap_says_so() {
+        WizardHostWindow host;
+        QVERIFY(host.wizard);
+        open_wizard(host);
+        import_and_review(host, "AIM CSV", testing::fixture_path("convert/aim_quoted.csv"));
+        LapRecalculationScreen* laps = host.wizard->lap_recalculation_screen();
+        QVERIFY2(laps->lap_analysis_info().contains("No laps detected!"), qPrintable(laps->lap_analysis_info()));
+        QCOMPARE(laps->left_button_text(), QStringLiteral("Skip"));
+        laps->left_pressed();
+        upload_to_success(host, "AIM_CSV", false);
+        shot(host, "wizard_4_upload_success_no_lap");
     }
 
     void lap_analysis_texts_data() {

@@ -11,6 +11,7 @@
 #include "service/api/registration.h"
 #include "service/api/requests_account.h"
 #include "service/api/requests_events.h"
+#include "support/dialog_kit.h"
 #include "support/look_window.h"
 #include "support/service/service_test.h"
 #include "support/testkit.h"
@@ -18,6 +19,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include "support/test_main.h"
 
 #include "screens/screens_plugins.h"
@@ -119,6 +121,27 @@ private slots:
         QCOMPARE(mine->property("title_filter").toString(), QStringLiteral("Summer"));
         QCOMPARE(others->property("title_filter").toString(), QStringLiteral("Kestrel"));
         QCOMPARE(browser_titles(*others), found);
+    }
+
+    // In a phone's dialog the events' names, which often begin alike ("Harrowmere ..."), are
+    // drawn whole: each row can be told from the others.
+    void names_read_whole_in_a_phone_dialog() {
+        browser_->setSize({370, 700});
+        EventListView* mine = browser_->my_events_list();
+        QVERIFY(loaded(mine));
+        QTRY_VERIFY(velmor::testing::find_named(mine, "title"));
+        velmor::testing::render_frame(window_->get());
+        int titles = 0;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->objectName() == "title" && item->isVisible() && !item->property("text").toString().isEmpty()) {
+                ++titles;
+                QVERIFY2(!item->property("truncated").toBool(),
+                         qPrintable(item->property("text").toString() + " in " + QString::number(item->width())));
+            }
+            for (QQuickItem* child : item->childItems()) walk(child);
+        };
+        walk(mine);
+        QVERIFY(titles >= 2);
     }
 
     // An own competitor tapped in the event dialog: the dialog closes and the upload dialog

@@ -184,10 +184,14 @@ std::optional<IntermediateTelemetryObject> read_fixed_rate_csv_log(FixedRateCsvD
     const ProgressSteps progress(progress_callback, lines);
     std::string scratch;
     std::string_view line;
+    bool last_row_cut = false;
     for (int64_t step = 0;; ++step) {
         if (cancel.is_cancelled()) return std::nullopt;
         if (!in.next_line(line) || is_blank_record(line)) break;
         progress.at(step);
+        // Only the file's last line can lack its break; one whose quotes do not pair up was cut
+        // inside a quoted field.
+        if (!in.line_had_break()) last_row_cut = std::count(line.begin(), line.end(), '"') % 2 == 1;
 
         double* const row = out.append();
         row[0] = std::floor(double(step) * ms_per_row);
@@ -220,6 +224,7 @@ std::optional<IntermediateTelemetryObject> read_fixed_rate_csv_log(FixedRateCsvD
         out.widen(row);
     }
     out.finish();
+    if (last_row_cut) table.read_notes.emplace_back(LAST_ROW_CUT_NOTE);
     Base::ensure_utc_channel(table, utc0_ms);
     progress.done();
     if (!Base::finalize_output_channels(table, cancel)) return std::nullopt;

@@ -162,6 +162,10 @@ public:
         std::vector<std::pair<std::string, std::string>> cannonical_channels;
         // Rows parallel to channels: data.columns() == channels.size() once rows exist.
         TelemetryData data;
+        // What the reader passed over or found cut while reading, one sentence each in words
+        // for the person who chose the file ("The last row was cut ..."); empty for a whole
+        // file. Readers add them; nothing else reads the rows differently because of them.
+        std::vector<std::string> read_notes;
 
         IntermediateTelemetryObject() = default;
         explicit IntermediateTelemetryObject(Json metadata_) : metadata(std::move(metadata_)) {

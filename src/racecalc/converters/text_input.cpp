@@ -477,6 +477,7 @@ bool CsvRecordReader::next(std::vector<std::string_view>& fields) {
     if (!reader_.next_line(line)) return false;
     ++record_index_;
     first_line_ = reader_.line_number();
+    record_cut_ = false;
     fields.clear();
     if (line.empty()) return true;
     // Quick path: a line without quotes splits at every separator.
@@ -508,8 +509,10 @@ bool CsvRecordReader::next(std::vector<std::string_view>& fields) {
         // A quoted field that never closes would take the rest of the file into one record.
         if (static_cast<int64_t>(scratch_.size()) > MAX_LOG_LINE_BYTES) throw line_too_long(reader_.path(), first_line_);
         if (!reader_.next_line(line)) {
+            // The file ends inside a quoted field: the record is taken as far as it goes.
             scratch_.pop_back();
             bounds_.push_back(scratch_.size());
+            record_cut_ = true;
             break;
         }
     }

@@ -172,6 +172,10 @@ std::vector<std::string> split_csv_text(std::string_view text, char separator);
 // above; a quoted field may span lines (the break reads as "\n"). An empty line is a record
 // without fields. An open quote at the end of the file ends the last field. Fields are views
 // valid until the next call.
+// The read note of a log whose file ends in the middle of its last row.
+inline constexpr std::string_view LAST_ROW_CUT_NOTE =
+    "The file ends in the middle of its last row: that row is cut short.";
+
 class CsvRecordReader {
 public:
     explicit CsvRecordReader(TextFileReader& reader, char separator = ',');
@@ -180,6 +184,9 @@ public:
     int64_t record_index() const { return record_index_; }
     // Line number of the first line of the record last returned.
     int64_t line_number() const { return first_line_; }
+    // Whether the file ended inside a quoted field of the record last returned: that record
+    // is cut (its last field holds what was left of the file).
+    bool record_cut() const { return record_cut_; }
     TextFileReader& reader() { return reader_; }
 
 private:
@@ -189,6 +196,7 @@ private:
     std::vector<size_t> bounds_;
     int64_t record_index_ = -1;
     int64_t first_line_ = 0;
+    bool record_cut_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -248,6 +248,16 @@ std::optional<IntermediateTelemetryObject> VBoxTelemetryConverter::convert(const
     if (table.data.empty() && short_rows > 0)
         throw ValueError(format("Every data line of {} has fewer fields than the {} columns of its header",
                                 input_file_path, header_columns));
+    if (passed_over > 0) {
+        std::vector<std::string> why;
+        if (short_rows > 0) why.push_back(format("{} cut short", short_rows));
+        if (bad_clock_rows > 0) why.push_back(format("{} without a valid time", bad_clock_rows));
+        if (back_in_time_rows > 0) why.push_back(format("{} repeating or going back in time", back_in_time_rows));
+        std::string reasons;
+        for (size_t i = 0; i < why.size(); ++i) reasons += (i ? ", " : "") + why[i];
+        table.read_notes.push_back(format("{} of the log's {} data {} left out ({}).", passed_over, step,
+                                          passed_over == 1 ? "line was" : "lines were", reasons));
+    }
     if (passed_over > 0)
         log_warning("VBoxTelemetryConverter: passed over {} of {} data lines of {}: {} shorter than the header, "
                     "{} without a valid time, {} repeating or going back in time",

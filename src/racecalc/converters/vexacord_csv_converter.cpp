@@ -298,6 +298,7 @@ std::optional<BaseTelemetryConverter::IntermediateTelemetryObject> VexacordCsvCo
         if (n) data.append_row(held);
     }
     if (cancel.is_cancelled()) return std::nullopt;
+    if (csv.record_cut()) table.read_notes.emplace_back(LAST_ROW_CUT_NOTE);
 
     for (size_t c = 0; c < n; ++c) table.channels[c].whole_numbers = column_seen[c] && integer_column[c];
     if (const int iv = table.get_channel_index("Interval"); iv >= 0) {

@@ -152,7 +152,18 @@ void LoginState::_check_login() {
     stop_unstable_notice();
     const unsigned long long generation = ++check_generation_;
 
-    std::optional<VelmorToken> token = _load_token();
+    // The store may ask the user to unlock it first: the window keeps drawing meanwhile.
+    QPointer<LoginState> self(this);
+    reading_token_ = true;
+    tokens().load_later(this, [self, generation](std::optional<VelmorToken> token) {
+        if (!self || self->check_generation_ != generation) return;
+        self->reading_token_ = false;
+        self->say_session_only();
+        self->check_token(std::move(token), generation);
+    });
+}
+
+void LoginState::check_token(std::optional<VelmorToken> token, unsigned long long generation) {
     if (!token) {
         _do_login();
         return;

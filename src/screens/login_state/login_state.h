@@ -74,8 +74,12 @@ public:
     // ---- Operations of the root frame ----------------------------------------------------
     // First frame: starts both catalogues (the track download's popup when it downloads all).
     void _init_data();
-    // The login check.
+    // The login check: the token is read without holding the GUI thread (a locked store asks the
+    // user to unlock it first), then checked with the service. A later check drops an earlier
+    // one that is still reading.
     void _check_login();
+    // Whether a check is reading the stored token (an unlock prompt may be waiting for the user).
+    bool reading_token() const { return reading_token_; }
     // Opens the login dialog.
     void _do_login();
     // Forgets the login, shows "Log out" and opens the dialog after 1 s. The frame stops the
@@ -91,6 +95,8 @@ public:
     bool _store_token(const VelmorToken& token);
     // The login of this run, else the stored token (LoginTokenStore::load).
     std::optional<VelmorToken> _load_token();
+    // The second half of the check, with the token read (none: the login dialog).
+    void check_token(std::optional<VelmorToken> token, unsigned long long generation);
     // A failure's result whose "errors" hold a "message" containing "not authenticated".
     static bool _is_auth_failure(const Json& result);
     // The text of a refresh error that says the token is invalid or expired.
@@ -176,6 +182,7 @@ private:
 
     // Counts checks; an answer to an older check is dropped.
     unsigned long long check_generation_ = 0;
+    bool reading_token_ = false;
     ClockEventPtr unstable_notice_;
     ClockEventPtr follow_up_;
     ClockEventPtr session_ping_;

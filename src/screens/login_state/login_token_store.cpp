@@ -1,11 +1,13 @@
 #include "screens/login_state/login_token_store.h"
 
 #include "core/log.h"
+#include "core/serial_worker.h"
 #include "core/threading.h"
 #include "service/api/redact.h"
 #include "service/api/registration.h"
 #include "service/api/requests_account.h"
 
+#include <QPointer>
 #include <atomic>
 #include <charconv>
 #include <memory>
@@ -287,6 +289,26 @@ std::optional<VelmorToken> LoginTokenStore::load() {
     return load_shared();
 }
 
+void LoginTokenStore::load_later(QObject* context, std::function<void(std::optional<VelmorToken>)> done) {
+    if (login_) {
+        done(login_->token);
+        return;
+    }
+    static auto* worker = [] {
+        auto* w = new SerialWorker("LoginTokenStore");
+        w->stop_at_exit(SerialWorker::Pending::Drop);
+        return w;
+    }();
+    QPointer<QObject> target(context);
+    worker->post([this, target, done = std::move(done)] {
+        std::optional<VelmorToken> token;
+        guarded([&] { token = load(); }, "LoginTokenStore: load");
+        post_to_gui(target, [target, done, token] {
+            if (target) done(token);
+        });
+    });
+}
+
 void LoginTokenStore::forget() {
     login_.reset();
     for (const auto& [field, value] : empty_auth_state()) {
@@ -308,6 +330,23 @@ void LoginTokenStore::clear_old_token() {
     } catch (const std::exception& e) {
         report("clear the old", "token", e);
     }
+}
+
+QString login_failure_reason(const std::string& failure_type, const Json& result) {
+    if (failure_type == "error") return QStringLiteral("The service could not be reached.");
+    if (!result.is_object()) return QString();
+    auto text_at = [](const Json& object, const char* key) -> QString {
+        const auto it = object.find(key);
+        return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()).simplified()
+                                                     : QString();
+    };
+    if (QString reason = text_at(result, "error_description"); !reason.isEmpty()) return reason;
+    if (const auto errors = result.find("errors"); errors != result.end() && errors->is_array()) {
+        for (const Json& e : *errors)
+            if (e.is_object())
+                if (QString reason = text_at(e, "message"); !reason.isEmpty()) return reason;
+    }
+    return text_at(result, "message");
 }
 
 }  // namespace velmor::screens

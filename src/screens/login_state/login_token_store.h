@@ -34,6 +34,8 @@
 #include "platform/keystore.h"
 #include "service/api/types/records.h"
 
+#include <QObject>
+#include <QString>
 #include <array>
 #include <functional>
 #include <optional>
@@ -116,6 +118,13 @@ public:
     // shared token (moved to the scoped keys, then the slot cleared). A read that fails gives no
     // token. A token read from the store becomes the login of this run.
     std::optional<VelmorToken> load();
+    // load() without holding the calling (GUI) thread: a store that must be unlocked first asks
+    // the user and waits for the answer, which takes as long as the user does. With a login of
+    // this run, done runs at once with it (no store call). Otherwise load() runs on the token
+    // store's worker and done runs on context's thread with its result, unless context is gone by
+    // then. Nothing else may use this store until done has run (the login check is the only
+    // user at that moment: no dialog or connection exists yet).
+    void load_later(QObject* context, std::function<void(std::optional<VelmorToken>)> done);
     // Forgets the login of this run only (the store keeps it: the next check reads it again).
     void drop_login() { login_.reset(); }
     // Forgets the login everywhere: this run's, the scoped keys (emptied), and a shared slot that
@@ -170,5 +179,10 @@ public:
 private:
     LoginTokenStore* previous_;
 };
+
+// Why a login failed, for the person logging in: the service's own reason from its answer
+// ("error_description", the first "errors" message, "message"), "The service could not be
+// reached." for a login without an answer, else empty.
+QString login_failure_reason(const std::string& failure_type, const Json& result);
 
 }  // namespace velmor::screens

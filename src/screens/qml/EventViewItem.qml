@@ -95,6 +95,14 @@ T.EditableViewItemBase {
                 height: parent.height * 0.4
                 text: row.title
                 textFormat: Text.PlainText
+                // Names often begin alike ("Harrowmere ..."): a narrow row draws the name
+                // smaller and on two lines rather than cut it, and cuts only what still does not
+                // fit.
+                fontSizeMode: Text.Fit
+                minimumPixelSize: 11
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                verticalAlignment: Text.AlignVCenter
                 elide: Text.ElideRight
                 font.bold: true
                 font.pixelSize: 16

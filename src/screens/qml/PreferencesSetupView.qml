@@ -26,7 +26,9 @@ T.PreferencesSetupView {
                 height: 50
 
                 U.FieldLabel {
-                    width: parent.width - units.width
+                    objectName: "units_label"
+                    // A gap before the spinner: the text shrinks rather than touch it.
+                    width: parent.width - units.width - 12
                     height: parent.height
                     text: "Preferred Units"
                     font.pixelSize: Math.round(0.6 * height)

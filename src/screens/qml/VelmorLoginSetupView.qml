@@ -16,8 +16,8 @@ T.VelmorLoginSetupView {
             objectName: "login_form"
             x: 5
             width: Math.min(350, page.width - 10)
-            height: 340
-            // Clear of the wizard's Skip button below it.
+            height: 385
+            // Clear of the wizard's Skip button below it, the status's second line included.
             y: page.height - height - 20
             spacing: 5
             leftPadding: 5
@@ -80,6 +80,20 @@ T.VelmorLoginSetupView {
                 minimumPixelSize: 12
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
+            }
+            U.FieldLabel {
+                objectName: "status_detail"
+                width: parent.innerWidth
+                height: 40
+                text: page.status_detail
+                color: page.status_color
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                font.pixelSize: 15
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignTop
             }
         }
     }

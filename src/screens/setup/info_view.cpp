@@ -100,6 +100,10 @@ void InfoView::next_released() {
     guarded([this] { emit on_next(); });
 }
 
+void InfoView::move_on_by_itself() {
+    guarded([this] { emit on_next_by_itself(); });
+}
+
 uix::ResponsiveDialog* InfoView::info_popup(const QString& message, std::function<void()> callback) {
     QQuickWindow* win = window() ? window() : uix::current_window();
     if (!win) return nullptr;

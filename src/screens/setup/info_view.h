@@ -104,6 +104,8 @@ public:
 
     // The Next button was released: fires on_next.
     Q_INVOKABLE void next_released();
+    // The page moves on by itself (not the user's input): fires on_next_by_itself.
+    void move_on_by_itself();
     // A tap on a reference in the information text; does nothing (an override that can throw
     // runs through guarded()).
     Q_INVOKABLE virtual void on_info_ref(const QString& ref) { Q_UNUSED(ref); }
@@ -113,7 +115,10 @@ public:
     uix::ResponsiveDialog* info_popup(const QString& message, std::function<void()> callback);
 
 signals:
+    // The user asked to move on (Next, Enter): the wizard takes it once the page is wiped in.
     void on_next();
+    // The page itself moves on.
+    void on_next_by_itself();
 
     void step_keyChanged();
     void next_textChanged();

@@ -107,6 +107,7 @@ void SetupView::show_next_page() {
         current_step_ = i;
         QPointer<InfoView> guard(page);
         connect(page, &InfoView::on_next, this, [this, guard] { page_next(guard); });
+        connect(page, &InfoView::on_next_by_itself, this, [this, guard] { page_next(guard, true); });
         switch_to(page, key);
         return;
     }
@@ -135,15 +136,19 @@ void SetupView::transition_finished() {
     previous_page_.clear();
 }
 
-void SetupView::page_next(InfoView* page) {
+void SetupView::page_next(InfoView* page, bool by_itself) {
     if (ended_ || !page || page != current_page_) return;
     if (page->next_disabled()) return;
+    // One move per page: a click or key meant for the page before (the login page moves on by
+    // itself, a double click) lands on this one while it is still wiped in.
+    if (!by_itself && page->reveal() < 1.0) return;
     move_on();
 }
 
 void SetupView::enter_pressed() {
     if (ended_ || !current_page_) return;
     if (current_page_->claims_enter()) return;
+    if (current_page_->reveal() < 1.0) return;
     move_on();
 }
 

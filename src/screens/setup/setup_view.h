@@ -94,7 +94,8 @@ private:
 
     void ask_skip();
     void show_next_page();
-    void page_next(InfoView* page);
+    // by_itself: the page moved on, not the user's input.
+    void page_next(InfoView* page, bool by_itself = false);
     void move_on();
     void switch_to(InfoView* page, const QString& key);
     void end_setup(bool run_again);

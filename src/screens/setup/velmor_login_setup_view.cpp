@@ -23,10 +23,11 @@ VelmorLoginSetupView::VelmorLoginSetupView(QQuickItem* parent) : InfoView(parent
     status_color_ = qcolor(ColorScheme::get_light_primary_text());
 }
 
-void VelmorLoginSetupView::set_status(const QString& text, const QColor& color) {
-    if (text == status_ && color == status_color_) return;
+void VelmorLoginSetupView::set_status(const QString& text, const QColor& color, const QString& detail) {
+    if (text == status_ && color == status_color_ && detail == status_detail_) return;
     status_ = text;
     status_color_ = color;
+    status_detail_ = detail;
     emit statusChanged();
 }
 
@@ -79,14 +80,15 @@ void VelmorLoginSetupView::login_succeeded(bool stored) {
     QPointer<VelmorLoginSetupView> self(this);
     if (auto_next_) auto_next_->cancel();
     auto_next_ = Clock::instance().schedule_once(this, kAutoNextDelay, [self] {
-        if (self && self->shown()) self->next_released();
+        if (self && self->shown()) self->move_on_by_itself();
     });
 }
 
 void VelmorLoginSetupView::login_failed(const std::string& failure_type, const Json& result,
                                         const std::string& data_text) {
     log_warning("LoginScreen: Login failed: {} {} {}", failure_type, log_payload(loggable_text(result)), data_text);
-    set_status(QStringLiteral("Login Failed"), qcolor(ColorScheme::get_error()));
+    set_status(QStringLiteral("Login Failed"), qcolor(ColorScheme::get_error()),
+               login_failure_reason(failure_type, result));
     focus(password_);
 }
 

@@ -2,7 +2,9 @@
 // The wizard's login page: e-mail address, password, Login and Register. Login goes the road of
 // every login (LoginTokenStore::start_login): the token is stored under the keys of the backend
 // in use and becomes the login of this run, which the login check after the wizard takes. A
-// successful login enables Next and moves on by itself 2.0 s later while the page is still shown.
+// successful login enables Next and moves on by itself 2.0 s later while the page is still shown
+// (a Next click at that moment lands on the next page while it wipes in, and does nothing). A
+// refused login says "Login Failed" and, on the line below, the service's reason.
 
 #include "screens/setup/info_view.h"
 
@@ -21,6 +23,8 @@ class VelmorLoginSetupView : public velmor::screens::InfoView {
     // The status line and its colour change together (set_status), under one signal.
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
     Q_PROPERTY(QColor status_color READ status_color NOTIFY statusChanged)
+    // Why the login failed, in the service's words (empty otherwise).
+    Q_PROPERTY(QString status_detail READ status_detail NOTIFY statusChanged)
 
 public:
     explicit VelmorLoginSetupView(QQuickItem* parent = nullptr);
@@ -31,6 +35,7 @@ public:
     QQuickItem* password() const { return password_; }
     QString status() const { return status_; }
     QColor status_color() const { return status_color_; }
+    QString status_detail() const { return status_detail_; }
 
     // "Login" and Enter in the password field.
     Q_INVOKABLE void do_login();
@@ -50,7 +55,7 @@ protected:
     void handle_enter() override;
 
 private:
-    void set_status(const QString& text, const QColor& color);
+    void set_status(const QString& text, const QColor& color, const QString& detail = QString());
     void login_succeeded(bool stored);
     void login_failed(const std::string& failure_type, const Json& result, const std::string& data_text);
     void focus(QQuickItem* field);
@@ -59,6 +64,7 @@ private:
     QPointer<QQuickItem> password_;
     QString status_;
     QColor status_color_;
+    QString status_detail_;
     ClockEventPtr auto_next_;
 };
 

@@ -6,12 +6,23 @@
 #include "core/serial_worker.h"
 #include "core/threading.h"
 #include "racecalc/track/track_map.h"
+#include "screens/upload/import_messages.h"
 #include "uix/toast/toast.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QQmlEngine>
 #include <QTemporaryFile>
+#include <cerrno>
+#include <limits>
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/types.h>
+#endif
 
 namespace velmor::screens {
 
@@ -23,6 +34,9 @@ SerialWorker& log_converter_worker() {
     worker->stop_at_exit(SerialWorker::Pending::Drop);
     return *worker;
 }
+
+// How long a message about the imported file stays: it is read, not glanced at.
+constexpr double NOTICE_TOAST_S = 6.0;
 
 }  // namespace
 
@@ -112,6 +126,12 @@ std::optional<LapcountAnalysis> LogConverterManager::get_lap_analysis() const {
     return BaseTelemetryConverter::analyze_laps(*log_);
 }
 
+bool LogConverterManager::log_has_finished_lap() const {
+    if (detected_laps_count_) return *detected_laps_count_ > 0;
+    const std::optional<LapcountAnalysis> analysis = get_lap_analysis();
+    return analysis && analysis->total_detected_laps > 0;
+}
+
 std::optional<std::vector<GeoPoint>> LogConverterManager::get_log_geopoints() const {
     if (!log_) return std::nullopt;
     return BaseTelemetryConverter::get_Geopoints(*log_, 20);
@@ -143,14 +163,16 @@ void LogConverterManager::convert_logfile() {
             post_in_session(session, [this, log] {
                 set_log(log);
                 set_converting_progress(100);
+                // What the reader passed over: the rows are in, and the user hears what is not.
+                if (!log->read_notes.empty()) uix::toast(import_notes_message(log->read_notes), NOTICE_TOAST_S);
             });
         } catch (const std::exception& e) {
             const std::string text = e.what();
-            post_in_session(session, [this, path, text] {
+            post_in_session(session, [this, path, text, provider] {
                 set_converting_progress(-1);
                 set_src_logfile_path(QString());
                 set_conversion_failed(true);
-                uix::toast(QStringLiteral("Error importing your log file. Please try again or use a different file."));
+                uix::toast(import_failure_message(text, path, provider_display_text(provider)), NOTICE_TOAST_S);
                 log_error("Error converting {} : {}", path, text);
             });
         }
@@ -191,7 +213,7 @@ void LogConverterManager::apply_laptiming(std::shared_ptr<const TrackMap> track)
 }
 
 QString LogConverterManager::export_log_file() {
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/velmor-upload-XXXXXX.log"));
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/velmor-upload-%1-XXXXXX.log").arg(QCoreApplication::applicationPid()));
     file.setAutoRemove(false);
     if (!file.open()) {
         uix::toast(QStringLiteral("Error exporting log file"));
@@ -239,6 +261,50 @@ QString LogConverterManager::export_log_file() {
         });
     });
     return path;
+}
+
+namespace {
+
+// Whether the process with that id still runs (a process we may not signal runs too).
+bool process_runs(qint64 pid) {
+#ifdef Q_OS_UNIX
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+#else
+    Q_UNUSED(pid);
+    return true;  // without a way to ask, only the age tells
+#endif
+}
+
+}  // namespace
+
+int LogConverterManager::remove_stale_temp_files(const QString& folder) {
+    static const QRegularExpression name(QStringLiteral("^velmor-upload-(?:(\\d+)-)?[A-Za-z0-9]{6}\\.log$"));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const qint64 own = QCoreApplication::applicationPid();
+    int removed = 0;
+    const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("velmor-upload-*.log")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo& info : files) {
+        const QRegularExpressionMatch m = name.match(info.fileName());
+        if (!m.hasMatch() || info.isSymLink()) continue;
+        const bool old = info.lastModified().toUTC().secsTo(now) > STALE_TEMP_FILE_AGE_S;
+        bool stale = old;
+        if (m.capturedLength(1) > 0) {
+            const qint64 pid = m.captured(1).toLongLong();
+            if (pid == own) continue;  // this run's, owned by its manager or upload
+            stale = stale || !process_runs(pid);
+        }
+        if (stale && QFile::remove(info.filePath())) {
+            log_info("LogConverterManager: removed {}, left by an upload that did not end", info.filePath());
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+void LogConverterManager::sweep_stale_temp_files_later() {
+    const QString folder = QDir::tempPath();
+    log_converter_worker().post([folder] { remove_stale_temp_files(folder); });
 }
 
 void LogConverterManager::remove_temp_file() {

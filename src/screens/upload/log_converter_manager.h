@@ -102,6 +102,9 @@ public:
 
     // The converter's lap analysis of the converted log; nullopt without a log or a provider.
     std::optional<LapcountAnalysis> get_lap_analysis() const;
+    // Whether the converted log holds a finished lap: the count of the last lap timing when one
+    // ran, else the laps its own lap channels give. False without a log.
+    bool log_has_finished_lap() const;
     // Every 20th row with valid coordinates; empty without "Latitude" or "Longitude"; nullopt
     // without a log.
     std::optional<std::vector<GeoPoint>> get_log_geopoints() const;
@@ -119,6 +122,17 @@ public:
     // Hands the temporary export file on: the manager forgets it without deleting it, and the
     // caller (the upload that sends it) deletes it when done. Empty when there is none.
     QString take_temp_file();
+
+    // Export files are named velmor-upload-<process id>-XXXXXX.log in the temporary folder. An
+    // upload killed with its process leaves its file behind; a start sweeps such files on the
+    // converter's worker (sweep_stale_temp_files_later). remove_stale_temp_files does it in
+    // folder now and returns how many it removed: a file whose process no longer runs, any
+    // of ours older than STALE_TEMP_FILE_AGE_S, and one without a process id (named by an
+    // earlier version) older than that. A file of a running instance is left alone, and so is
+    // every file of another name.
+    static constexpr qint64 STALE_TEMP_FILE_AGE_S = 48 * 3600;
+    static int remove_stale_temp_files(const QString& folder);
+    static void sweep_stale_temp_files_later();
 
     Q_INVOKABLE void reset_telemetry_normalization_state();
     // Stops the provider's running conversion, restores every value, drops the converted log and

@@ -101,6 +101,8 @@ void UploadScreen::set_status(VelmorUploadStatus status) {
     const bool changed = status_ != status;
     status_ = status;
     visual_ = UploadVisualState::of(status);
+    if (status == VelmorUploadStatus::SUCCESS && !log_has_lap_)
+        visual_.label += QStringLiteral("\n[b]No finished lap was found in this log[/b], so it may add no lap to the event.");
     if (changed) emit upload_statusChanged();
     emit viewChanged();
 }
@@ -111,6 +113,7 @@ void UploadScreen::action_pressed() {
         if (status_ == VelmorUploadStatus::IDLE || status_ == VelmorUploadStatus::FAILURE) {
             pct_ = 0;
             temp_path_.clear();
+            log_has_lap_ = manager()->log_has_finished_lap();
             set_status(VelmorUploadStatus::PREPARING);
             // A failure of the export may be reported before the call returns.
             const QString path = manager()->export_log_file();
@@ -207,6 +210,7 @@ void UploadScreen::reset_view() {
     ++upload_generation_;
     pct_ = 0;
     temp_path_.clear();
+    log_has_lap_ = true;
     set_status(VelmorUploadStatus::IDLE);
 }
 

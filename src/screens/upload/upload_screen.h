@@ -106,6 +106,9 @@ private:
     UploadVisualState visual_ = UploadVisualState::of(VelmorUploadStatus::IDLE);
     int pct_ = 0;
     QString temp_path_;
+    // Whether the log being sent holds a finished lap, as the wizard counted it when the export
+    // started: an upload without one says that it may add no lap.
+    bool log_has_lap_ = true;
     // The upload whose reports this step shows; a new one at every start and every reset.
     quint64 upload_generation_ = 0;
 };

@@ -68,6 +68,8 @@ T.NewIconButton {
             id: content
             anchors.centerIn: parent
             spacing: 8
+            // A disabled button reads as one: its body colour alone is close to the enabled one.
+            opacity: control.enabled ? 1 : 0.4
 
             Text {
                 anchors.verticalCenter: parent.verticalCenter
