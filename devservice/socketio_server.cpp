@@ -1,5 +1,7 @@
 #include "devservice/socketio_server.h"
 
+#include <QDateTime>
+
 #include "core/log.h"
 
 #include <QHostAddress>
@@ -74,7 +76,10 @@ void SocketIoServer::set_ping(int interval_ms, int timeout_ms) {
 
 void SocketIoServer::set_refusing(bool refusing) { refusing_ = refusing; }
 
-void SocketIoServer::set_replay(std::optional<RecordedLap> lap) { replay_ = std::move(lap); }
+void SocketIoServer::set_replay(std::optional<RecordedLap> lap) {
+    replay_lines_ = lap ? recorded_lap_lines(*lap) : QByteArray();
+    replay_ = std::move(lap);
+}
 
 void SocketIoServer::drop_all() {
     auto connections = std::move(connections_);
@@ -202,7 +207,12 @@ void SocketIoServer::on_text(Connection* c, const QString& text) {
             c->replay->on_sample = [c, id](const Json& sample) {
                 c->send(event_frame(id + QStringLiteral("/telemetry"), sample));
             };
-            c->replay->on_lap = [c, id](const Json& lap) { c->send(event_frame(id + QStringLiteral("/lap"), lap)); };
+            c->replay->on_lap = [this, c, id](const Json& lap) {
+                c->send(event_frame(id + QStringLiteral("/lap"), lap));
+                if (live_lap_sink_)
+                    live_lap_sink_(LiveLap{id.toStdString(), lap["lap_time"], lap["aggregates"],
+                                           QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), replay_lines_});
+            };
             c->replay->start();
         }
         return;
