@@ -224,8 +224,10 @@ void EventBus::start_replay(const Json& eventdevice_id, const Json& device_id, R
         notice["newLap"] = Json{{"duration", lap["lap_time"]}};
         notice["lapStats"] = Json{{"aggregates", lap["aggregates"]}};
         notice["timestamp"] = Json{{"$date", end.toStdString()}};
-        publish(QStringLiteral("event.") + id, notice);
-        if (live_lap_sink_) live_lap_sink_(LiveLap{eventdevice_id, lap["lap_time"], lap["aggregates"], end, lines});
+        // Kept by the service only when someone watched the lap being driven: a replay nobody
+        // follows leaves the car's laps as they are.
+        if (publish(QStringLiteral("event.") + id, notice) > 0 && live_lap_sink_)
+            live_lap_sink_(LiveLap{eventdevice_id, lap["lap_time"], lap["aggregates"], end, lines});
     };
     publish(QStringLiteral("telemetryStreamStarted"), Json{{"eventDeviceId", eventdevice_id}, {"deviceId", device_id}});
     replays_.push_back(Replay{eventdevice_id, device_id, std::move(player)});

@@ -1,6 +1,7 @@
 #include "devservice/socketio_server.h"
 
 #include <QDateTime>
+#include <algorithm>
 
 #include "core/log.h"
 
@@ -209,7 +210,12 @@ void SocketIoServer::on_text(Connection* c, const QString& text) {
             };
             c->replay->on_lap = [this, c, id](const Json& lap) {
                 c->send(event_frame(id + QStringLiteral("/lap"), lap));
-                if (live_lap_sink_)
+                // Each connection replays the lap on its own: the first one watching the car
+                // hands it to the service, once.
+                const auto first = std::find_if(connections_.begin(), connections_.end(), [&](const auto& other) {
+                    return other->accepted && other->replay && other->eventdevice_id == id;
+                });
+                if (live_lap_sink_ && first != connections_.end() && first->get() == c)
                     live_lap_sink_(LiveLap{id.toStdString(), lap["lap_time"], lap["aggregates"],
                                            QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), replay_lines_});
             };
