@@ -24,6 +24,7 @@
 #include <QMutexLocker>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
@@ -100,8 +101,11 @@ bool bearer_matches(const QByteArray& authorization, const QString& token) {
            value.mid(space + 1).trimmed() == token.toLatin1();
 }
 
+// The REST API, and the web host's address of a lap finished live ("/event/{}/device/{}/lap/{}",
+// read as the API is).
 bool is_api_path(const QString& path) {
-    return path == QLatin1String("/api/v1") || path.startsWith(QLatin1String("/api/v1/"));
+    return path == QLatin1String("/api/v1") || path.startsWith(QLatin1String("/api/v1/")) ||
+           path.startsWith(QLatin1String("/event/"));
 }
 
 }  // namespace
@@ -128,6 +132,8 @@ struct DevService::Impl {
 
     // Logs the request and answers it; runs on the server's thread, under the lock.
     HttpReply answer(const HttpRequest& request);
+    // Keeps a lap a live stream finished as the event device's next lap.
+    void record_live_lap(const LiveLap& lap);
     HttpReply login(const HttpRequest& request, const ApiContext& ctx) const;
     HttpReply normalize(const HttpRequest& request, const ApiContext& ctx);
     // Whether the request carries the service's token in the form of the backend the client uses.
@@ -280,6 +286,36 @@ HttpReply DevService::Impl::answer(const HttpRequest& request) {
     }
 }
 
+void DevService::Impl::record_live_lap(const LiveLap& lap) {
+    // The stream names the event device by its row id, or on the GraphQL form by its id text.
+    std::optional<qint64> id;
+    if (lap.eventdevice_id.is_number_integer()) {
+        id = lap.eventdevice_id.get<qint64>();
+    } else if (lap.eventdevice_id.is_string()) {
+        static const QRegularExpression graphql_id(QStringLiteral("^00000000-0000-4000-8000-([0-9]{12})$"));
+        const QString text = QString::fromStdString(lap.eventdevice_id.get<std::string>());
+        bool whole = false;
+        const qint64 n = text.toLongLong(&whole);
+        if (whole) id = n;
+        else if (const auto match = graphql_id.match(text); match.hasMatch()) id = match.captured(1).toLongLong();
+    }
+    QMutexLocker lock(&mutex);
+    if (!id || !store.row("eventdevices", *id)) {
+        log_warning("DevService: a live lap of an unknown event device: {}", to_compact_json(lap.eventdevice_id));
+        return;
+    }
+    Table& laps = store.table("laps");
+    qint64 number = 0;
+    for (const auto& [row_id, row] : laps.rows)
+        if (int_of(row, "eventdevice_id") == *id) number = std::max(number, int_of(row, "lap_number"));
+    laps.insert(Json{{"eventdevice_id", *id},
+                     {"lap_number", number + 1},
+                     {"end_time", lap.end_time.toStdString()},
+                     {"lap_time", lap.lap_time},
+                     {"aggregates", lap.aggregates},
+                     {"lines", lap.lines.toStdString()}});
+}
+
 HttpReply DevService::Impl::login(const HttpRequest& request, const ApiContext& ctx) const {
     // The client sends "Basic <application id>:<secret>" in plain text.
     const QByteArray authorization = request.header("Authorization");
@@ -376,6 +412,12 @@ bool DevService::listen(quint16 port) {
     impl_->server = server;
     impl_->port = bound;
     impl_->live.start(this, impl_->token);
+    {
+        Impl* impl = impl_.get();
+        const LiveLapSink sink = [impl](const LiveLap& lap) { impl->record_live_lap(lap); };
+        if (impl_->live.eventbus) impl_->live.eventbus->set_live_lap_sink(sink);
+        if (impl_->live.socketio) impl_->live.socketio->set_live_lap_sink(sink);
+    }
     impl_->uploads = new UploadServer(this);
     if (!impl_->uploads->listen(0))
         log_error("DevService: cannot listen for uploads on 127.0.0.1");

@@ -207,6 +207,7 @@ Json EventBus::streaming() const {
 void EventBus::start_replay(const Json& eventdevice_id, const Json& device_id, RecordedLap lap) {
     stop_replay(eventdevice_id);
     const QString id = QString::fromStdString(id_text(eventdevice_id));
+    const QByteArray lines = recorded_lap_lines(lap);
     auto player = std::make_unique<LapReplay>(std::move(lap), clock_);
     player->on_sample = [this, id](const Json& sample) {
         publish(QStringLiteral("sensorData.") + id, Json{{"eventDeviceId", id.toStdString()}, {"values", [&] {
@@ -216,14 +217,17 @@ void EventBus::start_replay(const Json& eventdevice_id, const Json& device_id, R
                                                              return values;
                                                          }()}});
     };
-    player->on_lap = [this, id](const Json& lap) {
+    player->on_lap = [this, id, eventdevice_id, lines](const Json& lap) {
+        const QString end = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
         Json notice = Json::object();
         notice["eventDeviceId"] = id.toStdString();
         notice["newLap"] = Json{{"duration", lap["lap_time"]}};
         notice["lapStats"] = Json{{"aggregates", lap["aggregates"]}};
-        notice["timestamp"] =
-            Json{{"$date", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString()}};
-        publish(QStringLiteral("event.") + id, notice);
+        notice["timestamp"] = Json{{"$date", end.toStdString()}};
+        // Kept by the service only when someone watched the lap being driven: a replay nobody
+        // follows leaves the car's laps as they are.
+        if (publish(QStringLiteral("event.") + id, notice) > 0 && live_lap_sink_)
+            live_lap_sink_(LiveLap{eventdevice_id, lap["lap_time"], lap["aggregates"], end, lines});
     };
     publish(QStringLiteral("telemetryStreamStarted"), Json{{"eventDeviceId", eventdevice_id}, {"deviceId", device_id}});
     replays_.push_back(Replay{eventdevice_id, device_id, std::move(player)});

@@ -58,6 +58,8 @@ public:
     // Streams the lap of eventdevice_id (device_id: its device) until stop_replay().
     void start_replay(const Json& eventdevice_id, const Json& device_id, RecordedLap lap);
     void stop_replay(const Json& eventdevice_id);
+    // Told of every lap a replay finishes, after its lap notice went out.
+    void set_live_lap_sink(LiveLapSink sink) { live_lap_sink_ = std::move(sink); }
     // Holds every replay (LapReplay::hold: no samples, the streams stay open, as a car standing
     // in the pits) or lets them go on.
     void hold_replays(bool held);
@@ -103,6 +105,7 @@ private:
     std::vector<Replay> replays_;
     QStringList frames_;
     Json handshakes_ = Json::array();
+    LiveLapSink live_lap_sink_;
 };
 
 }  // namespace velmor::dev

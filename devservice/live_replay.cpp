@@ -88,6 +88,19 @@ RecordedLap demo_recorded_lap(double lap_seconds, double rate_hz, int channels) 
     return it->second;
 }
 
+QByteArray recorded_lap_lines(const RecordedLap& lap) {
+    QByteArray body;
+    for (const Json& sample : lap.samples) {
+        Json values = Json::array();
+        for (const auto& [name, value] : sample.items()) values.push_back(Json{{"name", name}, {"value", value}});
+        if (sample.contains("Latitude") && sample.contains("Longitude"))
+            values.push_back(Json{{"name", "Position"}, {"latitude", sample["Latitude"]}, {"longitude", sample["Longitude"]}});
+        body += QByteArray::fromStdString(to_compact_json(Json{{"values", values}}));
+        body += '\n';
+    }
+    return body;
+}
+
 LapReplay::LapReplay(RecordedLap lap, Clock* clock, QObject* parent)
     : QObject(parent), lap_(std::move(lap)), clock_(clock ? clock : &Clock::instance()) {}
 

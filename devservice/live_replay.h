@@ -5,7 +5,9 @@
 #include "core/clock.h"
 #include "core/json.h"
 
+#include <QByteArray>
 #include <QObject>
+#include <QString>
 #include <functional>
 #include <vector>
 
@@ -32,6 +34,22 @@ struct RecordedLap {
 // for tests of the stream) is its planned stretch of the drive, with the planned time. Extra
 // channels ("Channel01", ...) make up channels in total when it is above that count.
 RecordedLap demo_recorded_lap(double lap_seconds = 96.4, double rate_hz = 10.0, int channels = 9);
+
+// The lap's samples as a lap's data lines (lap_lines of devservice/lap_timing.h): one
+// {"values": [{"name", "value"}, ...]} per sample, with {"name": "Position", "latitude",
+// "longitude"} last where the sample has both coordinates.
+QByteArray recorded_lap_lines(const RecordedLap& lap);
+
+// A lap a live stream finished: what the service keeps of it, so that it is listed with the
+// event device's laps and read like any of them.
+struct LiveLap {
+    Json eventdevice_id;  // as the stream names it (a row id, or the GraphQL form's id text)
+    Json lap_time;        // minutes, as the lap notice carries it
+    Json aggregates;
+    QString end_time;     // ISO 8601, UTC
+    QByteArray lines;     // recorded_lap_lines of the lap
+};
+using LiveLapSink = std::function<void(const LiveLap&)>;
 
 // Plays a recorded lap on a clock: on_sample for every sample at its time (its "LapCount" and
 // "CurrentLap" counting on by the laps played so far, its "LapTime" the recorded lap's once it

@@ -539,6 +539,23 @@ void MemberApi::add_routes(Router& r) const {
     r.add("GET", "/api/v1/laps/{}", [&laps](const HttpRequest&, const QStringList& a, ApiContext& ctx) {
         return get_reply(laps, a[0], ctx);
     });
+    // A lap finished live, at the web host's address the client builds for it from the event,
+    // the device and the lap's number.
+    r.add("GET", "/event/{}/device/{}/lap/{}", [](const HttpRequest&, const QStringList& a, ApiContext& ctx) {
+        const auto event = parse_id(a[0]);
+        const auto device = parse_id(a[1]);
+        const auto number = parse_id(a[2]);
+        if (!event || !device || !number) return not_found();
+        for (const auto& [entry_id, entry] : ctx.store.tables["eventdevices"].rows) {
+            if (int_of(entry, "event_id") != *event || int_of(entry, "device_id") != *device ||
+                !visible_eventdevice(ctx, entry_id))
+                continue;
+            for (const auto& [lap_id, lap] : ctx.store.tables["laps"].rows)
+                if (int_of(lap, "eventdevice_id") == entry_id && int_of(lap, "lap_number") == *number)
+                    return lap_data_reply(lap, ctx);
+        }
+        return not_found();
+    });
     r.add("GET", "/api/v1/laps/{}/data", [&laps](const HttpRequest&, const QStringList& a, ApiContext& ctx) {
         const auto id = parse_id(a[0]);
         const Json* lap = id ? find_visible(laps, *id, ctx) : nullptr;

@@ -1,5 +1,8 @@
 #include "devservice/socketio_server.h"
 
+#include <QDateTime>
+#include <algorithm>
+
 #include "core/log.h"
 
 #include <QHostAddress>
@@ -74,7 +77,10 @@ void SocketIoServer::set_ping(int interval_ms, int timeout_ms) {
 
 void SocketIoServer::set_refusing(bool refusing) { refusing_ = refusing; }
 
-void SocketIoServer::set_replay(std::optional<RecordedLap> lap) { replay_ = std::move(lap); }
+void SocketIoServer::set_replay(std::optional<RecordedLap> lap) {
+    replay_lines_ = lap ? recorded_lap_lines(*lap) : QByteArray();
+    replay_ = std::move(lap);
+}
 
 void SocketIoServer::drop_all() {
     auto connections = std::move(connections_);
@@ -202,7 +208,17 @@ void SocketIoServer::on_text(Connection* c, const QString& text) {
             c->replay->on_sample = [c, id](const Json& sample) {
                 c->send(event_frame(id + QStringLiteral("/telemetry"), sample));
             };
-            c->replay->on_lap = [c, id](const Json& lap) { c->send(event_frame(id + QStringLiteral("/lap"), lap)); };
+            c->replay->on_lap = [this, c, id](const Json& lap) {
+                c->send(event_frame(id + QStringLiteral("/lap"), lap));
+                // Each connection replays the lap on its own: the first one watching the car
+                // hands it to the service, once.
+                const auto first = std::find_if(connections_.begin(), connections_.end(), [&](const auto& other) {
+                    return other->accepted && other->replay && other->eventdevice_id == id;
+                });
+                if (live_lap_sink_ && first != connections_.end() && first->get() == c)
+                    live_lap_sink_(LiveLap{id.toStdString(), lap["lap_time"], lap["aggregates"],
+                                           QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), replay_lines_});
+            };
             c->replay->start();
         }
         return;

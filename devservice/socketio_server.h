@@ -56,6 +56,8 @@ public:
     void drop_all();
     // Every connected event device streams this lap from its connect on (none: no replay).
     void set_replay(std::optional<RecordedLap> lap);
+    // Told of every lap a connection's replay finishes, after its lap event went out.
+    void set_live_lap_sink(LiveLapSink sink) { live_lap_sink_ = std::move(sink); }
 
     // Sends event "<id>/<topic>" with the payload to every connection of that event device;
     // returns how many got it.
@@ -98,6 +100,8 @@ private:
     bool refusing_ = false;
     bool silent_ = false;
     std::optional<RecordedLap> replay_;
+    QByteArray replay_lines_;
+    LiveLapSink live_lap_sink_;
     std::vector<std::unique_ptr<Connection>> connections_;
     Json handshakes_ = Json::array();
     Json connects_ = Json::array();

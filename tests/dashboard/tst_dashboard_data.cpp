@@ -710,6 +710,75 @@ private slots:
         live.close_connection();
     }
 
+    // A lap that ends live opens like any recorded lap: the service keeps it as the car's next
+    // lap and answers its data at the address the list builds for it. Listed again (the device
+    // removed and added), the car still has it, and the next lap ending live numbers on from it.
+    void a_lap_that_ends_live_opens_and_stays_data() { both_live_forms(); }
+    void a_lap_that_ends_live_opens_and_stays() {
+        QFETCH(bool, socketio);
+        if (socketio) use_form("graphql");
+        VelmorEvent event;
+        VelmorEventDevice ed;
+        QVERIFY(track_day(event, ed));
+        const dev::RecordedLap short_lap = dev::demo_recorded_lap(3.0);
+        QObject* server = socketio ? static_cast<QObject*>(service().socketio()) : static_cast<QObject*>(service().eventbus());
+        auto replay = [&](const dev::RecordedLap& lap) {
+            QMetaObject::invokeMethod(
+                server,
+                [&] {
+                    if (socketio) service().socketio()->set_replay(lap);
+                    else service().eventbus()->start_replay(1, 1, lap);
+                },
+                Qt::BlockingQueuedConnection);
+        };
+        replay(short_lap);
+        const OnExit restore{[&] { replay(dev::demo_recorded_lap()); }};
+        Rig rig(token_);
+        const auto stream = open_live(rig, socketio);
+        VelmorLivestream& live = *stream;
+        rig.list.add_eventdevice(event, ed);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.list.loaded(), velmor::testing::wait_ms(10000));
+        const int recorded = int(rig.lap_rows().size());
+        rig.dash->on_list_telemetry_sessions(Json{{"values", Json::array({eventdevice_key(ed)})}});
+        // The first lap row that ended live, its row index (-1: none yet).
+        auto ended_live = [&]() -> int {
+            for (size_t i = 0; i < rig.list.rows().size(); ++i) {
+                const auto& r = rig.list.rows()[i];
+                if (r.kind == LapsListViewType::LAP && r.lap && r.lap->raw_data_uri &&
+                    QString::fromStdString(*r.lap->raw_data_uri).contains(socketio ? "velmor://eventdevices/" : "/device/"))
+                    return int(i);
+            }
+            return -1;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return ended_live() >= 0; }, velmor::testing::wait_ms(15000)));
+        const int row = ended_live();
+        const long long number = *rig.list.rows()[size_t(row)].lap->lap_number;
+        QCOMPARE(number, recorded + 1);
+        live.close_connection();
+
+        // Ticked: its samples are fetched and shown, no "Error selecting lap".
+        const SourceRef key(number, eventdevice_key(ed));
+        rig.list.set_lap_ticked(row, true);
+        auto speed_samples = [&]() -> int {
+            const LapDataPtr lap = rig.dash->get_selected_lap_data(key);
+            const ChannelDataPtr speed = lap ? lap->channel("Speed") : nullptr;
+            return speed ? int(speed->values.size()) : -1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(speed_samples() > 0 || !rig.toasts.isEmpty(),
+                                 velmor::testing::wait_ms(velmor::testing::dashdata_laps_wait_ms));
+        QCOMPARE(rig.toasts, QStringList{});
+        QCOMPARE(speed_samples(), int(short_lap.samples.size()));
+
+        // The device removed and added again: the service lists the lap under its number.
+        rig.list.remove_eventdevice(event, ed);
+        rig.list.add_eventdevice(event, ed);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.list.loaded() && int(rig.lap_rows().size()) >= recorded + 1, velmor::testing::wait_ms(10000));
+        std::vector<long long> numbers;
+        for (int i : rig.lap_rows()) numbers.push_back(*rig.list.rows()[size_t(i)].lap->lap_number);
+        QVERIFY2(std::find(numbers.begin(), numbers.end(), number) != numbers.end(), "the lap that ended live is listed");
+        QCOMPARE(*std::max_element(numbers.begin(), numbers.end()), number);
+    }
+
     // A car opened while it streams shows its live lap once its laps are listed: the dashboard
     // asks which cars stream (the event bus names them only when asked, which the root frame
     // otherwise does every 5 s; this rig never does).

@@ -194,6 +194,64 @@ private slots:
         QCOMPARE(look.row(laps[0])->property("color").value<QColor>().alpha(), 0);
     }
 
+    // A lap finished live while the mouse is over the list waits: no row moves under the
+    // pointer, so the click (or a press) after it ticks the lap it was aimed at, not the one
+    // pushed there. The lap's row comes in, on top, when the mouse leaves.
+    void a_new_lap_waits_while_the_mouse_is_on_the_list_data() {
+        QTest::addColumn<bool>("pressed");  // the lap comes in between press and release, else before the click
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("while hovering, before the click") << false << QSize(1280, 800);
+        QTest::newRow("between press and release") << true << QSize(1280, 800);
+        QTest::newRow("a scrolled list, before the click") << false << QSize(400, 200);
+    }
+    void a_new_lap_waits_while_the_mouse_is_on_the_list() {
+        QFETCH(bool, pressed);
+        QFETCH(QSize, size);
+        LapsListView list;
+        laps_look_offline_rows(list);
+        for (double t : {90.8, 90.1, 89.9}) list.append_new_lap_event("1", t, Json::object());
+        // EVENT, EVENTDEVICE, LAP 5, LAP 4, LAP 3, LAP 2, LAP 1
+        LapsLookWindow look(&list, size);
+        QVERIFY(look.ready());
+        QQuickWindow* window = look.window->get();
+        QQuickItem* list_view = find_named(look.view, QStringLiteral("laps_list"));
+        QVERIFY(list_view);
+        int aimed = 4;
+        if (size.height() < 300) {
+            // Scrolled to its end: LAP 1 is in view.
+            list_view->setProperty("contentY", list_view->property("contentHeight").toReal() - list_view->height());
+            render_frame(window);
+            aimed = 6;
+        }
+        const long long lap_number = *list.rows()[size_t(aimed)].lap->lap_number;
+        QQuickItem* box = look.row(aimed) ? find_named(look.row(aimed), QStringLiteral("tick_box")) : nullptr;
+        QVERIFY(box && box->isVisible());
+        const QPoint at = centre_of(box);
+        QTest::mouseMove(window, at);
+        render_frame(window);
+        if (pressed) QTest::mousePress(window, Qt::LeftButton, {}, at);
+        list.append_new_lap_event("1", 89.5, Json::object());
+        render_frame(window);
+        if (pressed) QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+        else QTest::mouseClick(window, Qt::LeftButton, {}, at);
+        render_frame(window);
+        const auto ticked = [&list] {
+            std::vector<long long> out;
+            for (const LapsListRow& r : list.rows())
+                if (r.kind == LapsListViewType::LAP && r.selected) out.push_back(*r.lap->lap_number);
+            return out;
+        };
+        QCOMPARE(ticked(), std::vector<long long>{lap_number});
+        // The mouse leaves: lap 6 comes in on top of its car's laps; later laps come in at once.
+        QTest::mouseMove(window, QPoint(10, 10));
+        render_frame(window);
+        QCOMPARE(int(list.rows().size()), 8);
+        QCOMPARE(*list.rows()[2].lap->lap_number, 6);
+        list.append_new_lap_event("1", 89.1, Json::object());
+        QCOMPARE(*list.rows()[2].lap->lap_number, 7);
+        QCOMPARE(ticked(), std::vector<long long>{lap_number});
+    }
+
     // While laps load, the veil lies over the list and no touch reaches a row; a new connection
     // forgets the load and lifts it.
     void veil_takes_every_touch_while_laps_load() {

@@ -2,8 +2,8 @@
 // desktop and a phone size: signed in to the in-process devservice, the demo car opened, two
 // recorded laps ticked, then the editor of a map gauge (its Track and Settings tabs), of the video
 // gauge, of a bitmap gauge and of the Driver page's analog, digital and linear gauges (their
-// Settings tabs, their full-window style editors, and the analog one's PRESETS menu) opened from
-// their pages, and the Bitmap page
+// Settings tabs, their full-window style editors, and the analog one's PRESETS menu, a system
+// preset imported through it and saved) opened from their pages, and the Bitmap page
 // itself. Writes its
 // pictures to VELMOR_SHOTS_DIR (skipped without it); run under a real OpenGL platform:
 //   xvfb-run -a env VELMOR_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb build/bin/tests_dashboard_shell tst_editor_tabs_walkthrough
@@ -14,6 +14,7 @@
 #include "gauges/editor/gauge_editor_view.h"
 #include "gauges/presets/presets_button.h"
 #include "uix/popup/responsive_dialog.h"
+#include "support/dialog_kit.h"
 #include "support/test_main.h"
 
 using namespace velmor;
@@ -80,6 +81,7 @@ private slots:
             auto* editor = host->customize_dialog()->findChild<gauges::GaugeEditorView*>();
             QVERIFY(editor);
             QTRY_VERIFY(editor->tab_titles().size() > 1);
+            bool imported = false;
             for (const QString& tab : c.tabs) {
                 const int index = int(editor->tab_titles().indexOf(tab));
                 QVERIFY2(index >= 0, qPrintable(tab));
@@ -116,7 +118,46 @@ private slots:
                     shot(window, driver, QString("editor_%1_presets_menu-").arg(what.toLower()) + suffix);
                     presets->menu()->dismiss();
                     QTest::qWait(500);
+                    // A system preset imported: the import dialog, the preset's detail, IMPORT.
+                    presets->open_import_dialog();
+                    QTRY_VERIFY(presets->import_dialog());
+                    QTest::qWait(800);
+                    shot(window, driver, QString("editor_%1_presets_import-").arg(what.toLower()) + suffix);
+                    auto* browser = presets->import_dialog()->findChild<gauges::PresetBrowserView*>();
+                    QVERIFY(browser);
+                    QQuickItem* row = nullptr;
+                    QTRY_VERIFY((row = velmor::testing::find_named(window->contentItem(), QStringLiteral("preset_row"))));
+                    QTest::mouseClick(window, Qt::LeftButton, {}, velmor::testing::centre_of(row));
+                    QTRY_VERIFY(browser->detail_dialog());
+                    QTest::qWait(800);
+                    shot(window, driver, QString("editor_%1_presets_detail-").arg(what.toLower()) + suffix);
+                    QQuickItem* import = browser->detail_dialog()->button(QStringLiteral("IMPORT"));
+                    QVERIFY(import);
+                    QTest::mouseClick(window, Qt::LeftButton, {}, velmor::testing::centre_of(import));
+                    auto* style = editor->findChild<gauges::GaugeStyleCustomizationView*>();
+                    QTRY_VERIFY(style && style->has_style());
+                    QTest::qWait(800);
+                    shot(window, driver, QString("editor_%1_preset_imported-").arg(what.toLower()) + suffix);
+                    imported = true;
                 }
+            }
+            // A preset imported is saved: the SAVE replaces the gauge while its editor closes.
+            if (imported) {
+                QPointer<gauges::BaseGauge> old_gauge(host->gauge());
+                QQuickItem* save = host->customize_dialog()->button(QStringLiteral("SAVE"));
+                QVERIFY(save);
+                velmor::testing::render_frame(window);
+                QTest::mouseClick(window, Qt::LeftButton, {}, velmor::testing::centre_of(save));
+                for (int i = 0; i < 20 && host->customize_dialog(); ++i) {
+                    driver.step(100);
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    QCoreApplication::processEvents();
+                }
+                QVERIFY(!host->customize_dialog());
+                QVERIFY(!old_gauge);
+                QTest::qWait(800);
+                shot(window, driver, QString("driver_page_preset_saved-") + suffix);
+                continue;
             }
             host->customize_dialog()->dismiss();
             for (int i = 0; i < 20 && host->customize_dialog(); ++i) {

@@ -630,18 +630,45 @@ private slots:
         if (drawn == 0) QCOMPARE(g->map()->center_latitude(), before);
     }
 
-    // The session's hint selects its track even far from the laps; the box is the outline's
-    // extent and a margin. A configured track away from the laps does not restrict the view.
+    // The session's hint (the event's venue) selects its track for laps driven there; the box is
+    // the outline's extent and a margin. Laps driven elsewhere (a log of another venue uploaded
+    // into the event) are shown where they were driven: the hint is dropped, the track near them
+    // is taken, or none; on the tiles the view is then not held to the hinted track and the
+    // laps' traces are drawn. A configured track away from the laps does not restrict the view.
+    void hint_and_configured_track_data() {
+        QTest::addColumn<double>("lat");
+        QTest::addColumn<double>("lon");
+        QTest::addColumn<QString>("track");  // the track chosen, empty: none
+        QTest::newRow("laps at the hinted track") << 45.0 << 7.0 << "201";
+        QTest::newRow("laps at another catalogue track") << 47.3 << 8.5 << "102";
+        QTest::newRow("laps far from every track") << 10.0 << 10.0 << "";
+    }
     void hint_and_configured_track() {
+        QFETCH(double, lat);
+        QFETCH(double, lon);
+        QFETCH(QString, track);
         auto hinted = make<MapViewGauge>();
-        feed(*hinted, position_lap(SourceRef(1, 7), loop_at(10, 10), false, "201"));
+        feed(*hinted, position_lap(SourceRef(1, 7), loop_at(lat, lon), false, "201"));
         hinted->refresh_view();
-        QVERIFY(hinted->current_track() && *hinted->current_track()->track_id == "201");
+        QCOMPARE(hinted->current_track() ? QString::fromStdString(*hinted->current_track()->track_id) : QString(), track);
         const auto box = hinted->map()->restriction();
-        QVERIFY(box);
-        double west = 1e9;
-        for (const auto& p : hinted->current_track()->map_points) west = std::min(west, p.longitude);
-        QCOMPARE(box->west, west - MapViewGauge::TRACK_MARGIN);
+        QCOMPARE(bool(box), !track.isEmpty());
+        if (box) {
+            double west = 1e9;
+            for (const auto& p : hinted->current_track()->map_points) west = std::min(west, p.longitude);
+            QCOMPARE(box->west, west - MapViewGauge::TRACK_MARGIN);
+            QVERIFY(box->west < lon && lon < box->east && box->south < lat && lat < box->north);
+        } else {
+            QCOMPARE(hinted->track_state(), MapViewGauge::TrackState::unknown);
+        }
+        QCOMPARE(int(hinted->drawn().size()), 1);
+        QVERIFY(hinted->drawn().begin()->second.trace);
+        QCOMPARE(int(hinted->drawn().begin()->second.trace->coordinates().size()), 40);
+        // The vector map takes the same track.
+        auto vector = make<TrackmapGauge>();
+        feed(*vector, position_lap(SourceRef(1, 7), loop_at(lat, lon), false, "201"));
+        vector->refresh_view();
+        QCOMPARE(vector->current_track() ? QString::fromStdString(*vector->current_track()->track_id) : QString(), track);
 
         auto configured = make<MapViewGauge>(parse_json(R"({"Track": {"track_id": "201"}})"));
         feed(*configured, position_lap(SourceRef(1, 7), loop_at(10, 10)));

@@ -18,6 +18,8 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
+#include <thread>
 #include "support/test_main.h"
 
 #include "screens/screens_plugins.h"
@@ -113,6 +115,7 @@ private slots:
         QVERIFY(!all.empty());
         add_track(all.front(), "Picked Circuit");
         uix::FixedMDTabsBase tab;
+        tab.set_title(QStringLiteral("Tracks"));
         TracksScreen screen(&tab);
         uix::TracksBrowser browser;
         EventListView events;
@@ -138,6 +141,12 @@ private slots:
         emit browser.on_searching();
         QVERIFY(screen.search_shown());
         QVERIFY(browser.selected_tracks_ids().isEmpty());
+        // Back at the browser the tab is named as before; the next track names it again.
+        QCOMPARE(tab.title(), QStringLiteral("Tracks"));
+        emit browser.on_selected_tracks_updated({all.front().id});
+        QCOMPARE(tab.title(), QStringLiteral("Picked Circuit"));
+        emit browser.on_searching();
+        QCOMPARE(tab.title(), QStringLiteral("Tracks"));
         emit browser.on_selected_tracks_updated({});
         QVERIFY(screen.search_shown());
         screen.hide_search();
@@ -194,7 +203,45 @@ private slots:
         QCOMPARE(venue_reads(all.front()), 1);
     }
 
-    void a_failed_venue_read_leaves_the_list_waiting() {
+    // Every track of the shipped catalogue opens on either form (the catalogue carries one form's
+    // venue addresses): its venue is read and its events listed.
+    void every_shipped_track_opens() {
+        tracks_ = std::make_unique<TrackManager>(data_->path(), velmor::testing::build_base_dir(), token_);
+        tracks_->prepare_local_cache();
+        tracks_->load_tracks();
+        // Refreshed from the service as at a login (the refresh waits on the GUI thread's transport).
+        std::atomic<bool> refreshed{false};
+        TrackManager* tracks = tracks_.get();
+        std::thread refresh([&] {
+            tracks->refresh();
+            refreshed = true;
+        });
+        const bool done = QTest::qWaitFor([&] { return refreshed.load(); }, kTracksScreenWaitMs);
+        refresh.join();
+        QVERIFY(done);
+        const std::vector<std::string> ids = tracks_->track_ids();
+        QVERIFY(!ids.empty());
+        velmor::testing::LogCapture log;
+        TracksScreen screen;
+        EventListView events;
+        screen.set_event_list(&events);
+        screen.set_track_manager(tracks_.get());
+        screen.set_velmor_connection(connection_.get());
+        for (const std::string& id : ids) {
+            const TrackPtr track = tracks_->get_track_by_id(id);
+            QVERIFY(track && track->URI);
+            const QString what = QString::fromStdString(track->name + " at " + *track->URI);
+            screen.set_venue_uri(QString::fromStdString(*track->URI));
+            QVERIFY2(QTest::qWaitFor([&] { return !events.events_uri().isEmpty() || events.loading_error(); },
+                                     kTracksScreenWaitMs),
+                     qPrintable(what));
+            QVERIFY2(!events.loading_error(), qPrintable(what + ": " + log.matching("TracksScreen: Venue failure").join("; ")));
+            QCOMPARE(screen.venue_track().name(), QString::fromStdString(track->name));
+        }
+    }
+
+    // A venue that cannot be read: the list stops spinning and says it could not load.
+    void a_failed_venue_read_says_so() {
         const auto all = venues();
         QVERIFY(!all.empty());
         add_track(all.front(), "Failed Circuit");
@@ -208,8 +255,15 @@ private slots:
         screen.set_venue_uri(all.front().uri);
         QVERIFY(QTest::qWaitFor([&] { return !log.matching("TracksScreen: Venue failure").isEmpty(); }, kTracksScreenWaitMs));
         QVERIFY(events.events_uri().isEmpty());
-        QVERIFY(!events.loading_finished());
+        QVERIFY(!events.spinning());
+        QVERIFY(events.loading_error());
+        QVERIFY(events.notice_visible());
+        QCOMPARE(events.notice_text(), ListViewBase::LOADING_ERROR_MESSAGE);
         QCOMPARE(screen.venue_track().name(), QStringLiteral("Failed Circuit"));
+        // The error was the once: the next read of the venue clears the notice.
+        screen.set_venue_uri(all.front().uri);
+        QVERIFY(QTest::qWaitFor([&] { return !events.events_uri().isEmpty(); }, kTracksScreenWaitMs));
+        QVERIFY(!events.loading_error());
     }
 
     // The way back from a venue's events to the list, as the window shows it: the panel leaves

@@ -119,6 +119,19 @@ private slots:
                        screen->event_list()->loading_finished();
             }, kShotsUserWaitMs);
             shot(w->get(), driver, "tracks_screen_venue-" + suffix);
+            // A shipped track, whose address is the GraphQL form's: its venue opens here too.
+            screen->set_venue_uri(QStringLiteral("velmor://venues/5f3a9c21b7e84d0a12c6e901"));
+            (void)QTest::qWaitFor([&] {
+                return screen->event_list() && !screen->event_list()->events_uri().isEmpty() &&
+                       screen->event_list()->loading_finished();
+            }, kShotsUserWaitMs);
+            shot(w->get(), driver, "tracks_screen_shipped_venue-" + suffix);
+            // A venue that cannot be read: the list says so instead of spinning.
+            service().force_error(QStringLiteral("/api/v1/venues"), 500, Json{{"error", "boom"}});
+            screen->set_venue_uri(QString::fromStdString(*venues.front().uri));
+            (void)QTest::qWaitFor([&] { return screen->event_list() && screen->event_list()->loading_error(); },
+                                  kShotsUserWaitMs);
+            shot(w->get(), driver, "tracks_screen_venue_failed-" + suffix);
         }
 
         // The profile form and the application information.

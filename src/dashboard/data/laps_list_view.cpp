@@ -52,6 +52,7 @@ void LapsListView::set_connection(TokenHolderPtr token) {
     ++generation_;  // loads under way are forgotten
     loads_running_ = 0;
     held_.clear();
+    held_rows_.clear();  // the rows go; the laps stay in their devices' lists
     for (auto& e : events_)
         for (auto& d : e.devices) d.load = 0;
     beginResetModel();
@@ -340,12 +341,36 @@ void LapsListView::append_new_lap_event(const std::string& eventdevice_id, std::
                              : Json();
         lap.lap_time = lap_time;
         d->laps.push_back(lap);
-        beginInsertRows({}, int(i) + 1, int(i) + 1);
-        rows_.insert(rows_.begin() + std::ptrdiff_t(i) + 1,
-                     LapsListRow{LapsListViewType::LAP, r.event, r.eventdevice, lap_title(n, lap_time), false, lap, false});
-        endInsertRows();
+        HeldLapRow row{r.event, *r.eventdevice, lap, lap_time};
+        if (rows_held_) {
+            held_rows_.push_back(std::move(row));
+            continue;
+        }
+        insert_lap_row(row);
         ++i;
     }
+}
+
+void LapsListView::insert_lap_row(const HeldLapRow& held) {
+    // Directly below its device's row: the newest lap first. A device gone meanwhile takes none.
+    const int device = device_row(event_key(held.event), eventdevice_key(held.eventdevice));
+    if (device < 0) return;
+    const LapsListRow& r = rows_[size_t(device)];
+    LapsListRow row{LapsListViewType::LAP, r.event, r.eventdevice, lap_title(held.lap.lap_number, held.lap_time), false,
+                    held.lap, false};
+    beginInsertRows({}, device + 1, device + 1);
+    rows_.insert(rows_.begin() + std::ptrdiff_t(device) + 1, std::move(row));
+    endInsertRows();
+}
+
+void LapsListView::set_rows_held(bool held) {
+    if (held == rows_held_) return;
+    rows_held_ = held;
+    emit rows_held_changed();
+    if (held) return;
+    // In the order the laps came, each on top of its device's laps.
+    const std::vector<HeldLapRow> waiting = std::exchange(held_rows_, {});
+    for (const HeldLapRow& row : waiting) insert_lap_row(row);
 }
 
 void LapsListView::laps_list_delete(int row) {

@@ -43,6 +43,9 @@ class LapsListView : public QAbstractListModel {
     QML_UNCREATABLE("The dashboard makes the laps list")
     Q_PROPERTY(bool laps_loading READ laps_loading NOTIFY laps_loading_changed)
     Q_PROPERTY(int selected_laps_count READ selected_laps_count NOTIFY selection_changed)
+    // Set by the look while a pointer is over the rows or presses them: rows of laps completed
+    // live meanwhile wait, so that no row moves under the pointer; they come in when it leaves.
+    Q_PROPERTY(bool rows_held READ rows_held WRITE set_rows_held NOTIFY rows_held_changed)
 
 public:
     static constexpr int MAX_SELECTED_LAPS = 3;
@@ -89,6 +92,8 @@ public:
     void lap_load_failed(const std::string& eventdevice_id, long long lap_number);
     void set_livestream_state(const std::string& eventdevice_id, bool active);
     void append_new_lap_event(const std::string& eventdevice_id, std::optional<double> lap_time, const Json& message);
+    bool rows_held() const { return rows_held_; }
+    void set_rows_held(bool held);
     Q_INVOKABLE void laps_list_delete(int row);
     // A touch released on a row, outside its delete button: an EVENT row opens its event
     // (on_event_selected with the event's address), an EVENTDEVICE row its driver
@@ -111,6 +116,7 @@ signals:
     void on_eventdevice_selected(const QString& user_uri);
     void laps_loading_changed();
     void selection_changed();
+    void rows_held_changed();
 
 private:
     struct DeviceLaps {
@@ -155,6 +161,16 @@ private:
     quint64 generation_ = 0;  // a new connection makes older answers stale
     quint64 last_load_ = 0;
     std::vector<LapSelection> held_;  // choices made while laps load
+    // A live lap's row waiting while rows are held: the lap is in its device's list already.
+    struct HeldLapRow {
+        VelmorEvent event;
+        VelmorEventDevice eventdevice;
+        VelmorLap lap;
+        std::optional<double> lap_time;
+    };
+    void insert_lap_row(const HeldLapRow& held);
+    bool rows_held_ = false;
+    std::vector<HeldLapRow> held_rows_;
 };
 
 }  // namespace velmor::dashboard

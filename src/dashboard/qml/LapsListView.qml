@@ -52,6 +52,20 @@ Item {
         }
     }
 
+    // A lap completed live comes in directly below its car's row and pushes the rows below it
+    // down: while the mouse is over the list (a press included) the list holds such rows, so
+    // that a click lands on the row it was aimed at; they come in when the mouse leaves.
+    HoverHandler {
+        id: pointer
+        objectName: "laps_pointer"
+    }
+    Binding {
+        target: view.model
+        property: "rows_held"
+        value: pointer.hovered
+        when: view.model !== null
+    }
+
     // Over the rows, taking only the wheel.
     MouseArea {
         objectName: "scroll_wheel"

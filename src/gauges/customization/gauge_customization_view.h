@@ -10,6 +10,7 @@
 #include "gauges/framework/gauge_config.h"
 #include "gauges/framework/gauge_factory.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QVariantList>
 #include <functional>
@@ -46,7 +47,9 @@ public:
 
     SystemSettings* settings = nullptr;
     TrackManager* track_manager = nullptr;
-    BaseGauge* selected_gauge = nullptr;
+    // The gauge the editor was opened on. Guarded: a SAVE replaces that gauge while the editor
+    // is still being taken down, and the tab must not reach it afterwards.
+    QPointer<BaseGauge> selected_gauge;
     ChannelMetaFn get_channel_meta_fn;
     // Opens the Customize Channel dialog for a picker's cog; none: the cog only signals.
     ChannelCustomizer* channel_customizer = nullptr;

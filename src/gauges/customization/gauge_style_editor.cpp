@@ -1007,7 +1007,7 @@ void GaugeStyleCustomizationView::attach_presets_button(PresetsButton* button) {
 void GaugeStyleCustomizationView::refresh_presets_button() {
     if (!presets_button_) return;
     // The preview's picture was taken at its SAVE; its closed dialog gives none.
-    presets_button_->setProperty("source_widget", QVariant::fromValue<QQuickItem*>(shows_preview() ? nullptr : selected_gauge));
+    presets_button_->setProperty("source_widget", QVariant::fromValue<QQuickItem*>(shows_preview() ? nullptr : selected_gauge.data()));
     presets_button_->setProperty("disable_save_preset", selected_gauge == nullptr);
 }
 

@@ -494,7 +494,7 @@ private:
     QPointer<uix::ResponsiveDialog> dialog_;
     QPointer<uix::ResponsiveDialog> loading_dialog_;
     QPointer<BaseGauge> preview_;
-    BaseGauge* edited_gauge_ = nullptr;
+    QPointer<BaseGauge> edited_gauge_;
     // The preview's picture taken at the SAVE that made it the tab's gauge (its dialog closes, so
     // it cannot be grabbed later): a preset saved from it carries this picture.
     QImage saved_look_;

@@ -86,7 +86,8 @@ public:
     QString title() const { return QString::fromStdString(entry_.tab.tab); }
     SystemSettings* settings = nullptr;
     TrackManager* track_manager = nullptr;
-    BaseGauge* selected_gauge = nullptr;
+    // The gauge being edited (guarded: it may go before the editor does).
+    QPointer<BaseGauge> selected_gauge;
     ChannelMetaFn get_channel_meta_fn;
     ChannelCustomizer* channel_customizer = nullptr;
     MapTileSourceRef tile_source;
@@ -131,7 +132,8 @@ public:
     SystemSettings* settings = nullptr;
     TrackManager* track_manager = nullptr;
     std::vector<ChannelMeta> available_channels;
-    BaseGauge* selected_gauge = nullptr;
+    // The gauge being edited (guarded: it may go before the editor does).
+    QPointer<BaseGauge> selected_gauge;
     // Handed to the pickers for their cogs.
     ChannelCustomizer* channel_customizer = nullptr;
     // Handed to the tabs (the map's settings).

@@ -252,7 +252,22 @@ MapTrackPtr session_hint_track(const MapLapData& data, const TrackManager* track
     }
     if (hints.empty() || !tracks) return nullptr;
     MapTrackPtr track = tracks->get_track_by_id(hints.front());
-    if (!track) log_warning("{}: the hinted track {} is not in the catalogue", prefix, log_payload(hints.front()));
+    if (!track) {
+        log_warning("{}: the hinted track {} is not in the catalogue", prefix, log_payload(hints.front()));
+        return nullptr;
+    }
+    // The hint is the event's venue; laps whose own positions lie elsewhere (a log of another
+    // venue uploaded into the event) are shown where they were driven: the hint is dropped and
+    // their place decides.
+    const bool positions = data.find(POSITION) || (data.find(LATITUDE) && data.find(LONGITUDE));
+    const auto paths = positions ? data.position_paths(prefix) : std::nullopt;
+    const std::optional<GeoPoint> laps_centre = paths ? map_centre(*paths) : std::nullopt;
+    const std::optional<GeoPoint> track_centre = track->centerpoint();
+    if (laps_centre && track_centre &&
+        laps_centre->dist_pythag(*track_centre) > TrackManager::TRACK_DEFAULT_SEARCH_RADIUS_METERS) {
+        log_info("{}: the laps lie away from the hinted track {}; the hint is ignored", prefix, log_payload(hints.front()));
+        return nullptr;
+    }
     return track;
 }
 

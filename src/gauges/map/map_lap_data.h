@@ -112,7 +112,8 @@ void set_pref_track_selections(UserPrefs* prefs, const std::vector<std::string>&
 // The configured track ("Track" -> "track_id"), or none.
 std::optional<std::string> get_selected_trackmap_id(const Json& config);
 
-// The track of the session's one track hint (logged when several or missing from the catalogue).
+// The track of the session's one track hint (logged when several or missing from the catalogue);
+// none when the laps' own positions lie farther than the catalogue's search radius from it.
 MapTrackPtr session_hint_track(const MapLapData& data, const TrackManager* tracks, const char* prefix);
 
 // The configured track, after rewriting the preference list so that its neighbourhood keeps

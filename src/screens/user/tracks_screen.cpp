@@ -4,7 +4,10 @@
 #include "core/utils.h"
 #include "screens/lists/record_maps.h"
 #include "service/api/requests_members.h"
+#include "uix/tabs/fixed_md_tabs.h"
 #include "uix/toast/toast.h"
+
+#include <utility>
 
 namespace velmor::screens {
 
@@ -69,6 +72,9 @@ void TracksScreen::set_search_shown(bool shown) {
     if (shown == search_shown_) return;
     search_shown_ = shown;
     emit search_shownChanged();
+    // Back at the browser the tab is named as before a track was shown.
+    auto* tab = qobject_cast<uix::FixedMDTabsBase*>(parentItem());
+    if (shown && tab && tab_title_) tab->set_title(*std::exchange(tab_title_, std::nullopt));
 }
 
 void TracksScreen::show_search() { set_search_shown(true); }
@@ -92,8 +98,10 @@ void TracksScreen::show_track(TrackPtr track) {
     venue_track_ = track ? uix::TrackRecord(track) : uix::TrackRecord();
     emit venue_trackChanged();
     if (!track) return;
-    if (auto* tab = qobject_cast<uix::FixedMDTabsBase*>(parentItem()))
+    if (auto* tab = qobject_cast<uix::FixedMDTabsBase*>(parentItem())) {
+        if (!tab_title_) tab_title_ = tab->title();
         tab->set_title(QString::fromStdString(track->name));
+    }
 }
 
 void TracksScreen::set_venue_uri(const QString& uri) {
@@ -132,7 +140,10 @@ void TracksScreen::read_venue() {
     }
     const int generation = ++read_generation_;
     QPointer<TracksScreen> self(this);
-    make_venue_get(velmor_connection_->token_holder(), venue_uri_.toStdString(), {.expand = true},
+    // A shipped track's address is the other form's on the REST form: read where this form has it.
+    const std::string address = track_manager_ ? track_manager_->venue_address(venue_uri_.toStdString())
+                                               : venue_uri_.toStdString();
+    make_venue_get(velmor_connection_->token_holder(), address, {.expand = true},
                    {.success_callback =
                         [self, generation](const VelmorVenue& venue) {
                             if (!self || generation != self->read_generation_) return;
@@ -146,8 +157,12 @@ void TracksScreen::read_venue() {
                                 self->event_list_->reload();
                             }
                         },
-                    .failure_callback = [](const std::string& type, const Json& result, RequestData&) {
+                    .failure_callback = [self, generation](const std::string& type, const Json& result, RequestData&) {
                         log_warning("TracksScreen: Venue failure {} {}", type, log_json_payload(result));
+                        // The list says it could not load instead of spinning on.
+                        if (!self || generation != self->read_generation_ || !self->event_list_) return;
+                        self->event_list_->set_loading(false);
+                        self->event_list_->set_loading_error(true);
                     }});
 }
 

@@ -11,6 +11,7 @@
 #include "uix/track/tracks_browser.h"
 
 #include <QPointer>
+#include <optional>
 #include <QtQml/qqmlregistration.h>
 
 namespace velmor::screens {
@@ -79,6 +80,8 @@ private:
     bool search_shown_ = true;
     bool venue_read_waiting_ = false;
     uix::TrackRecord venue_track_;
+    // The tab's own title, kept while it shows a track's name (null before).
+    std::optional<QString> tab_title_;
     QPointer<uix::TracksBrowser> browser_;
     QPointer<EventListView> event_list_;
     int read_generation_ = 0;

@@ -352,6 +352,17 @@ std::string TrackManager::venue_list_url() const {
     return graphql_form() ? std::string("velmor://venues") : VXP_VENUE_URL();
 }
 
+std::string TrackManager::venue_address(const std::string& venue_uri) const {
+    // The other form's venue record address: its list address, "/" and the id alone.
+    const std::string other = graphql_form() ? VXP_VENUE_URL() + "/" : std::string("velmor://venues/");
+    if (!venue_uri.starts_with(other)) return venue_uri;
+    std::string id = venue_uri.substr(other.size());
+    id = id.substr(0, id.find_first_of("?#"));
+    while (!id.empty() && id.back() == '/') id.pop_back();
+    if (id.empty() || id.find('/') != std::string::npos) return venue_uri;
+    return venue_list_url() + "/" + id;
+}
+
 std::vector<Json> TrackManager::fetch_venue_list(bool full_response, const CatalogueProgressCallback& progress_cb) {
     static const ListTexts texts{"TrackManager: Fetching venue data: {}",
                                  "TrackManager: Malformed venue JSON from url ",
@@ -435,7 +446,8 @@ std::string TrackManager::id_of_venue_uri(const std::string& venue_uri) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string TrackManager::download_address(const std::string& venue_uri) const {
+std::string TrackManager::download_address(const std::string& given_uri) const {
+    const std::string venue_uri = venue_address(given_uri);
     if (venue_uri.find("expand") != std::string::npos) return venue_uri;
     // A query of its own is continued, not started again.
     return venue_uri + (venue_uri.find('?') == std::string::npos ? "?expand=True" : "&expand=True");

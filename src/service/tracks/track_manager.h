@@ -126,6 +126,11 @@ public:
     std::optional<TrackMap> download_track_uri(const std::string& uri);
     // "velmor://venues" on the GraphQL form, VXP_VENUE_URL() on the REST form.
     std::string venue_list_url() const;
+    // A venue's address as this form reads it. The shipped catalogue carries the GraphQL form's
+    // addresses (velmor://venues/{id}): on the REST form such an address is read at
+    // VXP_VENUE_URL()/{id}, and a REST venue address on the GraphQL form at velmor://venues/{id}.
+    // Any other address is returned as it is.
+    std::string venue_address(const std::string& venue_uri) const;
 
 signals:
     // A track that get_track_by_venue_uri() fetched for the GUI thread is in the catalogue.
