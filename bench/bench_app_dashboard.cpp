@@ -13,7 +13,10 @@
 //   visited in turn, each visited once before the counted flips, with two of the car's recorded
 //   laps ticked beside its live lap. Printed beside it: the slide's end.
 //
-// Goals: a first open under 1 s, a flip under 100 ms. Needs an OpenGL platform:
+// - BM_DashboardPageSoak: the same dashboard left turning its pages, round after round; the
+//   resident memory's growth per flip once every page was visited.
+//
+// Goals: a first open under 1 s, a flip under 100 ms, a soak's growth under 0.1 MB a flip. Needs an OpenGL platform:
 //   xvfb-run -a -s '-screen 0 1280x800x24' env QT_QPA_PLATFORM=xcb build/bin/bench_app_dashboard
 // VELMOR_BENCH_TRACE=1 prints each frame's state while a benchmark waits; VELMOR_BENCH_WINDOW=WxH
 // sizes the window (default 1280x800); VELMOR_SHOTS_DIR=dir saves the first counted flip as it
@@ -47,10 +50,14 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstdio>
+#include <malloc.h>
+#include <unistd.h>
 #include <functional>
 #include <memory>
 #include "bench_wait.h"
+#include "bench_quick.h"
 
 using namespace velmor;
 
@@ -225,7 +232,7 @@ void BM_DashboardFirstOpen(benchmark::State& state) {
     state.counters["lap_ms"] = benchmark::Counter(lap, avg);
     state.counters["sample_ms"] = benchmark::Counter(sample, avg);
 }
-BENCHMARK(BM_DashboardFirstOpen)->ArgName("graphql")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_DashboardFirstOpen)->ArgName("graphql")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(3))->UseManualTime();
 
 // Runs the event loop for ms milliseconds.
 void run_events_for(int ms) {
@@ -240,37 +247,56 @@ void click(QQuickWindow* window, QQuickItem* item) {
     QTest::mouseClick(window, Qt::LeftButton, {}, at);
 }
 
-void BM_DashboardPageFlip(benchmark::State& state) {
+// The dashboard of the car's competitor open, two of its recorded laps ticked beside its live lap,
+// the laps panel closed; flip() clicks the page arrow at the right.
+struct FlippingDashboard {
     SignedInApp a{false};
-    if (!a.start(state)) return;
-    emit a.event->eventdevice_list()->on_eventdevice_selected(a.car);
     screens::DashboardShell* d = nullptr;
-    if (!bench::wait_for(state, [&] { return (d = a.dashboard()) && d->initialized() && d->current_screen(); }, "the dashboard")) return;
-    // Two recorded laps ticked beside the live one, the panel closed.
-    std::vector<int> lap_rows;
-    if (!bench::wait_for(state, [&] {
-            lap_rows.clear();
-            const auto& rows = d->laps_list()->rows();
-            for (size_t i = 0; i < rows.size(); ++i)
-                if (rows[i].kind == dashboard::LapsListViewType::LAP) lap_rows.push_back(int(i));
-            return lap_rows.size() >= 2;
-        }, "the car's laps"))
-        return;
-    d->laps_list()->set_lap_ticked(lap_rows[0], true);
-    d->laps_list()->set_lap_ticked(lap_rows[1], true);
-    if (!bench::wait_for(state, [&] { return d->data().selected_laps().size() >= 3; }, "the ticked laps")) return;
-    d->laps_panel()->hide(true);
-    auto* arrow = d->findChild<QQuickItem*>(QStringLiteral("page_next"));
-    if (!arrow) {
-        state.SkipWithError("no page arrow");
-        return;
-    }
-    QQuickWindow* window = a.app->window();
-    double slide_total = 0;
-    // Each page visited once: its first visit builds it and waits for its data.
-    const size_t page_count = d->page_collection().screens().size();
+    QQuickItem* arrow = nullptr;
+    size_t page_count = 0;
     bool shot_taken = false;
-    auto flip = [&](benchmark::State& s, double* slide_end) {
+
+    bool open(benchmark::State& state) {
+        if (!a.start(state)) return false;
+        emit a.event->eventdevice_list()->on_eventdevice_selected(a.car);
+        if (!bench::wait_for(state, [&] { return (d = a.dashboard()) && d->initialized() && d->current_screen(); }, "the dashboard"))
+            return false;
+        // (The live lap's row is left as it is: it is ticked from the start.)
+        std::vector<int> lap_rows;
+        if (!bench::wait_for(state, [&] {
+                lap_rows.clear();
+                const auto& rows = d->laps_list()->rows();
+                for (size_t i = 0; i < rows.size(); ++i)
+                    if (rows[i].kind == dashboard::LapsListViewType::LAP && !rows[i].live) lap_rows.push_back(int(i));
+                return lap_rows.size() >= 2;
+            }, "the car's laps"))
+            return false;
+        d->laps_list()->set_lap_ticked(lap_rows[0], true);
+        d->laps_list()->set_lap_ticked(lap_rows[1], true);
+        if (!bench::wait_for(state, [&] { return d->data().selected_laps().size() >= 3; }, "the ticked laps")) return false;
+        d->laps_panel()->hide(true);
+        arrow = d->findChild<QQuickItem*>(QStringLiteral("page_next"));
+        if (!arrow) {
+            state.SkipWithError("no page arrow");
+            return false;
+        }
+        page_count = d->page_collection().screens().size();
+        return true;
+    }
+
+    // Each page visited once: its first visit builds it and waits for its data.
+    bool visit_every_page(benchmark::State& state) {
+        for (size_t i = 0; i < page_count; ++i) {
+            if (flip(state, nullptr) < 0) return false;
+            run_events_for(1500);  // what the first visit asked for comes in
+        }
+        return true;
+    }
+
+    // Milliseconds from the click to the next page's filled frame (-1 when it did not come);
+    // slide_end, when given, gets the slide's end.
+    double flip(benchmark::State& s, double* slide_end) {
+        QQuickWindow* window = a.app->window();
         dashboard::AnalysisPage* from = d->current_screen();
         QElapsedTimer clock;
         double slide_at = -1;
@@ -295,7 +321,7 @@ void BM_DashboardPageFlip(benchmark::State& state) {
             shot_taken = true;
             // Grabbed from the event loop after a frame swapped mid-slide (a grab draws a frame
             // of its own, which it cannot do while the window draws).
-            shots = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&, sliding_saved = false]() mutable {
+            shots = QObject::connect(window, &QQuickWindow::frameSwapped, window, [this, window, sliding_saved = false]() mutable {
                 if (sliding_saved || !d->carousel()->animating()) return;
                 sliding_saved = true;
                 QTimer::singleShot(0, window, [window] { window->grabWindow().save(QDir(g_shots).filePath("flip_sliding.png")); });
@@ -310,14 +336,16 @@ void BM_DashboardPageFlip(benchmark::State& state) {
         }
         if (slide_end) *slide_end = slide_at;
         return at;
-    };
-    for (size_t i = 0; i < page_count; ++i) {
-        if (flip(state, nullptr) < 0) return;
-        run_events_for(1500);  // what the first visit asked for comes in
     }
+};
+
+void BM_DashboardPageFlip(benchmark::State& state) {
+    FlippingDashboard f;
+    if (!f.open(state) || !f.visit_every_page(state)) return;
+    double slide_total = 0;
     for (auto _ : state) {
         double slide_at = -1;
-        const double at = flip(state, &slide_at);
+        const double at = f.flip(state, &slide_at);
         if (at < 0) return;
         state.SetIterationTime(at / 1000);
         slide_total += slide_at;
@@ -327,7 +355,49 @@ void BM_DashboardPageFlip(benchmark::State& state) {
     }
     state.counters["slide_end_ms"] = benchmark::Counter(slide_total, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_DashboardPageFlip)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
+BENCHMARK(BM_DashboardPageFlip)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(20))->UseManualTime();
+
+// The resident memory of this process in MB, once the allocator gave back what it holds free
+// (so that what is counted is kept, not slack).
+double resident_mb() {
+    malloc_trim(0);
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// A dashboard left turning its pages: after a first round of visits (each page built and its data
+// come), VELMOR_SOAK_ROUNDS more rounds (default 4) through every page, a flip every 300 ms of
+// events. Reported: the resident memory after the first round and at the end, and its growth per
+// flip over the later rounds (goal: under 0.1 MB).
+void BM_DashboardPageSoak(benchmark::State& state) {
+    const int asked = qEnvironmentVariableIsSet("VELMOR_SOAK_ROUNDS") ? qEnvironmentVariableIntValue("VELMOR_SOAK_ROUNDS") : 4;
+    const int rounds = bench::quick_pass() ? 1 : std::max(1, asked);
+    FlippingDashboard f;
+    if (!f.open(state) || !f.visit_every_page(state)) return;
+    run_events_for(300);
+    const double first = resident_mb();
+    double last = first;
+    size_t flips = 0;
+    for (auto _ : state) {
+        for (int r = 0; r < rounds; ++r)
+            for (size_t p = 0; p < f.page_count; ++p) {
+                if (f.flip(state, nullptr) < 0) return;
+                ++flips;
+                run_events_for(300);
+            }
+        last = resident_mb();
+    }
+    state.counters["pages"] = double(f.page_count);
+    state.counters["flips"] = double(flips);
+    state.counters["rss_first_round_MB"] = first;
+    state.counters["rss_end_MB"] = last;
+    state.counters["growth_per_flip_MB"] = flips ? (last - first) / double(flips) : 0;
+}
+BENCHMARK(BM_DashboardPageSoak)->Unit(benchmark::kSecond)->Iterations(bench::iterations(1));
 
 }  // namespace
 

@@ -36,6 +36,7 @@
 #include "bench_wait.h"
 
 #include "app/app_plugins.h"
+#include "bench_quick.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
     // The mean over the iterations.
     state.counters["first_frame_ms"] = benchmark::Counter(first_frame_total_ms, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(velmor::bench::iterations(10));
 
 // The deployment file of the cold starts: the shipped one with every address on the devservice.
 bool write_cold_deployment(const QString& path) {
@@ -157,7 +158,7 @@ void BM_ColdProcessToFirstFrame(benchmark::State& state) {
     state.counters["first_frame_ms"] = benchmark::Counter(first_frame_total, benchmark::Counter::kAvgIterations);
     state.counters["exec_to_frame_ms"] = benchmark::Counter(exec_total, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_ColdProcessToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
+BENCHMARK(BM_ColdProcessToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(velmor::bench::iterations(6))->UseRealTime();
 
 }  // namespace
 

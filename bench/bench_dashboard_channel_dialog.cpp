@@ -19,6 +19,7 @@
 #include <QQuickWindow>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include "bench_quick.h"
 
 using namespace velmor;
 
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     velmor::set_base_dir(QCoreApplication::applicationDirPath());
     benchmark::RegisterBenchmark("BM_FirstChannelDialogBuild", BM_FirstChannelDialogBuild)
-        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(20));
     benchmark::RegisterBenchmark("BM_CachedChannelDialogLookup", BM_CachedChannelDialogLookup)->Unit(benchmark::kNanosecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -59,6 +59,7 @@
 #include <ctime>
 #include <memory>
 #include <vector>
+#include "bench_quick.h"
 
 
 using namespace velmor;
@@ -364,9 +365,9 @@ int main(int argc, char** argv) {
     velmor::set_base_dir(QCoreApplication::applicationDirPath());
     const benchmark::IterationCount samples = live_page_samples();
     benchmark::RegisterBenchmark("BM_LiveSampleToRedrawnPage", BM_LiveSampleToRedrawnPage)
-        ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(samples);
+        ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(bench::iterations(samples));
     benchmark::RegisterBenchmark("BM_LiveSampleToRedrawnMixedPage", BM_LiveSampleToRedrawnMixedPage)
-        ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(samples);
+        ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(bench::iterations(samples));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -55,6 +55,7 @@
 #include <functional>
 #include <memory>
 #include <vector>
+#include "bench_quick.h"
 
 
 using namespace velmor;
@@ -355,13 +356,13 @@ int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     velmor::set_base_dir(QCoreApplication::applicationDirPath());
     benchmark::RegisterBenchmark("BM_OverviewLiveSampleToRedrawnGauge", BM_OverviewLiveSampleToRedrawnGauge)
-        ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(steps > 0 ? steps : 600);
+        ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(bench::iterations(steps > 0 ? steps : 600));
     benchmark::RegisterBenchmark("BM_ThermalFramePerCursorMove", BM_ThermalFramePerCursorMove)
-        ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(steps > 0 ? steps : 600);
+        ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(bench::iterations(steps > 0 ? steps : 600));
     benchmark::RegisterBenchmark("BM_OverviewDataToFilledFrame", BM_OverviewDataToFilledFrame)
-        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(10));
     benchmark::RegisterBenchmark("BM_BitmapConfigToDrawnFrame", BM_BitmapConfigToDrawnFrame)
-        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(10));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -91,7 +91,7 @@ struct BenchChart {
     // Vertices of every drawn series.
     double vertices() const {
         double n = 0;
-        auto* plot = static_cast<uix::PlotNode*>(root->firstChild());
+        auto* plot = Graph::plot_node(root.get());
         for (int i = 0; i < plot->series_count(); ++i) n += plot->series_node(i)->geometry()->vertexCount();
         return n;
     }

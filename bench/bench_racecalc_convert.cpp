@@ -20,6 +20,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include "bench_quick.h"
 
 using namespace velmor;
 
@@ -168,8 +169,8 @@ void BM_ImportOwnCsv(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ExportOwnCsv)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ExportOwnCsvAt10Hz)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ImportOwnCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportOwnCsv)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(2));
+BENCHMARK(BM_ExportOwnCsvAt10Hz)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(2));
+BENCHMARK(BM_ImportOwnCsv)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(3));
 
 BENCHMARK_MAIN();

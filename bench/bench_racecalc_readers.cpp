@@ -24,6 +24,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include "bench_quick.h"
 
 using namespace velmor;
 
@@ -235,12 +236,12 @@ void BM_AimWideHeader(benchmark::State& state) {
 
 // Argument 0: cold (one conversion), 1: warm. The cold runs come first, before any warm run
 // changes the allocator's settings.
-BENCHMARK(BM_AimReader)->ArgName("warm")->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MotecReader)->ArgName("warm")->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_VboxReader)->ArgName("warm")->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AimReader)->ArgName("warm")->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MotecReader)->ArgName("warm")->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_VboxReader)->ArgName("warm")->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AimReader)->ArgName("warm")->Arg(0)->Iterations(bench::iterations(1))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MotecReader)->ArgName("warm")->Arg(0)->Iterations(bench::iterations(1))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VboxReader)->ArgName("warm")->Arg(0)->Iterations(bench::iterations(1))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AimReader)->ArgName("warm")->Arg(1)->Iterations(bench::iterations(3))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MotecReader)->ArgName("warm")->Arg(1)->Iterations(bench::iterations(3))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VboxReader)->ArgName("warm")->Arg(1)->Iterations(bench::iterations(3))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK(BM_AimWideHeader)->ArgName("columns")->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

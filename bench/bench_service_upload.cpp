@@ -18,6 +18,7 @@
 #include <atomic>
 #include <fstream>
 #include <string>
+#include "bench_quick.h"
 
 using namespace velmor;
 
@@ -93,7 +94,7 @@ void BM_Upload100MB(benchmark::State& state) {
     state.counters["rss_growth_MiB"] = double(worst_growth) / (1024.0 * 1024.0);
     unregister_velmor_application();
 }
-BENCHMARK(BM_Upload100MB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Upload100MB)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(3))->UseRealTime();
 
 }  // namespace
 

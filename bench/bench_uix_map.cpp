@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QSGNode>
+#include "bench_quick.h"
 
 using namespace velmor::uix::map;
 
@@ -96,7 +97,7 @@ void BM_map_cold_view_network(benchmark::State& state) {
     for (auto _ : state) state.SetIterationTime(load_view(QString()));
     state.counters["tiles"] = double(view_tiles().size());
 }
-BENCHMARK(BM_map_cold_view_network)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_map_cold_view_network)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(velmor::bench::iterations(10));
 
 void BM_map_cold_view_disk_cache(benchmark::State& state) {
     QTemporaryDir dir;
@@ -104,7 +105,7 @@ void BM_map_cold_view_disk_cache(benchmark::State& state) {
     for (auto _ : state) state.SetIterationTime(load_view(dir.path()));
     state.counters["tiles"] = double(view_tiles().size());
 }
-BENCHMARK(BM_map_cold_view_disk_cache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_map_cold_view_disk_cache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(velmor::bench::iterations(10));
 
 }  // namespace
 

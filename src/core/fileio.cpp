@@ -1,5 +1,7 @@
 #include "core/fileio.h"
 
+#include <QSaveFile>
+
 #include "core/errors.h"
 #include "core/log.h"
 
@@ -113,6 +115,17 @@ void write_file_atomic(const QString& path, const QByteArray& data) {
                             std::filesystem::path(info.absoluteFilePath().toStdU16String()), ec);
     if (ec) fail(ec.message());
     fileio_sync_folder(folder);
+}
+
+QString commit_whole(QSaveFile& file) {
+    if (!file.flush()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        file.commit();
+        return error;
+    }
+    if (!file.commit()) return file.errorString();
+    return {};
 }
 
 void replace_empty_folder(const QString& fresh, const QString& target) {

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <functional>
 
+class QSaveFile;
+
 namespace velmor {
 
 // The whole file; IOError when it cannot be opened or read.
@@ -15,6 +17,12 @@ QByteArray read_file(const QString& path);
 // the temporary file is removed, path is left as it was, and IOError is raised. Missing parent
 // folders are created.
 void write_file_atomic(const QString& path, const QByteArray& data);
+
+// Commits file, an open QSaveFile, once its last bytes reached the disk: Qt 6.4's commit() reports
+// success when its final flush failed (a full disk), leaving an empty file under the name. The
+// flush is checked first; when it fails the temporary file is dropped and the target left as it
+// was. Empty text on success, else what went wrong.
+QString commit_whole(QSaveFile& file);
 
 // Puts the folder fresh in the place of the empty folder target with one rename, so that a
 // crash at any moment leaves target either empty (or missing) or holding all of fresh; both

@@ -330,6 +330,10 @@ std::optional<Json> parse_lifting_long_strings(std::string_view text) {
 
 Json parse_json(std::string_view text, int max_depth) {
     if (json_depth_exceeds(text, max_depth)) throw ValueError(json_depth_error(max_depth));
+    // The JSON library ends its input at a NUL byte, whatever follows it; no JSON text holds one
+    // (inside a string it must be escaped), so the text is refused instead.
+    if (const size_t nul = text.find('\0'); nul != std::string_view::npos)
+        throw ValueError("syntax error at byte " + std::to_string(nul + 1) + ": a NUL byte in JSON text");
     if (text.size() >= JSON_LIFT_MIN_TEXT) {
         if (std::optional<Json> quick = parse_lifting_long_strings(text)) return std::move(*quick);
     }

@@ -129,6 +129,27 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ValueError, parse_json("{\"a\": "));
     }
 
+    // A NUL byte anywhere is a syntax error: the text after it is never dropped unread.
+    void nul_byte_is_refused_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("at");
+        QTest::newRow("after the value, bytes behind it") << QByteArray("{\"a\":1}\0zz", 10) << 7;
+        QTest::newRow("last byte") << QByteArray("{\"a\":1}\0", 8) << 7;
+        QTest::newRow("between two members") << QByteArray("{\"a\":1\0,\"b\":2}", 14) << 6;
+        QTest::newRow("inside a string") << QByteArray("[\"a\0b\"]", 7) << 3;
+        QTest::newRow("behind a large text") << "[\"" + QByteArray(300 * 1024, 'Q') + "\"]" + QByteArray(1, '\0') + "]" << 300 * 1024 + 4;
+    }
+    void nul_byte_is_refused() {
+        QFETCH(QByteArray, text);
+        QFETCH(int, at);
+        try {
+            (void)parse_json(std::string_view(text.constData(), size_t(text.size())));
+            QFAIL("taken");
+        } catch (const ValueError& e) {
+            QCOMPARE(std::string(e.what()), "syntax error at byte " + std::to_string(at + 1) + ": a NUL byte in JSON text");
+        }
+    }
+
     void nesting_depth_data() {
         using velmor::testing::nested_json;
         QTest::addColumn<QByteArray>("text");

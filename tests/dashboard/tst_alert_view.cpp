@@ -16,6 +16,7 @@
 #include "support/testkit.h"
 #include "support/test_main.h"
 
+#include <QQmlComponent>
 #include <QtTest>
 #include <cmath>
 
@@ -250,7 +251,8 @@ private slots:
     }
 
     // While the bar is entered, K answers the current screen as its ok button and N as its no
-    // button; before on_enter and after on_leave the keys do nothing.
+    // button; before on_enter and after on_leave the keys do nothing. Entered or not, every key
+    // goes on to the window's focused item (a field being typed into keeps its letters).
     void keys_answer_while_entered_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("message");
@@ -276,12 +278,19 @@ private slots:
         bar.clock.advance_frame();
         bar.clock.advance_frame();
         QVERIFY(view->current_screen() && view->current_screen()->is_set_up());
+        QQmlComponent field_component(&w.engine);
+        QQuickItem* field = w.add_uix_body(field_component, QStringLiteral("TextInput { width: 200; height: 30 }"));
+        QVERIFY2(field, qPrintable(field_component.errorString()));
+        field->forceActiveFocus();
+        QVERIFY(field->hasActiveFocus());
         QTest::keyClick(w.window.get(), Qt::Key(key));
         QCOMPARE(source.replies(), QStringList{});  // not entered: no answer
         view->on_enter();
         QVERIFY(view->keys_bound());
         QTest::keyClick(w.window.get(), Qt::Key(key));
         QCOMPARE(source.replies(), replies);
+        const QString letter = QKeySequence(key).toString().toLower();
+        QCOMPARE(field->property("text").toString(), letter + letter);
         view->on_leave();
         QVERIFY(!view->keys_bound());
     }

@@ -532,6 +532,25 @@ private slots:
         layoutlooks_shot(*w, "layout_page_settings");
         QVERIFY2(velmor::testing::LogCapture::warnings().isEmpty(), qPrintable(velmor::testing::LogCapture::warnings().join('\n')));
     }
+    // The rename panel's field, typed into through the window, keeps 25 characters and hands
+    // them to the panel's name; a name set on the panel shows in the field.
+    void rename_panel_cuts_the_name_at_25_characters() {
+        auto w = LookWindow::material({320, 100});
+        QQuickItem* panel = w->add(QStringLiteral("Velmor.Dashboard"), QStringLiteral("DashboardRenamePanel"));
+        QVERIFY(panel);
+        auto* field = layoutlooks_item_named(panel, "rename_field");
+        QVERIFY(field);
+        QVERIFY(w->exposed());
+        QTest::mouseClick(w->get(), Qt::LeftButton, {}, field->mapToScene({field->width() / 2, field->height() / 2}).toPoint());
+        QTRY_VERIFY(field->hasActiveFocus());
+        const QString typed = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123");
+        for (const QChar c : typed) QTest::keyClick(w->get(), char(c.toLatin1()));
+        QCOMPARE(field->property("text").toString(), typed.left(25));
+        QCOMPARE(panel->property("name").toString(), typed.left(25));
+        panel->setProperty("name", QStringLiteral("Sector times"));
+        QCOMPARE(field->property("text").toString(), QStringLiteral("Sector times"));
+    }
+
     // The share button's camera: brighten() runs it in over 0.3 s, fade() out over 0.1 s, and a
     // call while either runs changes nothing; the picture moves 10 dp right and 18 dp down and
     // shows as it comes. The page-type chooser has one row per type, and a click on a row makes

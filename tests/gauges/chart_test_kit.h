@@ -86,8 +86,7 @@ struct ChartFrames {
     uix::PlotNode* frame() {
         QSGNode* r = graph->update_nodes_for_test(root.release());
         root.reset(r);
-        // Under the plot: the background.
-        return static_cast<uix::PlotNode*>(root->firstChild()->nextSibling());
+        return gauges::Graph::plot_node(root.get());
     }
 };
 

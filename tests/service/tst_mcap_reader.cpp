@@ -274,6 +274,47 @@ private slots:
         QCOMPARE(in_chunks, per_chunk > 0 ? size_t(count) : size_t(0));
     }
 
+    // A chunk index is followed only to the chunk it describes: one whose sizes or compression
+    // are another chunk's (the fuzzer's index claimed records its chunk does not hold) is refused.
+    void chunk_index_must_match_its_chunk_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("as written") << 0 << false;
+        QTest::newRow("chunk length") << 1 << true;
+        QTest::newRow("compression") << 2 << true;
+        QTest::newRow("compressed size") << 3 << true;
+        QTest::newRow("uncompressed size") << 4 << true;
+        QTest::newRow("the next chunk's offset") << 5 << true;
+    }
+    void chunk_index_must_match_its_chunk() {
+        QFETCH(int, field);
+        QFETCH(bool, refused);
+        mw::WriteOptions options;
+        options.compression = "zstd";
+        options.messages_per_chunk = 4;
+        const std::string file = mw::write_mcap(lap_messages(7), options);
+        const McapReader reader(file);
+        const Summary summary = reader.read_summary();
+        QCOMPARE(summary.chunk_indexes.size(), size_t(2));
+        ChunkIndex index = summary.chunk_indexes[0];
+        switch (field) {
+        case 1: index.chunk_length += 1; break;
+        case 2: index.compression = "lz4"; break;
+        case 3: index.compressed_size -= 1; break;
+        case 4: index.uncompressed_size += 1; break;
+        case 5: index.chunk_start_offset = summary.chunk_indexes[1].chunk_start_offset; break;
+        default: break;
+        }
+        try {
+            const std::string records = reader.read_chunk_records(index);
+            QVERIFY2(!refused, "taken");
+            QCOMPARE(records.size(), size_t(index.uncompressed_size));
+        } catch (const McapError& e) {
+            QVERIFY2(refused, e.what());
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("MCAP: chunk index does not match its chunk"));
+        }
+    }
+
     void damaged_files_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("error");

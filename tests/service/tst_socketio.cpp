@@ -64,6 +64,12 @@ void TestSocketIo::packet_roundtrip_data() {
         << R"(51-["x",{"_placeholder":true,"num":0}])"
         << Packet{PacketType::BinaryEvent, "/", std::nullopt, Json::array({"x", Json{{"_placeholder", true}, {"num", 0}}}), 1};
     QTest::newRow("disconnect of a namespace") << "1/live," << Packet{PacketType::Disconnect, "/live"};
+    // A number as data is set apart from what stands before it, so that it is not read as the id.
+    QTest::newRow("number after an id") << "41 7" << Packet{PacketType::ConnectError, "/", 1, Json(7)};
+    QTest::newRow("number without an id") << "4 7" << Packet{PacketType::ConnectError, "/", std::nullopt, Json(7)};
+    QTest::newRow("fraction after an id") << "41 1.5" << Packet{PacketType::ConnectError, "/", 1, Json(1.5)};
+    QTest::newRow("number after a namespace") << "0/live, 3" << Packet{PacketType::Connect, "/live", std::nullopt, Json(3)};
+    QTest::newRow("negative number after an id") << "41-7" << Packet{PacketType::ConnectError, "/", 1, Json(-7)};
 }
 
 void TestSocketIo::packet_roundtrip() {

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include "support/test_main.h"
 #include <sys/stat.h>
@@ -70,6 +72,31 @@ private slots:
         write_zip(zip, {{"a.json", "{\"a\":2}"}});
         extract_zipfile(zip, dest);
         QCOMPARE(read_text(dest + "/a.json"), QString("{\"a\":2}"));
+    }
+
+    // On a full disk a member is reported as not written, and no empty file is left under its
+    // name. The disk is a small tmpfs, which needs root to mount: elsewhere the case is skipped.
+    void a_full_disk_is_reported() {
+        QTemporaryDir tmp;
+        const QString zip = tmp.filePath("tracks.zip");
+        write_zip(zip, {{"a.json", std::string(6000, 'x')}});
+        const QString disk = tmp.filePath("disk");
+        QVERIFY(QDir().mkpath(disk));
+        if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=64k", "tmpfs", disk}) != 0)
+            QSKIP("no tmpfs could be mounted here (not root)");
+        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {disk}); });
+        QFile fill(disk + "/fill");
+        QVERIFY(fill.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, '\0');
+        while (fill.write(block) == block.size() && fill.flush()) {}
+        fill.close();
+        try {
+            extract_zipfile(zip, disk + "/cache");
+            QFAIL("extracted onto a full disk");
+        } catch (const IOError& e) {
+            QVERIFY2(QString(e.what()).contains("a.json"), e.what());
+        }
+        QVERIFY(!QFile::exists(disk + "/cache/a.json"));
     }
 
     // An archive that unpacks to more than its bound is refused: by its stated sizes before a

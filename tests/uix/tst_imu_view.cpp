@@ -69,6 +69,28 @@ private slots:
         QVERIFY(parse_obj("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n").objects[0].colors.empty());
     }
 
+    // Every corner's normal is of unit length and points the face's way, however small the face
+    // or the given normal; without any direction it is the face's, or up.
+    void obj_normals_are_unit_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QVector3D>("normal");
+        QTest::newRow("nearly flat triangle") << QByteArray("v 0 0 0\nv 1 0 0\nv 1 0.000001 0\nf 1 2 3\n") << QVector3D(0, 0, 1);
+        QTest::newRow("tiny triangle") << QByteArray("v 0 0 0\nv 0.001 0 0\nv 0 0.001 0\nf 1 2 3\n") << QVector3D(0, 0, 1);
+        QTest::newRow("short given normal")
+            << QByteArray("v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0.000001 0 0\nf 1//1 2//1 3//1\n") << QVector3D(1, 0, 0);
+        QTest::newRow("zero given normal") << QByteArray("v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 0\nf 1//1 2//1 3//1\n")
+                                           << QVector3D(0, 0, 1);
+        QTest::newRow("no area") << QByteArray("v 0 0 0\nv 1 0 0\nv 2 0 0\nf 1 2 3\n") << QVector3D(0, 1, 0);
+    }
+    void obj_normals_are_unit() {
+        QFETCH(QByteArray, text);
+        QFETCH(QVector3D, normal);
+        const ObjModel m = parse_obj(std::string_view(text.constData(), size_t(text.size())));
+        QCOMPARE(m.objects.size(), size_t(1));
+        QCOMPARE(m.objects[0].normals.size(), size_t(3));
+        for (const QVector3D& n : m.objects[0].normals) QCOMPARE(n, normal);
+    }
+
     void obj_broken_inputs_are_refused_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("message");

@@ -7,6 +7,19 @@
 
 namespace velmor::dashboard {
 
+namespace {
+
+// A shown slide is drawn as a layer of its own: its scene-graph batches live in a renderer of
+// their own, made when the slide comes into view and dropped with it. In the window's renderer
+// the batches of every page would share one pool whose buffers only ever grow, and each page
+// turn hands the largest page's buffers to other batches, so that the pool swells by megabytes a
+// flip until every pooled buffer is as large as the largest batch.
+void set_own_renderer(QQuickItem* slide, bool on) {
+    if (QObject* layer = slide->property("layer").value<QObject*>()) layer->setProperty("enabled", on);
+}
+
+}  // namespace
+
 AnalysisCarousel::AnalysisCarousel(QQuickItem* parent) : QQuickItem(parent) { setClip(true); }
 
 void AnalysisCarousel::set_swipe_enabled(bool on) {
@@ -106,6 +119,7 @@ void AnalysisCarousel::place_slides() {
         const QSizeF fitted = page ? fit_page_size(width(), height(), page->dash_aspect_ratio().toStdString()) : size();
         s->setSize(fitted);
         const bool shown = s == current || s == target;
+        set_own_renderer(s, shown);
         s->setVisible(shown);
         double slot = 0;
         if (s == current) slot = target ? -direction_ * progress_ * width() : 0;

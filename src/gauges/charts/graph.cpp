@@ -621,6 +621,10 @@ void Graph::geometryChange(const QRectF& new_geometry, const QRectF& old_geometr
     }
 }
 
+uix::PlotNode* Graph::plot_node(QSGNode* root) {
+    return static_cast<uix::PlotNode*>(root->firstChild()->nextSibling());
+}
+
 QSGNode* Graph::updatePaintNode(QSGNode* old_node, UpdatePaintNodeData*) {
     QSGNode* root = old_node;
     uix::PlotNode* plot = nullptr;
@@ -640,7 +644,7 @@ QSGNode* Graph::updatePaintNode(QSGNode* old_node, UpdatePaintNodeData*) {
         drawn_point_plots_.clear();
     } else {
         background = static_cast<QSGSimpleRectNode*>(root->firstChild());
-        plot = static_cast<uix::PlotNode*>(background->nextSibling());
+        plot = plot_node(root);
         border = static_cast<GraphBorderNode*>(root->lastChild());
     }
     const bool window_dirty = dirty_ & uix::PlotWindowChanged;

@@ -161,6 +161,8 @@ public:
     }
     // Frames that had work, for tests.
     int frames() const { return frames_; }
+    // The plot layer of a tree this graph built (under it the background, above it the border).
+    static uix::PlotNode* plot_node(QSGNode* root);
 
 signals:
     // The plot area moved or changed its size (titles or labels came, went or changed).

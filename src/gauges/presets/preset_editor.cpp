@@ -1,5 +1,7 @@
 #include "gauges/presets/preset_editor.h"
 
+#include "core/fileio.h"
+
 #include "core/log.h"
 #include "core/prefs.h"
 #include "gauges/presets/preset_lists_views.h"
@@ -404,8 +406,11 @@ QString PresetSaveView::save_preview_image() {
     // Written beside and put in place whole: a half-written picture never stands under the name.
     QSaveFile file(path);
     const QByteArray jpeg = preview_jpeg(preview);
-    if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.commit()) {
-        const QString text = QStringLiteral("Error saving preview image: ") + file.errorString();
+    QString error;
+    if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size()) error = file.errorString();
+    else error = commit_whole(file);
+    if (!error.isEmpty()) {
+        const QString text = QStringLiteral("Error saving preview image: ") + error;
         log_error("PresetSaveView: {}", text.toStdString());
         toast(text);
         return {};

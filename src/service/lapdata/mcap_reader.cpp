@@ -549,6 +549,10 @@ std::string McapReader::read_chunk_records(const ChunkIndex& index) const {
     const RawRecord raw = raw_record_at(bytes_, static_cast<size_t>(index.chunk_start_offset));
     if (raw.opcode != static_cast<uint8_t>(Opcode::Chunk)) throw McapError("chunk index points at no chunk");
     const Chunk chunk = std::get<Chunk>(parse_record(raw.opcode, raw.content));
+    // An index that describes another chunk than the one at its offset is refused, not followed.
+    if (index.chunk_length != raw.end - index.chunk_start_offset || index.compression != chunk.compression ||
+        index.compressed_size != chunk.records.size() || index.uncompressed_size != chunk.uncompressed_size)
+        throw McapError("chunk index does not match its chunk");
     std::string holder;
     uint64_t held = 0;
     const std::string_view records = chunk_records(chunk, holder, limits_, held);

@@ -81,8 +81,14 @@ std::string encode(const Packet& packet) {
     }
     if (packet.id)
         out += std::to_string(*packet.id);
-    if (!packet.data.is_null())
-        out += to_compact_json(packet.data);
+    if (!packet.data.is_null()) {
+        const std::string data = to_compact_json(packet.data);
+        // Digits right after the header would be read back as the id (or as more of it): a
+        // number is set apart by a blank, which JSON allows before a value.
+        if (is_digit(data.front()))
+            out += ' ';
+        out += data;
+    }
     return out;
 }
 

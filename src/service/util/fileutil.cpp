@@ -1,6 +1,7 @@
 #include "service/util/fileutil.h"
 
 #include "core/errors.h"
+#include "core/fileio.h"
 #include "core/input_limits.h"
 #include "core/log.h"
 #include "core/text.h"
@@ -74,7 +75,7 @@ void zip_write_member(zip_t* archive, zip_uint64_t index, const QString& target,
         if (budget < 0) throw IOError(format("The archive {} unpacks to more than its limit", zipfile_path));
         if (out.write(buffer, n) != n) throw IOError(format("Cannot write {}: {}", target, out.errorString()));
     }
-    if (!out.commit()) throw IOError(format("Cannot write {}: {}", target, out.errorString()));
+    if (const QString error = commit_whole(out); !error.isEmpty()) throw IOError(format("Cannot write {}: {}", target, error));
 }
 
 }  // namespace

@@ -12,6 +12,16 @@ namespace velmor::uix {
 
 namespace {
 
+// v made unit length, or fallback where v has no direction to keep (zero, or too long to
+// measure). The length is taken in double: a nearly flat triangle's cross product is too short
+// for QVector3D::normalized(), which gives back a zero vector below its fuzzy length.
+QVector3D unit_or(const QVector3D& v, const QVector3D& fallback) {
+    const double x = v.x(), y = v.y(), z = v.z();
+    const double length = std::sqrt(x * x + y * y + z * z);
+    if (!(length > 0) || !std::isfinite(length)) return fallback;
+    return QVector3D(float(x / length), float(y / length), float(z / length));
+}
+
 struct LineReader {
     std::string_view rest;
     size_t number;
@@ -133,15 +143,14 @@ ObjModel parse_obj(std::string_view text) {
             for (size_t k = 1; k + 1 < corners.size(); ++k) {
                 const Corner tri[3] = {corners[0], corners[k], corners[k + 1]};
                 const QVector3D a = vertices[tri[0].v], b = vertices[tri[1].v], c = vertices[tri[2].v];
-                QVector3D flat = QVector3D::crossProduct(b - a, c - a);
-                flat = flat.lengthSquared() > 0 ? flat.normalized() : QVector3D(0, 1, 0);
+                const QVector3D flat = unit_or(QVector3D::crossProduct(b - a, c - a), QVector3D(0, 1, 0));
                 for (const Corner& corner : tri) {
                     if (++total > OBJ_MAX_TRIANGLE_VERTICES)
                         r.fail(format("the model has more than {} triangle vertices", OBJ_MAX_TRIANGLE_VERTICES));
                     current.positions.push_back(vertices[corner.v]);
                     current.colors.push_back(colours[corner.v]);
                     const QVector3D n = corner.n >= 0 ? normals[size_t(corner.n)] : flat;
-                    current.normals.push_back(n.lengthSquared() > 0 ? n.normalized() : flat);
+                    current.normals.push_back(unit_or(n, flat));
                     grow_bounds(current, current.positions.back());
                 }
             }
