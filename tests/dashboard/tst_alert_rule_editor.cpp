@@ -198,26 +198,29 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<double>("value");
         QTest::addColumn<double>("min");
+        QTest::addColumn<double>("max");
         QTest::addColumn<std::optional<double>>("low");
         QTest::addColumn<std::optional<double>>("high");
         using O = std::optional<double>;
-        QTest::newRow("low past high raises it") << "-" << "low" << 5000.0 << 100.0 << O(5000) << O(5000);
-        QTest::newRow("high below low goes back to it") << "-" << "high" << 10.0 << 0.0 << O(100) << O(100);
-        QTest::newRow("inside") << "-" << "high" << 7000.0 << 0.0 << O(100) << O(7000);
-        QTest::newRow("high past the channel's max") << "-" << "high" << 9000.0 << 0.0 << O(100) << O(8000);
-        QTest::newRow("low below the channel's min") << "-" << "low" << -50.0 << 20.0 << O(20) << O(4000);
-        QTest::newRow("no lower bound at 0") << "-" << "low" << -50.0 << 0.0 << O(-50) << O(4000);
-        QTest::newRow("and up: nothing to push") << ">=" << "low" << 6000.0 << 0.0 << O(6000) << O();
+        QTest::newRow("low past high raises it") << "-" << "low" << 5000.0 << 100.0 << 8000.0 << O(5000) << O(5000);
+        QTest::newRow("high below low goes back to it") << "-" << "high" << 10.0 << 0.0 << 8000.0 << O(100) << O(100);
+        QTest::newRow("inside") << "-" << "high" << 7000.0 << 0.0 << 8000.0 << O(100) << O(7000);
+        QTest::newRow("high past the channel's max") << "-" << "high" << 9000.0 << 0.0 << 8000.0 << O(100) << O(8000);
+        QTest::newRow("low below the channel's min") << "-" << "low" << -50.0 << 20.0 << 8000.0 << O(20) << O(4000);
+        QTest::newRow("no lower bound at 0") << "-" << "low" << -50.0 << 0.0 << 8000.0 << O(-50) << O(4000);
+        QTest::newRow("a range of 0 to 0 bounds neither side") << ">=" << "low" << 5000.0 << 0.0 << 0.0 << O(5000) << O();
+        QTest::newRow("and up: nothing to push") << ">=" << "low" << 6000.0 << 0.0 << 8000.0 << O(6000) << O();
     }
     void thresholds_keep_order_and_range() {
         QFETCH(QString, type);
         QFETCH(QString, field);
         QFETCH(double, value);
         QFETCH(double, min);
+        QFETCH(double, max);
         QFETCH(std::optional<double>, low);
         QFETCH(std::optional<double>, high);
         const std::optional<double> high_before = type == "-" ? std::optional<double>(4000) : std::nullopt;
-        RuleEditorFixture f({ruleeditor_rule(type.toLatin1().constData(), 100.0, high_before)}, min, 8000);
+        RuleEditorFixture f({ruleeditor_rule(type.toLatin1().constData(), 100.0, high_before)}, min, max);
         f.view.select_rule(0);
         AlertRuleForm& form = *f.view.rule_form();
         QSignalSpy updated(&f.view, &AlertRulesView::on_rule_updated);

@@ -13,6 +13,7 @@
 #include "uix/popup/responsive_dialog.h"
 
 #include "dashpages_kit.h"
+#include <algorithm>
 #include "support/dialog_kit.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
@@ -265,8 +266,15 @@ private slots:
         DashPage* page = dashpages_enter(pages->current_page());
         clock.advance(0.1);
         QVERIFY(page->locked());
+        // The gauges of a page stored locked are built locked, and follow its lock.
+        const auto hosts_locked = [page](bool locked) {
+            const auto hosts = page->hosts();
+            return !hosts.empty() && std::all_of(hosts.begin(), hosts.end(), [locked](auto* h) { return h->locked() == locked; });
+        };
+        QVERIFY(hosts_locked(true));
         pages->toggle_lock();
         QVERIFY(!page->locked());
+        QVERIFY(hosts_locked(false));
         QCOMPARE(rig.lock_button->locked(), false);
         clock.advance(0.1);
         QCOMPARE(rig.stored("free")["locked"].get<bool>(), false);

@@ -179,6 +179,31 @@ private slots:
         QCOMPARE(p->row_selected(3), !allow);
     }
 
+    // As the editor makes its tabs from the type table: a second tap clears the "Heat" channel
+    // of the scatter plot and the map view (the gauge then draws without heat); every other
+    // single picker keeps its channel.
+    void only_the_heat_pickers_clear_on_a_second_tap() {
+        FakeClock clock;
+        int heat_tabs = 0;
+        for (const GaugeType& row : get_gauge_map()) {
+            for (const GaugeTab& tab : row.tabs) {
+                if (tab.view != "SingleChannelSelectionView") continue;
+                auto root = make_gauge_config({{tab.tab, {{"channel", "RPM"}}}});
+                TabScreenContainer container(ScreenBuilderEntry{.tab = tab}, root);
+                container.build_content();
+                auto* picker = qobject_cast<SingleChannelSelectionView*>(container.content());
+                const std::string where = row.key + " / " + tab.tab;
+                QVERIFY2(picker, where.c_str());
+                picker->set_available_channels(editor_channels());
+                picker->channel_deselected(2, true);
+                const bool heat = tab.tab == "Heat";
+                heat_tabs += heat;
+                QVERIFY2((*root)[tab.tab]["channel"] == (heat ? Json() : Json("RPM")), where.c_str());
+            }
+        }
+        QVERIFY(heat_tabs > 0);
+    }
+
     void pickers_without_channels_and_gears() {
         FakeClock clock;
         auto root = make_gauge_config({{"Channel", {{"channel", "Gone"}}}});

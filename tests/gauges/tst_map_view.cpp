@@ -677,6 +677,26 @@ private slots:
         QCOMPARE(configured->track_state(), MapViewGauge::TrackState::unknown);
     }
 
+    // The stored trace length is taken as written within the settings' 10 to 10000 samples; only
+    // a value outside them is brought back in.
+    void stored_trace_length_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("taken");
+        QTest::newRow("default") << "1000" << 1000;
+        QTest::newRow("a long trace") << "5000" << 5000;
+        QTest::newRow("the longest") << "10000" << 10000;
+        QTest::newRow("past the longest") << "25000" << 10000;
+        QTest::newRow("below the shortest") << "3" << 10;
+    }
+    void stored_trace_length() {
+        QFETCH(QString, stored);
+        QFETCH(int, taken);
+        Json config = Json::object();
+        config["Settings"]["mapview"]["mapview_prefs"]["max_trace_length"] = stored.toStdString();
+        auto g = make<MapViewGauge>(config);
+        QCOMPARE(g->max_trace_length(), taken);
+    }
+
     // A live trace keeps its length once past the maximum; a cursor past the values shows the
     // last position; a live lap without positions asks for one reload only.
     void live_trace_and_reload() {

@@ -360,6 +360,9 @@ private slots:
                         QCOMPARE(taken(text(row.spec.max)), Json(row.spec.max));
                         QCOMPARE(taken(text(row.spec.min - 1)), Json(row.spec.min));
                         QCOMPARE(taken(text(row.spec.max + 1)), Json(row.spec.max));
+                        // A whole-number option cuts a stored fraction, never rounds it up.
+                        if (row.spec.kind == StyleKind::Integer && row.spec.min + 1 <= row.spec.max)
+                            QCOMPARE(taken(text(row.spec.min + 0.6)), Json(row.spec.min));
                         break;
                     }
                     default:

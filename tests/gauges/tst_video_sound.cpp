@@ -198,6 +198,14 @@ private slots:
         g.set_state("pause");
         const double paused = sound.level_over(800);
         QVERIFY2(paused < SILENT, qPrintable(QString::number(paused)));
+
+        // Muted while paused, then played (and seeked, which starts the sound anew): not heard.
+        g.create_option_buttons()[0].on_press();
+        QVERIFY(g.mute());
+        g.set_state("play");
+        const double started_muted = sound.level_over(800);
+        QVERIFY2(started_muted < SILENT, qPrintable(QString::number(started_muted)));
+        g.set_state("pause");
         g.destroy_gauge();
     }
 

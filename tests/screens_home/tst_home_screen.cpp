@@ -7,6 +7,7 @@
 #include "screens/lists/device_list_views.h"
 #include "screens/lists/event_list_view.h"
 #include "screens/lists/record_images.h"
+#include "screens/lists/row_owner.h"
 #include "screens/lists/tracks_list_view.h"
 #include "screens/login_state/login_state_services.h"
 #include "service/api/registration.h"
@@ -18,6 +19,7 @@
 #include "support/testkit.h"
 
 #include <QSignalSpy>
+#include <functional>
 #include <QTest>
 #include "support/test_main.h"
 
@@ -324,6 +326,30 @@ private slots:
         auto* devices = qobject_cast<UserDeviceListView*>(screen.tab_content(HomeScreen::MY_DEVICES));
         QVERIFY(devices);
         QVERIFY(home_wait([&] { return !devices->rows().isEmpty(); }));
+
+        // A row chosen in an entry's own list reaches the screen, as a row of the feed does.
+        {
+            QSignalSpy venue(&screen, &ScreenBehavior::on_venue_selected);
+            QSignalSpy event(&screen, &ScreenBehavior::on_event_selected);
+            QSignalSpy user(&screen, &ScreenBehavior::on_user_selected);
+            const struct {
+                const char* entry;
+                std::function<void()> choose;
+                QSignalSpy* spy;
+                const char* uri;
+            } picks[] = {
+                {"FOLLOWING", [&] { following->row_owner()->select_user("users/71"); }, &user, "users/71"},
+                {"MY EVENTS", [&] { events->row_owner()->select_event("events/72"); }, &event, "events/72"},
+                {"MY EVENTS, its track", [&] { events->row_owner()->select_venue("venues/73"); }, &venue, "venues/73"},
+                {"MY TRACKS", [&] { tracks->select_track("venues/74"); }, &venue, "venues/74"},
+            };
+            for (const auto& pick : picks) {
+                const qsizetype before = pick.spy->count();
+                pick.choose();
+                QVERIFY2(pick.spy->count() == before + 1, pick.entry);
+                QCOMPARE(pick.spy->last().at(0).toString(), QString::fromLatin1(pick.uri));
+            }
+        }
         screen.enter_entry("HOME");
         QCOMPARE(screen.current_entry(), HomeScreen::FEED);
         screen.enter_entry(HomeScreen::FOLLOWING);

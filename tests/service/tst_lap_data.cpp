@@ -106,6 +106,10 @@ private slots:
             << R"({"Speed":120.5,"RPM":null,"Latitude":47.3,"Longitude":8.5})"
             << R"({"values":[{"name":"Speed","value":120.5},{"name":"Latitude","value":47.3},)"
                R"({"name":"Longitude","value":8.5},{"name":"Position","latitude":47.3,"longitude":8.5}]})";
+        QTest::newRow("a Position member of its own is made from the coordinates, never copied")
+            << R"({"Position":{"lat":1,"lon":2},"Latitude":47.3,"Longitude":8.5})"
+            << R"({"values":[{"name":"Latitude","value":47.3},{"name":"Longitude","value":8.5},)"
+               R"({"name":"Position","latitude":47.3,"longitude":8.5}]})";
         QTest::newRow("latitude without longitude: no Position")
             << R"({"Latitude":47.3,"Speed":3})" << R"({"values":[{"name":"Latitude","value":47.3},{"name":"Speed","value":3}]})";
         QTest::newRow("null longitude: no Position")
