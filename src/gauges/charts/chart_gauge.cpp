@@ -232,7 +232,13 @@ void ChartGauge::pinch(QPointF a, QPointF b, bool begin) {
 }
 
 void ChartGauge::hoverMoveEvent(QHoverEvent* event) {
-    pointer_at(event->position());
+    // Only a pointer that moved moves the cursor: a resting one (also while the chart slides in
+    // under it) leaves the cursor to the playback and the other gauges.
+    const QPointF at = event->scenePosition();
+    if (last_hover_ != at) {
+        last_hover_ = at;
+        pointer_at(event->position());
+    }
     event->ignore();
 }
 
