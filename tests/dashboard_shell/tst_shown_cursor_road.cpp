@@ -6,6 +6,7 @@
 // it without the click (the pointer resting on the chart claims nothing).
 #include "dashboard/host/analysis_page.h"
 #include "dashboard/host/channel_analysis_widget.h"
+#include "gauges/charts/chart_gauge.h"
 #include "gauges/charts/line_chart_gauge.h"
 #include "gauges/digital/digital_gauge.h"
 
@@ -236,6 +237,54 @@ private slots:
         shell->playback_bar()->seek_progress(0.5);
         pump(100);
         QCOMPARE(chart_->cursor_x(), seek_x_);
+    }
+
+    // The laps panel's handle over the page's charts: a click on it toggles the panel and
+    // leaves every chart's cursor where the playback put it, as the panel slides either way.
+    void the_laps_handle_takes_its_click_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("desktop") << QSize(1280, 800);
+        QTest::newRow("phone") << QSize(400, 800);
+    }
+    void the_laps_handle_takes_its_click() {
+        QFETCH(QSize, size);
+        velmor::testing::DemoDashboard demo;
+        open_demo_dashboard(demo, size, false);
+        if (QTest::currentTestFailed()) return;
+        driver_ = &demo.driver;
+        DashboardShell* shell = demo.shell;
+        QQuickWindow* window = demo.window->get();
+        QVERIFY(tick_two_laps(demo));
+        QVERIFY(pump_until([&] { return analysis_chart(shell) != nullptr; }));
+        pump(1200);
+        shell->playback_bar()->seek_progress(0.5);
+        pump(100);
+        const auto charts = shell->current_screen()->findChildren<gauges::ChartGauge*>();
+        QVERIFY(!charts.isEmpty());
+        const auto cursors = [&] {
+            std::vector<double> out;
+            for (auto* c : charts) out.push_back(c->cursor_x());
+            return out;
+        };
+        const std::vector<double> before = cursors();
+        QQuickItem* handle = velmor::testing::find_named(window->contentItem(), QStringLiteral("laps_handle"));
+        QVERIFY(handle);
+        for (bool shown : {true, false}) {
+            if (shown) {
+                shell->laps_panel()->show();
+                QVERIFY(pump_until([&] { return !shell->laps_panel()->is_hidden(); }));
+                pump(600);
+            }
+            velmor::testing::render_frame(window);
+            const QPoint at = velmor::testing::centre_of(handle);
+            QTest::mouseMove(window, at - QPoint(0, 6));
+            QTest::mouseMove(window, at);
+            QTest::mouseClick(window, Qt::LeftButton, {}, at);
+            QVERIFY(pump_until([&] { return shell->laps_panel()->is_hidden() == shown; }));
+            pump(1200);
+            QCOMPARE(cursors(), before);
+            QTest::mouseMove(window, QPoint(2, 2));
+        }
     }
 };
 

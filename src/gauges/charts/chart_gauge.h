@@ -162,9 +162,6 @@ private:
     double box_width_ = 0, box_height_ = 0;
     QString x_value_text_;
     std::optional<double> last_drag_x_;
-    // Where the pointer last hovered, in the window: the window repeats a resting pointer's hover
-    // every frame the scene changes, which must not claim the cursor again and again.
-    std::optional<QPointF> last_hover_;
     double pinch_start_distance_ = 0;
     XWindow pinch_start_;
     int pinch_moves_ = 0;
