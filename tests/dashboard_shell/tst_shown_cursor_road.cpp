@@ -4,6 +4,7 @@
 // flip to the Driver page by the arrow key shows that page's values at the cursor, a gauge added
 // there shows them as it appears, and a later seek puts the chart's cursor where the same time puts
 // it without the click (the pointer resting on the chart claims nothing).
+#include "devservice/live_replay.h"
 #include "dashboard/host/analysis_page.h"
 #include "dashboard/host/channel_analysis_widget.h"
 #include "gauges/charts/chart_gauge.h"
@@ -13,6 +14,7 @@
 #include "dashboard_shell/demo_dashboard_kit.h"
 #include "support/dialog_kit.h"
 #include "support/test_main.h"
+#include "dashboard/data/lap_selection.h"
 
 #include <QElapsedTimer>
 #include <QQuickStyle>
@@ -158,6 +160,8 @@ class TestShownCursorRoad : public QObject, public velmor::testing::DemoDashboar
     double seek_x_ = 0;
     std::vector<std::pair<SourceRef, long long>> clicked_;
 
+    static std::string eventdevice_key_of(const VelmorEventDevice& ed) { return dashboard::eventdevice_key(ed); }
+
     // The value of the lap's channel at the sample index.
     static double value_at(DashboardShell* shell, const SourceRef& lap, const std::string& channel, long long index) {
         const auto data = shell->data().get_selected_lap_data(lap);
@@ -285,6 +289,58 @@ private slots:
             QCOMPARE(cursors(), before);
             QTest::mouseMove(window, QPoint(2, 2));
         }
+    }
+
+    // Two recorded laps and the car's live lap shown (on the GraphQL form the live lap is shown
+    // first, as the car is known to stream at once): the charts' cursor follows the live lap's
+    // newest sample, also on a page that comes into view.
+    void the_live_cursor_follows_the_live_lap_data() {
+        QTest::addColumn<bool>("graphql");
+        QTest::newRow("REST") << false;
+        QTest::newRow("GraphQL") << true;
+    }
+    void the_live_cursor_follows_the_live_lap() {
+        QFETCH(bool, graphql);
+        velmor::testing::DemoDashboard demo;
+        open_demo_dashboard(demo, QSize(1280, 800), graphql);
+        if (QTest::currentTestFailed()) return;
+        driver_ = &demo.driver;
+        DashboardShell* shell = demo.shell;
+        QQuickWindow* window = demo.window->get();
+        QVERIFY(tick_two_laps(demo));
+        shell->data().on_telemetry_stream_started(demo.ed.eventdevice_id, demo.ed.device_id);
+        QVERIFY(pump_until([&] { return shell->playback_bar()->blocked(); }));
+        shell->laps_panel()->hide(true);
+        pump(1500);
+        const SourceRef live = SourceRef::live(eventdevice_key_of(demo.ed));
+        const dev::RecordedLap lap = dev::demo_recorded_lap();
+        const auto feed = [&](size_t from, size_t to) {
+            for (size_t i = from; i < to && i < lap.samples.size(); ++i) {
+                Json values = Json::array();
+                for (const auto& [name, value] : lap.samples[i].items()) values.push_back({{"name", name}, {"value", value}});
+                shell->data().on_sensor_data(Json{{"eventDeviceId", demo.ed.eventdevice_id}, {"values", values}});
+                pump(10);
+            }
+        };
+        const auto live_distance = [&] {
+            const auto data = shell->data().get_selected_lap_data(live);
+            const ChannelDataPtr d = data ? data->channel("Distance") : nullptr;
+            return d && !d->values.empty() ? d->values.back() : std::nan("");
+        };
+        feed(0, 200);
+        pump(1500);
+        auto* chart = gauge_on<gauges::LineChartGauge>(shell->current_screen());
+        QVERIFY(chart);
+        QCOMPARE(int(chart->marker_events().size()), 3);
+        QCOMPARE(chart->cursor_x(), live_distance());
+        // Away and back, then on with the samples.
+        flip_to(window, shell, QStringLiteral("Charts"), Qt::Key_Right);
+        flip_to(window, shell, QStringLiteral("Analysis"), Qt::Key_Left);
+        pump(300);
+        QCOMPARE(chart->cursor_x(), live_distance());
+        pump(1200);
+        feed(200, 260);
+        QCOMPARE(chart->cursor_x(), live_distance());
     }
 };
 

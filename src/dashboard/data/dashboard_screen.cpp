@@ -478,7 +478,12 @@ void DashboardScreen::on_sensor_data(const Json& message) {
         return;
     }
     if (page_collection) page_collection->update_data(key, 1, a.dropped);
-    for (const SourceRef& shown : selected_laps()) move_cursor(shown, (long long)a.longest - 1);
+    // Every shown lap's cursor to the newest sample, the live lap's last: a chart's one cursor
+    // stands where the last lap moved it, so it follows the live lap whichever lap was shown first.
+    const long long newest = (long long)a.longest - 1;
+    for (const SourceRef& shown : selected_laps())
+        if (!(shown == key)) move_cursor(shown, newest);
+    move_cursor(key, newest);
     if (alert_check) {
         std::vector<std::pair<std::string, double>> newest;
         for (const auto& [name, data] : lap->channel_data()) {

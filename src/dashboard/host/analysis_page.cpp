@@ -136,9 +136,12 @@ void BaseConfigurableAnalysisPage::show_cursors() {
     // cursor, whoever moved it while the page was hidden.
     const gauges::LapCursors* cursors = context().gauges.cursors;
     if (!cursors) return;
-    for (const SourceRef& lap : laps_)
-        if (const std::optional<long long> at = cursors->cursor(lap))
-            lap_event({.kind = gauges::LapEventKind::index_moved, .lap = lap, .index = at, .on_show = true});
+    // A live lap's last, as the dashboard moves them: a chart's one cursor then follows it.
+    for (const bool live : {false, true})
+        for (const SourceRef& lap : laps_)
+            if (lap.is_live() == live)
+                if (const std::optional<long long> at = cursors->cursor(lap))
+                    lap_event({.kind = gauges::LapEventKind::index_moved, .lap = lap, .index = at, .on_show = true});
 }
 
 BaseConfigurableAnalysisPage::BaseConfigurableAnalysisPage(QQuickItem* parent)
