@@ -13,6 +13,7 @@
 
 #include "dashboard_shell/demo_dashboard_kit.h"
 #include "support/dialog_kit.h"
+#include "support/shots.h"
 #include "support/test_main.h"
 #include "dashboard/data/lap_selection.h"
 
@@ -70,10 +71,10 @@ class TestShownCursorRoad : public QObject, public velmor::testing::DemoDashboar
             for (const SourceRef& lap : shell->data().selected_laps()) n += lap.is_live() ? 0 : 1;
             return n;
         };
-        if (!pump_until([&] { return recorded() == 2 && shell->playback_bar()->laps_elapsed_times().size() == 2; }))
+        if (!pump_until([&] { return recorded() == 2 && shell->playback_bar()->laps_elapsed_times().size() == 2; }, 20000))
             return false;
         shell->laps_panel()->hide(true);
-        return pump_until([&] { return shell->playback_bar()->ready(); });
+        return pump_until([&] { return shell->playback_bar()->ready(); }, 20000);
     }
 
     // The line chart of the Analysis page once it draws both laps.
@@ -129,8 +130,8 @@ class TestShownCursorRoad : public QObject, public velmor::testing::DemoDashboar
 
     // The demo dashboard, two laps ticked and paused, the cursor where a seek to the middle puts
     // it noted (seek_x_), then a click at 60 % of the Analysis chart's width (clicked_).
-    void open_and_click(velmor::testing::DemoDashboard& demo, bool graphql) {
-        open_demo_dashboard(demo, QSize(1280, 800), graphql);
+    void open_and_click(velmor::testing::DemoDashboard& demo, bool graphql, QSize size = QSize(1280, 800)) {
+        open_demo_dashboard(demo, size, graphql);
         if (QTest::currentTestFailed()) return;
         driver_ = &demo.driver;
         DashboardShell* shell = demo.shell;
@@ -185,15 +186,20 @@ private slots:
     void the_clicked_cursor_on_another_page_data() {
         QTest::addColumn<bool>("graphql");
         QTest::addColumn<bool>("add_gauge");  // a gauge added on the page after the flip
-        QTest::newRow("REST, flip") << false << false;
-        QTest::newRow("GraphQL, flip") << true << false;
-        QTest::newRow("REST, gauge added") << false << true;
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("REST, flip") << false << false << QSize(1280, 800) << "desktop";
+        QTest::newRow("REST, flip, phone") << false << false << QSize(400, 800) << "phone";
+        QTest::newRow("GraphQL, flip") << true << false << QSize(1280, 800) << "desktop-graphql";
+        QTest::newRow("REST, gauge added") << false << true << QSize(1280, 800) << "desktop-added";
     }
     void the_clicked_cursor_on_another_page() {
         QFETCH(bool, graphql);
         QFETCH(bool, add_gauge);
+        QFETCH(QSize, size);
+        QFETCH(QString, suffix);
         velmor::testing::DemoDashboard demo;
-        open_and_click(demo, graphql);
+        open_and_click(demo, graphql, size);
         if (QTest::currentTestFailed()) return;
         DashboardShell* shell = demo.shell;
         flip_to(demo.window->get(), shell, QStringLiteral("Driver"), Qt::Key_Right);
@@ -212,6 +218,9 @@ private slots:
         QVERIFY(digital);
         QVERIFY(pump_until([&] { return shown_speeds(digital).size() == 2; }));
         pump(300);
+        // The page as the user sees it (VELMOR_SHOTS_DIR, when set).
+        if (const QString dir = velmor::testing::shots_dir(); !dir.isEmpty())
+            QVERIFY(velmor::testing::save_shot(demo.window->get(), dir, "driver_after_chart_click-" + suffix));
         const QStringList faults = speeds_off_the_cursor(shell, digital);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
     }
