@@ -295,6 +295,10 @@ private slots:
             QTest::mouseClick(window, Qt::LeftButton, {}, at);
             QVERIFY(pump_until([&] { return shell->laps_panel()->is_hidden() == shown; }));
             pump(1200);
+            if (const QString dir = velmor::testing::shots_dir(); !dir.isEmpty())
+                QVERIFY(velmor::testing::save_shot(window, dir, QString("laps_handle_clicked_%1-%2")
+                                                                    .arg(shown ? "hiding" : "showing")
+                                                                    .arg(QTest::currentDataTag())));
             QCOMPARE(cursors(), before);
             QTest::mouseMove(window, QPoint(2, 2));
         }
