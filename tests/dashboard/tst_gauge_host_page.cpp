@@ -2,6 +2,7 @@
 // arrives, channel merges, range widening, answers for a gone gauge, the editor's SAVE and
 // CANCEL, cursor synchronisation with its suppression window, the page collection's fan-out and
 // wrap-around, letterboxing, removal with its question and an unknown stored type.
+#include "dashboard/data/shown_laps.h"
 #include "dashboard/host/analysis_page.h"
 #include "dashboard/host/channel_analysis_widget.h"
 #include "dashboard/layouts/analysis_carousel.h"
@@ -116,6 +117,8 @@ struct HostPageKit {
     std::vector<std::pair<std::string, long long>> playback;
     std::vector<QString> questions;
     std::function<void(bool)> pending_answer;
+    // The dashboard's laps and cursors, as the hosts and gauges read them.
+    ShownLaps shown;
 
     HostPageKit() {
         root.setSize({1000, 400});
@@ -127,6 +130,7 @@ struct HostPageKit {
     PageContext context() {
         PageContext c;
         c.gauges.color_sequence = &colors;
+        c.gauges.cursors = &shown;
         c.datastore = &store;
         c.update_playback_progress_cb = [this](const SourceRef& lap, long long i) { playback.emplace_back(lap.text(), i); };
         c.confirm = [this](const QString& title, const QString& q, std::function<void(bool)> answer) {
@@ -406,15 +410,18 @@ private slots:
         QCOMPARE(k.gauges[0]->cursor.size(), size_t(moved ? 2 : 1));
     }
 
-    // A page that comes into view (also in its first second) takes the cursor it is shown at,
-    // and a host whose data arrives after the cursor shows the data at that cursor.
+    // A page that comes into view (also in its first second) shows the dashboard's cursor, and a
+    // host whose data arrives after the cursor moved shows the data at the cursor the dashboard
+    // holds then.
     void a_shown_page_takes_its_cursor_once_the_data_is_in() {
         HostPageKit k;
         const SourceRef lap(1, 7);
+        k.shown.add(lap, nullptr);
         k.page->add_lap(lap);
         k.add(HostPageKit::digital("Speed"));
         k.store.ranges["Speed"] = {0, 200};
-        k.page->lap_event({.kind = gauges::LapEventKind::index_moved, .lap = lap, .index = 30, .on_show = true});
+        k.shown.move_cursor(lap, 30);
+        k.page->on_enter();
         QCOMPARE(k.gauges[0]->cursor.size(), size_t(1));
         k.clock.advance(0.51);
         k.store.answer_all();
@@ -423,6 +430,7 @@ private slots:
         QCOMPARE(k.gauges[0]->cursor, (std::vector<std::pair<std::string, long long>>{{"1_7", 30}, {"1_7", 30}}));
         // A later answer (the channels asked for again) shows the newest cursor.
         k.clock.advance(1.5);
+        k.shown.move_cursor(lap, 44);
         k.page->update_index_mark(lap, 44);
         k.page->hosts()[0]->select_channels({"Speed"});
         k.clock.advance(0.51);
@@ -431,7 +439,9 @@ private slots:
         QCOMPARE(k.gauges[0]->cursor.size(), before + 1);
         QCOMPARE(k.gauges[0]->cursor.back().second, 44LL);
         // A lap that left forgets its cursor: it comes back without one.
+        k.shown.remove(lap);
         k.page->remove_lap(lap);
+        k.shown.add(lap, nullptr);
         k.page->add_lap(lap);
         const size_t moves = k.gauges[0]->cursor.size();
         k.clock.advance(0.51);

@@ -5,3 +5,32 @@
 #include <QMetaType>
 
 Q_DECLARE_METATYPE(velmor::Json)
+
+#include "gauges/framework/lap_cursors.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace velmor::testing {
+
+// The dashboard's cursor of each lap as a gauge reads it (GaugeContext::cursors); a test moves it
+// as the dashboard does, before telling the gauge.
+struct TestLapCursors : gauges::LapCursors {
+    std::vector<std::pair<SourceRef, long long>> at;
+    std::optional<long long> cursor(const SourceRef& lap) const override {
+        for (const auto& [l, i] : at)
+            if (l == lap) return i;
+        return std::nullopt;
+    }
+    void move(const SourceRef& lap, long long index) {
+        for (auto& [l, i] : at)
+            if (l == lap) {
+                i = index;
+                return;
+            }
+        at.emplace_back(lap, index);
+    }
+};
+
+}  // namespace velmor::testing

@@ -349,22 +349,30 @@ private slots:
 
     // A cursor that came before the refresh (a page coming into view hands the playback's
     // index over with the data), and one moved while panels are rebuilt: the panels the refresh
-    // builds show the values at the lap's last cursor at once.
+    // builds show the values at the dashboard's cursor of their lap at once.
     void rebuilt_panels_show_the_last_cursor() {
         FakeClock clock;
+        velmor::testing::TestLapCursors cursors;
         auto g = std::make_unique<OverviewGauge>();
+        GaugeContext context;
+        context.cursors = &cursors;
+        g->set_context(context);
+        const auto move = [&](const SourceRef& lap, long long index) {
+            cursors.move(lap, index);
+            g->update_data_index(lap, index);
+        };
         g->setSize({400, 300});
         g->set_gauge_config(make_gauge_config());
         g->add_results({"OilTemp"}, {{"OilTemp", overview_channel("OilTemp", {200, 240, 260})}});
-        g->update_data_index(OVERVIEW_LAP, 1);
+        move(OVERVIEW_LAP, 1);
         clock.advance(BaseGauge::REFRESH_DELAY);
         QCOMPARE(g->panels().size(), size_t(1));
         QCOMPARE(g->panels()[0]->oil_temp()->value_text(), QString("240 "));
-        // A second lap's data rebuilds both panels; each keeps its own lap's cursor.
+        // A second lap's data rebuilds both panels; each shows its own lap's cursor.
         const SourceRef other(4, 12);
         g->add_results({"OilTemp"}, {{"OilTemp", overview_channel("OilTemp", {100, 110, 120}, "", other)}});
-        g->update_data_index(other, 2);
-        g->update_data_index(OVERVIEW_LAP, 0);
+        move(other, 2);
+        move(OVERVIEW_LAP, 0);
         clock.advance(BaseGauge::REFRESH_DELAY);
         QCOMPARE(g->panels().size(), size_t(2));
         QCOMPARE(g->panels()[0]->oil_temp()->value_text(), QString("200 "));

@@ -231,13 +231,19 @@ private slots:
         QVERIFY(v->message().isEmpty());
     }
 
-    // A cursor that came before the refresh built the view: the view shows its frame at once.
+    // A cursor that came before the refresh built the view: the view shows the frame at the
+    // dashboard's cursor at once.
     void a_new_view_shows_the_last_cursor() {
         FakeClock clock;
+        velmor::testing::TestLapCursors cursors;
         ThermalImageGauge g;
+        GaugeContext context;
+        context.cursors = &cursors;
+        g.set_context(context);
         g.set_gauge_config(make_gauge_config(thermal_config(2, 1, 1, R"({"min_value": 0, "max_value": 100})")));
         g.add_results({"Therm1", "Therm2"}, {{"Therm1", thermal_channel("Therm1", {0, 100})},
                                              {"Therm2", thermal_channel("Therm2", {100, 0})}});
+        cursors.move(THERMAL_LAP, 1);
         g.update_data_index(THERMAL_LAP, 1);
         clock.advance(BaseGauge::REFRESH_DELAY);
         QCOMPARE(g.views().size(), size_t(1));

@@ -134,12 +134,7 @@ void DashboardScreen::process_selection(const LapSelection& selection) {
         select_recorded_lap(selection);
         return;
     }
-    bool selected = false;
-    {
-        std::lock_guard lock(selection_lock_);
-        selected = selected_locked(key) != nullptr;
-    }
-    if (selected)
+    if (shown_.contains(key))
         post_to_gui(this, [this, key] { deselect_recorded_lap(key); });
     else
         put_completion("deselect lap " + key.text());
@@ -193,15 +188,7 @@ void DashboardScreen::apply_recorded_lap(const LapSelection& selection, const La
     const SourceRef key = lap->source_ref();
     try {
         lap->env = get_env_metadata(selection.event, selection.eventdevice);
-        bool added = false;
-        {
-            std::lock_guard lock(selection_lock_);
-            if (!selected_locked(key)) {
-                selected_.emplace_back(key, lap);
-                added = true;
-            }
-        }
-        if (added && page_collection) page_collection->add_lap(key);
+        if (shown_.add(key, lap) && page_collection) page_collection->add_lap(key);
         sync_playback();
     } catch (const std::exception& e) {
         log_error("Error processing lap retrieval {} {}", key.text(), e.what());
@@ -219,10 +206,7 @@ void DashboardScreen::fail_recorded_lap(const LapSelection&, const SourceRef& ke
 
 void DashboardScreen::deselect_recorded_lap(const SourceRef& key) {
     try {
-        {
-            std::lock_guard lock(selection_lock_);
-            std::erase_if(selected_, [&](const auto& e) { return e.first == key; });
-        }
+        shown_.remove(key);
         if (page_collection) page_collection->remove_lap(key);
         colors_.release_color(key);
         sync_playback();
@@ -277,26 +261,19 @@ void DashboardScreen::select_live(const LapSelection& selection) {
             if (std::find(live_streaming_.begin(), live_streaming_.end(), id) == live_streaming_.end())
                 live_streaming_.push_back(id);
             if (livestream_) livestream_->register_sensor_data(selection.eventdevice.eventdevice_id, dashboard_host_of(selection.eventdevice));
-            bool added = false;
-            {
-                std::lock_guard lock(selection_lock_);
-                if (!selected_locked(key)) {
-                    auto lap = std::make_shared<LapData>(channel_meta_, key, selection.eventdevice.name.value_or(""), catalogue);
-                    lap->env = get_env_metadata(selection.event, selection.eventdevice);
-                    selected_.emplace_back(key, lap);
-                    added = true;
+            if (!shown_.contains(key)) {
+                LapDataPtr lap;
+                {
+                    std::lock_guard lock(selection_lock_);
+                    lap = std::make_shared<LapData>(channel_meta_, key, selection.eventdevice.name.value_or(""), catalogue);
                 }
+                lap->env = get_env_metadata(selection.event, selection.eventdevice);
+                if (shown_.add(key, lap) && page_collection) page_collection->add_lap(key);
             }
-            if (added && page_collection) page_collection->add_lap(key);
         } else {
             std::erase(live_streaming_, id);
             if (livestream_) livestream_->unregister_sensor_data(selection.eventdevice.eventdevice_id);
-            bool removed = false;
-            {
-                std::lock_guard lock(selection_lock_);
-                removed = std::erase_if(selected_, [&](const auto& e) { return e.first == key; }) > 0;
-            }
-            if (removed && page_collection) page_collection->remove_lap(key);
+            if (shown_.remove(key) && page_collection) page_collection->remove_lap(key);
             colors_.release_color(key);
         }
         sync_playback();
@@ -307,11 +284,7 @@ void DashboardScreen::select_live(const LapSelection& selection) {
 }
 
 void DashboardScreen::sync_playback() {
-    bool live = false;
-    {
-        std::lock_guard lock(selection_lock_);
-        for (const auto& [key, lap] : selected_) live = live || key.is_live();
-    }
+    const bool live = shown_.has_live();
     if (playback) playback->set_blocked(live);
     if (live) register_streaming();
 }
@@ -433,22 +406,12 @@ Json DashboardScreen::get_env_metadata(const VelmorEvent& event, const VelmorEve
 // ---------------------------------------------------------------------------------------------
 // The data store
 
-LapDataPtr DashboardScreen::selected_locked(const SourceRef& key) const {
-    for (const auto& [k, lap] : selected_)
-        if (k == key) return lap;
-    return nullptr;
-}
+std::vector<SourceRef> DashboardScreen::selected_laps() const { return shown_.laps(); }
 
-LapDataPtr DashboardScreen::get_selected_lap_data(const SourceRef& lap) const {
-    std::lock_guard lock(selection_lock_);
-    return selected_locked(lap);
-}
-
-std::vector<SourceRef> DashboardScreen::selected_laps() const {
-    std::lock_guard lock(selection_lock_);
-    std::vector<SourceRef> out;
-    for (const auto& e : selected_) out.push_back(e.first);
-    return out;
+void DashboardScreen::move_cursor(const SourceRef& lap, std::optional<long long> index) {
+    if (!index) return;
+    shown_.move_cursor(lap, *index);
+    if (page_collection) page_collection->update_index_mark(lap, index);
 }
 
 std::vector<SourceRef> DashboardScreen::cached_laps() const {
@@ -514,10 +477,13 @@ void DashboardScreen::on_sensor_data(const Json& message) {
         log_debug("DashboardScreen: sensor_data without values for {}", key.text());
         return;
     }
-    if (page_collection) {
-        page_collection->update_data(key, 1, a.dropped);
-        for (const SourceRef& shown : selected_laps()) page_collection->update_index_mark(shown, (long long)a.longest - 1);
-    }
+    if (page_collection) page_collection->update_data(key, 1, a.dropped);
+    // Every shown lap's cursor to the newest sample, the live lap's last: a chart's one cursor
+    // stands where the last lap moved it, so it follows the live lap whichever lap was shown first.
+    const long long newest = (long long)a.longest - 1;
+    for (const SourceRef& shown : selected_laps())
+        if (!(shown == key)) move_cursor(shown, newest);
+    move_cursor(key, newest);
     if (alert_check) {
         std::vector<std::pair<std::string, double>> newest;
         for (const auto& [name, data] : lap->channel_data()) {
@@ -542,6 +508,7 @@ void DashboardScreen::on_eventdevice(const Json& message) {
     const SourceRef key = SourceRef::live(id_str);
     if (const LapDataPtr lap = get_selected_lap_data(key)) {
         lap->clear_lapdata();
+        shown_.forget_cursor(key);
         if (page_collection) page_collection->clear_data(key);
     }
 }

@@ -8,7 +8,8 @@
 //
 // Threads: everything runs on the GUI thread except the worker's jobs. The worker owns the lap
 // cache alone; the selected laps, the listed event devices and the channel metadata map are
-// shared under one selection lock. Every change of shown state is posted to the GUI thread.
+// shared under one selection lock, the shown laps under their model's own. Every change of shown
+// state is posted to the GUI thread.
 // Destroying the dashboard stops the worker and waits for it: a fetch under way ends first
 // (within the blocking request's time-out), and nothing it posts reaches the dashboard.
 
@@ -18,6 +19,7 @@
 #include "dashboard/data/lap_selection.h"
 #include "dashboard/host/analysis_page.h"
 #include "dashboard/data/laps_list_view.h"
+#include "dashboard/data/shown_laps.h"
 #include "dashboard/lapdata/lap_data.h"
 #include "gauges/framework/dashboard_state.h"
 #include "service/api/token_holder.h"
@@ -106,9 +108,18 @@ public:
         return get_channel_list(session.empty() ? std::nullopt : std::optional<std::string>(session));
     }
     bool is_open() const override { return true; }
-    LapDataPtr get_selected_lap_data(const SourceRef& lap) const;
+    LapDataPtr get_selected_lap_data(const SourceRef& lap) const { return shown_.data(lap); }
     // Offered with the lookup above; it does nothing.
     void get_session_by_id(const Json& session_id) const { Q_UNUSED(session_id); }
+
+    // The shown laps, their data and the dashboard's cursor in each (what pages, hosts and
+    // gauges read when they are built or shown).
+    const ShownLaps& shown_laps() const { return shown_; }
+    // Moves the dashboard's cursor of a shown lap and tells the visible pages (a page shown later
+    // reads it); a null index (past a lap's end) leaves the cursor where it was.
+    void move_cursor(const SourceRef& lap, std::optional<long long> index);
+    // A gauge of a page moved the cursor: held here; the page moves its own hosts.
+    void gauge_moved_cursor(const SourceRef& lap, long long index) { shown_.move_cursor(lap, index); }
 
     // Live-stream events (bound by set_livestream; callable directly).
     void on_sensor_data(const Json& message);
@@ -149,12 +160,10 @@ private:
     void register_streaming();
     void put_completion(std::string text);
     std::optional<std::string> take_completion(double timeout_s);
-    LapDataPtr selected_locked(const SourceRef& key) const;
     void toast(const char* text) const;
 
     // Shared under selection_lock_.
     mutable std::mutex selection_lock_;
-    std::vector<std::pair<SourceRef, LapDataPtr>> selected_;
     std::vector<VelmorEventDevice> listed_;
     ChannelMetaMap channel_meta_;
 
@@ -168,6 +177,9 @@ private:
     std::condition_variable completion_ready_;
     std::deque<std::string> completions_;
     bool stopping_ = false;
+
+    // The shown laps (under their own lock) and their cursors (GUI thread).
+    ShownLaps shown_;
 
     // GUI thread only.
     std::vector<std::string> live_streaming_;

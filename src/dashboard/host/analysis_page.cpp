@@ -6,6 +6,7 @@
 #include "core/system_settings.h"
 #include "core/threading.h"
 #include "core/utils.h"
+#include "gauges/framework/lap_cursors.h"
 #include "gauges/video/video_gauge.h"
 #include "uix/popup/dialogs.h"
 #include "uix/qml_factory.h"
@@ -109,6 +110,7 @@ void AnalysisPage::on_enter() {
         is_visible_ = true;
         emit is_visibleChanged();
     }
+    show_cursors();
 }
 
 void AnalysisPage::on_exit() {
@@ -129,6 +131,19 @@ void AnalysisPage::initialize() {
 }
 
 // ---- BaseConfigurableAnalysisPage ----
+
+void BaseConfigurableAnalysisPage::show_cursors() {
+    // Cursor moves reach the visible page only: the page comes into view at the dashboard's
+    // cursor, whoever moved it while the page was hidden.
+    const gauges::LapCursors* cursors = context().gauges.cursors;
+    if (!cursors) return;
+    // A live lap's last, as the dashboard moves them: a chart's one cursor then follows it.
+    for (const bool live : {false, true})
+        for (const SourceRef& lap : laps_)
+            if (lap.is_live() == live)
+                if (const std::optional<long long> at = cursors->cursor(lap))
+                    lap_event({.kind = gauges::LapEventKind::index_moved, .lap = lap, .index = at, .on_show = true});
+}
 
 BaseConfigurableAnalysisPage::BaseConfigurableAnalysisPage(QQuickItem* parent)
     : AnalysisPage(parent), last_gauge_cursor_move_(Clock::instance().now()) {}

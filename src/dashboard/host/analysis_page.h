@@ -93,6 +93,8 @@ public:
     void add_lap(const SourceRef& lap) { lap_event({.kind = gauges::LapEventKind::lap_added, .lap = lap}); }
     void remove_lap(const SourceRef& lap) { lap_event({.kind = gauges::LapEventKind::lap_removed, .lap = lap}); }
     virtual void remove_all_gauges() {}
+    // Shows the dashboard's present cursors (the context's gauges.cursors); on_enter calls it.
+    virtual void show_cursors() {}
 
 signals:
     void lockedChanged();
@@ -180,6 +182,7 @@ public:
     const QString& last_toast() const { return last_toast_; }
 
     void remove_all_gauges() override;
+    void show_cursors() override;
     // Keeps the page's laps (a lap added twice is skipped), drops cursor moves from outside
     // for USER_INTERACTION_DELAY after a gauge moved its own, and passes the rest to every host.
     void lap_event(const gauges::LapEvent& event) override;

@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "gauges/editor/gauge_editor_view.h"
 #include "gauges/framework/gauge_factory.h"
+#include "gauges/framework/lap_cursors.h"
 #include "uix/color/color_sequence.h"
 #include "uix/popup/dialogs.h"
 #include "uix/qml_factory.h"
@@ -159,16 +160,8 @@ void ChannelAnalysisWidget::lap_event(const gauges::LapEvent& event) {
         case gauges::LapEventKind::lap_removed:
             remove_selected_lap(event.lap);
             return;
-        case gauges::LapEventKind::index_moved: {
-            if (!event.index) return;
-            const auto held = std::find_if(cursors_.begin(), cursors_.end(), [&](const auto& c) { return c.first == event.lap; });
-            if (held != cursors_.end()) held->second = *event.index;
-            else cursors_.emplace_back(event.lap, *event.index);
-            if (event.origin && event.origin == gauge_) return;
-            break;
-        }
-        case gauges::LapEventKind::data_cleared:
-            std::erase_if(cursors_, [&](const auto& c) { return c.first == event.lap; });
+        case gauges::LapEventKind::index_moved:
+            if (!event.index || (event.origin && event.origin == gauge_)) return;
             break;
         default:
             break;
@@ -186,7 +179,6 @@ void ChannelAnalysisWidget::add_selected_lap(const SourceRef& lap) {
 
 void ChannelAnalysisWidget::remove_selected_lap(const SourceRef& lap) {
     for (const std::string& ch : selected_channels_) remove_channel(ch, lap);
-    std::erase_if(cursors_, [&](const auto& c) { return c.first == lap; });
     const auto it = std::find(selected_laps_.begin(), selected_laps_.end(), lap);
     if (it == selected_laps_.end()) return;
     selected_laps_.erase(it);
@@ -253,10 +245,11 @@ void ChannelAnalysisWidget::on_channel_data(const std::vector<std::string>& requ
             channel_data_.emplace_back(key, data);
     }
     gauge_->widen_range(answer);
-    // A cursor that came before the data (a page shown while paused) is shown with it.
-    const auto held = std::find_if(cursors_.begin(), cursors_.end(), [&](const auto& c) { return c.first == lap; });
-    if (gauge_ && held != cursors_.end())
-        gauge_->lap_event({.kind = gauges::LapEventKind::index_moved, .lap = lap, .index = held->second});
+    // Data that arrives after the cursor moved (a page shown or a gauge added while paused) is
+    // shown at the dashboard's cursor.
+    if (!gauge_ || !gauge_context_.cursors) return;
+    if (const std::optional<long long> at = gauge_context_.cursors->cursor(lap))
+        gauge_->lap_event({.kind = gauges::LapEventKind::index_moved, .lap = lap, .index = at});
 }
 
 void ChannelAnalysisWidget::reload_data() {

@@ -211,8 +211,6 @@ private:
     std::vector<SourceRef> selected_laps_;
     std::vector<std::string> selected_channels_;
     ChannelDataEntries channel_data_;
-    // The last cursor of each lap, taken again by the data that arrives after it.
-    std::vector<std::pair<SourceRef, long long>> cursors_;
     std::vector<gauges::GaugeOptionButton> buttons_;
     std::optional<MenuRows> menu_;
     QPointer<uix::ResponsiveDialog> dialog_;

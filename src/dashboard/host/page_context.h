@@ -76,7 +76,8 @@ struct PageContext {
     std::optional<Json> preset_config;
     // The preference store the configuration lives in; the settings root's when null.
     UserPrefs* prefs = nullptr;
-    // Called for every cursor move a gauge of the page reports (the dashboard's playback bar).
+    // Called for every cursor move a gauge of the page reports: the dashboard holds it as its
+    // cursor of the lap and moves its playback bar.
     PlaybackProgressFunction update_playback_progress_cb;
     // The page's yes/no questions; the toolkit's confirm dialog when empty.
     ConfirmFunction confirm;

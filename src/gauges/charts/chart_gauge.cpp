@@ -232,7 +232,12 @@ void ChartGauge::pinch(QPointF a, QPointF b, bool begin) {
 }
 
 void ChartGauge::hoverMoveEvent(QHoverEvent* event) {
-    pointer_at(event->position());
+    // Only a pointer that moved moves the cursor. The window repeats a resting pointer's hover
+    // every frame the scene changes (its last position is its position then): also when a chart
+    // comes out from under a panel or slides in under the pointer, which must not claim the
+    // cursor from the playback and the other gauges.
+    const QEventPoint& point = event->point(0);
+    if (point.sceneLastPosition() != point.scenePosition()) pointer_at(event->position());
     event->ignore();
 }
 

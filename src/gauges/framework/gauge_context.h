@@ -31,6 +31,7 @@ namespace velmor::gauges {
 class BaseGauge;
 class ChannelCustomizer;
 class DashboardState;
+class LapCursors;
 
 // One recorded video of a session as a video data source answers it.
 struct VideoData {
@@ -88,6 +89,8 @@ struct GaugeContext {
     // The map's satellite source of the login; none: street tiles only.
     MapTileSourceRef tile_source;
     PlaybackStateCallback update_playback_state_cb;
+    // The dashboard's cursor of each shown lap, read by a view built after the cursor moved.
+    const LapCursors* cursors = nullptr;
     // Set by the host for its gauge (the host tells its page).
     DataIndexCallback data_index_callback;
     // Set by the host for its gauge.

@@ -1,5 +1,6 @@
 #include "gauges/overview/overview_gauge.h"
 
+#include "gauges/framework/lap_cursors.h"
 #include "gauges/overview/overview_parts.h"
 
 #include "uix/color/color_gradient.h"
@@ -457,9 +458,9 @@ void OverviewGauge::refresh_view() {
         auto* panel = new OverviewPanel(this);
         panel->bind(per_lap[i], prefs_);
         panels_.push_back(panel);
-        if (i < panel_laps_.size())
-            for (const auto& [lap, index] : cursor_)
-                if (lap == panel_laps_[i]) panel->update_data_index(index);
+        // A panel built after the cursor moved shows the values at the dashboard's cursor.
+        if (i < panel_laps_.size() && context().cursors)
+            if (const std::optional<long long> at = context().cursors->cursor(panel_laps_[i])) panel->update_data_index(*at);
     }
     // The look's grid never holds more panels than cells: a grid that grows is placed before
     // the panels come, one that shrinks after the panels have gone.
@@ -471,9 +472,6 @@ void OverviewGauge::refresh_view() {
 }
 
 void OverviewGauge::update_data_index(const SourceRef& lap, long long index) {
-    auto kept = std::find_if(cursor_.begin(), cursor_.end(), [&](const auto& c) { return c.first == lap; });
-    if (kept == cursor_.end()) cursor_.emplace_back(lap, index);
-    else kept->second = index;
     if (OverviewPanel* p = panel_of(lap)) p->update_data_index(index);
 }
 

@@ -354,9 +354,6 @@ private:
     ChannelDataByName gauge_data_;
     std::vector<OverviewPanel*> panels_;
     std::vector<SourceRef> panel_laps_;
-    // Each lap's last cursor index: a panel built by a refresh shows the values at it at once,
-    // not only after the next cursor move.
-    std::vector<std::pair<SourceRef, long long>> cursor_;
     OverviewGrid grid_;
 };
 

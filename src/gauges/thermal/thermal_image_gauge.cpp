@@ -1,5 +1,6 @@
 #include "gauges/thermal/thermal_image_gauge.h"
 
+#include "gauges/framework/lap_cursors.h"
 #include "core/color_scheme.h"
 #include "uix/color/qt_color.h"
 
@@ -139,15 +140,13 @@ void ThermalImageGauge::refresh_view() {
         }
     for (const auto& channels : per_lap) views_.push_back(new ThermalImageView(channels, settings_, this));
     emit viewsChanged();
+    // A view built after the cursor moved shows the frame at the dashboard's cursor.
+    if (!context().cursors) return;
     for (size_t i = 0; i < views_.size() && i < view_laps_.size(); ++i)
-        for (const auto& [lap, index] : cursor_)
-            if (lap == view_laps_[i]) views_[i]->update_data_index(index);
+        if (const std::optional<long long> at = context().cursors->cursor(view_laps_[i])) views_[i]->update_data_index(*at);
 }
 
 void ThermalImageGauge::update_data_index(const SourceRef& lap, long long index) {
-    auto kept = std::find_if(cursor_.begin(), cursor_.end(), [&](const auto& c) { return c.first == lap; });
-    if (kept == cursor_.end()) cursor_.emplace_back(lap, index);
-    else kept->second = index;
     if (ThermalImageView* v = view_of(lap)) v->update_data_index(index);
 }
 

@@ -124,8 +124,6 @@ private:
     ChannelDataByName gauge_data_;
     std::vector<ThermalImageView*> views_;
     std::vector<SourceRef> view_laps_;
-    // Each lap's last cursor index: a view built by a refresh shows the frame at it at once.
-    std::vector<std::pair<SourceRef, long long>> cursor_;
 };
 
 }  // namespace velmor::gauges

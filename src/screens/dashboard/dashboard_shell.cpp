@@ -53,9 +53,13 @@ DashboardShell::PagesMaker& DashboardShell::pages_maker() {
         context.fields.gauges.channel_customizer = &dashboard::AlertsChannelCustomizer::instance();
         context.fields.gauges.datastore_wrapper = shell.video_source();
         context.fields.gauges.tile_source = shell.tile_source();
+        context.fields.gauges.cursors = &shell.data().shown_laps();
         context.fields.datastore = &shell.data();
+        // A gauge moved the cursor: it is the dashboard's cursor, and the playback bar follows.
         context.fields.update_playback_progress_cb = [guard](const SourceRef& lap, long long index) {
-            if (guard && guard->playback_bar()) guard->playback_bar()->update_playback_progress(lap, index);
+            if (!guard) return;
+            guard->data().gauge_moved_cursor(lap, index);
+            if (guard->playback_bar()) guard->playback_bar()->update_playback_progress(lap, index);
         };
         context.track_manager = [guard]() -> TrackManager* { return guard ? guard->track_manager() : nullptr; };
         context.alert_bar = shell.alert_bar();
@@ -212,8 +216,8 @@ void DashboardShell::set_playback_bar(DataPlaybackControl* bar) {
     if (bar) {
         connect(bar, &DataPlaybackControl::current_laps_indexesChanged, this, [this] {
             if (!playback_) return;
-            // The hosts ignore null indexes.
-            for (const auto& [lap, index] : playback_->current_laps_indexes()) collection_.update_index_mark(lap, index);
+            // A lap past its end keeps its cursor.
+            for (const auto& [lap, index] : playback_->current_laps_indexes()) data_->move_cursor(lap, index);
         });
     }
     emit partsChanged();
@@ -384,13 +388,8 @@ void DashboardShell::current_slide_changed() {
             disconnect(slide_loaded_);
             if (!target) return;
             guarded(
-                [&] {
-                    target->on_enter();
-                    // The page comes into view at the playback's time, also while paused.
-                    if (playback_ && !playback_->blocked())
-                        for (const auto& [lap, index] : playback_->current_laps_indexes())
-                            target->lap_event({.kind = gauges::LapEventKind::index_moved, .lap = lap, .index = index, .on_show = true});
-                },
+                // The page comes into view at the dashboard's cursor, also while paused.
+                [&] { target->on_enter(); },
                 "DashboardShell");
         });
     if (lock_button_) lock_button_->set_locked(page->locked());

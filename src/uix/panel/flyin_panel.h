@@ -7,7 +7,8 @@
 // The first item added is the panel's own sliding part (its look puts it there), which holds the
 // handle box ("flyin_handle") and the content box ("flyin_content"); the owner then adds the
 // content and, optionally, a handle widget; a further item raises FlyinPanelException. The
-// panel draws and takes touches only inside its own box.
+// panel draws and takes touches only inside its own box, and there its sliding part takes every
+// pointer (hover, press, wheel): nothing beneath the handle or the content hears it.
 
 #include "core/clock.h"
 #include "core/errors.h"

@@ -11,6 +11,15 @@ T.FlyinPanel {
         objectName: "flyin_sliding"
         color: Material.color(Material.Grey, Material.Shade800)
 
+        // The panel covers what lies under it: a pointer over the panel, hovering or pressing,
+        // reaches the handle and the content only, never a gauge beneath.
+        MouseArea {
+            objectName: "flyin_pointer_stop"
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.AllButtons
+            onWheel: wheel => wheel.accepted = true
+        }
         FlyinHandle {
             objectName: "flyin_handle"
             x: 0
