@@ -4,6 +4,7 @@
 // preset gives it. A style preset without a picture of its own shows its style, drawn on a gauge
 // of its type, in the preset lists; a preset of another kind draws nothing there.
 #include "gauges/customization/gauge_style_editor.h"
+#include "gauges/analog/analog_gauge.h"
 #include "gauges/customization/style_preset_preview.h"
 #include "gauges/framework/gauge_factory.h"
 #include "gauges/presets/preset_detail.h"
@@ -290,6 +291,56 @@ private slots:
         // Recycled for a row that is not there: nothing drawn.
         preview.set_row(3);
         QVERIFY(!preview.drawn());
+    }
+
+    // The lap a drawn preset shows suits its style: a dial that divides its labels by 1000 (a
+    // tachometer) reads engine speed, its labels 0 to 8 beside "x1000"; another a speed. A row
+    // recycled from one to the other changes its lap with its style.
+    void preview_lap_suits_the_style_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("multiplier");
+        QTest::addColumn<QString>("top_label");
+        const QString tacho = R"({"channel_value_multiplier": 1000, "major_ticks_value_interval": 1000,
+                                  "show_central_channel_unit": true})";
+        const QString speed = R"({"major_ticks_value_interval": 50, "show_central_channel_unit": true})";
+        QTest::newRow("tachometer") << tacho << "" << "RPM (rpm)" << "x1000" << "8";
+        QTest::newRow("speed dial") << speed << "" << "Speed (km/h)" << "" << "250";
+        QTest::newRow("speed dial, then a tachometer") << speed << tacho << "RPM (rpm)" << "x1000" << "8";
+        QTest::newRow("tachometer, then a speed dial") << tacho << speed << "Speed (km/h)" << "" << "250";
+    }
+    void preview_lap_suits_the_style() {
+        QFETCH(QString, first);
+        QFETCH(QString, then);
+        QFETCH(QString, name);
+        QFETCH(QString, multiplier);
+        QFETCH(QString, top_label);
+        auto w = LookWindow::material({600, 400});
+        PresetListOwner owner(w->content());
+        const auto entry = [](int id, const QString& data) {
+            PresetEntry e;
+            e.online = get_preset_from_json(
+                Json{{"id", id}, {"URI", "u"}, {"type", "analog_gauge"}, {"preset_data", data.toStdString()}});
+            e.owner_type = PresetOwnerType::Other;
+            return e;
+        };
+        std::vector<PresetEntry> entries{entry(1, first)};
+        if (!then.isEmpty()) entries.push_back(entry(2, then));
+        owner.presets()->reset(entries);
+        StylePresetPreview preview(w->content());
+        QQmlEngine::setContextForObject(&preview, w->engine.rootContext());
+        preview.setSize({150, 150});
+        preview.set_owner(&owner);
+        preview.set_row(0);
+        if (!then.isEmpty()) preview.set_row(1);
+        auto* dial = qobject_cast<AnalogGauge*>(preview.gauge());
+        QVERIFY(dial);
+        QCOMPARE(dial->name_text(), name);
+        QCOMPARE(dial->multiplier_text(), multiplier);
+        QVERIFY(w->exposed());
+        QTRY_VERIFY(!dial->ticks().labels.empty());
+        QCOMPARE(QString::fromStdString(dial->ticks().labels.back().text), top_label);
     }
 };
 

@@ -11,10 +11,15 @@ namespace velmor::gauges {
 
 namespace {
 
-// The lap the drawn gauge shows: one sample well up a speed channel's range.
-const ChannelMeta& preview_channel() {
-    static const ChannelMeta meta{.name = "Speed", .units = "km/h", .min = 0, .max = 250, .precision = 0};
-    return meta;
+// The channel of the lap the drawn gauge shows (one sample well up its range): a style that
+// divides its labels by a multiplier (a tachometer's "x1000") reads engine speed up to eight
+// times the multiplier, any other a speed.
+ChannelMeta preview_channel(const Json& style) {
+    const Json* m = style.is_object() && style.contains("channel_value_multiplier") ? &style["channel_value_multiplier"] : nullptr;
+    const double multiplier = m && m->is_number() ? m->get<double>() : 1;
+    if (multiplier > 1 && multiplier <= 1e6)
+        return ChannelMeta{.name = "RPM", .units = "rpm", .min = 0, .max = 8 * multiplier, .precision = 0};
+    return ChannelMeta{.name = "Speed", .units = "km/h", .min = 0, .max = 250, .precision = 0};
 }
 
 }  // namespace
@@ -93,7 +98,9 @@ void StylePresetPreview::show_style(const QString& mapping_type, const Json& sty
         return;
     }
     if (gauge_ && type == type_ && style == style_) return;
-    if (type != type_) drop_gauge();
+    // Another type, or a style that reads another channel, draws on a gauge of its own.
+    const ChannelMeta meta = preview_channel(style);
+    if (type != type_ || meta.name != shown_channel_) drop_gauge();
     type_ = type;
     style_ = style;
     const bool was_drawn = drawn();
@@ -106,7 +113,7 @@ void StylePresetPreview::show_style(const QString& mapping_type, const Json& sty
         gauge_->setObjectName(QStringLiteral("style_preset_gauge"));
         gauge_->setEnabled(false);
         gauge_->set_gauge_config(make_gauge_config(Json{{"Settings", {{"visual_settings", style}}}}));
-        const ChannelMeta& meta = preview_channel();
+        shown_channel_ = meta.name;
         auto data = std::make_shared<ChannelData>();
         data->channel = meta.name;
         data->units = meta.units;
@@ -135,6 +142,7 @@ void StylePresetPreview::drop_gauge() {
     gauge_ = nullptr;
     type_ = nullptr;
     style_ = Json();
+    shown_channel_.clear();
     if (was) emit drawnChanged();
 }
 

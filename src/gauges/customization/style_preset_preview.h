@@ -2,8 +2,9 @@
 // The picture of a gauge-style preset that carries none of its own (in a preset list's row or the
 // detail view), drawn from its style: a
 // gauge of the preset's type (analog, digital, linear) showing the style with one simulated lap
-// well up its range, placed in the item as the style editor places its preview. A preset of
-// another type, or one whose data is no style, draws nothing. The gauge takes no input.
+// well up its range (engine speed for a style that divides its labels by a multiplier, else a
+// speed), placed in the item as the style editor places its preview. A preset of another type,
+// or one whose data is no style, draws nothing. The gauge takes no input.
 
 #include "core/json.h"
 
@@ -70,6 +71,7 @@ private:
     QPointer<BaseGauge> gauge_;
     const StyleEditorType* type_ = nullptr;
     Json style_;
+    std::string shown_channel_;  // the channel of the lap the gauge shows
 };
 
 }  // namespace velmor::gauges
