@@ -19,7 +19,8 @@ public:
 
     // The JSON form of the login's account.
     static Json account_json(const ApiContext& ctx);
-    // The preview images of the mappings, GET /media/mappings/{id}/{name}, and of the shared
+    // The preview images of the mappings, GET /media/mappings/{id}/{name} (a sketch of a page,
+    // or the gauge of a style drawn in its colours), and of the shared
     // presets, GET /media/presets/{id}/{name} (no login needed, as for any image of the service);
     // nothing for other paths.
     static std::optional<HttpReply> media_answer(const HttpRequest& request, const ApiContext& ctx);

@@ -7,6 +7,7 @@
 #include "devservice/vehicle_channels.h"
 
 #include <QTime>
+#include <cctype>
 #include <cmath>
 
 namespace velmor::dev {
@@ -93,11 +94,25 @@ void add_login(Store& store) {
         store.table(name);
 }
 
+// A system preset's picture's file name, from its name ("Pit Board": "pit-board.png").
+std::string picture_name(const char* name) {
+    std::string out;
+    for (const char* c = name; *c; ++c) {
+        const unsigned char ch = static_cast<unsigned char>(*c);
+        if (std::isalnum(ch))
+            out += char(std::tolower(ch));
+        else if (!out.empty() && out.back() != '-')
+            out += '-';
+    }
+    while (!out.empty() && out.back() == '-') out.pop_back();
+    return (out.empty() ? std::string("preview") : out) + ".png";
+}
+
 Json mapping_row(const char* name, const char* notes, const char* type, qint64 type_id, Json payload,
                  const char* created, const char* updated) {
     return Json{{"name", name},       {"notes", notes},
                 {"created", created}, {"updated", updated},
-                {"more_info_url", nullptr}, {"image_name", "preview.png"},
+                {"more_info_url", nullptr}, {"image_name", picture_name(name)},
                 {"mapping", std::move(payload)}, {"mapping_type_id", type_id},
                 {"mapping_type", type}};
 }

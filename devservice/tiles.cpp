@@ -47,7 +47,17 @@ const std::array<std::array<int, 5>, 11> GLYPHS{{
     {1, 1, 2, 4, 4},
 }};
 
-void draw_text(QImage& img, const QString& text, int cx, int cy, int scale, QRgb color) {
+std::uint32_t mix(std::uint32_t a) {
+    a ^= a >> 16;
+    a *= 0x7feb352dU;
+    a ^= a >> 15;
+    a *= 0x846ca68bU;
+    return a ^ (a >> 16);
+}
+
+}  // namespace
+
+void draw_digits(QImage& img, const QString& text, int cx, int cy, int scale, QRgb color) {
     const int advance = 4 * scale;
     const int width = int(text.size()) * advance - scale;
     int x = cx - width / 2;
@@ -66,16 +76,6 @@ void draw_text(QImage& img, const QString& text, int cx, int cy, int scale, QRgb
         x += advance;
     }
 }
-
-std::uint32_t mix(std::uint32_t a) {
-    a ^= a >> 16;
-    a *= 0x7feb352dU;
-    a ^= a >> 15;
-    a *= 0x846ca68bU;
-    return a ^ (a >> 16);
-}
-
-}  // namespace
 
 QByteArray render_tile(const TileRequest& t) {
     QImage img(256, 256, QImage::Format_RGB32);
@@ -103,7 +103,7 @@ QByteArray render_tile(const TileRequest& t) {
         img.setPixel(i, 0, border);
         img.setPixel(0, i, border);
     }
-    draw_text(img, QStringLiteral("%1/%2/%3").arg(t.z).arg(t.x).arg(t.y), 128, 128, 3,
+    draw_digits(img, QStringLiteral("%1/%2/%3").arg(t.z).arg(t.x).arg(t.y), 128, 128, 3,
               sat ? qRgb(255, 255, 220) : qRgb(60, 60, 60));
     QByteArray bytes;
     QBuffer buffer(&bytes);

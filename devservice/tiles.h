@@ -8,6 +8,7 @@
 #include "devservice/http.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <optional>
 
 namespace velmor::dev {
@@ -23,5 +24,9 @@ struct TileRequest {
 std::optional<TileRequest> parse_tile_path(const QString& path, std::optional<HttpReply>& error);
 // The PNG of a tile.
 QByteArray render_tile(const TileRequest& tile);
+
+// Writes digits and '/' (other characters leave a gap) centred on (cx, cy), in blocky 3 x 5
+// cells of scale pixels each.
+void draw_digits(QImage& img, const QString& text, int cx, int cy, int scale, QRgb color);
 
 }  // namespace velmor::dev

@@ -10,6 +10,7 @@
 #include "gauge_test_kit.h"
 #include "support/channel_maker.h"
 #include "support/log_capture.h"
+#include "support/look_faults.h"
 #include "support/test_main.h"
 #include <QByteArray>
 
@@ -328,6 +329,53 @@ private slots:
         p.glow = true;
         QCOMPARE(analog_sweep_arc(p, 1, 2, 200).radius, (200 - 2 * 26 - 5 - 10 - 26) / 2.0);
         QCOMPARE(analog_sweep_arc(p, 0, 1, 2).radius, 2.5);  // never under 5 across
+    }
+
+    // The laps' value column at its offset on a 200 dial centred at (100, 100): clear of the
+    // dial, it keeps its place and size; over an arc, a tick label or the name it is drawn
+    // smaller or moved to where it is clear; with no clear place, it covers as little as it can.
+    void lap_column_keeps_off_the_dial_data() {
+        QTest::addColumn<QPointF>("offset");
+        QTest::addColumn<QList<QRectF>>("boxes");
+        QTest::addColumn<bool>("arcs");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("lower right, free") << QPointF(0.75, 0.2) << QList<QRectF>{} << true << false;
+        QTest::newRow("over the arcs' start") << QPointF(0.6, 0.2) << QList<QRectF>{} << true << true;
+        QTest::newRow("over a label") << QPointF(0.75, 0.2) << QList<QRectF>{{150, 150, 30, 20}} << false << true;
+        QTest::newRow("under the name") << QPointF(0.75, 0.2) << QList<QRectF>{{100, 110, 60, 20}} << true << true;
+    }
+    void lap_column_keeps_off_the_dial() {
+        QFETCH(QPointF, offset);
+        QFETCH(QList<QRectF>, boxes);
+        QFETCH(bool, arcs);
+        QFETCH(bool, moved);
+        // The legacy dial of two laps: arcs from 6 o'clock clockwise to 3 o'clock.
+        const AnalogStyle style = AnalogStyle::legacy(0, 100, 2);
+        AnalogObstacles obstacles;
+        if (arcs) obstacles.rings = analog_rings(style, 2, 200);
+        obstacles.boxes.assign(boxes.begin(), boxes.end());
+        const QSizeF column(60, 60);
+        const AnalogColumnPlace free = analog_lap_column_place(column, {200, 200}, {100, 100}, 200, offset, {});
+        const AnalogColumnPlace p = analog_lap_column_place(column, {200, 200}, {100, 100}, 200, offset, obstacles);
+        const QRectF at(p.at, column * p.scale);
+        QCOMPARE(p.at != free.at || p.scale != free.scale, moved);
+        QVERIFY(QRectF(0, 0, 200, 200).contains(at));
+        QVERIFY2(p.scale >= 0.5, qPrintable(QString::number(p.scale)));
+        for (const QRectF& b : boxes)
+            QVERIFY2(b.intersected(at).width() < 1 || b.intersected(at).height() < 1, qPrintable(velmor::testing::look_rect_text(at)));
+        for (const AnalogRing& ring : obstacles.rings)
+            for (QPointF corner : {at.topLeft(), at.topRight(), at.bottomLeft(), at.bottomRight(), at.center()}) {
+                corner += (at.center() - corner) / std::max(1.0, at.width()) * 1.0;
+                const double r = std::hypot(corner.x() - 100, corner.y() - 100);
+                const double angle = std::atan2(corner.x() - 100, -(corner.y() - 100)) * 180 / M_PI;
+                // The arcs run from -180 to 90: the quarter from 90 to 180 is free.
+                QVERIFY2(r < ring.inner || r > ring.outer || angle >= 90 - 1e-6,
+                         qPrintable(QString("(%1, %2)").arg(corner.x()).arg(corner.y())));
+            }
+        // Nowhere clear: the least covered place, inside the gauge.
+        obstacles.boxes = {QRectF(0, 0, 200, 200).adjusted(20, 20, -20, -20)};
+        const AnalogColumnPlace crowded = analog_lap_column_place(column, {200, 200}, {100, 100}, 200, offset, obstacles);
+        QVERIFY(QRectF(0, 0, 200, 200).contains(QRectF(crowded.at, column * crowded.scale)));
     }
 };
 

@@ -249,33 +249,43 @@ private slots:
     // the newest value.
     // A gauge's texts with long lap names, several laps, large central sizes and narrow tiles:
     // each lies inside the gauge, none is wider than its box, and none is painted past the
-    // sides of the view it scrolls in.
+    // sides of the view it scrolls in; the dial's column of lap values lies over none of its
+    // tick labels and not over the channel name (where the dial leaves room for it: a one-lap
+    // style's large central sizes on a crowded or small dial leave none); the glyph of an
+    // overview's engine row stands clear of the values beside it.
     void texts_stay_inside_their_gauge_data() {
         QTest::addColumn<QString>("type");
         QTest::addColumn<int>("laps");
         QTest::addColumn<QSizeF>("size");
         QTest::addColumn<QString>("style");
+        QTest::addColumn<bool>("room");
         // The legacy style of one lap written as the gauge's style (a style edit on a one-lap
         // preview), then shown with more laps.
         const QString one_lap = R"({"central_markers_font_size_pct": [0.2, 0.08],
                                     "central_markers_offsets_pct": [[0.5, 0.5], [0.5, 0.25]]})";
         const QString more_laps = R"({"central_markers_font_size_pct": [0.2, 0.07],
                                       "central_markers_offsets_pct": [[0.75, 0.2], [0.5, 0.5]]})";
-        QTest::newRow("analog, 2 laps, desktop") << "Analog" << 2 << QSizeF(410, 310) << one_lap;
-        QTest::newRow("analog, 3 laps, desktop") << "Analog" << 3 << QSizeF(410, 310) << one_lap;
-        QTest::newRow("analog, 3 laps, lower right") << "Analog" << 3 << QSizeF(370, 310) << more_laps;
-        QTest::newRow("analog, 2 laps, phone") << "Analog" << 2 << QSizeF(370, 200) << more_laps;
-        QTest::newRow("analog, 3 laps, small") << "Analog" << 3 << QSizeF(200, 200) << one_lap;
-        QTest::newRow("raw channels, 2 laps, phone") << "Raw Channels" << 2 << QSizeF(370, 300) << "";
-        QTest::newRow("raw channels, 3 laps, phone") << "Raw Channels" << 3 << QSizeF(370, 300) << "";
-        QTest::newRow("raw channels, 3 laps, desktop") << "Raw Channels" << 3 << QSizeF(620, 300) << "";
-        QTest::newRow("raw channels, 1 lap, narrow") << "Raw Channels" << 1 << QSizeF(150, 300) << "";
+        QTest::newRow("analog, 2 laps, desktop") << "Analog" << 2 << QSizeF(410, 310) << one_lap << true;
+        QTest::newRow("analog, 3 laps, desktop") << "Analog" << 3 << QSizeF(410, 310) << one_lap << true;
+        QTest::newRow("analog, 3 laps, lower right") << "Analog" << 3 << QSizeF(370, 310) << more_laps << false;
+        QTest::newRow("analog, 2 laps, phone") << "Analog" << 2 << QSizeF(370, 200) << more_laps << false;
+        QTest::newRow("analog, 3 laps, small") << "Analog" << 3 << QSizeF(200, 200) << one_lap << false;
+        QTest::newRow("analog, 2 laps, legacy") << "Analog" << 2 << QSizeF(300, 300) << "" << true;
+        QTest::newRow("analog, 4 laps, legacy") << "Analog" << 4 << QSizeF(300, 300) << "" << true;
+        QTest::newRow("analog, 2 laps, labelled dial") << "Analog" << 2 << QSizeF(300, 300) << "{}" << true;
+        QTest::newRow("analog, 2 laps, labelled dial, low tile") << "Analog" << 2 << QSizeF(410, 250) << "{}" << true;
+        QTest::newRow("overview, 3 laps side by side") << "Overview" << 3 << QSizeF(560, 330) << "" << true;
+        QTest::newRow("raw channels, 2 laps, phone") << "Raw Channels" << 2 << QSizeF(370, 300) << "" << true;
+        QTest::newRow("raw channels, 3 laps, phone") << "Raw Channels" << 3 << QSizeF(370, 300) << "" << true;
+        QTest::newRow("raw channels, 3 laps, desktop") << "Raw Channels" << 3 << QSizeF(620, 300) << "" << true;
+        QTest::newRow("raw channels, 1 lap, narrow") << "Raw Channels" << 1 << QSizeF(150, 300) << "" << true;
     }
     void texts_stay_inside_their_gauge() {
         QFETCH(QString, type);
         QFETCH(int, laps);
         QFETCH(QSizeF, size);
         QFETCH(QString, style);
+        QFETCH(bool, room);
         FakeClock clock;
         LookWindow w({700, 400});
         std::unique_ptr<BaseGauge> g(gauge_factory_create(type.toStdString(), {.engine = &w.engine}, w.content()));
@@ -284,7 +294,9 @@ private slots:
         Json config = Json::object();
         if (!style.isEmpty()) config["Settings"] = {{"visual_settings", parse_json(style.toStdString())}};
         g->set_gauge_config(make_gauge_config(config));
-        const std::vector<std::string> channels{"Speed", "RPM", "Throttle", "TireTmpLF1"};
+        const std::vector<std::string> channels =
+            type == "Overview" ? std::vector<std::string>{"EngineTemp", "CoolantPres", "OilTemp", "OilPress"}
+                               : std::vector<std::string>{"Speed", "RPM", "Throttle", "TireTmpLF1"};
         for (int lap = 0; lap < laps; ++lap) {
             GaugeResults results;
             for (const std::string& c : channels) {
@@ -305,6 +317,29 @@ private slots:
         QStringList faults = velmor::testing::look_texts_outside(g.get(), type);
         faults << velmor::testing::look_texts_wider_than_their_box(g.get());
         faults << velmor::testing::look_texts_cut_sideways(g.get());
+        if (auto* column = g->findChild<QQuickItem*>("lapValues"); room && column && velmor::testing::look_is_shown(column)) {
+            QList<QQuickItem*> texts;
+            velmor::testing::look_collect_texts(g.get(), texts);
+            for (QQuickItem* t : texts)
+                if (!column->isAncestorOf(t))
+                    if (const QString under = velmor::testing::look_under(t, nullptr, column, velmor::testing::look_name(t), "lap values");
+                        !under.isEmpty())
+                        faults << under;
+        }
+        // An engine row's glyph stands clear of the values beside it.
+        QList<QQuickItem*> texts;
+        velmor::testing::look_collect_texts(g.get(), texts);
+        for (QQuickItem* t : texts) {
+            if (!t->parentItem() || !t->parentItem()->inherits("QQuickRow")) continue;
+            const QRectF glyph = velmor::testing::look_painted_rect(t, t->parentItem());
+            for (QQuickItem* value : t->parentItem()->childItems())
+                if (value->isVisible() && value->inherits("velmor::gauges::OverviewLabel") && value->x() >= t->x() &&
+                    value->x() < glyph.right() + 1)
+                    faults << QString("the glyph %1 reaches %2, the value beside it starts at %3")
+                                  .arg(velmor::testing::look_rect_text(glyph))
+                                  .arg(glyph.right())
+                                  .arg(value->x());
+        }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
     }
 

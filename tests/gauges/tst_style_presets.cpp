@@ -4,6 +4,7 @@
 // preset gives it. A style preset without a picture of its own shows its style, drawn on a gauge
 // of its type, in the preset lists; a preset of another kind draws nothing there.
 #include "gauges/customization/gauge_style_editor.h"
+#include "gauges/analog/analog_gauge.h"
 #include "gauges/customization/style_preset_preview.h"
 #include "gauges/framework/gauge_factory.h"
 #include "gauges/presets/preset_detail.h"
@@ -24,6 +25,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <set>
 
 using namespace velmor;
@@ -228,8 +230,100 @@ private slots:
             velmor::testing::save_shot(w->get(), dir, QString("style_presets_devservice_%1x%2").arg(size.width()).arg(size.height()));
     }
 
+    // The shipped dashboard page presets have no pictures: each row sketches its page instead of
+    // showing an empty box, one frame per gauge of the page, drawn inside the row's picture box
+    // (written to VELMOR_SHOTS_DIR at desktop and phone size).
+    void page_rows_sketch_their_page_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("desktop") << QSize(1280, 800);
+        QTest::newRow("phone") << QSize(400, 800);
+    }
+    void page_rows_sketch_their_page() {
+        QFETCH(QSize, size);
+        FakeClock clock;
+        velmor::testing::TempDir data;
+        PresetManager presets(data.path(), velmor::testing::build_base_dir());
+        presets.init({}, {}, {});
+        QTRY_VERIFY(!presets.get_presets_by_type("velmor_dash").empty());
+        auto w = LookWindow::material(size);
+        auto* view = qobject_cast<SystemPresetsView*>(w->add("Velmor.Gauges", "SystemPresetsView"));
+        QVERIFY(view);
+        view->setSize(size);
+        view->set_preset_manager(&presets);
+        view->set_mapping_type("velmor_dash");
+        view->refresh_view();
+        clock.advance(SystemPresetsView::REFRESH_DELAY + 0.05);
+        const auto listed = presets.get_presets_by_type("velmor_dash");
+        QCOMPARE(view->presets()->count(), int(listed.size()));
+        QVERIFY(w->exposed());
+        QList<StylePresetPreview*> drawn;
+        QTRY_VERIFY((drawn = items_below<StylePresetPreview>(view), std::count_if(drawn.begin(), drawn.end(), [](auto* p) {
+                         return p->drawn() && p->isVisible();
+                     }) == int(listed.size())));
+        QTest::qWait(velmor::testing::wait_ms(300));
+        const QImage shot = w->get()->grabWindow();
+        const double dpr = shot.devicePixelRatio();
+        for (StylePresetPreview* p : drawn) {
+            if (!p->drawn()) continue;
+            const PresetEntry* entry = view->presets()->entry(p->row());
+            QVERIFY(entry);
+            QCOMPARE(p->sketched_frames().size(), entry->data()["gauges"].size());
+            // Not a blank box: the sketch's ground and its frames' tints are there.
+            const QRect box = p->mapRectToScene(QRectF(0, 0, p->width(), p->height())).toRect();
+            QSet<QRgb> colours;
+            for (int y = box.top(); y < box.bottom(); y += 2)
+                for (int x = box.left(); x < box.right(); x += 2) colours.insert(shot.pixel(int(x * dpr), int(y * dpr)));
+            QVERIFY2(colours.size() > 8, qPrintable(entry->name()));
+        }
+        if (const QString dir = velmor::testing::shots_dir(); !dir.isEmpty())
+            velmor::testing::save_shot(w->get(), dir, QString("page_presets_%1x%2").arg(size.width()).arg(size.height()));
+    }
+
+    // Where a page's sketch puts its gauges: a free-form page by each frame's centre (y from the
+    // bottom) and size, a flowing page by its 24-column grid and its rows; a frame past the page
+    // is cut at its edge.
+    void page_sketch_frames_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QRectF>("first");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("free-form")
+            << R"({"dash_type": "freeform", "gauges": [{"center_x": 0.25, "center_y": 0.75, "size_hint_x": 0.5,
+                  "size_hint_y": 0.5, "config": {"Gauge Type": {"gauge": "Analog Gauge"}}}, {"center_x": 0.75}]})"
+            << QRectF(0, 0, 0.5, 0.5) << "Analog Gauge";
+        QTest::newRow("grid")
+            << R"({"dash_type": "flowgauge", "gauges": [{"grid": {"x": 12, "y": 1, "w": 12, "h": 1},
+                  "config": {"Gauge Type": {"gauge": "Digital"}}}, {"grid": {"x": 0, "y": 0, "w": 24, "h": 1}}]})"
+            << QRectF(0.5, 0.5, 0.5, 0.5) << "Digital";
+        QTest::newRow("past the edge")
+            << R"({"gauges": [{"center_x": 1.0, "center_y": 0.5, "size_hint_x": 0.5, "size_hint_y": 1.0}]})"
+            << QRectF(0.75, 0, 0.25, 1) << "";
+    }
+    void page_sketch_frames() {
+        QFETCH(QString, page);
+        QFETCH(QRectF, first);
+        QFETCH(QString, name);
+        auto w = LookWindow::material({600, 400});
+        StylePresetPreview preview(w->content());
+        QQmlEngine::setContextForObject(&preview, w->engine.rootContext());
+        preview.setSize({160, 90});
+        preview.show_style("velmor_dash", Json::parse(page.toStdString()));
+        QVERIFY(preview.drawn());
+        QVERIFY(!preview.gauge());
+        const auto frames = preview.sketched_frames();
+        QVERIFY(!frames.empty());
+        const QRectF got = frames.front().first;
+        QVERIFY2(std::abs(got.x() - first.x()) < 1e-9 && std::abs(got.y() - first.y()) < 1e-9 &&
+                     std::abs(got.width() - first.width()) < 1e-9 && std::abs(got.height() - first.height()) < 1e-9,
+                 qPrintable(QString("%1,%2 %3x%4").arg(got.x()).arg(got.y()).arg(got.width()).arg(got.height())));
+        QCOMPARE(frames.front().second, name);
+        // A style afterwards draws its gauge in the sketch's place.
+        preview.show_style("analog_gauge", Json::object());
+        QVERIFY(preview.drawn() && preview.gauge());
+        QVERIFY(preview.sketched_frames().empty());
+    }
+
     // The detail view of a style preset without a picture draws its style too, and follows the
-    // preset it is given (a dashboard page draws nothing).
+    // preset it is given (a dashboard page without gauges draws nothing).
     void detail_draws_a_style_without_a_picture() {
         auto w = LookWindow::material({500, 600});
         auto* detail = qobject_cast<PresetDetailView*>(w->add("Velmor.Gauges", "PresetDetailView"));
@@ -252,7 +346,7 @@ private slots:
     }
 
     // What a row draws, by the preset: a service style preset without a picture draws its
-    // style; one whose data is no style, or a dashboard page, draws nothing.
+    // style; one whose data is no style, or a dashboard page without gauges, draws nothing.
     void what_a_row_draws_data() {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("data");
@@ -261,7 +355,7 @@ private slots:
         QTest::newRow("linear style") << "linear_gauge" << R"({"orientation": "vertical"})" << true;
         QTest::newRow("digital style") << "digital_gauge" << R"({"show_outline": true})" << true;
         QTest::newRow("style that is no dictionary") << "analog_gauge" << R"([1, 2])" << false;
-        QTest::newRow("dashboard page") << "velmor_dash" << R"({"gauges": []})" << false;
+        QTest::newRow("dashboard page without gauges") << "velmor_dash" << R"({"gauges": []})" << false;
         QTest::newRow("other kind") << "can" << R"({"bitrate": 500000})" << false;
     }
     void what_a_row_draws() {
@@ -290,6 +384,56 @@ private slots:
         // Recycled for a row that is not there: nothing drawn.
         preview.set_row(3);
         QVERIFY(!preview.drawn());
+    }
+
+    // The lap a drawn preset shows suits its style: a dial that divides its labels by 1000 (a
+    // tachometer) reads engine speed, its labels 0 to 8 beside "x1000"; another a speed. A row
+    // recycled from one to the other changes its lap with its style.
+    void preview_lap_suits_the_style_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("multiplier");
+        QTest::addColumn<QString>("top_label");
+        const QString tacho = R"({"channel_value_multiplier": 1000, "major_ticks_value_interval": 1000,
+                                  "show_central_channel_unit": true})";
+        const QString speed = R"({"major_ticks_value_interval": 50, "show_central_channel_unit": true})";
+        QTest::newRow("tachometer") << tacho << "" << "RPM (rpm)" << "x1000" << "8";
+        QTest::newRow("speed dial") << speed << "" << "Speed (km/h)" << "" << "250";
+        QTest::newRow("speed dial, then a tachometer") << speed << tacho << "RPM (rpm)" << "x1000" << "8";
+        QTest::newRow("tachometer, then a speed dial") << tacho << speed << "Speed (km/h)" << "" << "250";
+    }
+    void preview_lap_suits_the_style() {
+        QFETCH(QString, first);
+        QFETCH(QString, then);
+        QFETCH(QString, name);
+        QFETCH(QString, multiplier);
+        QFETCH(QString, top_label);
+        auto w = LookWindow::material({600, 400});
+        PresetListOwner owner(w->content());
+        const auto entry = [](int id, const QString& data) {
+            PresetEntry e;
+            e.online = get_preset_from_json(
+                Json{{"id", id}, {"URI", "u"}, {"type", "analog_gauge"}, {"preset_data", data.toStdString()}});
+            e.owner_type = PresetOwnerType::Other;
+            return e;
+        };
+        std::vector<PresetEntry> entries{entry(1, first)};
+        if (!then.isEmpty()) entries.push_back(entry(2, then));
+        owner.presets()->reset(entries);
+        StylePresetPreview preview(w->content());
+        QQmlEngine::setContextForObject(&preview, w->engine.rootContext());
+        preview.setSize({150, 150});
+        preview.set_owner(&owner);
+        preview.set_row(0);
+        if (!then.isEmpty()) preview.set_row(1);
+        auto* dial = qobject_cast<AnalogGauge*>(preview.gauge());
+        QVERIFY(dial);
+        QCOMPARE(dial->name_text(), name);
+        QCOMPARE(dial->multiplier_text(), multiplier);
+        QVERIFY(w->exposed());
+        QTRY_VERIFY(!dial->ticks().labels.empty());
+        QCOMPARE(QString::fromStdString(dial->ticks().labels.back().text), top_label);
     }
 };
 

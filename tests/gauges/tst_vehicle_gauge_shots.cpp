@@ -1,5 +1,5 @@
 // Pictures of the overview gauge (one lap in a landscape cell with values through the alert
-// levels, three laps stacked in a portrait cell, no lap) and of the thermal image gauge (two
+// levels, three laps stacked in a portrait cell and side by side in a landscape one, no lap) and of the thermal image gauge (two
 // laps, one missing channels), written to VELMOR_SHOTS_DIR:
 //   xvfb-run -a env VELMOR_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb build/bin/tests_gauges tst_vehicle_gauge_shots
 #include "core/channels.h"
@@ -65,13 +65,17 @@ private slots:
         const Json prefs{{"brake_temp_lf_en", "1"}, {"brake_temp_rf_en", "1"}, {"brake_temp_lr_en", "1"}, {"brake_temp_rr_en", "1"},
                          {"heart_rate_en", "1"}, {"trans_temp_en", "1"}, {"diff_temp_en", "1"}, {"tire_zones_rr", "1"}};
         const Json config{{"Gauge Type", {{"gauge", "Overview"}}}, {"Settings", {{"overview", {{"overview_prefs", prefs}}}}}};
-        BaseGauge* one = s.add("Overview", config, QRectF(10, 10, 560, 500));
+        BaseGauge* one = s.add("Overview", config, QRectF(10, 10, 560, 300));
         QVERIFY(one);
         s.feed(one, overview_channels(config), 1);
         BaseGauge* three = s.add("Overview", config, QRectF(580, 10, 690, 740));
         QVERIFY(three);
         s.feed(three, overview_channels(config), 3);
-        BaseGauge* none = s.add("Overview", {{"Gauge Type", {{"gauge", "Overview"}}}}, QRectF(10, 520, 300, 230));
+        // Three laps side by side in a landscape cell, as on the vehicle page.
+        BaseGauge* side = s.add("Overview", config, QRectF(10, 320, 560, 330));
+        QVERIFY(side);
+        s.feed(side, overview_channels(config), 3);
+        BaseGauge* none = s.add("Overview", {{"Gauge Type", {{"gauge", "Overview"}}}}, QRectF(10, 660, 300, 95));
         QVERIFY(none);
         QVERIFY(s.shoot("overview_gauges"));
     }

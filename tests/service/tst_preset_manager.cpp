@@ -2,11 +2,13 @@
 // corrupt file skipped), the GraphQL start without a login, the login needed for an update, a
 // failed forced refresh, and refreshes against the devservice with preview images.
 #include "service/presets/preset_manager.h"
+#include "service/api/registration.h"
 #include "support/log_capture.h"
 #include "support/service/service_test.h"
 #include "support/testkit.h"
 #include "catalogue_kit.h"
 
+#include <QImage>
 #include <atomic>
 #include "support/test_main.h"
 
@@ -220,6 +222,56 @@ private slots:
         QCOMPARE(capture.warnings().filter("PresetManager: skipping a preset").size(), 5);
     }
 
+    // Each system preset's picture is its own, on both forms of the service: a picture of its gauge
+    // in its style's colours (the pit board's yellow digits, the throttle strip's green bar, the
+    // chrome dial's orange needle), not one picture shared by all.
+    void system_presets_have_pictures_of_their_own_data() {
+        QTest::addColumn<bool>("graphql");
+        QTest::newRow("rest") << false;
+        QTest::newRow("graphql") << true;
+    }
+    void system_presets_have_pictures_of_their_own() {
+        QFETCH(bool, graphql);
+        if (graphql) register_velmor_application("app", "", base(), BACKEND_GRAPHQL, url("/graphql/"));
+        TempDir data;
+        PresetManager presets(data.path(), {}, token_);
+        CatalogueCallbackRecord full;
+        presets.refresh(full.progress(), full.success(), full.fail());
+        QTRY_VERIFY_WITH_TIMEOUT(full.ends() == 1, velmor::testing::wait_ms(20000));
+        QCOMPARE(full.failure, QString());
+        const auto picture = [&](const std::string& name) {
+            for (const auto& p : presets.presets())
+                if (p->name == name && p->local_image_path) return QImage(QString::fromStdString(*p->local_image_path));
+            return QImage();
+        };
+        // How many pixels are near that colour.
+        const auto pixels_of = [](const QImage& img, QColor c) {
+            int n = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) {
+                    const QColor p = img.pixelColor(x, y);
+                    n += std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue()) < 30;
+                }
+            return n;
+        };
+        const struct {
+            std::string name;
+            QColor colour;
+        } cases[] = {{"Pit Board", QColor(255, 217, 0)}, {"Throttle Strip", QColor(51, 204, 77)},
+                     {"Classic Chrome", QColor(255, 140, 0)}};
+        std::vector<QImage> seen{picture("Endurance Stint")};
+        QVERIFY(!seen[0].isNull());
+        for (const auto& c : cases) {
+            const QImage img = picture(c.name);
+            QVERIFY2(!img.isNull(), c.name.c_str());
+            QCOMPARE(img.width() * 9, img.height() * 16);
+            QVERIFY2(img.height() >= 90, c.name.c_str());
+            QVERIFY2(pixels_of(img, c.colour) > 100, c.name.c_str());
+            for (const QImage& other : seen) QVERIFY2(img.convertToFormat(QImage::Format_RGB32) != other.convertToFormat(QImage::Format_RGB32), c.name.c_str());
+            seen.push_back(img);
+        }
+    }
+
     // Against the devservice (REST): every preset with its preview image, then only what the
     // service changed.
     void refreshes_follow_the_service() {
@@ -249,8 +301,8 @@ private slots:
         QCOMPARE(step.failure, QString());
         QStringList reads;
         for (const Json& line : paths_received()) reads << QString::fromStdString(line.get<std::string>()).section('?', 0, 0);
-        QCOMPARE(reads, (QStringList{"GET /api/v1/mappings", "GET /api/v1/mappings/1", "GET /media/mappings/1/preview.png",
-                                     "GET /api/v1/mappings/5", "GET /media/mappings/5/preview.png"}));
+        QCOMPARE(reads, (QStringList{"GET /api/v1/mappings", "GET /api/v1/mappings/1", "GET /media/mappings/1/endurance-stint.png",
+                                     "GET /api/v1/mappings/5", "GET /media/mappings/5/wet-race.png"}));
         QVERIFY(presets.get_preset_by_id(Json(1))->notes.value_or("").find("bigger lap timer") != std::string::npos);
         const auto digital = presets.get_presets_by_type("digital_gauge");
         QCOMPARE(int(digital.size()), 2);

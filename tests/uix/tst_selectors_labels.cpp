@@ -181,6 +181,40 @@ private slots:
         QCOMPARE(c->field()->text(), QString("3"));
     }
 
+    // A number typed into the rendered field is taken by Enter as by Tab: a whole number, and a
+    // value past the bounds clamped.
+    void slider_input_takes_a_typed_value_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("value");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << "3" << 3.0;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << "2" << 2.0;
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << "3" << 3.0;
+        QTest::newRow("Enter past the bounds") << int(Qt::Key_Return) << "9" << 4.0;
+    }
+    void slider_input_takes_a_typed_value() {
+        QFETCH(int, key);
+        QFETCH(QString, typed);
+        QFETCH(double, value);
+        LookWindow w({500, 100});
+        auto* c = w.add<SliderInputControl>("Velmor.Uix", "SliderInputControl");
+        QVERIFY(c && c->field() && w.exposed());
+        c->setSize({400, 40});
+        c->set_filter("int");
+        c->set_bounds(1, 4);
+        c->set_value(1);
+        auto* editor = c->field()->findChild<QQuickItem*>("field_editor");
+        QVERIFY(editor);
+        const QPoint at = editor->mapToScene(QPointF(editor->width() / 2, editor->height() / 2)).toPoint();
+        QTest::mouseClick(w.get(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(editor->hasActiveFocus());
+        QTest::keyClick(w.get(), Qt::Key_A, Qt::ControlModifier);
+        for (QChar ch : typed) QTest::keyClick(w.get(), ch.toLatin1());
+        QTest::keyClick(w.get(), Qt::Key(key));
+        QCOMPARE(c->value(), value);
+        QCOMPARE(c->field()->text(), QString::number(value));
+    }
+
     void field_label_faces() {
         LookWindow w({300, 100});
         QQuickItem* label = w.add("Velmor.Uix", "FieldLabel");

@@ -1,5 +1,8 @@
 #include "gauges/analog/analog_gauge.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/system_settings.h"
@@ -9,7 +12,9 @@
 #include "uix/kit/sweep_node.h"
 #include "uix/kit/tinted_texture_node.h"
 
+#include <QFont>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QQuickWindow>
 #include <QSGGeometryNode>
 #include <QSGTextureMaterial>
@@ -36,6 +41,8 @@ using uix::tinted;
 namespace {
 
 constexpr double ANALOG_MIN_SIZE = 50;
+// The several laps' values are drawn no smaller than this (item units), where the dial is crowded.
+constexpr double ANALOG_LEAST_VALUE_PX = 10;
 // The sweep arcs' ends follow the needles at most this often (seconds).
 constexpr double ANALOG_SWEEP_INTERVAL = 1.0 / 30;
 // Pictures are rebuilt this long after the last size change (seconds).
@@ -395,6 +402,32 @@ QPointF AnalogGauge::name_offset() const {
     return {style_.central_markers_offsets_pct[1][0], style_.central_markers_offsets_pct[1][1]};
 }
 
+QVariantMap AnalogGauge::lap_values_place(double w, double h, const QRectF& name_box, const QVariantList& labels) const {
+    // The column's width follows the values' digits: asked again with every sample, the same
+    // question gets the last answer.
+    const QSizeF gauge(std::max(ANALOG_MIN_SIZE, width()), std::max(ANALOG_MIN_SIZE, height()));
+    const std::tuple key{w, h, name_box, labels, gauge, int(laps_.size())};
+    if (column_place_ && column_place_->first == key) return column_place_->second;
+    AnalogObstacles obstacles;
+    const double d = dial_diameter();
+    obstacles.rings = analog_rings(style_, int(laps_.size()), d);
+    QFont font(font_family_);
+    font.setPixelSize(std::max(1, int(label_px())));
+    const QFontMetricsF metrics(font);
+    for (const QVariant& v : labels) {
+        const QVariantMap l = v.toMap();
+        const QSizeF size(metrics.horizontalAdvance(l.value("text").toString()), metrics.height());
+        obstacles.boxes.push_back(QRectF(l.value("x").toDouble() - size.width() / 2, l.value("y").toDouble() - size.height() / 2,
+                                         size.width(), size.height()));
+    }
+    if (!name_box.isEmpty()) obstacles.boxes.push_back(name_box);
+    // The values stay 10 px high at least, the lap names with them.
+    const double least = std::min(1.0, ANALOG_LEAST_VALUE_PX / std::max(1.0, lap_value_px()));
+    const AnalogColumnPlace p = analog_lap_column_place({w, h}, gauge, frame_.centre, d, value_offset(), obstacles, least);
+    column_place_.emplace(key, QVariantMap{{"x", p.at.x()}, {"y", p.at.y()}, {"scale", p.scale}});
+    return column_place_->second;
+}
+
 double AnalogGauge::lap_value_px() const { return std::trunc(value_px() / (laps_.size() <= 2 ? 1.5 : 1.75)); }
 double AnalogGauge::lap_name_px() const { return std::trunc(value_px() / (laps_.size() <= 2 ? 2.0 : 2.5)); }
 double AnalogGauge::value_line_height() const {
@@ -440,6 +473,7 @@ void AnalogGauge::rebuild_layout() {
             labels.append(QVariantMap{{"text", QString::fromStdString(l.text)}, {"x", p.x()}, {"y", p.y()}});
         }
     tick_labels_ = labels;
+    column_place_.reset();
     // The needle stands upright on its foot, D/2 x offset above the centre.
     const double nw = d * style_.needle_size_pct[0], nh = d * style_.needle_size_pct[1];
     const double foot = frame_.centre.y() - d / 2 * style_.needle_offset_pct;

@@ -27,6 +27,7 @@
 #include <QVariantList>
 #include <array>
 #include <optional>
+#include <tuple>
 
 namespace velmor::gauges {
 
@@ -135,6 +136,10 @@ public:
     uix::GlyphHost* text_host() const;
     // Lap i's value text (empty past the laps shown).
     Q_INVOKABLE velmor::uix::GlyphFeed* lap_value_feed(int i) const;
+    // Where the several laps' value column of that size goes, clear of the arcs, the ticks, the
+    // tick labels (as given, the gauge's tick_labels) and the name's box: {x, y, scale}.
+    Q_INVOKABLE QVariantMap lap_values_place(double width, double height, const QRectF& name_box,
+                                             const QVariantList& labels) const;
     QString name_text() const;
     QString multiplier_text() const;
     double name_px() const { return dial_diameter() * style_.central_markers_font_size_pct[1]; }
@@ -187,6 +192,9 @@ private:
     uix::DialFrame frame_;
     AnalogTicks ticks_;
     QVariantList tick_labels_;
+    // The last place given to the laps' value column, by what it was asked with.
+    using ColumnPlaceKey = std::tuple<double, double, QRectF, QVariantList, QSizeF, int>;
+    mutable std::optional<std::pair<ColumnPlaceKey, QVariantMap>> column_place_;
     // The texts as the formatter gave them, to tell a changed one without making a QString.
     std::vector<std::string> shown_texts_;
     std::string shown_central_;

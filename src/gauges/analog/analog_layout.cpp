@@ -82,6 +82,95 @@ AnalogSweepArc analog_sweep_arc(const SweepLineProperties& p, int lap, int laps,
     return {diameter / 2, lw};
 }
 
+std::vector<AnalogRing> analog_rings(const AnalogStyle& style, int laps, double d, double dp) {
+    std::vector<AnalogRing> rings;
+    const double a0 = style.angle_start, a1 = style.angle_end;
+    if (style.show_sweep_line_drawing)
+        for (int i = 0; i < std::min(laps, MAX_LAPS_COUNT); ++i) {
+            const AnalogSweepArc a = analog_sweep_arc(style.sweep_line_properties, i, laps, d, dp);
+            const double edge = style.sweep_line_properties.glow ? 0.075 * d : 2.5 * dp;
+            rings.push_back({a.radius - a.half_width - edge, a.radius + a.half_width + edge, a0, a1});
+        }
+    if (style.show_major_ticks) {
+        const double r0 = d / 2 - d * style.major_ticks_offset_pct;
+        rings.push_back({r0 - d * style.major_ticks_height_pct, r0, a0, a1});
+    }
+    if (style.show_minor_ticks && style.minor_ticks_count >= 1) {
+        const double r0 = d / 2 - d * style.minor_ticks_offset_pct;
+        rings.push_back({r0 - d * style.minor_ticks_height_pct, r0, a0, a1});
+    }
+    return rings;
+}
+
+namespace {
+
+bool analog_in_ring(const AnalogRing& ring, QPointF centre, QPointF p) {
+    const double dx = p.x() - centre.x(), dy = p.y() - centre.y();
+    const double r = std::hypot(dx, dy);
+    if (r < std::min(ring.inner, ring.outer) || r > std::max(ring.inner, ring.outer)) return false;
+    const double lo = std::min(ring.a0, ring.a1), span = std::abs(ring.a1 - ring.a0);
+    if (span >= 360) return true;
+    const double angle = std::atan2(dx, -dy) * 180 / M_PI;
+    // Strictly inside the range: a point on the line where an arc ends is beside it.
+    const double along = std::fmod(std::fmod(angle - lo, 360.0) + 360.0, 360.0);
+    return along > 1e-6 && along < span - 1e-6;
+}
+
+// How much of the box lies on an obstacle, in a grid's points of N x N: the points on a ring, and
+// for each box it overlaps its share of the area (one point at least).
+int analog_hits(const QRectF& box, QPointF centre, const AnalogObstacles& obstacles) {
+    constexpr int N = 10;
+    int hits = 0;
+    const QRectF inner = box.adjusted(0.5, 0.5, -0.5, -0.5);
+    for (const QRectF& b : obstacles.boxes) {
+        const QRectF both = b.intersected(inner);
+        if (both.isEmpty()) continue;
+        hits += std::max(1, int(std::ceil(N * N * both.width() * both.height() / std::max(1.0, inner.width() * inner.height()))));
+    }
+    for (int i = 0; i < N && !obstacles.rings.empty(); ++i)
+        for (int j = 0; j < N; ++j) {
+            const QPointF p(inner.left() + inner.width() * i / (N - 1), inner.top() + inner.height() * j / (N - 1));
+            for (const AnalogRing& ring : obstacles.rings)
+                if (analog_in_ring(ring, centre, p)) {
+                    ++hits;
+                    break;
+                }
+        }
+    return hits;
+}
+
+}  // namespace
+
+AnalogColumnPlace analog_lap_column_place(QSizeF column, QSizeF gauge, QPointF centre, double d, QPointF offset,
+                                          const AnalogObstacles& obstacles, double least_scale) {
+    auto place = [&](double s, double shift) {
+        const double w = column.width() * s, h = column.height() * s;
+        const double x = centre.x() - (d / 2 + w) * (0.5 - offset.x()) - w / 2;
+        const double y = centre.y() + (d / 2 + h) * (0.5 - offset.y()) - h / 2 + shift;
+        return QRectF(std::max(0.0, std::min(x, gauge.width() - w)), std::max(0.0, std::min(y, gauge.height() - h)), w, h);
+    };
+    const double top = std::min(1.0, gauge.height() / std::max(1.0, column.height()));
+    AnalogColumnPlace best{place(top, 0).topLeft(), top};
+    if (column.isEmpty()) return best;
+    int fewest = analog_hits(place(top, 0), centre, obstacles);
+    // At its place, smaller, down to the least scale (smaller still, the texts cannot be read);
+    // where nothing clears it there, moved up or down from it, by up to half the dial.
+    const double least = std::min(top, least_scale);
+    for (int step = 0; fewest > 0 && step <= 10; ++step)
+        for (double s = top; fewest > 0 && s >= least - 1e-9; s = (s > least && s * 0.93 < least) ? least : s * 0.93) {
+            for (int sign : {1, -1}) {
+                if (fewest == 0 || (step == 0 && sign < 0)) break;
+                const QRectF box = place(s, sign * step * 0.05 * d);
+                const int hits = analog_hits(box, centre, obstacles);
+                if (hits < fewest) {
+                    fewest = hits;
+                    best = {box.topLeft(), s};
+                }
+            }
+        }
+    return best;
+}
+
 std::string analog_central_text(const std::vector<std::string>& lap_values, bool show_value) {
     if (lap_values.empty()) return "No data";
     if (!show_value || lap_values.size() > 1) return {};

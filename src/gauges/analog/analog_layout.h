@@ -5,6 +5,10 @@
 #include "core/color.h"
 #include "gauges/analog/analog_style.h"
 
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+
 #include <string>
 #include <vector>
 
@@ -57,5 +61,31 @@ AnalogSweepArc analog_sweep_arc(const SweepLineProperties& p, int lap, int laps,
 // The central value text: "No data" without laps, empty when the value is hidden, the one lap's
 // value text for one lap; several laps show theirs one by one (empty here).
 std::string analog_central_text(const std::vector<std::string>& lap_values, bool show_value);
+
+// What the several laps' value column keeps clear of on the dial: rings (the sweep arcs and the
+// ticks, an annulus over an angle range, degrees clockwise from 12 o'clock) and boxes (the tick
+// labels, the channel name).
+struct AnalogRing {
+    double inner = 0, outer = 0;
+    double a0 = 0, a1 = 0;
+};
+struct AnalogObstacles {
+    std::vector<AnalogRing> rings;
+    std::vector<QRectF> boxes;
+};
+// The rings of a style on a dial of diameter d with that many laps (dp: item units per dp).
+std::vector<AnalogRing> analog_rings(const AnalogStyle& style, int laps, double d, double dp = 1);
+
+struct AnalogColumnPlace {
+    QPointF at;        // top left
+    double scale = 1;  // of the column, from its top left
+};
+// Where the laps' value column of size column goes on a gauge of size gauge: at its offset (the
+// central texts' placement, the offset counting y upwards), inside the gauge, at the largest
+// scale (1 at most, small enough for the gauge's height, least_scale at least) that keeps it off
+// the obstacles; where none does, moved up or down from there (by up to half the dial) to the
+// nearest place that is clear; where none is, the place that covers least of them.
+AnalogColumnPlace analog_lap_column_place(QSizeF column, QSizeF gauge, QPointF centre, double d, QPointF offset,
+                                          const AnalogObstacles& obstacles, double least_scale = 0.5);
 
 }  // namespace velmor::gauges

@@ -2,8 +2,11 @@
 // The picture of a gauge-style preset that carries none of its own (in a preset list's row or the
 // detail view), drawn from its style: a
 // gauge of the preset's type (analog, digital, linear) showing the style with one simulated lap
-// well up its range, placed in the item as the style editor places its preview. A preset of
-// another type, or one whose data is no style, draws nothing. The gauge takes no input.
+// well up its range (engine speed for a style that divides its labels by a multiplier, else a
+// speed), placed in the item as the style editor places its preview. A dashboard page preset
+// draws a sketch of its page: each gauge's frame where the page places it, named by its gauge
+// type. A preset of another type, or one whose data is no style or page, draws nothing. The
+// gauge takes no input.
 
 #include "core/json.h"
 
@@ -11,10 +14,13 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace velmor::gauges {
 
 class BaseGauge;
+class PageSketch;
 class PresetDetailView;
 class PresetListOwner;
 struct PresetEntry;
@@ -44,11 +50,14 @@ public:
     void set_detail(PresetDetailView* detail);
     int row() const { return row_; }
     void set_row(int row);
-    bool drawn() const { return gauge_ != nullptr; }
+    bool drawn() const;
     BaseGauge* gauge() const { return gauge_; }
+    // The gauges' frames of the page sketched (shares of the page, from its top left) and their
+    // names; empty when no page is sketched.
+    std::vector<std::pair<QRectF, QString>> sketched_frames() const;
 
-    // Draws the style of that mapping type (nothing for another type or a style that is no
-    // dictionary).
+    // Draws the style of that mapping type, or the sketch of a dashboard page (nothing for
+    // another type or data that is no dictionary).
     void show_style(const QString& mapping_type, const Json& style);
 
 signals:
@@ -62,14 +71,18 @@ protected:
 private:
     void refresh();
     void drop_gauge();
+    void drop_sketch();
+    void show_page(const Json& page);
     void place();
 
     QPointer<PresetListOwner> owner_;
     QPointer<PresetDetailView> detail_;
     int row_ = -1;
     QPointer<BaseGauge> gauge_;
+    QPointer<PageSketch> sketch_;
     const StyleEditorType* type_ = nullptr;
     Json style_;
+    std::string shown_channel_;  // the channel of the lap the gauge shows
 };
 
 }  // namespace velmor::gauges

@@ -48,17 +48,19 @@ T.AnalogGauge {
         font.pixelSize: Math.max(1, gauge.value_px)
     }
 
-    // Placed at its offset, then kept inside the gauge: a long lap name is elided at the gauge's
-    // width, and a column taller than the gauge (large central sizes, three laps) is drawn smaller.
+    // Placed at its offset, kept inside the gauge and drawn smaller where it would lie over the
+    // arcs, the ticks, their labels or the name (a long lap name is elided at the gauge's width).
     Column {
         id: lapValues
         objectName: "lapValues"
         visible: gauge.laps_count > 1 && gauge.show_value
-        readonly property real fit: Math.min(1, gauge.height / Math.max(1, height))
+        readonly property var place: gauge.lap_values_place(width, height,
+                                                            Qt.rect(nameColumn.x, nameColumn.y, nameColumn.width, nameColumn.height),
+                                                            gauge.tick_labels)
         transformOrigin: Item.TopLeft
-        scale: fit
-        x: Math.max(0, Math.min(gauge.textX(gauge.value_offset, width * fit), gauge.width - width * fit))
-        y: Math.max(0, Math.min(gauge.textY(gauge.value_offset, height * fit), gauge.height - height * fit))
+        scale: place.scale
+        x: place.x
+        y: place.y
         Repeater {
             model: gauge.laps_count > 1 ? gauge.laps_count : 0
             Column {
@@ -74,7 +76,8 @@ T.AnalogGauge {
                     font.pixelSize: Math.max(1, gauge.lap_value_px)
                 }
                 Text {
-                    width: Math.min(implicitWidth, gauge.width)
+                    // Elided at about the inner width of the dial, where the column goes.
+                    width: Math.min(implicitWidth, gauge.width, gauge.dial_diameter * 0.5)
                     elide: Text.ElideRight
                     text: gauge.lap_names[lapText.index] ?? ""
                     textFormat: Text.PlainText
@@ -90,6 +93,7 @@ T.AnalogGauge {
     }
 
     Column {
+        id: nameColumn
         objectName: "name"
         x: gauge.textX(gauge.name_offset, width)
         y: gauge.textY(gauge.name_offset, height)

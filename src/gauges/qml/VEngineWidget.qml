@@ -10,21 +10,25 @@ OverviewPlaced {
     property T.OverviewPanel panel
 
     // A row of the engine: its glyph and two values. Each value is scaled to fill its box, so
-    // the boxes lie a gap apart: boxes that met would glue the two numbers together.
+    // the boxes lie a gap apart, and a gap after the glyph (as wide as its box needs): boxes
+    // that met would glue the numbers together, or the glyph onto the first.
     component EngineRow: OverviewPlaced {
         id: engine_row
         property string glyph
         property bool glyph_shown
         readonly property real gap: height * 0.1
-        readonly property real value_w: (width - height * 0.6 - gap) / 2
+        readonly property real glyph_w: glyph_shown ? Math.max(height * 0.6, glyph_text.implicitWidth) + gap : 0
+        readonly property real value_w: (width - glyph_w - gap) / 2
         // The two values and the gap between them.
         default property alias values: values_row.data
         w_pct: 1.0
         Row {
             anchors.fill: parent
             Text {
-                width: parent.height * 0.6
+                id: glyph_text
+                width: engine_row.glyph_w
                 height: parent.height
+                rightPadding: engine_row.gap
                 visible: engine_row.glyph_shown
                 font.family: U.Fonts.icon_family
                 font.pixelSize: Math.max(1, height * 0.5)

@@ -137,6 +137,7 @@ bool ValueField::handle_tab() {
 
 void ValueField::accept() {
     guarded([this] { dispatch_text_validate(); }, "ValueField");
+    emit accepted();
 }
 
 void ValueField::set_field_focus(bool focused) {

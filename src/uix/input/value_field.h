@@ -74,7 +74,7 @@ public:
     // From the look: Tab. Focuses next when set and validates; true when the key is used up
     // (next was set), false to let the window's focus order move on.
     Q_INVOKABLE bool handle_tab();
-    // From the look: Enter.
+    // From the look: Enter. Validates, then sends accepted.
     Q_INVOKABLE void accept();
     // From the look: the editor gained or lost the keyboard focus.
     Q_INVOKABLE void set_field_focus(bool focused);
@@ -86,6 +86,8 @@ signals:
     void on_text_validate();
     // The focus left the field and the field has dealt with it (validated, reported).
     void focus_left();
+    // Enter was pressed in the field and its text validated.
+    void accepted();
     void textChanged();
     void cursor_colChanged();
     void input_filterChanged();

@@ -63,9 +63,11 @@ void SliderInputControl::set_field(BoundedNumericTextField* field) {
         field_connections_ << connect(field_, &BoundedNumericTextField::on_incorrect_value_adjusted, this, [this] {
             if (const std::optional<double> v = field_number()) emit on_incorrect_value_adjusted(apply_filter(*v));
         });
-        field_connections_ << connect(field_, &ValueField::focus_left, this, [this] {
-            guarded([this] { field_left(); }, "SliderInputControl");
-        });
+        // The typed value is taken when the field is left and on Enter, which keeps the focus.
+        for (auto signal : {&ValueField::focus_left, &ValueField::accepted})
+            field_connections_ << connect(field_, signal, this, [this] {
+                guarded([this] { field_left(); }, "SliderInputControl");
+            });
         configure_field();
         field_->set_text(number_text_of(shown_));
     }
