@@ -335,25 +335,32 @@ private slots:
                 pump(10);
             }
         };
-        const auto live_distance = [&] {
+        // Where the live lap's newest sample lies on a chart's axis (time or distance).
+        const auto live_x = [&] {
             const auto data = shell->data().get_selected_lap_data(live);
-            const ChannelDataPtr d = data ? data->channel("Distance") : nullptr;
+            auto* shown = gauge_on<gauges::LineChartGauge>(shell->current_screen());
+            const char* axis = shown && shown->mode() == gauges::LineChartMode::DISTANCE ? "Distance" : "ElapsedTime";
+            const ChannelDataPtr d = data ? data->channel(axis) : nullptr;
             return d && !d->values.empty() ? d->values.back() : std::nan("");
         };
-        feed(0, 200);
-        pump(1500);
+        // By distance, where a recorded lap at the live lap's index lies elsewhere (by time the
+        // laps' samples lie alike).
         auto* chart = gauge_on<gauges::LineChartGauge>(shell->current_screen());
         QVERIFY(chart);
+        if (chart->mode() != gauges::LineChartMode::DISTANCE) chart->toggle_mode();
+        QCOMPARE(chart->mode(), gauges::LineChartMode::DISTANCE);
+        feed(0, 200);
+        pump(1500);
         QCOMPARE(int(chart->marker_events().size()), 3);
-        QCOMPARE(chart->cursor_x(), live_distance());
+        QCOMPARE(chart->cursor_x(), live_x());
         // Away and back, then on with the samples.
         flip_to(window, shell, QStringLiteral("Charts"), Qt::Key_Right);
         flip_to(window, shell, QStringLiteral("Analysis"), Qt::Key_Left);
         pump(300);
-        QCOMPARE(chart->cursor_x(), live_distance());
+        QCOMPARE(chart->cursor_x(), live_x());
         pump(1200);
         feed(200, 260);
-        QCOMPARE(chart->cursor_x(), live_distance());
+        QCOMPARE(chart->cursor_x(), live_x());
     }
 };
 
