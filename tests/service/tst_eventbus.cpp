@@ -20,9 +20,17 @@ using velmor::testing::FakeClock;
 
 namespace {
 
+// The bus listens before the fixture names it as the live address the token may go to.
+std::string bus_origin(dev::EventBus& bus) {
+    if (!bus.listen(0))
+        qFatal("cannot listen");
+    return bus.url().toString().toStdString();
+}
+
 struct EventBusFixture {
     FakeClock clock;
     dev::EventBus bus{&clock};
+    velmor::testing::LiveTokenDestinations destinations{{bus_origin(bus)}, BACKEND_REST};
     TokenHolderPtr token = TokenHolder::make(VelmorToken{"tok-1"});
     VelmorLivestream live{token};
     Json log = Json::array();
@@ -30,8 +38,6 @@ struct EventBusFixture {
     bool off_thread = false;
 
     EventBusFixture() {
-        if (!bus.listen(0))
-            qFatal("cannot listen");
         bus.set_token(QStringLiteral("tok-1"));
         live.set_backend_selector([] { return false; });
         velmor::testing::record_livestream_events(live, log, off_thread);

@@ -40,7 +40,7 @@ constexpr const char* kDeviceAddresses[] = {"event.", "sensorData.", "overviewDa
 
 Headers eventbus_handshake_headers(const Headers& given, const std::optional<std::string>& token, const QUrl& url) {
     Headers headers = given.is_object() ? given : Json::object();
-    const bool allowed = is_secure_address(url);
+    const bool allowed = !refuse_credentials_to(url);
     if (token || !allowed) {
         for (auto it = headers.begin(); it != headers.end();) {
             if (QString::fromStdString(it.key()).compare(QLatin1String("authorization"), Qt::CaseInsensitive) == 0)
@@ -118,8 +118,8 @@ Headers EventBusLivestreamTransport::handshake_headers() const {
     // The token of this moment, not the one of the login.
     const std::optional<std::string> token = context_.current_token();
     Headers headers = eventbus_handshake_headers(header_, token, url);
-    if (!is_secure_address(url) && (token || header_value(header_, "Authorization")))
-        warn_token_withheld(url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery).toStdString());
+    if (refuse_credentials_to(url) && (token || header_value(header_, "Authorization")))
+        warn_token_withheld(url);
     return headers;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "core/text.h"
+#include "service/api/registration.h"
 
 namespace velmor {
 
@@ -17,8 +18,10 @@ LivestreamTransport::LivestreamTransport(const LivestreamContext& context, Lives
                                          std::string log_name, QObject* parent)
     : QObject(parent), context_(context), events_(events), log_name_(std::move(log_name)) {}
 
-void LivestreamTransport::warn_token_withheld(const std::string& address) const {
-    log_warning("{}: {} has no TLS; connecting without the login token", log_name_, address);
+void LivestreamTransport::warn_token_withheld(const QUrl& address) const {
+    const auto refusal = refuse_credentials_to(address);
+    log_warning("{}: connecting to {} without the login token: {}", log_name_, origin_of(address),
+                refusal ? refusal->text : std::string("it is not the service's address"));
 }
 
 void LivestreamTransport::report_flood(long long waiting) {

@@ -124,8 +124,9 @@ protected:
     auto guarded_slot(F fn) const {
         return guard(std::move(fn), log_name_);
     }
-    // Logs that the login token stays home because address has no TLS.
-    void warn_token_withheld(const std::string& address) const;
+    // Logs that the login token stays home because address is not one the token may go to
+    // (refuse_credentials_to: no TLS, or not the service's).
+    void warn_token_withheld(const QUrl& address) const;
     // Logs and counts a connection ended for its flood, and reports it as a connection error.
     void report_flood(long long waiting);
 

@@ -219,7 +219,7 @@ std::string socketio_authorization(const Headers& headers) {
 Headers socketio_handshake_headers(const std::string& token, const std::string& eventdevice_id,
                                    const std::string& endpoint) {
     Headers headers = Json::object();
-    if (is_secure_address(QUrl(QString::fromStdString(endpoint))))
+    if (!refuse_credentials_to(QUrl(QString::fromStdString(endpoint))))
         headers["Authorization"] = "JWT " + token;
     headers["X-Event-Device-ID"] = eventdevice_id;
     return headers;
@@ -492,9 +492,9 @@ Headers SocketIoLivestreamTransport::headers_for(const std::string& id, const st
     const std::string token = context_.current_token().value_or(socketio_authorization(headers_));
     Headers headers = socketio_handshake_headers(token, id, endpoint);
     if (!headers.contains("Authorization"))
-        if (Device* d = find_device(id); d && !d->cleartext_warned) {
-            d->cleartext_warned = true;
-            warn_token_withheld(endpoint);
+        if (Device* d = find_device(id); d && !d->token_withheld_warned) {
+            d->token_withheld_warned = true;
+            warn_token_withheld(QUrl(QString::fromStdString(endpoint)));
         }
     return headers;
 }
