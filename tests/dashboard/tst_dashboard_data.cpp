@@ -14,6 +14,7 @@
 
 #include "dashdata_kit.h"
 #include "support/log_capture.h"
+#include "support/fake_clock.h"
 #include "support/test_main.h"
 #include "support/testkit.h"
 #include <QCoreApplication>
@@ -399,6 +400,59 @@ private slots:
         QCOMPARE(rig.pages.calls, Json::parse(R"([["clear","live_7"]])"));
         rig.dash->on_sensor_data(dashdata_sample(1, 2));
         QCOMPARE(rig.pages.calls.back(), Json({"mark", "live_7", 0}));
+    }
+
+    // Samples of a car that is not shown: the stream is asked once to stop them (five frames on
+    // the event bus, a connection ended on Socket.IO) and the log says so once; what still comes
+    // is counted and logged once an interval, for a flood of new ids as for one; a reconnect
+    // asks again.
+    void samples_of_cars_not_shown_are_refused_once() {
+        Rig rig(token_);
+        const auto stream = open_live(rig, false);
+        QTRY_VERIFY(stream->running());
+        velmor::testing::FakeClock clock;
+        auto unregistered = [this] {
+            int n = 0;
+            QMetaObject::invokeMethod(
+                service().eventbus(),
+                [&] {
+                    for (const QString& text : service().eventbus()->frames()) {
+                        const Json f = Json::parse(text.toStdString(), nullptr, false);
+                        n += f.is_object() && f.value("type", "") == "unregister" && f.value("address", "") == "sensorData.7";
+                    }
+                },
+                Qt::BlockingQueuedConnection);
+            return n;
+        };
+        LogCapture log;
+        auto refusals = [] { return LogCapture::warnings().filter("No lap data available for source ref").size(); };
+        auto counts = [] { return LogCapture::warnings().filter("live samples of cars not shown refused"); };
+        for (int i = 0; i < 1000; ++i) rig.dash->on_sensor_data(dashdata_sample(i, i));
+        QCOMPARE(refusals(), 1);
+        QCOMPARE(rig.dash->refused_live_ids(), std::vector<std::string>{"live_7"});
+        QTRY_COMPARE(unregistered(), 1);
+        QTest::qWait(100);
+        QCOMPARE(unregistered(), 1);
+        QCOMPARE(counts().size(), 1);  // the first sample refused again is logged at once
+        clock.advance(DashboardScreen::REFUSED_SAMPLES_LOG_INTERVAL);
+        rig.dash->on_sensor_data(dashdata_sample(0, 0));
+        QCOMPARE(counts().size(), 2);
+        QCOMPARE(counts().back(), QStringLiteral("DashboardScreen: 999 live samples of cars not shown refused"));
+
+        // New ids every time: the set stays bounded, the lines too.
+        for (int id = 1000; id < 6000; ++id)
+            rig.dash->on_sensor_data(Json{{"eventDeviceId", id}, {"values", Json::array({{{"name", "Speed"}, {"value", 1}}})}});
+        QCOMPARE(rig.dash->refused_live_ids().size(), DashboardScreen::MAX_REFUSED_LIVE_IDS);
+        QCOMPARE(refusals(), int(DashboardScreen::MAX_REFUSED_LIVE_IDS));  // car 7 among them
+        QCOMPARE(counts().size(), 2);
+
+        // A new connection forgets them: the car is asked again.
+        rig.dash->on_connection_open();
+        QVERIFY(rig.dash->refused_live_ids().empty());
+        rig.dash->on_sensor_data(dashdata_sample(1, 1));
+        QCOMPARE(refusals(), int(DashboardScreen::MAX_REFUSED_LIVE_IDS) + 1);
+        QTRY_COMPARE(unregistered(), 2);
+        stream->close_connection();
     }
 
     void live_list_adds_when_selected_and_removes_when_not() {
