@@ -108,6 +108,7 @@ private slots:
     void clear_text_to_another_host_is_refused();
     void a_flood_of_samples_arrives_whole_and_in_order();
     void a_peer_sending_faster_than_the_gui_takes_is_reconnected();
+    void paced_batches_under_the_limit_keep_the_connection();
 };
 
 void TestEventBus::frames_of_one_connection() {
@@ -407,6 +408,25 @@ void TestEventBus::a_peer_sending_faster_than_the_gui_takes_is_reconnected() {
     f.bus.send_raw(QStringLiteral(R"({"address":"sensorData.7","body":{"n":"again"}})"));
     QTRY_VERIFY(f.log.back()["e"] == "sensor" && f.log.back()["data"]["n"] == "again");
     QCOMPARE(f.live.flooded_connections(), 1LL);
+    // The new connection starts its own count: a flood on it is caught again.
+    for (int i = 0; i < 1000; ++i) f.bus.send_raw(QStringLiteral(R"({"address":"sensorData.7","body":{"n":%1}})").arg(i));
+    QTRY_COMPARE(f.count("close"), 2);
+    QCOMPARE(f.live.flooded_connections(), 2LL);
+}
+
+// Samples that the GUI takes as they come never count as a flood, however many a connection
+// carries in all: batches under the limit, each delivered before the next.
+void TestEventBus::paced_batches_under_the_limit_keep_the_connection() {
+    EventBusFixture f;
+    f.live.set_pending_sample_limit(100);
+    QVERIFY(f.open());
+    f.log = Json::array();
+    for (int batch = 0; batch < 10; ++batch) {
+        for (int i = 0; i < 60; ++i) f.bus.send_raw(QStringLiteral(R"({"address":"sensorData.7","body":{"n":%1}})").arg(i));
+        QTRY_COMPARE(f.count("sensor"), 60 * (batch + 1));
+    }
+    QCOMPARE(f.count("close"), 0);
+    QCOMPARE(f.live.flooded_connections(), 0LL);
 }
 
 VELMOR_TEST_GUILESS_MAIN(TestEventBus)

@@ -128,6 +128,7 @@ private slots:
     void unregister_during_a_wait_ends_the_attempts();
     void close_connection_ends_everything();
     void a_device_sending_faster_than_the_gui_takes_is_reconnected();
+    void paced_batches_under_the_limit_keep_the_connection();
     void demo_service_streams_its_recorded_lap_in_both_forms_data();
     void demo_service_streams_its_recorded_lap_in_both_forms();
     void a_token_holder_set_later_is_the_one_both_forms_present_data();
@@ -659,6 +660,21 @@ void TestLivestream::close_connection_ends_everything() {
 // More samples of one device waiting for the GUI thread than the limit: that device's connection
 // is ended as a flooding peer (reported, counted), what came before is delivered once and in
 // order, and the device connects again.
+// Samples that the GUI takes as they come never count as a flood, however many a connection
+// carries in all: batches under the limit, each delivered before the next.
+void TestLivestream::paced_batches_under_the_limit_keep_the_connection() {
+    LivestreamFixture f;
+    f.live.set_pending_sample_limit(100);
+    QVERIFY(f.connect_device("9"));
+    f.log = Json::array();
+    for (int batch = 0; batch < 10; ++batch) {
+        for (int i = 0; i < 60; ++i) f.server.send_topic("9", "telemetry", Json{{"n", i}});
+        QTRY_COMPARE(f.count("sensor"), 60 * (batch + 1));
+    }
+    QCOMPARE(f.count("close"), 0);
+    QCOMPARE(f.live.flooded_connections(), 0LL);
+}
+
 void TestLivestream::a_device_sending_faster_than_the_gui_takes_is_reconnected() {
     LivestreamFixture f;
     f.live.set_pending_sample_limit(100);
