@@ -627,15 +627,20 @@ private slots:
     void live_bursts_reach_the_live_lap_whole_data() {
         QTest::addColumn<bool>("socketio");
         QTest::addColumn<int>("burst");  // samples sent at once; 0: 100 Hz, the GUI held 0.5 s of every second
-        for (const bool socketio : {true, false})
+        QTest::addColumn<int>("limit");  // samples that may wait for the GUI thread; 0: the shipped limit
+        for (const bool socketio : {true, false}) {
+            const char* form = socketio ? "Socket.IO" : "event bus";
             for (const int burst : {1, 32, 33, 1000, 10000, 0})
-                QTest::addRow("%s, %s", socketio ? "Socket.IO" : "event bus",
-                              burst ? qPrintable(QString::number(burst) + " at once") : "100 Hz, GUI held")
-                    << socketio << burst;
+                QTest::addRow("%s, %s", form, burst ? qPrintable(QString::number(burst) + " at once") : "100 Hz, GUI held")
+                    << socketio << burst << 0;
+            // A burst far over the waiting limit: the socket holds the rest until the lap takes it.
+            QTest::addRow("%s, 20000 at once over a limit of 500", form) << socketio << 20000 << 500;
+        }
     }
     void live_bursts_reach_the_live_lap_whole() {
         QFETCH(bool, socketio);
         QFETCH(int, burst);
+        QFETCH(int, limit);
         // A car of its own that no replay streams: every sample of its live lap is one sent here.
         QObject* server = socketio ? static_cast<QObject*>(service().socketio()) : static_cast<QObject*>(service().eventbus());
         auto on_server = [server](auto fn) { QMetaObject::invokeMethod(server, fn, Qt::BlockingQueuedConnection); };
@@ -646,6 +651,9 @@ private slots:
         Rig rig(token_);
         const auto stream = open_live(rig, socketio);
         VelmorLivestream& live = *stream;
+        if (limit > 0) live.set_pending_sample_limit(limit);
+        int closes = 0;
+        QObject::connect(&live, &LivestreamEvents::on_connection_close, [&closes] { ++closes; });
         VelmorEventDevice ed;
         ed.eventdevice_id = 99;
         ed.name = "Car 99";
@@ -713,7 +721,8 @@ private slots:
         for (int i = 0; i < kept; ++i)
             if (got[i] != double(total - kept + i))
                 QFAIL(qPrintable(QStringLiteral("sample %1 of the window is %2, expected %3").arg(i).arg(got[i]).arg(total - kept + i)));
-        QCOMPARE(live.flooded_connections(), 0LL);
+        QVERIFY(live.most_waiting_samples() <= (limit > 0 ? limit : MAX_PENDING_LIVE_SAMPLES));
+        QCOMPARE(closes, 0);
         live.close_connection();
     }
 

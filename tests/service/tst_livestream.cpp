@@ -127,7 +127,7 @@ private slots:
     void a_record_naming_another_host_gets_no_token();
     void unregister_during_a_wait_ends_the_attempts();
     void close_connection_ends_everything();
-    void a_device_sending_faster_than_the_gui_takes_is_reconnected();
+    void a_burst_over_the_limit_waits_in_the_socket_not_in_memory();
     void paced_batches_under_the_limit_keep_the_connection();
     void demo_service_streams_its_recorded_lap_in_both_forms_data();
     void demo_service_streams_its_recorded_lap_in_both_forms();
@@ -657,11 +657,8 @@ void TestLivestream::close_connection_ends_everything() {
     QCOMPARE(f.count("eventdevice"), 0);  // the pending fallback went with it
 }
 
-// More samples of one device waiting for the GUI thread than the limit: that device's connection
-// is ended as a flooding peer (reported, counted), what came before is delivered once and in
-// order, and the device connects again.
-// Samples that the GUI takes as they come never count as a flood, however many a connection
-// carries in all: batches under the limit, each delivered before the next.
+// Samples that the GUI takes as they come leave the waiting count as they are delivered, however
+// many a connection carries in all: batches under the limit, each delivered before the next.
 void TestLivestream::paced_batches_under_the_limit_keep_the_connection() {
     LivestreamFixture f;
     f.live.set_pending_sample_limit(100);
@@ -672,29 +669,29 @@ void TestLivestream::paced_batches_under_the_limit_keep_the_connection() {
         QTRY_COMPARE(f.count("sensor"), 60 * (batch + 1));
     }
     QCOMPARE(f.count("close"), 0);
-    QCOMPARE(f.live.flooded_connections(), 0LL);
+    QVERIFY(f.live.most_waiting_samples() <= 60);
 }
 
-void TestLivestream::a_device_sending_faster_than_the_gui_takes_is_reconnected() {
+// A burst of one device far over the limit of waiting samples: its socket is read only as fast
+// as the samples are delivered, so no more than the limit ever wait; every sample arrives once
+// and in order, and the device's connection stays open.
+void TestLivestream::a_burst_over_the_limit_waits_in_the_socket_not_in_memory() {
     LivestreamFixture f;
     f.live.set_pending_sample_limit(100);
     QVERIFY(f.connect_device("9"));
     f.log = Json::array();
-    for (int i = 0; i < 1000; ++i) f.server.send_topic("9", "telemetry", Json{{"n", i}});
-    QTRY_COMPARE(f.count("close"), 1);
-    QCOMPARE(f.live.flooded_connections(), 1LL);
-    const auto errors = f.of("error");
-    QCOMPARE(int(errors.size()), 1);
-    QVERIFY(QString::fromStdString(errors[0]["details"].get<std::string>()).contains("faster than the dashboard takes"));
+    const int burst = 3000;
+    for (int i = 0; i < burst; ++i) f.server.send_topic("9", "telemetry", Json{{"n", i}});
+    QTRY_COMPARE(f.count("sensor"), burst);
     std::vector<int> got;
     for (const Json& e : f.of("sensor")) got.push_back(e["data"]["values"][0]["value"].get<int>());
-    QVERIFY(got.size() > 100);
-    for (size_t i = 0; i < got.size(); ++i) QCOMPARE(got[i], int(i));
-    f.clock.advance(1.0);
-    QTRY_COMPARE(f.count("started"), 1);
+    for (int i = 0; i < burst; ++i) QCOMPARE(got[i], i);
+    QCOMPARE(f.count("close"), 0);
+    QCOMPARE(f.count("error"), 0);
+    QVERIFY(f.live.most_waiting_samples() <= 100);
+    QVERIFY(f.live.most_waiting_samples() > 1);  // the burst did wait: one read brought many
     f.server.send_topic("9", "telemetry", Json{{"n", -1}});
     QTRY_VERIFY(f.log.back()["e"] == "sensor" && f.log.back()["data"]["values"][0]["value"] == -1);
-    QCOMPARE(f.live.flooded_connections(), 1LL);
 }
 
 void TestLivestream::demo_service_streams_its_recorded_lap_in_both_forms_data() {

@@ -529,17 +529,9 @@ void SocketIoLivestreamTransport::handle_telemetry(const std::string& id, const 
     Json data = Json::object();
     data["eventDeviceId"] = id;
     data["values"] = telemetry_values(payload);
-    Device* d = find_device(id);
-    if (!d)
+    if (!find_device(id))
         return;
-    deliver_sample(
-        d->pending, [&events = events_, data = std::move(data)] { emit events.on_sensor_data(data); },
-        [this, id] {
-            if (Device* flooding = find_device(id); flooding && flooding->client) {
-                flooding->pending = std::make_shared<PendingSamples>();
-                flooding->client->drop_connection(QStringLiteral("too many samples waiting"));
-            }
-        });
+    deliver_sample([&events = events_, data = std::move(data)] { emit events.on_sensor_data(data); });
 }
 
 void SocketIoLivestreamTransport::check_lap_change(const std::string& id, const Json& sample) {

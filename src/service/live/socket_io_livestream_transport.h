@@ -105,8 +105,6 @@ private:
         QPointer<SocketIoClient> client;
         bool error_reported = false;
         bool token_withheld_warned = false;
-        // The samples of the current connection waiting for the GUI thread.
-        PendingSamplesPtr pending = std::make_shared<PendingSamples>();
     };
 
     Device* find_device(const std::string& id);
