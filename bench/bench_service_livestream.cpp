@@ -4,8 +4,8 @@
 // of the receiving thread and of the whole process (the sender included). A third benchmark
 // measures the conversion alone (packet decode, payload parse, values) without the socket, and
 // a fourth a flood of 100 000 samples sent at once: the longest gap of the receiving thread's
-// loop while they come in, and how many arrive (all of them, or the connection ended as a
-// flooding peer).
+// loop while they come in, how many arrive (all of them) and the most that waited for the
+// receiving thread at once.
 #include "service/live/velmor_livestream.h"
 #include "service/net/socket_io_client.h"
 
@@ -162,7 +162,7 @@ void run_pipeline(benchmark::State& state, bool socketio) {
 }
 
 // 100 000 samples sent at once: the longest gap of this thread's loop (a 5 ms timer's ticks)
-// until the flood has come in or its connection was ended as a flooding peer.
+// until the flood has come in, and the most samples that waited for this thread at once.
 void run_flood(benchmark::State& state, bool socketio) {
     constexpr int FLOOD = 100000;
     for (auto _ : state) {
@@ -181,13 +181,12 @@ void run_flood(benchmark::State& state, bool socketio) {
         ticks.start(5);
         p.send(FLOOD);
         const bool done = velmor::bench::wait_for(
-            state, [&] { return p.received >= FLOOD || (p.live.flooded_connections() > 0 && since.elapsed() > 2000); },
-            "the flood");
+            state, [&] { return p.received >= FLOOD; }, "the flood");
         state.PauseTiming();
         ticks.stop();
         state.counters["longest_gap_ms"] = static_cast<double>(longest);
         state.counters["received"] = static_cast<double>(p.received);
-        state.counters["flooded"] = static_cast<double>(p.live.flooded_connections());
+        state.counters["most_waiting"] = static_cast<double>(p.live.most_waiting_samples());
         state.ResumeTiming();
         if (!done)
             return;

@@ -4,8 +4,9 @@
 // Host names and application ids are deployment settings: they are read from the deployment
 // file (resource/deployment.json under the base folder, or the file VELMOR_DEPLOYMENT_FILE
 // names), whose "production" and "development" sections each give "app_id", "site_url",
-// "telemetry_url" and "graphql_url". The development profiles point at a service on the local
-// machine (the devservice); no setting selects them.
+// "telemetry_url", "graphql_url" and optionally "live_hosts" (the live-stream hosts a car's
+// record may name that get the login token). The development profiles point at a service on the
+// local machine (the devservice); no setting selects them.
 
 #include "screens/connection_params.h"
 
@@ -28,7 +29,10 @@ struct ConnectionProfiles {
 
 // The profiles from the text of a deployment file. ValueError (with the reason) when the text
 // is not JSON, a section or value is missing or not text, an application id is not 64
-// lower-case hex digits (or empty), or an address is not an http(s) or ws(s) address.
+// lower-case hex digits (or empty), an address is not an http(s) or ws(s) address, or an
+// address the login token goes to (telemetry_url, live_hosts, the top-level
+// telemetry_normalizer_url) lies off the service's domain or uses clear text beyond this
+// machine. Each profile's token_hosts holds those hosts (TLS) or origins (this machine).
 ConnectionProfiles profiles_from_deployment(const std::string& text);
 
 // The deployment file of the run: VELMOR_DEPLOYMENT_FILE when set, else

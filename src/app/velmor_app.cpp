@@ -123,6 +123,7 @@ void VelmorApp::on_start() {
     hover_manager_->register_window(window_);
     start_ready_ = true;
     // The backend: with "auto" the service's status answer decides, once for the run.
+    set_deployment_token_hosts(connnection_params.token_hosts);
     register_velmor_application(connnection_params.app_id, connnection_params.app_secret,
                                 non_empty(connnection_params.api_uri), connnection_params.backend,
                                 connnection_params.graphql_uri);

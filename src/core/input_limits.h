@@ -72,11 +72,11 @@ inline constexpr std::int64_t MAX_ZIP_EXTRACTED_BYTES = 128LL * 1024 * 1024;
 // that needs more than a few lines is cut with an ellipsis (the log keeps its own cut).
 inline constexpr std::size_t MAX_SHOWN_TEXT_CHARS = 600;
 
-// Live samples of one connection handed to the GUI thread and not yet delivered. Every sample is
-// delivered, one call each, in order; a car sends 10 to 100 a second and a reconnect's backlog a
-// few thousand, so this many waiting (30 s at 100 Hz) means a peer sending faster than the
-// dashboard takes them: that connection is ended as a misbehaving peer (logged, counted and
-// reported) and made again, and what it sent before is still delivered.
+// Live samples of one form of the live stream handed to the GUI thread and not yet delivered.
+// Every sample is delivered, one call each, in order; a car sends 10 to 100 a second and a
+// reconnect's backlog a few thousand, so this many waiting (30 s at 100 Hz) means a peer sending
+// faster than the dashboard takes them: the socket is then read only as fast as the samples are
+// delivered, and the kernel and the peer hold the rest (nothing is dropped, no connection ended).
 inline constexpr long long MAX_PENDING_LIVE_SAMPLES = 30000;
 
 // Characters of an outside payload (a frame, an answer body, an alert) shown in one log line:

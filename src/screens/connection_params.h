@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velmor::screens {
 
@@ -13,6 +14,9 @@ struct ConnectionParams {
     std::string websocket_uri;  // event-bus WebSocket of the REST form
     std::optional<std::string> graphql_uri;
     std::string backend = "auto";  // "auto", "rest" or "graphql"
+    // The hosts besides the service's origins that the login token may go to (TLS only): the
+    // deployment's live-stream hosts and channel normaliser (set_deployment_token_hosts).
+    std::vector<std::string> token_hosts;
 
     ConnectionParams() = default;
     ConnectionParams(std::string app_id_, std::string app_secret_, std::string velmor_api_uri,

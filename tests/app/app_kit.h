@@ -64,8 +64,10 @@ struct AppRoad {
         const std::string ws = service.service().eventbus()->url().toString().toStdString();
         if (graphql) qputenv("VELMOR_SOCKETIO_URI", service.service().socketio()->url().toString().toUtf8());
         const std::string id(64, 'a');
+        // The live server the login token may go to, as the demo's deployment names it.
+        const std::string live = ", \"live_hosts\": [\"" + service.service().socketio()->url().toString().toStdString() + "\"]";
         const std::string profile_text = "{\"app_id\": \"" + id + "\", \"site_url\": \"" + site + "\", \"telemetry_url\": \"" +
-                                         ws + "\", \"graphql_url\": \"" + site + "graphql/\"}";
+                                         ws + "\", \"graphql_url\": \"" + site + "graphql/\"" + live + "}";
         const std::string deployment = "{\"production\": " + profile_text + ", \"development\": " + profile_text +
                                        ", \"telemetry_normalizer_url\": \"" + site + "normalize\"}";
         profile = app::profiles_from_deployment(deployment).PRODUCTION;

@@ -52,13 +52,18 @@ namespace {
 const std::string kProdId(64, 'a');
 const std::string kDevId(64, '1');
 
+// prod_extra: more members of the production section (", \"live_hosts\": [...]"); top_extra:
+// more members of the file.
 std::string deployment(const std::string& prod_site = "https://www.velmor.example/",
-                       const std::string& app_id = kProdId) {
+                       const std::string& app_id = kProdId,
+                       const std::string& telemetry = "wss://telemetry.velmor.example/",
+                       const std::string& prod_extra = "", const std::string& top_extra = "") {
     return "{\"production\": {\"app_id\": \"" + app_id + "\", \"site_url\": \"" + prod_site +
-           "\", \"telemetry_url\": \"wss://telemetry.velmor.example/\", "
-           "\"graphql_url\": \"https://api.velmor.example/graphql/\"}, "
+           "\", \"telemetry_url\": \"" + telemetry + "\", "
+           "\"graphql_url\": \"https://api.velmor.example/graphql/\"" + prod_extra + "}, "
            "\"development\": {\"app_id\": \"" + kDevId + "\", \"site_url\": \"http://127.0.0.1:3000/\", "
-           "\"telemetry_url\": \"ws://127.0.0.1:9090/\", \"graphql_url\": \"http://127.0.0.1:8000/graphql/\"}}";
+           "\"telemetry_url\": \"ws://127.0.0.1:9090/\", \"graphql_url\": \"http://127.0.0.1:8000/graphql/\"}" +
+           top_extra + "}";
 }
 
 // Sets or unsets an environment variable for one scope.
@@ -125,11 +130,22 @@ private slots:
 
     void deployment_values_make_the_four_profiles() {
         const ConnectionProfiles p = profiles_from_deployment(deployment());
-        QCOMPARE(p.PRODUCTION, ConnectionParams(kProdId, "", "https://www.velmor.example/", "wss://telemetry.velmor.example/",
-                                                "https://api.velmor.example/graphql/", "auto"));
-        QCOMPARE(p.PRODUCTION_GRAPHQL, ConnectionParams("", "", "", "", "https://api.velmor.example/graphql/", "graphql"));
-        QCOMPARE(p.DEVELOPMENT1, ConnectionParams(kDevId, "", "http://127.0.0.1:3000/", "ws://127.0.0.1:9090/", std::nullopt, "auto"));
-        QCOMPARE(p.DEVELOPMENT_GRAPHQL, ConnectionParams("", "", "", "", "http://127.0.0.1:8000/graphql/", "graphql"));
+        // The event bus is where the token goes besides the service: its host over TLS, its
+        // origin on this machine.
+        const auto with_hosts = [](ConnectionParams params, std::vector<std::string> hosts) {
+            params.token_hosts = std::move(hosts);
+            return params;
+        };
+        QCOMPARE(p.PRODUCTION, with_hosts(ConnectionParams(kProdId, "", "https://www.velmor.example/", "wss://telemetry.velmor.example/",
+                                                           "https://api.velmor.example/graphql/", "auto"),
+                                          {"telemetry.velmor.example"}));
+        QCOMPARE(p.PRODUCTION_GRAPHQL, with_hosts(ConnectionParams("", "", "", "", "https://api.velmor.example/graphql/", "graphql"),
+                                                  {"telemetry.velmor.example"}));
+        QCOMPARE(p.DEVELOPMENT1, with_hosts(ConnectionParams(kDevId, "", "http://127.0.0.1:3000/", "ws://127.0.0.1:9090/",
+                                                             std::nullopt, "auto"),
+                                            {"ws://127.0.0.1:9090"}));
+        QCOMPARE(p.DEVELOPMENT_GRAPHQL, with_hosts(ConnectionParams("", "", "", "", "http://127.0.0.1:8000/graphql/", "graphql"),
+                                                   {"ws://127.0.0.1:9090"}));
         QCOMPARE(p.LEGACY_CONNECTION(), p.PRODUCTION);
         QCOMPARE(p.GRAPHQL_CONNECTION(), p.PRODUCTION_GRAPHQL);
     }
@@ -151,6 +167,29 @@ private slots:
         QTest::newRow("upper-case id") << QString::fromStdString(deployment("https://x.example/", std::string(64, 'A'))) << "64 lower-case";
         QTest::newRow("not an address") << QString::fromStdString(deployment("www.velmor.example")) << "site_url";
         QTest::newRow("websocket as site") << QString::fromStdString(deployment("ws://x.example/")) << "site_url";
+        // The hosts the login token would go to: TLS on the service's domain, clear text only
+        // to this machine.
+        const std::string site = "https://www.velmor.example/";
+        QTest::newRow("event bus off the domain") << QString::fromStdString(deployment(site, kProdId, "wss://bus.other.example/"))
+                                                  << "production.telemetry_url is not on the service's domain";
+        QTest::newRow("event bus in clear text") << QString::fromStdString(deployment(site, kProdId, "ws://telemetry.velmor.example/"))
+                                                 << "production.telemetry_url must use TLS";
+        QTest::newRow("live host off the domain")
+            << QString::fromStdString(deployment(site, kProdId, "wss://telemetry.velmor.example/", ", \"live_hosts\": [\"live.other.example\"]"))
+            << "production.live_hosts names a host off the service's domain: live.other.example";
+        QTest::newRow("live wildcard of another domain")
+            << QString::fromStdString(deployment(site, kProdId, "wss://telemetry.velmor.example/", ", \"live_hosts\": [\"*.example\"]"))
+            << "off the service's domain";
+        QTest::newRow("live host that is no name")
+            << QString::fromStdString(deployment(site, kProdId, "wss://telemetry.velmor.example/", ", \"live_hosts\": [\"a/b\"]"))
+            << "production.live_hosts holds no host name";
+        QTest::newRow("live address in clear text elsewhere")
+            << QString::fromStdString(deployment(site, kProdId, "wss://telemetry.velmor.example/", ", \"live_hosts\": [\"http://car.local:5000\"]"))
+            << "production.live_hosts must use TLS";
+        QTest::newRow("normaliser off the domain")
+            << QString::fromStdString(deployment(site, kProdId, "wss://telemetry.velmor.example/", "",
+                                                 ", \"telemetry_normalizer_url\": \"https://attacker.example/normalize\""))
+            << "telemetry_normalizer_url is not on the service's domain";
     }
     void bad_deployment_values_are_refused() {
         QFETCH(QString, text);
@@ -161,6 +200,17 @@ private slots:
         } catch (const ValueError& e) {
             QVERIFY2(QString(e.what()).contains(reason) || reason == "ValueError", e.what());
         }
+    }
+
+    void named_live_and_normaliser_hosts_may_carry_the_token() {
+        const ConnectionProfiles p = profiles_from_deployment(
+            deployment("https://www.velmor.example/", kProdId, "wss://telemetry.velmor.example/",
+                       ", \"live_hosts\": [\"*.live.velmor.example\", \"http://127.0.0.1:5000\"]",
+                       ", \"telemetry_normalizer_url\": \"https://normalizer.velmor.example/normalize\""));
+        const std::vector<std::string> hosts{"telemetry.velmor.example", "*.live.velmor.example",
+                                             "http://127.0.0.1:5000", "normalizer.velmor.example"};
+        QCOMPARE(p.PRODUCTION.token_hosts, hosts);
+        QCOMPARE(p.PRODUCTION_GRAPHQL.token_hosts, hosts);
     }
 
     void missing_deployment_file_is_an_io_error() {

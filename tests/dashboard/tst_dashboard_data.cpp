@@ -14,6 +14,7 @@
 
 #include "dashdata_kit.h"
 #include "support/log_capture.h"
+#include "support/fake_clock.h"
 #include "support/test_main.h"
 #include "support/testkit.h"
 #include <QCoreApplication>
@@ -401,6 +402,59 @@ private slots:
         QCOMPARE(rig.pages.calls.back(), Json({"mark", "live_7", 0}));
     }
 
+    // Samples of a car that is not shown: the stream is asked once to stop them (five frames on
+    // the event bus, a connection ended on Socket.IO) and the log says so once; what still comes
+    // is counted and logged once an interval, for a flood of new ids as for one; a reconnect
+    // asks again.
+    void samples_of_cars_not_shown_are_refused_once() {
+        Rig rig(token_);
+        const auto stream = open_live(rig, false);
+        QTRY_VERIFY(stream->running());
+        velmor::testing::FakeClock clock;
+        auto unregistered = [this] {
+            int n = 0;
+            QMetaObject::invokeMethod(
+                service().eventbus(),
+                [&] {
+                    for (const QString& text : service().eventbus()->frames()) {
+                        const Json f = Json::parse(text.toStdString(), nullptr, false);
+                        n += f.is_object() && f.value("type", "") == "unregister" && f.value("address", "") == "sensorData.7";
+                    }
+                },
+                Qt::BlockingQueuedConnection);
+            return n;
+        };
+        LogCapture log;
+        auto refusals = [] { return LogCapture::warnings().filter("No lap data available for source ref").size(); };
+        auto counts = [] { return LogCapture::warnings().filter("live samples of cars not shown refused"); };
+        for (int i = 0; i < 1000; ++i) rig.dash->on_sensor_data(dashdata_sample(i, i));
+        QCOMPARE(refusals(), 1);
+        QCOMPARE(rig.dash->refused_live_ids(), std::vector<std::string>{"live_7"});
+        QTRY_COMPARE(unregistered(), 1);
+        QTest::qWait(100);
+        QCOMPARE(unregistered(), 1);
+        QCOMPARE(counts().size(), 1);  // the first sample refused again is logged at once
+        clock.advance(DashboardScreen::REFUSED_SAMPLES_LOG_INTERVAL);
+        rig.dash->on_sensor_data(dashdata_sample(0, 0));
+        QCOMPARE(counts().size(), 2);
+        QCOMPARE(counts().back(), QStringLiteral("DashboardScreen: 999 live samples of cars not shown refused"));
+
+        // New ids every time: the set stays bounded, the lines too.
+        for (int id = 1000; id < 6000; ++id)
+            rig.dash->on_sensor_data(Json{{"eventDeviceId", id}, {"values", Json::array({{{"name", "Speed"}, {"value", 1}}})}});
+        QCOMPARE(rig.dash->refused_live_ids().size(), DashboardScreen::MAX_REFUSED_LIVE_IDS);
+        QCOMPARE(refusals(), int(DashboardScreen::MAX_REFUSED_LIVE_IDS));  // car 7 among them
+        QCOMPARE(counts().size(), 2);
+
+        // A new connection forgets them: the car is asked again.
+        rig.dash->on_connection_open();
+        QVERIFY(rig.dash->refused_live_ids().empty());
+        rig.dash->on_sensor_data(dashdata_sample(1, 1));
+        QCOMPARE(refusals(), int(DashboardScreen::MAX_REFUSED_LIVE_IDS) + 1);
+        QTRY_COMPARE(unregistered(), 2);
+        stream->close_connection();
+    }
+
     void live_list_adds_when_selected_and_removes_when_not() {
         Rig rig(token_);
         VelmorEventDevice ed;
@@ -573,15 +627,20 @@ private slots:
     void live_bursts_reach_the_live_lap_whole_data() {
         QTest::addColumn<bool>("socketio");
         QTest::addColumn<int>("burst");  // samples sent at once; 0: 100 Hz, the GUI held 0.5 s of every second
-        for (const bool socketio : {true, false})
+        QTest::addColumn<int>("limit");  // samples that may wait for the GUI thread; 0: the shipped limit
+        for (const bool socketio : {true, false}) {
+            const char* form = socketio ? "Socket.IO" : "event bus";
             for (const int burst : {1, 32, 33, 1000, 10000, 0})
-                QTest::addRow("%s, %s", socketio ? "Socket.IO" : "event bus",
-                              burst ? qPrintable(QString::number(burst) + " at once") : "100 Hz, GUI held")
-                    << socketio << burst;
+                QTest::addRow("%s, %s", form, burst ? qPrintable(QString::number(burst) + " at once") : "100 Hz, GUI held")
+                    << socketio << burst << 0;
+            // A burst far over the waiting limit: the socket holds the rest until the lap takes it.
+            QTest::addRow("%s, 20000 at once over a limit of 500", form) << socketio << 20000 << 500;
+        }
     }
     void live_bursts_reach_the_live_lap_whole() {
         QFETCH(bool, socketio);
         QFETCH(int, burst);
+        QFETCH(int, limit);
         // A car of its own that no replay streams: every sample of its live lap is one sent here.
         QObject* server = socketio ? static_cast<QObject*>(service().socketio()) : static_cast<QObject*>(service().eventbus());
         auto on_server = [server](auto fn) { QMetaObject::invokeMethod(server, fn, Qt::BlockingQueuedConnection); };
@@ -592,6 +651,9 @@ private slots:
         Rig rig(token_);
         const auto stream = open_live(rig, socketio);
         VelmorLivestream& live = *stream;
+        if (limit > 0) live.set_pending_sample_limit(limit);
+        int closes = 0;
+        QObject::connect(&live, &LivestreamEvents::on_connection_close, [&closes] { ++closes; });
         VelmorEventDevice ed;
         ed.eventdevice_id = 99;
         ed.name = "Car 99";
@@ -659,7 +721,8 @@ private slots:
         for (int i = 0; i < kept; ++i)
             if (got[i] != double(total - kept + i))
                 QFAIL(qPrintable(QStringLiteral("sample %1 of the window is %2, expected %3").arg(i).arg(got[i]).arg(total - kept + i)));
-        QCOMPARE(live.flooded_connections(), 0LL);
+        QVERIFY(live.most_waiting_samples() <= (limit > 0 ? limit : MAX_PENDING_LIVE_SAMPLES));
+        QCOMPARE(closes, 0);
         live.close_connection();
     }
 

@@ -2,12 +2,26 @@
 // Records every event of a live stream, in order, as {"e": kind, ...} entries, and whether any
 // arrived off the GUI thread.
 
+#include "service/api/registration.h"
 #include "service/live/velmor_livestream.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
 namespace velmor::testing {
+
+// For one scope: a service registered far away and a deployment that names these live
+// addresses, so that the login token may go to them and to nothing else.
+struct LiveTokenDestinations {
+    explicit LiveTokenDestinations(std::vector<std::string> addresses, const char* backend = BACKEND_GRAPHQL) {
+        register_velmor_application("app", "", std::string("https://api.velmor.example/"), backend);
+        set_deployment_token_hosts(std::move(addresses));
+    }
+    ~LiveTokenDestinations() {
+        set_deployment_token_hosts({});
+        unregister_velmor_application();
+    }
+};
 
 inline void record_livestream_events(VelmorLivestream& live, Json& log, bool& off_thread) {
     auto note = [&log, &off_thread](Json entry) {

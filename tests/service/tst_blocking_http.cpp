@@ -5,6 +5,7 @@
 #include "support/canned_http_server.h"
 #include "devservice/devservice.h"
 #include "core/errors.h"
+#include "service/api/registration.h"
 #include "service/net/blocking_http.h"
 #include "support/testkit.h"
 
@@ -49,7 +50,10 @@ private slots:
         dev_ = std::make_unique<DevServiceThread>();
         base_ = dev_->base_url();
         QVERIFY(base_.isValid());
+        // The devservice is the service: the requests that carry its token go to it.
+        register_velmor_application("app", "", base_.toString().toStdString() + "/", BACKEND_REST);
     }
+    void cleanupTestCase() { unregister_velmor_application(); }
 
     void init() {
         dev_->service().set_delay_ms(0);
@@ -208,6 +212,62 @@ private slots:
         QCOMPARE(int(result.error), error);
         QCOMPARE(target.connections(), error == int(HttpError::None) ? 1 : 0);
         if (error == int(HttpError::None)) QCOMPARE(result.body, QByteArray("ok"));
+    }
+
+    // Whoever builds a request, the token in it reaches only the service: a request with an
+    // "Authorization" header to another origin (another port of this machine here) ends as
+    // ForeignOrigin without a connection; the same request without it is answered.
+    void credentials_go_to_the_service_only_data() {
+        QTest::addColumn<bool>("credentials");
+        QTest::newRow("with the token") << true;
+        QTest::newRow("without") << false;
+    }
+    void credentials_go_to_the_service_only() {
+        QFETCH(bool, credentials);
+        CannedHttpServer other("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+        const QUrl address(QStringLiteral("http://127.0.0.1:%1/normalize").arg(other.port()));
+        const HttpResult result =
+            BlockingHttp::post(address, "{}", credentials ? auth() : Json{{"Accept", "application/json"}});
+        if (credentials) {
+            QCOMPARE(int(result.error), int(HttpError::ForeignOrigin));
+            QVERIFY2(result.error_text.starts_with("Refused to send the login credentials to http://127.0.0.1:"),
+                     result.error_text.c_str());
+            QCOMPARE(other.connections(), 0);
+        } else {
+            QCOMPARE(result.status, 200);
+            QCOMPARE(result.body, QByteArray("ok"));
+        }
+    }
+
+    // A service that compresses its answers is read: the body comes decoded whether the caller
+    // asked for gzip itself or left it to the network layer; a compression bomb (100 MiB of
+    // zeros in about 100 KB) stops short of its size without handing on a body.
+    void compressed_answers_are_decoded_within_the_limit_data() {
+        QTest::addColumn<bool>("caller_asks");
+        QTest::addColumn<bool>("bomb");
+        QTest::newRow("asked by the caller") << true << false;
+        QTest::newRow("asked by the network layer") << false << false;
+        QTest::newRow("a compression bomb") << true << true;
+    }
+    void compressed_answers_are_decoded_within_the_limit() {
+        QFETCH(bool, caller_asks);
+        QFETCH(bool, bomb);
+        const QByteArray json = R"({"service": "velmor-api", "status": "live"})";
+        const QByteArray body = velmor::testing::gzip_bytes(bomb ? QByteArray(100 * 1024 * 1024, '\0') : json);
+        CannedHttpServer peer("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: gzip\r\n"
+                              "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        const QUrl address(QStringLiteral("http://127.0.0.1:%1/status.json").arg(peer.port()));
+        const HttpResult result =
+            BlockingHttp::get(address, caller_asks ? Json{{"Accept-Encoding", "gzip"}} : Json::object(), 20000);
+        if (bomb) {
+            QVERIFY(!result.answered());
+            QVERIFY2(result.error_text.starts_with("The answer could not be read") || result.error == HttpError::TooLarge,
+                     result.error_text.c_str());
+            QVERIFY(result.body.isEmpty());
+        } else {
+            QCOMPARE(result.status, 200);
+            QCOMPARE(result.body, json);
+        }
     }
 
     void waiting_runs_no_event_loop_on_the_caller() {

@@ -20,9 +20,17 @@ using velmor::testing::FakeClock;
 
 namespace {
 
+// The bus listens before the fixture names it as the live address the token may go to.
+std::string bus_origin(dev::EventBus& bus) {
+    if (!bus.listen(0))
+        qFatal("cannot listen");
+    return bus.url().toString().toStdString();
+}
+
 struct EventBusFixture {
     FakeClock clock;
     dev::EventBus bus{&clock};
+    velmor::testing::LiveTokenDestinations destinations{{bus_origin(bus)}, BACKEND_REST};
     TokenHolderPtr token = TokenHolder::make(VelmorToken{"tok-1"});
     VelmorLivestream live{token};
     Json log = Json::array();
@@ -30,8 +38,6 @@ struct EventBusFixture {
     bool off_thread = false;
 
     EventBusFixture() {
-        if (!bus.listen(0))
-            qFatal("cannot listen");
         bus.set_token(QStringLiteral("tok-1"));
         live.set_backend_selector([] { return false; });
         velmor::testing::record_livestream_events(live, log, off_thread);
@@ -101,7 +107,8 @@ private slots:
     void oversized_frame_closes_and_reconnects();
     void clear_text_to_another_host_is_refused();
     void a_flood_of_samples_arrives_whole_and_in_order();
-    void a_peer_sending_faster_than_the_gui_takes_is_reconnected();
+    void a_burst_over_the_limit_waits_in_the_socket_not_in_memory();
+    void paced_batches_under_the_limit_keep_the_connection();
 };
 
 void TestEventBus::frames_of_one_connection() {
@@ -377,30 +384,52 @@ void TestEventBus::oversized_frame_closes_and_reconnects() {
     QTRY_COMPARE(f.count("sensor"), 1);
 }
 
-// More samples waiting for the GUI thread than the limit: the connection is ended as a flooding
-// peer (reported, counted), what came before is delivered once and in order, and the bus is
-// connected again.
-void TestEventBus::a_peer_sending_faster_than_the_gui_takes_is_reconnected() {
+// A burst far over the limit of waiting samples: the socket is read only as fast as the samples
+// are delivered, so no more than the limit ever wait; every sample arrives once and in order,
+// with the events between them in their place, and the connection stays open.
+void TestEventBus::a_burst_over_the_limit_waits_in_the_socket_not_in_memory() {
     EventBusFixture f;
     f.live.set_pending_sample_limit(100);
     QVERIFY(f.open());
     f.log = Json::array();
-    for (int i = 0; i < 1000; ++i) f.bus.send_raw(QStringLiteral(R"({"address":"sensorData.7","body":{"n":%1}})").arg(i));
-    QTRY_COMPARE(f.count("close"), 1);
-    QCOMPARE(f.live.flooded_connections(), 1LL);
-    const auto errors = f.of("error");
-    QCOMPARE(int(errors.size()), 1);
-    QVERIFY(QString::fromStdString(errors[0]["details"].get<std::string>()).contains("faster than the dashboard takes"));
-    std::vector<int> got;
-    for (const Json& e : f.of("sensor")) got.push_back(e["data"]["n"].get<int>());
-    QVERIFY(got.size() > 100);
-    for (size_t i = 0; i < got.size(); ++i) QCOMPARE(got[i], int(i));
-    QVERIFY(log_has("EventBusLivestreamTransport: the live stream sends faster than the dashboard takes its samples"));
-    f.clock.advance(1.0);
-    QTRY_COMPARE(f.count("open"), 1);
+    const int burst = 3000;
+    Json expected = Json::array();
+    for (int i = 0; i < burst; ++i) {
+        f.bus.send_raw(QStringLiteral(R"({"address":"sensorData.7","body":{"n":%1}})").arg(i));
+        expected.push_back(i);
+        if (i == burst / 2) {
+            f.bus.send_raw(QStringLiteral(R"({"address":"event.7","body":{"mid":true}})"));
+            expected.push_back("event");
+        }
+    }
+    QTRY_COMPARE(f.count("sensor"), burst);
+    Json order = Json::array();
+    for (const Json& e : f.log) {
+        if (e["e"] == "sensor") order.push_back(e["data"]["n"]);
+        else if (e["e"] == "eventdevice") order.push_back("event");
+    }
+    QVERIFY(order == expected);
+    QCOMPARE(f.count("close"), 0);
+    QCOMPARE(f.count("error"), 0);
+    QVERIFY(f.live.most_waiting_samples() <= 100);
+    QVERIFY(f.live.most_waiting_samples() > 1);  // the burst did wait: one read brought many
     f.bus.send_raw(QStringLiteral(R"({"address":"sensorData.7","body":{"n":"again"}})"));
     QTRY_VERIFY(f.log.back()["e"] == "sensor" && f.log.back()["data"]["n"] == "again");
-    QCOMPARE(f.live.flooded_connections(), 1LL);
+}
+
+// Samples that the GUI takes as they come leave the waiting count as they are delivered, however
+// many a connection carries in all: batches under the limit, each delivered before the next.
+void TestEventBus::paced_batches_under_the_limit_keep_the_connection() {
+    EventBusFixture f;
+    f.live.set_pending_sample_limit(100);
+    QVERIFY(f.open());
+    f.log = Json::array();
+    for (int batch = 0; batch < 10; ++batch) {
+        for (int i = 0; i < 60; ++i) f.bus.send_raw(QStringLiteral(R"({"address":"sensorData.7","body":{"n":%1}})").arg(i));
+        QTRY_COMPARE(f.count("sensor"), 60 * (batch + 1));
+    }
+    QCOMPARE(f.count("close"), 0);
+    QVERIFY(f.live.most_waiting_samples() <= 60);
 }
 
 VELMOR_TEST_GUILESS_MAIN(TestEventBus)
@@ -455,6 +484,6 @@ void TestEventBus::a_flood_of_samples_arrives_whole_and_in_order() {
     }
     QCOMPARE(order.size(), expected.size());
     QVERIFY(order == expected);
-    QCOMPARE(f.live.flooded_connections(), 0LL);
+    QCOMPARE(f.count("close"), 0);
     QCOMPARE(f.count("error"), 0);
 }

@@ -33,17 +33,23 @@ std::optional<std::string> opt(const QString& s) {
 
 // A Socket.IO endpoint and a client of one login on it, every event written to one log in
 // arrival order (each checked to arrive on the GUI thread).
+// The server listens before the fixture names it as the live address the token may go to.
+std::string server_origin(SocketIoServer& server) {
+    if (!server.listen(0))
+        qFatal("cannot listen");
+    return server.url().toString().toStdString();
+}
+
 struct LivestreamFixture {
     FakeClock clock;
     SocketIoServer server{&clock};
+    velmor::testing::LiveTokenDestinations destinations{{server_origin(server)}};
     TokenHolderPtr token = TokenHolder::make(VelmorToken{"tok-1"});
     VelmorLivestream live{token};
     Json log = Json::array();
     bool off_thread = false;
 
     LivestreamFixture() {
-        if (!server.listen(0))
-            qFatal("cannot listen");
         server.set_token(QStringLiteral("tok-1"));
         live.set_backend_selector([] { return true; });
         live.set_socketio_environment(SocketIoEnvironment{});
@@ -98,8 +104,8 @@ private slots:
     void origin();
     void authorization_value_data();
     void authorization_value();
-    void token_only_over_tls_or_local_data();
-    void token_only_over_tls_or_local();
+    void token_only_to_the_service_or_named_live_hosts_data();
+    void token_only_to_the_service_or_named_live_hosts();
     void eventbus_headers_data();
     void eventbus_headers();
     void payload_values_data();
@@ -117,9 +123,12 @@ private slots:
     void registration_and_sessions_list();
     void clear_text_to_another_host_is_refused_data();
     void clear_text_to_another_host_is_refused();
+    void a_record_naming_another_host_gets_no_token_data();
+    void a_record_naming_another_host_gets_no_token();
     void unregister_during_a_wait_ends_the_attempts();
     void close_connection_ends_everything();
-    void a_device_sending_faster_than_the_gui_takes_is_reconnected();
+    void a_burst_over_the_limit_waits_in_the_socket_not_in_memory();
+    void paced_batches_under_the_limit_keep_the_connection();
     void demo_service_streams_its_recorded_lap_in_both_forms_data();
     void demo_service_streams_its_recorded_lap_in_both_forms();
     void a_token_holder_set_later_is_the_one_both_forms_present_data();
@@ -209,26 +218,28 @@ void TestLivestream::authorization_value() {
     QCOMPARE(QString::fromStdString(socketio_authorization(headers)), value);
 }
 
-void TestLivestream::token_only_over_tls_or_local_data() {
+// The login token goes to the service and to the live hosts its deployment names (TLS on its
+// domain; the named origin of a live server on this machine), whatever host a car's record
+// names; never in clear text elsewhere.
+void TestLivestream::token_only_to_the_service_or_named_live_hosts_data() {
     QTest::addColumn<QString>("endpoint");
     QTest::addColumn<bool>("sent");
-    QTest::newRow("https anywhere") << "https://live.example:5000" << true;
-    QTest::newRow("wss anywhere") << "wss://live.example" << true;
-    QTest::newRow("http to the loopback name") << "http://localhost:5000" << true;
-    QTest::newRow("http to 127.0.0.1") << "http://127.0.0.1:5000" << true;
-    QTest::newRow("http to 127.0.0.2") << "http://127.0.0.2:5000" << true;
-    QTest::newRow("http to ::1") << "http://[::1]:5000" << true;
-    QTest::newRow("http to an mdns host") << "http://car17.local:5000" << true;
-    QTest::newRow("http to a lan address") << "http://192.168.1.20:5000" << false;
-    QTest::newRow("http to a remote host") << "http://live.example:5000" << false;
-    QTest::newRow("ws to a remote host") << "ws://live.example" << false;
-    QTest::newRow("a name that only ends like local") << "http://evil-local:5000" << false;
+    QTest::newRow("a named live host over tls") << "https://live-3.velmor.example:5000" << true;
+    QTest::newRow("the service itself") << "https://api.velmor.example" << true;
+    QTest::newRow("the named local live server") << "http://127.0.0.1:5000" << true;
+    QTest::newRow("a named host in clear text") << "http://live-3.velmor.example:5000" << false;
+    QTest::newRow("another host over tls") << "https://live.other.example:5000" << false;
+    QTest::newRow("an attacker's address") << "https://attacker.example:443" << false;
+    QTest::newRow("another loopback address") << "http://127.0.0.2:9000" << false;
+    QTest::newRow("another port of the local server") << "http://127.0.0.1:5001" << false;
+    QTest::newRow("an mdns host in clear text") << "http://car.local:5000" << false;
+    QTest::newRow("a lan address") << "http://192.168.1.20:5000" << false;
 }
 
-void TestLivestream::token_only_over_tls_or_local() {
+void TestLivestream::token_only_to_the_service_or_named_live_hosts() {
     QFETCH(QString, endpoint);
     QFETCH(bool, sent);
-    QCOMPARE(is_secure_address(QUrl(endpoint)), sent);
+    const velmor::testing::LiveTokenDestinations destinations{{"*.velmor.example", "http://127.0.0.1:5000"}};
     const Headers headers = socketio_handshake_headers("secret-token", "42", endpoint.toStdString());
     QCOMPARE(headers.contains("Authorization"), sent);
     if (sent)
@@ -240,17 +251,20 @@ void TestLivestream::eventbus_headers_data() {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("token");
     QTest::addColumn<QString>("authorization");
-    QTest::newRow("current token replaces the login's") << "wss://bus.example/eventbus" << "new" << "Bearer new";
-    QTest::newRow("no holder keeps the given header") << "wss://bus.example/eventbus" << "<none>" << "Bearer old";
-    QTest::newRow("loopback without tls") << "ws://127.0.0.1:8080/eventbus" << "new" << "Bearer new";
-    QTest::newRow("remote without tls gets no token") << "ws://bus.example/eventbus" << "new" << "<none>";
-    QTest::newRow("nor the given one") << "ws://bus.example/eventbus" << "<none>" << "<none>";
+    QTest::newRow("current token replaces the login's") << "wss://bus.velmor.example/eventbus" << "new" << "Bearer new";
+    QTest::newRow("no holder keeps the given header") << "wss://bus.velmor.example/eventbus" << "<none>" << "Bearer old";
+    QTest::newRow("the named local bus") << "ws://127.0.0.1:8080/eventbus" << "new" << "Bearer new";
+    QTest::newRow("another local port gets no token") << "ws://127.0.0.1:8081/eventbus" << "new" << "<none>";
+    QTest::newRow("remote without tls gets no token") << "ws://bus.velmor.example/eventbus" << "new" << "<none>";
+    QTest::newRow("nor the given one") << "ws://bus.velmor.example/eventbus" << "<none>" << "<none>";
+    QTest::newRow("a bus elsewhere gets no token") << "wss://bus.other.example/eventbus" << "new" << "<none>";
 }
 
 void TestLivestream::eventbus_headers() {
     QFETCH(QString, url);
     QFETCH(QString, token);
     QFETCH(QString, authorization);
+    const velmor::testing::LiveTokenDestinations destinations{{"bus.velmor.example", "ws://127.0.0.1:8080"}, BACKEND_REST};
     const Headers given{{"Content-Type", "application/x-www-form-urlencoded"}, {"Authorization", "Bearer old"}};
     const Headers headers = eventbus_handshake_headers(given, opt(token), QUrl(url));
     QCOMPARE(headers["Content-Type"].get<std::string>(), "application/x-www-form-urlencoded");
@@ -550,6 +564,38 @@ void TestLivestream::clear_text_to_another_host_is_refused() {
     QCOMPARE(f.count("started"), 0);
 }
 
+// A car's record names its live host, and the client connects where it says, but the token
+// goes with the handshake only to a host the deployment named; elsewhere the connection goes
+// without it and the log says why.
+void TestLivestream::a_record_naming_another_host_gets_no_token_data() {
+    QTest::addColumn<QString>("host");  // %1: the server's port
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("the named live server") << "127.0.0.1:%1" << true;
+    QTest::newRow("another name for the same machine") << "localhost:%1" << false;
+    QTest::newRow("an address of its own") << "http://localhost:%1/" << false;
+}
+
+void TestLivestream::a_record_naming_another_host_gets_no_token() {
+    QFETCH(QString, host);
+    QFETCH(bool, sent);
+    LivestreamFixture f;
+    f.live.open_connection(QString(), Json::object());  // the GraphQL form: no base address
+    const std::string named = host.arg(f.server.url().port()).toStdString();
+    f.live.register_sensor_data(Json("7"), named);
+    QTRY_VERIFY(!f.server.handshakes().empty());
+    const Json headers = f.server.handshakes()[0]["headers"];
+    QCOMPARE(headers.contains("Authorization"), sent);
+    QCOMPARE(headers["X-Event-Device-ID"].get<std::string>(), "7");
+    const auto records = LogBuffer::instance().records();
+    const std::string line = format("SocketIoLivestreamTransport: connecting to http://localhost:{} without the login token",
+                                    f.server.url().port());
+    const bool logged = std::any_of(records.begin(), records.end(),
+                                    [&](const auto& r) { return r.text.starts_with(line); });
+    QCOMPARE(logged, !sent);
+    if (sent)
+        QTRY_COMPARE(f.count("started"), 1);
+}
+
 void TestLivestream::registration_and_sessions_list() {
     LivestreamFixture f;
     f.live.list_telemetry_sessions();
@@ -611,29 +657,41 @@ void TestLivestream::close_connection_ends_everything() {
     QCOMPARE(f.count("eventdevice"), 0);  // the pending fallback went with it
 }
 
-// More samples of one device waiting for the GUI thread than the limit: that device's connection
-// is ended as a flooding peer (reported, counted), what came before is delivered once and in
-// order, and the device connects again.
-void TestLivestream::a_device_sending_faster_than_the_gui_takes_is_reconnected() {
+// Samples that the GUI takes as they come leave the waiting count as they are delivered, however
+// many a connection carries in all: batches under the limit, each delivered before the next.
+void TestLivestream::paced_batches_under_the_limit_keep_the_connection() {
     LivestreamFixture f;
     f.live.set_pending_sample_limit(100);
     QVERIFY(f.connect_device("9"));
     f.log = Json::array();
-    for (int i = 0; i < 1000; ++i) f.server.send_topic("9", "telemetry", Json{{"n", i}});
-    QTRY_COMPARE(f.count("close"), 1);
-    QCOMPARE(f.live.flooded_connections(), 1LL);
-    const auto errors = f.of("error");
-    QCOMPARE(int(errors.size()), 1);
-    QVERIFY(QString::fromStdString(errors[0]["details"].get<std::string>()).contains("faster than the dashboard takes"));
+    for (int batch = 0; batch < 10; ++batch) {
+        for (int i = 0; i < 60; ++i) f.server.send_topic("9", "telemetry", Json{{"n", i}});
+        QTRY_COMPARE(f.count("sensor"), 60 * (batch + 1));
+    }
+    QCOMPARE(f.count("close"), 0);
+    QVERIFY(f.live.most_waiting_samples() <= 60);
+}
+
+// A burst of one device far over the limit of waiting samples: its socket is read only as fast
+// as the samples are delivered, so no more than the limit ever wait; every sample arrives once
+// and in order, and the device's connection stays open.
+void TestLivestream::a_burst_over_the_limit_waits_in_the_socket_not_in_memory() {
+    LivestreamFixture f;
+    f.live.set_pending_sample_limit(100);
+    QVERIFY(f.connect_device("9"));
+    f.log = Json::array();
+    const int burst = 3000;
+    for (int i = 0; i < burst; ++i) f.server.send_topic("9", "telemetry", Json{{"n", i}});
+    QTRY_COMPARE(f.count("sensor"), burst);
     std::vector<int> got;
     for (const Json& e : f.of("sensor")) got.push_back(e["data"]["values"][0]["value"].get<int>());
-    QVERIFY(got.size() > 100);
-    for (size_t i = 0; i < got.size(); ++i) QCOMPARE(got[i], int(i));
-    f.clock.advance(1.0);
-    QTRY_COMPARE(f.count("started"), 1);
+    for (int i = 0; i < burst; ++i) QCOMPARE(got[i], i);
+    QCOMPARE(f.count("close"), 0);
+    QCOMPARE(f.count("error"), 0);
+    QVERIFY(f.live.most_waiting_samples() <= 100);
+    QVERIFY(f.live.most_waiting_samples() > 1);  // the burst did wait: one read brought many
     f.server.send_topic("9", "telemetry", Json{{"n", -1}});
     QTRY_VERIFY(f.log.back()["e"] == "sensor" && f.log.back()["data"]["values"][0]["value"] == -1);
-    QCOMPARE(f.live.flooded_connections(), 1LL);
 }
 
 void TestLivestream::demo_service_streams_its_recorded_lap_in_both_forms_data() {
@@ -649,6 +707,7 @@ void TestLivestream::demo_service_streams_its_recorded_lap_in_both_forms() {
     const QString token = service.service().valid_token();
     const QString url = socketio ? service.service().socketio()->url().toString()
                                  : service.service().eventbus()->url().toString();
+    const velmor::testing::LiveTokenDestinations destinations{{url.toStdString()}};
     VelmorLivestream live(TokenHolder::make(VelmorToken{token.toStdString()}));
     live.set_backend_selector([socketio] { return socketio; });
     live.set_socketio_environment(SocketIoEnvironment{});
@@ -681,6 +740,8 @@ void TestLivestream::a_token_holder_set_later_is_the_one_both_forms_present() {
     SocketIoServer sio{&clock};
     dev::EventBus bus{&clock};
     QVERIFY(socketio ? sio.listen(0) : bus.listen(0));
+    const velmor::testing::LiveTokenDestinations destinations{
+        {(socketio ? sio.url() : bus.url()).toString().toStdString()}};
     VelmorLivestream live;
     live.set_backend_selector([socketio] { return socketio; });
     live.set_socketio_environment(SocketIoEnvironment{});

@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "service/api/token_holder.h"
 #include "service/live/velmor_livestream.h"
+#include "livestream_events.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -142,6 +143,7 @@ void TestSocketIoPeer::streams_reconnects_and_presents_the_current_token() {
     });
 
     const QString url = QStringLiteral("http://127.0.0.1:%1").arg(peer.port);
+    const velmor::testing::LiveTokenDestinations destinations{{url.toStdString()}};
     live.open_connection(url);
     live.register_sensor_data("7");
     QVERIFY(peer.wait_line(QStringLiteral("connected 7")));

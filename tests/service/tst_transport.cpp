@@ -429,6 +429,36 @@ private slots:
     // callback: one refused before sending whose error is still posted, and one whose large
     // answer is still being parsed on a pool thread (every pool thread kept busy here, so that
     // the parse waits over the quit); a parsed answer that comes later is dropped.
+    // A service that compresses its JSON is read, though the caller asked for gzip itself; a
+    // compression bomb ends as an error without a success.
+    void compressed_answers_are_decoded_data() {
+        QTest::addColumn<bool>("bomb");
+        QTest::newRow("gzip asked for") << false;
+        QTest::newRow("a compression bomb") << true;
+    }
+    void compressed_answers_are_decoded() {
+        QFETCH(bool, bomb);
+        const QByteArray json = R"({"id": 7, "name": "Ada"})";
+        const QByteArray body = velmor::testing::gzip_bytes(bomb ? QByteArray(100 * 1024 * 1024, ' ') : json);
+        velmor::testing::RawHttpServer server("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                              "Content-Encoding: gzip\r\nContent-Length: " +
+                                                  QByteArray::number(body.size()),
+                                              body);
+        Outcome out;
+        RequestOptions options;
+        options.success_callback = out.success();
+        options.failure_callback = out.failure();
+        options.header = Json{{"Accept-Encoding", "gzip"}};
+        make_request_default(server.url("/api/v1/account").toStdString(), options);
+        QTRY_COMPARE_WITH_TIMEOUT(out.finals(), 1, velmor::testing::wait_ms(15000));
+        if (bomb) {
+            QCOMPARE(out.failure_types, std::vector<std::string>{"error"});
+        } else {
+            QCOMPARE(out.successes, 1);
+            QCOMPARE(out.result, Json::parse(json.toStdString()));
+        }
+    }
+
     void quit_ends_requests_off_the_wire_once_data() {
         QTest::addColumn<bool>("parsing");
         QTest::addColumn<QString>("kind");

@@ -297,6 +297,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(bool, kept);
         const Json headers{{"Authorization", "Bearer secret"}, {"X-Trace", "7"}};
+        register_velmor_application("app", "", server_->url("/"), BACKEND_REST);
         const Json echo = std::get<Json>(synchronous_url_request(server_->url(path.toStdString()), headers));
         QCOMPARE(echo.contains("authorization"), kept);
         QCOMPARE(echo.value("x-trace", ""), std::string("7"));

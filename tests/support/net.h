@@ -9,8 +9,24 @@
 #include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <zlib.h>
 
 namespace velmor::testing {
+
+// data in gzip form (the strongest compression), as a service sends a compressed answer.
+inline QByteArray gzip_bytes(const QByteArray& data) {
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size())) + 32), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
 
 // A port on 127.0.0.1 where nothing listens (refused connections).
 inline quint16 closed_port() {

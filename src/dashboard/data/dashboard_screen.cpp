@@ -1,5 +1,6 @@
 #include "dashboard/data/dashboard_screen.h"
 
+#include "core/clock.h"
 #include "core/log.h"
 #include "core/text.h"
 #include "core/threading.h"
@@ -467,8 +468,7 @@ void DashboardScreen::on_sensor_data(const Json& message) {
     const SourceRef key = SourceRef::live(id_str);
     const LapDataPtr lap = get_selected_lap_data(key);
     if (!lap) {
-        log_warning("DashboardScreen: No lap data available for source ref {}", key.text());
-        if (livestream_ && !id.is_null()) livestream_->unregister_sensor_data(id);
+        refuse_sensor_data(id, key);
         return;
     }
     const LapData::Appended a = lap->append_lapdata(message["values"]);
@@ -550,8 +550,36 @@ void DashboardScreen::on_telemetry_stream_ended(const Json& eventdevice_id, cons
     });
 }
 
+void DashboardScreen::refuse_sensor_data(const Json& id, const SourceRef& key) {
+    // A car that is not shown is asked to stop once; what it still sends is only counted, and
+    // the count logged once an interval, so that a stream of strange ids costs neither frames
+    // nor a line a sample.
+    const std::string text = key.text();
+    const bool known = std::find(refused_live_ids_.begin(), refused_live_ids_.end(), text) != refused_live_ids_.end();
+    if (!known && refused_live_ids_.size() < MAX_REFUSED_LIVE_IDS && !id.is_null()) {
+        refused_live_ids_.push_back(text);
+        log_warning("DashboardScreen: No lap data available for source ref {}", text);
+        if (livestream_) livestream_->unregister_sensor_data(id);
+        return;
+    }
+    ++refused_samples_;
+    const double now = Clock::instance().now();
+    if (refused_logged_at_ && now - *refused_logged_at_ < REFUSED_SAMPLES_LOG_INTERVAL) return;
+    refused_logged_at_ = now;
+    log_warning("DashboardScreen: {} live samples of cars not shown refused", refused_samples_);
+    refused_samples_ = 0;
+}
+
+void DashboardScreen::forget_refused_sensor_data() {
+    refused_live_ids_.clear();
+    refused_samples_ = 0;
+    refused_logged_at_.reset();
+}
+
 void DashboardScreen::on_connection_open() {
     log_info("DashboardScreen: Livestream connection opened");
+    // A new connection knows nothing of the cars asked to stop on the last one.
+    forget_refused_sensor_data();
     register_streaming();
 }
 

@@ -129,6 +129,12 @@ public:
     void on_telemetry_stream_ended(const Json& eventdevice_id, const Json& device_id);
     void on_connection_open();
     void on_connection_close();
+    // The cars asked to stop their live samples since the connection opened, at most
+    // MAX_REFUSED_LIVE_IDS; later samples of cars not shown are counted and logged once every
+    // REFUSED_SAMPLES_LOG_INTERVAL seconds.
+    static constexpr size_t MAX_REFUSED_LIVE_IDS = 64;
+    static constexpr double REFUSED_SAMPLES_LOG_INTERVAL = 10.0;
+    const std::vector<std::string>& refused_live_ids() const { return refused_live_ids_; }
     void on_connection_error(const QString& details);
 
     // State, for the shell and for tests.
@@ -146,6 +152,8 @@ signals:
     void listed_eventdevices_livestream_changed();
 
 private:
+    void refuse_sensor_data(const Json& id, const SourceRef& key);
+    void forget_refused_sensor_data();
     void process_selection(const LapSelection& selection);
     void select_recorded_lap(const LapSelection& selection);
     void apply_recorded_lap(const LapSelection& selection, const LapDataPtr& lap);
@@ -184,6 +192,9 @@ private:
     // GUI thread only.
     std::vector<std::string> live_streaming_;
     std::vector<VelmorEventDevice> listed_livestream_;
+    std::vector<std::string> refused_live_ids_;
+    long long refused_samples_ = 0;
+    std::optional<double> refused_logged_at_;
     bool playback_sync_pending_ = false;
     quint64 connection_closes_ = 0;
     QPointer<LapsListView> laps_list_;

@@ -9,6 +9,7 @@
 #include "service/graphql/graphql_compat_request.h"
 
 #include <QSslSocket>
+#include <algorithm>
 #include <mutex>
 
 namespace velmor {
@@ -17,6 +18,7 @@ namespace {
 
 std::mutex g_app_mutex;
 std::shared_ptr<const VelmorApplication> g_app;
+std::vector<std::string> g_token_hosts;  // under g_app_mutex
 
 std::shared_ptr<const VelmorApplication> registered_app() {
     auto app = VELMOR_APP();
@@ -106,15 +108,43 @@ bool is_graphql_site_live(const std::string& velmor_url) {
            *state == SITE_STATUS_LIVE;
 }
 
+void set_deployment_token_hosts(std::vector<std::string> hosts) {
+    std::lock_guard lock(g_app_mutex);
+    g_token_hosts = std::move(hosts);
+}
+
+namespace {
+
+// The origin of an address with ws read as http and wss as https: a live stream's address and
+// the deployment's entry for it compare equal whichever of the two schemes each uses.
+std::string http_origin_of(const QUrl& url) {
+    QUrl copy = url;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("ws")) copy.setScheme(QStringLiteral("http"));
+    if (scheme == QLatin1String("wss")) copy.setScheme(QStringLiteral("https"));
+    return origin_of(copy);
+}
+
+}  // namespace
+
 bool is_service_address(const QUrl& url) {
     const auto app = VELMOR_APP();
     if (!app || !is_secure_address(url)) return false;
     if (same_origin(url, QUrl(QString::fromStdString(app->velmor_url)))) return true;
-    return app->backend == BACKEND_GRAPHQL && same_origin(url, QUrl(QString::fromStdString(app->graphql_url)));
+    if (app->backend == BACKEND_GRAPHQL && same_origin(url, QUrl(QString::fromStdString(app->graphql_url))))
+        return true;
+    const QString scheme = url.scheme().toLower();
+    const bool tls = scheme == QLatin1String("https") || scheme == QLatin1String("wss");
+    const std::string origin = http_origin_of(url);
+    std::lock_guard lock(g_app_mutex);
+    return std::any_of(g_token_hosts.begin(), g_token_hosts.end(), [&](const std::string& entry) {
+        if (entry.find("://") != std::string::npos) return origin == http_origin_of(QUrl(QString::fromStdString(entry)));
+        return tls && host_matches(entry, url.host());
+    });
 }
 
 std::optional<AddressRefusal> refuse_credentials_to(const QUrl& url) {
-    if (auto refusal = refuse_request_to(url)) return refusal;
+    if (auto refusal = refuse_connection_to(url)) return refusal;
     if (is_service_address(url)) return std::nullopt;
     const auto app = VELMOR_APP();
     const std::string service = app ? origin_of(QUrl(QString::fromStdString(app->velmor_url))) : std::string();

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velmor {
 
@@ -52,13 +53,22 @@ std::optional<Json> get_site_status(const std::string& velmor_url);
 // True when the status is an object with "service" "velmor-api" and "status" "live".
 bool is_graphql_site_live(const std::string& velmor_url);
 
-// True when url lies at the registered service's own origin (that of velmor_url, or of
-// graphql_url on the GraphQL backend) and is a secure address (is_secure_address): the only
-// addresses the login token and the application's credentials are sent to. False before
-// registration.
+// The hosts besides the service's own origins that the deployment names for the login token:
+// its live-stream hosts and the channel normaliser, each on the service's domain (the
+// deployment reader checks them). An entry is a host name or "*." and a domain, reached over
+// TLS only, or an address ("ws://127.0.0.1:9090") whose origin is accepted as it is (a
+// developer's service on this machine). Kept for the run; an empty list forgets them.
+void set_deployment_token_hosts(std::vector<std::string> hosts);
+
+// True when url is one of the service's addresses, the only ones the login token and the
+// application's credentials are sent to: a secure address (is_secure_address) at the
+// registered service's own origin (that of velmor_url, or of graphql_url on the GraphQL
+// backend), or one the deployment names (set_deployment_token_hosts; ws and http, wss and
+// https alike). False before registration.
 bool is_service_address(const QUrl& url);
-// nullopt when a request carrying credentials may go to url; else ForeignOrigin (or what
-// refuse_request_to says), with a text that names both origins.
+// The one credential rule: nullopt when a request or live-stream connection carrying the
+// login token or the application's credentials may go to url; else ForeignOrigin (or what
+// refuse_connection_to says), with a text that names both origins.
 std::optional<AddressRefusal> refuse_credentials_to(const QUrl& url);
 
 // The TLS settings of the service client: server certificates verified against the CA bundle.

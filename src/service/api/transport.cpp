@@ -246,10 +246,7 @@ public:
         net_request.setTransferTimeout(timeout_ms);
         if (net_request.url().scheme() == QLatin1String("https"))
             net_request.setSslConfiguration(ssl_context());
-        for (const auto& [name, value] : request.request_headers().items()) {
-            const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
-            net_request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(text));
-        }
+        set_request_headers(net_request, request.request_headers());
 
         QNetworkReply* reply = nam_->sendCustomRequest(
             net_request, QByteArray::fromStdString(request.method()), request.body());
@@ -358,6 +355,7 @@ private:
             broken = reply->errorString().toStdString();
         else
             broken = transfer_broke_off(*reply, body.size());
+        if (!broken) broken = answer_not_decoded(*reply);
         if (broken) {
             const QNetworkReply::NetworkError code =
                 status_value.toInt() <= 0 || is_transfer_error(reply->error()) ? reply->error()

@@ -40,7 +40,7 @@ constexpr const char* kDeviceAddresses[] = {"event.", "sensorData.", "overviewDa
 
 Headers eventbus_handshake_headers(const Headers& given, const std::optional<std::string>& token, const QUrl& url) {
     Headers headers = given.is_object() ? given : Json::object();
-    const bool allowed = is_secure_address(url);
+    const bool allowed = !refuse_credentials_to(url);
     if (token || !allowed) {
         for (auto it = headers.begin(); it != headers.end();) {
             if (QString::fromStdString(it.key()).compare(QLatin1String("authorization"), Qt::CaseInsensitive) == 0)
@@ -118,8 +118,8 @@ Headers EventBusLivestreamTransport::handshake_headers() const {
     // The token of this moment, not the one of the login.
     const std::optional<std::string> token = context_.current_token();
     Headers headers = eventbus_handshake_headers(header_, token, url);
-    if (!is_secure_address(url) && (token || header_value(header_, "Authorization")))
-        warn_token_withheld(url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery).toStdString());
+    if (refuse_credentials_to(url) && (token || header_value(header_, "Authorization")))
+        warn_token_withheld(url);
     return headers;
 }
 
@@ -150,7 +150,6 @@ void EventBusLivestreamTransport::start_connection() {
     ws->setMaxAllowedIncomingFrameSize(MAX_LIVE_FRAME_BYTES);
     ws->setMaxAllowedIncomingMessageSize(MAX_LIVE_MESSAGE_BYTES);
     ws_ = ws;
-    pending_ = std::make_shared<PendingSamples>();
     error_reported_ = false;
     connect(ws, &QWebSocket::connected, this, guarded_slot([this, ws] { on_open(ws); }));
     connect(ws, &QWebSocket::textMessageReceived, this, guarded_slot([this, ws](const QString& text) {
@@ -227,13 +226,7 @@ void EventBusLivestreamTransport::on_message(const QString& text) {
         } else if (address.starts_with("alertmsgAck")) {
             log_info("{}: alertmessage ack {}", kEventBusLog, log_json_payload(body));
         } else if (address.starts_with("sensorData")) {
-            QPointer<QWebSocket> flooding(ws_);
-            deliver_sample(
-                pending_, [&events = events_, body = std::move(body)] { emit events.on_sensor_data(body); },
-                [flooding] {
-                    if (flooding)
-                        flooding->abort();  // its close handler reconnects
-                });
+            deliver_sample([&events = events_, body = std::move(body)] { emit events.on_sensor_data(body); });
         } else if (address.starts_with("event")) {
             deliver([&events = events_, body = std::move(body)] { emit events.on_eventdevice(body); });
         } else if (address == "telemetryStreamStarted" || address == "telemetryStreamEnded") {

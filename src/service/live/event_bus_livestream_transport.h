@@ -73,8 +73,6 @@ private:
     ClockEventPtr keep_alive_;
     ClockEventPtr ws_ping_;
     ClockEventPtr pong_watchdog_;
-    // The samples of the current connection waiting for the GUI thread.
-    PendingSamplesPtr pending_ = std::make_shared<PendingSamples>();
 };
 
 }  // namespace velmor

@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "core/text.h"
+#include "service/api/registration.h"
 
 namespace velmor {
 
@@ -17,17 +18,34 @@ LivestreamTransport::LivestreamTransport(const LivestreamContext& context, Lives
                                          std::string log_name, QObject* parent)
     : QObject(parent), context_(context), events_(events), log_name_(std::move(log_name)) {}
 
-void LivestreamTransport::warn_token_withheld(const std::string& address) const {
-    log_warning("{}: {} has no TLS; connecting without the login token", log_name_, address);
+void LivestreamTransport::warn_token_withheld(const QUrl& address) const {
+    const auto refusal = refuse_credentials_to(address);
+    log_warning("{}: connecting to {} without the login token: {}", log_name_, origin_of(address),
+                refusal ? refusal->text : std::string("it is not the service's address"));
 }
 
-void LivestreamTransport::report_flood(long long waiting) {
-    ++flooded_connections_;
-    const std::string text = format("the live stream sends faster than the dashboard takes its samples ({} waiting); "
-                                    "reconnecting",
-                                    waiting);
-    log_error("{}: {}", log_name_, text);
-    deliver([&events = events_, text = QString::fromStdString(text)] { emit events.on_connection_error(text); });
+LivestreamTransport::~LivestreamTransport() { queue_->gone = true; }
+
+void LivestreamTransport::post_drain() {
+    if (queue_->drain_posted)
+        return;
+    queue_->drain_posted = true;
+    post_to_gui(this, [queue = queue_] {
+        queue->drain_posted = false;
+        while (run_first(queue)) {
+        }
+    });
+}
+
+bool LivestreamTransport::run_first(const WaitingPtr& queue) {
+    if (queue->gone || queue->calls.empty())
+        return false;
+    Waiting::Call call = std::move(queue->calls.front());
+    queue->calls.pop_front();
+    if (call.sample)
+        --queue->samples;
+    guarded(call.fn, "post_to_gui");
+    return true;
 }
 
 }  // namespace velmor

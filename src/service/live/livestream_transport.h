@@ -1,10 +1,14 @@
 #pragma once
 // One form of the live stream behind VelmorLivestream: a transport connects, subscribes event
 // devices and turns what arrives into the stream's events, emitted on the facade's
-// LivestreamEvents on the GUI thread, each through one queued call (deliver()) in the order of
-// its causes. A live sample is one such call too (deliver_sample()): none is batched or left out.
-// The sockets live on the GUI thread; the call is queued all the same, so that a receiver may
-// close, unregister or reconnect from its handler without ending a socket inside its own signal.
+// LivestreamEvents on the GUI thread, one call each, in the order of their causes. The calls wait
+// in the transport's own queue, run on the next turn of the event loop (deliver()), so that a
+// receiver may close, unregister or reconnect from its handler without ending a socket inside its
+// own signal. A live sample is one such call too (deliver_sample()): none is batched or left out.
+// The sockets live on the GUI thread and one read may bring thousands of samples: when more than
+// pending_sample_limit() samples wait, the read itself runs the oldest calls first, so the socket
+// is read only as fast as the dashboard takes the samples and the kernel and the peer hold the
+// rest. What waits stays bounded however long a peer sends; no connection is ended for it.
 //
 // What both forms read from their facade at the moment they need it lives once, in the
 // LivestreamContext the facade owns: the login token of this moment and whether the dashboard
@@ -20,6 +24,9 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <algorithm>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,14 +43,6 @@ struct LivestreamContext {
     // The holder's token of this moment, without surrounding blanks; nullopt without a holder.
     std::optional<std::string> current_token() const;
 };
-
-// The live samples of one connection handed to the GUI thread and not yet delivered.
-struct PendingSamples {
-    long long waiting = 0;
-    // The connection was ended for sending too fast (once per connection).
-    bool shed = false;
-};
-using PendingSamplesPtr = std::shared_ptr<PendingSamples>;
 
 // A value as text: text as it is, anything else as compact JSON.
 std::string value_text(const Json& v);
@@ -78,6 +77,7 @@ class LivestreamTransport : public QObject {
 public:
     LivestreamTransport(const LivestreamContext& context, LivestreamEvents& events, std::string log_name,
                         QObject* parent = nullptr);
+    ~LivestreamTransport() override;
 
     // The facade's operations, with the event-device id already in its text form.
     virtual void open(const QString& url, const Headers& header) = 0;
@@ -89,34 +89,32 @@ public:
 
     // Open and not closed since.
     bool running() const { return running_; }
-    // Connections ended because more than pending_sample_limit() of their samples waited.
-    long long flooded_connections() const { return flooded_connections_; }
+    // Samples waiting for the GUI thread now, and the most that ever waited at once.
+    long long waiting_samples() const { return queue_->samples; }
+    long long most_waiting_samples() const { return queue_->most_samples; }
     // MAX_PENDING_LIVE_SAMPLES unless set (tests set a small one).
     long long pending_sample_limit() const { return pending_sample_limit_; }
     void set_pending_sample_limit(long long limit) { pending_sample_limit_ = limit; }
 
 protected:
-    // Runs fn (which emits on events_) on the GUI thread in one queued call, through guarded();
-    // dropped when this transport is gone by then.
+    // Queues fn (which emits on events_) behind the calls already waiting; they run in order on
+    // the GUI thread's next turn, each through guarded(), and are dropped when this transport is
+    // gone by then.
     template <typename F>
     void deliver(F fn) {
-        post_to_gui(this, std::move(fn));
+        queue_->calls.push_back({std::function<void()>(std::move(fn)), false});
+        post_drain();
     }
-    // Runs fn (which emits one sample) as deliver() does, counted in pending while it waits.
-    // When more than pending_sample_limit() wait, the peer sends faster than the GUI takes
-    // them: shed() is called once for that connection (it ends the connection, which reconnects)
-    // after the flood is logged, counted and reported; the samples received are still delivered.
-    template <typename F, typename Shed>
-    void deliver_sample(const PendingSamplesPtr& pending, F fn, Shed shed) {
-        if (++pending->waiting > pending_sample_limit_ && !pending->shed) {
-            pending->shed = true;
-            report_flood(pending->waiting);
-            shed();
+    // Queues fn (which emits one sample) as deliver() does. With pending_sample_limit() samples
+    // already waiting, the oldest calls run first, here and in order, until there is room: the
+    // caller (a socket's read) waits as long as the dashboard takes them.
+    template <typename F>
+    void deliver_sample(F fn) {
+        while (queue_->samples >= pending_sample_limit_ && run_first(queue_)) {
         }
-        deliver([pending, fn = std::move(fn)]() mutable {
-            --pending->waiting;
-            fn();
-        });
+        queue_->calls.push_back({std::function<void()>(std::move(fn)), true});
+        queue_->most_samples = std::max(queue_->most_samples, ++queue_->samples);
+        post_drain();
     }
     // Wraps a slot so that it runs through guarded(), logged under this transport's name. The
     // slot takes exactly the arguments of its signal (the wrapper forwards them all).
@@ -124,17 +122,38 @@ protected:
     auto guarded_slot(F fn) const {
         return guard(std::move(fn), log_name_);
     }
-    // Logs that the login token stays home because address has no TLS.
-    void warn_token_withheld(const std::string& address) const;
-    // Logs and counts a connection ended for its flood, and reports it as a connection error.
-    void report_flood(long long waiting);
+    // Logs that the login token stays home because address is not one the token may go to
+    // (refuse_credentials_to: no TLS, or not the service's).
+    void warn_token_withheld(const QUrl& address) const;
 
     const LivestreamContext& context_;
     LivestreamEvents& events_;
     const std::string log_name_;
     bool running_ = false;
-    long long flooded_connections_ = 0;
     long long pending_sample_limit_ = MAX_PENDING_LIVE_SAMPLES;
+
+private:
+    // The calls waiting for the GUI thread, oldest first. Shared with a running drain, which
+    // stops when the transport is gone (a receiver may end it from its handler).
+    struct Waiting {
+        struct Call {
+            std::function<void()> fn;
+            bool sample = false;
+        };
+        std::deque<Call> calls;
+        long long samples = 0;
+        long long most_samples = 0;
+        bool drain_posted = false;
+        bool gone = false;
+    };
+    using WaitingPtr = std::shared_ptr<Waiting>;
+
+    // Posts one call that runs the queue, unless one is already on its way.
+    void post_drain();
+    // Runs the oldest waiting call; false when there is none or the transport is gone.
+    static bool run_first(const WaitingPtr& queue);
+
+    WaitingPtr queue_ = std::make_shared<Waiting>();
 };
 
 }  // namespace velmor

@@ -219,7 +219,7 @@ std::string socketio_authorization(const Headers& headers) {
 Headers socketio_handshake_headers(const std::string& token, const std::string& eventdevice_id,
                                    const std::string& endpoint) {
     Headers headers = Json::object();
-    if (is_secure_address(QUrl(QString::fromStdString(endpoint))))
+    if (!refuse_credentials_to(QUrl(QString::fromStdString(endpoint))))
         headers["Authorization"] = "JWT " + token;
     headers["X-Event-Device-ID"] = eventdevice_id;
     return headers;
@@ -492,9 +492,9 @@ Headers SocketIoLivestreamTransport::headers_for(const std::string& id, const st
     const std::string token = context_.current_token().value_or(socketio_authorization(headers_));
     Headers headers = socketio_handshake_headers(token, id, endpoint);
     if (!headers.contains("Authorization"))
-        if (Device* d = find_device(id); d && !d->cleartext_warned) {
-            d->cleartext_warned = true;
-            warn_token_withheld(endpoint);
+        if (Device* d = find_device(id); d && !d->token_withheld_warned) {
+            d->token_withheld_warned = true;
+            warn_token_withheld(QUrl(QString::fromStdString(endpoint)));
         }
     return headers;
 }
@@ -529,17 +529,9 @@ void SocketIoLivestreamTransport::handle_telemetry(const std::string& id, const 
     Json data = Json::object();
     data["eventDeviceId"] = id;
     data["values"] = telemetry_values(payload);
-    Device* d = find_device(id);
-    if (!d)
+    if (!find_device(id))
         return;
-    deliver_sample(
-        d->pending, [&events = events_, data = std::move(data)] { emit events.on_sensor_data(data); },
-        [this, id] {
-            if (Device* flooding = find_device(id); flooding && flooding->client) {
-                flooding->pending = std::make_shared<PendingSamples>();
-                flooding->client->drop_connection(QStringLiteral("too many samples waiting"));
-            }
-        });
+    deliver_sample([&events = events_, data = std::move(data)] { emit events.on_sensor_data(data); });
 }
 
 void SocketIoLivestreamTransport::check_lap_change(const std::string& id, const Json& sample) {

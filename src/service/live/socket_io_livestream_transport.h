@@ -49,7 +49,8 @@ std::string socketio_origin(const std::string& endpoint, const SocketIoEnvironme
 // "JWT ", trimmed ("" when absent).
 std::string socketio_authorization(const Headers& headers);
 // The Socket.IO handshake headers of an event device: "Authorization": "JWT " and the token
-// (only where is_secure_address(endpoint)), then "X-Event-Device-ID": the id.
+// (only where the login token may go: refuse_credentials_to; a device record may name any
+// host), then "X-Event-Device-ID": the id.
 Headers socketio_handshake_headers(const std::string& token, const std::string& eventdevice_id,
                                    const std::string& endpoint);
 
@@ -103,9 +104,7 @@ private:
         std::string endpoint;
         QPointer<SocketIoClient> client;
         bool error_reported = false;
-        bool cleartext_warned = false;
-        // The samples of the current connection waiting for the GUI thread.
-        PendingSamplesPtr pending = std::make_shared<PendingSamples>();
+        bool token_withheld_warned = false;
     };
 
     Device* find_device(const std::string& id);

@@ -104,11 +104,11 @@ public:
     }
     // The event-bus socket of the current (or last) connection.
     QWebSocket* eventbus_socket() const { return eventbus_->socket(); }
-    // Connections of either form ended because their samples came faster than the GUI took them.
-    long long flooded_connections() const {
-        return socketio_->flooded_connections() + eventbus_->flooded_connections();
+    // The most live samples of either form that waited for the GUI thread at once.
+    long long most_waiting_samples() const {
+        return std::max(socketio_->most_waiting_samples(), eventbus_->most_waiting_samples());
     }
-    // Samples of one connection that may wait for the GUI thread (MAX_PENDING_LIVE_SAMPLES).
+    // Live samples of one form that may wait for the GUI thread (MAX_PENDING_LIVE_SAMPLES).
     void set_pending_sample_limit(long long limit) {
         socketio_->set_pending_sample_limit(limit);
         eventbus_->set_pending_sample_limit(limit);

@@ -6,6 +6,14 @@
 
 namespace velmor {
 
+bool is_loopback_host(const QString& name) {
+    const QString host = name.toLower();
+    if (host == QLatin1String(LOCAL_HOST_NAME))
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
 bool is_secure_address(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
     const QString host = url.host().toLower();
@@ -15,12 +23,37 @@ bool is_secure_address(const QUrl& url) {
         return true;
     if (scheme != QLatin1String("http") && scheme != QLatin1String("ws"))
         return false;
-    if (host == QLatin1String(LOCAL_HOST_NAME))
+    if (is_loopback_host(host))
         return true;
-    const QHostAddress address(host);
-    if (!address.isNull())
-        return address.isLoopback();
+    if (!QHostAddress(host).isNull())
+        return false;
     return host.endsWith(QLatin1String(".local")) || host.endsWith(QLatin1String(".local."));
+}
+
+bool host_matches(const std::string& pattern_text, const QString& host_text) {
+    const QString pattern = QString::fromStdString(pattern_text).toLower();
+    const QString host = host_text.toLower();
+    if (host.isEmpty() || pattern.isEmpty())
+        return false;
+    if (pattern.startsWith(QLatin1String("*.")))
+        return host.endsWith(pattern.mid(1)) && host.size() > pattern.size() - 1;
+    return host == pattern;
+}
+
+bool on_service_domain(const std::string& pattern_text, const QUrl& service) {
+    const QString pattern = QString::fromStdString(pattern_text).toLower();
+    const QString host = service.host().toLower();
+    if (host.isEmpty() || pattern.isEmpty())
+        return false;
+    if (pattern == host)
+        return true;
+    if (is_loopback_host(host) || !QHostAddress(host).isNull())
+        return false;
+    // "api.velmor.example" shares "velmor.example"; "velmor.example" is its own domain.
+    const qsizetype dot = host.indexOf(QLatin1Char('.'));
+    const QString domain = dot >= 0 && host.indexOf(QLatin1Char('.'), dot + 1) >= 0 ? host.mid(dot + 1) : host;
+    const QString name = pattern.startsWith(QLatin1String("*.")) ? pattern.mid(2) : pattern;
+    return name == domain || name.endsWith(QLatin1Char('.') + domain);
 }
 
 std::string origin_of(const QUrl& url) {

@@ -39,6 +39,20 @@ struct AddressRefusal {
 // with a host) or Insecure (http to a host elsewhere: is_secure_address).
 std::optional<AddressRefusal> refuse_request_to(const QUrl& url);
 
+// True when host matches pattern: the same name (case aside), or a pattern "*.domain" and a
+// host under that domain (not the domain itself).
+bool host_matches(const std::string& pattern, const QString& host);
+
+// True when pattern (a host name, or "*." and a domain) lies on the domain of service's host:
+// that host itself, or that domain or a host under it. The domain is the host without its
+// first label when that leaves two labels or more, else the host ("live.velmor.example" and
+// "*.velmor.example" for "api.velmor.example" or "velmor.example"). An address literal or a
+// loopback host matches only itself.
+bool on_service_domain(const std::string& pattern, const QUrl& service);
+
+// True for this machine's loopback host name and the loopback addresses (127.0.0.0/8, ::1).
+bool is_loopback_host(const QString& host);
+
 // refuse_request_to for a live-stream connection: ws is read as http and wss as https, so the
 // refusals and their texts are the request path's.
 std::optional<AddressRefusal> refuse_connection_to(const QUrl& url);

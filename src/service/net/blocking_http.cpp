@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/serial_worker.h"
 #include "core/text.h"
+#include "service/api/registration.h"
 #include "service/net/address_rules.h"
 
 #include <QCoreApplication>
@@ -69,6 +70,14 @@ std::optional<std::string> transfer_broke_off(const QNetworkReply& reply, qint64
     return std::nullopt;
 }
 
+std::optional<std::string> answer_not_decoded(const QNetworkReply& reply) {
+    // An error status sets an error of its own; below 400 an error is the body's (a compressed
+    // body that does not decode, or decodes far beyond its size: a compression bomb).
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply.error() == QNetworkReply::NoError || status >= 400) return std::nullopt;
+    return format("The answer could not be read: {}", reply.errorString().toStdString());
+}
+
 void limit_answer_size(QNetworkReply* reply, std::int64_t max_bytes, std::function<void()> on_refused) {
     struct Watch {
         std::function<void()> on_refused;
@@ -95,6 +104,15 @@ void limit_answer_size(QNetworkReply* reply, std::int64_t max_bytes, std::functi
                      [reply, buffer_size] { reply->setReadBufferSize(buffer_size); });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, check);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, check);
+}
+
+void set_request_headers(QNetworkRequest& request, const Headers& headers) {
+    if (!headers.is_object()) return;
+    for (const auto& [name, value] : headers.items()) {
+        if (QString::fromStdString(name).compare(QLatin1String("Accept-Encoding"), Qt::CaseInsensitive) == 0) continue;
+        const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+        request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(text));
+    }
 }
 
 std::string answer_too_large_text(std::int64_t max_bytes) {
@@ -448,12 +466,7 @@ public:
             }
             request.setSslConfiguration(ssl);
         }
-        if (spec.headers.is_object()) {
-            for (const auto& [name, value] : spec.headers.items()) {
-                const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
-                request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(text));
-            }
-        }
+        set_request_headers(request, spec.headers);
 
         QIODevice* device = nullptr;
         if (spec.body_device) {
@@ -590,6 +603,7 @@ private:
         if (const auto broken = transfer_broke_off(*reply, body.size()))
             return failure(is_transfer_error(code) ? classify(code) : HttpError::Other, *broken,
                            is_transfer_error(code) ? int(code) : int(QNetworkReply::RemoteHostClosedError));
+        if (const auto unread = answer_not_decoded(*reply)) return failure(HttpError::Other, *unread, int(code));
         HttpResult result;
         result.status = status.toInt();
         result.headers = reply_headers(reply);
@@ -632,8 +646,10 @@ HttpResult BlockingHttp::request(const HttpRequestSpec& spec) {
         throw RuntimeError("BlockingHttp: no application object");
     if (on_network_thread())
         throw RuntimeError("BlockingHttp: a blocking request on the network thread would never end");
-    if (const auto refusal = refuse_request_to(spec.url)) {
-        if (refusal->kind == HttpError::Insecure) log_warning("BlockingHttp: {}", refusal->text);
+    // A request that carries credentials goes to the service's addresses only, whoever built it.
+    const bool credentials = header_value(spec.headers, "Authorization").has_value();
+    if (const auto refusal = credentials ? refuse_credentials_to(spec.url) : refuse_request_to(spec.url)) {
+        if (refusal->kind != HttpError::InvalidUrl) log_warning("BlockingHttp: {}", refusal->text);
         return failure(refusal->kind, refusal->text);
     }
 

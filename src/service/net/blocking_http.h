@@ -26,6 +26,7 @@
 
 class QIODevice;
 class QNetworkReply;
+class QNetworkRequest;
 
 namespace velmor {
 
@@ -144,6 +145,13 @@ inline bool ended_by_abort(const HttpResult& result, const AbortToken& abort) {
 // pass max_bytes, calls on_refused and aborts the reply (which then finishes at once). The
 // transport and BlockingHttp watch every answer with MAX_REST_BODY_BYTES.
 void limit_answer_size(QNetworkReply* reply, std::int64_t max_bytes, std::function<void()> on_refused);
+// Sets headers (name: text, anything else as JSON) on request, but for "Accept-Encoding": the
+// network layer asks for the compressions it undoes and hands on the decoded body (bounded by
+// the answer's size limit like any other); a caller's own value would leave it compressed.
+void set_request_headers(QNetworkRequest& request, const Headers& headers);
+// The failure text of an answer below 400 whose body could not be read (a compressed body
+// that does not decode or decodes beyond the network layer's bound); nullopt else.
+std::optional<std::string> answer_not_decoded(const QNetworkReply& reply);
 // The error text of an answer refused for its size: "The answer is larger than 64 MiB".
 std::string answer_too_large_text(std::int64_t max_bytes);
 
@@ -151,8 +159,10 @@ class BlockingHttp {
 public:
     // Sends the request and waits for its end. HTTP error statuses do not throw; a failure to
     // answer is reported in the result, and so is an answer larger than MAX_REST_BODY_BYTES
-    // (HttpError::TooLarge). Raises RuntimeError when called on the network thread
-    // or without an application object.
+    // (HttpError::TooLarge). A request with an "Authorization" header goes only where the
+    // credential rule allows (refuse_credentials_to), any other only to a secure address; a
+    // refused one ends as a failure without a byte sent. Raises RuntimeError when called on
+    // the network thread or without an application object.
     static HttpResult request(const HttpRequestSpec& spec);
 
     static HttpResult get(const QUrl& url, const Headers& headers = Json::object(),

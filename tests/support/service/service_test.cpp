@@ -2,6 +2,8 @@
 
 #include "service/api/registration.h"
 #include "service/api/types/records.h"
+#include "devservice/eventbus.h"
+#include "devservice/socketio_server.h"
 #include "support/qtest_lean.h"
 
 namespace velmor::testing {
@@ -24,6 +26,11 @@ void ServiceTest::start_service() {
 
 void ServiceTest::prepare_service(const std::string& app_id, const std::string& secret) {
     register_velmor_application(app_id, secret, base(), BACKEND_REST);
+    // The devservice's live servers, named as the demo's deployment names them.
+    std::vector<std::string> live;
+    if (service().socketio()) live.push_back(service().socketio()->url().toString().toStdString());
+    if (service().eventbus()) live.push_back(service().eventbus()->url().toString().toStdString());
+    set_deployment_token_hosts(std::move(live));
     token_->set(accepted_token(service()));
     service().set_delay_ms(0);
     service().set_status_mode(dev::StatusMode::RestOnly);
@@ -46,6 +53,7 @@ void ServiceTest::prepare_service_on_row() {
 
 void ServiceTest::stop_service() {
     service().set_delay_ms(0);
+    set_deployment_token_hosts({});
     unregister_velmor_application();
 }
 
