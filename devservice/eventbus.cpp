@@ -207,7 +207,6 @@ Json EventBus::streaming() const {
 void EventBus::start_replay(const Json& eventdevice_id, const Json& device_id, RecordedLap lap) {
     stop_replay(eventdevice_id);
     const QString id = QString::fromStdString(id_text(eventdevice_id));
-    const QByteArray lines = recorded_lap_lines(lap);
     auto player = std::make_unique<LapReplay>(std::move(lap), clock_);
     player->on_sample = [this, id](const Json& sample) {
         publish(QStringLiteral("sensorData.") + id, Json{{"eventDeviceId", id.toStdString()}, {"values", [&] {
@@ -217,7 +216,7 @@ void EventBus::start_replay(const Json& eventdevice_id, const Json& device_id, R
                                                              return values;
                                                          }()}});
     };
-    player->on_lap = [this, id, eventdevice_id, lines](const Json& lap) {
+    player->on_lap = [this, id, eventdevice_id, replay = player.get(), lines = QByteArray()](const Json& lap) mutable {
         const QString end = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
         Json notice = Json::object();
         notice["eventDeviceId"] = id.toStdString();
@@ -226,8 +225,11 @@ void EventBus::start_replay(const Json& eventdevice_id, const Json& device_id, R
         notice["timestamp"] = Json{{"$date", end.toStdString()}};
         // Kept by the service only when someone watched the lap being driven: a replay nobody
         // follows leaves the car's laps as they are.
-        if (publish(QStringLiteral("event.") + id, notice) > 0 && live_lap_sink_)
+        if (publish(QStringLiteral("event.") + id, notice) > 0 && live_lap_sink_) {
+            // Written out once, when a watched lap first ends (a start costs nothing).
+            if (lines.isEmpty()) lines = recorded_lap_lines(replay->lap());
             live_lap_sink_(LiveLap{eventdevice_id, lap["lap_time"], lap["aggregates"], end, lines});
+        }
     };
     publish(QStringLiteral("telemetryStreamStarted"), Json{{"eventDeviceId", eventdevice_id}, {"deviceId", device_id}});
     replays_.push_back(Replay{eventdevice_id, device_id, std::move(player)});

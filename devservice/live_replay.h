@@ -72,6 +72,7 @@ public:
     bool held() const { return held_; }
     bool active() const { return active_; }
     int laps_completed() const { return laps_; }
+    const RecordedLap& lap() const { return lap_; }
 
 private:
     void next();

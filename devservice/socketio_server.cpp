@@ -78,7 +78,7 @@ void SocketIoServer::set_ping(int interval_ms, int timeout_ms) {
 void SocketIoServer::set_refusing(bool refusing) { refusing_ = refusing; }
 
 void SocketIoServer::set_replay(std::optional<RecordedLap> lap) {
-    replay_lines_ = lap ? recorded_lap_lines(*lap) : QByteArray();
+    replay_lines_.clear();
     replay_ = std::move(lap);
 }
 
@@ -215,9 +215,12 @@ void SocketIoServer::on_text(Connection* c, const QString& text) {
                 const auto first = std::find_if(connections_.begin(), connections_.end(), [&](const auto& other) {
                     return other->accepted && other->replay && other->eventdevice_id == id;
                 });
-                if (live_lap_sink_ && first != connections_.end() && first->get() == c)
+                if (live_lap_sink_ && first != connections_.end() && first->get() == c) {
+                    // Written out once, when a watched lap first ends (a start costs nothing).
+                    if (replay_lines_.isEmpty() && replay_) replay_lines_ = recorded_lap_lines(*replay_);
                     live_lap_sink_(LiveLap{id.toStdString(), lap["lap_time"], lap["aggregates"],
                                            QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), replay_lines_});
+                }
             };
             c->replay->start();
         }
