@@ -89,6 +89,8 @@ bool write_cold_deployment(const QString& path) {
         p["site_url"] = site + "/";
         p["telemetry_url"] = "ws://127.0.0.1:9/";
         p["graphql_url"] = site + "/graphql/";
+        // The shipped live hosts lie off this service's domain, which the reader refuses.
+        p.remove("live_hosts");
         doc[profile] = p;
     }
     doc["telemetry_normalizer_url"] = site + "/normalize";

@@ -21,10 +21,12 @@
 
 #include "dashboard/dashdata_kit.h"
 #include "support/animation_driver.h"
+#include "support/dialog_kit.h"
 #include "support/look_window.h"
 #include "support/service/service_shots.h"
 #include "support/testkit.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <atomic>
 #include <memory>
@@ -60,6 +62,41 @@ struct DemoDashboard {
 
 class DemoDashboardTest : public ServiceShotsTest {
 protected:
+    // The window's animation driver and the window, where a test drives them.
+    ManualAnimationDriver* driver_ = nullptr;
+    QQuickWindow* window_ = nullptr;
+
+    // Real time passes with the window's animations moving along with it.
+    void pump(int ms) {
+        QElapsedTimer t;
+        t.start();
+        do {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (driver_) driver_->step(16);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        } while (t.elapsed() < ms);
+    }
+
+    // Pumps (as above) until the condition holds; false when it does not within ms.
+    template <class F>
+    bool pump_until(F&& done, int ms = 10000) {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > wait_ms(ms)) return false;
+            pump(16);
+        }
+        return true;
+    }
+
+    // A mouse click on the centre of the rendered item.
+    bool click(QQuickItem* item) {
+        if (!item || !item->isVisible() || !window_) return false;
+        render_frame(window_);
+        QTest::mouseClick(window_, Qt::LeftButton, {}, centre_of(item));
+        return true;
+    }
+
     void shot(QQuickWindow* w, ManualAnimationDriver& driver, const QString& name) {
         QVERIFY(settle_and_save(w, driver, name, 4, 300));
     }

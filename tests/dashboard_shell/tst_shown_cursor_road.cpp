@@ -38,29 +38,6 @@ G* gauge_on(dashboard::AnalysisPage* page) {
 class TestShownCursorRoad : public QObject, public velmor::testing::DemoDashboardTest {
     Q_OBJECT
 
-    velmor::testing::ManualAnimationDriver* driver_ = nullptr;
-
-    // Real time passes with the window's animations moving along with it.
-    void pump(int ms) {
-        QElapsedTimer t;
-        t.start();
-        do {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (driver_) driver_->step(16);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        } while (t.elapsed() < ms);
-    }
-    template <class F>
-    bool pump_until(F&& done, int ms = 10000) {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > velmor::testing::wait_ms(ms)) return false;
-            pump(16);
-        }
-        return true;
-    }
-
     // Two recorded laps ticked, left paused at 0:00, the laps panel out of the way.
     bool tick_two_laps(velmor::testing::DemoDashboard& d) {
         DashboardShell* shell = d.shell;

@@ -32,39 +32,6 @@ using velmor::testing::ManualAnimationDriver;
 class TestStylePresetRoad : public QObject, public velmor::testing::DemoDashboardTest {
     Q_OBJECT
 
-    ManualAnimationDriver* driver_ = nullptr;
-    QQuickWindow* window_ = nullptr;
-
-    // Real time passes with the window's animations moving along with it.
-    void pump(int ms) {
-        QElapsedTimer t;
-        t.start();
-        do {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (driver_) driver_->step(16);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        } while (t.elapsed() < ms);
-    }
-
-    template <class F>
-    bool pump_until(F&& done, int ms = 5000) {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > velmor::testing::wait_ms(ms)) return false;
-            pump(16);
-        }
-        return true;
-    }
-
-    // A mouse click on the centre of the rendered item.
-    bool click(QQuickItem* item) {
-        if (!item || !item->isVisible() || !window_) return false;
-        velmor::testing::render_frame(window_);
-        QTest::mouseClick(window_, Qt::LeftButton, {}, velmor::testing::centre_of(item));
-        return true;
-    }
-
     // The first visible clickable item under root that shows text (its own or a child's).
     static QQuickItem* clickable_showing(QQuickItem* root, const QString& text) {
         if (!root || !root->isVisible()) return nullptr;
