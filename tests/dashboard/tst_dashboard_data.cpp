@@ -66,6 +66,22 @@ class TestDashboardData : public QObject, public velmor::testing::ServiceTest {
 
     using Rig = velmor::testing::DashdataRig;
     void use_form(const QString& form) { velmor::testing::dashdata_use_form(service(), base(), token_, form); }
+    // The demo car's live replay plays lap (on the server's thread) until the guard goes, then
+    // the demo's own lap again.
+    [[nodiscard]] OnExit replay_lap(bool socketio, const dev::RecordedLap& lap) {
+        const auto replay = [this, socketio](const dev::RecordedLap& played) {
+            QObject* server = socketio ? static_cast<QObject*>(service().socketio()) : static_cast<QObject*>(service().eventbus());
+            QMetaObject::invokeMethod(
+                server,
+                [&] {
+                    if (socketio) service().socketio()->set_replay(played);
+                    else service().eventbus()->start_replay(1, 1, played);
+                },
+                Qt::BlockingQueuedConnection);
+        };
+        replay(lap);
+        return OnExit{[replay] { replay(dev::demo_recorded_lap()); }};
+    }
     bool track_day(VelmorEvent& event, VelmorEventDevice& ed) { return velmor::testing::dashdata_track_day(token_, event, ed); }
     // A live stream of one form on the devservice, the rig's dashboard's, opened.
     std::unique_ptr<VelmorLivestream> open_live(Rig& rig, bool socketio) {
@@ -735,18 +751,7 @@ private slots:
         QVERIFY(track_day(event, ed));
         // The demo car's replay made a lap of a few seconds, on the server's thread.
         const dev::RecordedLap short_lap = dev::demo_recorded_lap(3.0);
-        QObject* server = socketio ? static_cast<QObject*>(service().socketio()) : static_cast<QObject*>(service().eventbus());
-        auto replay = [&](const dev::RecordedLap& lap) {
-            QMetaObject::invokeMethod(
-                server,
-                [&] {
-                    if (socketio) service().socketio()->set_replay(lap);
-                    else service().eventbus()->start_replay(1, 1, lap);
-                },
-                Qt::BlockingQueuedConnection);
-        };
-        replay(short_lap);
-        const OnExit restore{[&] { replay(dev::demo_recorded_lap()); }};
+        const OnExit restore = replay_lap(socketio, short_lap);
         Rig rig(token_);
         const auto stream = open_live(rig, socketio);
         VelmorLivestream& live = *stream;
@@ -783,19 +788,9 @@ private slots:
         VelmorEvent event;
         VelmorEventDevice ed;
         QVERIFY(track_day(event, ed));
+        // The demo car's replay made a lap of a few seconds, on the server's thread.
         const dev::RecordedLap short_lap = dev::demo_recorded_lap(3.0);
-        QObject* server = socketio ? static_cast<QObject*>(service().socketio()) : static_cast<QObject*>(service().eventbus());
-        auto replay = [&](const dev::RecordedLap& lap) {
-            QMetaObject::invokeMethod(
-                server,
-                [&] {
-                    if (socketio) service().socketio()->set_replay(lap);
-                    else service().eventbus()->start_replay(1, 1, lap);
-                },
-                Qt::BlockingQueuedConnection);
-        };
-        replay(short_lap);
-        const OnExit restore{[&] { replay(dev::demo_recorded_lap()); }};
+        const OnExit restore = replay_lap(socketio, short_lap);
         Rig rig(token_);
         const auto stream = open_live(rig, socketio);
         VelmorLivestream& live = *stream;
