@@ -1,5 +1,6 @@
 // A page with a line chart and an analog gauge over one lap: the cursor moved on the chart moves
 // the dial, and a cursor move from outside (the playback bar) moves the chart's cursor.
+#include "dashboard/data/shown_laps.h"
 #include "dashboard/host/analysis_page.h"
 #include "dashboard/host/channel_analysis_widget.h"
 #include "gauges/analog/analog_gauge.h"
@@ -64,6 +65,8 @@ private slots:
         context.gauges.engine = &engine;
         context.gauges.color_sequence = &colors;
         context.datastore = &store;
+        ShownLaps shown;
+        context.gauges.cursors = &shown;
         BaseConfigurableAnalysisPage page(std::move(context));
         page.setParentItem(&root);
         ChannelAnalysisWidget* chart_host =
@@ -75,6 +78,7 @@ private slots:
         auto* dial = qobject_cast<gauges::AnalogGauge*>(dial_host->gauge());
         QVERIFY(chart && dial);
         chart->setSize({400, 200});
+        shown.add(lap, nullptr);
         page.add_lap(lap);
         clock.advance(1.0);  // the hosts ask for their channels after half a second
         QCOMPARE(chart->channel_plots().size(), size_t(1));

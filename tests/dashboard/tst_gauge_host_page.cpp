@@ -154,6 +154,15 @@ struct HostPageKit {
         return c;
     }
     ChannelAnalysisWidget* add(const Json& config) { return page->add_gauge_from_config(config); }
+    // A lap the dashboard shows (or shows no more), then told to the page, as the dashboard does.
+    void show(const SourceRef& lap) {
+        shown.add(lap, nullptr);
+        page->add_lap(lap);
+    }
+    void hide(const SourceRef& lap) {
+        shown.remove(lap);
+        page->remove_lap(lap);
+    }
     static Json digital(const std::string& channel) {
         return {{"Gauge Type", {{"gauge", "Digital"}}}, {"Channel", {{"channel", channel}}}};
     }
@@ -207,8 +216,8 @@ class TestGaugeHostPage : public QObject {
 private slots:
     void requests_half_a_second_later() {
         HostPageKit k;
-        k.page->add_lap(SourceRef(1, 7));
-        k.page->add_lap(SourceRef(2, 7));
+        k.show(SourceRef(1, 7));
+        k.show(SourceRef(2, 7));
         k.add(HostPageKit::digital("Speed"));
         k.clock.advance(0.49);
         QCOMPARE(k.store.requests.size(), size_t(0));
@@ -221,11 +230,36 @@ private slots:
         QCOMPARE(laps, (std::set<std::string>{"1_7", "2_7"}));
     }
 
+    // A page built after laps were shown (a page added later, one built as its slide starts)
+    // keeps no list of its own: it and the hosts it builds read the dashboard's laps, so its
+    // gauge asks for every lap shown before it, and a lap that leaves afterwards leaves it.
+    void a_page_built_late_reads_the_shown_laps() {
+        HostPageKit k;
+        k.store.ranges = {{"Speed", {0, 300}}};
+        const SourceRef first(1, 7), second(2, 7);
+        k.shown.add(first, nullptr);
+        k.shown.add(second, nullptr);
+        BaseConfigurableAnalysisPage late(k.context());
+        QCOMPARE(late.laps(), (std::vector<SourceRef>{first, second}));
+        ChannelAnalysisWidget* host = late.add_gauge_from_config(HostPageKit::digital("Speed"));
+        QVERIFY(host->laps_selected());
+        k.clock.advance(0.51);
+        std::set<std::string> asked;
+        for (const auto& r : k.store.requests) asked.insert(r.lap.text());
+        QCOMPARE(asked, (std::set<std::string>{"1_7", "2_7"}));
+        k.store.answer_all();
+        QCOMPARE(host->channel_data().size(), size_t(2));
+        k.shown.remove(first);
+        late.remove_lap(first);
+        QCOMPARE(host->selected_laps(), std::vector<SourceRef>{second});
+        QCOMPARE(host->channel_data().size(), size_t(1));
+    }
+
     void channel_change_removes_releases_and_requests() {
         HostPageKit k;
         k.store.ranges = {{"Speed", {0, 300}}, {"EngineTemp", {0, 150}}};
-        k.page->add_lap(SourceRef(1, 7));
-        k.page->add_lap(SourceRef(2, 7));
+        k.show(SourceRef(1, 7));
+        k.show(SourceRef(2, 7));
         ChannelAnalysisWidget* host = k.add(HostPageKit::digital("Speed"));
         k.clock.advance(0.6);
         k.store.answer_all();
@@ -266,7 +300,7 @@ private slots:
         int lap = 1;
         for (const auto& [mn, mx] : answers) {
             k.store.ranges["Speed"] = {mn, mx};
-            k.page->add_lap(SourceRef(lap++, 7));
+            k.show(SourceRef(lap++, 7));
             k.clock.advance(0.6);
             k.store.answer_all();
         }
@@ -280,7 +314,7 @@ private slots:
         ChannelAnalysisWidget* host = k.add({{"Gauge Type", {{"gauge", "Scatter Plot"}}},
                                              {"X Axis", {{"channel", "Speed"}}},
                                              {"Y Axis", {{"channel", "Gear"}}}});
-        k.page->add_lap(SourceRef(1, 7));
+        k.show(SourceRef(1, 7));
         k.clock.advance(0.6);
         k.store.answer_all();
         // Gear is recorded as missing, and the gauge only got Speed.
@@ -291,7 +325,7 @@ private slots:
         QCOMPARE(k.gauges[0]->added.size(), size_t(1));
 
         // An answer that arrives after the gauge was rebuilt is dropped.
-        k.page->add_lap(SourceRef(2, 7));
+        k.show(SourceRef(2, 7));
         k.clock.advance(0.6);
         QVERIFY(!k.store.requests.empty());
         host->update_gauge(HostPageKit::digital("Speed"));
@@ -306,12 +340,12 @@ private slots:
         HostPageKit k;
         k.store.ranges = {{"Speed", {0, 300}}, {"RPM", {0, 9000}}};
         ChannelAnalysisWidget* host = k.add({{"Gauge Type", {{"gauge", "Raw Channels"}}}});
-        k.page->add_lap(SourceRef(1, 7));
+        k.show(SourceRef(1, 7));
         k.clock.advance(0.6);
         QCOMPARE(k.store.requests.front().channels, std::vector<std::string>{"*"});
         k.store.answer_all();
         QCOMPARE(host->channel_data().size(), size_t(2));
-        k.page->remove_lap(SourceRef(1, 7));
+        k.hide(SourceRef(1, 7));
         QCOMPARE(host->channel_data().size(), size_t(0));
         QCOMPARE(k.gauges[0]->removed.size(), size_t(2));
     }
@@ -388,7 +422,7 @@ private slots:
         QFETCH(bool, moved);
         HostPageKit k;
         const SourceRef lap(1, 7);
-        k.page->add_lap(lap);
+        k.show(lap);
         k.add(HostPageKit::digital("Speed"));
         k.add(HostPageKit::digital("RPM"));
         k.add(HostPageKit::digital("Gear"));
@@ -416,8 +450,7 @@ private slots:
     void a_shown_page_takes_its_cursor_once_the_data_is_in() {
         HostPageKit k;
         const SourceRef lap(1, 7);
-        k.shown.add(lap, nullptr);
-        k.page->add_lap(lap);
+        k.show(lap);
         k.add(HostPageKit::digital("Speed"));
         k.store.ranges["Speed"] = {0, 200};
         k.shown.move_cursor(lap, 30);
@@ -439,10 +472,8 @@ private slots:
         QCOMPARE(k.gauges[0]->cursor.size(), before + 1);
         QCOMPARE(k.gauges[0]->cursor.back().second, 44LL);
         // A lap that left forgets its cursor: it comes back without one.
-        k.shown.remove(lap);
-        k.page->remove_lap(lap);
-        k.shown.add(lap, nullptr);
-        k.page->add_lap(lap);
+        k.hide(lap);
+        k.show(lap);
         const size_t moves = k.gauges[0]->cursor.size();
         k.clock.advance(0.51);
         k.store.answer_all();
@@ -505,6 +536,7 @@ private slots:
 
         // Laps reach every page, once; cursor moves only the visible one.
         const SourceRef lap(1, 7);
+        k.shown.add(lap, nullptr);
         pages.add_lap(lap);
         pages.add_lap(lap);
         for (auto* p : {&a, &b, &c}) QCOMPARE(p->laps().size(), size_t(1));
@@ -581,6 +613,7 @@ private slots:
             p->add_gauge_from_config(HostPageKit::digital("Speed"));
         }
         const SourceRef lap(1, 7);
+        k.shown.add(lap, nullptr);
         pages.add_lap(lap);
         a.on_enter();
         k.clock.advance(1.5);  // past the page's start, which counts as a cursor move of its own
@@ -592,7 +625,10 @@ private slots:
         if (change == "clear") pages.clear_data(lap);
         if (change == "cursor") pages.update_index_mark(lap, 9);
         if (change == "no index") pages.update_index_mark(lap, std::nullopt);
-        if (change == "remove") pages.remove_lap(lap);
+        if (change == "remove") {
+            k.shown.remove(lap);
+            pages.remove_lap(lap);
+        }
         QCOMPARE(k.gauges[0]->heard, shown);
         QCOMPARE(k.gauges[1]->heard, hidden);
     }
@@ -722,7 +758,7 @@ private slots:
         QVERIFY(fixed->update_gauge(HostPageKit::digital("RPM")));
         QCOMPARE(k.page->hosts(), (std::vector<ChannelAnalysisWidget*>{other, fixed}));
         // Listed by its channel: the page's cursor moves reach it.
-        k.page->add_lap(SourceRef(1, 7));
+        k.show(SourceRef(1, 7));
         k.clock.advance(1.5);
         k.page->update_index_mark(SourceRef(1, 7), 4);
         QCOMPARE(k.gauges[1]->cursor.size(), size_t(1));

@@ -5,6 +5,7 @@
 //   xvfb-run -a env VELMOR_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb build/bin/tests_dashboard tst_gauge_host_page_look
 #include "core/channels.h"
 #include "dashboard/dashboard_plugins.h"
+#include "dashboard/data/shown_laps.h"
 #include "dashboard/host/analysis_page.h"
 #include "gauges/editor/gauge_editor_view.h"
 #include "gauges/framework/dashboard_state.h"
@@ -70,6 +71,9 @@ private slots:
         context.gauges.dashboard_state = &state;
         context.gauges.color_sequence = &colors;
         context.datastore = &store;
+        ShownLaps shown;
+        shown.add(SourceRef(1, 7), nullptr);
+        context.gauges.cursors = &shown;
         auto* page = new BaseConfigurableAnalysisPage(std::move(context), w->content());
         page->add_lap(SourceRef(1, 7));
         ChannelAnalysisWidget* analog =

@@ -6,6 +6,7 @@
 // sizes when VELMOR_SHOTS_DIR is set; the share button's camera sliding in and out and the
 // page-type chooser (run under xvfb-run with QT_QPA_PLATFORM=xcb to see them drawn).
 #include "core/channels.h"
+#include "dashboard/data/shown_laps.h"
 #include "dashboard/host/analysis_page.h"
 #include "dashboard/layouts/analysis_view_factory.h"
 #include "dashboard/layouts/analysis_view_selection_view.h"
@@ -82,6 +83,9 @@ struct LayoutLooksDash {
     LayoutLooksStore store;
     gauges::DashboardColorSequence colors;
     gauges::DashboardState state;
+    // The one lap every page shows.
+    ShownLaps shown;
+    LayoutLooksDash() { shown.add(SourceRef(1, 7), nullptr); }
 };
 
 LayoutLooksDash& layoutlooks_dash() {
@@ -97,6 +101,7 @@ Page* layoutlooks_page(LookWindow& w, const QString& type, const char* config) {
     context.gauges.dashboard_state = &dash.state;
     context.gauges.color_sequence = &dash.colors;
     context.datastore = &dash.store;
+    context.gauges.cursors = &dash.shown;
     context.preset_config = parse_json(config);
     auto* page = make_with_context<Page>(&w.engine, type, std::move(context), w.content());
     if (!page) return nullptr;

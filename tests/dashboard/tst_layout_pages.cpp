@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/fileio.h"
 #include "core/prefs.h"
+#include "dashboard/data/shown_laps.h"
 #include "dashboard/host/analysis_page.h"
 #include "dashboard/layouts/analysis_carousel.h"
 #include "dashboard/layouts/analysis_view_factory.h"
@@ -80,12 +81,14 @@ public:
 };
 
 // A page stored under the key in "analysis" of prefs; confirm answers its questions (the
-// toolkit's dialog when empty) and store is its data store.
+// toolkit's dialog when empty), store is its data store and shown the dashboard's laps.
 template <typename Page>
 std::unique_ptr<Page> layoutpages_page(UserPrefs* prefs, const char* key, std::optional<Json> preset = std::nullopt,
-                                       ConfirmFunction confirm = {}, AnalysisDataStore* store = nullptr) {
+                                       ConfirmFunction confirm = {}, AnalysisDataStore* store = nullptr,
+                                       const gauges::LapCursors* shown = nullptr) {
     PageContext context;
     context.gauges.engine = &layoutpages_engine();
+    context.gauges.cursors = shown;
     context.datastore = store;
     context.page_key = key;
     context.prefs_section = "analysis";
@@ -291,8 +294,9 @@ private slots:
     void laps_reach_the_hosts() {
         FakeClock clock;
         LayoutPagesDataStore store;
-        auto grid = layoutpages_page<FlowGaugeView>(nullptr, "g", parse_json(kLayoutPagesFlow), {}, &store);
-        auto free = layoutpages_page<FreeformView>(nullptr, "f", parse_json(kLayoutPagesFree), {}, &store);
+        ShownLaps shown;
+        auto grid = layoutpages_page<FlowGaugeView>(nullptr, "g", parse_json(kLayoutPagesFlow), {}, &store, &shown);
+        auto free = layoutpages_page<FreeformView>(nullptr, "f", parse_json(kLayoutPagesFree), {}, &store, &shown);
         AnalysisPageCollection pages;
         for (BaseConfigurableAnalysisPage* p : {static_cast<BaseConfigurableAnalysisPage*>(grid.get()),
                                                 static_cast<BaseConfigurableAnalysisPage*>(free.get())}) {
@@ -303,6 +307,7 @@ private slots:
         free->on_enter();
         QVERIFY(grid->is_initialized() && free->is_initialized());
         QCOMPARE(grid->hosts().size() + free->hosts().size(), size_t(4));
+        shown.add(SourceRef(3, 9), nullptr);
         pages.add_lap(SourceRef(3, 9));
         clock.advance(0.6);
         std::vector<std::pair<std::string, std::vector<std::string>>> want{{"3_9", {"Speed"}}};

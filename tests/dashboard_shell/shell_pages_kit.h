@@ -72,6 +72,7 @@ private:
         context.gauges.catalogue = SystemChannels::get_instance();
         context.gauges.color_sequence = &shell_.data().color_sequence();
         context.datastore = &shell_.data();
+        context.gauges.cursors = &shell_.data().shown_laps();
         QPointer<screens::DashboardShell> shell(&shell_);
         context.update_playback_progress_cb = [shell](const SourceRef& lap, long long index) {
             if (shell && shell->playback_bar()) shell->playback_bar()->update_playback_progress(lap, index);
@@ -80,7 +81,6 @@ private:
         page->gauge_configs = gauges;
         page->set_dash_name(name);
         shell_.page_collection().add_screen(page);
-        for (const SourceRef& lap : shell_.data().selected_laps()) page->add_lap(lap);
         if (shell_.carousel()) shell_.carousel()->add_widget(page);
         else page->setParentItem(&shell_);
         pages_.emplace_back(page);

@@ -14,10 +14,15 @@ Q_DECLARE_METATYPE(velmor::Json)
 
 namespace velmor::testing {
 
-// The dashboard's cursor of each lap as a gauge reads it (GaugeContext::cursors); a test moves it
+// The dashboard's laps (those with a cursor) and its cursor in each, as a gauge reads them (GaugeContext::cursors); a test moves it
 // as the dashboard does, before telling the gauge.
 struct TestLapCursors : gauges::LapCursors {
     std::vector<std::pair<SourceRef, long long>> at;
+    std::vector<SourceRef> laps() const override {
+        std::vector<SourceRef> out;
+        for (const auto& e : at) out.push_back(e.first);
+        return out;
+    }
     std::optional<long long> cursor(const SourceRef& lap) const override {
         for (const auto& [l, i] : at)
             if (l == lap) return i;

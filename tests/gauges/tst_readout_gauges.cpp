@@ -4,6 +4,7 @@
 #include "core/channels.h"
 #include "gauges/readouts/readout_gauges.h"
 
+#include "gauge_test_kit.h"
 #include "support/channel_maker.h"
 #include "support/fake_clock.h"
 #include "support/test_main.h"
@@ -121,13 +122,21 @@ private slots:
     }
 
     // Paused: the cursor came before the elements were built (a page shown), and no other
-    // comes; the elements read there and show the time at once.
+    // comes; the elements read the dashboard's cursor and show the time at once.
     void lap_time_without_further_cursor_moves() {
         FakeClock clock;
+        velmor::testing::TestLapCursors cursors;
         LapTimeGauge g;
+        GaugeContext context;
+        context.cursors = &cursors;
+        g.set_context(context);
+        const auto move = [&](const SourceRef& lap, long long index) {
+            cursors.move(lap, index);
+            g.update_data_index(lap, index);
+        };
         const SourceRef lap(1, 1);
         g.add_results(READOUT_LAP_NAMES, readout_lap_results(lap, {{0.2}, {1.1}, {1.5}, {5}, {4}}));
-        g.update_data_index(lap, 0);
+        move(lap, 0);
         clock.advance(0.25);
         LapTimeGaugeElement* e = readout_lap_element(g, lap);
         QVERIFY(e);
@@ -137,7 +146,7 @@ private slots:
         // Rebuilt for another lap joining, both read at their laps' last cursors.
         const SourceRef other(2, 1);
         g.add_results(READOUT_LAP_NAMES, readout_lap_results(other, {{0.3}, {0.0}, {1.25}, {0}, {0}}));
-        g.update_data_index(other, 0);
+        move(other, 0);
         clock.advance(0.25);
         QCOMPARE(readout_lap_element(g, other)->formatted_value, QStringLiteral("0:18.00"));
         QCOMPARE(readout_lap_element(g, lap)->formatted_value, QStringLiteral("1:06.00"));

@@ -1,7 +1,8 @@
 #pragma once
 // The laps the dashboard shows, held once: each shown lap's data (its LapData, whose channels the
 // gauges read in place) and the dashboard's cursor in it. The dashboard owns it; its pages, hosts
-// and gauges read it when they are built or shown and are told of changes by LapEvent, so a page
+// and gauges keep no list of their own: they read it (as gauges::LapCursors, their context's
+// cursors) whenever they need the laps or a cursor, and are told of changes by LapEvent, so a page
 // shown late, a host built late or a panel built after the cursor moved shows the present state.
 // There is one cursor per lap, whoever moved it: the playback bar, a gauge (a click on a chart)
 // or the newest live sample.
@@ -26,7 +27,7 @@ public:
     using LapDataPtr = std::shared_ptr<LapData>;
 
     // The shown laps in the order they were added.
-    std::vector<SourceRef> laps() const {
+    std::vector<SourceRef> laps() const override {
         std::lock_guard lock(lock_);
         std::vector<SourceRef> out;
         out.reserve(laps_.size());

@@ -25,12 +25,6 @@ bool page_contains(const std::vector<T>& list, const T& value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-std::string page_laps_text(const std::vector<SourceRef>& laps) {
-    std::string text = "[";
-    for (size_t i = 0; i < laps.size(); ++i) text += (i ? ", " : "") + laps[i].text();
-    return text + "]";
-}
-
 }  // namespace
 
 QSizeF fit_page_size(double width, double height, const std::string& ratio) {
@@ -137,9 +131,10 @@ void BaseConfigurableAnalysisPage::show_cursors() {
     // cursor, whoever moved it while the page was hidden.
     const gauges::LapCursors* cursors = context().gauges.cursors;
     if (!cursors) return;
+    const std::vector<SourceRef> shown = cursors->laps();
     // A live lap's last, as the dashboard moves them: a chart's one cursor then follows it.
     for (const bool live : {false, true})
-        for (const SourceRef& lap : laps_)
+        for (const SourceRef& lap : shown)
             if (lap.is_live() == live)
                 if (const std::optional<long long> at = cursors->cursor(lap))
                     lap_event({.kind = gauges::LapEventKind::index_moved, .lap = lap, .index = at, .on_show = true});
@@ -190,7 +185,6 @@ void BaseConfigurableAnalysisPage::adopt_host(ChannelAnalysisWidget* host) {
     connect(host, &ChannelAnalysisWidget::on_gauge_updated, this, &BaseConfigurableAnalysisPage::on_gauge_updated);
     host->set_locked(locked());
     created_.push_back(host);
-    for (const SourceRef& lap : laps_) host->add_lap(lap);
 }
 
 void BaseConfigurableAnalysisPage::update_gauge_state(const QString& state) {
@@ -315,17 +309,6 @@ void BaseConfigurableAnalysisPage::remove_all_gauges() {
 
 void BaseConfigurableAnalysisPage::lap_event(const gauges::LapEvent& event) {
     switch (event.kind) {
-        case gauges::LapEventKind::lap_added:
-            if (page_contains(laps_, event.lap)) {
-                log_info("BaseConfigurableAnalysisPage: source ref {} already in {}; skipping", event.lap.text(),
-                         page_laps_text(laps_));
-                return;
-            }
-            laps_.push_back(event.lap);
-            break;
-        case gauges::LapEventKind::lap_removed:
-            laps_.erase(std::remove(laps_.begin(), laps_.end(), event.lap), laps_.end());
-            break;
         case gauges::LapEventKind::index_moved:
             if (!event.origin && !event.on_show && Clock::instance().now() - last_gauge_cursor_move_ < USER_INTERACTION_DELAY)
                 return;
@@ -343,6 +326,10 @@ void BaseConfigurableAnalysisPage::on_gauge_data_index(gauges::BaseGauge* gauge,
         if (m.data_index && context().update_playback_progress_cb)
             context().update_playback_progress_cb(m.sourceref, *m.data_index);
     }
+}
+
+std::vector<SourceRef> BaseConfigurableAnalysisPage::laps() const {
+    return context().gauges.cursors ? context().gauges.cursors->laps() : std::vector<SourceRef>{};
 }
 
 void BaseConfigurableAnalysisPage::session_updated() {
@@ -364,7 +351,6 @@ void BaseConfigurableAnalysisPage::on_gauge_updated(ChannelAnalysisWidget* host,
         it->second.push_back(host);
     }
     host->select_channels(channels);
-    for (const SourceRef& lap : laps_) host->add_lap(lap);
     schedule_save_config();
 }
 

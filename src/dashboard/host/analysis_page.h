@@ -3,7 +3,8 @@
 // fans laps, live sample counts, clears and cursor moves out to its pages.
 //
 // AnalysisPage carries what every page shares (keys, lock, aspect ratio, entering and leaving);
-// BaseConfigurableAnalysisPage holds the hosts, the page's laps and the cursor synchronisation:
+// BaseConfigurableAnalysisPage holds the hosts and the cursor synchronisation (its laps are the
+// dashboard's shown laps, read from its context's cursors, never a list of its own):
 // a cursor moved on one gauge moves every other gauge of the page and the playback bar, and for
 // USER_INTERACTION_DELAY afterwards the page ignores moves from outside (the newest live sample,
 // playback steps). It also carries what the layouts share: the stored or preset configuration
@@ -145,8 +146,8 @@ public:
     explicit BaseConfigurableAnalysisPage(PageContext context, QQuickItem* parent = nullptr);
     ~BaseConfigurableAnalysisPage() override;
 
-    // A new empty host made with the page's context, its events bound to this page and given
-    // the page's laps; the caller places it.
+    // A new empty host made with the page's context (it reads the dashboard's shown laps from
+    // it) and its events bound to this page; the caller places it.
     ChannelAnalysisWidget* create_analysis_widget();
     // The same for a host at a fixed place (StaticChannelAnalysisWidget): only its cursor moves,
     // its channel list and its built gauges reach the page; the caller places it.
@@ -183,8 +184,8 @@ public:
 
     void remove_all_gauges() override;
     void show_cursors() override;
-    // Keeps the page's laps (a lap added twice is skipped), drops cursor moves from outside
-    // for USER_INTERACTION_DELAY after a gauge moved its own, and passes the rest to every host.
+    // Drops cursor moves from outside for USER_INTERACTION_DELAY after a gauge moved its own,
+    // and passes the rest to every host.
     void lap_event(const gauges::LapEvent& event) override;
     void session_updated() override;
     // A changed lock is passed on (locked_changed) and the page saved.
@@ -203,7 +204,8 @@ public:
     virtual void update_z_index(ChannelAnalysisWidget* host, const QString& mode);
     std::vector<std::string> get_available_channels() const;
 
-    const std::vector<SourceRef>& laps() const { return laps_; }
+    // The dashboard's shown laps (the context's cursors); none without them.
+    std::vector<SourceRef> laps() const;
     // The distinct hosts of the page, in the order they were first listed.
     std::vector<ChannelAnalysisWidget*> hosts() const;
     const std::vector<std::pair<std::string, std::vector<QPointer<ChannelAnalysisWidget>>>>& channel_widgets() const {
@@ -238,10 +240,9 @@ protected:
 
 private:
     // A new host of this page: an empty configuration, its cursor moves and built gauges bound,
-    // the page's lock and laps.
+    // the page's lock.
     void adopt_host(ChannelAnalysisWidget* host);
 
-    std::vector<SourceRef> laps_;
     std::vector<std::pair<std::string, std::vector<QPointer<ChannelAnalysisWidget>>>> channel_widgets_;
     // Hosts made by this page, so that a host with no channel still gets the page's fan-out.
     std::vector<QPointer<ChannelAnalysisWidget>> created_;

@@ -141,14 +141,14 @@ void ChannelAnalysisWidget::select_channels(const std::vector<std::string>& chan
             kept.push_back(ch);
             continue;
         }
-        for (const SourceRef& lap : selected_laps_) remove_channel(ch, lap);
+        for (const SourceRef& lap : selected_laps()) remove_channel(ch, lap);
         if (gauge_ && gauge_->color_sequence()) gauge_->color_sequence()->release_color(ch);
     }
     for (const std::string& ch : channels)
         if (!host_contains(kept, ch)) kept.push_back(ch);
     const bool had = channels_selected();
     selected_channels_ = std::move(kept);
-    for (const SourceRef& lap : selected_laps_) request_channels(selected_channels_, lap);
+    for (const SourceRef& lap : selected_laps()) request_channels(selected_channels_, lap);
     if (had != channels_selected()) emit channels_selectedChanged();
 }
 
@@ -169,25 +169,20 @@ void ChannelAnalysisWidget::lap_event(const gauges::LapEvent& event) {
     if (gauge_) gauge_->lap_event(event);
 }
 
+std::vector<SourceRef> ChannelAnalysisWidget::selected_laps() const {
+    return gauge_context_.cursors ? gauge_context_.cursors->laps() : std::vector<SourceRef>{};
+}
+
 void ChannelAnalysisWidget::add_selected_lap(const SourceRef& lap) {
-    if (std::find(selected_laps_.begin(), selected_laps_.end(), lap) != selected_laps_.end()) return;
-    const bool had = laps_selected();
-    selected_laps_.push_back(lap);
-    if (!had) emit laps_selectedChanged();
+    const std::vector<SourceRef> laps = selected_laps();
+    if (std::find(laps.begin(), laps.end(), lap) == laps.end()) return;
+    if (laps.size() == 1) emit laps_selectedChanged();
     if (!selected_channels_.empty()) request_channels(selected_channels_, lap);
 }
 
 void ChannelAnalysisWidget::remove_selected_lap(const SourceRef& lap) {
     for (const std::string& ch : selected_channels_) remove_channel(ch, lap);
-    const auto it = std::find(selected_laps_.begin(), selected_laps_.end(), lap);
-    if (it == selected_laps_.end()) return;
-    selected_laps_.erase(it);
-    if (selected_laps_.empty()) emit laps_selectedChanged();
-}
-
-void ChannelAnalysisWidget::clear_laps() {
-    const std::vector<SourceRef> laps = selected_laps_;
-    for (const SourceRef& lap : laps) remove_selected_lap(lap);
+    if (selected_laps().empty()) emit laps_selectedChanged();
 }
 
 void ChannelAnalysisWidget::remove_channel(const std::string& channel, const SourceRef& lap) {
@@ -256,9 +251,10 @@ void ChannelAnalysisWidget::reload_data() {
     std::vector<std::string> channels;
     for (const auto& [key, data] : channel_data_)
         if (!host_contains(channels, key.first)) channels.push_back(key.first);
-    for (const SourceRef& lap : selected_laps_)
+    const std::vector<SourceRef> laps = selected_laps();
+    for (const SourceRef& lap : laps)
         for (const std::string& ch : channels) remove_channel(ch, lap);
-    for (const SourceRef& lap : selected_laps_) request_channels(channels, lap);
+    for (const SourceRef& lap : laps) request_channels(channels, lap);
 }
 
 // ---- the cog panel, the options bar and the menu ----
@@ -408,7 +404,7 @@ void ChannelAnalysisWidget::show_customize_dialog() {
     if (dialog_) return;  // one editor per host at a time
     editor_copy_ = gauges::make_gauge_config(*gauge_config());
     // The channels of the host's laps, as the data store lists them now.
-    std::vector<ChannelMeta> channels = channel_list_of(datastore_, selected_laps_);
+    std::vector<ChannelMeta> channels = channel_list_of(datastore_, selected_laps());
 
     QQmlEngine* eng = gauge_context_.engine ? gauge_context_.engine : qmlEngine(this);
     if (!eng || !window()) {

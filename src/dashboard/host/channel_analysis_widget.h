@@ -98,10 +98,11 @@ public:
     bool update_gauge(gauges::GaugeConfigRef config);
     bool update_gauge(const Json& config) { return update_gauge(gauges::make_gauge_config(config)); }
     void select_channels(const std::vector<std::string>& channels);
-    // Every change of the laps' data the page passes on: lap_added and lap_removed change the
-    // host's laps (a lap added is asked for its channels, a lap removed leaves the gauge channel
-    // by channel); every other kind goes to the gauge, but an index_moved without an index or
-    // from the host's own gauge.
+    // Every change of the laps' data the page passes on: after lap_added the new lap is asked
+    // for its channels, after lap_removed the lap's channels leave the gauge one by one; every
+    // other kind goes to the gauge, but an index_moved without an index or from the host's own
+    // gauge. The host's laps are the dashboard's shown laps (the context's cursors), read where
+    // they are needed: a lap the dashboard does not show is not asked for.
     virtual void lap_event(const gauges::LapEvent& event);
     // The named forms of it.
     void add_lap(const SourceRef& lap) { lap_event({.kind = gauges::LapEventKind::lap_added, .lap = lap}); }
@@ -113,7 +114,6 @@ public:
         lap_event({.kind = gauges::LapEventKind::data_appended, .lap = lap, .appended = appended, .dropped = removed});
     }
     void clear_data(const SourceRef& lap) { lap_event({.kind = gauges::LapEventKind::data_cleared, .lap = lap}); }
-    void clear_laps();
     void remove_gauge();
     bool has_current_gauge() const { return gauge_ != nullptr; }
     Q_INVOKABLE void show_customize_dialog();
@@ -121,7 +121,8 @@ public:
     gauges::BaseGauge* gauge() const { return gauge_; }
     QQuickItem* gauge_item() const { return gauge_; }
     QString unknown_gauge_type() const { return unknown_type_; }
-    const std::vector<SourceRef>& selected_laps() const { return selected_laps_; }
+    // The dashboard's shown laps; none without them in the context.
+    std::vector<SourceRef> selected_laps() const;
     const std::vector<std::string>& selected_channels() const { return selected_channels_; }
     // The samples last delivered for (channel, lap); null when the lap lacks the channel.
     using ChannelDataEntries = std::vector<std::pair<std::pair<std::string, SourceRef>, ChannelDataPtr>>;
@@ -129,7 +130,7 @@ public:
 
     bool locked() const { return locked_; }
     void set_locked(bool locked);
-    bool laps_selected() const { return !selected_laps_.empty(); }
+    bool laps_selected() const { return !selected_laps().empty(); }
     bool channels_selected() const { return !selected_channels_.empty(); }
     bool panel_visible() const { return panel_visible_; }
     int cog_place() const { return cog_place_; }
@@ -208,7 +209,6 @@ private:
     int cog_place_ = 0;
     bool options_shown_ = false;
     ClockEventPtr options_hide_;
-    std::vector<SourceRef> selected_laps_;
     std::vector<std::string> selected_channels_;
     ChannelDataEntries channel_data_;
     std::vector<gauges::GaugeOptionButton> buttons_;

@@ -205,9 +205,8 @@ bool DashboardPages::add_dashboard(const Json& config) {
                 page->setProperty("dash_aspect_ratio", QString::fromStdString(ratio));
             pages_.emplace_back(page);
             if (auto* analysis = dash_page_as_analysis_page(page)) {
+                // The page reads the laps shown now from its context's cursors.
                 if (context_.collection) context_.collection->add_screen(analysis);
-                if (context_.selected_laps)
-                    for (const SourceRef& lap : context_.selected_laps()) analysis->add_lap(lap);
             }
             page->schedule_save_config();  // still loading: stores nothing until it is entered
             if (context_.carousel) {

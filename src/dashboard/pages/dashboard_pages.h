@@ -54,8 +54,6 @@ struct DashboardPagesContext {
     // The page-settings and lock button: the menu opens at it, its `locked` shows the page's.
     PreferencesLockComboButton* lock_button = nullptr;
     QQmlEngine* engine = nullptr;
-    // The laps selected now; a page added later gets them.
-    std::function<std::vector<SourceRef>()> selected_laps;
     // Whether this device is a phone (the portrait defaults); is_on_a_phone of the screen when unset.
     std::function<bool()> on_a_phone;
     // The folder holding resource/defaults; the settings' base_dir when empty.

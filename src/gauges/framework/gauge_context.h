@@ -89,7 +89,8 @@ struct GaugeContext {
     // The map's satellite source of the login; none: street tiles only.
     MapTileSourceRef tile_source;
     PlaybackStateCallback update_playback_state_cb;
-    // The dashboard's cursor of each shown lap, read by a view built after the cursor moved.
+    // The dashboard's shown laps and its cursor in each: read by the page and its hosts for the
+    // laps, and by a view built after the cursor moved.
     const LapCursors* cursors = nullptr;
     // Set by the host for its gauge (the host tells its page).
     DataIndexCallback data_index_callback;

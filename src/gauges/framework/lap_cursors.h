@@ -1,19 +1,24 @@
 #pragma once
-// Where the dashboard's cursor stands in each shown lap, as a gauge reads it. The dashboard holds
-// one cursor per lap (whoever moved it: the playback bar, a click on a chart, the newest live
-// sample); a gauge or host that builds a view late (a panel, a gauge added while paused, data
-// that arrives after the cursor) reads the present cursor here instead of keeping a copy of the
-// moves it was told. Moves still reach a gauge as LapEvent index_moved.
+// The laps the dashboard shows and where its cursor stands in each, as pages, hosts and gauges
+// read them. The dashboard holds both once (ShownLaps): the shown laps in the order they were
+// added and one cursor per lap (whoever moved it: the playback bar, a click on a chart, the
+// newest live sample). A page, host or gauge that builds a view late (a page built as its slide
+// starts, a host added while paused, a panel, data that arrives after the cursor) reads the
+// present here instead of keeping a copy of what it was told. Changes still reach it as LapEvent
+// (lap_added and lap_removed after the laps changed, index_moved after a cursor moved).
 
 #include "core/sourceref.h"
 
 #include <optional>
+#include <vector>
 
 namespace velmor::gauges {
 
 class LapCursors {
 public:
     virtual ~LapCursors() = default;
+    // The shown laps, in the order they were added.
+    virtual std::vector<SourceRef> laps() const = 0;
     // The lap's cursor; none before its first move or for a lap not shown.
     virtual std::optional<long long> cursor(const SourceRef& lap) const = 0;
 };

@@ -1,5 +1,7 @@
 #include "gauges/readouts/readout_gauges.h"
 
+#include "gauges/framework/lap_cursors.h"
+
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/viewutils.h"
@@ -94,17 +96,10 @@ void ReadoutGauge::remove_channel(const std::string& channel, const SourceRef& l
     const auto entry = std::find_if(list->second.begin(), list->second.end(), [&](const ChannelDataPtr& d) { return d->source == lap; });
     if (entry == list->second.end()) return;
     list->second.erase(entry);
-    if (std::none_of(data_.begin(), data_.end(), [&](const auto& e) {
-            return std::any_of(e.second.begin(), e.second.end(), [&](const ChannelDataPtr& d) { return d && d->source == lap; });
-        }))
-        std::erase_if(cursors_, [&](const auto& c) { return same_lap_key(c.first, lap); });
     schedule_refresh_view();
 }
 
 void ReadoutGauge::update_data_index(const SourceRef& lap, long long index) {
-    const auto held = std::find_if(cursors_.begin(), cursors_.end(), [&](const auto& c) { return same_lap_key(c.first, lap); });
-    if (held != cursors_.end()) held->second = index;
-    else cursors_.emplace_back(lap, index);
     if (QObject* e = element_of(lap)) element_update(e, index);
 }
 
@@ -136,11 +131,12 @@ void ReadoutGauge::replace_elements(std::vector<std::pair<std::optional<SourceRe
     elements_ = std::move(elements);
     for (auto& e : elements_) e.second->setParent(this);
     emit elementsChanged();
+    const LapCursors* cursors = context().cursors;
+    if (!cursors) return;
     for (const auto& entry : elements_) {
         const auto& lap = entry.first;
         if (!lap) continue;
-        const auto held = std::find_if(cursors_.begin(), cursors_.end(), [&](const auto& c) { return same_lap_key(c.first, *lap); });
-        if (held != cursors_.end()) element_update(entry.second, held->second);
+        if (const std::optional<long long> at = cursors->cursor(*lap)) element_update(entry.second, *at);
     }
 }
 

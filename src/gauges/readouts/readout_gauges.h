@@ -54,15 +54,14 @@ protected:
     // Called by the cursor for the element of a lap.
     virtual void element_update(QObject* element, long long index) = 0;
     void set_warning(const QString& text);
-    // Drops the old elements (deleted later) and shows these, each at its lap's last cursor.
+    // Drops the old elements (deleted later) and shows these, each at the dashboard's cursor of
+    // its lap (the context's cursors): the refresh comes a little after the data, also while the
+    // playback is paused.
     void replace_elements(std::vector<std::pair<std::optional<SourceRef>, QObject*>> elements);
 
 private:
     std::vector<std::pair<std::string, std::vector<ChannelDataPtr>>> data_;
     std::vector<std::pair<std::optional<SourceRef>, QObject*>> elements_;
-    // The last cursor of each lap: an element built after it (the refresh comes a little after
-    // the data) reads there at once, also while the playback is paused.
-    std::vector<std::pair<SourceRef, long long>> cursors_;
     QString warning_message_;
 };
 

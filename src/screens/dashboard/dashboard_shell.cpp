@@ -65,7 +65,6 @@ DashboardShell::PagesMaker& DashboardShell::pages_maker() {
         context.alert_bar = shell.alert_bar();
         context.lock_button = shell.lock_button();
         context.engine = qmlEngine(&shell);
-        context.selected_laps = [guard] { return guard ? guard->data().selected_laps() : std::vector<SourceRef>{}; };
         context.on_login_request = [guard] {
             if (guard) emit guard->on_login_request();
         };
