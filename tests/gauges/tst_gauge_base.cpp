@@ -174,8 +174,8 @@ private slots:
         const auto d = std::make_shared<ChannelData>(base_channel());
         g.add_results({"RPM"}, {{"RPM", d}});
         g.add_results({"RPM"}, {{"RPM", d}});  // the same again: one entry
-        QCOMPARE(g.channel_values.size(), size_t(1));
-        QCOMPARE(g.channel_values.front().second, d);
+        QCOMPARE(g.channel_values().size(), size_t(1));
+        QCOMPARE(g.channel_values().front().second, d);
         QCOMPARE(g.refreshes, 2);
         g.remove_channel("Never", SourceRef(1, 1));  // harmless
     }

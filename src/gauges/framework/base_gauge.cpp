@@ -66,10 +66,10 @@ void BaseGauge::add_results(const std::vector<std::string>&, const GaugeResults&
     for (const auto& [channel, data] : results) {
         if (!data) continue;
         std::pair<std::string, SourceRef> key{channel, data->source};
-        const auto it = std::find_if(channel_values.begin(), channel_values.end(),
+        const auto it = std::find_if(channel_values_.begin(), channel_values_.end(),
                                      [&](const auto& e) { return e.first == key; });
-        if (it != channel_values.end()) it->second = data;
-        else channel_values.emplace_back(std::move(key), data);
+        if (it != channel_values_.end()) it->second = data;
+        else channel_values_.emplace_back(std::move(key), data);
     }
     refresh_view();
 }
@@ -77,7 +77,9 @@ void BaseGauge::add_results(const std::vector<std::string>&, const GaugeResults&
 void BaseGauge::update_data_index(const SourceRef&, long long) {}
 void BaseGauge::update_data(const SourceRef&, size_t, size_t) {}
 void BaseGauge::clear_data(const SourceRef&) {}
-void BaseGauge::remove_channel(const std::string&, const SourceRef&) {}
+void BaseGauge::remove_channel(const std::string& channel, const SourceRef& lap) {
+    std::erase_if(channel_values_, [&](const auto& e) { return e.first.first == channel && e.first.second == lap; });
+}
 void BaseGauge::refresh_view() {}
 
 void BaseGauge::destroy_gauge() {

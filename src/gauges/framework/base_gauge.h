@@ -92,7 +92,7 @@ public:
     virtual void on_gauge_config(const Json& config);
     // The toolbar's buttons, asked on the next frame after the gauge was added.
     virtual std::vector<GaugeOptionButton> create_option_buttons();
-    // One lap's channels; the base keeps each in channel_values and refreshes at once.
+    // One lap's channels; the base keeps each in channel_values() and refreshes at once.
     virtual void add_results(const std::vector<std::string>& channels, const GaugeResults& results);
     // The cursor of a lap moved to index. An index past the lap's samples is ignored.
     virtual void update_data_index(const SourceRef& lap, long long index);
@@ -101,6 +101,8 @@ public:
     virtual void update_data(const SourceRef& lap, size_t appended, size_t removed);
     // The lap's samples were emptied (a new live lap).
     virtual void clear_data(const SourceRef& lap);
+    // The base drops the (channel, lap) entry of channel_values(); a gauge that overrides it
+    // calls it too.
     virtual void remove_channel(const std::string& channel, const SourceRef& lap);
     virtual void refresh_view();
     // Stops what the gauge started; the host removes it next.
@@ -136,8 +138,10 @@ public:
     void set_title(const QString& title);
     QString title() const { return title_; }
 
-    // What the base add_results keeps: the shared samples by (channel, lap), in arrival order.
-    std::vector<std::pair<std::pair<std::string, SourceRef>, ChannelDataPtr>> channel_values;
+    // What the base add_results keeps (and its remove_channel drops): the shared samples by
+    // (channel, lap), in arrival order.
+    using ChannelValues = std::vector<std::pair<std::pair<std::string, SourceRef>, ChannelDataPtr>>;
+    const ChannelValues& channel_values() const { return channel_values_; }
 
 signals:
     void on_reload_data();
@@ -154,6 +158,7 @@ signals:
     void livestream_modeChanged();
 
 private:
+    ChannelValues channel_values_;
     GaugeContext context_;
     GaugeConfigRef gauge_config_;
     std::shared_ptr<ClockEvent> refresh_trigger_;

@@ -17,7 +17,7 @@ void PlaceholderGauge::set_type_key(const QString& key) {
 
 int PlaceholderGauge::laps_count() const {
     std::set<std::string> laps;
-    for (const auto& [key, data] : channel_values) laps.insert(key.second.text());
+    for (const auto& [key, data] : channel_values()) laps.insert(key.second.text());
     return int(laps.size());
 }
 
@@ -27,7 +27,7 @@ void PlaceholderGauge::add_results(const std::vector<std::string>& channels, con
 }
 
 void PlaceholderGauge::remove_channel(const std::string& channel, const SourceRef& lap) {
-    std::erase_if(channel_values, [&](const auto& e) { return e.first.first == channel && e.first.second == lap; });
+    BaseGauge::remove_channel(channel, lap);
     emit laps_countChanged();
 }
 

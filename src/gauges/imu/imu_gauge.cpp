@@ -172,7 +172,7 @@ void IMUGauge::set_slot(int slot, double raw) {
     // The slot's channel formats its value.
     int k = 0;
     if (lap) {
-        for (const auto& [key, data] : channel_values) {
+        for (const auto& [key, data] : channel_values()) {
             if (key.second != *lap) continue;
             if (k++ == slot) {
                 text = get_value_formatter(key.first, data->precision)(raw);
@@ -202,7 +202,7 @@ void IMUGauge::set_gyro_pitch(double v) { set_slot(4, v); }
 void IMUGauge::set_gyro_roll(double v) { set_slot(5, v); }
 
 std::optional<SourceRef> IMUGauge::followed_lap() const {
-    for (const auto& [key, data] : channel_values)
+    for (const auto& [key, data] : channel_values())
         if (data) return key.second;
     return std::nullopt;
 }
@@ -211,7 +211,7 @@ void IMUGauge::refresh_ranges() {
     const std::optional<SourceRef> lap = followed_lap();
     int k = 0;
     if (lap) {
-        for (const auto& [key, data] : channel_values) {
+        for (const auto& [key, data] : channel_values()) {
             if (key.second != *lap || k >= SLOTS) continue;
             minima_[k] = data->min;
             maxima_[k] = data->max;
@@ -239,7 +239,7 @@ void IMUGauge::update_data_index(const SourceRef& lap, long long index) {
     const std::optional<SourceRef> followed = followed_lap();
     if (!followed || *followed != lap || index < 0) return;
     int slot = 0;
-    for (const auto& [key, data] : channel_values) {
+    for (const auto& [key, data] : channel_values()) {
         if (key.second != lap || slot >= SLOTS) continue;
         if (data && size_t(index) < data->values.size()) set_slot(slot, data->values[size_t(index)]);
         ++slot;
@@ -247,7 +247,7 @@ void IMUGauge::update_data_index(const SourceRef& lap, long long index) {
 }
 
 void IMUGauge::remove_channel(const std::string& channel, const SourceRef& lap) {
-    std::erase_if(channel_values, [&](const auto& e) { return e.first.first == channel && e.first.second == lap; });
+    BaseGauge::remove_channel(channel, lap);
     refresh_ranges();
 }
 
