@@ -89,17 +89,24 @@ struct DashdataRig {
     DashdataPages pages;
     DashdataPlayback playback;
     LapsListView list;
-    std::unique_ptr<DashboardScreen> dash = std::make_unique<DashboardScreen>();
+    // The alert check the dashboard runs after each live sample (a test sets it).
+    AlertCheckHook alert_check;
     QStringList toasts;
     QStringList completions;
+    std::unique_ptr<DashboardScreen> dash;
     DashdataRig(const TokenHolderPtr& token) {
+        DashboardScreenContext context;
+        context.catalogue = SystemChannels::get_instance();
+        context.show_toast = [this](const QString& t) { toasts << t; };
+        context.alert_check = [this](const std::vector<std::pair<std::string, double>>& newest) {
+            if (alert_check) alert_check(newest);
+        };
+        context.page_collection = &pages;
+        context.playback = &playback;
+        dash = std::make_unique<DashboardScreen>(std::move(context));
         QObject::connect(dash.get(), &DashboardScreen::selection_complete, &list,
                          [this](const QString& t) { completions << t; });
-        dash->page_collection = &pages;
-        dash->playback = &playback;
-        dash->token = token;
-        dash->catalogue = SystemChannels::get_instance();
-        dash->show_toast = [this](const QString& t) { toasts << t; };
+        dash->set_login(token, std::nullopt);
         list.show_toast = [this](const QString& t) { toasts << t; };
         dash->set_laps_list(&list);
         list.set_connection(token);

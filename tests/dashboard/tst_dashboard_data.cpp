@@ -145,7 +145,7 @@ private slots:
         VelmorEventDevice ed;
         QVERIFY(track_day(event, ed));
         Rig rig(token_);
-        rig.dash->current_user_uri = ed.user_uri;
+        rig.dash->set_login(token_, ed.user_uri);
         std::vector<int> requests_at_add;
         rig.pages.on_add = [&](const SourceRef& l) {
             if (!l.is_live()) requests_at_add.push_back(dashdata_lap_requests(service().received()));
@@ -383,7 +383,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(int(rig.pages.of("add").size()), 2, velmor::testing::wait_ms(5000));
         QVERIFY(rig.playback.blocked);
         std::vector<std::vector<std::pair<std::string, double>>> checks;
-        rig.dash->alert_check = [&](const auto& newest) { checks.push_back(newest); };
+        rig.alert_check = [&](const auto& newest) { checks.push_back(newest); };
         const SourceRef live = SourceRef::live(7);
 
         for (int i = 0; i < 6000; ++i) rig.dash->on_sensor_data(dashdata_sample(i, 1000 + i));
@@ -493,8 +493,7 @@ private slots:
     }
 
     void channel_list_takes_the_widest_range() {
-        DashboardScreen dash;
-        dash.catalogue = SystemChannels::get_instance();
+        DashboardScreen dash({.catalogue = SystemChannels::get_instance()});
         VelmorEventDevice a, b;
         a.eventdevice_id = 1;
         a.channels = Json::parse(R"([{"name": "Oil", "units": "bar", "min": 0, "max": 100, "precision": 1},

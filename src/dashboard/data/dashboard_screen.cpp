@@ -31,10 +31,28 @@ std::optional<double> dashboard_number(const Json& v) {
 
 }  // namespace
 
-DashboardScreen::DashboardScreen(QObject* parent) : QObject(parent) {
-    show_toast = [](const QString& text) { uix::toast(text); };
-    graphql_form = [] { return use_graphql_backend(); };
+DashboardScreen::DashboardScreen(DashboardScreenContext context, QObject* parent)
+    : QObject(parent),
+      catalogue_(std::move(context.catalogue)),
+      graphql_form_(context.graphql_form ? std::move(context.graphql_form) : [] { return use_graphql_backend(); }),
+      show_toast_(context.show_toast ? std::move(context.show_toast) : [](const QString& text) { uix::toast(text); }),
+      alert_check_(std::move(context.alert_check)),
+      page_collection_(context.page_collection),
+      playback_(context.playback) {
     worker_.start();
+}
+
+void DashboardScreen::set_login(TokenHolderPtr token, std::optional<std::string> user_uri) {
+    {
+        std::lock_guard lock(selection_lock_);
+        token_ = std::move(token);
+    }
+    current_user_uri_ = std::move(user_uri);
+}
+
+TokenHolderPtr DashboardScreen::token() const {
+    std::lock_guard lock(selection_lock_);
+    return token_;
 }
 
 DashboardScreen::~DashboardScreen() {
@@ -48,7 +66,7 @@ DashboardScreen::~DashboardScreen() {
 }
 
 void DashboardScreen::toast(const char* text) const {
-    if (show_toast) show_toast(QString::fromUtf8(text));
+    show_toast_(QString::fromUtf8(text));
 }
 
 void DashboardScreen::set_laps_list(LapsListView* list) {
@@ -140,7 +158,7 @@ void DashboardScreen::process_selection(const LapSelection& selection) {
     else
         put_completion("deselect lap " + key.text());
     post_to_gui(this, [this, key] {
-        if (playback) playback->remove_lap_elapsed_times(key);
+        if (playback_) playback_->remove_lap_elapsed_times(key);
     });
 }
 
@@ -151,10 +169,12 @@ void DashboardScreen::select_recorded_lap(const LapSelection& selection) {
     LapDataPtr data;
     try {
         ChannelMetaMap meta;
+        TokenHolderPtr token;
         {
             std::lock_guard lock(selection_lock_);
             rebuild_channel_meta_locked();
             meta = channel_meta_;
+            token = token_;
         }
         const auto cached = std::find_if(cache_.begin(), cache_.end(), [&](const auto& e) { return e.first == key; });
         if (cached != cache_.end()) {
@@ -163,7 +183,7 @@ void DashboardScreen::select_recorded_lap(const LapSelection& selection) {
         } else {
             log_debug("DashboardScreen: fetching lap {}", log_payload(address));
             const std::string token_text = token ? token->get().token : std::string();
-            data = LapData::fetch(meta, key, address, selection.eventdevice.name.value_or(""), token_text, catalogue, nullptr,
+            data = LapData::fetch(meta, key, address, selection.eventdevice.name.value_or(""), token_text, catalogue_, nullptr,
                                  fetch_abort_);
             cache_.emplace_back(key, data);
             if (cache_.size() > MAX_CACHED_LAPS) {
@@ -189,7 +209,7 @@ void DashboardScreen::apply_recorded_lap(const LapSelection& selection, const La
     const SourceRef key = lap->source_ref();
     try {
         lap->env = get_env_metadata(selection.event, selection.eventdevice);
-        if (shown_.add(key, lap) && page_collection) page_collection->add_lap(key);
+        if (shown_.add(key, lap) && page_collection_) page_collection_->add_lap(key);
         sync_playback();
     } catch (const std::exception& e) {
         log_error("Error processing lap retrieval {} {}", key.text(), e.what());
@@ -208,7 +228,7 @@ void DashboardScreen::fail_recorded_lap(const LapSelection&, const SourceRef& ke
 void DashboardScreen::deselect_recorded_lap(const SourceRef& key) {
     try {
         shown_.remove(key);
-        if (page_collection) page_collection->remove_lap(key);
+        if (page_collection_) page_collection_->remove_lap(key);
         colors_.release_color(key);
         sync_playback();
     } catch (const std::exception& e) {
@@ -218,9 +238,9 @@ void DashboardScreen::deselect_recorded_lap(const SourceRef& key) {
 }
 
 void DashboardScreen::request_elapsed_times(const SourceRef& key) {
-    if (!playback || !get_selected_lap_data(key)) return;
+    if (!playback_ || !get_selected_lap_data(key)) return;
     get_channel_data(key, {"ElapsedTime"}, [this, key](const ChannelAnswer& answer) {
-        if (!playback) return;
+        if (!playback_) return;
         std::vector<double> elapsed;
         if (answer.empty()) {
             log_warning("DashboardScreen: ElapsedTime channel not found for lap playback source_ref {}", key.text());
@@ -230,7 +250,7 @@ void DashboardScreen::request_elapsed_times(const SourceRef& key) {
             std::erase_if(elapsed, [](double v) { return std::isnan(v); });
             std::sort(elapsed.begin(), elapsed.end());
         }
-        playback->set_lap_elapsed_times(key, std::move(elapsed));
+        playback_->set_lap_elapsed_times(key, std::move(elapsed));
     });
 }
 
@@ -266,15 +286,15 @@ void DashboardScreen::select_live(const LapSelection& selection) {
                 LapDataPtr lap;
                 {
                     std::lock_guard lock(selection_lock_);
-                    lap = std::make_shared<LapData>(channel_meta_, key, selection.eventdevice.name.value_or(""), catalogue);
+                    lap = std::make_shared<LapData>(channel_meta_, key, selection.eventdevice.name.value_or(""), catalogue_);
                 }
                 lap->env = get_env_metadata(selection.event, selection.eventdevice);
-                if (shown_.add(key, lap) && page_collection) page_collection->add_lap(key);
+                if (shown_.add(key, lap) && page_collection_) page_collection_->add_lap(key);
             }
         } else {
             std::erase(live_streaming_, id);
             if (livestream_) livestream_->unregister_sensor_data(selection.eventdevice.eventdevice_id);
-            if (shown_.remove(key) && page_collection) page_collection->remove_lap(key);
+            if (shown_.remove(key) && page_collection_) page_collection_->remove_lap(key);
             colors_.release_color(key);
         }
         sync_playback();
@@ -286,7 +306,7 @@ void DashboardScreen::select_live(const LapSelection& selection) {
 
 void DashboardScreen::sync_playback() {
     const bool live = shown_.has_live();
-    if (playback) playback->set_blocked(live);
+    if (playback_) playback_->set_blocked(live);
     if (live) register_streaming();
 }
 
@@ -329,7 +349,8 @@ void DashboardScreen::_update_listed_eventdevicess(const VelmorEventDevice& ed, 
             emit listed_eventdevices_livestream_changed();
         }
     }
-    const bool graphql = graphql_form && graphql_form();
+    const bool graphql = graphql_form_();
+    const TokenHolderPtr token = this->token();
     if (action == "added" && token && graphql) {
         const std::string id = eventdevice_key(ed);
         PageCallbacks<VelmorEventDevice> callbacks;
@@ -365,8 +386,8 @@ void DashboardScreen::rebuild_channel_meta_locked() {
             std::optional<double> min = dashboard_number(entry.value("min", Json())),
                                   max = dashboard_number(entry.value("max", Json())),
                                   precision = dashboard_number(entry.value("precision", Json()));
-            if ((!min || !max || !precision) && catalogue) {
-                const ChannelMeta known = catalogue->find_channel_meta(name);
+            if ((!min || !max || !precision) && catalogue_) {
+                const ChannelMeta known = catalogue_->find_channel_meta(name);
                 if (!min) min = known.min;
                 if (!max) max = known.max;
                 if (!precision) precision = known.precision;
@@ -389,8 +410,8 @@ void DashboardScreen::rebuild_channel_meta_locked() {
 
 Json DashboardScreen::get_env_metadata(const VelmorEvent& event, const VelmorEventDevice& ed) const {
     Json env = Json::object();
-    if (!event.venue_id.is_null() && track_manager) {
-        if (const TrackPtr track = track_manager->get_track_by_id(id_text(event.venue_id))) {
+    if (!event.venue_id.is_null() && track_manager_) {
+        if (const TrackPtr track = track_manager_->get_track_by_id(id_text(event.venue_id))) {
             env["track_id"] = track->track_id ? Json(*track->track_id) : Json();
             if (track->length != 0) {
                 env["track_length"] = track->length;
@@ -400,7 +421,7 @@ Json DashboardScreen::get_env_metadata(const VelmorEvent& event, const VelmorEve
             }
         }
     }
-    env["has_third_party_sensitive_data"] = current_user_uri != ed.user_uri;
+    env["has_third_party_sensitive_data"] = current_user_uri_ != ed.user_uri;
     return env;
 }
 
@@ -412,7 +433,7 @@ std::vector<SourceRef> DashboardScreen::selected_laps() const { return shown_.la
 void DashboardScreen::move_cursor(const SourceRef& lap, std::optional<long long> index) {
     if (!index) return;
     shown_.move_cursor(lap, *index);
-    if (page_collection) page_collection->update_index_mark(lap, index);
+    if (page_collection_) page_collection_->update_index_mark(lap, index);
 }
 
 std::vector<SourceRef> DashboardScreen::cached_laps() const {
@@ -477,14 +498,14 @@ void DashboardScreen::on_sensor_data(const Json& message) {
         log_debug("DashboardScreen: sensor_data without values for {}", key.text());
         return;
     }
-    if (page_collection) page_collection->update_data(key, 1, a.dropped);
+    if (page_collection_) page_collection_->update_data(key, 1, a.dropped);
     // Every shown lap's cursor to the newest sample, the live lap's last: a chart's one cursor
     // stands where the last lap moved it, so it follows the live lap whichever lap was shown first.
     const long long newest = (long long)a.longest - 1;
     for (const SourceRef& shown : selected_laps())
         if (!(shown == key)) move_cursor(shown, newest);
     move_cursor(key, newest);
-    if (alert_check) {
+    if (alert_check_) {
         std::vector<std::pair<std::string, double>> newest;
         for (const auto& [name, data] : lap->channel_data()) {
             if (data->values.empty()) continue;
@@ -492,7 +513,7 @@ void DashboardScreen::on_sensor_data(const Json& message) {
             if (std::isnan(v)) continue;  // not a number: nothing to compare
             newest.emplace_back(name, v);
         }
-        alert_check(newest);
+        alert_check_(newest);
     }
 }
 
@@ -509,7 +530,7 @@ void DashboardScreen::on_eventdevice(const Json& message) {
     if (const LapDataPtr lap = get_selected_lap_data(key)) {
         lap->clear_lapdata();
         shown_.forget_cursor(key);
-        if (page_collection) page_collection->clear_data(key);
+        if (page_collection_) page_collection_->clear_data(key);
     }
 }
 

@@ -63,6 +63,23 @@ public:
 // has one, in the lap's channel order.
 using AlertCheckHook = std::function<void(const std::vector<std::pair<std::string, double>>& newest)>;
 
+// What the dashboard is made with; none of it changes afterwards. The page collection and the
+// playback bar, when given, outlive the dashboard.
+struct DashboardScreenContext {
+    // The channel catalogue units and ranges come from (read on the lap-selection worker too).
+    std::shared_ptr<const SystemChannels> catalogue;
+    // Whether the service speaks its GraphQL form (use_graphql_backend when empty).
+    std::function<bool()> graphql_form;
+    // Shows a toast (the window's toast when empty).
+    std::function<void(const QString&)> show_toast;
+    // Runs after each live sample; nothing when empty.
+    AlertCheckHook alert_check;
+    // Where laps, live samples, clears and cursor moves are fanned out; none when null.
+    PageCollectionCalls* page_collection = nullptr;
+    // Told the recorded laps' elapsed times and whether a live lap is shown; none when null.
+    PlaybackBarCalls* playback = nullptr;
+};
+
 // The dashboard's data side; the pages and hosts read it as their AnalysisDataStore, and it fans
 // out to an AnalysisPageCollection (or any PageCollectionCalls).
 class DashboardScreen : public QObject, public AnalysisDataStore {
@@ -74,23 +91,19 @@ public:
     static constexpr double SELECTION_COMPLETE_WAIT = 1.0;
     static constexpr const char* LAP_ERROR_TOAST = "Error selecting lap";
 
-    explicit DashboardScreen(QObject* parent = nullptr);
+    explicit DashboardScreen(DashboardScreenContext context = {}, QObject* parent = nullptr);
     ~DashboardScreen() override;
 
-    // Collaborators, set on the GUI thread before use (the shell sets them from the root frame).
+    // What comes and goes with the login and the root frame, set on the GUI thread (the shell
+    // sets them from the root frame): the laps list, the login's token (sent with lap-data
+    // fetches) and the signed-in user's address, the track catalogue and the live-stream client,
+    // whose events are bound here.
     void set_laps_list(LapsListView* list);
-    PageCollectionCalls* page_collection = nullptr;
-    PlaybackBarCalls* playback = nullptr;
-    AlertCheckHook alert_check;
-    TrackManager* track_manager = nullptr;
-    // The login's token (sent with lap-data fetches) and the signed-in user's address.
-    TokenHolderPtr token;
-    std::optional<std::string> current_user_uri;
-    // The live-stream client; its events are bound here.
+    void set_login(TokenHolderPtr token, std::optional<std::string> user_uri);
+    TokenHolderPtr token() const;
+    void set_track_manager(TrackManager* manager) { track_manager_ = manager; }
+    TrackManager* track_manager() const { return track_manager_; }
     void set_livestream(VelmorLivestream* livestream);
-    std::shared_ptr<const SystemChannels> catalogue;
-    std::function<void(const QString&)> show_toast;
-    std::function<bool()> graphql_form;
 
     gauges::DashboardState& dashboard_state() { return state_; }
     gauges::DashboardColorSequence& color_sequence() { return colors_; }
@@ -170,10 +183,19 @@ private:
     std::optional<std::string> take_completion(double timeout_s);
     void toast(const char* text) const;
 
-    // Shared under selection_lock_.
+    // What the dashboard was made with; its page collection and playback bar.
+    const std::shared_ptr<const SystemChannels> catalogue_;
+    const std::function<bool()> graphql_form_;
+    const std::function<void(const QString&)> show_toast_;
+    const AlertCheckHook alert_check_;
+    PageCollectionCalls* const page_collection_ = nullptr;
+    PlaybackBarCalls* const playback_ = nullptr;
+
+    // Shared under selection_lock_ (the worker sends the token with its fetches).
     mutable std::mutex selection_lock_;
     std::vector<VelmorEventDevice> listed_;
     ChannelMetaMap channel_meta_;
+    TokenHolderPtr token_;
 
     // The worker's own.
     std::deque<std::pair<SourceRef, LapDataPtr>> cache_;
@@ -197,6 +219,8 @@ private:
     std::optional<double> refused_logged_at_;
     bool playback_sync_pending_ = false;
     quint64 connection_closes_ = 0;
+    std::optional<std::string> current_user_uri_;
+    TrackManager* track_manager_ = nullptr;
     QPointer<LapsListView> laps_list_;
     QPointer<VelmorLivestream> livestream_;
     gauges::DashboardState state_;

@@ -78,8 +78,19 @@ DashboardShell::PagesMaker& DashboardShell::pages_maker() {
 }
 
 DashboardShell::DashboardShell(QQuickItem* parent) : ScreenBehavior(parent) {
-    // The data side: state, alert engine, selection queue, lap cache and colours.
-    data_ = std::make_unique<dashboard::DashboardScreen>();
+    // The data side: state, alert engine, selection queue, lap cache and colours. The page
+    // collection serves as its fan-out (and it as the pages' store); the playback bar and the
+    // alert check come later from the look and the settings, so it is given the shell's relays.
+    dashboard::DashboardScreenContext data;
+    data.catalogue = SystemChannels::get_instance();
+    data.graphql_form = [] { return use_graphql_backend(); };
+    data.show_toast = [this](const QString& text) { toast(text); };
+    data.alert_check = [this](const std::vector<std::pair<std::string, double>>& newest) {
+        if (alert_check_) alert_check_(newest);
+    };
+    data.page_collection = &collection_;
+    data.playback = &playback_relay_;
+    data_ = std::make_unique<dashboard::DashboardScreen>(std::move(data));
     video_source_ = std::make_unique<dashboard::ServiceVideoSource>(
         QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("videos")));
     engine_ = std::make_unique<dashboard::AlertEngine>(data_->dashboard_state());
@@ -100,12 +111,7 @@ DashboardShell::DashboardShell(QQuickItem* parent) : ScreenBehavior(parent) {
     };
     // The laps list: colours and the listed-devices callback come from the data side.
     data_->set_laps_list(&laps_list_);
-    data_->catalogue = SystemChannels::get_instance();
-    data_->graphql_form = [] { return use_graphql_backend(); };
-    data_->show_toast = [this](const QString& text) { toast(text); };
     laps_list_.show_toast = [this](const QString& text) { toast(text); };
-    // The page collection serves as the data side's fan-out, the data side as the pages' store.
-    data_->page_collection = &collection_;
 
     connect(&laps_list_, &dashboard::LapsListView::laps_loading_changed, this, &DashboardShell::laps_loadingChanged);
     // Rows in or out may list or unlist an event device.
@@ -127,10 +133,10 @@ DashboardShell::DashboardShell(QQuickItem* parent) : ScreenBehavior(parent) {
     auto wire_alerts = [this] {
         auto* prefs = settings() ? dynamic_cast<VelmorUserPrefs*>(settings()->user_prefs()) : nullptr;
         if (!prefs) {
-            data_->alert_check = {};
+            alert_check_ = {};
             return;
         }
-        data_->alert_check = dashboard::live_alert_check(*prefs, *engine_, [this] {
+        alert_check_ = dashboard::live_alert_check(*prefs, *engine_, [this] {
             if (alert_bar_) dashboard::update_alert_bar(*alert_bar_, data_->dashboard_state(), *engine_);
         });
         if (alert_bar_) alert_bar_->set_settings(prefs);
@@ -148,9 +154,6 @@ DashboardShell::~DashboardShell() {
         if (*e) (*e)->cancel();
     // The pages go before the data side they read.
     pages_.reset();
-    data_->page_collection = nullptr;
-    data_->playback = nullptr;
-    data_->alert_check = {};
     data_.reset();
 }
 
@@ -160,9 +163,9 @@ void DashboardShell::set_velmor_connection(VelmorConnection* connection) {
     if (connection == connection_) return;
     connection_ = connection;
     laps_list_.set_connection(connection ? connection->token_holder() : TokenHolderPtr());
-    data_->token = connection ? connection->token_holder() : TokenHolderPtr();
-    video_source_->set_token(data_->token);
-    data_->current_user_uri = connection ? std::optional<std::string>(connection->user_uri().toStdString()) : std::nullopt;
+    const TokenHolderPtr token = connection ? connection->token_holder() : TokenHolderPtr();
+    data_->set_login(token, connection ? std::optional<std::string>(connection->user_uri().toStdString()) : std::nullopt);
+    video_source_->set_token(token);
     if (connection && connection->livestream()) data_->set_livestream(connection->livestream());
     emit velmor_connectionChanged();
     emit laps_loadingChanged();
@@ -178,7 +181,7 @@ void DashboardShell::set_velmor_livestream(VelmorLivestream* livestream) {
 void DashboardShell::set_track_manager(TrackManager* manager) {
     if (manager == track_manager_) return;
     track_manager_ = manager;
-    data_->track_manager = manager;
+    data_->set_track_manager(manager);
     emit track_managerChanged();
 }
 
@@ -211,7 +214,7 @@ void DashboardShell::set_playback_bar(DataPlaybackControl* bar) {
     if (bar == playback_) return;
     if (playback_) disconnect(playback_, nullptr, this, nullptr);
     playback_ = bar;
-    data_->playback = bar;
+    playback_relay_.bar = bar;
     if (bar) {
         connect(bar, &DataPlaybackControl::current_laps_indexesChanged, this, [this] {
             if (!playback_) return;

@@ -194,6 +194,23 @@ private:
     QPointer<VelmorLivestream> livestream_;
     QPointer<TrackManager> track_manager_;
 
+    // What the data side tells its playback bar, passed to the bar the look set (none before).
+    struct PlaybackRelay : dashboard::PlaybackBarCalls {
+        QPointer<DataPlaybackControl> bar;
+        void set_lap_elapsed_times(const SourceRef& lap, std::vector<double> elapsed) override {
+            if (bar) bar->set_lap_elapsed_times(lap, std::move(elapsed));
+        }
+        void remove_lap_elapsed_times(const SourceRef& lap) override {
+            if (bar) bar->remove_lap_elapsed_times(lap);
+        }
+        void set_blocked(bool blocked) override {
+            if (bar) bar->set_blocked(blocked);
+        }
+    };
+    PlaybackRelay playback_relay_;
+    // The live alert check of the settings' rules (none without them).
+    dashboard::AlertCheckHook alert_check_;
+
     dashboard::LapsListView laps_list_;
     std::unique_ptr<dashboard::DashboardScreen> data_;
     std::unique_ptr<dashboard::ServiceVideoSource> video_source_;
