@@ -152,6 +152,28 @@ private slots:
         QCOMPARE(readout_lap_element(g, lap)->formatted_value, QStringLiteral("1:06.00"));
     }
 
+    // The cursor moved while the gauge was not told (its page hidden): the elements its next
+    // refresh builds show the dashboard's cursor, not the last move the gauge heard.
+    void rebuilt_elements_read_the_dashboards_cursor() {
+        FakeClock clock;
+        velmor::testing::TestLapCursors cursors;
+        LapTimeGauge g;
+        GaugeContext context;
+        context.cursors = &cursors;
+        g.set_context(context);
+        const SourceRef lap(1, 1);
+        const ReadoutLapRows rows{{0.2, 0.3}, {1.1, 1.2}, {1.5, 1.5}, {5, 5}, {4, 4}};
+        g.add_results(READOUT_LAP_NAMES, readout_lap_results(lap, rows));
+        cursors.move(lap, 0);
+        g.update_data_index(lap, 0);
+        clock.advance(0.25);
+        QCOMPARE(readout_lap_element(g, lap)->formatted_value, QStringLiteral("1:06.00"));
+        cursors.move(lap, 1);
+        g.add_results(READOUT_LAP_NAMES, readout_lap_results(SourceRef(2, 1), rows));  // a refresh rebuilds
+        clock.advance(0.25);
+        QCOMPARE(readout_lap_element(g, lap)->formatted_value, QStringLiteral("1:12.00"));
+    }
+
     void lap_time_elements() {
         FakeClock clock;
         LapTimeGauge g;
