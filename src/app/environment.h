@@ -3,6 +3,7 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 namespace velmor::app {
 
@@ -13,8 +14,27 @@ namespace velmor::app {
 // child process inherits them.
 // The process is made not dumpable (Linux): a crash leaves no core file, and no other
 // process of the user may trace it or read its memory, which holds the login token and the
-// secret.
+// secret. Then turn_off_unwritable_shader_cache.
 void apply_environment_defaults(const QString& version);
+
+// The folders the graphics driver (Mesa) may keep its shader cache in: MESA_SHADER_CACHE_DIR
+// when set; else mesa_shader_cache under XDG_CACHE_HOME when set; else under the .cache folder
+// of the account's home folder, as the user database names it (where Mesa looks) and as HOME
+// names it when that differs.
+QStringList shader_cache_folders();
+
+// Why the shader cache could not be kept in `folder`, or "" when it can: the folder (or, while
+// it does not exist, the nearest one above it, made when missing) must take a file of the size
+// of the cache's index with room to spare, set aside and given back at once.
+QString shader_cache_folder_problem(const QString& folder);
+
+// Turns the graphics driver's shader cache off for this run (MESA_SHADER_CACHE_DISABLE=true)
+// when one of its folders cannot be written, with a warning naming the folder and why ("No
+// space left on device"): the driver maps the cache's index into memory, and on a full disk the
+// first page it touches ends the process with SIGBUS at the first frame. Runs before the GUI
+// does; a MESA_SHADER_CACHE_DISABLE already set is left alone. True when the cache was turned
+// off here.
+bool turn_off_unwritable_shader_cache();
 
 // 1200 x 675; 500 x 888 (phone-shaped) when the variable "phone" is present, whatever its value.
 QSize initial_window_size();

@@ -45,6 +45,7 @@
 
 using namespace velmor;
 using namespace velmor::app;
+using velmor::testing::ScopedEnv;
 using velmor::testing::TempDir;
 
 namespace {
@@ -65,21 +66,6 @@ std::string deployment(const std::string& prod_site = "https://www.velmor.exampl
            "\"telemetry_url\": \"ws://127.0.0.1:9090/\", \"graphql_url\": \"http://127.0.0.1:8000/graphql/\"}" +
            top_extra + "}";
 }
-
-// Sets or unsets an environment variable for one scope.
-struct ScopedEnv {
-    ScopedEnv(const char* name, std::optional<QByteArray> value) : name(name) {
-        if (qEnvironmentVariableIsSet(name)) old = qgetenv(name);
-        if (value) qputenv(name, *value);
-        else qunsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old) qputenv(name, *old);
-        else qunsetenv(name);
-    }
-    const char* name;
-    std::optional<QByteArray> old;
-};
 
 }  // namespace
 

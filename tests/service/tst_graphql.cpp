@@ -33,6 +33,7 @@ using namespace velmor;
 namespace {
 
 using Recorder = velmor::testing::RequestRecorder;
+using velmor::testing::ScopedEnv;
 constexpr long long kNow = 1800000000;
 
 // The operation names of the GraphQL requests the devservice received, oldest first.
@@ -50,26 +51,6 @@ QStringList operations_of(const Json& received) {
     }
     return out;
 }
-
-// An environment variable set for one scope, and restored after.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value) : name_(name), had_(qEnvironmentVariableIsSet(name)) {
-        if (had_) old_ = qgetenv(name);
-        qputenv(name, value);
-    }
-    ~ScopedEnv() {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray old_;
-};
 
 }  // namespace
 

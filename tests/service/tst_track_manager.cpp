@@ -1,10 +1,12 @@
-// The track catalogue: the default archive on first start, the GraphQL cache migration and the
+// The track catalogue: the default archive on first start (and its files that an earlier start
+// on a full disk left unreadable, for both catalogues), the GraphQL cache migration and the
 // deferred full download, the local load (a corrupt file skipped, a wrapped file rewritten),
 // stale files, ids that may not name files, a refresh cut off midway, the lookups, and refreshes
 // and venue lookups against the devservice on the REST form.
 #include "core/fileio.h"
 #include "core/input_limits.h"
 #include "service/api/builders.h"
+#include "service/presets/preset_manager.h"
 #include "service/tracks/track_manager.h"
 #include "support/log_capture.h"
 #include "support/service/service_test.h"
@@ -102,6 +104,88 @@ private slots:
         QCOMPARE(velmor::testing::catalogue_files(next.tracks_user_dir()), whole);
         next.load_tracks();
         QCOMPARE(int(next.tracks().size()), int(whole.size()));
+    }
+
+    void unreadable_default_files_are_unpacked_again_data() {
+        QTest::addColumn<QString>("catalogue");
+        QTest::newRow("tracks") << "tracks";
+        QTest::newRow("presets") << "presets";
+    }
+    // Earlier versions took a write that failed on a full disk for a whole one: a first start
+    // there left the default files empty (or cut where the disk filled up midway), and the
+    // folder was never filled again. The next start unpacks those files again; a default the
+    // user changed, one the user removed and a file of the user's own stay as they are.
+    void unreadable_default_files_are_unpacked_again() {
+        QFETCH(QString, catalogue);
+        const bool tracks = catalogue == "tracks";
+        const QString folder = tracks ? "venues" : "presets";
+        // Prepares the catalogue of the data folder and loads it: the names of its records.
+        auto prepare_and_load = [&](const QString& data) {
+            QStringList names;
+            if (tracks) {
+                TrackManager manager(data, velmor::testing::build_base_dir());
+                manager.prepare_local_cache();
+                manager.load_tracks();
+                for (const TrackPtr& t : manager.tracks()) names << QString::fromStdString(t->name);
+            } else {
+                PresetManager manager(data, velmor::testing::build_base_dir());
+                manager.prepare_local_cache();
+                manager._load_presets();
+                for (const PresetPtr& p : manager.presets()) names << QString::fromStdString(p->name);
+            }
+            names.sort();
+            return names;
+        };
+        TempDir reference;
+        const QStringList shipped_names = prepare_and_load(reference.path());
+        const QString shipped_dir = QDir(reference.path()).filePath(folder);
+        const QStringList members = velmor::testing::catalogue_files(shipped_dir);
+        QVERIFY(members.size() >= 4);
+        auto shipped = [&](const QString& name) { return velmor::testing::catalogue_file_text(QDir(shipped_dir).filePath(name)); };
+
+        // What the earlier full-disk start left: every default empty, but one cut midway; one
+        // changed by the user since, one removed, and one record of the user's own.
+        TempDir data;
+        const QString cut = members[1], changed = members[2], removed = members[3];
+        for (const QString& name : members) {
+            if (name == removed) continue;
+            data.write(folder + "/" + name, name == cut ? shipped(name).left(shipped(name).size() / 2) : QByteArray());
+        }
+        Json changed_record = parse_json(shipped(changed).toStdString());
+        changed_record["name"] = "Changed by the user";
+        const QByteArray changed_text = QByteArray::fromStdString(changed_record.dump());
+        data.write(folder + "/" + changed, changed_text);
+        Json own_record = parse_json(shipped(members[0]).toStdString());
+        own_record["id"] = "12";
+        own_record["name"] = "Made by the user";
+        const QByteArray own_text = QByteArray::fromStdString(own_record.dump());
+        data.write(folder + "/12.json", own_text);
+
+        velmor::testing::LogCapture log;
+        const QStringList names = prepare_and_load(data.path());
+        const QString dir = QDir(data.path()).filePath(folder);
+        for (const QString& name : members) {
+            const QByteArray now = velmor::testing::catalogue_file_text(QDir(dir).filePath(name));
+            if (name == removed)
+                QVERIFY2(!QFileInfo::exists(QDir(dir).filePath(name)), qPrintable(name));
+            else if (name == changed)
+                QCOMPARE(now, changed_text);
+            else
+                QVERIFY2(now == shipped(name), qPrintable(name));
+        }
+        QCOMPARE(velmor::testing::catalogue_file_text(QDir(dir).filePath("12.json")), own_text);
+        QStringList expected = shipped_names;
+        expected.removeOne(QString::fromStdString(parse_json(shipped(removed).toStdString())["name"].get<std::string>()));
+        expected.removeOne(QString::fromStdString(parse_json(shipped(changed).toStdString())["name"].get<std::string>()));
+        expected << "Changed by the user" << "Made by the user";
+        expected.sort();
+        QCOMPARE(names, expected);
+        // Each file unpacked again is named in the log; a start after it finds nothing to do.
+        const QStringList warnings = log.warnings();
+        QCOMPARE(int(warnings.size()), int(members.size()) - 2);
+        QVERIFY2(warnings.filter(cut).size() == 1, qPrintable(warnings.join('\n')));
+        QCOMPARE(prepare_and_load(data.path()), expected);
+        QCOMPARE(log.warnings(), warnings);
     }
 
     void graphql_migration_data() {

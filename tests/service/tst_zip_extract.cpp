@@ -3,14 +3,13 @@
 // extract, and missing or damaged archives reported.
 #include "core/errors.h"
 #include "service/util/fileutil.h"
+#include "support/full_disk.h"
 #include "support/log_capture.h"
 #include "support/testkit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include "support/test_main.h"
 #include <sys/stat.h>
@@ -80,16 +79,10 @@ private slots:
         QTemporaryDir tmp;
         const QString zip = tmp.filePath("tracks.zip");
         write_zip(zip, {{"a.json", std::string(6000, 'x')}});
-        const QString disk = tmp.filePath("disk");
-        QVERIFY(QDir().mkpath(disk));
-        if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=64k", "tmpfs", disk}) != 0)
-            QSKIP("no tmpfs could be mounted here (not root)");
-        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {disk}); });
-        QFile fill(disk + "/fill");
-        QVERIFY(fill.open(QIODevice::WriteOnly));
-        const QByteArray block(4096, '\0');
-        while (fill.write(block) == block.size() && fill.flush()) {}
-        fill.close();
+        const velmor::testing::FullDisk full(tmp.filePath("disk"));
+        if (!full.mounted()) QSKIP("no tmpfs could be mounted here (not root)");
+        full.fill();
+        const QString disk = full.path();
         try {
             extract_zipfile(zip, disk + "/cache");
             QFAIL("extracted onto a full disk");

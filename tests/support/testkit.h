@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <optional>
 
 namespace velmor::testing {
 
@@ -51,6 +52,31 @@ public:
 private:
     QByteArray previous_;
     bool had_previous_;
+};
+
+// Sets (a value) or unsets (nullopt) an environment variable for the life of the object, and
+// puts back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<QByteArray> value) : name_(name) {
+        if (qEnvironmentVariableIsSet(name)) old_ = qgetenv(name);
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            qputenv(name_, *old_);
+        else
+            qunsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<QByteArray> old_;
 };
 
 // The folder of the test executables, beside which the build copies assets/.

@@ -240,9 +240,59 @@ bool CatalogueBase::prepare_cache_once() {
             QDir().mkpath(cache_dir_);
         }
         QDir(staging).removeRecursively();
+    } else {
+        restore_unreadable_defaults();
     }
     delete_legacy_files();
     return true;
+}
+
+namespace {
+
+// False for a file that cannot be opened, is empty where its archive member is not, or (a JSON
+// member) does not parse: what a write that failed on a full disk leaves.
+bool default_file_reads(const QString& path, std::int64_t member_size) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return false;
+    if (bytes.isEmpty()) return member_size == 0;
+    if (!path.endsWith(QLatin1String(".json"))) return true;
+    try {
+        parse_json(std::string_view(bytes.constData(), size_t(bytes.size())));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+void CatalogueBase::restore_unreadable_defaults() {
+    // Earlier versions took a write that failed on a full disk for a whole one, so a first start
+    // there left the default files empty or cut, and a folder that holds files is never filled
+    // again. Those files are unpacked again from the archive; a default the user changed still
+    // reads and stays as it is, one that is gone (a removed record) stays gone, and files of
+    // the user's own are no members of the archive.
+    if (!QFileInfo::exists(archive_path_)) return;
+    int restored = 0;
+    try {
+        extract_zipfile(archive_path_, cache_dir_, MAX_ZIP_EXTRACTED_BYTES,
+                        [&](const QString& target, std::int64_t member_size) {
+                            const QFileInfo info(target);
+                            if (info.isSymLink() || !info.isFile() || default_file_reads(target, member_size))
+                                return false;
+                            log_warning("{}: {} cannot be read; unpacking it again from {}", class_name_,
+                                        target.toStdString(), archive_path_.toStdString());
+                            ++restored;
+                            return true;
+                        });
+    } catch (const std::exception& e) {
+        log_error("{}: could not unpack the unreadable default files again from {}: {}", class_name_,
+                  archive_path_.toStdString(), error_text(e));
+        return;
+    }
+    if (restored > 0) log_info("{}: {} default files unpacked again", class_name_, restored);
 }
 
 void CatalogueBase::write_record_file(const QString& id, const Json& dict) const {

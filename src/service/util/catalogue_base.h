@@ -1,6 +1,7 @@
 #pragma once
 // What the track and the preset catalogues share: a cache folder of one JSON file per record,
-// filled from a default archive when it is empty and cleared of the REST form's files when the
+// filled from a default archive when it is empty (and its unreadable default files unpacked
+// again when it is not) and cleared of the REST form's files when the
 // service runs on the GraphQL form; the reading of service documents (three attempts, the
 // catalogue's headers); the paged listing of a collection; and the one worker thread on which
 // every threaded load and refresh runs, one at a time, under the update lock.
@@ -165,7 +166,8 @@ protected:
     // Deletes the files named by the legacy pattern (GraphQL form only); the count removed.
     int delete_legacy_files();
     // Once per catalogue: legacy files go (GraphQL form), an empty folder is filled from the
-    // default archive, legacy files go again. True when it ran now.
+    // default archive (in a folder that holds files, the archive's members whose file cannot be
+    // read, empty or cut, are unpacked again), legacy files go again. True when it ran now.
     bool prepare_cache_once();
     // After preparation: GraphQL form, and a legacy file remains or no UUID-named record file.
     bool cache_needs_full_download() const;
@@ -208,6 +210,8 @@ protected:
     std::mutex update_lock_;
 
 private:
+    void restore_unreadable_defaults();
+
     const QString cache_dir_;
     const QString base_dir_;
     const QString archive_path_;

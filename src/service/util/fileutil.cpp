@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <memory>
+#include <vector>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -81,6 +82,11 @@ void zip_write_member(zip_t* archive, zip_uint64_t index, const QString& target,
 }  // namespace
 
 void extract_zipfile(const QString& zipfile_path, const QString& destination_dir, std::int64_t max_bytes) {
+    extract_zipfile(zipfile_path, destination_dir, max_bytes, {});
+}
+
+void extract_zipfile(const QString& zipfile_path, const QString& destination_dir, std::int64_t max_bytes,
+                     const ZipMemberFilter& only) {
     int code = 0;
     std::unique_ptr<zip_t, ZipCloser> archive(
         zip_open(QFile::encodeName(zipfile_path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
@@ -99,11 +105,15 @@ void extract_zipfile(const QString& zipfile_path, const QString& destination_dir
     // The sizes the archive states are checked before anything is written; the bytes actually
     // unpacked are counted as they come, in case a size lies.
     std::int64_t stated = 0;
+    std::vector<std::int64_t> stated_sizes(static_cast<size_t>(std::max<zip_int64_t>(count, 0)), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
-            stated += static_cast<std::int64_t>(std::min<zip_uint64_t>(st.size, zip_uint64_t(max_bytes) + 1));
+        if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
+            const auto size = static_cast<std::int64_t>(std::min<zip_uint64_t>(st.size, zip_uint64_t(max_bytes) + 1));
+            stated_sizes[static_cast<size_t>(i)] = size;
+            stated += size;
+        }
         if (stated > max_bytes)
             throw IOError(format("The archive {} unpacks to more than {} bytes", zipfile_path, max_bytes));
     }
@@ -133,6 +143,7 @@ void extract_zipfile(const QString& zipfile_path, const QString& destination_dir
                         destination_dir);
             continue;
         }
+        if (only && (is_dir || !only(target, stated_sizes[static_cast<size_t>(i)]))) continue;
         if (!QDir().mkpath(parent)) throw IOError(format("Cannot create the folder {}", parent));
         if (!is_dir) zip_write_member(archive.get(), index, target, name, budget, zipfile_path);
     }

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace velmor {
 
@@ -18,5 +19,14 @@ namespace velmor {
 // stated sizes before anything is written, else as the bytes come).
 void extract_zipfile(const QString& zipfile_path, const QString& destination_dir,
                      std::int64_t max_bytes = MAX_ZIP_EXTRACTED_BYTES);
+
+// Which member files to write: called with the member's target path in the destination and the
+// size the archive states for it; false leaves the target as it is.
+using ZipMemberFilter = std::function<bool(const QString& target, std::int64_t stated_size)>;
+
+// As above, but only the member files the filter takes are written, and no folder is made for a
+// member it passes over (folder members are passed over too).
+void extract_zipfile(const QString& zipfile_path, const QString& destination_dir, std::int64_t max_bytes,
+                     const ZipMemberFilter& only);
 
 }  // namespace velmor
