@@ -18,7 +18,8 @@
 //
 // Goals: a first open under 1 s, a flip under 100 ms, a soak's growth under 0.1 MB a flip. Needs an OpenGL platform:
 //   xvfb-run -a -s '-screen 0 1280x800x24' env QT_QPA_PLATFORM=xcb build/bin/bench_app_dashboard
-// VELMOR_BENCH_TRACE=1 prints each frame's state while a benchmark waits; VELMOR_BENCH_WINDOW=WxH
+// VELMOR_BENCH_TRACE=1 prints each frame's state while a benchmark waits; VELMOR_SOAK_CURVE=1 prints
+// the soak's memory after each of its rounds (the curve); VELMOR_BENCH_WINDOW=WxH
 // sizes the window (default 1280x800); VELMOR_SHOTS_DIR=dir saves the first counted flip as it
 // slides and once it stands filled (flip_sliding.png, flip_filled.png; the grabs slow that flip).
 #include "app/app_plugins.h"
@@ -52,6 +53,7 @@
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <malloc.h>
 #include <unistd.h>
 #include <functional>
@@ -64,6 +66,7 @@ using namespace velmor;
 namespace {
 
 bool g_trace = false;
+bool g_soak_curve = false;
 QString g_shots;
 QSize g_window_size(1280, 800);
 
@@ -369,26 +372,68 @@ double resident_mb() {
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// The resident memory of this process by kind, in MB: the allocator's heaps (the main heap and
+// the anonymous mappings of the other arenas and of large blocks) and mapped files.
+struct ResidentKinds {
+    double anonymous = 0, files = 0;
+};
+ResidentKinds resident_kinds() {
+    ResidentKinds k;
+    FILE* f = std::fopen("/proc/self/smaps", "r");
+    if (!f) return k;
+    char line[512];
+    bool file_backed = false;
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned long lo, hi;
+        char path[256] = "";
+        if (std::sscanf(line, "%lx-%lx %*s %*s %*s %*s %255s", &lo, &hi, path) >= 2 && std::strchr(line, '-') < std::strchr(line, ' ')) {
+            file_backed = path[0] == '/';
+            continue;
+        }
+        long kb = 0;
+        if (std::sscanf(line, "Rss: %ld kB", &kb) == 1) (file_backed ? k.files : k.anonymous) += double(kb) / 1024.0;
+    }
+    std::fclose(f);
+    return k;
+}
+
+// One point of the soak's curve (VELMOR_SOAK_CURVE=1), on standard error: the resident memory
+// and its kinds, and the allocator's heaps with what is in use and free in them.
+void print_soak_round(int round, size_t flips) {
+    const double rss = resident_mb();
+    const ResidentKinds kinds = resident_kinds();
+    const struct mallinfo2 m = mallinfo2();
+    const double heap = double(m.arena + m.hblkhd) / 1048576.0, free = double(m.fordblks) / 1048576.0;
+    std::fprintf(stderr, "soak round %d, %zu flips: resident %.1f MB (anonymous %.1f, files %.1f); heaps %.1f MB, in use %.1f, free %.1f\n",
+                 round, flips, rss, kinds.anonymous, kinds.files, heap, heap - free, free);
+}
+
 // A dashboard left turning its pages: after a first round of visits (each page built and its data
-// come), VELMOR_SOAK_ROUNDS more rounds (default 4) through every page, a flip every 300 ms of
-// events. Reported: the resident memory after the first round and at the end, and its growth per
-// flip over the later rounds (goal: under 0.1 MB).
+// come), VELMOR_SOAK_ROUNDS more rounds (default 12, so that the resident memory's few MB of
+// noise from one reading to the next stay well under the goal) through every page, a flip every
+// 300 ms of events. Reported: the resident memory after the first round and at the end, and its
+// growth per flip over the later rounds (goal: under 0.1 MB); apart, the growth per flip from the
+// end of the first counted round on, which leaves out a step the allocator's heaps take once.
 void BM_DashboardPageSoak(benchmark::State& state) {
-    const int asked = qEnvironmentVariableIsSet("VELMOR_SOAK_ROUNDS") ? qEnvironmentVariableIntValue("VELMOR_SOAK_ROUNDS") : 4;
+    const int asked = qEnvironmentVariableIsSet("VELMOR_SOAK_ROUNDS") ? qEnvironmentVariableIntValue("VELMOR_SOAK_ROUNDS") : 12;
     const int rounds = bench::quick_pass() ? 1 : std::max(1, asked);
     FlippingDashboard f;
     if (!f.open(state) || !f.visit_every_page(state)) return;
     run_events_for(300);
     const double first = resident_mb();
-    double last = first;
+    if (g_soak_curve) print_soak_round(0, 0);
+    double last = first, after_round_1 = first;
     size_t flips = 0;
     for (auto _ : state) {
-        for (int r = 0; r < rounds; ++r)
+        for (int r = 0; r < rounds; ++r) {
             for (size_t p = 0; p < f.page_count; ++p) {
                 if (f.flip(state, nullptr) < 0) return;
                 ++flips;
                 run_events_for(300);
             }
+            if (r == 0) after_round_1 = resident_mb();
+            if (g_soak_curve) print_soak_round(r + 1, flips);
+        }
         last = resident_mb();
     }
     state.counters["pages"] = double(f.page_count);
@@ -396,6 +441,8 @@ void BM_DashboardPageSoak(benchmark::State& state) {
     state.counters["rss_first_round_MB"] = first;
     state.counters["rss_end_MB"] = last;
     state.counters["growth_per_flip_MB"] = flips ? (last - first) / double(flips) : 0;
+    if (rounds > 1 && flips > f.page_count)
+        state.counters["growth_per_flip_after_round_1_MB"] = (last - after_round_1) / double(flips - f.page_count);
 }
 BENCHMARK(BM_DashboardPageSoak)->Unit(benchmark::kSecond)->Iterations(bench::iterations(1));
 
@@ -406,6 +453,7 @@ int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     QQuickStyle::setStyle("Material");
     g_trace = qEnvironmentVariableIntValue("VELMOR_BENCH_TRACE") != 0;
+    g_soak_curve = qEnvironmentVariableIntValue("VELMOR_SOAK_CURVE") != 0;
     g_shots = qEnvironmentVariable("VELMOR_SHOTS_DIR");
     if (const QStringList wh = qEnvironmentVariable("VELMOR_BENCH_WINDOW").split(QLatin1Char('x')); wh.size() == 2)
         g_window_size = QSize(wh[0].toInt(), wh[1].toInt());
