@@ -58,6 +58,7 @@
 #include <unistd.h>
 #include <functional>
 #include <memory>
+#include <vector>
 #include "bench_wait.h"
 #include "bench_quick.h"
 
@@ -408,22 +409,35 @@ void print_soak_round(int round, size_t flips) {
                  round, flips, rss, kinds.anonymous, kinds.files, heap, heap - free, free);
 }
 
+// The slope of the least-squares line through the points (x, y).
+double fitted_slope(const std::vector<std::pair<double, double>>& points) {
+    double mx = 0, my = 0;
+    for (const auto& [x, y] : points) mx += x, my += y;
+    mx /= double(points.size());
+    my /= double(points.size());
+    double sxy = 0, sxx = 0;
+    for (const auto& [x, y] : points) sxy += (x - mx) * (y - my), sxx += (x - mx) * (x - mx);
+    return sxx > 0 ? sxy / sxx : 0;
+}
+
 // A dashboard left turning its pages: after a first round of visits (each page built and its data
-// come), VELMOR_SOAK_ROUNDS more rounds (default 12, so that the resident memory's few MB of
-// noise from one reading to the next stay well under the goal) through every page, a flip every
-// 300 ms of events. Reported: the resident memory after the first round and at the end, and its
-// growth per flip over the later rounds (goal: under 0.1 MB); apart, the growth per flip from the
-// end of the first counted round on, which leaves out a step the allocator's heaps take once.
+// come), VELMOR_SOAK_ROUNDS more rounds (default 24) through every page, a flip every 300 ms of
+// events. Reported: the resident memory after the first round and at the end, and its growth per
+// flip over the later rounds (goal: under 0.1 MB), from those two readings and as the slope of the
+// line fitted through the reading after each round (growth_per_flip_fit_MB). One reading differs
+// from the next by up to about 10 MB with nothing kept, so the end-to-end figure moves by up to
+// 0.05 MB a flip from run to run over 216 flips; the fitted slope by about a third of that.
 void BM_DashboardPageSoak(benchmark::State& state) {
-    const int asked = qEnvironmentVariableIsSet("VELMOR_SOAK_ROUNDS") ? qEnvironmentVariableIntValue("VELMOR_SOAK_ROUNDS") : 12;
+    const int asked = qEnvironmentVariableIsSet("VELMOR_SOAK_ROUNDS") ? qEnvironmentVariableIntValue("VELMOR_SOAK_ROUNDS") : 24;
     const int rounds = bench::quick_pass() ? 1 : std::max(1, asked);
     FlippingDashboard f;
     if (!f.open(state) || !f.visit_every_page(state)) return;
     run_events_for(300);
     const double first = resident_mb();
     if (g_soak_curve) print_soak_round(0, 0);
-    double last = first, after_round_1 = first;
+    double last = first;
     size_t flips = 0;
+    std::vector<std::pair<double, double>> curve;  // (flips, resident MB) at the end of each round
     for (auto _ : state) {
         for (int r = 0; r < rounds; ++r) {
             for (size_t p = 0; p < f.page_count; ++p) {
@@ -431,7 +445,7 @@ void BM_DashboardPageSoak(benchmark::State& state) {
                 ++flips;
                 run_events_for(300);
             }
-            if (r == 0) after_round_1 = resident_mb();
+            curve.emplace_back(double(flips), resident_mb());
             if (g_soak_curve) print_soak_round(r + 1, flips);
         }
         last = resident_mb();
@@ -441,8 +455,7 @@ void BM_DashboardPageSoak(benchmark::State& state) {
     state.counters["rss_first_round_MB"] = first;
     state.counters["rss_end_MB"] = last;
     state.counters["growth_per_flip_MB"] = flips ? (last - first) / double(flips) : 0;
-    if (rounds > 1 && flips > f.page_count)
-        state.counters["growth_per_flip_after_round_1_MB"] = (last - after_round_1) / double(flips - f.page_count);
+    if (curve.size() > 2) state.counters["growth_per_flip_fit_MB"] = fitted_slope(curve);
 }
 BENCHMARK(BM_DashboardPageSoak)->Unit(benchmark::kSecond)->Iterations(bench::iterations(1));
 
