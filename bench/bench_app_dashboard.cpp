@@ -18,7 +18,8 @@
 //
 // Goals: a first open under 1 s, a flip under 100 ms, a soak's growth under 0.1 MB a flip. Needs an OpenGL platform:
 //   xvfb-run -a -s '-screen 0 1280x800x24' env QT_QPA_PLATFORM=xcb build/bin/bench_app_dashboard
-// VELMOR_BENCH_TRACE=1 prints each frame's state while a benchmark waits; VELMOR_BENCH_WINDOW=WxH
+// VELMOR_BENCH_TRACE=1 prints each frame's state while a benchmark waits; VELMOR_SOAK_CURVE=1 prints
+// the soak's memory after each of its rounds (the curve); VELMOR_BENCH_WINDOW=WxH
 // sizes the window (default 1280x800); VELMOR_SHOTS_DIR=dir saves the first counted flip as it
 // slides and once it stands filled (flip_sliding.png, flip_filled.png; the grabs slow that flip).
 #include "app/app_plugins.h"
@@ -52,10 +53,12 @@
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <malloc.h>
 #include <unistd.h>
 #include <functional>
 #include <memory>
+#include <vector>
 #include "bench_wait.h"
 #include "bench_quick.h"
 
@@ -64,6 +67,7 @@ using namespace velmor;
 namespace {
 
 bool g_trace = false;
+bool g_soak_curve = false;
 QString g_shots;
 QSize g_window_size(1280, 800);
 
@@ -369,26 +373,81 @@ double resident_mb() {
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// The resident memory of this process by kind, in MB: the allocator's heaps (the main heap and
+// the anonymous mappings of the other arenas and of large blocks) and mapped files.
+struct ResidentKinds {
+    double anonymous = 0, files = 0;
+};
+ResidentKinds resident_kinds() {
+    ResidentKinds k;
+    FILE* f = std::fopen("/proc/self/smaps", "r");
+    if (!f) return k;
+    char line[512];
+    bool file_backed = false;
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned long lo, hi;
+        char path[256] = "";
+        if (std::sscanf(line, "%lx-%lx %*s %*s %*s %*s %255s", &lo, &hi, path) >= 2 && std::strchr(line, '-') < std::strchr(line, ' ')) {
+            file_backed = path[0] == '/';
+            continue;
+        }
+        long kb = 0;
+        if (std::sscanf(line, "Rss: %ld kB", &kb) == 1) (file_backed ? k.files : k.anonymous) += double(kb) / 1024.0;
+    }
+    std::fclose(f);
+    return k;
+}
+
+// One point of the soak's curve (VELMOR_SOAK_CURVE=1), on standard error: the resident memory
+// and its kinds, and the allocator's heaps with what is in use and free in them.
+void print_soak_round(int round, size_t flips) {
+    const double rss = resident_mb();
+    const ResidentKinds kinds = resident_kinds();
+    const struct mallinfo2 m = mallinfo2();
+    const double heap = double(m.arena + m.hblkhd) / 1048576.0, free = double(m.fordblks) / 1048576.0;
+    std::fprintf(stderr, "soak round %d, %zu flips: resident %.1f MB (anonymous %.1f, files %.1f); heaps %.1f MB, in use %.1f, free %.1f\n",
+                 round, flips, rss, kinds.anonymous, kinds.files, heap, heap - free, free);
+}
+
+// The slope of the least-squares line through the points (x, y).
+double fitted_slope(const std::vector<std::pair<double, double>>& points) {
+    double mx = 0, my = 0;
+    for (const auto& [x, y] : points) mx += x, my += y;
+    mx /= double(points.size());
+    my /= double(points.size());
+    double sxy = 0, sxx = 0;
+    for (const auto& [x, y] : points) sxy += (x - mx) * (y - my), sxx += (x - mx) * (x - mx);
+    return sxx > 0 ? sxy / sxx : 0;
+}
+
 // A dashboard left turning its pages: after a first round of visits (each page built and its data
-// come), VELMOR_SOAK_ROUNDS more rounds (default 4) through every page, a flip every 300 ms of
+// come), VELMOR_SOAK_ROUNDS more rounds (default 24) through every page, a flip every 300 ms of
 // events. Reported: the resident memory after the first round and at the end, and its growth per
-// flip over the later rounds (goal: under 0.1 MB).
+// flip over the later rounds (goal: under 0.1 MB), from those two readings and as the slope of the
+// line fitted through the reading after each round (growth_per_flip_fit_MB). One reading differs
+// from the next by up to about 10 MB with nothing kept, so the end-to-end figure moves by up to
+// 0.05 MB a flip from run to run over 216 flips; the fitted slope by about a third of that.
 void BM_DashboardPageSoak(benchmark::State& state) {
-    const int asked = qEnvironmentVariableIsSet("VELMOR_SOAK_ROUNDS") ? qEnvironmentVariableIntValue("VELMOR_SOAK_ROUNDS") : 4;
+    const int asked = qEnvironmentVariableIsSet("VELMOR_SOAK_ROUNDS") ? qEnvironmentVariableIntValue("VELMOR_SOAK_ROUNDS") : 24;
     const int rounds = bench::quick_pass() ? 1 : std::max(1, asked);
     FlippingDashboard f;
     if (!f.open(state) || !f.visit_every_page(state)) return;
     run_events_for(300);
     const double first = resident_mb();
+    if (g_soak_curve) print_soak_round(0, 0);
     double last = first;
     size_t flips = 0;
+    std::vector<std::pair<double, double>> curve;  // (flips, resident MB) at the end of each round
     for (auto _ : state) {
-        for (int r = 0; r < rounds; ++r)
+        for (int r = 0; r < rounds; ++r) {
             for (size_t p = 0; p < f.page_count; ++p) {
                 if (f.flip(state, nullptr) < 0) return;
                 ++flips;
                 run_events_for(300);
             }
+            curve.emplace_back(double(flips), resident_mb());
+            if (g_soak_curve) print_soak_round(r + 1, flips);
+        }
         last = resident_mb();
     }
     state.counters["pages"] = double(f.page_count);
@@ -396,6 +455,7 @@ void BM_DashboardPageSoak(benchmark::State& state) {
     state.counters["rss_first_round_MB"] = first;
     state.counters["rss_end_MB"] = last;
     state.counters["growth_per_flip_MB"] = flips ? (last - first) / double(flips) : 0;
+    if (curve.size() > 2) state.counters["growth_per_flip_fit_MB"] = fitted_slope(curve);
 }
 BENCHMARK(BM_DashboardPageSoak)->Unit(benchmark::kSecond)->Iterations(bench::iterations(1));
 
@@ -406,6 +466,7 @@ int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     QQuickStyle::setStyle("Material");
     g_trace = qEnvironmentVariableIntValue("VELMOR_BENCH_TRACE") != 0;
+    g_soak_curve = qEnvironmentVariableIntValue("VELMOR_SOAK_CURVE") != 0;
     g_shots = qEnvironmentVariable("VELMOR_SHOTS_DIR");
     if (const QStringList wh = qEnvironmentVariable("VELMOR_BENCH_WINDOW").split(QLatin1Char('x')); wh.size() == 2)
         g_window_size = QSize(wh[0].toInt(), wh[1].toInt());

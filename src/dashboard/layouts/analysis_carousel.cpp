@@ -2,6 +2,7 @@
 
 #include "core/threading.h"
 #include "dashboard/host/analysis_page.h"
+#include "uix/kit/upload_copies.h"
 
 #include <algorithm>
 
@@ -100,6 +101,10 @@ void AnalysisCarousel::finish_slide() {
     emit _progressChanged();
     set_index(to);
     place_slides();
+    // The page that came in uploaded its whole geometry through the window's pooled update
+    // batches, which keep a copy of each upload; it is never read again, so it goes now rather
+    // than waiting in the pool until every pooled batch holds the largest page's copies.
+    uix::drop_upload_copies(window());
 }
 
 void AnalysisCarousel::set_progress(double p) {
