@@ -19,6 +19,8 @@
 #include "support/testkit.h"
 #include "uix/fonts/fonts.h"
 #include "uix/host/window_host.h"
+#include "uix/popup/dialog_factory.h"
+#include "uix/popup/dialogs.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -371,6 +373,56 @@ private slots:
             QGuiApplication::sendEvent(steps.window->get(), &wheel);
         }
         QTRY_VERIFY2(list->property("contentY").toReal() > top + 20, qPrintable(QString::number(list->property("contentY").toReal())));
+    }
+
+    // In the application the wizard is a dialog over the event's dialog, whose wheel events it
+    // hands on to the item under the pointer. A hand on the wheel: one notch at a time, each with
+    // the time it came at. Every notch moves the list on by a notch's distance until its end, and
+    // back.
+    void review_takes_every_notch_in_its_dialog() {
+        UploadStepsWindow steps({560, 560});
+        QVERIFY(steps.file_step);
+        QQuickWindow* w = steps.window->get();
+        import_file(steps, "AIM CSV", testing::fixture_path("convert/aim_quoted.csv"));
+        QTRY_VERIFY(manager_->has_telemetry_normalizer_response() && !manager_->telemetry_normalization_in_progress());
+        QPointer<uix::ResponsiveDialog> under = uix::confirm_popup(
+            QStringLiteral("Other Events"), uix::DialogText(QStringLiteral("under")), [](uix::ResponsiveDialog*, bool) {}, {}, w);
+        QVERIFY(under);
+        QPointer<uix::ResponsiveDialog> wizard = uix::create_dialog(
+            {.title = QStringLiteral("Upload race data"), .size = {460, 440}, .content = steps.review_step, .open = true}, w);
+        QVERIFY(wizard && wizard->is_open());
+        auto* list = qobject_cast<QQuickItem*>(steps.named("preview_list"));
+        QVERIFY(list);
+        QTest::qWait(400);  // the dialog has opened
+        testing::render_frame(w);
+        const qreal top = list->property("originY").toReal();
+        const qreal end = top + list->property("contentHeight").toReal() - list->height();
+        QVERIFY2(end - top > 2 * 114, qPrintable(QString::number(end - top)));  // room for three notches
+        const QPointF at = list->mapToScene({list->width() * 0.3, list->height() / 2});
+        ulong when = 5000;
+        const auto notch = [&](int direction) {
+            QWheelEvent wheel(at, w->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, 120 * direction), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            wheel.setTimestamp(when += 180);
+            QGuiApplication::sendEvent(w, &wheel);
+            QTest::qWait(180);  // a hand's pace, time for a flick to run out
+            testing::render_frame(w);
+            return list->property("contentY").toReal();
+        };
+        QList<qreal> down, up;
+        for (int i = 0; i < 4; ++i) down << notch(-1);
+        for (int i = 0; i < 4; ++i) up << notch(1);
+        const auto text = [](const QList<qreal>& ys) {
+            QStringList out;
+            for (qreal y : ys) out << QString::number(y);
+            return out.join(',');
+        };
+        const QString seen = QStringLiteral("down %1, up %2 over %3..%4").arg(text(down), text(up)).arg(top).arg(end);
+        QVERIFY2(qFuzzyCompare(down[0] - top + 1, 114 + 1) && qFuzzyCompare(down[1] - top + 1, 228 + 1), qPrintable(seen));
+        QVERIFY2(down[2] <= end && down[2] > down[1] && qFuzzyCompare(down[3] + 1, end + 1), qPrintable(seen));
+        QVERIFY2(qFuzzyCompare(up[0] + 1, end - 114 + 1) && up[1] < up[0] && qFuzzyCompare(up[3] + 1, top + 1), qPrintable(seen));
+        wizard->dismiss();
+        if (under) under->dismiss();
     }
 
     void normaliser_failures_data() {

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Velmor.Dashboard.Impl as T
+import Velmor.Uix as U
 
 // The laps list's look: the rows of the list (the C++ LapsListView, a list model the dashboard
 // owns, so the root here is an Item that shows it) one SelectableLapLabel each, 5 apart; a wheel
@@ -67,16 +68,11 @@ Item {
     }
 
     // Over the rows, taking only the wheel.
-    MouseArea {
+    U.WheelScroller {
         objectName: "scroll_wheel"
         anchors.fill: list
-        acceptedButtons: Qt.NoButton
-        onWheel: wheel => {
-            const top = list.originY
-            const bottom = list.originY + Math.max(0, list.contentHeight - list.height)
-            list.contentY = Math.max(top, Math.min(bottom, list.contentY - wheel.angleDelta.y / 120 * view.scroll_wheel_distance))
-            wheel.accepted = true
-        }
+        flickable: list
+        distance: view.scroll_wheel_distance
     }
 
     Rectangle {

@@ -1,8 +1,10 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import Velmor.Uix as U
 
-// The channel review list: one row per item, the row class chosen by the item's "viewclass".
+// The channel review list: one row per item, the row class chosen by the item's "viewclass"; a
+// wheel notch scrolls 114.
 ListView {
     id: list
 
@@ -29,6 +31,15 @@ ListView {
     boundsBehavior: Flickable.StopAtBounds
     flickableDirection: Flickable.VerticalFlick
     ScrollBar.vertical: ScrollBar { width: 8; policy: ScrollBar.AsNeeded }
+
+    // Over the rows, taking only the wheel.
+    U.WheelScroller {
+        objectName: "scroll_wheel"
+        parent: list
+        anchors.fill: parent
+        z: 1
+        flickable: list
+    }
 
     delegate: Item {
         id: slot

@@ -238,10 +238,14 @@ bool ResponsiveDialogBase::deliver_stacked_wheel(QWheelEvent* event) {
     QQuickItem* popup_item = card_->parentItem();
     const QPointF scene_pos = event->scenePosition();
     if (!popup_item->contains(popup_item->mapFromScene(scene_pos))) return false;
+    // As the window hands a wheel event on: with the time it came at (a view works out its
+    // scrolling speed from it), accepted unless the item ignores it, and on to the item's parent
+    // only then.
     for (QQuickItem* item = deepest_item_at(popup_item, scene_pos); item; item = item->parentItem()) {
         QWheelEvent local(item->mapFromScene(scene_pos), event->globalPosition(), event->pixelDelta(), event->angleDelta(),
                           event->buttons(), event->modifiers(), event->phase(), event->inverted(), event->source());
-        local.setAccepted(false);
+        local.setTimestamp(event->timestamp());
+        local.setAccepted(true);
         QCoreApplication::sendEvent(item, &local);
         if (local.isAccepted() || item == popup_item) break;
     }

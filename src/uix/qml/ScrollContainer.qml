@@ -29,22 +29,12 @@ Flickable {
     }
 
     // Over the content, taking only the wheel.
-    MouseArea {
+    WheelScroller {
         objectName: "scroll_wheel"
         parent: flick
         anchors.fill: parent
         z: 1
-        acceptedButtons: Qt.NoButton
-        onWheel: (wheel) => {
-            const notches = wheel.angleDelta.y / 120
-            const sideways = wheel.angleDelta.x / 120
-            const top = flick.originY
-            const bottom = flick.originY + Math.max(0, flick.contentHeight - flick.height)
-            const left = flick.originX
-            const right = flick.originX + Math.max(0, flick.contentWidth - flick.width)
-            flick.contentY = Math.max(top, Math.min(bottom, flick.contentY - notches * flick.scroll_wheel_distance))
-            flick.contentX = Math.max(left, Math.min(right, flick.contentX - sideways * flick.scroll_wheel_distance))
-            wheel.accepted = true
-        }
+        flickable: flick
+        distance: flick.scroll_wheel_distance
     }
 }
