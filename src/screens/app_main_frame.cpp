@@ -39,10 +39,11 @@ QString record_uri(const QVariant& record) {
 
 }  // namespace
 
-AppMainFrame::AppMainFrame(QQuickItem* parent)
-    : QQuickItem(parent),
-      screen_owner_(new ScreenOwner([this] { return OwnerLoan{.connection = velmor_connection_, .track_manager = track_manager()}; },
-                                    this)) {}
+AppMainFrame::AppMainFrame(QQuickItem* parent) : QQuickItem(parent), screen_services_(new ScreenServices(this)) {
+    connect(screen_services_, &ScreenServices::connectionChanged, this, &AppMainFrame::velmor_connectionChanged);
+    connect(screen_services_, &ScreenServices::velmorChanged, this, &AppMainFrame::velmorChanged);
+    connect(screen_services_, &ScreenServices::livestreamChanged, this, &AppMainFrame::livestreamChanged);
+}
 
 AppMainFrame::~AppMainFrame() {
     if (home_refresh_) home_refresh_->cancel();
@@ -65,6 +66,7 @@ void AppMainFrame::init(const FrameParams& params, ShellServices services) {
     }
     initialised_ = true;
     params_ = params;
+    screen_services_->set_track_manager(params_.track_manager);
     services_ = std::move(services);
     if (!services_.screens) services_.screens = std::make_shared<PlaceholderScreenFactory>();
     if (!services_.login) services_.login = std::make_shared<PlaceholderLoginFlow>();
@@ -134,10 +136,7 @@ void AppMainFrame::decide_setup_or_login() {
 void AppMainFrame::bind_home_screen() {
     ScreenBehavior* home = home_;
     home->set_user_uri(user_uri_);
-    home->set_track_manager(track_manager());
-    home->set_velmor_connection(velmor_connection_);
     connect(this, &AppMainFrame::user_uriChanged, home, [this, home] { home->set_user_uri(user_uri_); });
-    connect(this, &AppMainFrame::velmor_connectionChanged, home, [this, home] { home->set_velmor_connection(velmor_connection_); });
     connect_screen_events(home, true);
 }
 
@@ -186,12 +185,8 @@ ScreenBehavior* AppMainFrame::build_tracks(const QVariantMap& args, QQuickItem* 
     ScreenBehavior* screen = create_screen(kTracks, parent);
     if (!screen) return nullptr;
     fill_page(screen, parent);
-    screen->set_track_manager(track_manager());
-    screen->set_velmor_connection(velmor_connection_);
     connect(screen, &ScreenBehavior::on_event_selected, this, [this](const QString& uri) { _event_selected(uri); });
     connect(screen, &ScreenBehavior::on_user_selected, this, &AppMainFrame::_user_selected);
-    connect(this, &AppMainFrame::velmor_connectionChanged, screen,
-            [this, screen] { screen->set_velmor_connection(velmor_connection_); });
     connect(this, &AppMainFrame::_selected_venue_uriChanged, screen, [this, screen] { screen->set_venue_uri(selected_venue_uri_); });
     const QString venue = args.value(QStringLiteral("venue_uri")).toString();
     if (!venue.isEmpty()) screen->set_venue_uri(venue);
@@ -258,10 +253,6 @@ ScreenBehavior* AppMainFrame::build_dashboard(const QVariantMap& args, QQuickIte
 void AppMainFrame::build_dashboard_screen(DashboardScreenContainer* container) {
     ScreenBehavior* dashboard = create_screen(kDashboard, container);
     if (!dashboard) return;
-    dashboard->set_velmor(velmor_);
-    dashboard->set_track_manager(track_manager());
-    dashboard->set_velmor_connection(velmor_connection_);
-    dashboard->set_velmor_livestream(livestream_);
     connect(dashboard, &ScreenBehavior::on_event_selected, this, [this](const QString& uri) { _event_selected(uri); });
     // The dashboard's device choice carries the address of the device's user.
     connect(dashboard, &ScreenBehavior::on_eventdevice_selected, this,
@@ -360,7 +351,7 @@ void AppMainFrame::_venue_selected(const QString& venue_uri) {
 
 bool AppMainFrame::is_own_account(const QString& user_uri) const {
     // The login flow keeps user_uri equal to the account's user address of the connection.
-    return velmor_connection_ && !user_uri_.isEmpty() && user_uri == user_uri_;
+    return velmor_connection() && !user_uri_.isEmpty() && user_uri == user_uri_;
 }
 
 void AppMainFrame::_user_selected(const QString& user_uri) {
@@ -424,7 +415,7 @@ SetupViewBase* AppMainFrame::_build_setup_view() {
     if (!view) return nullptr;
     view->setObjectName(QStringLiteral("setup"));
     view->settings = params_.settings;
-    view->set_velmor_connection(velmor_connection_);
+    view->set_velmor_connection(velmor_connection());
     return view;
 }
 

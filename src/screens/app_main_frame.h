@@ -19,10 +19,10 @@
 
 #include "core/clock.h"
 #include "core/property.h"
+#include "screens/base/screen_services.h"
 #include "screens/connection_params.h"
 #include "screens/login_state/velmor_connection.h"
 #include "screens/screen_behavior.h"
-#include "screens/screen_owner.h"
 #include "screens/seams/setup_view_base.h"
 #include "service/live/velmor_livestream.h"
 #include "service/presets/preset_manager.h"
@@ -152,7 +152,7 @@ public:
     uix::FixedMDTabs* tab_panel() const { return tabs_; }
     void set_tab_panel(uix::FixedMDTabs* tabs);
     SystemSettings* settings() const { return params_.settings; }
-    TrackManager* track_manager() const { return params_.track_manager; }
+    TrackManager* track_manager() const { return screen_services_->track_manager(); }
     PresetManager* preset_manager() const { return params_.preset_manager; }
     const std::shared_ptr<const gauges::MapTileSource>& tile_source() const { return services_.tile_source; }
     const ConnectionParams& connection_params() const { return params_.connection_params; }
@@ -170,21 +170,15 @@ public:
 
     QString user_uri() const { return user_uri_; }
     void set_user_uri(const QString& uri) { set_property(this, user_uri_, uri, &AppMainFrame::user_uriChanged); }
-    VelmorConnection* velmor_connection() const { return velmor_connection_; }
-    void set_velmor_connection(VelmorConnection* connection) {
-        set_property(this, velmor_connection_, connection, &AppMainFrame::velmor_connectionChanged);
-    }
-    const std::shared_ptr<VelmorAPI>& velmor() const { return velmor_; }
-    void set_velmor(std::shared_ptr<VelmorAPI> velmor) {
-        set_property(this, velmor_, std::move(velmor), &AppMainFrame::velmorChanged);
-    }
-    // What the frame lends the screens it builds (their main_screen_reference): the connection
-    // and the track catalogue as they are when asked.
-    ScreenOwner* screen_owner() const { return screen_owner_; }
-    VelmorLivestream* livestream() const { return livestream_; }
-    void set_livestream(VelmorLivestream* livestream) {
-        set_property(this, livestream_, livestream, &AppMainFrame::livestreamChanged);
-    }
+    VelmorConnection* velmor_connection() const { return screen_services_->connection(); }
+    void set_velmor_connection(VelmorConnection* connection) { screen_services_->set_connection(connection); }
+    const std::shared_ptr<VelmorAPI>& velmor() const { return screen_services_->velmor(); }
+    void set_velmor(std::shared_ptr<VelmorAPI> velmor) { screen_services_->set_velmor(std::move(velmor)); }
+    VelmorLivestream* livestream() const { return screen_services_->livestream(); }
+    void set_livestream(VelmorLivestream* livestream) { screen_services_->set_livestream(livestream); }
+    // The one services object every screen the frame builds is given; the frame's connection,
+    // catalogue, API client and live stream are its properties.
+    ScreenServices* screen_services() const { return screen_services_; }
 
     QString selected_venue_uri() const { return selected_venue_uri_; }
     void set_selected_venue_uri(const QString& uri);
@@ -253,10 +247,7 @@ private:
     bool initialised_ = false;
 
     QString user_uri_;
-    QPointer<VelmorConnection> velmor_connection_;
-    std::shared_ptr<VelmorAPI> velmor_;
-    ScreenOwner* screen_owner_ = nullptr;
-    QPointer<VelmorLivestream> livestream_;
+    ScreenServices* screen_services_ = nullptr;
     QString selected_venue_uri_;
     QString selected_event_uri_;
     QString selected_user_uri_;

@@ -8,7 +8,9 @@
 
 #include "core/property.h"
 #include "core/system_settings.h"
+#include "screens/base/screen_services.h"
 #include "screens/owner_poll.h"
+#include "uix/qml_factory.h"
 #include "uix/tabs/fixed_md_tabs.h"
 
 #include <QPointer>
@@ -18,21 +20,18 @@
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
-namespace velmor {
-class TrackManager;
-class VelmorAPI;
-class VelmorLivestream;
-}  // namespace velmor
+class QQmlEngine;
 
 namespace velmor::screens {
 
 class HomeScreen;
-class VelmorConnection;
 
 class ScreenBehavior : public velmor::uix::FixedMDTabsBase {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(velmor::SystemSettings* settings READ settings WRITE set_settings NOTIFY settingsChanged)
+    // The shell's collaborators (see ScreenServices), given when the screen is made.
+    Q_PROPERTY(velmor::screens::ScreenServices* services READ services WRITE set_services NOTIFY servicesChanged)
 
 public:
     explicit ScreenBehavior(QQuickItem* parent = nullptr);
@@ -41,17 +40,17 @@ public:
     void set_settings(SystemSettings* settings) {
         set_property(this, settings_, settings, &ScreenBehavior::settingsChanged);
     }
+    ScreenServices* services() const { return services_; }
+    void set_services(ScreenServices* services) {
+        set_property(this, services_, services, &ScreenBehavior::servicesChanged);
+    }
 
     // Fire on_enter / on_exit (default handler first); what a handler throws is logged.
     Q_INVOKABLE void enter();
     Q_INVOKABLE void exit();
 
-    // What the root frame hands the screens it builds and asks of them. A screen overrides what
-    // it takes; on the others a call does nothing.
-    virtual void set_velmor_connection(VelmorConnection* /*connection*/) {}
-    virtual void set_track_manager(TrackManager* /*manager*/) {}
-    virtual void set_velmor(std::shared_ptr<VelmorAPI> /*velmor*/) {}
-    virtual void set_velmor_livestream(VelmorLivestream* /*livestream*/) {}
+    // What the root frame asks of the screens it builds. A screen overrides what it takes; on
+    // the others a call does nothing.
     virtual void set_user_home_screen(HomeScreen* /*home*/) {}
     // The record a screen shows (each assignment handled as the screen says).
     virtual void set_user_uri(const QString& /*uri*/) {}
@@ -78,20 +77,46 @@ signals:
     void on_view_tracks();
     void on_logout();
     void settingsChanged();
+    void servicesChanged();
 
 protected:
     virtual void handle_enter() {}
     virtual void handle_exit() {}
 
-    // The screen's start-up poll of its owner (see OwnerPoll), at 0.5 s: `ready` copies what the
-    // screen waits for once the owner has it and answers whether the screen may stop asking.
+    // The screen's start-up poll of its services (see OwnerPoll), at 0.5 s: `ready` copies what
+    // the screen waits for once the services have it and answers whether the screen may stop
+    // asking.
     void owner_ready(std::function<bool()> ready) { owner_poll_.start(this, std::move(ready)); }
     void cancel_owner_poll() { owner_poll_.cancel(); }
     bool owner_poll_active() const { return owner_poll_.is_active(); }
+    // For a screen that follows the login instead of waiting for it once: apply runs now and
+    // whenever the services or one of their collaborators change.
+    void follow_services(std::function<void()> apply);
 
 private:
     QPointer<SystemSettings> settings_;
+    QPointer<ScreenServices> services_;
     OwnerPoll owner_poll_;
+    std::function<void()> follow_;
+    QList<QMetaObject::Connection> followed_;
 };
+
+// The one maker of a screen: the look `type` of Velmor.Screens built through engine with
+// services handed over before the look completes (as a constructor argument would be), or the
+// bare type without an engine; named by its type, a child of parent.
+template <typename Screen>
+Screen* make_screen(QQmlEngine* engine, const char* type, QQuickItem* parent, ScreenServices* services) {
+    const QString name = QLatin1String(type);
+    Screen* screen = engine ? uix::make_look_prepared<Screen>(engine, QStringLiteral("Velmor.Screens"), name, parent,
+                                                              [services](Screen& made) { made.set_services(services); })
+                            : nullptr;
+    if (!screen) {
+        screen = new Screen(parent);
+        screen->set_services(services);
+    }
+    screen->setParent(parent);
+    screen->setObjectName(name);
+    return screen;
+}
 
 }  // namespace velmor::screens

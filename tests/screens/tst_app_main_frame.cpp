@@ -57,18 +57,12 @@ public:
         venue_uri_ = v;
         note(key + " venue " + v);
     }
-    void set_velmor_connection(VelmorConnection* c) override { velmor_connection = c; }
-    void set_track_manager(TrackManager* m) override { track_manager = m; }
-    void set_velmor_livestream(VelmorLivestream* l) override { velmor_livestream = l; }
     void switch_to(const QString& type) override { note(key + " switch_to " + type); }
     void show_search() override { note(key + " show_search"); }
     void read_user_profile() override { ++profile_reads; }
     void add_eventdevice(const QString& uri) override { note(key + " add_eventdevice " + uri); }
 
     QString key;
-    QObject* velmor_connection = nullptr;
-    QObject* track_manager = nullptr;
-    QObject* velmor_livestream = nullptr;
     int profile_reads = 0;
 
 protected:
@@ -81,9 +75,11 @@ private:
 
 class StubFactory : public ScreenFactory {
 public:
-    ScreenBehavior* create(const QString& key, AppMainFrame&, QQuickItem* parent) override {
+    ScreenBehavior* create(const QString& key, AppMainFrame& frame, QQuickItem* parent) override {
         note("build " + key);
-        return new StubScreen(key, parent);
+        auto* screen = new StubScreen(key, parent);
+        screen->set_services(frame.screen_services());
+        return screen;
     }
 };
 
@@ -324,7 +320,8 @@ private slots:
         QVERIFY(dashboard);
         QCOMPARE(f.log.mid(f.log.indexOf("build DASHBOARD")),
                  QStringList({"build DASHBOARD", "DASHBOARD add_eventdevice /api/v1/eventdevices/3", "DASHBOARD enter"}));
-        QCOMPARE(dashboard->track_manager, f.tracks.get());
+        QCOMPARE(dashboard->services(), f.frame.screen_services());
+        QCOMPARE(dashboard->services()->track_manager(), f.tracks.get());
 
         // Later notices pass through; the dashboard's device choice opens that user.
         f.log.clear();

@@ -75,7 +75,7 @@ private slots:
         auto* user_screen = window->get()->findChild<UserScreen*>();
         QVERIFY(user_screen);
         QCOMPARE(user_screen->user_uri(), QStringLiteral("http://127.0.0.1:9/api/v1/users/3"));
-        QCOMPARE(user_screen->main_screen_reference(), frame->screen_owner());
+        QCOMPARE(user_screen->services(), frame->screen_services());
         QVERIFY(user_screen->user_home_screen());
         QCOMPARE(static_cast<ScreenBehavior*>(user_screen->user_home_screen()), frame->home_screen());
         QVERIFY(user_screen->events_list() && user_screen->tracks_list() && user_screen->following_list());

@@ -184,13 +184,13 @@ void DashboardShell::set_track_manager(TrackManager* manager) {
 }
 
 bool DashboardShell::poll_attributes() {
-    if (!frame_) return false;
-    if (!frame_->velmor_connection() || !frame_->track_manager() || !frame_->livestream()) return false;
+    if (!services()) return false;
+    if (!services()->connection() || !services()->track_manager() || !services()->livestream()) return false;
     if (connection_ && track_manager_ && livestream_) return true;
-    set_velmor(frame_->velmor());
-    set_track_manager(frame_->track_manager());
-    set_velmor_livestream(frame_->livestream());
-    set_velmor_connection(frame_->velmor_connection());
+    set_velmor(services()->velmor());
+    set_track_manager(services()->track_manager());
+    set_velmor_livestream(services()->livestream());
+    set_velmor_connection(services()->connection());
     return false;
 }
 
@@ -512,14 +512,17 @@ void DashboardShell::toast(const QString& text) const {
 // ---- The root frame's maker -----------------------------------------------------------------
 
 ScreenBehavior* make_dashboard_shell(AppMainFrame& frame, QQuickItem* parent) {
-    DashboardShell* shell =
-        uix::make_with_look<DashboardShell>(qmlEngine(&frame), QStringLiteral("Velmor.Screens"), QStringLiteral("DashboardShell"), parent);
-    shell->setParent(parent);
+    DashboardShell* shell = make_screen<DashboardShell>(qmlEngine(&frame), "DashboardShell", parent, frame.screen_services());
     shell->setObjectName(QStringLiteral("dashboard_shell"));
     shell->set_settings(frame.settings());
     shell->set_preset_manager(frame.preset_manager());
     shell->set_tile_source(frame.tile_source());
-    shell->set_main_screen_reference(&frame);
+    // What the services hold when the shell is made; the start-up poll takes the rest.
+    ScreenServices* services = frame.screen_services();
+    shell->set_velmor(services->velmor());
+    shell->set_track_manager(services->track_manager());
+    shell->set_velmor_connection(services->connection());
+    shell->set_velmor_livestream(services->livestream());
     return shell;
 }
 

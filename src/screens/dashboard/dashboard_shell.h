@@ -40,8 +40,6 @@ class DashboardShell : public velmor::screens::ScreenBehavior {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(velmor::PresetManager* preset_manager MEMBER preset_manager_ NOTIFY preset_managerChanged)
-    Q_PROPERTY(velmor::screens::AppMainFrame* main_screen_reference READ main_screen_reference WRITE
-                   set_main_screen_reference NOTIFY main_screen_referenceChanged)
     Q_PROPERTY(velmor::screens::VelmorConnection* velmor_connection READ velmor_connection WRITE
                    set_velmor_connection NOTIFY velmor_connectionChanged)
     // The root frame's API-client slot (the client is reached through the connection).
@@ -87,24 +85,20 @@ public:
     explicit DashboardShell(QQuickItem* parent = nullptr);
     ~DashboardShell() override;
 
-    AppMainFrame* main_screen_reference() const { return frame_; }
-    void set_main_screen_reference(AppMainFrame* frame) {
-        set_property(this, frame_, frame, &DashboardShell::main_screen_referenceChanged);
-    }
     VelmorConnection* velmor_connection() const { return connection_; }
     // Side effect: the laps list and the data side take the login.
-    void set_velmor_connection(VelmorConnection* connection) override;
+    void set_velmor_connection(VelmorConnection* connection);
     VelmorLivestream* velmor_livestream() const { return livestream_; }
     // Side effect: the data side binds the client's events.
-    void set_velmor_livestream(VelmorLivestream* livestream) override;
-    void set_velmor(std::shared_ptr<VelmorAPI> velmor) override {
+    void set_velmor_livestream(VelmorLivestream* livestream);
+    void set_velmor(std::shared_ptr<VelmorAPI> velmor) {
         set_property(this, velmor_, std::move(velmor), &DashboardShell::velmorChanged);
     }
     TrackManager* track_manager() const { return track_manager_; }
     // The recorded videos the video gauges of the pages play.
     dashboard::ServiceVideoSource* video_source() const { return video_source_.get(); }
     // Side effect: handed to the data side.
-    void set_track_manager(TrackManager* manager) override;
+    void set_track_manager(TrackManager* manager);
     PresetManager* preset_manager() const { return preset_manager_; }
     void set_preset_manager(PresetManager* presets) {
         set_property(this, preset_manager_, presets, &DashboardShell::preset_managerChanged);
@@ -157,7 +151,6 @@ public:
 signals:
     void on_login_request();
     void preset_managerChanged();
-    void main_screen_referenceChanged();
     void velmor_connectionChanged();
     void velmorChanged();
     void velmor_livestreamChanged();
@@ -188,7 +181,6 @@ private:
 
     QPointer<PresetManager> preset_manager_;
     gauges::MapTileSourceRef tile_source_;
-    QPointer<AppMainFrame> frame_;
     QPointer<VelmorConnection> connection_;
     std::shared_ptr<VelmorAPI> velmor_;
     QPointer<VelmorLivestream> livestream_;

@@ -84,10 +84,9 @@ void EventScreen::start_poll() {
 
 bool EventScreen::poll_owner() {
     if (velmor_connection_ && track_manager_) return true;
-    if (!main_screen_reference_) return false;
-    const OwnerLoan lent = main_screen_reference_->lent();
-    auto* connection = lent.connection;
-    auto* tracks = lent.track_manager;
+    if (!services()) return false;
+    auto* connection = services()->connection();
+    auto* tracks = services()->track_manager();
     if (!connection || !tracks) return false;
     set_track_manager(tracks);
     set_velmor_connection(connection);

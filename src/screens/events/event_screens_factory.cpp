@@ -13,11 +13,7 @@ namespace {
 
 template <typename Screen>
 Screen* event_screens_build(AppMainFrame& frame, QQuickItem* parent, const char* type) {
-    Screen* screen = uix::make_with_look<Screen>(qmlEngine(&frame), QStringLiteral("Velmor.Screens"), QLatin1String(type), parent);
-    screen->setParent(parent);
-    screen->setObjectName(QLatin1String(type));
-    screen->set_main_screen_reference(frame.screen_owner());
-    return screen;
+    return make_screen<Screen>(qmlEngine(&frame), type, parent, frame.screen_services());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // The makers of the Events tab's screen and of the event screen for the application's screen
 // factory: each builds the screen with its look when the frame has a QML engine (else the bare
-// type) and gives it the frame as its main_screen_reference.
+// type), given the frame's services.
 
 #include <QQuickItem>
 

@@ -31,9 +31,7 @@ PlaceholderInfo info_for(const QString& key) {
 ScreenBehavior* PlaceholderScreenFactory::create(const QString& key, AppMainFrame& frame, QQuickItem* parent) {
     const PlaceholderInfo info = info_for(key);
     if (!*info.screen_name) return nullptr;
-    PlaceholderScreen* screen = uix::make_with_look<PlaceholderScreen>(qmlEngine(&frame), QStringLiteral("Velmor.Screens"),
-                                                                        QStringLiteral("PlaceholderScreen"), parent);
-    screen->setParent(parent);
+    PlaceholderScreen* screen = make_screen<PlaceholderScreen>(qmlEngine(&frame), "PlaceholderScreen", parent, frame.screen_services());
     screen->set_screen_name(QLatin1String(info.screen_name));
     screen->setObjectName(QLatin1String(info.screen_name));
     if (*info.title) screen->set_title(QLatin1String(info.title));

@@ -13,19 +13,13 @@ namespace {
 
 template <typename Screen>
 Screen* user_screens_create(AppMainFrame& frame, QQuickItem* parent, const char* type) {
-    Screen* screen = uix::make_with_look<Screen>(qmlEngine(&frame), QStringLiteral("Velmor.Screens"), QLatin1String(type), parent);
-    screen->setParent(parent);
-    screen->setObjectName(QLatin1String(type));
-    return screen;
+    return make_screen<Screen>(qmlEngine(&frame), type, parent, frame.screen_services());
 }
 
 }  // namespace
 
 ScreenBehavior* make_user_screen(AppMainFrame& frame, QQuickItem* parent) {
-    auto* screen = user_screens_create<UserScreen>(frame, parent, "UserScreen");
-    // The screen copies the connection and the catalogue from the frame once they are there.
-    screen->set_main_screen_reference(frame.screen_owner());
-    return screen;
+    return user_screens_create<UserScreen>(frame, parent, "UserScreen");
 }
 
 ScreenBehavior* make_tracks_screen(AppMainFrame& frame, QQuickItem* parent) {
