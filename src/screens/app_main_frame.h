@@ -22,7 +22,7 @@
 #include "screens/base/screen_services.h"
 #include "screens/connection_params.h"
 #include "screens/login_state/velmor_connection.h"
-#include "screens/screen_behavior.h"
+#include "screens/base/screen_behavior.h"
 #include "screens/seams/setup_view_base.h"
 #include "service/live/velmor_livestream.h"
 #include "service/presets/preset_manager.h"

@@ -4,7 +4,7 @@
 // and what it was asked to show.
 
 #include "core/property.h"
-#include "screens/screen_behavior.h"
+#include "screens/base/screen_behavior.h"
 
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>

@@ -24,7 +24,7 @@
 #include "dashboard/pages/dashboard_pages_calls.h"
 #include "screens/app_main_frame.h"
 #include "screens/dashboard/data_playback_control.h"
-#include "screens/screen_behavior.h"
+#include "screens/base/screen_behavior.h"
 #include "uix/panel/flyin_panel.h"
 #include "uix/toast/toast.h"
 

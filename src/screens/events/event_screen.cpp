@@ -6,7 +6,7 @@
 #include "screens/lists/eventdevice_editor.h"
 #include "screens/lists/record_images.h"
 #include "screens/lists/record_maps.h"
-#include "screens/screen_behavior.h"
+#include "screens/base/screen_behavior.h"
 #include "screens/upload/log_uploader.h"
 #include "service/api/api.h"
 #include "service/api/requests_events.h"

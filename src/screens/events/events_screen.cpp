@@ -4,7 +4,7 @@
 #include "core/log.h"
 #include "core/threading.h"
 #include "screens/lists/record_maps.h"
-#include "screens/screen_behavior.h"
+#include "screens/base/screen_behavior.h"
 #include "service/api/builders.h"
 #include "service/api/registration.h"
 #include "uix/color/qt_color.h"

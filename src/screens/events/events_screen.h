@@ -16,7 +16,7 @@
 #include "core/property.h"
 #include "screens/lists/event_list_view.h"
 #include "screens/login_state/velmor_connection.h"
-#include "screens/screen_behavior.h"
+#include "screens/base/screen_behavior.h"
 #include "screens/lists/list_owner.h"
 #include "service/tracks/track_manager.h"
 

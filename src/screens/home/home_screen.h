@@ -20,7 +20,7 @@
 #include "screens/lists/list_view_base.h"
 #include "screens/lists/record_maps.h"
 #include "screens/login_state/velmor_connection.h"
-#include "screens/screen_behavior.h"
+#include "screens/base/screen_behavior.h"
 #include "screens/lists/list_owner.h"
 #include "screens/user/user_profile_editor.h"
 #include "service/tracks/track_manager.h"

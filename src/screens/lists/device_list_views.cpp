@@ -6,7 +6,7 @@
 #include "screens/lists/event_editor.h"
 #include "screens/lists/record_images.h"
 #include "screens/login/login_dialog.h"
-#include "screens/screen_behavior.h"
+#include "screens/base/screen_behavior.h"
 #include "service/api/api.h"
 #include "service/api/requests_events.h"
 #include "uix/host/window_host.h"

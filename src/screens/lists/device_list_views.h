@@ -9,7 +9,7 @@
 #include "screens/lists/record_maps.h"
 #include "screens/lists/list_view_base.h"
 #include "screens/lists/row_owner.h"
-#include "screens/owner_poll.h"
+#include "screens/base/owner_poll.h"
 #include "screens/lists/list_owner.h"
 #include "screens/login_state/velmor_connection.h"
 

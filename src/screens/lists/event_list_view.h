@@ -7,7 +7,7 @@
 #include "core/property.h"
 #include "screens/lists/list_view_base.h"
 #include "screens/lists/row_owner.h"
-#include "screens/owner_poll.h"
+#include "screens/base/owner_poll.h"
 #include "screens/lists/list_owner.h"
 #include "screens/login_state/velmor_connection.h"
 #include "service/api/types/records.h"

@@ -3,7 +3,7 @@
 #include "core/log.h"
 #include "core/threading.h"
 #include "screens/lists/record_images.h"
-#include "screens/screen_behavior.h"
+#include "screens/base/screen_behavior.h"
 #include "service/api/requests_members.h"
 #include "uix/track/track_record.h"
 

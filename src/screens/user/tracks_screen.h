@@ -4,7 +4,7 @@
 
 #include "screens/lists/event_list_view.h"
 #include "screens/login_state/velmor_connection.h"
-#include "screens/screen_behavior.h"
+#include "screens/base/screen_behavior.h"
 #include "screens/lists/list_owner.h"
 #include "service/tracks/track_manager.h"
 #include "uix/track/track_record.h"

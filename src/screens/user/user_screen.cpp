@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "screens/lists/record_images.h"
-#include "screens/screen_behavior.h"
+#include "screens/base/screen_behavior.h"
 #include "service/api/registration.h"
 #include "service/api/requests_members.h"
 #include "uix/popup/dialogs.h"

@@ -9,7 +9,7 @@
 #include "core/property.h"
 #include "core/system_settings.h"
 #include "screens/base/screen_services.h"
-#include "screens/owner_poll.h"
+#include "screens/base/owner_poll.h"
 #include "uix/qml_factory.h"
 #include "uix/tabs/fixed_md_tabs.h"
 

@@ -1,4 +1,4 @@
-#include "screens/screen_behavior.h"
+#include "screens/base/screen_behavior.h"
 
 #include "core/system_settings.h"
 #include "core/threading.h"
