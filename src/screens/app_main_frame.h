@@ -19,6 +19,7 @@
 
 #include "core/clock.h"
 #include "core/property.h"
+#include "screens/base/screen_row.h"
 #include "screens/base/screen_services.h"
 #include "screens/connection_params.h"
 #include "screens/login_state/velmor_connection.h"
@@ -213,22 +214,18 @@ protected:
     void geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) override;
 
 private:
-    using Builder = std::function<ScreenBehavior*(const QVariantMap& args, QQuickItem* parent)>;
-
-    void make_builders();
-    void connect_screen_events(ScreenBehavior* screen, bool with_logout);
-    ScreenBehavior* build_tracks(const QVariantMap& args, QQuickItem* parent);
-    ScreenBehavior* build_events(const QVariantMap& args, QQuickItem* parent);
-    ScreenBehavior* build_event(const QVariantMap& args, QQuickItem* parent);
-    ScreenBehavior* build_user(const QVariantMap& args, QQuickItem* parent);
-    ScreenBehavior* build_dashboard(const QVariantMap& args, QQuickItem* parent);
-    void build_dashboard_screen(DashboardScreenContainer* container);
-    ScreenBehavior* create_screen(const QString& key, QQuickItem* parent);
+    // Every screen is built from its row: made, placed, its events connected and the frame's
+    // request followed.
+    void connect_screen_events(ScreenBehavior* screen, unsigned events);
+    void follow_request(const ScreenRow& row, const MadeScreen& made, const QVariantMap& args);
+    ScreenBehavior* build(const ScreenRow& row, const QVariantMap& args, QQuickItem* parent);
+    ScreenBehavior* build_dashboard(const ScreenRow& row, const QVariantMap& args, QQuickItem* parent);
+    void build_dashboard_screen(const ScreenRow& row, DashboardScreenContainer* container, const QVariantMap& args);
+    MadeScreen make_from_row(const ScreenRow& row, QQuickItem* parent);
     void load_screen(const QString& key, int index, const QVariantMap& args, bool from_tab_tap);
     void decide_setup_or_login();
     void start_home_refresh();
     void update_app_padding();
-    void bind_home_screen();
 
     FrameParams params_;
     ShellServices services_;
@@ -238,7 +235,8 @@ private:
     QPointer<uix::FixedMDTabsBase> tracks_page_;
     QPointer<SetupViewBase> setup_view_;
     QPointer<ScreenBehavior> last_screen_;
-    std::map<QString, Builder> builders_;
+    // The home screen's profile read (its row's refresh).
+    std::function<void()> home_refresh_call_;
     // Key to its tab: the page for "EVENTS" and "TRACKS", else the screen.
     std::map<QString, QPointer<uix::FixedMDTabsBase>> screens_;
     // Key to its screen (the page's screen for "EVENTS" and "TRACKS").

@@ -11,6 +11,8 @@
 
 namespace velmor::screens {
 
+class HomeScreen;
+
 class PlaceholderScreen : public velmor::screens::ScreenBehavior {
     Q_OBJECT
     QML_ELEMENT
@@ -34,19 +36,19 @@ public:
     QString state_text() const { return state_text_; }
     // The three addresses have a side effect: the state text tells what was asked for.
     QString user_uri() const { return user_uri_; }
-    void set_user_uri(const QString& uri) override;
+    void set_user_uri(const QString& uri);
     QString event_uri() const { return event_uri_; }
-    void set_event_uri(const QString& uri) override;
+    void set_event_uri(const QString& uri);
     QString venue_uri() const { return venue_uri_; }
-    void set_venue_uri(const QString& uri) override;
+    void set_venue_uri(const QString& uri);
 
-    void set_user_home_screen(HomeScreen* home) override;
+    void set_user_home_screen(HomeScreen* home);
 
     // The operations the frame calls on the real screens.
-    Q_INVOKABLE void switch_to(const QString& events_type) override;
-    Q_INVOKABLE void show_search() override;
-    Q_INVOKABLE void read_user_profile() override;
-    Q_INVOKABLE void add_eventdevice(const QString& eventdevice_uri) override;
+    Q_INVOKABLE void switch_to(const QString& events_type);
+    Q_INVOKABLE void show_search();
+    Q_INVOKABLE void read_user_profile();
+    Q_INVOKABLE void add_eventdevice(const QString& eventdevice_uri);
 
 signals:
     void screen_nameChanged();

@@ -7,7 +7,7 @@
 #include "service/presets/preset_manager.h"
 #include "service/tracks/track_manager.h"
 #include "screens/seams/login_flow.h"
-#include "screens/seams/screen_factory.h"
+#include "screens/app_screen_factory.h"
 #include "screens/seams/setup_view_base.h"
 #include "core/prefs.h"
 #include "core/system_settings.h"
@@ -41,26 +41,26 @@ public:
         setObjectName(this->key);
     }
     QString event_uri() const { return event_uri_; }
-    void set_event_uri(const QString& v) override {
+    void set_event_uri(const QString& v) {
         if (v == event_uri_) return;  // an equal value does not reload
         event_uri_ = v;
         note(key + " loads " + v);
     }
     QString user_uri() const { return user_uri_; }
-    void set_user_uri(const QString& v) override {
+    void set_user_uri(const QString& v) {
         if (v == user_uri_) return;
         user_uri_ = v;
         note(key + " loads " + v);
     }
     QString venue_uri() const { return venue_uri_; }
-    void set_venue_uri(const QString& v) override {
+    void set_venue_uri(const QString& v) {
         venue_uri_ = v;
         note(key + " venue " + v);
     }
-    void switch_to(const QString& type) override { note(key + " switch_to " + type); }
-    void show_search() override { note(key + " show_search"); }
-    void read_user_profile() override { ++profile_reads; }
-    void add_eventdevice(const QString& uri) override { note(key + " add_eventdevice " + uri); }
+    void switch_to(const QString& type) { note(key + " switch_to " + type); }
+    void show_search() { note(key + " show_search"); }
+    void read_user_profile() { ++profile_reads; }
+    void add_eventdevice(const QString& uri) { note(key + " add_eventdevice " + uri); }
 
     QString key;
     int profile_reads = 0;
@@ -73,15 +73,32 @@ private:
     QString event_uri_, user_uri_, venue_uri_;
 };
 
-class StubFactory : public ScreenFactory {
-public:
-    ScreenBehavior* create(const QString& key, AppMainFrame& frame, QQuickItem* parent) override {
-        note("build " + key);
-        auto* screen = new StubScreen(key, parent);
-        screen->set_services(frame.screen_services());
-        return screen;
+// The application's rows (place, request, events) with stub screens: the frame's routing is
+// what the rows say, the stubs record what reaches them.
+std::vector<ScreenRow> stub_rows() {
+    std::vector<ScreenRow> rows = app_screen_rows();
+    for (ScreenRow& row : rows) {
+        row.make = [key = row.key, request = row.request](const ScreenMaking& making) {
+            note("build " + key);
+            auto* screen = new StubScreen(key, making.parent);
+            screen->set_services(making.services);
+            MadeScreen made{.screen = screen};
+            made.show = [screen, request](const QString& value) {
+                switch (request) {
+                case ScreenRequest::SelectedVenue: screen->set_venue_uri(value); break;
+                case ScreenRequest::EventsType: screen->switch_to(value); break;
+                case ScreenRequest::SelectedEventdevice: screen->add_eventdevice(value); break;
+                case ScreenRequest::SelectedEvent: screen->set_event_uri(value); break;
+                default: screen->set_user_uri(value); break;
+                }
+            };
+            made.show_default = [screen] { screen->show_search(); };
+            made.refresh = [screen] { screen->read_user_profile(); };
+            return made;
+        };
     }
-};
+    return rows;
+}
 
 class StubLogin : public LoginFlow {
 public:
@@ -118,7 +135,7 @@ struct MainFrameFixture {
         p.track_manager = tracks.get();
         p.preset_manager = presets.get();
         ShellServices s;
-        s.screens = std::make_shared<StubFactory>();
+        s.screens = std::make_shared<TableScreenFactory>(stub_rows());
         s.login = std::make_shared<StubLogin>();
         frame.init(p, s);
     }

@@ -1,6 +1,8 @@
 #pragma once
-// What every top-level screen shares: the settings, the enter and exit notices of the root
-// frame, and the events through which a screen reports the user's choices to the root frame.
+// What every top-level screen shares: the settings, the services, the enter and exit notices of
+// the root frame, and the events through which a screen reports the user's choices to the root
+// frame. What the frame hands a particular screen it hands through that screen's own typed
+// setters, bound by the screen's maker (see ScreenRow); the base declares none of them.
 //
 // A screen is a tab content (it may be shown as a tab of the root frame's panel), so it derives
 // from the panel's content type. Default handlers are the virtual handle_* methods, called
@@ -24,8 +26,6 @@ class QQmlEngine;
 
 namespace velmor::screens {
 
-class HomeScreen;
-
 class ScreenBehavior : public velmor::uix::FixedMDTabsBase {
     Q_OBJECT
     QML_ELEMENT
@@ -48,20 +48,6 @@ public:
     // Fire on_enter / on_exit (default handler first); what a handler throws is logged.
     Q_INVOKABLE void enter();
     Q_INVOKABLE void exit();
-
-    // What the root frame asks of the screens it builds. A screen overrides what it takes; on
-    // the others a call does nothing.
-    virtual void set_user_home_screen(HomeScreen* /*home*/) {}
-    // The record a screen shows (each assignment handled as the screen says).
-    virtual void set_user_uri(const QString& /*uri*/) {}
-    virtual void set_event_uri(const QString& /*uri*/) {}
-    virtual void set_venue_uri(const QString& /*uri*/) {}
-    // The frame's requests: the events page to show, the track search, a device for the
-    // dashboard, the signed-in user read again.
-    virtual void switch_to(const QString& /*events_type*/) {}
-    virtual void show_search() {}
-    virtual void add_eventdevice(const QString& /*eventdevice_uri*/) {}
-    virtual void read_user_profile() {}
 
 signals:
     void on_enter();

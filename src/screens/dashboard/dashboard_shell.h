@@ -3,7 +3,7 @@
 // settings and lock button, the laps panel sliding in from the right (the laps list, "No
 // sessions", a spinner) and the alert bar. It owns the dashboard's data side
 // (velmor::dashboard::DashboardScreen), wires it to the page collection, the playback bar and the
-// alert check, takes the login's collaborators from the root frame, lists the event devices the
+// alert check, takes the login's collaborators from the frame's services, lists the event devices the
 // root frame chooses, moves between pages with the arrows and the arrow keys, and shows on its
 // tab whether a listed device streams live. Its pages come from a DashboardPagesCalls.
 //
@@ -22,9 +22,12 @@
 #include "dashboard/data/service_video_source.h"
 #include "dashboard/host/analysis_page.h"
 #include "dashboard/pages/dashboard_pages_calls.h"
-#include "screens/app_main_frame.h"
-#include "screens/dashboard/data_playback_control.h"
 #include "screens/base/screen_behavior.h"
+#include "screens/base/screen_row.h"
+#include "screens/dashboard/data_playback_control.h"
+#include "screens/login_state/velmor_connection.h"
+#include "service/presets/preset_manager.h"
+#include "service/tracks/track_manager.h"
 #include "uix/panel/flyin_panel.h"
 #include "uix/toast/toast.h"
 
@@ -133,7 +136,7 @@ public:
     bool input_bound() const { return bound_; }
 
     // Lists the event device of the address in the laps list (fetching it and its event).
-    Q_INVOKABLE void add_eventdevice(const QString& eventdevice_uri) override;
+    Q_INVOKABLE void add_eventdevice(const QString& eventdevice_uri);
     Q_INVOKABLE void previous_page();
     Q_INVOKABLE void next_page();
     // The page-settings and lock button's actions.
@@ -216,8 +219,9 @@ private:
     QMetaObject::Connection slide_loaded_;
 };
 
-// The screen factory's maker for the root frame's "DASHBOARD" key: the shell with its look when
-// the frame has an engine, given the frame's settings, preset catalogue and the frame itself.
-ScreenBehavior* make_dashboard_shell(AppMainFrame& frame, QQuickItem* parent);
+// The maker of the root frame's "DASHBOARD" row: the shell with its look when there is an engine,
+// given the services (and what they hold now), the settings, the preset catalogue and the map's
+// satellite source; the frame's event-device choices go to add_eventdevice.
+MadeScreen make_dashboard_shell(const ScreenMaking& making);
 
 }  // namespace velmor::screens

@@ -77,7 +77,7 @@ public:
     TrackManager* track_manager() const { return track_manager_; }
     void set_track_manager(TrackManager* tracks);
     QString event_uri() const { return event_uri_; }
-    void set_event_uri(const QString& uri) override;
+    void set_event_uri(const QString& uri);
     const std::optional<VelmorEvent>& event() const { return event_; }
     QVariantMap event_record() const;
     void set_event(const VelmorEvent& event);

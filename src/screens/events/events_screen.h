@@ -80,7 +80,7 @@ public:
     static QColor dark_accent_color();
 
     // "live", "recent" or "upcoming" shows that list; anything else is logged and ignored.
-    Q_INVOKABLE void switch_to(const QString& events_type) override;
+    Q_INVOKABLE void switch_to(const QString& events_type);
     // The live stream's session list ({"values": [event-device ids]}).
     void telemetry_sessions(const Json& payload);
 

@@ -821,8 +821,16 @@ void HomeScreen::reset_home_data() {
 
 namespace velmor::screens {
 
-ScreenBehavior* make_home_screen(AppMainFrame& frame, QQuickItem* parent) {
-    return make_screen<HomeScreen>(qmlEngine(&frame), "HomeScreen", parent, frame.screen_services());
+MadeScreen make_home_screen(const ScreenMaking& making) {
+    auto* screen = make_screen<HomeScreen>(making.engine, "HomeScreen", making.parent, making.services);
+    const QPointer<HomeScreen> held(screen);
+    return {.screen = screen,
+            .show = [held](const QString& uri) {
+                if (held) held->set_user_uri(uri);
+            },
+            .refresh = [held] {
+                if (held) held->read_user_profile();
+            }};
 }
 
 }  // namespace velmor::screens

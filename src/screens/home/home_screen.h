@@ -21,6 +21,7 @@
 #include "screens/lists/record_maps.h"
 #include "screens/login_state/velmor_connection.h"
 #include "screens/base/screen_behavior.h"
+#include "screens/base/screen_row.h"
 #include "screens/lists/list_owner.h"
 #include "screens/user/user_profile_editor.h"
 #include "service/tracks/track_manager.h"
@@ -41,8 +42,6 @@ class ResponsiveDialog;
 namespace velmor::screens {
 
 class VelmorEventsBrowser;
-
-class AppMainFrame;
 
 class HomeScreen : public velmor::screens::ScreenBehavior {
     Q_OBJECT
@@ -95,7 +94,7 @@ public:
     VelmorConnection* velmor_connection() const { return velmor_connection_; }
     void set_velmor_connection(VelmorConnection* connection);
     QString user_uri() const { return user_uri_; }
-    void set_user_uri(const QString& uri) override;
+    void set_user_uri(const QString& uri);
     QVariant user() const { return user_ ? QVariant::fromValue(*user_) : QVariant(); }
     const std::optional<VelmorUser>& user_record() const { return user_; }
     bool has_user() const { return user_.has_value(); }
@@ -121,7 +120,7 @@ public:
     void set_feed(UserHomeFeed* feed);
 
     // Reads the signed-in user again (the root frame, every 5 s).
-    Q_INVOKABLE void read_user_profile() override;
+    Q_INVOKABLE void read_user_profile();
     // The same read, then `then` once the profile is applied.
     void read_user_profile_then(std::function<void()> then);
     // The bottom navigation: builds the entry's content on its first entry, starts its poll on
@@ -274,7 +273,8 @@ private:
         this);
 };
 
-// The root frame's home screen, with its look when the frame has a QML engine.
-ScreenBehavior* make_home_screen(AppMainFrame& frame, QQuickItem* parent);
+// The root frame's home screen ("HOME"), with its look when there is a QML engine; the frame's
+// signed-in user and its 5 s profile read bound to the screen.
+MadeScreen make_home_screen(const ScreenMaking& making);
 
 }  // namespace velmor::screens

@@ -42,7 +42,7 @@ public:
     TrackManager* track_manager() const { return track_manager_; }
     void set_track_manager(TrackManager* manager);
     QString venue_uri() const { return venue_uri_; }
-    void set_venue_uri(const QString& uri) override;
+    void set_venue_uri(const QString& uri);
     bool search_shown() const { return search_shown_; }
     uix::TrackRecord venue_track() const { return venue_track_; }
     // left, top, right, bottom
@@ -52,7 +52,7 @@ public:
     EventListView* event_list() const { return event_list_; }
     void set_event_list(EventListView* list);
 
-    Q_INVOKABLE void show_search() override;
+    Q_INVOKABLE void show_search();
     // A touch on the panel.
     Q_INVOKABLE void hide_search();
     // The browser's search field took the focus; the browser's selection changed.

@@ -58,12 +58,12 @@ public:
     TrackManager* track_manager() const { return track_manager_; }
     void set_track_manager(TrackManager* manager);
     QString user_uri() const { return user_uri_; }
-    void set_user_uri(const QString& uri) override;
+    void set_user_uri(const QString& uri);
     QVariant user() const { return user_ ? QVariant::fromValue(*user_) : QVariant(); }
     const std::optional<VelmorUser>& user_record() const { return user_; }
     void set_user_record(const VelmorUser& user);
     HomeScreen* user_home_screen() const { return user_home_screen_; }
-    void set_user_home_screen(HomeScreen* home) override;
+    void set_user_home_screen(HomeScreen* home);
     QString friendship_uri() const { return friendship_uri_; }
     bool is_friend() const { return is_friend_; }
     QString avatar_url() const { return avatar_url_; }
