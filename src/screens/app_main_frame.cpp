@@ -6,7 +6,7 @@
 #include "screens/dashboard_screen_container.h"
 #include "screens/home/home_screen.h"
 #include "screens/seams/help_texts.h"
-#include "screens/seams/login_flow.h"
+#include "screens/login_flow.h"
 #include "screens/app_screen_factory.h"
 #include "screens/seams/setup_view_base.h"
 #include "uix/qml_factory.h"
@@ -413,7 +413,7 @@ bool AppMainFrame::_should_do_setup() const {
 }
 
 SetupViewBase* AppMainFrame::_build_setup_view() {
-    SetupViewBase* view = services_.setup->create(*this, this);
+    SetupViewBase* view = services_.setup->create(qmlEngine(this), this);
     if (!view) return nullptr;
     view->setObjectName(QStringLiteral("setup"));
     view->settings = params_.settings;

@@ -6,7 +6,7 @@
 #include "screens/seams/alert_rules.h"
 #include "service/presets/preset_manager.h"
 #include "service/tracks/track_manager.h"
-#include "screens/seams/login_flow.h"
+#include "screens/login_flow.h"
 #include "screens/app_screen_factory.h"
 #include "screens/seams/setup_view_base.h"
 #include "core/prefs.h"

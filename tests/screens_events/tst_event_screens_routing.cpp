@@ -9,7 +9,7 @@
 #include "screens/events/event_screen.h"
 #include "screens/events/events_screen.h"
 #include "screens/seams/alert_rules.h"
-#include "screens/seams/login_flow.h"
+#include "screens/login_flow.h"
 #include "service/presets/preset_manager.h"
 #include "service/tracks/track_manager.h"
 #include "support/fake_clock.h"
