@@ -129,13 +129,13 @@ struct MainFrameFixture {
         delete tabs;
         g_log = nullptr;
     }
-    void init() {
+    void init(std::vector<ScreenRow> rows = stub_rows()) {
         FrameParams p;
         p.settings = settings.get();
         p.track_manager = tracks.get();
         p.preset_manager = presets.get();
         ShellServices s;
-        s.screens = std::make_shared<TableScreenFactory>(stub_rows());
+        s.screens = std::make_shared<TableScreenFactory>(std::move(rows));
         s.login = std::make_shared<StubLogin>();
         frame.init(p, s);
     }
@@ -220,6 +220,39 @@ private slots:
         f.frame._event_selected("/api/v1/events/9");
         QCOMPARE(f.frame.screens_count(), 6);
         QCOMPARE(f.screen("EVENT")->event_uri(), QString("/api/v1/events/9"));
+    }
+
+    // A new key is its row and nothing else: the frame builds it with the services, gives it the
+    // row's title, shows it as a tab and listens to the events the row names only.
+    void a_new_key_is_one_row() {
+        MainFrameFixture f(kSetupDone);
+        std::vector<ScreenRow> rows = stub_rows();
+        rows.push_back({.key = "ABOUT",
+                        .place = ScreenPlace::AddedTab,
+                        .request = ScreenRequest::None,
+                        .events = EventSelected,
+                        .title = "About",
+                        .make = [](const ScreenMaking& making) {
+                            auto* screen = new StubScreen("ABOUT", making.parent);
+                            screen->set_services(making.services);
+                            return MadeScreen{.screen = screen};
+                        }});
+        f.init(std::move(rows));
+        f.settle();
+        f.frame._load_screen("ABOUT");
+        auto* about = f.screen("ABOUT");
+        QVERIFY(about);
+        QCOMPARE(about->services(), f.frame.screen_services());
+        QCOMPARE(about->settings(), f.settings.get());
+        QCOMPARE(f.tabs->current_tab(), about);
+        QCOMPARE(f.tabs->label_texts(), QStringList({"", "Events", "Tracks", "About"}));
+        emit about->on_event_selected("/api/v1/events/4");
+        QCOMPARE(f.screen("EVENT")->event_uri(), QString("/api/v1/events/4"));
+        emit about->on_user_selected("/api/v1/users/4");  // not in the row: not heard
+        QVERIFY(!f.frame.built_screen("USER"));
+        // A key without a row is not shown.
+        f.frame._load_screen("NOWHERE");
+        QVERIFY(!f.frame.built_screen("NOWHERE"));
     }
 
     void own_account_goes_home() {
