@@ -37,7 +37,7 @@
 #include "screens/dashboard/dashboard_shell.h"
 #include "screens/dashboard_screen_container.h"
 #include "screens/events/event_screen.h"
-#include "screens/login_state/login_state_flow.h"
+#include "screens/login_state_flow.h"
 #include "screens/login_state/login_token_store.h"
 #include "screens/setup/setup_view.h"
 #include "screens/lists/device_list_views.h"

@@ -13,7 +13,7 @@
 #include "gauges/framework/gauge_factory.h"
 #include "screens/app_main_frame.h"
 #include "screens/app_screen_factory.h"
-#include "screens/login_state/login_state_flow.h"
+#include "screens/login_state_flow.h"
 #include "screens/setup/setup_view.h"
 #include "screens/upload/log_converter_manager.h"
 #include "service/api/types/records.h"

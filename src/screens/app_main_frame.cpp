@@ -6,8 +6,8 @@
 #include "screens/dashboard_screen_container.h"
 #include "screens/home/home_screen.h"
 #include "screens/seams/help_texts.h"
-#include "screens/seams/login_flow.h"
-#include "screens/seams/screen_factory.h"
+#include "screens/login_flow.h"
+#include "screens/app_screen_factory.h"
 #include "screens/seams/setup_view_base.h"
 #include "uix/qml_factory.h"
 #include "uix/tabs/fixed_md_tabs.h"
@@ -39,10 +39,11 @@ QString record_uri(const QVariant& record) {
 
 }  // namespace
 
-AppMainFrame::AppMainFrame(QQuickItem* parent)
-    : QQuickItem(parent),
-      screen_owner_(new ScreenOwner([this] { return OwnerLoan{.connection = velmor_connection_, .track_manager = track_manager()}; },
-                                    this)) {}
+AppMainFrame::AppMainFrame(QQuickItem* parent) : QQuickItem(parent), screen_services_(new ScreenServices(this)) {
+    connect(screen_services_, &ScreenServices::connectionChanged, this, &AppMainFrame::velmor_connectionChanged);
+    connect(screen_services_, &ScreenServices::velmorChanged, this, &AppMainFrame::velmorChanged);
+    connect(screen_services_, &ScreenServices::livestreamChanged, this, &AppMainFrame::livestreamChanged);
+}
 
 AppMainFrame::~AppMainFrame() {
     if (home_refresh_) home_refresh_->cancel();
@@ -65,14 +66,14 @@ void AppMainFrame::init(const FrameParams& params, ShellServices services) {
     }
     initialised_ = true;
     params_ = params;
+    screen_services_->set_track_manager(params_.track_manager);
     services_ = std::move(services);
     if (!services_.screens) services_.screens = std::make_shared<PlaceholderScreenFactory>();
     if (!services_.login) services_.login = std::make_shared<PlaceholderLoginFlow>();
     if (!services_.setup) services_.setup = std::make_shared<PlaceholderSetupViewFactory>();
     if (!services_.help) services_.help = std::make_shared<HelpTextsSeam>();
 
-    // 1. No last screen; the builders; the built screens start with the home screen.
-    make_builders();
+    // 1. No last screen; the built screens start with the home screen.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const double dp = 1.0;
     const double sp = screen ? QGuiApplication::primaryScreen()->logicalDotsPerInch() / 96.0 : 1.0;
@@ -83,14 +84,18 @@ void AppMainFrame::init(const FrameParams& params, ShellServices services) {
     services_.help->set_settings(params_.settings);
 
     // The fixed tabs: the home screen, then the Events and Tracks pages.
-    home_ = services_.screens->create(kHome, *this, tabs_);
-    if (home_) {
-        home_->set_icon(QStringLiteral("account"));
-        home_->set_settings(params_.settings);
-        tabs_->add_widget(home_, 0);
-        screens_[kHome] = home_.data();
-        screen_of_[kHome] = home_;
-        bind_home_screen();
+    if (const ScreenRow* row = services_.screens->row(kHome)) {
+        const MadeScreen made = make_from_row(*row, tabs_);
+        home_ = made.screen;
+        if (home_) {
+            home_->set_icon(QStringLiteral("account"));
+            tabs_->add_widget(home_, 0);
+            screens_[kHome] = home_.data();
+            screen_of_[kHome] = home_;
+            home_refresh_call_ = made.refresh;
+            follow_request(*row, made, {});
+            connect_screen_events(home_, row->events);
+        }
     }
     events_page_ = new uix::FixedMDTabsBase(tabs_);
     events_page_->set_title(QStringLiteral("Events"));
@@ -131,46 +136,85 @@ void AppMainFrame::decide_setup_or_login() {
     }
 }
 
-void AppMainFrame::bind_home_screen() {
-    ScreenBehavior* home = home_;
-    home->set_user_uri(user_uri_);
-    home->set_track_manager(track_manager());
-    home->set_velmor_connection(velmor_connection_);
-    connect(this, &AppMainFrame::user_uriChanged, home, [this, home] { home->set_user_uri(user_uri_); });
-    connect(this, &AppMainFrame::velmor_connectionChanged, home, [this, home] { home->set_velmor_connection(velmor_connection_); });
-    connect_screen_events(home, true);
+void AppMainFrame::connect_screen_events(ScreenBehavior* screen, unsigned events) {
+    if (events & EventSelected)
+        connect(screen, &ScreenBehavior::on_event_selected, this, [this](const QString& uri) { _event_selected(uri); });
+    if (events & VenueSelected) connect(screen, &ScreenBehavior::on_venue_selected, this, &AppMainFrame::_venue_selected);
+    if (events & UserSelected) connect(screen, &ScreenBehavior::on_user_selected, this, &AppMainFrame::_user_selected);
+    if (events & EventdeviceSelected)
+        connect(screen, &ScreenBehavior::on_eventdevice_selected, this, &AppMainFrame::_eventdevice_selected);
+    // The dashboard's device choice carries the address of the device's user.
+    if (events & EventdeviceUser)
+        connect(screen, &ScreenBehavior::on_eventdevice_selected, this,
+                [this](const QVariant& user_uri) { _user_selected(user_uri.toString()); });
+    if (events & ViewEvents) connect(screen, &ScreenBehavior::on_view_events, this, &AppMainFrame::_view_events);
+    if (events & ViewTracks) connect(screen, &ScreenBehavior::on_view_tracks, this, &AppMainFrame::_view_tracks);
+    if (events & Logout) connect(screen, &ScreenBehavior::on_logout, this, &AppMainFrame::_logout);
 }
 
-void AppMainFrame::connect_screen_events(ScreenBehavior* screen, bool with_logout) {
-    connect(screen, &ScreenBehavior::on_event_selected, this, [this](const QString& uri) { _event_selected(uri); });
-    connect(screen, &ScreenBehavior::on_venue_selected, this, &AppMainFrame::_venue_selected);
-    connect(screen, &ScreenBehavior::on_user_selected, this, &AppMainFrame::_user_selected);
-    connect(screen, &ScreenBehavior::on_eventdevice_selected, this, &AppMainFrame::_eventdevice_selected);
-    if (with_logout) {
-        connect(screen, &ScreenBehavior::on_view_events, this, &AppMainFrame::_view_events);
-        connect(screen, &ScreenBehavior::on_view_tracks, this, &AppMainFrame::_view_tracks);
-        connect(screen, &ScreenBehavior::on_logout, this, &AppMainFrame::_logout);
+// The frame's value behind each request, the signal that tells of its change and the opening
+// argument that carries it.
+void AppMainFrame::follow_request(const ScreenRow& row, const MadeScreen& made, const QVariantMap& args) {
+    if (!made.show || !made.screen) return;
+    const auto follow = [&](auto changed, QString AppMainFrame::*value) {
+        connect(this, changed, made.screen, [this, show = made.show, value] { show(this->*value); });
+    };
+    const auto apply = [&](const char* arg) {
+        const QString name = QLatin1String(arg);
+        if (args.contains(name)) made.show(args.value(name).toString());
+    };
+    switch (row.request) {
+    case ScreenRequest::None: break;
+    case ScreenRequest::SignedInUser:
+        made.show(user_uri_);
+        follow(&AppMainFrame::user_uriChanged, &AppMainFrame::user_uri_);
+        break;
+    case ScreenRequest::SelectedEvent:
+        follow(&AppMainFrame::_selected_event_uriChanged, &AppMainFrame::selected_event_uri_);
+        apply("event_uri");
+        break;
+    case ScreenRequest::SelectedUser:
+        follow(&AppMainFrame::_selected_user_uriChanged, &AppMainFrame::selected_user_uri_);
+        apply("user_uri");
+        break;
+    case ScreenRequest::SelectedVenue: {
+        follow(&AppMainFrame::_selected_venue_uriChanged, &AppMainFrame::selected_venue_uri_);
+        const QString venue = args.value(QStringLiteral("venue_uri")).toString();
+        if (!venue.isEmpty()) made.show(venue);
+        else if (made.show_default) made.show_default();
+        break;
+    }
+    case ScreenRequest::EventsType:
+        follow(&AppMainFrame::_view_events_typeChanged, &AppMainFrame::view_events_type_);
+        apply("events_type");
+        break;
+    case ScreenRequest::SelectedEventdevice: {
+        const QString first = args.value(QStringLiteral("eventdevice_uri")).toString();
+        if (!first.isEmpty()) made.show(first);
+        follow(&AppMainFrame::_selected_eventdevice_uriChanged, &AppMainFrame::selected_eventdevice_uri_);
+        break;
+    }
     }
 }
 
 // ---- Screen builders ------------------------------------------------------------------------
 
-void AppMainFrame::make_builders() {
-    builders_[kTracks] = [this](const QVariantMap& a, QQuickItem* p) { return build_tracks(a, p); };
-    builders_[kEvents] = [this](const QVariantMap& a, QQuickItem* p) { return build_events(a, p); };
-    builders_[kEvent] = [this](const QVariantMap& a, QQuickItem* p) { return build_event(a, p); };
-    builders_[kUser] = [this](const QVariantMap& a, QQuickItem* p) { return build_user(a, p); };
-    builders_[kDashboard] = [this](const QVariantMap& a, QQuickItem* p) { return build_dashboard(a, p); };
-}
-
-ScreenBehavior* AppMainFrame::create_screen(const QString& key, QQuickItem* parent) {
-    ScreenBehavior* screen = services_.screens->create(key, *this, parent);
-    if (!screen) {
-        log_error("AppMainFrame: the {} screen could not be built", key);
-        return nullptr;
+MadeScreen AppMainFrame::make_from_row(const ScreenRow& row, QQuickItem* parent) {
+    const ScreenMaking making{.engine = qmlEngine(this),
+                              .parent = parent,
+                              .services = screen_services_,
+                              .settings = params_.settings,
+                              .preset_manager = params_.preset_manager,
+                              .tile_source = services_.tile_source,
+                              .home = qobject_cast<HomeScreen*>(home_.data())};
+    MadeScreen made = row.make(making);
+    if (!made.screen) {
+        log_error("AppMainFrame: the {} screen could not be built", row.key);
+        return {};
     }
-    screen->set_settings(params_.settings);
-    return screen;
+    made.screen->set_settings(params_.settings);
+    if (!row.title.isEmpty() && made.screen->title().isEmpty()) made.screen->set_title(row.title);
+    return made;
 }
 
 // A screen inside a fixed page fills it.
@@ -182,91 +226,38 @@ static void fill_page(ScreenBehavior* screen, QQuickItem* page) {
     QObject::connect(page, &QQuickItem::heightChanged, screen, [screen, page] { screen->setHeight(page->height()); });
 }
 
-ScreenBehavior* AppMainFrame::build_tracks(const QVariantMap& args, QQuickItem* parent) {
-    ScreenBehavior* screen = create_screen(kTracks, parent);
-    if (!screen) return nullptr;
-    fill_page(screen, parent);
-    screen->set_track_manager(track_manager());
-    screen->set_velmor_connection(velmor_connection_);
-    connect(screen, &ScreenBehavior::on_event_selected, this, [this](const QString& uri) { _event_selected(uri); });
-    connect(screen, &ScreenBehavior::on_user_selected, this, &AppMainFrame::_user_selected);
-    connect(this, &AppMainFrame::velmor_connectionChanged, screen,
-            [this, screen] { screen->set_velmor_connection(velmor_connection_); });
-    connect(this, &AppMainFrame::_selected_venue_uriChanged, screen, [this, screen] { screen->set_venue_uri(selected_venue_uri_); });
-    const QString venue = args.value(QStringLiteral("venue_uri")).toString();
-    if (!venue.isEmpty()) screen->set_venue_uri(venue);
-    else screen->show_search();
-    return screen;
+ScreenBehavior* AppMainFrame::build(const ScreenRow& row, const QVariantMap& args, QQuickItem* parent) {
+    if (row.place == ScreenPlace::DashboardTab) return build_dashboard(row, args, parent);
+    const MadeScreen made = make_from_row(row, parent);
+    if (!made.screen) return nullptr;
+    if (row.place == ScreenPlace::EventsPage || row.place == ScreenPlace::TracksPage) fill_page(made.screen, parent);
+    connect_screen_events(made.screen, row.events);
+    follow_request(row, made, args);
+    return made.screen;
 }
 
-ScreenBehavior* AppMainFrame::build_events(const QVariantMap& args, QQuickItem* parent) {
-    ScreenBehavior* screen = create_screen(kEvents, parent);
-    if (!screen) return nullptr;
-    fill_page(screen, parent);
-    connect_screen_events(screen, false);
-    connect(this, &AppMainFrame::_view_events_typeChanged, screen, [this, screen] { screen->switch_to(view_events_type_); });
-    if (args.contains(QStringLiteral("events_type"))) screen->switch_to(args.value(QStringLiteral("events_type")).toString());
-    return screen;
-}
-
-ScreenBehavior* AppMainFrame::build_event(const QVariantMap& args, QQuickItem* parent) {
-    ScreenBehavior* screen = create_screen(kEvent, parent);
-    if (!screen) return nullptr;
-    if (screen->title().isEmpty()) screen->set_title(QStringLiteral("Event"));
-    connect(screen, &ScreenBehavior::on_eventdevice_selected, this, &AppMainFrame::_eventdevice_selected);
-    connect(screen, &ScreenBehavior::on_venue_selected, this, &AppMainFrame::_venue_selected);
-    connect(screen, &ScreenBehavior::on_user_selected, this, &AppMainFrame::_user_selected);
-    connect(this, &AppMainFrame::_selected_event_uriChanged, screen, [this, screen] { screen->set_event_uri(selected_event_uri_); });
-    if (args.contains(QStringLiteral("event_uri"))) screen->set_event_uri(args.value(QStringLiteral("event_uri")).toString());
-    return screen;
-}
-
-ScreenBehavior* AppMainFrame::build_user(const QVariantMap& args, QQuickItem* parent) {
-    ScreenBehavior* screen = create_screen(kUser, parent);
-    if (!screen) return nullptr;
-    if (screen->title().isEmpty()) screen->set_title(QStringLiteral("Profile"));
-    screen->set_user_home_screen(qobject_cast<HomeScreen*>(home_.data()));
-    connect(screen, &ScreenBehavior::on_user_selected, this, &AppMainFrame::_user_selected);
-    connect(screen, &ScreenBehavior::on_event_selected, this, [this](const QString& uri) { _event_selected(uri); });
-    connect(screen, &ScreenBehavior::on_venue_selected, this, &AppMainFrame::_venue_selected);
-    connect(this, &AppMainFrame::_selected_user_uriChanged, screen, [this, screen] { screen->set_user_uri(selected_user_uri_); });
-    if (args.contains(QStringLiteral("user_uri"))) screen->set_user_uri(args.value(QStringLiteral("user_uri")).toString());
-    return screen;
-}
-
-ScreenBehavior* AppMainFrame::build_dashboard(const QVariantMap& args, QQuickItem* parent) {
+ScreenBehavior* AppMainFrame::build_dashboard(const ScreenRow& row, const QVariantMap& args, QQuickItem* parent) {
     DashboardScreenContainer* container = uix::make_with_look<DashboardScreenContainer>(
         qmlEngine(this), QStringLiteral("Velmor.Screens"), QStringLiteral("DashboardScreenContainer"), parent);
     container->setParent(parent);
     container->setObjectName(QStringLiteral("dashboard_container"));
     container->set_settings(params_.settings);
-    const QString first_device = args.value(QStringLiteral("eventdevice_uri")).toString();
     connect(container, &DashboardScreenContainer::on_dashboard_container_initialized, this,
-            [this, container, first_device] {
+            [this, container, row, args] {
                 if (container->dashboard_screen()) return;
-                build_dashboard_screen(container);
-                ScreenBehavior* dashboard = container->dashboard_screen();
-                if (!dashboard) return;
-                if (!first_device.isEmpty()) dashboard->add_eventdevice(first_device);
-                connect(this, &AppMainFrame::_selected_eventdevice_uriChanged, dashboard,
-                        [this, dashboard] { dashboard->add_eventdevice(selected_eventdevice_uri_); });
-                dashboard->enter();
+                build_dashboard_screen(row, container, args);
             });
     return container;
 }
 
-void AppMainFrame::build_dashboard_screen(DashboardScreenContainer* container) {
-    ScreenBehavior* dashboard = create_screen(kDashboard, container);
-    if (!dashboard) return;
-    dashboard->set_velmor(velmor_);
-    dashboard->set_track_manager(track_manager());
-    dashboard->set_velmor_connection(velmor_connection_);
-    dashboard->set_velmor_livestream(livestream_);
-    connect(dashboard, &ScreenBehavior::on_event_selected, this, [this](const QString& uri) { _event_selected(uri); });
-    // The dashboard's device choice carries the address of the device's user.
-    connect(dashboard, &ScreenBehavior::on_eventdevice_selected, this,
-            [this](const QVariant& user_uri) { _user_selected(user_uri.toString()); });
-    container->set_dashboard_screen(dashboard);
+void AppMainFrame::build_dashboard_screen(const ScreenRow& row, DashboardScreenContainer* container,
+                                          const QVariantMap& args) {
+    const MadeScreen made = make_from_row(row, container);
+    if (!made.screen) return;
+    connect_screen_events(made.screen, row.events);
+    container->set_dashboard_screen(made.screen);
+    follow_request(row, made, args);
+    made.screen->enter();
 }
 
 // ---- Showing screens ------------------------------------------------------------------------
@@ -281,15 +272,17 @@ void AppMainFrame::load_screen(const QString& key, int index, const QVariantMap&
     // 1. Build when needed.
     bool built_now = false;
     if (!screens_.count(key) || !screens_[key]) {
-        const auto builder = builders_.find(key);
-        if (builder == builders_.end()) {
+        const ScreenRow* row = services_.screens->row(key);
+        if (!row || row->place == ScreenPlace::HomeTab) {
             log_error("AppMainFrame: no screen {}", key);
             return;
         }
-        uix::FixedMDTabsBase* page = key == kEvents ? events_page_.data() : key == kTracks ? tracks_page_.data() : nullptr;
+        uix::FixedMDTabsBase* page = row->place == ScreenPlace::EventsPage   ? events_page_.data()
+                                     : row->place == ScreenPlace::TracksPage ? tracks_page_.data()
+                                                                             : nullptr;
         QQuickItem* parent = page_key ? static_cast<QQuickItem*>(page) : tabs_.data();
         if (!parent) return;
-        ScreenBehavior* screen = builder->second(args, parent);
+        ScreenBehavior* screen = build(*row, args, parent);
         if (!screen) return;
         // Every later change of the shown page tells this screen.
         connect(tabs_, &uix::FixedMDTabs::carousel_indexChanged, screen, [screen] { screen->enter(); });
@@ -360,7 +353,7 @@ void AppMainFrame::_venue_selected(const QString& venue_uri) {
 
 bool AppMainFrame::is_own_account(const QString& user_uri) const {
     // The login flow keeps user_uri equal to the account's user address of the connection.
-    return velmor_connection_ && !user_uri_.isEmpty() && user_uri == user_uri_;
+    return velmor_connection() && !user_uri_.isEmpty() && user_uri == user_uri_;
 }
 
 void AppMainFrame::_user_selected(const QString& user_uri) {
@@ -395,7 +388,7 @@ void AppMainFrame::_logout() {
 void AppMainFrame::start_home_refresh() {
     if (home_refresh_ && home_refresh_->is_active()) return;
     home_refresh_ = Clock::instance().schedule_interval(this, FETCH_USER_DELAY, [this] {
-        if (home_) home_->read_user_profile();
+        if (home_ && home_refresh_call_) home_refresh_call_();
     });
 }
 
@@ -420,11 +413,11 @@ bool AppMainFrame::_should_do_setup() const {
 }
 
 SetupViewBase* AppMainFrame::_build_setup_view() {
-    SetupViewBase* view = services_.setup->create(*this, this);
+    SetupViewBase* view = services_.setup->create(qmlEngine(this), this);
     if (!view) return nullptr;
     view->setObjectName(QStringLiteral("setup"));
     view->settings = params_.settings;
-    view->set_velmor_connection(velmor_connection_);
+    view->set_velmor_connection(velmor_connection());
     return view;
 }
 

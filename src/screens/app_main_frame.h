@@ -19,10 +19,11 @@
 
 #include "core/clock.h"
 #include "core/property.h"
+#include "screens/base/screen_row.h"
+#include "screens/base/screen_services.h"
 #include "screens/connection_params.h"
 #include "screens/login_state/velmor_connection.h"
-#include "screens/screen_behavior.h"
-#include "screens/screen_owner.h"
+#include "screens/base/screen_behavior.h"
 #include "screens/seams/setup_view_base.h"
 #include "service/live/velmor_livestream.h"
 #include "service/presets/preset_manager.h"
@@ -152,7 +153,7 @@ public:
     uix::FixedMDTabs* tab_panel() const { return tabs_; }
     void set_tab_panel(uix::FixedMDTabs* tabs);
     SystemSettings* settings() const { return params_.settings; }
-    TrackManager* track_manager() const { return params_.track_manager; }
+    TrackManager* track_manager() const { return screen_services_->track_manager(); }
     PresetManager* preset_manager() const { return params_.preset_manager; }
     const std::shared_ptr<const gauges::MapTileSource>& tile_source() const { return services_.tile_source; }
     const ConnectionParams& connection_params() const { return params_.connection_params; }
@@ -170,21 +171,15 @@ public:
 
     QString user_uri() const { return user_uri_; }
     void set_user_uri(const QString& uri) { set_property(this, user_uri_, uri, &AppMainFrame::user_uriChanged); }
-    VelmorConnection* velmor_connection() const { return velmor_connection_; }
-    void set_velmor_connection(VelmorConnection* connection) {
-        set_property(this, velmor_connection_, connection, &AppMainFrame::velmor_connectionChanged);
-    }
-    const std::shared_ptr<VelmorAPI>& velmor() const { return velmor_; }
-    void set_velmor(std::shared_ptr<VelmorAPI> velmor) {
-        set_property(this, velmor_, std::move(velmor), &AppMainFrame::velmorChanged);
-    }
-    // What the frame lends the screens it builds (their main_screen_reference): the connection
-    // and the track catalogue as they are when asked.
-    ScreenOwner* screen_owner() const { return screen_owner_; }
-    VelmorLivestream* livestream() const { return livestream_; }
-    void set_livestream(VelmorLivestream* livestream) {
-        set_property(this, livestream_, livestream, &AppMainFrame::livestreamChanged);
-    }
+    VelmorConnection* velmor_connection() const { return screen_services_->connection(); }
+    void set_velmor_connection(VelmorConnection* connection) { screen_services_->set_connection(connection); }
+    const std::shared_ptr<VelmorAPI>& velmor() const { return screen_services_->velmor(); }
+    void set_velmor(std::shared_ptr<VelmorAPI> velmor) { screen_services_->set_velmor(std::move(velmor)); }
+    VelmorLivestream* livestream() const { return screen_services_->livestream(); }
+    void set_livestream(VelmorLivestream* livestream) { screen_services_->set_livestream(livestream); }
+    // The one services object every screen the frame builds is given; the frame's connection,
+    // catalogue, API client and live stream are its properties.
+    ScreenServices* screen_services() const { return screen_services_; }
 
     QString selected_venue_uri() const { return selected_venue_uri_; }
     void set_selected_venue_uri(const QString& uri);
@@ -219,22 +214,18 @@ protected:
     void geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) override;
 
 private:
-    using Builder = std::function<ScreenBehavior*(const QVariantMap& args, QQuickItem* parent)>;
-
-    void make_builders();
-    void connect_screen_events(ScreenBehavior* screen, bool with_logout);
-    ScreenBehavior* build_tracks(const QVariantMap& args, QQuickItem* parent);
-    ScreenBehavior* build_events(const QVariantMap& args, QQuickItem* parent);
-    ScreenBehavior* build_event(const QVariantMap& args, QQuickItem* parent);
-    ScreenBehavior* build_user(const QVariantMap& args, QQuickItem* parent);
-    ScreenBehavior* build_dashboard(const QVariantMap& args, QQuickItem* parent);
-    void build_dashboard_screen(DashboardScreenContainer* container);
-    ScreenBehavior* create_screen(const QString& key, QQuickItem* parent);
+    // Every screen is built from its row: made, placed, its events connected and the frame's
+    // request followed.
+    void connect_screen_events(ScreenBehavior* screen, unsigned events);
+    void follow_request(const ScreenRow& row, const MadeScreen& made, const QVariantMap& args);
+    ScreenBehavior* build(const ScreenRow& row, const QVariantMap& args, QQuickItem* parent);
+    ScreenBehavior* build_dashboard(const ScreenRow& row, const QVariantMap& args, QQuickItem* parent);
+    void build_dashboard_screen(const ScreenRow& row, DashboardScreenContainer* container, const QVariantMap& args);
+    MadeScreen make_from_row(const ScreenRow& row, QQuickItem* parent);
     void load_screen(const QString& key, int index, const QVariantMap& args, bool from_tab_tap);
     void decide_setup_or_login();
     void start_home_refresh();
     void update_app_padding();
-    void bind_home_screen();
 
     FrameParams params_;
     ShellServices services_;
@@ -244,7 +235,8 @@ private:
     QPointer<uix::FixedMDTabsBase> tracks_page_;
     QPointer<SetupViewBase> setup_view_;
     QPointer<ScreenBehavior> last_screen_;
-    std::map<QString, Builder> builders_;
+    // The home screen's profile read (its row's refresh).
+    std::function<void()> home_refresh_call_;
     // Key to its tab: the page for "EVENTS" and "TRACKS", else the screen.
     std::map<QString, QPointer<uix::FixedMDTabsBase>> screens_;
     // Key to its screen (the page's screen for "EVENTS" and "TRACKS").
@@ -253,10 +245,7 @@ private:
     bool initialised_ = false;
 
     QString user_uri_;
-    QPointer<VelmorConnection> velmor_connection_;
-    std::shared_ptr<VelmorAPI> velmor_;
-    ScreenOwner* screen_owner_ = nullptr;
-    QPointer<VelmorLivestream> livestream_;
+    ScreenServices* screen_services_ = nullptr;
     QString selected_venue_uri_;
     QString selected_event_uri_;
     QString selected_user_uri_;

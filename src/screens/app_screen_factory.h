@@ -1,17 +1,36 @@
 #pragma once
-// The screens the running application shows behind the root frame's keys. Each screen that is
-// built has its row in app_screen_factory.cpp; a key without one still gets its placeholder.
+// The screens the running application shows behind the root frame's keys: one row per key
+// (app_screen_factory.cpp, kScreenRows) with its maker, its place, the frame's request it takes
+// and the events the frame listens to. PlaceholderScreenFactory gives the same rows with screens
+// that say the real one is missing (the frame's default, and the shell tests' stand-in).
 
-#include "screens/seams/screen_factory.h"
+#include "screens/base/screen_row.h"
+
+#include <vector>
 
 namespace velmor::screens {
 
-class AppScreenFactory : public ScreenFactory {
+// The application's rows, in the order the frame's keys are listed.
+std::vector<ScreenRow> app_screen_rows();
+
+class TableScreenFactory : public ScreenFactory {
 public:
-    ScreenBehavior* create(const QString& key, AppMainFrame& frame, QQuickItem* parent) override;
+    explicit TableScreenFactory(std::vector<ScreenRow> rows) : rows_(std::move(rows)) {}
+    const ScreenRow* row(const QString& key) const override;
 
 private:
-    PlaceholderScreenFactory placeholders_;
+    std::vector<ScreenRow> rows_;
+};
+
+class AppScreenFactory : public TableScreenFactory {
+public:
+    AppScreenFactory();
+};
+
+// The application's rows with placeholder screens.
+class PlaceholderScreenFactory : public TableScreenFactory {
+public:
+    PlaceholderScreenFactory();
 };
 
 }  // namespace velmor::screens

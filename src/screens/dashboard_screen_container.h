@@ -2,7 +2,7 @@
 // The dashboard's tab: shows "Loading..." until the dashboard screen is built on its first
 // entry, then passes its enter and exit notices on to the dashboard.
 
-#include "screens/screen_behavior.h"
+#include "screens/base/screen_behavior.h"
 
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>

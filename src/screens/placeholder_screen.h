@@ -4,15 +4,14 @@
 // and what it was asked to show.
 
 #include "core/property.h"
-#include "screens/login_state/velmor_connection.h"
-#include "screens/screen_behavior.h"
-#include "service/tracks/track_manager.h"
-#include "service/live/velmor_livestream.h"
+#include "screens/base/screen_behavior.h"
 
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 namespace velmor::screens {
+
+class HomeScreen;
 
 class PlaceholderScreen : public velmor::screens::ScreenBehavior {
     Q_OBJECT
@@ -24,12 +23,6 @@ class PlaceholderScreen : public velmor::screens::ScreenBehavior {
     Q_PROPERTY(QString user_uri READ user_uri WRITE set_user_uri NOTIFY user_uriChanged)
     Q_PROPERTY(QString event_uri READ event_uri WRITE set_event_uri NOTIFY event_uriChanged)
     Q_PROPERTY(QString venue_uri READ venue_uri WRITE set_venue_uri NOTIFY venue_uriChanged)
-    Q_PROPERTY(velmor::screens::VelmorConnection* velmor_connection MEMBER velmor_connection_ NOTIFY
-                   velmor_connectionChanged)
-    Q_PROPERTY(velmor::TrackManager* track_manager MEMBER track_manager_ NOTIFY track_managerChanged)
-    // The frame's slot of the API client (see AppMainFrame::velmor).
-    Q_PROPERTY(std::shared_ptr<velmor::VelmorAPI> velmor MEMBER velmor_ NOTIFY velmorChanged)
-    Q_PROPERTY(velmor::VelmorLivestream* velmor_livestream MEMBER velmor_livestream_ NOTIFY velmor_livestreamChanged)
     Q_PROPERTY(velmor::screens::ScreenBehavior* user_home_screen MEMBER user_home_screen_ NOTIFY
                    user_home_screenChanged)
 
@@ -43,31 +36,19 @@ public:
     QString state_text() const { return state_text_; }
     // The three addresses have a side effect: the state text tells what was asked for.
     QString user_uri() const { return user_uri_; }
-    void set_user_uri(const QString& uri) override;
+    void set_user_uri(const QString& uri);
     QString event_uri() const { return event_uri_; }
-    void set_event_uri(const QString& uri) override;
+    void set_event_uri(const QString& uri);
     QString venue_uri() const { return venue_uri_; }
-    void set_venue_uri(const QString& uri) override;
+    void set_venue_uri(const QString& uri);
 
-    void set_velmor_connection(VelmorConnection* connection) override {
-        set_property(this, velmor_connection_, connection, &PlaceholderScreen::velmor_connectionChanged);
-    }
-    void set_track_manager(TrackManager* manager) override {
-        set_property(this, track_manager_, manager, &PlaceholderScreen::track_managerChanged);
-    }
-    void set_velmor(std::shared_ptr<VelmorAPI> velmor) override {
-        set_property(this, velmor_, std::move(velmor), &PlaceholderScreen::velmorChanged);
-    }
-    void set_velmor_livestream(VelmorLivestream* livestream) override {
-        set_property(this, velmor_livestream_, livestream, &PlaceholderScreen::velmor_livestreamChanged);
-    }
-    void set_user_home_screen(HomeScreen* home) override;
+    void set_user_home_screen(HomeScreen* home);
 
     // The operations the frame calls on the real screens.
-    Q_INVOKABLE void switch_to(const QString& events_type) override;
-    Q_INVOKABLE void show_search() override;
-    Q_INVOKABLE void read_user_profile() override;
-    Q_INVOKABLE void add_eventdevice(const QString& eventdevice_uri) override;
+    Q_INVOKABLE void switch_to(const QString& events_type);
+    Q_INVOKABLE void show_search();
+    Q_INVOKABLE void read_user_profile();
+    Q_INVOKABLE void add_eventdevice(const QString& eventdevice_uri);
 
 signals:
     void screen_nameChanged();
@@ -75,10 +56,6 @@ signals:
     void user_uriChanged();
     void event_uriChanged();
     void venue_uriChanged();
-    void velmor_connectionChanged();
-    void track_managerChanged();
-    void velmorChanged();
-    void velmor_livestreamChanged();
     void user_home_screenChanged();
 
 private:
@@ -89,10 +66,6 @@ private:
     QString user_uri_;
     QString event_uri_;
     QString venue_uri_;
-    QPointer<VelmorConnection> velmor_connection_;
-    QPointer<TrackManager> track_manager_;
-    std::shared_ptr<VelmorAPI> velmor_;
-    QPointer<VelmorLivestream> velmor_livestream_;
     QPointer<ScreenBehavior> user_home_screen_;
 };
 

@@ -23,7 +23,7 @@
 #include "screens/events/event_screen.h"
 #include "screens/lists/device_list_views.h"
 #include "screens/login/login_dialog.h"
-#include "screens/login_state/login_state_flow.h"
+#include "screens/login_state_flow.h"
 #include "screens/login_state/login_token_store.h"
 #include "screens/setup/setup_view.h"
 #include "screens/upload/channel_normalization_preview_screen.h"

@@ -13,7 +13,7 @@
 #include "screens/dashboard_screen_container.h"
 #include "screens/login_state/velmor_connection.h"
 #include "screens/seams/alert_rules.h"
-#include "screens/seams/login_flow.h"
+#include "screens/login_flow.h"
 #include "service/api/registration.h"
 #include "service/presets/preset_manager.h"
 #include "service/tracks/track_manager.h"

@@ -6,8 +6,8 @@
 #include "screens/seams/alert_rules.h"
 #include "service/presets/preset_manager.h"
 #include "service/tracks/track_manager.h"
-#include "screens/seams/login_flow.h"
-#include "screens/seams/screen_factory.h"
+#include "screens/login_flow.h"
+#include "screens/app_screen_factory.h"
 #include "screens/seams/setup_view_base.h"
 #include "core/prefs.h"
 #include "core/system_settings.h"
@@ -41,34 +41,28 @@ public:
         setObjectName(this->key);
     }
     QString event_uri() const { return event_uri_; }
-    void set_event_uri(const QString& v) override {
+    void set_event_uri(const QString& v) {
         if (v == event_uri_) return;  // an equal value does not reload
         event_uri_ = v;
         note(key + " loads " + v);
     }
     QString user_uri() const { return user_uri_; }
-    void set_user_uri(const QString& v) override {
+    void set_user_uri(const QString& v) {
         if (v == user_uri_) return;
         user_uri_ = v;
         note(key + " loads " + v);
     }
     QString venue_uri() const { return venue_uri_; }
-    void set_venue_uri(const QString& v) override {
+    void set_venue_uri(const QString& v) {
         venue_uri_ = v;
         note(key + " venue " + v);
     }
-    void set_velmor_connection(VelmorConnection* c) override { velmor_connection = c; }
-    void set_track_manager(TrackManager* m) override { track_manager = m; }
-    void set_velmor_livestream(VelmorLivestream* l) override { velmor_livestream = l; }
-    void switch_to(const QString& type) override { note(key + " switch_to " + type); }
-    void show_search() override { note(key + " show_search"); }
-    void read_user_profile() override { ++profile_reads; }
-    void add_eventdevice(const QString& uri) override { note(key + " add_eventdevice " + uri); }
+    void switch_to(const QString& type) { note(key + " switch_to " + type); }
+    void show_search() { note(key + " show_search"); }
+    void read_user_profile() { ++profile_reads; }
+    void add_eventdevice(const QString& uri) { note(key + " add_eventdevice " + uri); }
 
     QString key;
-    QObject* velmor_connection = nullptr;
-    QObject* track_manager = nullptr;
-    QObject* velmor_livestream = nullptr;
     int profile_reads = 0;
 
 protected:
@@ -79,13 +73,32 @@ private:
     QString event_uri_, user_uri_, venue_uri_;
 };
 
-class StubFactory : public ScreenFactory {
-public:
-    ScreenBehavior* create(const QString& key, AppMainFrame&, QQuickItem* parent) override {
-        note("build " + key);
-        return new StubScreen(key, parent);
+// The application's rows (place, request, events) with stub screens: the frame's routing is
+// what the rows say, the stubs record what reaches them.
+std::vector<ScreenRow> stub_rows() {
+    std::vector<ScreenRow> rows = app_screen_rows();
+    for (ScreenRow& row : rows) {
+        row.make = [key = row.key, request = row.request](const ScreenMaking& making) {
+            note("build " + key);
+            auto* screen = new StubScreen(key, making.parent);
+            screen->set_services(making.services);
+            MadeScreen made{.screen = screen};
+            made.show = [screen, request](const QString& value) {
+                switch (request) {
+                case ScreenRequest::SelectedVenue: screen->set_venue_uri(value); break;
+                case ScreenRequest::EventsType: screen->switch_to(value); break;
+                case ScreenRequest::SelectedEventdevice: screen->add_eventdevice(value); break;
+                case ScreenRequest::SelectedEvent: screen->set_event_uri(value); break;
+                default: screen->set_user_uri(value); break;
+                }
+            };
+            made.show_default = [screen] { screen->show_search(); };
+            made.refresh = [screen] { screen->read_user_profile(); };
+            return made;
+        };
     }
-};
+    return rows;
+}
 
 class StubLogin : public LoginFlow {
 public:
@@ -116,13 +129,13 @@ struct MainFrameFixture {
         delete tabs;
         g_log = nullptr;
     }
-    void init() {
+    void init(std::vector<ScreenRow> rows = stub_rows()) {
         FrameParams p;
         p.settings = settings.get();
         p.track_manager = tracks.get();
         p.preset_manager = presets.get();
         ShellServices s;
-        s.screens = std::make_shared<StubFactory>();
+        s.screens = std::make_shared<TableScreenFactory>(std::move(rows));
         s.login = std::make_shared<StubLogin>();
         frame.init(p, s);
     }
@@ -207,6 +220,39 @@ private slots:
         f.frame._event_selected("/api/v1/events/9");
         QCOMPARE(f.frame.screens_count(), 6);
         QCOMPARE(f.screen("EVENT")->event_uri(), QString("/api/v1/events/9"));
+    }
+
+    // A new key is its row and nothing else: the frame builds it with the services, gives it the
+    // row's title, shows it as a tab and listens to the events the row names only.
+    void a_new_key_is_one_row() {
+        MainFrameFixture f(kSetupDone);
+        std::vector<ScreenRow> rows = stub_rows();
+        rows.push_back({.key = "ABOUT",
+                        .place = ScreenPlace::AddedTab,
+                        .request = ScreenRequest::None,
+                        .events = EventSelected,
+                        .title = "About",
+                        .make = [](const ScreenMaking& making) {
+                            auto* screen = new StubScreen("ABOUT", making.parent);
+                            screen->set_services(making.services);
+                            return MadeScreen{.screen = screen};
+                        }});
+        f.init(std::move(rows));
+        f.settle();
+        f.frame._load_screen("ABOUT");
+        auto* about = f.screen("ABOUT");
+        QVERIFY(about);
+        QCOMPARE(about->services(), f.frame.screen_services());
+        QCOMPARE(about->settings(), f.settings.get());
+        QCOMPARE(f.tabs->current_tab(), about);
+        QCOMPARE(f.tabs->label_texts(), QStringList({"", "Events", "Tracks", "About"}));
+        emit about->on_event_selected("/api/v1/events/4");
+        QCOMPARE(f.screen("EVENT")->event_uri(), QString("/api/v1/events/4"));
+        emit about->on_user_selected("/api/v1/users/4");  // not in the row: not heard
+        QVERIFY(!f.frame.built_screen("USER"));
+        // A key without a row is not shown.
+        f.frame._load_screen("NOWHERE");
+        QVERIFY(!f.frame.built_screen("NOWHERE"));
     }
 
     void own_account_goes_home() {
@@ -324,7 +370,8 @@ private slots:
         QVERIFY(dashboard);
         QCOMPARE(f.log.mid(f.log.indexOf("build DASHBOARD")),
                  QStringList({"build DASHBOARD", "DASHBOARD add_eventdevice /api/v1/eventdevices/3", "DASHBOARD enter"}));
-        QCOMPARE(dashboard->track_manager, f.tracks.get());
+        QCOMPARE(dashboard->services(), f.frame.screen_services());
+        QCOMPARE(dashboard->services()->track_manager(), f.tracks.get());
 
         // Later notices pass through; the dashboard's device choice opens that user.
         f.log.clear();

@@ -7,7 +7,7 @@
 // headers, and that no token is handed to the logger.
 #include "screens/app_main_frame.h"
 #include "screens/login_state/login_state.h"
-#include "screens/login_state/login_state_flow.h"
+#include "screens/login_state_flow.h"
 #include "core/text.h"
 #include "platform/fake_keystore.h"
 #include "service/api/registration.h"

@@ -2,7 +2,7 @@
 // request_attr_ev): asked once per interval, never before the first, ended by the first true
 // answer, replaced by a new start, kept when the answer itself starts it anew, and silent once its
 // holder is gone.
-#include "screens/owner_poll.h"
+#include "screens/base/owner_poll.h"
 #include "support/fake_clock.h"
 
 #include <QTest>

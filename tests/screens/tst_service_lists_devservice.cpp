@@ -300,7 +300,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(created.has_value(), kListsWaitMs);
         QCOMPARE(id_text(created->venue_id), id);
         QCOMPARE(created->title.value_or(""), ("Practice at " + track).toStdString());
-        list.set_widget_parent_ref(nullptr);
+        list.set_owner(nullptr);
     }
 
     // The Tracks tab lists one catalogue on both forms: the tracks that ship with the application

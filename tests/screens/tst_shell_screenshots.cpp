@@ -7,7 +7,7 @@
 #include "screens/seams/alert_rules.h"
 #include "service/presets/preset_manager.h"
 #include "service/tracks/track_manager.h"
-#include "screens/seams/login_flow.h"
+#include "screens/login_flow.h"
 #include "core/channels.h"
 #include "core/resources.h"
 #include "core/system_settings.h"

@@ -9,7 +9,7 @@
 #include "screens/events/event_screen.h"
 #include "screens/events/events_screen.h"
 #include "screens/seams/alert_rules.h"
-#include "screens/seams/login_flow.h"
+#include "screens/login_flow.h"
 #include "service/presets/preset_manager.h"
 #include "service/tracks/track_manager.h"
 #include "support/fake_clock.h"
@@ -75,7 +75,7 @@ private slots:
         f.frame._view_events("upcoming");
         auto* screen = qobject_cast<EventsScreen*>(f.frame.built_screen("EVENTS"));
         QVERIFY(screen);
-        QCOMPARE(screen->main_screen_reference(), f.frame.screen_owner());
+        QCOMPARE(screen->services(), f.frame.screen_services());
         QCOMPARE(screen->current_screen(), QStringLiteral("upcoming"));
         f.frame._view_events("live");
         QCOMPARE(screen->current_screen(), QStringLiteral("live"));
@@ -98,7 +98,7 @@ private slots:
         QVERIFY(screen);
         QCOMPARE(screen->event_uri(), QStringLiteral("velmor://events/e1"));
         QCOMPARE(screen->title(), QStringLiteral("Event"));
-        QCOMPARE(screen->main_screen_reference(), f.frame.screen_owner());
+        QCOMPARE(screen->services(), f.frame.screen_services());
         f.frame._event_selected("velmor://events/e2");
         QCOMPARE(f.frame.built_screen("EVENT"), screen);
         QCOMPARE(screen->event_uri(), QStringLiteral("velmor://events/e2"));

@@ -10,7 +10,7 @@
 #include "screens/app_main_frame.h"
 #include "screens/app_screen_factory.h"
 #include "screens/seams/alert_rules.h"
-#include "screens/seams/login_flow.h"
+#include "screens/login_flow.h"
 #include "service/presets/preset_manager.h"
 #include "screens/events/event_screen.h"
 #include "screens/events/events_screen.h"

@@ -96,14 +96,13 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return made; }, kEventsScreenWaitMs));
 
         Login l = login();
-        OwnerLoan frame;
-        ScreenOwner owner([&frame] { return frame; });
-        screen->set_main_screen_reference(&owner);
+        ScreenServices services;
+        screen->set_services(&services);
         screen->enter();
         QVERIFY(screen->startup_poll_active());
         QVERIFY(!screen->velmor_connection());
-        frame.track_manager = tracks_.get();
-        frame.connection = l.connection.get();
+        services.set_track_manager(tracks_.get());
+        services.set_connection(l.connection.get());
         QTRY_VERIFY_WITH_TIMEOUT(screen->velmor_connection() == l.connection.get(), kEventsScreenWaitMs);
         QCOMPARE(screen->track_manager(), tracks_.get());
         QVERIFY(!screen->startup_poll_active());

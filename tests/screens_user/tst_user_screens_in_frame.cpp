@@ -1,6 +1,6 @@
 // The application's screen factory gives the root frame the real user and tracks screens: a
 // venue chosen anywhere opens the tracks screen on it, a user the user screen, wired to the frame
-// (its catalogue, the home screen's follow list, the frame it polls). With VELMOR_SHOTS_DIR set
+// (its catalogue, the home screen's follow list, the services it polls). With VELMOR_SHOTS_DIR set
 // the frame is also photographed on both tabs.
 #include "core/channels.h"
 #include "core/prefs.h"
@@ -75,7 +75,7 @@ private slots:
         auto* user_screen = window->get()->findChild<UserScreen*>();
         QVERIFY(user_screen);
         QCOMPARE(user_screen->user_uri(), QStringLiteral("http://127.0.0.1:9/api/v1/users/3"));
-        QCOMPARE(user_screen->main_screen_reference(), frame->screen_owner());
+        QCOMPARE(user_screen->services(), frame->screen_services());
         QVERIFY(user_screen->user_home_screen());
         QCOMPARE(static_cast<ScreenBehavior*>(user_screen->user_home_screen()), frame->home_screen());
         QVERIFY(user_screen->events_list() && user_screen->tracks_list() && user_screen->following_list());
@@ -83,6 +83,18 @@ private slots:
         frame->_user_selected("http://127.0.0.1:9/api/v1/users/4");
         QCOMPARE(window->get()->findChildren<UserScreen*>().size(), qsizetype(1));
         QCOMPARE(user_screen->user_uri(), QStringLiteral("http://127.0.0.1:9/api/v1/users/4"));
+
+        // The login reaches the screens through the frame's one services object: the tracks
+        // screen follows it, the user screen's start-up poll reads it; a logout empties it.
+        QCOMPARE(tracks_screen->services(), frame->screen_services());
+        VelmorConnection connection(nullptr, nullptr, {}, nullptr);
+        frame->set_velmor_connection(&connection);
+        QCOMPARE(frame->screen_services()->connection(), &connection);
+        QCOMPARE(tracks_screen->velmor_connection(), &connection);
+        user_screen->enter();
+        QTRY_COMPARE(user_screen->velmor_connection(), &connection);
+        frame->set_velmor_connection(nullptr);
+        QCOMPARE(tracks_screen->velmor_connection(), nullptr);
 
         const QString dir = velmor::testing::shots_dir();
         if (dir.isEmpty()) return;

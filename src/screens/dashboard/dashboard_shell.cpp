@@ -10,7 +10,6 @@
 #include "dashboard/pages/dashboard_pages.h"
 #include "gauges/customization/gauge_style_editor.h"
 #include "gauges/editor/gauge_editor_view.h"
-#include "screens/app_main_frame.h"
 #include "screens/dashboard/data_playback_control.h"
 #include "screens/login_state/velmor_connection.h"
 #include "service/api/registration.h"
@@ -186,13 +185,13 @@ void DashboardShell::set_track_manager(TrackManager* manager) {
 }
 
 bool DashboardShell::poll_attributes() {
-    if (!frame_) return false;
-    if (!frame_->velmor_connection() || !frame_->track_manager() || !frame_->livestream()) return false;
+    if (!services()) return false;
+    if (!services()->connection() || !services()->track_manager() || !services()->livestream()) return false;
     if (connection_ && track_manager_ && livestream_) return true;
-    set_velmor(frame_->velmor());
-    set_track_manager(frame_->track_manager());
-    set_velmor_livestream(frame_->livestream());
-    set_velmor_connection(frame_->velmor_connection());
+    set_velmor(services()->velmor());
+    set_track_manager(services()->track_manager());
+    set_velmor_livestream(services()->livestream());
+    set_velmor_connection(services()->connection());
     return false;
 }
 
@@ -513,16 +512,22 @@ void DashboardShell::toast(const QString& text) const {
 
 // ---- The root frame's maker -----------------------------------------------------------------
 
-ScreenBehavior* make_dashboard_shell(AppMainFrame& frame, QQuickItem* parent) {
-    DashboardShell* shell =
-        uix::make_with_look<DashboardShell>(qmlEngine(&frame), QStringLiteral("Velmor.Screens"), QStringLiteral("DashboardShell"), parent);
-    shell->setParent(parent);
+MadeScreen make_dashboard_shell(const ScreenMaking& making) {
+    DashboardShell* shell = make_screen<DashboardShell>(making.engine, "DashboardShell", making.parent, making.services);
     shell->setObjectName(QStringLiteral("dashboard_shell"));
-    shell->set_settings(frame.settings());
-    shell->set_preset_manager(frame.preset_manager());
-    shell->set_tile_source(frame.tile_source());
-    shell->set_main_screen_reference(&frame);
-    return shell;
+    shell->set_settings(making.settings);
+    shell->set_preset_manager(making.preset_manager);
+    shell->set_tile_source(making.tile_source);
+    // What the services hold when the shell is made; the start-up poll takes the rest.
+    if (ScreenServices* services = making.services) {
+        shell->set_velmor(services->velmor());
+        shell->set_track_manager(services->track_manager());
+        shell->set_velmor_connection(services->connection());
+        shell->set_velmor_livestream(services->livestream());
+    }
+    return {.screen = shell, .show = [shell = QPointer(shell)](const QString& uri) {
+                if (shell) shell->add_eventdevice(uri);
+            }};
 }
 
 }  // namespace velmor::screens

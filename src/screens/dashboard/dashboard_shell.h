@@ -3,7 +3,7 @@
 // settings and lock button, the laps panel sliding in from the right (the laps list, "No
 // sessions", a spinner) and the alert bar. It owns the dashboard's data side
 // (velmor::dashboard::DashboardScreen), wires it to the page collection, the playback bar and the
-// alert check, takes the login's collaborators from the root frame, lists the event devices the
+// alert check, takes the login's collaborators from the frame's services, lists the event devices the
 // root frame chooses, moves between pages with the arrows and the arrow keys, and shows on its
 // tab whether a listed device streams live. Its pages come from a DashboardPagesCalls.
 //
@@ -22,9 +22,12 @@
 #include "dashboard/data/service_video_source.h"
 #include "dashboard/host/analysis_page.h"
 #include "dashboard/pages/dashboard_pages_calls.h"
-#include "screens/app_main_frame.h"
+#include "screens/base/screen_behavior.h"
+#include "screens/base/screen_row.h"
 #include "screens/dashboard/data_playback_control.h"
-#include "screens/screen_behavior.h"
+#include "screens/login_state/velmor_connection.h"
+#include "service/presets/preset_manager.h"
+#include "service/tracks/track_manager.h"
 #include "uix/panel/flyin_panel.h"
 #include "uix/toast/toast.h"
 
@@ -40,8 +43,6 @@ class DashboardShell : public velmor::screens::ScreenBehavior {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(velmor::PresetManager* preset_manager MEMBER preset_manager_ NOTIFY preset_managerChanged)
-    Q_PROPERTY(velmor::screens::AppMainFrame* main_screen_reference READ main_screen_reference WRITE
-                   set_main_screen_reference NOTIFY main_screen_referenceChanged)
     Q_PROPERTY(velmor::screens::VelmorConnection* velmor_connection READ velmor_connection WRITE
                    set_velmor_connection NOTIFY velmor_connectionChanged)
     // The root frame's API-client slot (the client is reached through the connection).
@@ -87,24 +88,20 @@ public:
     explicit DashboardShell(QQuickItem* parent = nullptr);
     ~DashboardShell() override;
 
-    AppMainFrame* main_screen_reference() const { return frame_; }
-    void set_main_screen_reference(AppMainFrame* frame) {
-        set_property(this, frame_, frame, &DashboardShell::main_screen_referenceChanged);
-    }
     VelmorConnection* velmor_connection() const { return connection_; }
     // Side effect: the laps list and the data side take the login.
-    void set_velmor_connection(VelmorConnection* connection) override;
+    void set_velmor_connection(VelmorConnection* connection);
     VelmorLivestream* velmor_livestream() const { return livestream_; }
     // Side effect: the data side binds the client's events.
-    void set_velmor_livestream(VelmorLivestream* livestream) override;
-    void set_velmor(std::shared_ptr<VelmorAPI> velmor) override {
+    void set_velmor_livestream(VelmorLivestream* livestream);
+    void set_velmor(std::shared_ptr<VelmorAPI> velmor) {
         set_property(this, velmor_, std::move(velmor), &DashboardShell::velmorChanged);
     }
     TrackManager* track_manager() const { return track_manager_; }
     // The recorded videos the video gauges of the pages play.
     dashboard::ServiceVideoSource* video_source() const { return video_source_.get(); }
     // Side effect: handed to the data side.
-    void set_track_manager(TrackManager* manager) override;
+    void set_track_manager(TrackManager* manager);
     PresetManager* preset_manager() const { return preset_manager_; }
     void set_preset_manager(PresetManager* presets) {
         set_property(this, preset_manager_, presets, &DashboardShell::preset_managerChanged);
@@ -139,7 +136,7 @@ public:
     bool input_bound() const { return bound_; }
 
     // Lists the event device of the address in the laps list (fetching it and its event).
-    Q_INVOKABLE void add_eventdevice(const QString& eventdevice_uri) override;
+    Q_INVOKABLE void add_eventdevice(const QString& eventdevice_uri);
     Q_INVOKABLE void previous_page();
     Q_INVOKABLE void next_page();
     // The page-settings and lock button's actions.
@@ -157,7 +154,6 @@ public:
 signals:
     void on_login_request();
     void preset_managerChanged();
-    void main_screen_referenceChanged();
     void velmor_connectionChanged();
     void velmorChanged();
     void velmor_livestreamChanged();
@@ -188,7 +184,6 @@ private:
 
     QPointer<PresetManager> preset_manager_;
     gauges::MapTileSourceRef tile_source_;
-    QPointer<AppMainFrame> frame_;
     QPointer<VelmorConnection> connection_;
     std::shared_ptr<VelmorAPI> velmor_;
     QPointer<VelmorLivestream> livestream_;
@@ -241,8 +236,9 @@ private:
     QMetaObject::Connection slide_loaded_;
 };
 
-// The screen factory's maker for the root frame's "DASHBOARD" key: the shell with its look when
-// the frame has an engine, given the frame's settings, preset catalogue and the frame itself.
-ScreenBehavior* make_dashboard_shell(AppMainFrame& frame, QQuickItem* parent);
+// The maker of the root frame's "DASHBOARD" row: the shell with its look when there is an engine,
+// given the services (and what they hold now), the settings, the preset catalogue and the map's
+// satellite source; the frame's event-device choices go to add_eventdevice.
+MadeScreen make_dashboard_shell(const ScreenMaking& making);
 
 }  // namespace velmor::screens

@@ -6,7 +6,7 @@
 #include "screens/lists/eventdevice_editor.h"
 #include "screens/lists/record_images.h"
 #include "screens/lists/record_maps.h"
-#include "screens/screen_behavior.h"
+#include "screens/base/screen_behavior.h"
 #include "screens/upload/log_uploader.h"
 #include "service/api/api.h"
 #include "service/api/requests_events.h"
@@ -84,10 +84,9 @@ void EventScreen::start_poll() {
 
 bool EventScreen::poll_owner() {
     if (velmor_connection_ && track_manager_) return true;
-    if (!main_screen_reference_) return false;
-    const OwnerLoan lent = main_screen_reference_->lent();
-    auto* connection = lent.connection;
-    auto* tracks = lent.track_manager;
+    if (!services()) return false;
+    auto* connection = services()->connection();
+    auto* tracks = services()->track_manager();
     if (!connection || !tracks) return false;
     set_track_manager(tracks);
     set_velmor_connection(connection);

@@ -4,7 +4,7 @@
 // number, to withdraw a device and to upload race data for a competitor ("Upload race data",
 // around the log upload wizard). The events browser shows it in a dialog in "UPLOAD" view mode.
 //
-// The screen copies the connection and the track catalogue from its main_screen_reference (the
+// The screen copies the connection and the track catalogue from its services (given by the
 // root frame) by a 0.5 s poll started on every on_enter, unless its owner sets them. The look
 // (EventScreen.qml) declares the competitor list and hands it over through eventdevice_list;
 // the competitor rows call the open_* methods on the screen as their parent manager.
@@ -17,8 +17,8 @@
 #include "core/property.h"
 #include "screens/lists/device_list_views.h"
 #include "screens/login_state/velmor_connection.h"
-#include "screens/screen_behavior.h"
-#include "screens/screen_owner.h"
+#include "screens/base/screen_behavior.h"
+#include "screens/lists/list_owner.h"
 #include "service/api/types/records.h"
 #include "service/tracks/track_manager.h"
 
@@ -60,10 +60,6 @@ class EventScreen : public velmor::screens::ScreenBehavior {
     Q_PROPERTY(bool has_track READ has_track NOTIFY headerChanged)
     // Hand-written setter: handed on to the competitor list.
     Q_PROPERTY(QString view_mode READ view_mode WRITE set_view_mode NOTIFY view_modeChanged)
-    // The owner polled at start-up for the connection and the track catalogue (the root frame's
-    // screen_owner()).
-    Q_PROPERTY(velmor::screens::ScreenOwner* main_screen_reference READ main_screen_reference WRITE set_main_screen_reference
-                   NOTIFY main_screen_referenceChanged)
     // Set by the look.
     Q_PROPERTY(velmor::screens::EventdeviceListView* eventdevice_list READ eventdevice_list WRITE set_eventdevice_list NOTIFY eventdevice_listChanged)
 
@@ -74,18 +70,14 @@ public:
     static constexpr double ERROR_TOAST_DURATION = 5.0;
 
     explicit EventScreen(QQuickItem* parent = nullptr);
-    ScreenOwner* main_screen_reference() const { return main_screen_reference_; }
-    void set_main_screen_reference(ScreenOwner* owner) {
-        set_property(this, main_screen_reference_, owner, &EventScreen::main_screen_referenceChanged);
-    }
     ~EventScreen() override;
 
     VelmorConnection* velmor_connection() const { return velmor_connection_; }
-    void set_velmor_connection(VelmorConnection* connection) override;
+    void set_velmor_connection(VelmorConnection* connection);
     TrackManager* track_manager() const { return track_manager_; }
-    void set_track_manager(TrackManager* tracks) override;
+    void set_track_manager(TrackManager* tracks);
     QString event_uri() const { return event_uri_; }
-    void set_event_uri(const QString& uri) override;
+    void set_event_uri(const QString& uri);
     const std::optional<VelmorEvent>& event() const { return event_; }
     QVariantMap event_record() const;
     void set_event(const VelmorEvent& event);
@@ -153,7 +145,6 @@ signals:
     void event_image_urlChanged();
     void headerChanged();
     void view_modeChanged();
-    void main_screen_referenceChanged();
     void eventdevice_listChanged();
     // A join succeeded.
     void on_eventdevice_added(const QVariant& event_id, const QVariant& device_id);
@@ -177,7 +168,6 @@ private:
 
     QPointer<VelmorConnection> velmor_connection_;
     QPointer<TrackManager> track_manager_;
-    QPointer<ScreenOwner> main_screen_reference_;
     QPointer<EventdeviceListView> eventdevice_list_;
     QString event_uri_;
     std::optional<VelmorEvent> event_;

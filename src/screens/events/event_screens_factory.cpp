@@ -1,33 +1,22 @@
 #include "screens/events/event_screens_factory.h"
 
-#include "screens/app_main_frame.h"
 #include "screens/events/event_screen.h"
 #include "screens/events/events_screen.h"
-#include "uix/qml_factory.h"
-
-#include <QQmlEngine>
 
 namespace velmor::screens {
 
-namespace {
-
-template <typename Screen>
-Screen* event_screens_build(AppMainFrame& frame, QQuickItem* parent, const char* type) {
-    Screen* screen = uix::make_with_look<Screen>(qmlEngine(&frame), QStringLiteral("Velmor.Screens"), QLatin1String(type), parent);
-    screen->setParent(parent);
-    screen->setObjectName(QLatin1String(type));
-    screen->set_main_screen_reference(frame.screen_owner());
-    return screen;
+MadeScreen make_events_screen(const ScreenMaking& making) {
+    auto* screen = make_screen<EventsScreen>(making.engine, "EventsScreen", making.parent, making.services);
+    return {.screen = screen, .show = [screen = QPointer(screen)](const QString& type) {
+                if (screen) screen->switch_to(type);
+            }};
 }
 
-}  // namespace
-
-ScreenBehavior* make_events_screen(AppMainFrame& frame, QQuickItem* parent) {
-    return event_screens_build<EventsScreen>(frame, parent, "EventsScreen");
-}
-
-ScreenBehavior* make_event_screen(AppMainFrame& frame, QQuickItem* parent) {
-    return event_screens_build<EventScreen>(frame, parent, "EventScreen");
+MadeScreen make_event_screen(const ScreenMaking& making) {
+    auto* screen = make_screen<EventScreen>(making.engine, "EventScreen", making.parent, making.services);
+    return {.screen = screen, .show = [screen = QPointer(screen)](const QString& uri) {
+                if (screen) screen->set_event_uri(uri);
+            }};
 }
 
 }  // namespace velmor::screens

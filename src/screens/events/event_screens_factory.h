@@ -1,16 +1,14 @@
 #pragma once
-// The makers of the Events tab's screen and of the event screen for the application's screen
-// factory: each builds the screen with its look when the frame has a QML engine (else the bare
-// type) and gives it the frame as its main_screen_reference.
+// The makers of the Events tab's screen ("EVENTS") and of the event screen ("EVENT") for the
+// application's screen table: each builds the screen with its look when there is a QML engine
+// (else the bare type), given the frame's services, and binds the frame's request to the
+// screen's setter (the events page to show; the event to show).
 
-#include <QQuickItem>
+#include "screens/base/screen_row.h"
 
 namespace velmor::screens {
 
-class AppMainFrame;
-class ScreenBehavior;
-
-ScreenBehavior* make_events_screen(AppMainFrame& frame, QQuickItem* parent);
-ScreenBehavior* make_event_screen(AppMainFrame& frame, QQuickItem* parent);
+MadeScreen make_events_screen(const ScreenMaking& making);
+MadeScreen make_event_screen(const ScreenMaking& making);
 
 }  // namespace velmor::screens

@@ -4,7 +4,7 @@
 #include "core/log.h"
 #include "core/threading.h"
 #include "screens/lists/record_maps.h"
-#include "screens/screen_behavior.h"
+#include "screens/base/screen_behavior.h"
 #include "service/api/builders.h"
 #include "service/api/registration.h"
 #include "uix/color/qt_color.h"
@@ -48,10 +48,9 @@ void EventsScreen::start_poll() {
 
 bool EventsScreen::poll_owner() {
     if (velmor_connection_ && track_manager_) return true;
-    if (!main_screen_reference_) return false;
-    const OwnerLoan lent = main_screen_reference_->lent();
-    auto* connection = lent.connection;
-    auto* tracks = lent.track_manager;
+    if (!services()) return false;
+    auto* connection = services()->connection();
+    auto* tracks = services()->track_manager();
     if (!connection || !tracks) return false;
     if (events_uri_.isEmpty()) {
         events_uri_ = public_events_uri();
@@ -142,7 +141,7 @@ void EventsScreen::set_live_list(LiveEventListView* list) {
 void EventsScreen::setup_event_list(EventListView* list) {
     list->set_is_user_events(false);
     list->set_is_public_events(true);
-    list->set_widget_parent_ref(list_owner_);
+    list->set_owner(list_owner_);
     list->set_velmor_connection(velmor_connection_);
     list->set_track_manager(track_manager_);
     // The selection is passed on with the event's address alone.

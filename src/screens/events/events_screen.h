@@ -4,7 +4,7 @@
 // "upcoming" the public events starting after that. The Live button lights while the live
 // stream's session list names any streaming device (REST form only).
 //
-// The screen copies the connection and the track catalogue from its main_screen_reference (the
+// The screen copies the connection and the track catalogue from its services (given by the
 // root frame) by a 0.5 s poll started on every on_enter, hands them to the lists and listens to
 // the current connection's live stream only: a new connection releases the listener on the old
 // stream. The look (EventsScreen.qml) declares the three lists and hands them over through
@@ -16,8 +16,8 @@
 #include "core/property.h"
 #include "screens/lists/event_list_view.h"
 #include "screens/login_state/velmor_connection.h"
-#include "screens/screen_behavior.h"
-#include "screens/screen_owner.h"
+#include "screens/base/screen_behavior.h"
+#include "screens/lists/list_owner.h"
 #include "service/tracks/track_manager.h"
 
 #include <QColor>
@@ -42,10 +42,6 @@ class EventsScreen : public velmor::screens::ScreenBehavior {
     Q_PROPERTY(QString events_uri MEMBER events_uri_ NOTIFY events_uriChanged)
     Q_PROPERTY(QStringList live_eventdevices_list READ live_eventdevices_list NOTIFY live_eventdevices_listChanged)
     Q_PROPERTY(bool live READ live NOTIFY live_eventdevices_listChanged)
-    // The owner polled at start-up for the connection and the track catalogue (the root frame's
-    // screen_owner()).
-    Q_PROPERTY(velmor::screens::ScreenOwner* main_screen_reference READ main_screen_reference WRITE set_main_screen_reference
-                   NOTIFY main_screen_referenceChanged)
     // Set by the look.
     Q_PROPERTY(velmor::screens::LiveEventListView* live_list READ live_list WRITE set_live_list NOTIFY listsChanged)
     Q_PROPERTY(velmor::screens::EventListView* recent_list READ recent_list WRITE set_recent_list NOTIFY listsChanged)
@@ -59,15 +55,11 @@ public:
     static constexpr double STARTUP_POLL_INTERVAL = OwnerPoll::INTERVAL;
 
     explicit EventsScreen(QQuickItem* parent = nullptr);
-    ScreenOwner* main_screen_reference() const { return main_screen_reference_; }
-    void set_main_screen_reference(ScreenOwner* owner) {
-        set_property(this, main_screen_reference_, owner, &EventsScreen::main_screen_referenceChanged);
-    }
 
     VelmorConnection* velmor_connection() const { return velmor_connection_; }
-    void set_velmor_connection(VelmorConnection* connection) override;
+    void set_velmor_connection(VelmorConnection* connection);
     TrackManager* track_manager() const { return track_manager_; }
-    void set_track_manager(TrackManager* tracks) override;
+    void set_track_manager(TrackManager* tracks);
     QString current_screen() const { return current_screen_; }
     QString events_uri() const { return events_uri_; }
     QStringList live_eventdevices_list() const { return live_ids_; }
@@ -88,7 +80,7 @@ public:
     static QColor dark_accent_color();
 
     // "live", "recent" or "upcoming" shows that list; anything else is logged and ignored.
-    Q_INVOKABLE void switch_to(const QString& events_type) override;
+    Q_INVOKABLE void switch_to(const QString& events_type);
     // The live stream's session list ({"values": [event-device ids]}).
     void telemetry_sessions(const Json& payload);
 
@@ -98,7 +90,6 @@ signals:
     void current_screenChanged();
     void events_uriChanged();
     void live_eventdevices_listChanged();
-    void main_screen_referenceChanged();
     void listsChanged();
 
 protected:
@@ -112,7 +103,6 @@ private:
 
     QPointer<VelmorConnection> velmor_connection_;
     QPointer<TrackManager> track_manager_;
-    QPointer<ScreenOwner> main_screen_reference_;
     QPointer<LiveEventListView> live_list_;
     QPointer<EventListView> recent_list_;
     QPointer<EventListView> upcoming_list_;
@@ -122,9 +112,9 @@ private:
     QDateTime built_at_;
     QMetaObject::Connection stream_connection_;
     // What the lists on this screen read from it while they wait for their collaborators.
-    ScreenOwner* list_owner_ = new ScreenOwner(
+    ListOwner* list_owner_ = new ListOwner(
         [this] {
-            return OwnerLoan{.connection = velmor_connection_, .track_manager = track_manager_, .events_uri = events_uri_};
+            return ListLoan{.connection = velmor_connection_, .track_manager = track_manager_, .events_uri = events_uri_};
         },
         this);
 };

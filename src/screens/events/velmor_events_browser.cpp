@@ -47,7 +47,7 @@ void VelmorEventsBrowser::update_user_data() {
 }
 
 void VelmorEventsBrowser::setup_list(EventListView* list) {
-    list->set_widget_parent_ref(list_owner_);
+    list->set_owner(list_owner_);
     list->set_view_mode(QString::fromLatin1(ViewMode::UPLOAD));
     connect(list, &EventListView::on_event_selected, this, [this](const QString& uri, bool from_creation) {
         guarded([&] { event_chosen(uri, from_creation); }, "VelmorEventsBrowser");

@@ -13,7 +13,7 @@
 #include "core/system_settings.h"
 #include "screens/lists/event_list_view.h"
 #include "screens/login_state/velmor_connection.h"
-#include "screens/screen_owner.h"
+#include "screens/lists/list_owner.h"
 #include "service/tracks/track_manager.h"
 
 #include <QPointer>
@@ -104,9 +104,9 @@ private:
     QPointer<EventScreen> event_screen_;
     bool join_pending_ = false;
     // What the lists on this browser read from it while they wait for their collaborators.
-    ScreenOwner* list_owner_ = new ScreenOwner(
+    ListOwner* list_owner_ = new ListOwner(
         [this] {
-            return OwnerLoan{.connection = velmor_connection_, .track_manager = track_manager_, .events_uri = events_uri_};
+            return ListLoan{.connection = velmor_connection_, .track_manager = track_manager_, .events_uri = events_uri_};
         },
         this);
 };

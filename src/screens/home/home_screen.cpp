@@ -45,14 +45,14 @@ List* home_list(HomeScreen& home, QQuickItem* parent, const char* type) {
 
 ListViewBase* home_make_following(HomeScreen& home, QQuickItem* parent) {
     auto* list = home_list<UserListView>(home, parent, "UserListView");
-    list->set_parent_screen(home.list_owner());
+    list->set_owner(home.list_owner());
     QObject::connect(list, &UserListView::on_user_selected, &home, &ScreenBehavior::on_user_selected);
     return list;
 }
 
 ListViewBase* home_make_my_events(HomeScreen& home, QQuickItem* parent) {
     auto* list = home_list<EventListView>(home, parent, "EventListView");
-    list->set_widget_parent_ref(home.list_owner());
+    list->set_owner(home.list_owner());
     list->set_is_user_events(true);
     QObject::connect(list, &EventListView::on_event_selected, &home,
                      [&home](const QString& uri, bool) { emit home.on_event_selected(uri); });
@@ -66,7 +66,7 @@ ListViewBase* home_make_my_events(HomeScreen& home, QQuickItem* parent) {
 
 ListViewBase* home_make_my_tracks(HomeScreen& home, QQuickItem* parent) {
     auto* list = home_list<TracksListView>(home, parent, "TracksListView");
-    list->set_parent_screen(home.list_owner());
+    list->set_owner(home.list_owner());
     list->set_is_user_account(true);
     QObject::connect(list, &TracksListView::on_track_selected, &home, &ScreenBehavior::on_venue_selected);
     QObject::connect(list, &TracksListView::on_loaded, &home, [&home, list] {
@@ -78,7 +78,7 @@ ListViewBase* home_make_my_tracks(HomeScreen& home, QQuickItem* parent) {
 ListViewBase* home_make_my_devices(HomeScreen& home, QQuickItem* parent) {
     auto* list = home_list<UserDeviceListView>(home, parent, "UserDeviceListView");
     if (home.settings()) list->set_prefs(home.settings()->user_prefs());
-    list->set_parent_screen(home.list_owner());
+    list->set_owner(home.list_owner());
     return list;
 }
 
@@ -110,6 +110,10 @@ HomeScreen::HomeScreen(QQuickItem* parent) : ScreenBehavior(parent), upload_supp
     feed_ = own_feed_;
     bind_feed(own_feed_);
     connect(this, &ScreenBehavior::settingsChanged, this, &HomeScreen::settings_changed);
+    follow_services([this] {
+        set_track_manager(services() ? services()->track_manager() : nullptr);
+        set_velmor_connection(services() ? services()->connection() : nullptr);
+    });
 }
 
 HomeScreen::~HomeScreen() {
@@ -817,12 +821,16 @@ void HomeScreen::reset_home_data() {
 
 namespace velmor::screens {
 
-ScreenBehavior* make_home_screen(AppMainFrame& frame, QQuickItem* parent) {
-    HomeScreen* screen =
-        uix::make_with_look<HomeScreen>(qmlEngine(&frame), QStringLiteral("Velmor.Screens"), QStringLiteral("HomeScreen"), parent);
-    screen->setParent(parent);
-    screen->setObjectName(QStringLiteral("HomeScreen"));
-    return screen;
+MadeScreen make_home_screen(const ScreenMaking& making) {
+    auto* screen = make_screen<HomeScreen>(making.engine, "HomeScreen", making.parent, making.services);
+    const QPointer<HomeScreen> held(screen);
+    return {.screen = screen,
+            .show = [held](const QString& uri) {
+                if (held) held->set_user_uri(uri);
+            },
+            .refresh = [held] {
+                if (held) held->read_user_profile();
+            }};
 }
 
 }  // namespace velmor::screens

@@ -4,7 +4,8 @@
 // bottom entries with the user's followed users, events, tracks and devices. It keeps the
 // user's follow list, which the user screen reads and changes.
 //
-// The root frame sets user_uri, settings, track_manager and velmor_connection, calls
+// The screen follows its services' track_manager and connection; the root frame sets user_uri
+// and settings, calls
 // read_user_profile every 5 s while the home tab is shown, and handles the screen's events.
 // Data flow: a connection reads the profile and the account; the profile gives the follow list
 // and the venues address, the account the events address; those fill the feed. A logout
@@ -19,8 +20,9 @@
 #include "screens/lists/list_view_base.h"
 #include "screens/lists/record_maps.h"
 #include "screens/login_state/velmor_connection.h"
-#include "screens/screen_behavior.h"
-#include "screens/screen_owner.h"
+#include "screens/base/screen_behavior.h"
+#include "screens/base/screen_row.h"
+#include "screens/lists/list_owner.h"
 #include "screens/user/user_profile_editor.h"
 #include "service/tracks/track_manager.h"
 
@@ -40,8 +42,6 @@ class ResponsiveDialog;
 namespace velmor::screens {
 
 class VelmorEventsBrowser;
-
-class AppMainFrame;
 
 class HomeScreen : public velmor::screens::ScreenBehavior {
     Q_OBJECT
@@ -92,9 +92,9 @@ public:
     void set_upload_supported(bool on);
     bool upload_enabled() const { return upload_supported_ && velmor_connection_; }
     VelmorConnection* velmor_connection() const { return velmor_connection_; }
-    void set_velmor_connection(VelmorConnection* connection) override;
+    void set_velmor_connection(VelmorConnection* connection);
     QString user_uri() const { return user_uri_; }
-    void set_user_uri(const QString& uri) override;
+    void set_user_uri(const QString& uri);
     QVariant user() const { return user_ ? QVariant::fromValue(*user_) : QVariant(); }
     const std::optional<VelmorUser>& user_record() const { return user_; }
     bool has_user() const { return user_.has_value(); }
@@ -102,7 +102,7 @@ public:
     const std::optional<VelmorAccount>& account() const { return account_; }
     void set_account(std::optional<VelmorAccount> account);
     TrackManager* track_manager() const { return track_manager_; }
-    void set_track_manager(TrackManager* manager) override;
+    void set_track_manager(TrackManager* manager);
     QString friendships_uri() const { return friendships_uri_; }
     QString venues_uri() const { return venues_uri_; }
     QString events_uri() const { return events_uri_; }
@@ -120,7 +120,7 @@ public:
     void set_feed(UserHomeFeed* feed);
 
     // Reads the signed-in user again (the root frame, every 5 s).
-    Q_INVOKABLE void read_user_profile() override;
+    Q_INVOKABLE void read_user_profile();
     // The same read, then `then` once the profile is applied.
     void read_user_profile_then(std::function<void()> then);
     // The bottom navigation: builds the entry's content on its first entry, starts its poll on
@@ -167,7 +167,7 @@ public:
     UserProfileEditor* profile_editor() const;
     VelmorEventsBrowser* events_browser() const;
     // What the lists of the entries read from the screen at start-up.
-    ScreenOwner* list_owner() const { return list_owner_; }
+    ListOwner* list_owner() const { return list_owner_; }
 
     // Addresses that differ only in their query or fragment name the same picture.
     static QString image_key(const QString& address);
@@ -265,15 +265,16 @@ private:
     int events_generation_ = 0;
     int tracks_generation_ = 0;
     // What the lists on this screen read from it while they wait for their collaborators.
-    ScreenOwner* list_owner_ = new ScreenOwner(
+    ListOwner* list_owner_ = new ListOwner(
         [this] {
-            return OwnerLoan{.connection = velmor_connection_, .track_manager = track_manager_, .events_uri = events_uri_,
+            return ListLoan{.connection = velmor_connection_, .track_manager = track_manager_, .events_uri = events_uri_,
                          .friendships_uri = friendships_uri_, .user = user_};
         },
         this);
 };
 
-// The root frame's home screen, with its look when the frame has a QML engine.
-ScreenBehavior* make_home_screen(AppMainFrame& frame, QQuickItem* parent);
+// The root frame's home screen ("HOME"), with its look when there is a QML engine; the frame's
+// signed-in user and its 5 s profile read bound to the screen.
+MadeScreen make_home_screen(const ScreenMaking& making);
 
 }  // namespace velmor::screens

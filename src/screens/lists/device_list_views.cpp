@@ -6,7 +6,7 @@
 #include "screens/lists/event_editor.h"
 #include "screens/lists/record_images.h"
 #include "screens/login/login_dialog.h"
-#include "screens/screen_behavior.h"
+#include "screens/base/screen_behavior.h"
 #include "service/api/api.h"
 #include "service/api/requests_events.h"
 #include "uix/host/window_host.h"
@@ -301,8 +301,8 @@ void UserDeviceListView::set_velmor_connection(VelmorConnection* connection) {
 void UserDeviceListView::request_attr_ev() {
     poll_.start(this, [this] {
         if (velmor_connection_) return true;
-        if (!parent_screen_) return false;
-        auto* connection = parent_screen_->lent().connection;
+        if (!owner_) return false;
+        auto* connection = owner_->lent().connection;
         if (!connection) return false;
         set_velmor_connection(connection);
         return true;

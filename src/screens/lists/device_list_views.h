@@ -9,8 +9,8 @@
 #include "screens/lists/record_maps.h"
 #include "screens/lists/list_view_base.h"
 #include "screens/lists/row_owner.h"
-#include "screens/owner_poll.h"
-#include "screens/screen_owner.h"
+#include "screens/base/owner_poll.h"
+#include "screens/lists/list_owner.h"
 #include "screens/login_state/velmor_connection.h"
 
 #include <QPointer>
@@ -158,7 +158,7 @@ class UserDeviceListView : public velmor::screens::ListViewBase {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(velmor::screens::VelmorConnection* velmor_connection READ velmor_connection WRITE set_velmor_connection NOTIFY velmor_connectionChanged)
-    Q_PROPERTY(velmor::screens::ScreenOwner* parent_screen MEMBER parent_screen_ NOTIFY parent_screenChanged)
+    Q_PROPERTY(velmor::screens::ListOwner* owner MEMBER owner_ NOTIFY ownerChanged)
 
 public:
     static constexpr int PAGE_SIZE = 25;
@@ -171,7 +171,7 @@ public:
     const std::vector<VelmorDevice>& user_devices_list() const { return devices_; }
     // What the rows ask of the list.
     RowOwner* row_owner() const { return row_owner_; }
-    void set_parent_screen(ScreenOwner* screen) { set_property(this, parent_screen_, screen, &UserDeviceListView::parent_screenChanged); }
+    void set_owner(ListOwner* screen) { set_property(this, owner_, screen, &UserDeviceListView::ownerChanged); }
     std::optional<std::string> next_page_uri() const { return next_page_uri_; }
     QString action() const { return action_; }
 
@@ -189,7 +189,7 @@ public:
 
 signals:
     void velmor_connectionChanged();
-    void parent_screenChanged();
+    void ownerChanged();
     // The request of the current action ended well (the list reloads).
     void action_done(const QString& action);
 
@@ -206,7 +206,7 @@ private:
     void action_failed(const std::string& type, const Json& result);
 
     QPointer<VelmorConnection> velmor_connection_;
-    QPointer<ScreenOwner> parent_screen_;
+    QPointer<ListOwner> owner_;
     UserPrefs* prefs_ = nullptr;
     std::vector<VelmorDevice> devices_;
     std::optional<std::string> next_page_uri_;

@@ -7,7 +7,7 @@
 #include "screens/lists/event_editor.h"
 #include "screens/lists/record_maps.h"
 #include "screens/lists/record_images.h"
-#include "screens/screen_behavior.h"
+#include "screens/base/screen_behavior.h"
 #include "service/api/api.h"
 #include "service/api/requests_events.h"
 #include "uix/popup/dialogs.h"
@@ -180,8 +180,8 @@ void EventListView::set_is_user_events(bool on) {
 void EventListView::request_attr_ev() {
     poll_.start(this, [this] {
         if (initialized_) return true;
-        if (!widget_parent_ref_) return false;
-        const OwnerLoan lent = widget_parent_ref_->lent();
+        if (!owner_) return false;
+        const ListLoan lent = owner_->lent();
         auto* connection = lent.connection;
         auto* tracks = lent.track_manager;
         const QString& uri = lent.events_uri;
@@ -261,7 +261,7 @@ void EventListView::load(const std::optional<std::string>& address) {
 
 std::optional<VelmorUser> EventListView::owner_user() const {
     if (user_) return user_;
-    return widget_parent_ref_ ? widget_parent_ref_->lent().user : std::nullopt;
+    return owner_ ? owner_->lent().user : std::nullopt;
 }
 
 bool EventListView::owns(const VelmorEvent& event) const {

@@ -7,8 +7,8 @@
 #include "core/property.h"
 #include "screens/lists/list_view_base.h"
 #include "screens/lists/row_owner.h"
-#include "screens/owner_poll.h"
-#include "screens/screen_owner.h"
+#include "screens/base/owner_poll.h"
+#include "screens/lists/list_owner.h"
 #include "screens/login_state/velmor_connection.h"
 #include "service/api/types/records.h"
 #include "service/tracks/track_manager.h"
@@ -88,7 +88,7 @@ class EventListView : public velmor::screens::ListViewBase {
     Q_PROPERTY(velmor::TrackManager* track_manager MEMBER track_manager_ NOTIFY track_managerChanged)
     // The owner: lends the connection, the catalogue and the events address at start-up and its
     // user to the ownership test.
-    Q_PROPERTY(velmor::screens::ScreenOwner* widget_parent_ref MEMBER widget_parent_ref_ NOTIFY widget_parent_refChanged)
+    Q_PROPERTY(velmor::screens::ListOwner* owner MEMBER owner_ NOTIFY ownerChanged)
     Q_PROPERTY(bool is_user_events READ is_user_events WRITE set_is_user_events NOTIFY is_user_eventsChanged)
     Q_PROPERTY(bool is_public_events MEMBER is_public_events_ NOTIFY filtersChanged)
     Q_PROPERTY(QString time_filter MEMBER time_filter_ NOTIFY filtersChanged)
@@ -130,8 +130,8 @@ public:
     void set_track_manager(TrackManager* manager) {
         set_property(this, track_manager_, manager, &EventListView::track_managerChanged);
     }
-    void set_widget_parent_ref(ScreenOwner* owner) {
-        set_property(this, widget_parent_ref_, owner, &EventListView::widget_parent_refChanged);
+    void set_owner(ListOwner* owner) {
+        set_property(this, owner_, owner, &EventListView::ownerChanged);
     }
     void set_is_public_events(bool on) { set_property(this, is_public_events_, on, &EventListView::filtersChanged); }
     void set_time_filter(const QString& filter) { set_property(this, time_filter_, filter, &EventListView::filtersChanged); }
@@ -166,7 +166,7 @@ signals:
     void events_uriChanged();
     void velmor_connectionChanged();
     void track_managerChanged();
-    void widget_parent_refChanged();
+    void ownerChanged();
     void is_user_eventsChanged();
     void filtersChanged();
     void create_buttonChanged();
@@ -196,7 +196,7 @@ private:
     QString events_uri_;
     QPointer<VelmorConnection> velmor_connection_;
     QPointer<TrackManager> track_manager_;
-    QPointer<ScreenOwner> widget_parent_ref_;
+    QPointer<ListOwner> owner_;
     bool is_user_events_ = false;
     bool is_public_events_ = false;
     QString time_filter_;

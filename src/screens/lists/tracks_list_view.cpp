@@ -3,7 +3,7 @@
 #include "core/log.h"
 #include "core/threading.h"
 #include "screens/lists/record_images.h"
-#include "screens/screen_behavior.h"
+#include "screens/base/screen_behavior.h"
 #include "service/api/requests_members.h"
 #include "uix/track/track_record.h"
 
@@ -60,8 +60,8 @@ void TracksListView::set_user(std::optional<VelmorUser> user) {
 void TracksListView::request_attr_ev() {
     poll_.start(this, [this] {
         if (velmor_connection_ && track_manager_ && user_) return true;
-        if (!parent_screen_) return false;
-        OwnerLoan lent = parent_screen_->lent();
+        if (!owner_) return false;
+        ListLoan lent = owner_->lent();
         auto* connection = lent.connection;
         auto* tracks = lent.track_manager;
         auto user = std::move(lent.user);
@@ -183,8 +183,8 @@ void UserListView::set_velmor_connection(VelmorConnection* connection) {
 void UserListView::request_attr_ev() {
     poll_.start(this, [this] {
         if (velmor_connection_ && !friendships_uri_.isEmpty()) return true;
-        if (!parent_screen_) return false;
-        const OwnerLoan lent = parent_screen_->lent();
+        if (!owner_) return false;
+        const ListLoan lent = owner_->lent();
         auto* connection = lent.connection;
         const QString& uri = lent.friendships_uri;
         if (!connection || uri.isEmpty()) return false;

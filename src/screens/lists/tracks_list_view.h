@@ -7,8 +7,8 @@
 #include "screens/lists/record_maps.h"
 #include "screens/lists/list_view_base.h"
 #include "screens/lists/row_owner.h"
-#include "screens/owner_poll.h"
-#include "screens/screen_owner.h"
+#include "screens/base/owner_poll.h"
+#include "screens/lists/list_owner.h"
 #include "screens/login_state/velmor_connection.h"
 #include "service/tracks/track_manager.h"
 
@@ -25,13 +25,13 @@ class TracksListView : public velmor::screens::ListViewBase {
     Q_PROPERTY(velmor::screens::VelmorConnection* velmor_connection READ velmor_connection WRITE set_velmor_connection NOTIFY velmor_connectionChanged)
     Q_PROPERTY(velmor::TrackManager* track_manager READ track_manager WRITE set_track_manager NOTIFY track_managerChanged)
     // The owner that lends the connection, the catalogue and the user.
-    Q_PROPERTY(velmor::screens::ScreenOwner* parent_screen MEMBER parent_screen_ NOTIFY parent_screenChanged)
+    Q_PROPERTY(velmor::screens::ListOwner* owner MEMBER owner_ NOTIFY ownerChanged)
 
 public:
     static constexpr int PAGE_SIZE = 15;
 
     explicit TracksListView(QQuickItem* parent = nullptr);
-    void set_parent_screen(ScreenOwner* screen) { set_property(this, parent_screen_, screen, &TracksListView::parent_screenChanged); }
+    void set_owner(ListOwner* screen) { set_property(this, owner_, screen, &TracksListView::ownerChanged); }
 
     QVariant is_user_account() const { return is_user_account_; }
     void set_is_user_account(const QVariant& value);
@@ -53,7 +53,7 @@ signals:
     void is_user_accountChanged();
     void velmor_connectionChanged();
     void track_managerChanged();
-    void parent_screenChanged();
+    void ownerChanged();
     void on_track_selected(const QString& venue_uri);
     void on_loaded();
 
@@ -69,7 +69,7 @@ private:
     QVariant is_user_account_;
     QPointer<VelmorConnection> velmor_connection_;
     QPointer<TrackManager> track_manager_;
-    QPointer<ScreenOwner> parent_screen_;
+    QPointer<ListOwner> owner_;
     std::optional<VelmorUser> user_;
     std::vector<VelmorVenue> venues_;
     std::optional<std::string> next_page_uri_;
@@ -82,7 +82,7 @@ class UserListView : public velmor::screens::ListViewBase {
     QML_ELEMENT
     Q_PROPERTY(QString friendships_uri READ friendships_uri WRITE set_friendships_uri NOTIFY friendships_uriChanged)
     Q_PROPERTY(velmor::screens::VelmorConnection* velmor_connection READ velmor_connection WRITE set_velmor_connection NOTIFY velmor_connectionChanged)
-    Q_PROPERTY(velmor::screens::ScreenOwner* parent_screen MEMBER parent_screen_ NOTIFY parent_screenChanged)
+    Q_PROPERTY(velmor::screens::ListOwner* owner MEMBER owner_ NOTIFY ownerChanged)
 
 public:
     static constexpr int PAGE_SIZE = 15;
@@ -96,7 +96,7 @@ public:
     const std::vector<VelmorUser>& friendships_list() const { return users_; }
     // What the rows ask of the list.
     RowOwner* row_owner() const { return row_owner_; }
-    void set_parent_screen(ScreenOwner* screen) { set_property(this, parent_screen_, screen, &UserListView::parent_screenChanged); }
+    void set_owner(ListOwner* screen) { set_property(this, owner_, screen, &UserListView::ownerChanged); }
     std::optional<std::string> next_page_uri() const { return next_page_uri_; }
 
     Q_INVOKABLE void request_attr_ev() override;
@@ -105,7 +105,7 @@ public:
 signals:
     void friendships_uriChanged();
     void velmor_connectionChanged();
-    void parent_screenChanged();
+    void ownerChanged();
     void on_user_selected(const QString& user_uri);
 
 protected:
@@ -119,7 +119,7 @@ private:
 
     QString friendships_uri_;
     QPointer<VelmorConnection> velmor_connection_;
-    QPointer<ScreenOwner> parent_screen_;
+    QPointer<ListOwner> owner_;
     std::vector<VelmorUser> users_;
     std::optional<std::string> next_page_uri_;
     int generation_ = 0;

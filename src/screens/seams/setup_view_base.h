@@ -14,9 +14,10 @@ namespace velmor {
 class SystemSettings;
 }
 
+class QQmlEngine;
+
 namespace velmor::screens {
 
-class AppMainFrame;
 
 class SetupViewBase : public QQuickItem {
     Q_OBJECT
@@ -58,12 +59,13 @@ public:
 class SetupViewFactory {
 public:
     virtual ~SetupViewFactory() = default;
-    virtual SetupViewBase* create(AppMainFrame& frame, QQuickItem* parent) = 0;
+    // The wizard built through engine (null: the bare type) as a child of parent.
+    virtual SetupViewBase* create(QQmlEngine* engine, QQuickItem* parent) = 0;
 };
 
 class PlaceholderSetupViewFactory : public SetupViewFactory {
 public:
-    SetupViewBase* create(AppMainFrame& frame, QQuickItem* parent) override;
+    SetupViewBase* create(QQmlEngine* engine, QQuickItem* parent) override;
 };
 
 }  // namespace velmor::screens

@@ -4,7 +4,6 @@
 #include "core/prefs.h"
 #include "core/system_settings.h"
 #include "core/threading.h"
-#include "screens/app_main_frame.h"
 #include "uix/popup/dialogs.h"
 #include "uix/qml_factory.h"
 
@@ -238,9 +237,9 @@ void SetupView::geometryChange(const QRectF& new_geometry, const QRectF& old_geo
 
 // ---- Factory --------------------------------------------------------------------------------
 
-SetupViewBase* SetupWizardFactory::create(AppMainFrame& frame, QQuickItem* parent) {
+SetupViewBase* SetupWizardFactory::create(QQmlEngine* engine, QQuickItem* parent) {
     SetupView* view =
-        uix::make_with_look<SetupView>(qmlEngine(&frame), QStringLiteral("Velmor.Screens"), QStringLiteral("SetupView"), parent);
+        uix::make_with_look<SetupView>(engine, QStringLiteral("Velmor.Screens"), QStringLiteral("SetupView"), parent);
     view->setParent(parent);
     view->set_name(QStringLiteral("setup"));
     return view;

@@ -122,7 +122,7 @@ private:
 // connection and calls init_view()).
 class SetupWizardFactory : public SetupViewFactory {
 public:
-    SetupViewBase* create(AppMainFrame& frame, QQuickItem* parent) override;
+    SetupViewBase* create(QQmlEngine* engine, QQuickItem* parent) override;
 };
 
 }  // namespace velmor::screens

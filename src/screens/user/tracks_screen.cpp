@@ -11,7 +11,13 @@
 
 namespace velmor::screens {
 
-TracksScreen::TracksScreen(QQuickItem* parent) : ScreenBehavior(parent) {}
+TracksScreen::TracksScreen(QQuickItem* parent) : ScreenBehavior(parent) {
+    // The catalogue and the connection follow the login.
+    follow_services([this] {
+        set_track_manager(services() ? services()->track_manager() : nullptr);
+        set_velmor_connection(services() ? services()->connection() : nullptr);
+    });
+}
 
 QList<qreal> TracksScreen::event_list_padding() {
     if constexpr (is_mobile_platform()) return {10, 0, 10, 10};
@@ -59,7 +65,7 @@ void TracksScreen::set_event_list(EventListView* list) {
         list->set_show_tracks(false);
         list->set_is_user_events(false);
         list->set_is_public_events(true);
-        list->set_widget_parent_ref(list_owner_);
+        list->set_owner(list_owner_);
         list->set_velmor_connection(velmor_connection_);
         list->set_track_manager(track_manager_);
         connect(list, &EventListView::on_event_selected, this, [this](const QString& uri, bool) { emit on_event_selected(uri); });

@@ -4,8 +4,8 @@
 
 #include "screens/lists/event_list_view.h"
 #include "screens/login_state/velmor_connection.h"
-#include "screens/screen_behavior.h"
-#include "screens/screen_owner.h"
+#include "screens/base/screen_behavior.h"
+#include "screens/lists/list_owner.h"
 #include "service/tracks/track_manager.h"
 #include "uix/track/track_record.h"
 #include "uix/track/tracks_browser.h"
@@ -38,11 +38,11 @@ public:
     explicit TracksScreen(QQuickItem* parent = nullptr);
 
     VelmorConnection* velmor_connection() const { return velmor_connection_; }
-    void set_velmor_connection(VelmorConnection* connection) override;
+    void set_velmor_connection(VelmorConnection* connection);
     TrackManager* track_manager() const { return track_manager_; }
-    void set_track_manager(TrackManager* manager) override;
+    void set_track_manager(TrackManager* manager);
     QString venue_uri() const { return venue_uri_; }
-    void set_venue_uri(const QString& uri) override;
+    void set_venue_uri(const QString& uri);
     bool search_shown() const { return search_shown_; }
     uix::TrackRecord venue_track() const { return venue_track_; }
     // left, top, right, bottom
@@ -52,7 +52,7 @@ public:
     EventListView* event_list() const { return event_list_; }
     void set_event_list(EventListView* list);
 
-    Q_INVOKABLE void show_search() override;
+    Q_INVOKABLE void show_search();
     // A touch on the panel.
     Q_INVOKABLE void hide_search();
     // The browser's search field took the focus; the browser's selection changed.
@@ -86,9 +86,9 @@ private:
     QPointer<EventListView> event_list_;
     int read_generation_ = 0;
     // What the lists on this screen read from it while they wait for their collaborators.
-    ScreenOwner* list_owner_ = new ScreenOwner(
+    ListOwner* list_owner_ = new ListOwner(
         [this] {
-            return OwnerLoan{.connection = velmor_connection_, .track_manager = track_manager_, .events_uri = events_uri_};
+            return ListLoan{.connection = velmor_connection_, .track_manager = track_manager_, .events_uri = events_uri_};
         },
         this);
 };

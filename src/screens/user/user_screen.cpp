@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "screens/lists/record_images.h"
-#include "screens/screen_behavior.h"
+#include "screens/base/screen_behavior.h"
 #include "service/api/registration.h"
 #include "service/api/requests_members.h"
 #include "uix/popup/dialogs.h"
@@ -25,10 +25,9 @@ void UserScreen::handle_enter() {
 }
 
 bool UserScreen::poll_frame() {
-    if (!main_screen_reference_) return false;
-    const OwnerLoan lent = main_screen_reference_->lent();
-    auto* connection = lent.connection;
-    auto* tracks = lent.track_manager;
+    if (!services()) return false;
+    auto* connection = services()->connection();
+    auto* tracks = services()->track_manager();
     if (!connection || !tracks) return false;
     if (!velmor_connection_ || !track_manager_) {
         set_track_manager(tracks);
@@ -119,7 +118,7 @@ void UserScreen::set_events_list(EventListView* list) {
     if (events_list_) disconnect(events_list_, nullptr, this, nullptr);
     events_list_ = list;
     if (list) {
-        list->set_widget_parent_ref(list_owner_);
+        list->set_owner(list_owner_);
         list->set_is_user_events(false);
         connect(list, &EventListView::on_event_selected, this, [this](const QString& uri, bool) { emit on_event_selected(uri); });
         connect(list, &EventListView::on_user_selected, this, &UserScreen::select_user);

@@ -11,8 +11,8 @@
 #include "screens/lists/record_maps.h"
 #include "screens/lists/tracks_list_view.h"
 #include "screens/login_state/velmor_connection.h"
-#include "screens/screen_behavior.h"
-#include "screens/screen_owner.h"
+#include "screens/base/screen_behavior.h"
+#include "screens/lists/list_owner.h"
 #include "service/tracks/track_manager.h"
 
 #include <QPointer>
@@ -42,10 +42,6 @@ class UserScreen : public velmor::screens::ScreenBehavior {
     Q_PROPERTY(QString user_description READ user_description NOTIFY userChanged)
     Q_PROPERTY(QString friendships_uri READ friendships_uri NOTIFY userChanged)
     Q_PROPERTY(QString events_uri READ events_uri NOTIFY userChanged)
-    // The owner polled at start-up for the connection and the track catalogue (the root frame's
-    // screen_owner()).
-    Q_PROPERTY(velmor::screens::ScreenOwner* main_screen_reference READ main_screen_reference WRITE set_main_screen_reference
-                   NOTIFY main_screen_referenceChanged)
     // The page shown: "about", "events" or "tracks".
     Q_PROPERTY(QString current_page READ current_page WRITE show_page NOTIFY current_pageChanged)
     // The pages' lists, handed over by the look.
@@ -55,23 +51,19 @@ class UserScreen : public velmor::screens::ScreenBehavior {
 
 public:
     explicit UserScreen(QQuickItem* parent = nullptr);
-    ScreenOwner* main_screen_reference() const { return main_screen_reference_; }
-    void set_main_screen_reference(ScreenOwner* owner) {
-        set_property(this, main_screen_reference_, owner, &UserScreen::main_screen_referenceChanged);
-    }
     ~UserScreen() override;
 
     VelmorConnection* velmor_connection() const { return velmor_connection_; }
-    void set_velmor_connection(VelmorConnection* connection) override;
+    void set_velmor_connection(VelmorConnection* connection);
     TrackManager* track_manager() const { return track_manager_; }
-    void set_track_manager(TrackManager* manager) override;
+    void set_track_manager(TrackManager* manager);
     QString user_uri() const { return user_uri_; }
-    void set_user_uri(const QString& uri) override;
+    void set_user_uri(const QString& uri);
     QVariant user() const { return user_ ? QVariant::fromValue(*user_) : QVariant(); }
     const std::optional<VelmorUser>& user_record() const { return user_; }
     void set_user_record(const VelmorUser& user);
     HomeScreen* user_home_screen() const { return user_home_screen_; }
-    void set_user_home_screen(HomeScreen* home) override;
+    void set_user_home_screen(HomeScreen* home);
     QString friendship_uri() const { return friendship_uri_; }
     bool is_friend() const { return is_friend_; }
     QString avatar_url() const { return avatar_url_; }
@@ -114,7 +106,6 @@ signals:
     void userChanged();
     void user_home_screenChanged();
     void follow_stateChanged();
-    void main_screen_referenceChanged();
     void current_pageChanged();
     void pagesChanged();
 
@@ -138,7 +129,6 @@ private:
     QString profile_image_url_;
     QString username_;
     QString events_uri_;
-    QPointer<ScreenOwner> main_screen_reference_;
     QString current_page_ = QStringLiteral("about");
     QPointer<EventListView> events_list_;
     QPointer<TracksListView> tracks_list_;
@@ -146,9 +136,9 @@ private:
     QPointer<uix::ResponsiveDialog> unfollow_dialog_;
     int read_generation_ = 0;
     // What the lists on this screen read from it while they wait for their collaborators.
-    ScreenOwner* list_owner_ = new ScreenOwner(
+    ListOwner* list_owner_ = new ListOwner(
         [this] {
-            return OwnerLoan{.connection = velmor_connection_, .track_manager = track_manager_, .events_uri = events_uri_,
+            return ListLoan{.connection = velmor_connection_, .track_manager = track_manager_, .events_uri = events_uri_,
                          .friendships_uri = friendships_uri(), .user = user_};
         },
         this);

@@ -1,4 +1,4 @@
-#include "screens/seams/login_flow.h"
+#include "screens/login_flow.h"
 
 #include "core/log.h"
 #include "screens/app_main_frame.h"

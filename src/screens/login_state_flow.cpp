@@ -1,4 +1,4 @@
-#include "screens/login_state/login_state_flow.h"
+#include "screens/login_state_flow.h"
 
 #include "screens/app_main_frame.h"
 

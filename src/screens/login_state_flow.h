@@ -13,7 +13,7 @@
 
 #include "screens/login_state/login_state_services.h"
 #include "screens/login_state/login_state.h"
-#include "screens/seams/login_flow.h"
+#include "screens/login_flow.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "screens/owner_poll.h"
+#include "screens/base/owner_poll.h"
 
 namespace velmor::screens {
 
