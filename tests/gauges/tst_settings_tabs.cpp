@@ -226,9 +226,11 @@ private slots:
     }
 
     void map_mode_item_follows_the_satellite_source() {
-        const auto open_with = [](MapTileSourceRef tiles) {
+        EditorContext context;
+        const auto open_with = [&context](MapTileSourceRef tiles) {
+            context.gauge.tile_source = std::move(tiles);
             auto view = std::make_unique<MapViewCustomizationView>();
-            view->tile_source = std::move(tiles);
+            view->set_editor_context(context);
             view->set_gauge_config(make_gauge_config(), "Settings");
             return view;
         };

@@ -443,10 +443,13 @@ public:
     // From the editor's SAVE.
     void store_style(const Json* visual_settings);
     // From a SAVE that stored a style: the editor's preview, which shows it, is the tab's
-    // selected_gauge from then on (a later preset save takes its look); back to the gauge it
+    // selected_gauge() from then on (a later preset save takes its look); back to the gauge it
     // stood for if the preview goes.
     void take_preview(BaseGauge* preview);
-    bool shows_preview() const { return preview_ && selected_gauge == preview_; }
+    bool shows_preview() const { return preview_ != nullptr; }
+    // The gauge the tab stands for: the saved preview, else the gauge the editor was opened on
+    // (null once it has gone).
+    BaseGauge* selected_gauge() const;
 
     // How long the first opening shows "Loading..." before the editor is built.
     static constexpr double LOADING_DELAY_S = 0.25;
@@ -494,7 +497,6 @@ private:
     QPointer<uix::ResponsiveDialog> dialog_;
     QPointer<uix::ResponsiveDialog> loading_dialog_;
     QPointer<BaseGauge> preview_;
-    QPointer<BaseGauge> edited_gauge_;
     // The preview's picture taken at the SAVE that made it the tab's gauge (its dialog closes, so
     // it cannot be grabbed later): a preset saved from it carries this picture.
     QImage saved_look_;
@@ -503,8 +505,8 @@ private:
 
 // The tab view maker of a styled type's row: the tab with its look, given the type.
 template <const StyleEditorType& Type>
-BaseGaugeCustomizationView* style_tab_view(QQmlEngine* engine, const QString& look) {
-    auto* tab = uix::make_with_look<GaugeStyleCustomizationView>(engine, QStringLiteral("Velmor.Gauges"), look);
+BaseGaugeCustomizationView* style_tab_view(const EditorContext& context, const QString& look) {
+    auto* tab = make_editor_view<GaugeStyleCustomizationView>(context, look);
     tab->set_editor_type(Type);
     return tab;
 }

@@ -63,7 +63,7 @@ void PanelCustomizationView::set_panel(uix::SettingsPanel* panel) {
 }
 
 QString PanelCustomizationView::description_path() const {
-    const QString root = settings ? settings->get_base_dir() : base_dir();
+    const QString root = settings() ? settings()->get_base_dir() : base_dir();
     return QDir(root).filePath(panel_settings_ ? panel_settings_->description_file : QString());
 }
 
@@ -140,7 +140,7 @@ Json MapViewCustomizationView::map_mode_items(Json items, bool satellite_source)
 }
 
 Json MapViewCustomizationView::adjust_description(Json items) {
-    return map_mode_items(std::move(items), tile_source && tile_source->has_satellite());
+    return map_mode_items(std::move(items), editor_context().gauge.tile_source && editor_context().gauge.tile_source->has_satellite());
 }
 
 // ---- ThermalImageCustomizationView ----
@@ -148,7 +148,7 @@ Json MapViewCustomizationView::adjust_description(Json items) {
 ThermalImageCustomizationView::ThermalImageCustomizationView(QQuickItem* parent)
     : PanelCustomizationView(ThermalPrefs::panel(), parent) {
     Clock::instance().next_frame(this, [this] {
-        emit on_request_available_channels([this](const std::vector<ChannelMeta>& channels) { available_channels_ = channels; });
+        if (editor_context().channels) available_channels_ = editor_context().channels();
     });
 }
 
@@ -174,7 +174,7 @@ const QString BitmapCustomizationView::BLANK_CIRCLE = QStringLiteral("quorvane/r
 
 void BitmapCustomizationView::after_build() {
     if (parser().get("bitmap_prefs", "encoded_gauge_image").value_or("").empty()) {
-        const QString root = settings ? settings->get_base_dir() : base_dir();
+        const QString root = settings() ? settings()->get_base_dir() : base_dir();
         QString error;
         const QByteArray circle = encode_image_file(QDir(root).filePath(BLANK_CIRCLE), &error);
         if (circle.isEmpty()) log_warning("BitmapCustomizationView: blank circle not read: {}", error.toStdString());
@@ -233,9 +233,9 @@ void BitmapCustomizationView::refuse(const QString& text) {
 
 void BitmapCustomizationView::select_image() {
     QString start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (settings && settings->user_prefs())
+    if (settings() && settings()->user_prefs())
         start = QString::fromStdString(
-            settings->user_prefs()->get_pref("preferences", "import_image_dir", start.toStdString()).value_or(start.toStdString()));
+            settings()->user_prefs()->get_pref("preferences", "import_image_dir", start.toStdString()).value_or(start.toStdString()));
     uix::FileChooserRequest request;
     request.title = QStringLiteral("Select Image");
     request.multiple = false;
@@ -273,8 +273,8 @@ void BitmapCustomizationView::on_files_chosen(const QStringList& paths) {
     file_name_ = info.fileName();
     emit file_nameChanged();
     set_image(encoded);
-    if (settings && settings->user_prefs())
-        settings->user_prefs()->set_pref("preferences", "import_image_dir", info.absolutePath().toStdString());
+    if (settings() && settings()->user_prefs())
+        settings()->user_prefs()->set_pref("preferences", "import_image_dir", info.absolutePath().toStdString());
 }
 
 // ---- TrackCustomizationView ----
@@ -296,7 +296,7 @@ void TrackCustomizationView::on_gauge_config_set() {
         if (!tracks) return;
         tracks->set_multi_select(false);
         if (const auto center = last_center()) tracks->set_current_location(*center);
-        tracks->set_track_manager(track_manager);
+        tracks->set_track_manager(editor_context().gauge.track_manager);
     });
 }
 
