@@ -702,7 +702,7 @@ bool GaugeStyleEditor::import_file(int index, const QString& path) {
     remember_picked_folder(tab_ ? tab_->settings() : nullptr, picture, path);
     // A font that cannot be taken: said, logged, and the one held before stays.
     const auto font_refused = [this](const QString& why) {
-        // "AnalogGaugeEditor" for the "Analog Gauge Editor".
+        // The editor's title without its spaces names it in the log.
         log_error("{}: error importing font: {}", QString(type_.title).remove(QLatin1Char(' ')).toStdString(), why.toStdString());
         refuse(QStringLiteral("Error importing font file"));
         return false;
@@ -900,50 +900,6 @@ void GaugeStyleEditor::refresh_all() {
     place_preview();
     if (!controls_.empty()) emit model_.dataChanged(model_.index(0), model_.index(int(controls_.size()) - 1));
     emit styleChanged();
-}
-
-// ---- the editors' behaviour ----
-
-std::optional<StyleEditorBehavior::NumberRange> AnalogGaugeEditor::number_range(const Json& style, const StyleControl& c) const {
-    const bool start = c.key == "angle_start", end = c.key == "angle_end";
-    if (!start && !end) return std::nullopt;
-    const auto angle = [&style](const char* key, double fallback) {
-        const Json v = style.value(key, Json(fallback));
-        return v.is_number() ? v.get<double>() : fallback;
-    };
-    const double from = angle("angle_start", 0), to = angle("angle_end", 270);
-    if (start)
-        return NumberRange{std::max(-360.0, -360.0 + to), std::min(360.0, to - 10),
-                           QStringLiteral("'angle start' must be at least 10\u00b0 smaller than 'angle end'. Value adjusted to '")};
-    return NumberRange{std::max(-360.0, from + 10), std::min(360.0, 360.0 - std::abs(std::min(0.0, from))),
-                       QStringLiteral("'angle end' must be at least 10\u00b0 greater than 'angle start'. Value adjusted to '")};
-}
-
-const std::vector<StyleChoice>& LinearGaugeEditor::GAUGE_GROUPING_LAYOUTS() {
-    static const std::vector<StyleChoice> layouts = tile_layout_spec().choices;
-    return layouts;
-}
-
-std::string LinearGaugeEditor::default_movement_direction(const std::string& orientation) {
-    return orientation == GAUGE_ORIENTATIONS[1] ? GAUGE_MOVEMENT_DIRECTIONS[2] : GAUGE_MOVEMENT_DIRECTIONS[0];
-}
-
-void LinearGaugeEditor::relate_edit(const std::string& key, Json& style) const {
-    if (key != "orientation") return;
-    const std::string orientation = style.value("orientation", std::string(GAUGE_ORIENTATIONS[0]));
-    const std::string direction = style.value("movement_direction", std::string());
-    const bool vertical_direction = direction == GAUGE_MOVEMENT_DIRECTIONS[2] || direction == GAUGE_MOVEMENT_DIRECTIONS[3];
-    if (vertical_direction != (orientation == GAUGE_ORIENTATIONS[1]))
-        style["movement_direction"] = default_movement_direction(orientation);
-}
-
-bool LinearGaugeEditor::choice_offered(const Json& style, const StyleControl& c, const StyleChoice& choice) const {
-    if (c.key != "movement_direction" || !choice.value.is_string()) return true;
-    const Json o = style.value("orientation", Json(GAUGE_ORIENTATIONS[0]));
-    const bool vertical = o.is_string() && o.get<std::string>() == GAUGE_ORIENTATIONS[1];
-    const std::string d = choice.value.get<std::string>();
-    const bool vertical_direction = d == GAUGE_MOVEMENT_DIRECTIONS[2] || d == GAUGE_MOVEMENT_DIRECTIONS[3];
-    return vertical == vertical_direction;
 }
 
 const StyleEditorType* style_editor_of(std::string_view type_key) {
