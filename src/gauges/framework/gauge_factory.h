@@ -16,6 +16,7 @@
 
 #include "core/json.h"
 #include "gauges/framework/base_gauge.h"
+#include "gauges/framework/editor_context.h"
 #include "gauges/framework/panel_settings.h"
 #include "gauges/framework/style_descriptor.h"
 #include "uix/qml_factory.h"
@@ -34,7 +35,6 @@ class QQuickItem;
 namespace velmor::gauges {
 
 class BaseGaugeCustomizationView;
-struct EditorContext;
 struct StyleEditorType;
 
 // Makes a tab's view with its look (named look) through the editor context's engine, or the bare
