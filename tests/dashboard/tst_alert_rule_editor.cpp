@@ -95,6 +95,7 @@ struct CustomizeChannelRig {
                             VelmorUserPrefs::factory(std::make_shared<AlertRuleCollectionCodec>())};
     VelmorUserPrefs* prefs = dynamic_cast<VelmorUserPrefs*>(settings.user_prefs());
     testing::LookWindow w;
+    const gauges::EditorContext context{.gauge = {.settings = &settings}};
     std::unique_ptr<gauges::SingleChannelSelectionView> picker;
     gauges::GaugeConfigRef cfg = gauges::make_gauge_config(Json{{"Channel", {{"channel", "RPM"}}}});
     gauges::ChannelCustomizeRequest request;
@@ -106,7 +107,7 @@ struct CustomizeChannelRig {
     bool show() {
         if (!w.exposed()) return false;
         picker = std::make_unique<gauges::SingleChannelSelectionView>();
-        picker->settings = &settings;
+        picker->set_editor_context(context);
         picker->setParentItem(w.content());
         picker->set_gauge_config(cfg, "Channel");
         request.picker = picker.get();

@@ -2,7 +2,7 @@
 // page, the Alerts rule list, the screen of one rule, a popup action's editor and the Select Action
 // chooser, opened through a picker's cog as the gauge editor opens it. Written only when VELMOR_SHOTS_DIR is set.
 #include "dashboard/editors/channel_customize_dialog.h"
-#include "gauges/customization/digital_gauge_text_values.h"
+#include "gauges/digital/digital_gauge_text_values.h"
 #include "gauges/customization/gauge_customization_view.h"
 #include "uix/popup/popup_cache.h"
 

@@ -11,6 +11,7 @@
 #include "dashboard/host/channel_analysis_widget.h"
 #include "gauges/customization/gauge_style_editor.h"
 #include "gauges/customization/settings_tabs.h"
+#include "gauges/map/map_view_customization_view.h"
 #include "gauges/editor/gauge_editor_view.h"
 #include "gauges/presets/presets_button.h"
 #include "uix/popup/responsive_dialog.h"

@@ -2,7 +2,7 @@
 // the digital gauge's Text Values tab (unique keys, in-place edits, deleting and renumbering),
 // the tab also through its look by mouse and by touch.
 #include "gauges/customization/channel_preferences.h"
-#include "gauges/customization/digital_gauge_text_values.h"
+#include "gauges/digital/digital_gauge_text_values.h"
 #include "gauges/customization/form_input.h"
 
 #include "support/fake_clock.h"

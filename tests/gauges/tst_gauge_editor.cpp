@@ -2,6 +2,7 @@
 // they leave, the hidden type, the channel metadata with overrides, and the channel pickers'
 // choices (single and multi, with and without deselection).
 #include "gauges/customization/gauge_customization_view.h"
+#include "gauges/customization/gauge_style_editor.h"
 #include "gauges/editor/gauge_editor_view.h"
 #include "gauges/framework/gauge_factory.h"
 
@@ -27,8 +28,8 @@ std::vector<ChannelMeta> editor_channels() {
 struct EditorKit {
     FakeClock clock;
     GaugeEditorView editor;
-    explicit EditorKit(const Json& config) {
-        editor.available_channels = editor_channels();
+    explicit EditorKit(const Json& config, EditorContext context = {.channels = editor_channels}) {
+        editor.set_editor_context(std::move(context));
         editor.set_gauge_config(make_gauge_config(config));
     }
     GaugeSelectionView* type_list() { return qobject_cast<GaugeSelectionView*>(editor.current_screens().front()->content()); }
@@ -43,7 +44,7 @@ struct EditorKit {
 template <typename Picker>
 std::unique_ptr<Picker> editor_picker(const GaugeConfigRef& root, std::vector<ChannelMeta> channels, bool deselect = false) {
     auto p = std::make_unique<Picker>();
-    p->allow_deselect = deselect;
+    p->set_tab_options(true, deselect);
     p->set_gauge_config(root, "Channel");
     p->set_available_channels(std::move(channels));
     return p;
@@ -136,9 +137,37 @@ private slots:
         QCOMPARE(meta->min, 10.0);
         QCOMPARE(meta->max, 20.0);
         QCOMPARE(meta->precision, 1);
-        QCOMPARE(k.editor.available_channels.front().max, 300.0);
+        QCOMPARE(k.editor.editor_context().channel_list().front().max, 300.0);
         (*k.editor.gauge_config())["Channel"]["channel"] = "Unknown";
         QVERIFY(!k.editor.get_channel_meta());
+    }
+
+    // Every tab the editor makes reads the editor's one context: its channels fill the pickers,
+    // the gauge it was opened on is the style tab's gauge until that gauge goes, and a static
+    // gauge's editor offers no type list.
+    void tabs_read_the_editors_context() {
+        {
+            EditorKit fixed({{"Gauge Type", {{"gauge", "Analog"}}}}, {.static_gauge = true});
+            fixed.clock.advance_frame();
+            QCOMPARE(fixed.editor.tab_titles(), (QStringList{"Channel", "Settings"}));
+        }
+        auto gauge = std::make_unique<BaseGauge>();
+        EditorKit k({{"Gauge Type", {{"gauge", "Analog"}}}, {"Channel", {{"channel", "RPM"}}}},
+                    {.selected_gauge = gauge.get(), .channels = editor_channels});
+        k.clock.advance_frame();
+        QCOMPARE(k.editor.tab_titles(), (QStringList{"Gauge Type", "Channel", "Settings"}));
+        for (TabScreenContainer* tab : k.editor.current_screens()) tab->build_content();
+        for (TabScreenContainer* tab : k.editor.current_screens())
+            QCOMPARE(&tab->content()->editor_context(), &k.editor.editor_context());
+        k.clock.advance_frame();
+        auto* picker = qobject_cast<SingleChannelSelectionView*>(k.editor.current_screens()[1]->content());
+        QVERIFY(picker && picker->row_count() == 4 && picker->row_selected(2));  // Brake, Gear, RPM, Speed
+        QCOMPARE(picker->channel_meta()->max, 9000.0);
+        auto* style = qobject_cast<GaugeStyleCustomizationView*>(k.editor.current_screens()[2]->content());
+        QVERIFY(style);
+        QCOMPARE(style->selected_gauge(), gauge.get());
+        gauge.reset();
+        QCOMPARE(style->selected_gauge(), nullptr);
     }
 
     void last_tab_stays() {
@@ -189,7 +218,8 @@ private slots:
             for (const GaugeTab& tab : row.tabs) {
                 if (tab.view != "SingleChannelSelectionView") continue;
                 auto root = make_gauge_config({{tab.tab, {{"channel", "RPM"}}}});
-                TabScreenContainer container(ScreenBuilderEntry{.tab = tab}, root);
+                const EditorContext context;
+                TabScreenContainer container(ScreenBuilderEntry{.tab = tab}, root, context);
                 container.build_content();
                 auto* picker = qobject_cast<SingleChannelSelectionView*>(container.content());
                 const std::string where = row.key + " / " + tab.tab;

@@ -152,7 +152,8 @@ private slots:
                 for (const std::string& section : editor.section_order)
                     QVERIFY2(std::any_of(controls.begin(), controls.end(), [&](const StyleControl& c) { return c.spec.section == section; }),
                              qPrintable(key + " " + QByteArray::fromStdString(section)));
-                std::unique_ptr<BaseGaugeCustomizationView> view(tab.make(&engine, QString::fromStdString(tab.view)));
+                const EditorContext context{.gauge = {.engine = &engine}};
+                std::unique_ptr<BaseGaugeCustomizationView> view(tab.make(context, QString::fromStdString(tab.view)));
                 auto* style_view = qobject_cast<GaugeStyleCustomizationView*>(view.get());
                 QVERIFY(style_view);
                 QCOMPARE(&style_view->editor_type(), &editor);
@@ -277,17 +278,20 @@ private slots:
         }
     }
 
-    // A tab names its view type: its view is made as that type, with its look when there is an
-    // engine and bare without one.
+    // A tab names its view type: its view is made as that type, with its look when the editor's
+    // context has an engine and bare without one, and reads that context either way.
     void tabs_make_the_views_they_name() {
         FactoryEngine engine;
         LogCapture log;
+        const EditorContext without_engine;
+        const EditorContext with_engine{.gauge = {.engine = &engine}};
         for (const GaugeType& row : get_gauge_map()) {
             for (const GaugeTab& tab : row.tabs) {
                 const QString view = QString::fromStdString(tab.view);
                 QVERIFY2(tab.make, qPrintable(view));
-                std::unique_ptr<BaseGaugeCustomizationView> bare(tab.make(nullptr, view));
+                std::unique_ptr<BaseGaugeCustomizationView> bare(tab.make(without_engine, view));
                 QVERIFY(bare);
+                QCOMPARE(&bare->editor_context(), &without_engine);
                 const QString made = QString::fromLatin1(bare->metaObject()->className());
                 // A panel tab without behaviour of its own is the one panel class under its look's name.
                 if (made != "velmor::gauges::" + view) QCOMPARE(made, QStringLiteral("velmor::gauges::PanelCustomizationView"));
@@ -295,8 +299,9 @@ private slots:
                     auto* panel = qobject_cast<PanelCustomizationView*>(bare.get());
                     QVERIFY2(panel && panel->panel_settings() == &tab.panel(), qPrintable(view));
                 }
-                std::unique_ptr<BaseGaugeCustomizationView> look(tab.make(&engine, view));
+                std::unique_ptr<BaseGaugeCustomizationView> look(tab.make(with_engine, view));
                 QVERIFY(look);
+                QVERIFY2(&look->editor_context() == &with_engine, qPrintable(view));
                 QVERIFY(look->metaObject() != bare->metaObject());
                 QCOMPARE(QString::fromLatin1(look->metaObject()->superClass()->className()), made);
             }

@@ -5,6 +5,8 @@
 //   xvfb-run -a env VELMOR_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb build/bin/tests_gauges tst_settings_tab_shots
 #include "gauges/customization/setting_items.h"
 #include "gauges/customization/settings_tabs.h"
+#include "gauges/overview/overview_customization_view.h"
+#include "gauges/thermal/thermal_image_customization_view.h"
 #include "gauges/gauges_plugins.h"
 #include "uix/popup/responsive_dialog.h"
 

@@ -4,6 +4,12 @@
 // and editor answers.
 #include "gauges/customization/setting_items.h"
 #include "gauges/customization/settings_tabs.h"
+#include "gauges/video/video_settings.h"
+#include "gauges/bitmap/bitmap_customization_view.h"
+#include "gauges/map/map_view_customization_view.h"
+#include "gauges/map/track_customization_view.h"
+#include "gauges/overview/overview_customization_view.h"
+#include "gauges/thermal/thermal_image_customization_view.h"
 #include "gauges/framework/gauge_factory.h"
 #include "gauges/map/map_lap_data.h"
 #include "gauges/overview/overview_gauge.h"
@@ -226,9 +232,11 @@ private slots:
     }
 
     void map_mode_item_follows_the_satellite_source() {
-        const auto open_with = [](MapTileSourceRef tiles) {
+        EditorContext context;
+        const auto open_with = [&context](MapTileSourceRef tiles) {
+            context.gauge.tile_source = std::move(tiles);
             auto view = std::make_unique<MapViewCustomizationView>();
-            view->tile_source = std::move(tiles);
+            view->set_editor_context(context);
             view->set_gauge_config(make_gauge_config(), "Settings");
             return view;
         };
@@ -496,7 +504,7 @@ private slots:
     void threshold_editor_answer_is_written_in_the_editor_form() {
         auto root = make_gauge_config();
         auto tab = tabs_open<OverviewCustomizationView>(root);
-        auto* item = qobject_cast<SettingOverviewThreshold*>(tab->panel()->item("overview_prefs", "fuel_level_thresholds"));
+        auto* item = qobject_cast<SettingThresholds*>(tab->panel()->item("overview_prefs", "fuel_level_thresholds"));
         QVERIFY(item);
         QCOMPARE(item->label(), QStringLiteral("30,10 (Inverted)"));
         MidHighEditor editor;

@@ -58,18 +58,34 @@ std::string style_case_key(const QString& type) { return type == "Linear" ? "Bar
 
 const StyleEditorType& editor_type_of(const QString& type) { return *style_editor_of(style_case_key(type)); }
 
-// The type's "Settings" tab as its row makes it.
-GaugeStyleCustomizationView* view_of(const QString& type, QQmlEngine* engine) {
+// The type's "Settings" tab as its row makes it, reading context.
+GaugeStyleCustomizationView* make_style_tab(const QString& type, const EditorContext& context) {
     for (const GaugeTab& tab : get_gauge_map().at(style_case_key(type)).tabs)
-        if (tab.style_editor) return static_cast<GaugeStyleCustomizationView*>(tab.make(engine, QString::fromStdString(tab.view)));
+        if (tab.style_editor) return static_cast<GaugeStyleCustomizationView*>(tab.make(context, QString::fromStdString(tab.view)));
     return nullptr;
+}
+
+// A tab with the editor context it reads, which outlives it.
+struct TabOf {
+    std::unique_ptr<EditorContext> context = std::make_unique<EditorContext>();
+    std::unique_ptr<GaugeStyleCustomizationView> view;
+    GaugeStyleCustomizationView* operator->() const { return view.get(); }
+    GaugeStyleCustomizationView& operator*() const { return *view; }
+    GaugeStyleCustomizationView* get() const { return view.get(); }
+    void reset() { view.reset(); }
+};
+
+TabOf view_of(const QString& type, QQmlEngine* engine) {
+    TabOf made;
+    made.context->gauge.engine = engine;
+    made.view.reset(make_style_tab(type, *made.context));
+    return made;
 }
 
 // The type's "Settings" tab in the window, at the size, on the configuration's "Settings".
 template <class Window>
-std::unique_ptr<GaugeStyleCustomizationView> placed_view(const QString& type, Window& w, QSize size,
-                                                         const GaugeConfigRef& root) {
-    std::unique_ptr<GaugeStyleCustomizationView> tab(view_of(type, &w.engine));
+TabOf placed_view(const QString& type, Window& w, QSize size, const GaugeConfigRef& root) {
+    TabOf tab = view_of(type, &w.engine);
     tab->setParentItem(w.content());
     tab->setSize(size);
     tab->set_gauge_config(root, "Settings");
@@ -107,11 +123,13 @@ struct StyleKit {
     FakeClock clock;
     std::unique_ptr<LookWindow> w = LookWindow::material({900, 600});
     GaugeConfigRef root;
+    // What the tab reads of its editor (settings, the gauge being edited, the channels).
+    EditorContext context{.gauge = {.engine = &w->engine}};
     GaugeStyleCustomizationView* tab = nullptr;
     GaugeStyleEditor* editor = nullptr;
 
     StyleKit(const QString& type, const Json& config) : root(make_gauge_config(config)) {
-        tab = view_of(type, &w->engine);
+        tab = make_style_tab(type, context);
         tab->setParentItem(w->content());
         tab->set_gauge_config(root, "Settings");
         editor = tab->make_editor();
@@ -777,8 +795,8 @@ private slots:
         FakeClock clock;
         auto w = LookWindow::material(size);
         GaugeConfigRef root = make_gauge_config({{"Settings", Json::object()}});
-        std::unique_ptr<GaugeStyleCustomizationView> tab(view_of("Linear", &w->engine));
-        tab->settings = &settings;
+        TabOf tab = view_of("Linear", &w->engine);
+        tab.context->gauge.settings = &settings;
         tab->setParentItem(w->content());
         tab->setSize(size);
         tab->set_gauge_config(root, "Settings");
@@ -992,8 +1010,10 @@ private slots:
         QTest::failOnWarning(QRegularExpression("TypeError"));
         StyleKit k(type, {{"Settings", Json::object()}});
         const double min = k.editor->test_min(), max = k.editor->test_max();
-        k.tab->get_channel_meta_fn = [] {
-            return std::optional<ChannelMeta>(ChannelMeta{.name = "RPM", .units = "rpm", .min = 1000, .max = 9000, .precision = 2});
+        // The editor offers the channel the "Channel" tab holds.
+        (*k.root)["Channel"] = {{"channel", "RPM"}};
+        k.context.channels = [] {
+            return std::vector<ChannelMeta>{ChannelMeta{.name = "RPM", .units = "rpm", .min = 1000, .max = 9000, .precision = 2}};
         };
         k.editor->begin(k.tab);
         QCOMPARE(k.editor->test_precision(), 2);
@@ -1001,9 +1021,8 @@ private slots:
         QCOMPARE(k.editor->test_max(), takes_range ? 9000.0 : max);
         QCOMPARE(shown_range(*k.editor), (std::pair{k.editor->test_min(), k.editor->test_max()}));
         // A channel beyond the panel's bounds is brought into them.
-        k.tab->get_channel_meta_fn = [] {
-            return std::optional<ChannelMeta>(ChannelMeta{.name = "Odo", .min = -1e6, .max = 1e7, .precision = 9});
-        };
+        (*k.root)["Channel"] = {{"channel", "Odo"}};
+        k.context.channels = [] { return std::vector<ChannelMeta>{ChannelMeta{.name = "Odo", .min = -1e6, .max = 1e7, .precision = 9}}; };
         k.editor->begin(k.tab);
         QCOMPARE(k.editor->test_precision(), 5);
         if (takes_range) QCOMPARE((std::pair{k.editor->test_min(), k.editor->test_max()}), (std::pair{-10000.0, 10000.0}));
@@ -1148,7 +1167,7 @@ private slots:
         settings.user_prefs()->wait_loaded();
         settings.user_prefs()->init_pref_section("preferences");
         StyleKit k("Linear", {{"Settings", Json::object()}});
-        k.tab->settings = &settings;
+        k.context.gauge.settings = &settings;
         k.editor->begin(k.tab);
         GaugeStyleEditor& e = *k.editor;
         const int background = control_of(e, "background_encoded_image");
@@ -1170,7 +1189,7 @@ private slots:
                  first.path());
         // Kept for the next editor too.
         StyleKit other("Analog", {{"Settings", Json::object()}});
-        other.tab->settings = &settings;
+        other.context.gauge.settings = &settings;
         other.editor->begin(other.tab);
         QCOMPARE(other.editor->file_request(control_of(*other.editor, "needle_encoded_image")).path, first.path());
         // Fonts have a folder of their own.
@@ -1180,7 +1199,6 @@ private slots:
         QVERIFY(other.editor->import_file(font, write_file(second, "face.ttf", shipped_font())));
         QCOMPARE(other.editor->file_request(font).path, second.path());
         QCOMPARE(other.editor->file_request(control_of(*other.editor, "needle_encoded_image")).path, first.path());
-        k.tab->settings = other.tab->settings = nullptr;
     }
 
     // A SAVE that stores a style makes the preview the tab's gauge: the presets button saves
@@ -1189,22 +1207,22 @@ private slots:
     void saved_preview_stands_for_the_gauge() {
         StyleKit k("Digital", {{"Settings", Json::object()}});
         std::unique_ptr<BaseGauge> gauge(gauge_factory_create("Digital", {.engine = &k.w->engine}, k.w->content()));
-        k.tab->selected_gauge = gauge.get();
+        k.context.selected_gauge = gauge.get();
         GaugeStyleEditor& e = *k.editor;
         e.begin(k.tab);
         e.save();  // nothing edited
-        QCOMPARE(k.tab->selected_gauge, gauge.get());
+        QCOMPARE(k.tab->selected_gauge(), gauge.get());
         e.begin(k.tab);
         QVERIFY(e.set_colour(control_of(e, "outline_color"), Qt::yellow));
         e.restore_legacy();
         e.save();  // the legacy style: none stored
-        QCOMPARE(k.tab->selected_gauge, gauge.get());
+        QCOMPARE(k.tab->selected_gauge(), gauge.get());
         QVERIFY(!k.tab->shows_preview());
 
         e.begin(k.tab);
         QVERIFY(e.set_colour(control_of(e, "outline_color"), Qt::yellow));
         e.save();
-        QCOMPARE(k.tab->selected_gauge, e.preview());
+        QCOMPARE(k.tab->selected_gauge(), e.preview());
         QVERIFY(k.tab->shows_preview());
         PresetsButton* button = k.tab->presets_button();
         QVERIFY(button);
@@ -1222,9 +1240,8 @@ private slots:
         // The preview gone (its editor with it): the gauge again.
         delete k.editor;
         k.editor = nullptr;
-        QCOMPARE(k.tab->selected_gauge, gauge.get());
+        QCOMPARE(k.tab->selected_gauge(), gauge.get());
         QCOMPARE(button->property("source_widget").value<QQuickItem*>(), gauge.get());
-        k.tab->selected_gauge = nullptr;
     }
 
     // Through the editor's own widgets in a window, at desktop and phone size: a maximum typed
@@ -1347,7 +1364,7 @@ private slots:
         QTest::qWait(velmor::testing::wait_ms(200));
         QVERIFY(velmor::testing::click_button(w->get(), "SAVE"));
         QVERIFY(tab->style().is_object());
-        QCOMPARE(tab->selected_gauge, e->preview());
+        QCOMPARE(tab->selected_gauge(), e->preview());
         QVERIFY(QTest::qWaitFor([&] {
             clock.advance(0.5);
             return !tab->dialog()->is_open();
@@ -1431,7 +1448,7 @@ private slots:
         // The second gauge starts with a style of its own and is given the saved one through its tab.
         GaugeConfigRef other = make_gauge_config({{"Settings", {{"visual_settings", {{"background_color", {0, 0, 0, 1}}}}}}});
         QVERIFY(shot_of(*other) != a1);
-        std::unique_ptr<GaugeStyleCustomizationView> tab(view_of(type, &k.w->engine));
+        TabOf tab = view_of(type, &k.w->engine);
         tab->set_gauge_config(other, "Settings");
         if (preset) {
             tab->setParentItem(k.w->content());
@@ -1667,7 +1684,7 @@ private slots:
         FakeClock clock;
         auto w = LookWindow::material(size);
         GaugeConfigRef root = make_gauge_config({{"Settings", Json::object()}});
-        auto* tab = view_of(type, &w->engine);
+        TabOf tab = view_of(type, &w->engine);
         tab->setParentItem(w->content());
         tab->setSize(size);
         tab->set_gauge_config(root, "Settings");
@@ -1691,7 +1708,6 @@ private slots:
                                        QString("style_editor_%1_%2x%3").arg(type).arg(size.width()).arg(size.height()));
         tab->editor()->cancel();
         QVERIFY(!(*root)["Settings"].contains("visual_settings"));
-        delete tab;
     }
 };
 

@@ -127,7 +127,7 @@ void AlertsChannelCustomizer::customize(const gauges::ChannelCustomizeRequest& r
         return it != stored.end() && it->is_number() ? it->get<double>() : fallback;
     };
 
-    auto* prefs = picker->settings ? dynamic_cast<VelmorUserPrefs*>(picker->settings->user_prefs()) : nullptr;
+    auto* prefs = picker->settings() ? dynamic_cast<VelmorUserPrefs*>(picker->settings()->user_prefs()) : nullptr;
     std::shared_ptr<AlertRuleCollection> working;
     if (prefs) {
         if (auto current = std::dynamic_pointer_cast<AlertRuleCollection>(prefs->get_alertrules(channel)))
@@ -139,7 +139,7 @@ void AlertsChannelCustomizer::customize(const gauges::ChannelCustomizeRequest& r
     QPointer<gauges::BaseChannelGaugeCustomizationView> target(picker);
     QPointer<ChannelAlertsPopup> entry(popup);
     const auto store_rules = [target, channel, working] {
-        auto* p = target && target->settings ? dynamic_cast<VelmorUserPrefs*>(target->settings->user_prefs()) : nullptr;
+        auto* p = target && target->settings() ? dynamic_cast<VelmorUserPrefs*>(target->settings()->user_prefs()) : nullptr;
         if (p) store_alertrules(*p, channel, *working);
         else log_warning("ChannelAlertsEditor: no preference store to keep the rules of {} in", channel);
     };
@@ -163,7 +163,7 @@ void AlertsChannelCustomizer::customize(const gauges::ChannelCustomizeRequest& r
         emit target->on_config_updated();
     };
     popup->overrides->initialize(min_value, max_value, precision, stored);
-    popup->overrides->enable_color = picker->override_color;
+    popup->overrides->enable_color = picker->override_color();
     emit popup->overrides->enableChanged();
 
     popup->alerts->set_alertrule_collection(working);

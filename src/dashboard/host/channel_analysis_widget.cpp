@@ -411,17 +411,14 @@ void ChannelAnalysisWidget::show_customize_dialog() {
         log_warning("ChannelAnalysisWidget: no window to open the gauge editor in");
         return;
     }
-    auto* editor = uix::make_with_look<gauges::GaugeEditorView, uix::NoBareType>(eng, QStringLiteral("Velmor.Gauges"),
-                                                                                QStringLiteral("GaugeEditorView"));
+    gauges::EditorContext context{.gauge = gauge_context_,
+                                  .selected_gauge = gauge_,
+                                  .channels = [channels = std::move(channels)] { return channels; },
+                                  .static_gauge = is_static_host()};
+    context.gauge.engine = eng;
+    auto* editor = gauges::GaugeEditorView::make(std::move(context));
     if (!editor) return;
-    editor->static_gauge = is_static_host();
     editor->set_gauge_config(editor_copy_);
-    editor->settings = gauge_context_.settings;
-    editor->track_manager = gauge_context_.track_manager;
-    editor->available_channels = std::move(channels);
-    editor->selected_gauge = gauge_;
-    editor->channel_customizer = gauge_context_.channel_customizer;
-    editor->tile_source = gauge_context_.tile_source;
 
     uix::EditorOptions options;
     options.size = {500, 600};

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/log.h"
+#include "core/property.h"
 #include "core/threading.h"
 #include "gauges/customization/channel_preferences.h"
 
@@ -29,10 +30,26 @@ Json& BaseGaugeCustomizationView::gauge_config() {
     return sub;
 }
 
+void BaseGaugeCustomizationView::set_tab_options(bool override_color, bool allow_deselect) {
+    set_property(this, override_color_, override_color, &BaseGaugeCustomizationView::override_colorChanged);
+    set_property(this, allow_deselect_, allow_deselect, &BaseGaugeCustomizationView::allow_deselectChanged);
+}
+
+std::optional<ChannelMeta> BaseGaugeCustomizationView::channel_meta() const {
+    return root_ ? editor_channel_meta(*root_, editor_context().channel_list()) : std::nullopt;
+}
+
 // ---- BaseChannelGaugeCustomizationView ----
 
 BaseChannelGaugeCustomizationView::BaseChannelGaugeCustomizationView(QQuickItem* parent)
     : BaseGaugeCustomizationView(parent) {}
+
+void BaseChannelGaugeCustomizationView::fill_on_next_frame() {
+    // On the next frame, once the editor's tab has connected the view's events.
+    Clock::instance().next_frame(this, [this] {
+        if (editor_context().channels) set_available_channels(editor_context().channels());
+    });
+}
 
 void BaseChannelGaugeCustomizationView::componentComplete() {
     BaseGaugeCustomizationView::componentComplete();
@@ -89,7 +106,8 @@ void BaseChannelGaugeCustomizationView::channel_customize(int index) {
     if (!row_selected(index)) return;  // the cog shows on the selected row only
     const std::string channel = rows_[size_t(index)].channel;
     emit on_customize_channel(QString::fromStdString(channel));
-    if (!channel_customizer) return;
+    ChannelCustomizer* const customizer = editor_context().gauge.channel_customizer;
+    if (!customizer) return;
     guarded(
         [&] {
             override_entry(channel);
@@ -105,7 +123,7 @@ void BaseChannelGaugeCustomizationView::channel_customize(int index) {
                 request.max_value = DEFAULT_MAXVAL;
                 request.precision = DEFAULT_PRECISION;
             }
-            channel_customizer->customize(request);
+            customizer->customize(request);
         },
         "BaseChannelGaugeCustomizationView");
 }
@@ -113,13 +131,7 @@ void BaseChannelGaugeCustomizationView::channel_customize(int index) {
 // ---- SingleChannelSelectionView ----
 
 SingleChannelSelectionView::SingleChannelSelectionView(QQuickItem* parent) : BaseChannelGaugeCustomizationView(parent) {
-    // Asked on the next frame, once the editor's tab has connected the view's events.
-    Clock::instance().next_frame(this, [this] {
-        QPointer<SingleChannelSelectionView> self(this);
-        emit on_request_available_channels([self](const std::vector<ChannelMeta>& list) {
-            if (self) self->set_available_channels(list);
-        });
-    });
+    fill_on_next_frame();
 }
 
 std::optional<std::string> SingleChannelSelectionView::current_channel() {
@@ -155,7 +167,7 @@ void SingleChannelSelectionView::channel_selected(int index, bool selected) {
 }
 
 void SingleChannelSelectionView::channel_deselected(int index, bool) {
-    if (!allow_deselect || index < 0 || size_t(index) >= rows_.size()) return;
+    if (!allow_deselect() || index < 0 || size_t(index) >= rows_.size()) return;
     rows_[size_t(index)].selected = false;
     set_current_channel(std::nullopt);
     refresh();
@@ -165,12 +177,7 @@ void SingleChannelSelectionView::channel_deselected(int index, bool) {
 // ---- MultiChannelSelectionView ----
 
 MultiChannelSelectionView::MultiChannelSelectionView(QQuickItem* parent) : BaseChannelGaugeCustomizationView(parent) {
-    Clock::instance().next_frame(this, [this] {
-        QPointer<MultiChannelSelectionView> self(this);
-        emit on_request_available_channels([self](const std::vector<ChannelMeta>& list) {
-            if (self) self->set_available_channels(list);
-        });
-    });
+    fill_on_next_frame();
 }
 
 void MultiChannelSelectionView::on_gauge_config_set() {

@@ -4,9 +4,13 @@
 // shared configuration. The channel pickers list the channels the editor's host offers and store
 // the choice under "channel": one name (or null) for the single picker, a sorted list for the
 // multi picker. Every choice raises on_config_updated, which moves the editor to its next tab.
+// A view reads the editor's collaborators (settings, track manager, the gauge being edited, the
+// channels offered, ...) from the editor's context, given to it by reference before its look
+// completes; a view made on its own reads an empty one.
 
 #include "core/channels.h"
 #include "core/json.h"
+#include "gauges/framework/editor_context.h"
 #include "gauges/framework/gauge_config.h"
 #include "gauges/framework/gauge_factory.h"
 
@@ -20,22 +24,17 @@
 
 namespace velmor {
 class SystemSettings;
-class TrackManager;
 }
 
 namespace velmor::gauges {
 
 class BaseGauge;
-class ChannelCustomizer;
 
-using ChannelMetaListCallback = std::function<void(const std::vector<ChannelMeta>&)>;
-using ChannelMetaFn = std::function<std::optional<ChannelMeta>()>;
-
-class BaseGaugeCustomizationView : public QQuickItem {
+class BaseGaugeCustomizationView : public QQuickItem, public EditorContextHolder {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(bool override_color MEMBER override_color NOTIFY override_colorChanged)
-    Q_PROPERTY(bool allow_deselect MEMBER allow_deselect NOTIFY allow_deselectChanged)
+    Q_PROPERTY(bool override_color READ override_color NOTIFY override_colorChanged)
+    Q_PROPERTY(bool allow_deselect READ allow_deselect NOTIFY allow_deselectChanged)
 
 public:
     explicit BaseGaugeCustomizationView(QQuickItem* parent = nullptr);
@@ -45,26 +44,23 @@ public:
     Json& gauge_config();
     bool has_gauge_config() const { return root_ != nullptr; }
 
-    SystemSettings* settings = nullptr;
-    TrackManager* track_manager = nullptr;
-    // The gauge the editor was opened on. Guarded: a SAVE replaces that gauge while the editor
-    // is still being taken down, and the tab must not reach it afterwards.
-    QPointer<BaseGauge> selected_gauge;
-    ChannelMetaFn get_channel_meta_fn;
-    // Opens the Customize Channel dialog for a picker's cog; none: the cog only signals.
-    ChannelCustomizer* channel_customizer = nullptr;
-    // The map's satellite source (the map settings offer the map mode only with one); set
-    // before the configuration.
-    MapTileSourceRef tile_source;
-    bool override_color = true;
-    bool allow_deselect = false;
+    // The editor's settings (null without them).
+    SystemSettings* settings() const { return editor_context().gauge.settings; }
+
+    // The tab row's options: pickers offer the colour override, a second tap clears the choice.
+    void set_tab_options(bool override_color, bool allow_deselect);
+    bool override_color() const { return override_color_; }
+    bool allow_deselect() const { return allow_deselect_; }
+
+    // The "Channel" tab's channel among the channels the editor offers, with its override's range
+    // and precision (editor_channel_meta); none without a list or a choice.
+    std::optional<ChannelMeta> channel_meta() const;
 
     virtual bool is_configuration_valid() const { return false; }
     virtual std::vector<GaugeTab> extended_screen_builders() const { return {}; }
 
 signals:
     void on_config_updated();
-    void on_request_available_channels(velmor::gauges::ChannelMetaListCallback callback);
     void on_extended_screen_builders(const std::vector<velmor::gauges::GaugeTab>& builders);
     void override_colorChanged();
     void allow_deselectChanged();
@@ -76,6 +72,8 @@ private:
     GaugeConfigRef root_;
     std::string tab_;
     Json scratch_ = Json::object();
+    bool override_color_ = true;
+    bool allow_deselect_ = false;
 };
 
 class BaseChannelGaugeCustomizationView : public velmor::gauges::BaseGaugeCustomizationView {
@@ -124,6 +122,8 @@ protected:
         bool selected = false;
     };
     void componentComplete() override;
+    // Fills the rows from the editor's channel list on the next frame (the pickers' constructors).
+    void fill_on_next_frame();
     virtual bool is_chosen(const std::string&) { return false; }
     // The precision the dialog starts from for a channel with metadata.
     virtual int customize_precision(const ChannelMeta& meta) const { return meta.precision; }

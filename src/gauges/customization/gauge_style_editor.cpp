@@ -365,7 +365,7 @@ void GaugeStyleEditor::ensure_preview() {
     QQmlEngine* engine = qmlEngine(this);
     if (!engine && tab_) engine = qmlEngine(tab_);
     if (!engine) return;
-    GaugeContext context{.engine = engine, .settings = tab_ ? tab_->settings : nullptr, .color_sequence = colors_.get()};
+    GaugeContext context{.engine = engine, .settings = tab_ ? tab_->settings() : nullptr, .color_sequence = colors_.get()};
     preview_ = gauge_factory_create(type_.type_key, context, preview_area_ ? preview_area_.data() : this);
     if (!preview_) return;
     preview_->setObjectName(QStringLiteral("style_preview"));
@@ -487,8 +487,8 @@ void GaugeStyleEditor::begin(GaugeStyleCustomizationView* tab) {
     tab_ = tab;
     edited_ = false;
     set_message({});
-    if (tab && tab->get_channel_meta_fn)
-        if (const auto meta = tab->get_channel_meta_fn()) {
+    if (tab)
+        if (const auto meta = tab->channel_meta()) {
             const double min = channel_.min, max = channel_.max;
             channel_ = *meta;
             channel_.precision = std::clamp(channel_.precision, 0, MAX_TEST_PRECISION);
@@ -508,8 +508,8 @@ void GaugeStyleEditor::begin(GaugeStyleCustomizationView* tab) {
     place_preview();
     feed_preview();
     // A gauge whose type is being changed to this one starts from the legacy style.
-    const bool other_type = tab && tab->selected_gauge && preview_ &&
-                            tab->selected_gauge->metaObject() != preview_->metaObject();
+    const bool other_type = tab && tab->selected_gauge() && preview_ &&
+                            tab->selected_gauge()->metaObject() != preview_->metaObject();
     const Json stored = tab ? tab->style() : Json();
     const bool styled = !other_type && stored.is_object() && !stored.empty();
     apply_to_preview(styled ? &stored : nullptr);
@@ -699,10 +699,10 @@ bool GaugeStyleEditor::import_file(int index, const QString& path) {
         return false;
     }
     // The next pick starts where this one came from.
-    remember_picked_folder(tab_ ? tab_->settings : nullptr, picture, path);
+    remember_picked_folder(tab_ ? tab_->settings() : nullptr, picture, path);
     // A font that cannot be taken: said, logged, and the one held before stays.
     const auto font_refused = [this](const QString& why) {
-        // "AnalogGaugeEditor" for the "Analog Gauge Editor".
+        // The editor's title without its spaces names it in the log.
         log_error("{}: error importing font: {}", QString(type_.title).remove(QLatin1Char(' ')).toStdString(), why.toStdString());
         refuse(QStringLiteral("Error importing font file"));
         return false;
@@ -821,7 +821,7 @@ uix::FileChooserRequest GaugeStyleEditor::file_request(int index) {
     if (index < 0 || size_t(index) >= controls_.size()) return request;
     const bool picture = controls_[size_t(index)].spec.kind == StyleKind::Picture;
     request.title = picture ? QStringLiteral("Import Image") : QStringLiteral("Import Font");
-    request.path = picked_folder(tab_ ? tab_->settings : nullptr, picture);
+    request.path = picked_folder(tab_ ? tab_->settings() : nullptr, picture);
     request.filters = picture ? uix::FileFilters{QVariant(QStringList{"image", "*.png", "*.jpg", "*.jpeg"})}
                               : uix::FileFilters{QStringLiteral("*.ttf")};
     QPointer<GaugeStyleEditor> self(this);
@@ -902,50 +902,6 @@ void GaugeStyleEditor::refresh_all() {
     emit styleChanged();
 }
 
-// ---- the editors' behaviour ----
-
-std::optional<StyleEditorBehavior::NumberRange> AnalogGaugeEditor::number_range(const Json& style, const StyleControl& c) const {
-    const bool start = c.key == "angle_start", end = c.key == "angle_end";
-    if (!start && !end) return std::nullopt;
-    const auto angle = [&style](const char* key, double fallback) {
-        const Json v = style.value(key, Json(fallback));
-        return v.is_number() ? v.get<double>() : fallback;
-    };
-    const double from = angle("angle_start", 0), to = angle("angle_end", 270);
-    if (start)
-        return NumberRange{std::max(-360.0, -360.0 + to), std::min(360.0, to - 10),
-                           QStringLiteral("'angle start' must be at least 10\u00b0 smaller than 'angle end'. Value adjusted to '")};
-    return NumberRange{std::max(-360.0, from + 10), std::min(360.0, 360.0 - std::abs(std::min(0.0, from))),
-                       QStringLiteral("'angle end' must be at least 10\u00b0 greater than 'angle start'. Value adjusted to '")};
-}
-
-const std::vector<StyleChoice>& LinearGaugeEditor::GAUGE_GROUPING_LAYOUTS() {
-    static const std::vector<StyleChoice> layouts = tile_layout_spec().choices;
-    return layouts;
-}
-
-std::string LinearGaugeEditor::default_movement_direction(const std::string& orientation) {
-    return orientation == GAUGE_ORIENTATIONS[1] ? GAUGE_MOVEMENT_DIRECTIONS[2] : GAUGE_MOVEMENT_DIRECTIONS[0];
-}
-
-void LinearGaugeEditor::relate_edit(const std::string& key, Json& style) const {
-    if (key != "orientation") return;
-    const std::string orientation = style.value("orientation", std::string(GAUGE_ORIENTATIONS[0]));
-    const std::string direction = style.value("movement_direction", std::string());
-    const bool vertical_direction = direction == GAUGE_MOVEMENT_DIRECTIONS[2] || direction == GAUGE_MOVEMENT_DIRECTIONS[3];
-    if (vertical_direction != (orientation == GAUGE_ORIENTATIONS[1]))
-        style["movement_direction"] = default_movement_direction(orientation);
-}
-
-bool LinearGaugeEditor::choice_offered(const Json& style, const StyleControl& c, const StyleChoice& choice) const {
-    if (c.key != "movement_direction" || !choice.value.is_string()) return true;
-    const Json o = style.value("orientation", Json(GAUGE_ORIENTATIONS[0]));
-    const bool vertical = o.is_string() && o.get<std::string>() == GAUGE_ORIENTATIONS[1];
-    const std::string d = choice.value.get<std::string>();
-    const bool vertical_direction = d == GAUGE_MOVEMENT_DIRECTIONS[2] || d == GAUGE_MOVEMENT_DIRECTIONS[3];
-    return vertical == vertical_direction;
-}
-
 const StyleEditorType* style_editor_of(std::string_view type_key) {
     const GaugeType* row = get_gauge_map().find(type_key);
     if (!row) return nullptr;
@@ -995,7 +951,7 @@ void GaugeStyleCustomizationView::attach_presets_button(PresetsButton* button) {
     button->setProperty("mapping_type", type_->mapping_type);
     button->setProperty("mapping_type_friendly", type_->mapping_type_friendly);
     PresetHost host = preset_host_;
-    if (!host.prefs && settings) host.prefs = settings->user_prefs();
+    if (!host.prefs && settings()) host.prefs = settings()->user_prefs();
     button->set_host(std::move(host));
     QPointer<GaugeStyleCustomizationView> self(this);
     button->on_import_system_preset = [self](const std::string& id) { if (self) self->import_system_preset(id); };
@@ -1007,8 +963,8 @@ void GaugeStyleCustomizationView::attach_presets_button(PresetsButton* button) {
 void GaugeStyleCustomizationView::refresh_presets_button() {
     if (!presets_button_) return;
     // The preview's picture was taken at its SAVE; its closed dialog gives none.
-    presets_button_->setProperty("source_widget", QVariant::fromValue<QQuickItem*>(shows_preview() ? nullptr : selected_gauge.data()));
-    presets_button_->setProperty("disable_save_preset", selected_gauge == nullptr);
+    presets_button_->setProperty("source_widget", QVariant::fromValue<QQuickItem*>(shows_preview() ? nullptr : selected_gauge()));
+    presets_button_->setProperty("disable_save_preset", selected_gauge() == nullptr);
 }
 
 void GaugeStyleCustomizationView::itemChange(ItemChange change, const ItemChangeData& value) {
@@ -1087,18 +1043,18 @@ void GaugeStyleCustomizationView::store_style(const Json* visual_settings) {
     emit styleChanged();
 }
 
+BaseGauge* GaugeStyleCustomizationView::selected_gauge() const {
+    return shows_preview() ? preview_.data() : editor_context().selected_gauge.data();
+}
+
 void GaugeStyleCustomizationView::take_preview(BaseGauge* preview) {
-    if (!preview || selected_gauge == preview) return;
-    if (!shows_preview()) {
-        edited_gauge_ = selected_gauge;
+    if (!preview || selected_gauge() == preview) return;
+    if (preview_ != preview) {
         if (preview_) disconnect(preview_, nullptr, this, nullptr);
         preview_ = preview;
-        connect(preview, &QObject::destroyed, this, [this] {
-            selected_gauge = edited_gauge_;
-            refresh_presets_button();
-        });
+        // The preview gone: the gauge it stood for again.
+        connect(preview, &QObject::destroyed, this, [this] { refresh_presets_button(); });
     }
-    selected_gauge = preview;
     // Taken now, while the dialog still shows it.
     saved_look_ = {};
     if (preview->isVisible()) grab_.start(preview, {}, [this](const QImage& image) { saved_look_ = image; });

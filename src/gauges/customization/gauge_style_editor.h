@@ -1,16 +1,16 @@
 #pragma once
-// The style editor of the gauges with a style (analog, digital, linear). One editor renders a
+// The style editor of the gauges with a style. One editor renders a
 // gauge type's style rows (style_descriptor.h): every key, and every entry of a list key, that
 // has a label is one control, and the control follows the row's kind (a number with its range,
 // a choice, a colour, a font, a picture, a gradient, a flag, a text). Nothing here names a key of a gauge:
 // a key added to a gauge's table is a control of its editor.
 //
-// What differs between the types is data, a StyleEditorType in the type's row of the gauge table
-// (gauge_table.cpp): title, cache key, preset mapping type, section order, preview shape, test
-// panel. Behaviour beyond the rows is a StyleEditorBehavior the type names: AnalogGaugeEditor (the
-// drawing range) and LinearGaugeEditor (orientation and direction); the digital editor has none
-// (DigitalGaugeEditor is the generic one). The editor and its "Settings" tab are one type each,
-// with one look each, given their StyleEditorType when made.
+// What differs between the types is data, a StyleEditorType in the type's row of the gauge table,
+// which stands in the kind's folder beside its rows: title, cache key, preset mapping type,
+// section order, preview shape, test panel. Behaviour beyond the rows is a StyleEditorBehavior
+// the type names, also in the kind's folder; a type without one gets the generic editor. The
+// editor and its "Settings" tab are one type each, with one look each, given their
+// StyleEditorType when made.
 //
 // The editor edits a working copy of the style in its stored form (pictures and fonts with
 // their second base64 layer) and shows it at once on a preview gauge of the type; the gauge's
@@ -99,11 +99,11 @@ public:
 
 // What an editor needs of its gauge type beyond the rows: a gauge table row's style editor.
 struct StyleEditorType {
-    std::string type_key;                 // the gauge table's key ("Analog", "Digital", "Bargraph")
-    QString title;                        // "Analog Gauge Editor"
-    QString cache_key;                    // "analog_gauge_editor_popup"
-    QString mapping_type;                 // the presets' type: "analog_gauge"
-    QString mapping_type_friendly;        // and its name on the presets button: "Analog Gauge"
+    std::string type_key;                 // the gauge table's key
+    QString title;                        // the editor dialog's title
+    QString cache_key;                    // the popup cache's key of the editor
+    QString mapping_type;                 // the presets' type
+    QString mapping_type_friendly;        // and its name on the presets button
     const StyleRows& (*rows)() = nullptr;
     std::vector<std::string> section_order;
     // Behaviour beyond the rows; null: none.
@@ -380,37 +380,12 @@ private:
     std::array<ChannelDataPtr, MAX_LAPS> test_data_;
 };
 
-// The analog editor's behaviour: the drawing range, "angle start" at least 10 degrees below
-// "angle end", the range at most a full turn.
-class AnalogGaugeEditor final : public StyleEditorBehavior {
-public:
-    std::optional<NumberRange> number_range(const Json& style, const StyleControl& c) const override;
-};
-
-// The digital editor is the generic one: its row names no behaviour.
-using DigitalGaugeEditor = GaugeStyleEditor;
-
-// The linear editor's behaviour: a direction along the orientation, and only those offered.
-class LinearGaugeEditor final : public StyleEditorBehavior {
-public:
-    static constexpr std::array<const char*, 2> GAUGE_ORIENTATIONS{"horizontal", "vertical"};
-    static constexpr std::array<const char*, 4> GAUGE_MOVEMENT_DIRECTIONS{"left-to-right", "right-to-left",
-                                                                          "bottom-to-top", "top-to-bottom"};
-    // The grouping layouts of the bar and the readout's tiles.
-    static const std::vector<StyleChoice>& GAUGE_GROUPING_LAYOUTS();
-    // The direction an orientation starts with.
-    static std::string default_movement_direction(const std::string& orientation);
-
-    void relate_edit(const std::string& key, Json& style) const override;
-    bool choice_offered(const Json& style, const StyleControl& c, const StyleChoice& choice) const override;
-};
-
 // The "Settings" tab of a gauge with a style: a button that opens the type's style editor and
 // the presets button (import, save and manage presets of the tab's mapping type), whose imports
 // go through apply_style and whose save takes style().
 //
 // One tab serves every styled type: the type's row makes it with style_tab_view<Type>, which
-// gives it its StyleEditorType. The names the analog, digital and linear tabs go by are aliases.
+// gives it its StyleEditorType.
 class GaugeStyleCustomizationView : public velmor::gauges::BaseGaugeCustomizationView {
     Q_OBJECT
     QML_ELEMENT
@@ -443,10 +418,13 @@ public:
     // From the editor's SAVE.
     void store_style(const Json* visual_settings);
     // From a SAVE that stored a style: the editor's preview, which shows it, is the tab's
-    // selected_gauge from then on (a later preset save takes its look); back to the gauge it
+    // selected_gauge() from then on (a later preset save takes its look); back to the gauge it
     // stood for if the preview goes.
     void take_preview(BaseGauge* preview);
-    bool shows_preview() const { return preview_ && selected_gauge == preview_; }
+    bool shows_preview() const { return preview_ != nullptr; }
+    // The gauge the tab stands for: the saved preview, else the gauge the editor was opened on
+    // (null once it has gone).
+    BaseGauge* selected_gauge() const;
 
     // How long the first opening shows "Loading..." before the editor is built.
     static constexpr double LOADING_DELAY_S = 0.25;
@@ -494,7 +472,6 @@ private:
     QPointer<uix::ResponsiveDialog> dialog_;
     QPointer<uix::ResponsiveDialog> loading_dialog_;
     QPointer<BaseGauge> preview_;
-    QPointer<BaseGauge> edited_gauge_;
     // The preview's picture taken at the SAVE that made it the tab's gauge (its dialog closes, so
     // it cannot be grabbed later): a preset saved from it carries this picture.
     QImage saved_look_;
@@ -503,14 +480,10 @@ private:
 
 // The tab view maker of a styled type's row: the tab with its look, given the type.
 template <const StyleEditorType& Type>
-BaseGaugeCustomizationView* style_tab_view(QQmlEngine* engine, const QString& look) {
-    auto* tab = uix::make_with_look<GaugeStyleCustomizationView>(engine, QStringLiteral("Velmor.Gauges"), look);
+BaseGaugeCustomizationView* style_tab_view(const EditorContext& context, const QString& look) {
+    auto* tab = make_editor_view<GaugeStyleCustomizationView>(context, look);
     tab->set_editor_type(Type);
     return tab;
 }
-
-using AnalogGaugeCustomizationView = GaugeStyleCustomizationView;
-using DigitalGaugeCustomizationView = GaugeStyleCustomizationView;
-using LinearGaugeCustomizationView = GaugeStyleCustomizationView;
 
 }  // namespace velmor::gauges

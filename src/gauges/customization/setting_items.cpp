@@ -3,7 +3,6 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "gauges/customization/channel_preferences.h"
-#include "gauges/overview/overview_prefs.h"
 #include "uix/host/window_host.h"
 #include "uix/popup/dialog_factory.h"
 #include "uix/popup/dialogs.h"
@@ -93,13 +92,9 @@ QString thresholds_text(const Thresholds& t) {
                                   ", \"inverted\": " + (t.inverted ? "true" : "false") + "}");
 }
 
-std::string default_thresholds_text(double warn, double alert, bool inverted) {
-    return OverviewThresholds{warn, alert, inverted}.text();
-}
+// ---- SettingThresholds ----
 
-// ---- SettingOverviewThreshold ----
-
-void SettingOverviewThreshold::release() {
+void SettingThresholds::release() {
     QQuickWindow* window = panel_window(*this);
     if (!window) return;
     auto* editor = uix::make_with_look<MidHighEditor>(uix::qml_engine_for(window), GAUGES, QStringLiteral("MidHighEditor"));
@@ -108,7 +103,7 @@ void SettingOverviewThreshold::release() {
     editor->alert = t.alert;
     editor->inverted = t.inverted;
     emit editor->valuesChanged();
-    QPointer<SettingOverviewThreshold> self(this);
+    QPointer<SettingThresholds> self(this);
     QPointer<MidHighEditor> e(editor);
     uix::editor_popup(
         QStringLiteral("Customize Thresholds"), editor,
@@ -119,7 +114,7 @@ void SettingOverviewThreshold::release() {
         {}, window);
 }
 
-void SettingOverviewThreshold::take_editor(const MidHighEditor& editor) {
+void SettingThresholds::take_editor(const MidHighEditor& editor) {
     set_value(thresholds_text({editor.warn, editor.alert, editor.inverted}));
 }
 
@@ -237,7 +232,7 @@ void register_spin_editor(uix::SettingsPanel* panel) {
 }
 void register_warn_alert_editor(uix::SettingsPanel* panel) {
     panel->register_type("warn_alert_editor",
-                         [](uix::SettingsPanel* p, const Json& d) { return new SettingOverviewThreshold(p, d); });
+                         [](uix::SettingsPanel* p, const Json& d) { return new SettingThresholds(p, d); });
 }
 void register_note(uix::SettingsPanel* panel) {
     panel->register_type("note", [](uix::SettingsPanel* p, const Json& d) { return new SettingNote(p, d); });

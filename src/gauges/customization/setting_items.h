@@ -1,7 +1,7 @@
 #pragma once
 // The custom items of the gauges' settings panels, each registered by type name on the panel of
 // the tab that uses it:
-//   "warn_alert_editor"        SettingOverviewThreshold: a thresholds JSON text
+//   "warn_alert_editor"        SettingThresholds: a thresholds JSON text
 //                              {"warn": n, "alert": n, "inverted": b}, edited in "Customize Thresholds";
 //   "spin_editor"              SpinValueSetting: a whole number between the item's "min_value"
 //                              and "max_value" (texts, default "1" and "100"), edited in "Select";
@@ -31,8 +31,6 @@ std::optional<Thresholds> parse_thresholds(const QString& text);
 QString thresholds_label(const QString& text);
 // The editor's form: {"warn": 210, "alert": 230, "inverted": false}.
 QString thresholds_text(const Thresholds& t);
-// The defaults' form: {"warn":210, "alert":230, "inverted":false}.
-std::string default_thresholds_text(double warn, double alert, bool inverted);
 // A number as the labels show it: whole numbers without decimals.
 QString number_label(double v);
 
@@ -72,10 +70,10 @@ signals:
     void valuesChanged();
 };
 
-class SettingOverviewThreshold : public uix::SettingItem {
+class SettingThresholds : public uix::SettingItem {
     Q_OBJECT
 public:
-    SettingOverviewThreshold(uix::SettingsPanel* panel, const Json& description)
+    SettingThresholds(uix::SettingsPanel* panel, const Json& description)
         : SettingItem(panel, description, QStringLiteral("custom")) {}
     QString label() const override { return thresholds_label(value()); }
     void release() override;

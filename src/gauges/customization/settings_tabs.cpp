@@ -7,12 +7,8 @@
 #include "core/text.h"
 #include "gauges/customization/setting_items.h"
 #include "gauges/framework/gauge_factory.h"
-#include "gauges/overview/overview_prefs.h"
-#include "gauges/thermal/thermal_frames.h"
-#include "gauges/thermal/thermal_prefs.h"
 #include "uix/system/file_chooser.h"
 #include "uix/toast/toast.h"
-#include "uix/track/tracks_browser.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -43,15 +39,15 @@ void register_item_type(uix::SettingsPanel& panel, const std::string& type) {
     else log_warning("PanelCustomizationView: no item type {}", type);
 }
 
-Json channel_list(const std::vector<std::string>& names) {
+}  // namespace
+
+// ---- PanelCustomizationView ----
+
+Json PanelCustomizationView::channel_list(const std::vector<std::string>& names) {
     Json out = Json::array();
     for (const std::string& c : names) out.push_back(c);
     return out;
 }
-
-}  // namespace
-
-// ---- PanelCustomizationView ----
 
 PanelCustomizationView::PanelCustomizationView(const PanelSettings& settings, QQuickItem* parent)
     : BaseGaugeCustomizationView(parent), panel_settings_(&settings) {}
@@ -63,7 +59,7 @@ void PanelCustomizationView::set_panel(uix::SettingsPanel* panel) {
 }
 
 QString PanelCustomizationView::description_path() const {
-    const QString root = settings ? settings->get_base_dir() : base_dir();
+    const QString root = settings() ? settings()->get_base_dir() : base_dir();
     return QDir(root).filePath(panel_settings_ ? panel_settings_->description_file : QString());
 }
 
@@ -121,191 +117,6 @@ void PanelCustomizationView::on_gauge_config_set() {
     }
     connect(panel_, &uix::SettingsPanel::on_config_change, this, [this] { store(); });
     after_build();
-}
-
-// ---- OverviewCustomizationView ----
-
-void OverviewCustomizationView::after_store(Json& sub) { sub["channel"] = channel_list(overview_channel_list(section_content())); }
-
-// ---- MapViewCustomizationView ----
-
-Json MapViewCustomizationView::map_mode_items(Json items, bool satellite_source) {
-    if (!items.is_array() || satellite_source) return items;
-    Json out = Json::array();
-    for (Json& item : items) {
-        if (item.is_object() && item.value("key", Json()).is_string() && item["key"].get<std::string>() == "map_mode") continue;
-        out.push_back(std::move(item));
-    }
-    return out;
-}
-
-Json MapViewCustomizationView::adjust_description(Json items) {
-    return map_mode_items(std::move(items), tile_source && tile_source->has_satellite());
-}
-
-// ---- ThermalImageCustomizationView ----
-
-ThermalImageCustomizationView::ThermalImageCustomizationView(QQuickItem* parent)
-    : PanelCustomizationView(ThermalPrefs::panel(), parent) {
-    Clock::instance().next_frame(this, [this] {
-        emit on_request_available_channels([this](const std::vector<ChannelMeta>& channels) { available_channels_ = channels; });
-    });
-}
-
-Json ThermalImageCustomizationView::adjust_description(Json items) {
-    // The range editor resets to the range of the row's default.
-    const ThermalSettings defaults = ThermalSettings::from_prefs(Json{{"channel_overrides", ThermalPrefs{}.channel_overrides}});
-    if (!items.is_array()) return items;
-    for (Json& item : items) {
-        if (!item.is_object() || item.value("key", Json()) != Json("channel_overrides")) continue;
-        item["default_min_value"] = defaults.min_value;
-        item["default_max_value"] = defaults.max_value;
-    }
-    return items;
-}
-
-void ThermalImageCustomizationView::after_store(Json& sub) {
-    sub["channel"] = channel_list(ThermalSettings::from_prefs(section_content()).layout.channel_names());
-}
-
-// ---- BitmapCustomizationView ----
-
-const QString BitmapCustomizationView::BLANK_CIRCLE = QStringLiteral("quorvane/resources/images/circle.png");
-
-void BitmapCustomizationView::after_build() {
-    if (parser().get("bitmap_prefs", "encoded_gauge_image").value_or("").empty()) {
-        const QString root = settings ? settings->get_base_dir() : base_dir();
-        QString error;
-        const QByteArray circle = encode_image_file(QDir(root).filePath(BLANK_CIRCLE), &error);
-        if (circle.isEmpty()) log_warning("BitmapCustomizationView: blank circle not read: {}", error.toStdString());
-        set_image(circle);
-    } else {
-        refresh_preview();
-    }
-}
-
-QByteArray BitmapCustomizationView::encode_image_file(const QString& path, QString* error) {
-    const uix::DecodeLimits limits{qint64(MAX_FILE_SIZE * 1048576), MAX_PIXELS};
-    const uix::DecodedPicture picture = uix::decode_picture_file(path, limits);
-    if (!picture.ok()) {
-        if (error) *error = picture.error;
-        return {};
-    }
-    return uix::encode_png_base64_fitted(picture.image, QSize(THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT));
-}
-
-void BitmapCustomizationView::set_image(const QByteArray& encoded) {
-    parser().set("bitmap_prefs", "encoded_gauge_image", encoded.toStdString());
-    store();
-    refresh_preview();
-}
-
-void BitmapCustomizationView::set_preview_size(QSizeF size) {
-    if (size == preview_size_) return;
-    preview_size_ = size;
-    refresh_preview();
-}
-
-void BitmapCustomizationView::refresh_preview() {
-    const std::string encoded = parser().get("bitmap_prefs", "encoded_gauge_image").value_or("");
-    const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    const QSize box = (preview_size_ * dpr).toSize();
-    QString source;
-    if (!encoded.empty() && box.width() >= 1 && box.height() >= 1) {
-        // What is stored may come from a preset: within the picture's own limits.
-        const uix::DecodedPicture picture = uix::decode_base64_picture(encoded, {16 * 1024 * 1024, 4096LL * 4096LL});
-        if (picture.ok()) {
-            const QByteArray png = uix::encode_png_base64_fitted(picture.image, box);
-            if (!png.isEmpty()) source = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png);
-        } else {
-            log_warning("BitmapCustomizationView: stored picture refused: {}", picture.error.toStdString());
-        }
-    }
-    preview_source_ = source;
-    emit previewChanged();
-}
-
-void BitmapCustomizationView::refuse(const QString& text) {
-    message_ = text;
-    emit messageChanged();
-    uix::toast(text, uix::Toast::kDefaultDuration, window());
-}
-
-void BitmapCustomizationView::select_image() {
-    QString start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (settings && settings->user_prefs())
-        start = QString::fromStdString(
-            settings->user_prefs()->get_pref("preferences", "import_image_dir", start.toStdString()).value_or(start.toStdString()));
-    uix::FileChooserRequest request;
-    request.title = QStringLiteral("Select Image");
-    request.multiple = false;
-    request.path = start;
-    request.filters = {QVariant(QStringList{QStringLiteral("image"), QStringLiteral("*.png"), QStringLiteral("*.jpg"),
-                                            QStringLiteral("*.jpeg")})};
-    QPointer<BitmapCustomizationView> self(this);
-    request.on_selection = [self](const QStringList& paths, std::optional<bool>) {
-        if (self) self->on_files_chosen(paths);
-    };
-    uix::open_file_browser(std::move(request));
-}
-
-void BitmapCustomizationView::on_files_chosen(const QStringList& paths) {
-    if (paths.isEmpty() || paths.first().isEmpty()) return;
-    const QString path = paths.first();
-    const QFileInfo info(path);
-    const QString ext = info.fileName().contains(QLatin1Char('.')) ? info.fileName().section(QLatin1Char('.'), -1).toLower() : QString();
-    if (ext != QLatin1String("png") && ext != QLatin1String("jpg") && ext != QLatin1String("jpeg")) {
-        refuse(QStringLiteral("Please select a png/jpg/jpeg file"));
-        return;
-    }
-    if (double(info.size()) / 1048576.0 > MAX_FILE_SIZE) {
-        refuse(QStringLiteral("Image size is too large, maximum should be ") + number_label(MAX_FILE_SIZE) + QStringLiteral("MB"));
-        return;
-    }
-    QString error;
-    const QByteArray encoded = encode_image_file(path, &error);
-    if (encoded.isEmpty()) {
-        refuse(error.isEmpty() ? QStringLiteral("The picture cannot be read") : error);
-        return;
-    }
-    message_.clear();
-    emit messageChanged();
-    file_name_ = info.fileName();
-    emit file_nameChanged();
-    set_image(encoded);
-    if (settings && settings->user_prefs())
-        settings->user_prefs()->set_pref("preferences", "import_image_dir", info.absolutePath().toStdString());
-}
-
-// ---- TrackCustomizationView ----
-
-uix::TracksBrowser* TrackCustomizationView::browser() const { return findChild<uix::TracksBrowser*>(); }
-
-std::optional<GeoPoint> TrackCustomizationView::last_center() {
-    const Json& c = gauge_config().value("last_center", Json());
-    if (!c.is_array() || c.size() != 2 || !c[0].is_number() || !c[1].is_number()) return std::nullopt;
-    const double lat = c[0].get<double>(), lon = c[1].get<double>();
-    if (!std::isfinite(lat) || !std::isfinite(lon) || std::fabs(lat) > 90 || std::fabs(lon) > 180) return std::nullopt;
-    return GeoPoint(lat, lon);
-}
-
-void TrackCustomizationView::on_gauge_config_set() {
-    // The editor hands the catalogue over after the configuration.
-    Clock::instance().next_frame(this, [this] {
-        uix::TracksBrowser* tracks = browser();
-        if (!tracks) return;
-        tracks->set_multi_select(false);
-        if (const auto center = last_center()) tracks->set_current_location(*center);
-        tracks->set_track_manager(track_manager);
-    });
-}
-
-void TrackCustomizationView::tracks_selected(const QStringList& ids) {
-    if (ids.isEmpty()) {
-        log_warning("TrackCustomizationView: no track selected");
-        return;
-    }
-    gauge_config()["track_id"] = ids.first().toStdString();
 }
 
 }  // namespace velmor::gauges

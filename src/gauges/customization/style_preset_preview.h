@@ -1,7 +1,7 @@
 #pragma once
 // The picture of a gauge-style preset that carries none of its own (in a preset list's row or the
 // detail view), drawn from its style: a
-// gauge of the preset's type (analog, digital, linear) showing the style with one simulated lap
+// gauge of the preset's type showing the style with one simulated lap
 // well up its range (engine speed for a style that divides its labels by a multiplier, else a
 // speed), placed in the item as the style editor places its preview. A dashboard page preset
 // draws a sketch of its page: each gauge's frame where the page places it, named by its gauge

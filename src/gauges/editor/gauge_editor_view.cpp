@@ -91,19 +91,20 @@ void GaugeSelectionView::gauge_selected(int index) {
 
 // ---- TabScreenContainer ----
 
-TabScreenContainer::TabScreenContainer(ScreenBuilderEntry entry, GaugeConfigRef config, QQuickItem* parent)
-    : QQuickItem(parent), entry_(std::move(entry)), config_(std::move(config)) {}
+TabScreenContainer::TabScreenContainer(ScreenBuilderEntry entry, GaugeConfigRef config, const EditorContext& context,
+                                       QQuickItem* parent)
+    : QQuickItem(parent), entry_(std::move(entry)), config_(std::move(config)), context_(context) {}
 
 BaseGaugeCustomizationView* TabScreenContainer::make_view() {
     const GaugeTab& t = entry_.tab;
-    BaseGaugeCustomizationView* v = t.make ? t.make(engine, QString::fromStdString(t.view)) : nullptr;
+    BaseGaugeCustomizationView* v = t.make ? t.make(context_, QString::fromStdString(t.view)) : nullptr;
     if (!v) {
         // A settings tab whose view is not built yet: an empty tab.
         v = new BaseGaugeCustomizationView();
+        v->set_editor_context(context_);
         v->setObjectName(QString::fromStdString(t.view));
     }
-    v->override_color = t.color_override;
-    v->allow_deselect = t.deselectable;
+    v->set_tab_options(t.color_override, t.deselectable);
     return v;
 }
 
@@ -111,17 +112,9 @@ void TabScreenContainer::build_content() {
     if (content_) return;
     BaseGaugeCustomizationView* v = make_view();
     v->setParent(this);
-    v->settings = settings;
-    v->tile_source = tile_source;
     v->set_gauge_config(config_, entry_.tab.tab);
-    v->track_manager = track_manager;
-    v->selected_gauge = selected_gauge;
     connect(v, &BaseGaugeCustomizationView::on_config_updated, this, &TabScreenContainer::on_config_updated);
     connect(v, &BaseGaugeCustomizationView::on_extended_screen_builders, this, &TabScreenContainer::on_extended_screen_builders);
-    connect(v, &BaseGaugeCustomizationView::on_request_available_channels, this,
-            &TabScreenContainer::on_request_available_channels);
-    v->get_channel_meta_fn = get_channel_meta_fn;
-    v->channel_customizer = channel_customizer;
     v->setParentItem(this);
     v->setSize(size());
     content_ = v;
@@ -136,8 +129,23 @@ void TabScreenContainer::geometryChange(const QRectF& new_geometry, const QRectF
 
 GaugeEditorView::GaugeEditorView(QQuickItem* parent) : QQuickItem(parent) {}
 
+GaugeEditorView::~GaugeEditorView() {
+    // The tabs (those waiting for their deleteLater too) and their views hold the context by
+    // reference: they go while it is there.
+    for (TabScreenContainer* tab : findChildren<TabScreenContainer*>(Qt::FindDirectChildrenOnly)) delete tab;
+}
+
+GaugeEditorView* GaugeEditorView::make(EditorContext context) {
+    QQmlEngine* engine = context.gauge.engine;
+    return uix::make_look_prepared<GaugeEditorView>(engine, QStringLiteral("Velmor.Gauges"), QStringLiteral("GaugeEditorView"),
+                                                    nullptr,
+                                                    [&context](GaugeEditorView& editor) { editor.set_editor_context(std::move(context)); });
+}
+
+void GaugeEditorView::set_editor_context(EditorContext context) { context_ = std::move(context); }
+
 std::vector<ScreenBuilderEntry> GaugeEditorView::base_entries() const {
-    if (static_gauge) return {};
+    if (context_.static_gauge) return {};
     return {ScreenBuilderEntry{0, GaugeTab{GAUGE_TYPE_TAB, "GaugeSelectionView", make_tab_view<GaugeSelectionView>}}};
 }
 
@@ -178,23 +186,12 @@ void GaugeEditorView::set_screen_builders(std::vector<ScreenBuilderEntry> entrie
         if (has_tab) continue;
         if (!config_->is_object()) *config_ = Json::object();
         if (!config_->contains(e.tab.tab) || !(*config_)[e.tab.tab].is_object()) (*config_)[e.tab.tab] = Json::object();
-        auto* tab = new TabScreenContainer(e, config_, this);
-        tab->settings = settings;
-        tab->track_manager = track_manager;
-        tab->selected_gauge = selected_gauge;
-        tab->channel_customizer = channel_customizer;
-        tab->tile_source = tile_source;
-        tab->engine = qmlEngine(this);
-        tab->get_channel_meta_fn = [self = QPointer<GaugeEditorView>(this)]() -> std::optional<ChannelMeta> {
-            return self ? self->get_channel_meta() : std::nullopt;
-        };
+        auto* tab = new TabScreenContainer(e, config_, context_, this);
         connect(tab, &TabScreenContainer::on_config_updated, this, [this] {
             if (current_index_ + 1 < int(tabs_.size())) set_current_index(current_index_ + 1);
         });
         connect(tab, &TabScreenContainer::on_extended_screen_builders, this,
                 [this](const std::vector<GaugeTab>& builders) { set_screen_builders(with_base(builders)); });
-        connect(tab, &TabScreenContainer::on_request_available_channels, this,
-                [this](const ChannelMetaListCallback& cb) { if (cb) cb(available_channels); });
         tabs_.push_back(tab);
     }
     reacting_ = true;
@@ -248,22 +245,7 @@ void GaugeEditorView::show_tabs() {
 }
 
 std::optional<ChannelMeta> GaugeEditorView::get_channel_meta() const {
-    if (available_channels.empty() || !config_) return std::nullopt;
-    const Json& chosen = config_at(*config_, {"Channel", "channel"});
-    if (!chosen.is_string()) return std::nullopt;
-    const std::string name = chosen.get<std::string>();
-    std::optional<ChannelMeta> found;
-    for (const ChannelMeta& m : available_channels)
-        if (m.name == name) found = m;  // the last match wins
-    if (!found) return std::nullopt;
-    const Json& ov = config_at(*config_, {"Channel", "overrides"});
-    if (ov.is_object() && ov.contains(name) && ov[name].is_object()) {
-        const Json& o = ov[name];
-        if (o.contains("min_value") && o["min_value"].is_number()) found->min = o["min_value"].get<double>();
-        if (o.contains("max_value") && o["max_value"].is_number()) found->max = o["max_value"].get<double>();
-        if (o.contains("precision") && o["precision"].is_number()) found->precision = int(o["precision"].get<double>());
-    }
-    return found;
+    return config_ ? editor_channel_meta(*config_, context_.channel_list()) : std::nullopt;
 }
 
 }  // namespace velmor::gauges

@@ -4,10 +4,12 @@
 // sub-dictionary under its name. The host hands the editor a deep copy and rebuilds its gauge
 // from it on SAVE; CANCEL drops it. A tab's view is built the first time the tab is shown, its
 // properties assigned before its events are connected, so what it raises while being filled is
-// not seen. A completed choice in a tab moves the editor to the next tab.
+// not seen. A completed choice in a tab moves the editor to the next tab. Everything the editor
+// and its tabs use of their host comes in one EditorContext, given when the editor is made.
 
 #include "core/channels.h"
 #include "gauges/customization/gauge_customization_view.h"
+#include "gauges/framework/editor_context.h"
 #include "gauges/framework/gauge_config.h"
 #include "gauges/framework/gauge_factory.h"
 
@@ -80,19 +82,12 @@ class TabScreenContainer : public QQuickItem {
     Q_PROPERTY(QString title READ title CONSTANT)
 
 public:
-    TabScreenContainer(ScreenBuilderEntry entry, GaugeConfigRef config, QQuickItem* parent = nullptr);
+    // context: the editor's, kept by reference (the editor takes its tabs down before it goes).
+    TabScreenContainer(ScreenBuilderEntry entry, GaugeConfigRef config, const EditorContext& context,
+                       QQuickItem* parent = nullptr);
 
     const ScreenBuilderEntry& entry() const { return entry_; }
     QString title() const { return QString::fromStdString(entry_.tab.tab); }
-    SystemSettings* settings = nullptr;
-    TrackManager* track_manager = nullptr;
-    // The gauge being edited (guarded: it may go before the editor does).
-    QPointer<BaseGauge> selected_gauge;
-    ChannelMetaFn get_channel_meta_fn;
-    ChannelCustomizer* channel_customizer = nullptr;
-    MapTileSourceRef tile_source;
-    // Builds the views' looks; without one the views come without a look.
-    QQmlEngine* engine = nullptr;
 
     // Builds the content once.
     void build_content();
@@ -101,7 +96,6 @@ public:
 signals:
     void on_extended_screen_builders(const std::vector<velmor::gauges::GaugeTab>& builders);
     void on_config_updated();
-    void on_request_available_channels(velmor::gauges::ChannelMetaListCallback callback);
 
 protected:
     void geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) override;
@@ -111,6 +105,7 @@ private:
 
     ScreenBuilderEntry entry_;
     GaugeConfigRef config_;
+    const EditorContext& context_;
     QPointer<BaseGaugeCustomizationView> content_;
 };
 
@@ -124,23 +119,22 @@ class GaugeEditorView : public QQuickItem {
 
 public:
     explicit GaugeEditorView(QQuickItem* parent = nullptr);
+    ~GaugeEditorView() override;
+
+    // The editor with its look built through the context's engine, given the context before the
+    // look completes; null without an engine or when the look cannot be built.
+    static GaugeEditorView* make(EditorContext context);
+
+    // Given once, before the configuration (make does so): the host's collaborators, the gauge
+    // being edited, the channels offered and the static flag, kept for the editor's life and
+    // handed to each tab by reference.
+    void set_editor_context(EditorContext context);
+    const EditorContext& editor_context() const { return context_; }
 
     // Set first: the copy being edited. The editor shows "Gauge Type" at once and the type's
     // own tabs one frame later.
     void set_gauge_config(GaugeConfigRef config);
     const GaugeConfigRef& gauge_config() const { return config_; }
-    SystemSettings* settings = nullptr;
-    TrackManager* track_manager = nullptr;
-    std::vector<ChannelMeta> available_channels;
-    // The gauge being edited (guarded: it may go before the editor does).
-    QPointer<BaseGauge> selected_gauge;
-    // Handed to the pickers for their cogs.
-    ChannelCustomizer* channel_customizer = nullptr;
-    // Handed to the tabs (the map's settings).
-    MapTileSourceRef tile_source;
-    bool static_gauge = false;
-    std::function<void()> popup_save_callback = [] {};
-    void do_save_callback() { if (popup_save_callback) popup_save_callback(); }
 
     void set_screen_builders(std::vector<ScreenBuilderEntry> entries);
     const std::vector<ScreenBuilderEntry>& screen_builders() const { return screen_builders_; }
@@ -166,6 +160,7 @@ private:
     std::vector<ScreenBuilderEntry> with_base(const std::vector<GaugeTab>& builders);
     void show_tabs();
 
+    EditorContext context_;
     GaugeConfigRef config_ = make_gauge_config();
     std::vector<ScreenBuilderEntry> screen_builders_;
     std::vector<TabScreenContainer*> tabs_;

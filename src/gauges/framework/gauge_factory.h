@@ -16,6 +16,7 @@
 
 #include "core/json.h"
 #include "gauges/framework/base_gauge.h"
+#include "gauges/framework/editor_context.h"
 #include "gauges/framework/panel_settings.h"
 #include "gauges/framework/style_descriptor.h"
 #include "uix/qml_factory.h"
@@ -36,20 +37,33 @@ namespace velmor::gauges {
 class BaseGaugeCustomizationView;
 struct StyleEditorType;
 
-// Makes a tab's view with its look (named look) through engine, or the bare view without one.
-using TabViewMaker = BaseGaugeCustomizationView* (*)(QQmlEngine* engine, const QString& look);
+// Makes a tab's view with its look (named look) through the editor context's engine, or the bare
+// view without one; the view is given the context (by reference) before its look completes.
+using TabViewMaker = BaseGaugeCustomizationView* (*)(const EditorContext& context, const QString& look);
 
-// The maker of a tab view of type View (a BaseGaugeCustomizationView) with the look its tab names.
+// A view of type View (a BaseGaugeCustomizationView) with its look, the editor's context handed
+// to it before the look completes; the bare view when there is no engine or no such look.
 template <typename View>
-BaseGaugeCustomizationView* make_tab_view(QQmlEngine* engine, const QString& look) {
-    return uix::make_with_look<View>(engine, QStringLiteral("Velmor.Gauges"), look);
+View* make_editor_view(const EditorContext& context, const QString& look) {
+    const auto hand = [&context](View& view) { view.set_editor_context(context); };
+    if (View* view = uix::make_look_prepared<View>(context.gauge.engine, QStringLiteral("Velmor.Gauges"), look, nullptr, hand))
+        return view;
+    auto* view = new View();
+    hand(*view);
+    return view;
+}
+
+// The maker of a tab view of type View with the look its tab names.
+template <typename View>
+BaseGaugeCustomizationView* make_tab_view(const EditorContext& context, const QString& look) {
+    return make_editor_view<View>(context, look);
 }
 
 // The maker of a panel tab of type View (a PanelCustomizationView) over the settings Panel gives.
 template <typename View, const PanelSettings& (*Panel)()>
-BaseGaugeCustomizationView* make_panel_tab_view(QQmlEngine* engine, const QString& look) {
-    View* view = uix::make_with_look<View>(engine, QStringLiteral("Velmor.Gauges"), look);
-    if (view) view->set_panel_settings(Panel());
+BaseGaugeCustomizationView* make_panel_tab_view(const EditorContext& context, const QString& look) {
+    View* view = make_editor_view<View>(context, look);
+    view->set_panel_settings(Panel());
     return view;
 }
 

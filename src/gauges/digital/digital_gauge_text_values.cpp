@@ -1,4 +1,4 @@
-#include "gauges/customization/digital_gauge_text_values.h"
+#include "gauges/digital/digital_gauge_text_values.h"
 
 #include "uix/toast/toast.h"
 

@@ -1,0 +1,9 @@
+#pragma once
+// The map kind's rows of the gauge type table (gauges/framework/gauge_factory.h).
+#include "gauges/framework/gauge_factory.h"
+
+#include <vector>
+
+namespace velmor::gauges::map {
+std::vector<GaugeType> kind_rows();
+}

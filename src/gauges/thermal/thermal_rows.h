@@ -1,0 +1,9 @@
+#pragma once
+// The thermal image kind's rows of the gauge type table (gauges/framework/gauge_factory.h).
+#include "gauges/framework/gauge_factory.h"
+
+#include <vector>
+
+namespace velmor::gauges::thermal {
+std::vector<GaugeType> kind_rows();
+}
