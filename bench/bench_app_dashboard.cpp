@@ -24,6 +24,7 @@
 // slides and once it stands filled (flip_sliding.png, flip_filled.png; the grabs slow that flip).
 #include "app/app_plugins.h"
 #include "app/startup.h"
+#include "app/environment.h"
 #include "core/resources.h"
 #include "screens/lists/eventdevice_editor.h"
 #include "screens/upload/log_uploader.h"
@@ -462,6 +463,8 @@ BENCHMARK(BM_DashboardPageSoak)->Unit(benchmark::kSecond)->Iterations(bench::ite
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the application starts (VELMOR_BENCH_HEAP_AS_IS=1 leaves glibc's own threshold, to compare).
+    if (qEnvironmentVariableIntValue("VELMOR_BENCH_HEAP_AS_IS") == 0) velmor::app::keep_large_blocks_mapped();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     QQuickStyle::setStyle("Material");

@@ -17,6 +17,9 @@
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 
@@ -106,6 +109,15 @@ bool turn_off_unwritable_shader_cache() {
         return true;
     }
     return false;
+}
+
+bool keep_large_blocks_mapped() {
+#ifdef __GLIBC__
+    if (qEnvironmentVariableIsSet("MALLOC_MMAP_THRESHOLD_")) return false;
+    return mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1;
+#else
+    return false;
+#endif
 }
 
 void apply_environment_defaults(const QString& version) {

@@ -36,6 +36,14 @@ QString shader_cache_folder_problem(const QString& folder);
 // off here.
 bool turn_off_unwritable_shader_cache();
 
+// Blocks of 256 KiB and more are mapped each on its own and given back when freed, however large
+// the blocks freed before were (glibc only; MALLOC_MMAP_THRESHOLD_ set by the user is left alone).
+// glibc's own threshold rises to the size of each large mapped block freed, after which blocks
+// below it come from the heaps: the geometry a page's renderer uploads when the page slides in
+// (megabytes, allocated anew and freed at every flip) then grows the heaps in steps that are not
+// given back. Runs first thing in the process. True when the threshold was set here.
+bool keep_large_blocks_mapped();
+
 // 1200 x 675; 500 x 888 (phone-shaped) when the variable "phone" is present, whatever its value.
 QSize initial_window_size();
 

@@ -50,6 +50,8 @@ int run(int argc, char* argv[]) {
     using namespace velmor::app;
 
     const qint64 started_ms = QDateTime::currentMSecsSinceEpoch();
+    // Before the first large block: the page flips' geometry is given back, not kept in the heaps.
+    keep_large_blocks_mapped();
     // Crash reports go through our Sentry-protocol client, configured by the sentry.cfg of the
     // base folder or the configuration folder (never the working directory's).
     install_crash_reporting({[](const std::string& v) {

@@ -35,6 +35,10 @@
 #include <QScreen>
 #include <QProcess>
 #include <sys/prctl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <cstdlib>
 #include <QQuickStyle>
 #include <QRegularExpression>
 #include <QQuickWindow>
@@ -210,6 +214,29 @@ private slots:
         apply_environment_defaults("0.8.1");
         QCOMPARE(qgetenv("VELMOR_NATIVE_AUTH_APP_ID"), QByteArray("velmor_app"));
         QCOMPARE(qgetenv("VELMOR_NATIVE_AUTH_APP_VERSION"), QByteArray("9.9"));
+    }
+
+    // A large block freed does not send the next ones into the heaps: each stays mapped on its
+    // own and is given back when freed, as the page flips' geometry must be.
+    void large_blocks_stay_mapped_after_a_larger_one_is_freed() {
+#ifdef __GLIBC__
+        {
+            ScopedEnv own("MALLOC_MMAP_THRESHOLD_", QByteArray("1048576"));
+            QVERIFY(!keep_large_blocks_mapped());  // the user's own threshold stays
+        }
+        if (!keep_large_blocks_mapped()) QSKIP("this allocator takes no threshold (a sanitizer's)");
+        static void* volatile held = nullptr;
+        const auto mapped_blocks = [] { return mallinfo2().hblks; };
+        held = std::malloc(8 << 20);
+        std::free(held);
+        const size_t before = mapped_blocks();
+        held = std::malloc(1 << 20);
+        QCOMPARE(mapped_blocks(), before + 1);
+        std::free(held);
+        QCOMPARE(mapped_blocks(), before);
+#else
+        QSKIP("glibc's allocator only");
+#endif
     }
 
     // After the start-up's first step a crash leaves no core file to hold the token.
