@@ -4,6 +4,7 @@
 #include "screens/lists/device_list_views.h"
 #include "screens/lists/event_editor.h"
 #include "screens/lists/event_list_view.h"
+#include "screens/lists/record_rows.h"
 #include "screens/lists/tracks_list_view.h"
 #include "screens/lists/record_images.h"
 #include "screens/lists_owner_kit.h"
@@ -446,7 +447,7 @@ private slots:
         following.set_velmor_connection(&services_->connection);
         following.set_friendships_uri(qtext(user.friendships_uri));
         QVERIFY(settled(following));
-        for (const QVariant& r : following.rows()) QVERIFY(!r.toMap().value("user_name").toString().isEmpty());
+        for (const QVariant& r : following.rows()) QVERIFY(!r.toMap().value("user").value<UserRow>().name.isEmpty());
         // Without a following address the list ends loading at once with its notice.
         UserListView none;
         none.set_velmor_connection(&services_->connection);
