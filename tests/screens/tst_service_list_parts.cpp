@@ -56,7 +56,7 @@ public:
 signals:
     void on_event_selected(const QString& uri, bool from_creation = false);
 public slots:
-    void open_edit_event_dialog(const QVariantMap& event) { calls << "edit " + event.value("uri").toString(); }
+    void open_edit_event_dialog(const EventRow& event) { calls << "edit " + event.uri(); }
 };
 
 VelmorUser parts_user(const char* id, const char* username, const char* uri, const char* permalink = "") {
@@ -235,7 +235,9 @@ private slots:
         QCOMPARE(selected.size(), 1);
         QCOMPARE(selected.at(0).at(0).toString(), QStringLiteral("velmor://events/7"));
         QCOMPARE(selected.at(0).at(1).toBool(), false);
-        row.parent_manager()->edit_event(QVariantMap{{"uri", "u1"}});
+        VelmorEvent edited;
+        edited.uri = "u1";
+        row.parent_manager()->edit_event(EventRow(edited));
         QCOMPARE(manager.calls, QStringList{"edit u1"});
         // An operation the manager does not handle leaves it alone.
         row.parent_manager()->delete_device(QVariantMap{});
@@ -498,8 +500,12 @@ private slots:
         QCOMPARE(form.property("start_date").toString(), EventEditor::date_text(today));
         QCOMPARE(form.property("end_date").toString(), EventEditor::date_text(today.addDays(1)));
         QVERIFY(!form.is_private());
-        form.set_event({{"title", "Club day"}, {"start_time", "2026-12-14T15:45:00Z"},
-                        {"end_time", "2026-12-14T18:00:00Z"}, {"private", false}});
+        VelmorEvent club;
+        club.title = "Club day";
+        club.start_time = "2026-12-14T15:45:00Z";
+        club.end_time = "2026-12-14T18:00:00Z";
+        club.private_ = false;
+        form.set_event(EventRow(club));
         QCOMPARE(form.title(), QStringLiteral("Club day"));
         QCOMPARE(form.start_datetime(), QStringLiteral("2026-12-14T15:45:00Z"));
         QCOMPARE(form.end_datetime(), QStringLiteral("2026-12-14T18:00:00Z"));

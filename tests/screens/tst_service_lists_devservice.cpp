@@ -184,9 +184,9 @@ private slots:
         QVERIFY(!editable.contains("Kestrel Ridge 6 Hours"));
 
         const int before = list.rows().size();
-        QVariantMap own;
+        EventRow own;
         for (const QVariant& r : list.rows()) {
-            if (r.toMap().value("title") == "Harrowmere Club Track Day") own = r.toMap().value("event").toMap();
+            if (r.toMap().value("title") == "Harrowmere Club Track Day") own = r.toMap().value("event").value<EventRow>();
         }
         list.open_edit_event_dialog(own);
         list.editor()->set_title("Harrowmere Club Track Day (wet)");
@@ -197,7 +197,7 @@ private slots:
         for (const QVariant& r : list.rows()) titles << r.toMap().value("title").toString();
         QVERIFY2(titles.contains("Harrowmere Club Track Day (wet)"), qPrintable(titles.join(", ")));
 
-        list.confirm_delete(own.value("uri").toString());
+        list.confirm_delete(own.uri());
         QVERIFY(loaded.wait(kListsWaitMs));
         QVERIFY(settled(list));
         QCOMPARE(list.rows().size(), before - 1);

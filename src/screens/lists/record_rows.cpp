@@ -14,4 +14,9 @@ UserRow UserRow::of(const VelmorUser& user) {
     return row;
 }
 
+QString EventRow::uri() const { return event_ ? qtext(event_->uri) : QString(); }
+QString EventRow::title() const { return event_ ? qtext(event_->title) : QString(); }
+QString EventRow::user_uri() const { return event_ ? qtext(event_->user_uri) : QString(); }
+QString EventRow::venue_uri() const { return event_ ? qtext(event_->venue_uri) : QString(); }
+
 }  // namespace velmor::screens

@@ -6,8 +6,11 @@
 
 #include "service/api/types/records.h"
 
+#include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+
+#include <memory>
 
 namespace velmor::screens {
 
@@ -27,6 +30,35 @@ public:
 
     static UserRow of(const VelmorUser& user);
     friend bool operator==(const UserRow&, const UserRow&) = default;
+};
+
+// An event: the record itself, shared and read-only, handed on unchanged from the row to its
+// owner (edit, delete) and on to the event form; the look reads the fields it shows.
+class EventRow {
+    Q_GADGET
+    QML_VALUE_TYPE(eventRow)
+    Q_PROPERTY(bool is_null READ is_null)
+    Q_PROPERTY(QString uri READ uri)
+    Q_PROPERTY(QString title READ title)
+    Q_PROPERTY(QString user_uri READ user_uri)
+    Q_PROPERTY(QString venue_uri READ venue_uri)
+
+public:
+    EventRow() = default;
+    explicit EventRow(VelmorEvent event) : event_(std::make_shared<const VelmorEvent>(std::move(event))) {}
+
+    bool is_null() const { return !event_; }
+    // The record; null for none.
+    const VelmorEvent* get() const { return event_.get(); }
+    QString uri() const;
+    QString title() const;
+    QString user_uri() const;
+    QString venue_uri() const;
+
+    friend bool operator==(const EventRow& a, const EventRow& b) { return a.event_ == b.event_; }
+
+private:
+    std::shared_ptr<const VelmorEvent> event_;
 };
 
 }  // namespace velmor::screens
