@@ -1,6 +1,6 @@
 // The pieces of the service lists without the service: the frame's loading, notice and error
 // states; the edit and delete buttons of editable rows on a fake clock; a row reaching its
-// manager; the ownership test; the live list's grouping; placeholders and the event form's dates.
+// manager; a typed row read by its look; the ownership test; the live list's grouping; placeholders and the event form's dates.
 #include "screens/lists/device_list_views.h"
 #include "screens/lists/editable_view_item_base.h"
 #include "screens/lists/event_editor.h"
@@ -10,9 +10,13 @@
 #include "screens/lists/list_view_base.h"
 #include "screens/lists/tracks_list_view.h"
 #include "screens/lists/record_images.h"
+#include "screens/lists/record_rows.h"
+#include "screens/lists/row_owner.h"
 #include "core/errors.h"
 #include "uix/list/view_class_registry.h"
+#include "support/dialog_kit.h"
 #include "support/fake_clock.h"
+#include "support/look_window.h"
 #include "support/testkit.h"
 
 #include <QBuffer>
@@ -52,7 +56,7 @@ public:
 signals:
     void on_event_selected(const QString& uri, bool from_creation = false);
 public slots:
-    void open_edit_event_dialog(const QVariantMap& event) { calls << "edit " + event.value("uri").toString(); }
+    void open_edit_event_dialog(const EventRow& event) { calls << "edit " + event.uri(); }
 };
 
 VelmorUser parts_user(const char* id, const char* username, const char* uri, const char* permalink = "") {
@@ -231,7 +235,9 @@ private slots:
         QCOMPARE(selected.size(), 1);
         QCOMPARE(selected.at(0).at(0).toString(), QStringLiteral("velmor://events/7"));
         QCOMPARE(selected.at(0).at(1).toBool(), false);
-        row.parent_manager()->edit_event(QVariantMap{{"uri", "u1"}});
+        VelmorEvent edited;
+        edited.uri = "u1";
+        row.parent_manager()->edit_event(EventRow(edited));
         QCOMPARE(manager.calls, QStringList{"edit u1"});
         // An operation the manager does not handle leaves it alone.
         row.parent_manager()->delete_device(QVariantMap{});
@@ -494,8 +500,12 @@ private slots:
         QCOMPARE(form.property("start_date").toString(), EventEditor::date_text(today));
         QCOMPARE(form.property("end_date").toString(), EventEditor::date_text(today.addDays(1)));
         QVERIFY(!form.is_private());
-        form.set_event({{"title", "Club day"}, {"start_time", "2026-12-14T15:45:00Z"},
-                        {"end_time", "2026-12-14T18:00:00Z"}, {"private", false}});
+        VelmorEvent club;
+        club.title = "Club day";
+        club.start_time = "2026-12-14T15:45:00Z";
+        club.end_time = "2026-12-14T18:00:00Z";
+        club.private_ = false;
+        form.set_event(EventRow(club));
         QCOMPARE(form.title(), QStringLiteral("Club day"));
         QCOMPARE(form.start_datetime(), QStringLiteral("2026-12-14T15:45:00Z"));
         QCOMPARE(form.end_datetime(), QStringLiteral("2026-12-14T18:00:00Z"));
@@ -521,6 +531,49 @@ private slots:
         QVERIFY(form.request_private(true));
         QVERIFY(form.is_private());
         EventEditor::set_upgrade_dialog_for_tests({});
+    }
+
+    // A followed user's row: the record read through its typed row by the rendered look, and a
+    // click on it handing the user's address to the row's owner.
+    void user_row_shown_and_opened_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("avatar");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("name") << "Kit Farrow" << "kfarrow" << "https://x.test/a.png" << "Kit Farrow";
+        QTest::newRow("no name: the username") << "" << "kfarrow" << "" << "kfarrow";
+        QTest::newRow("neither") << "" << "" << "" << "";
+    }
+    void user_row_shown_and_opened() {
+        QFETCH(QString, name);
+        QFETCH(QString, username);
+        QFETCH(QString, avatar);
+        QFETCH(QString, shown);
+        VelmorUser user = parts_user("2", username.toUtf8().constData(), "velmor://users/kfarrow");
+        if (!name.isEmpty()) user.name = name.toStdString();
+        if (username.isEmpty()) user.username.reset();
+        if (!avatar.isEmpty()) user.avatar_url = avatar.toStdString();
+        const UserRow typed = UserRow::of(user);
+        QCOMPARE(typed.name, shown);
+        QCOMPARE(typed.uri, QStringLiteral("velmor://users/kfarrow"));
+        QCOMPARE(typed.avatar_url, user_avatar_url(avatar));
+
+        velmor::testing::LookWindow window({400, 60});
+        RowOwner owner;
+        QSignalSpy opened(&owner, &RowOwner::user_selected);
+        QQuickItem* row = window.add("Velmor.Screens", "UserViewItem");
+        QVERIFY(row);
+        row->setWidth(400);
+        row->setProperty("parent_manager", QVariant::fromValue(&owner));
+        QVERIFY(row->setProperty("user", QVariant::fromValue(typed)));
+        QVERIFY(window.exposed());
+        auto* text = row->findChild<QQuickItem*>("name");
+        QVERIFY(text);
+        QCOMPARE(text->property("text").toString(), shown);
+        velmor::testing::render_frame(window.get());
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(200, 30));
+        QTRY_COMPARE(opened.size(), 1);
+        QCOMPARE(opened.front().front().toString(), QStringLiteral("velmor://users/kfarrow"));
     }
 };
 

@@ -3,6 +3,7 @@
 // event's competitors, the followed users and the tracks, and the event and device forms in
 // their dialogs. Run under a real OpenGL platform:
 // xvfb-run -a env VELMOR_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb <this test>.
+#include "screens/lists/record_rows.h"
 #include "screens/lists/device_list_views.h"
 #include "screens/lists/editable_view_item_base.h"
 #include "screens/lists/event_list_view.h"
@@ -137,7 +138,7 @@ private slots:
         shot(s.w->get(), s.driver, "lists_event_row_open-" + suffix);
 
         if (suffix == "desktop") {
-            events->open_edit_event_dialog(events->rows().front().toMap().value("event").toMap());
+            events->open_edit_event_dialog(events->rows().front().toMap().value("event").value<EventRow>());
             shot(s.w->get(), s.driver, "lists_event_editor-" + suffix);
             if (events->editor_dialog()) events->editor_dialog()->dismiss();
             shot(s.w->get(), s.driver, "lists_after_editor-" + suffix);

@@ -4,6 +4,7 @@
 #include "screens/lists/device_list_views.h"
 #include "screens/lists/event_editor.h"
 #include "screens/lists/event_list_view.h"
+#include "screens/lists/record_rows.h"
 #include "screens/lists/tracks_list_view.h"
 #include "screens/lists/record_images.h"
 #include "screens/lists_owner_kit.h"
@@ -183,9 +184,9 @@ private slots:
         QVERIFY(!editable.contains("Kestrel Ridge 6 Hours"));
 
         const int before = list.rows().size();
-        QVariantMap own;
+        EventRow own;
         for (const QVariant& r : list.rows()) {
-            if (r.toMap().value("title") == "Harrowmere Club Track Day") own = r.toMap().value("event").toMap();
+            if (r.toMap().value("title") == "Harrowmere Club Track Day") own = r.toMap().value("event").value<EventRow>();
         }
         list.open_edit_event_dialog(own);
         list.editor()->set_title("Harrowmere Club Track Day (wet)");
@@ -196,7 +197,7 @@ private slots:
         for (const QVariant& r : list.rows()) titles << r.toMap().value("title").toString();
         QVERIFY2(titles.contains("Harrowmere Club Track Day (wet)"), qPrintable(titles.join(", ")));
 
-        list.confirm_delete(own.value("uri").toString());
+        list.confirm_delete(own.uri());
         QVERIFY(loaded.wait(kListsWaitMs));
         QVERIFY(settled(list));
         QCOMPARE(list.rows().size(), before - 1);
@@ -446,7 +447,7 @@ private slots:
         following.set_velmor_connection(&services_->connection);
         following.set_friendships_uri(qtext(user.friendships_uri));
         QVERIFY(settled(following));
-        for (const QVariant& r : following.rows()) QVERIFY(!r.toMap().value("user_name").toString().isEmpty());
+        for (const QVariant& r : following.rows()) QVERIFY(!r.toMap().value("user").value<UserRow>().name.isEmpty());
         // Without a following address the list ends loading at once with its notice.
         UserListView none;
         none.set_velmor_connection(&services_->connection);

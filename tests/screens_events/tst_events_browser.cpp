@@ -6,6 +6,7 @@
 #include "screens/events/velmor_events_browser.h"
 #include "screens/screen_services_kit.h"
 #include "screens/lists/eventdevice_editor.h"
+#include "screens/lists/record_rows.h"
 #include "screens/login_state/velmor_connection.h"
 #include "screens/upload/log_uploader.h"
 #include "service/api/registration.h"
@@ -39,7 +40,7 @@ QStringList browser_titles(const EventListView& list) {
 
 QString browser_event_uri(const EventListView& list, const QString& title) {
     for (const QVariant& r : list.rows()) {
-        if (r.toMap().value("title").toString() == title) return r.toMap().value("event").toMap().value("uri").toString();
+        if (r.toMap().value("title").toString() == title) return r.toMap().value("event").value<EventRow>().uri();
     }
     return {};
 }

@@ -7,6 +7,7 @@
 #include "screens/lists/device_list_views.h"
 #include "screens/lists/event_list_view.h"
 #include "screens/lists/record_images.h"
+#include "screens/lists/record_rows.h"
 #include "screens/lists/row_owner.h"
 #include "screens/lists/tracks_list_view.h"
 #include "screens/login_state/login_state_services.h"
@@ -395,7 +396,7 @@ private slots:
         QVERIFY(home_wait([&] { return next_following->friendships_uri() == screen.friendships_uri(); }));
         QVERIFY(home_wait([&] { return next_following->loading_finished(); }));
         QCOMPARE(next_following->rows().size(), 1);
-        QCOMPARE(next_following->rows().front().toMap().value("user_name").toString(), QStringLiteral("Demo Driver"));
+        QCOMPARE(next_following->rows().front().toMap().value("user").value<UserRow>().name, QStringLiteral("Demo Driver"));
 
         // A logout by another road (the login state drops the connection) empties the screen too.
         screen.set_velmor_connection(nullptr);

@@ -6,6 +6,7 @@
 #include "core/utils.h"
 #include "screens/lists/list_view_base.h"
 #include "screens/lists/record_images.h"
+#include "screens/lists/record_rows.h"
 #include "screens/lists/record_maps.h"
 #include "service/api/requests_events.h"
 #include "service/live/livestream_transport.h"
@@ -335,7 +336,7 @@ QVariantMap HomeFeedListView::row_of(const HomeFeedData& entry) {
         return {{"viewclass", QStringLiteral("EventViewItem")},
                 {"parent_manager", manager},
                 {"view_mode", QStringLiteral("DEFAULT")},
-                {"event", event_map(event)},
+                {"event", QVariant::fromValue(EventRow(event))},
                 {"editable", false},
                 {"avatar_url", user_avatar_url(qtext(event.user_avatar_url))},
                 {"title", qtext(event.title)},

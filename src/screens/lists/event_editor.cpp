@@ -47,22 +47,22 @@ void EventEditor::reset() {
 }
 
 // Every assignment is applied, also of the record already held.
-void EventEditor::set_event(const QVariantMap& event) {
+void EventEditor::set_event(const EventRow& event) {
     event_ = event;
-    if (event.isEmpty()) {
+    if (const VelmorEvent* record = event.get(); !record) {
         reset();
     } else {
-        title_ = event.value("title").toString();
-        set_private(event.value("private").toBool());
-        const QDateTime start = iso8601_to_local_datetime(event.value("start_time").toString().toStdString());
-        const QDateTime end = iso8601_to_local_datetime(event.value("end_time").toString().toStdString());
+        title_ = qtext(record->title);
+        set_private(json_truthy(record->private_));
+        const QDateTime start = iso8601_to_local_datetime(record->start_time.value_or(std::string()));
+        const QDateTime end = iso8601_to_local_datetime(record->end_time.value_or(std::string()));
         start_date_ = date_text(start.date());
         start_time_ = time_text(start.time());
         end_date_ = date_text(end.date());
         end_time_ = time_text(end.time());
         emit titleChanged();
         emit datesChanged();
-        set_venue_id(event.value("venue_id").toString());
+        set_venue_id(qid(record->venue_id));
         update_track();
     }
     emit eventChanged();

@@ -12,6 +12,7 @@
 // pickers are built once, in the editor's window, and kept.
 
 #include "core/property.h"
+#include "screens/lists/record_rows.h"
 #include "screens/login_state/velmor_connection.h"
 #include "service/tracks/track_manager.h"
 #include "uix/picker/picker_dialog.h"
@@ -34,9 +35,9 @@ class EventEditor : public QQuickItem {
     QML_ELEMENT
     Q_PROPERTY(velmor::screens::VelmorConnection* velmor_connection MEMBER velmor_connection_ NOTIFY velmor_connectionChanged)
     Q_PROPERTY(velmor::TrackManager* track_manager READ track_manager WRITE set_track_manager NOTIFY track_managerChanged)
-    // The record being edited (a map of its fields); every assignment is applied, an empty map
-    // restores the defaults (hand-written setter).
-    Q_PROPERTY(QVariantMap event READ event WRITE set_event NOTIFY eventChanged)
+    // The record being edited; every assignment is applied, none restores the defaults
+    // (hand-written setter).
+    Q_PROPERTY(velmor::screens::EventRow event READ event WRITE set_event NOTIFY eventChanged)
     Q_PROPERTY(QString title MEMBER title_ NOTIFY titleChanged)
     Q_PROPERTY(bool private READ is_private NOTIFY privateChanged)
     Q_PROPERTY(QString venue_id READ venue_id WRITE set_venue_id NOTIFY venue_idChanged)
@@ -59,8 +60,8 @@ public:
         set_property(this, velmor_connection_, connection, &EventEditor::velmor_connectionChanged);
     }
 
-    QVariantMap event() const { return event_; }
-    void set_event(const QVariantMap& event);
+    EventRow event() const { return event_; }
+    void set_event(const EventRow& event);
     bool is_private() const { return private_; }
     QString venue_id() const { return venue_id_; }
     void set_venue_id(const QString& id);
@@ -132,7 +133,7 @@ private:
 
     QPointer<VelmorConnection> velmor_connection_;
     QPointer<TrackManager> track_manager_;
-    QVariantMap event_;
+    EventRow event_;
     QString title_;
     bool private_ = false;
     QString venue_id_;

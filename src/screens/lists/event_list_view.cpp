@@ -289,7 +289,7 @@ void EventListView::add_page(const std::vector<VelmorEvent>& events) {
         rows.append(QVariantMap{
             {"view_mode", view_mode_},
             {"parent_manager", QVariant::fromValue(row_owner_)},
-            {"event", event_map(event)},
+            {"event", QVariant::fromValue(EventRow(event))},
             {"editable", owns(event)},
             {"avatar_url", user_avatar_url(qtext(event.user_avatar_url))},
             {"title", qtext(event.title)},
@@ -429,9 +429,10 @@ void EventListView::open_create_event_dialog() {
     }, "EventListView");
 }
 
-void EventListView::open_edit_event_dialog(const QVariantMap& event) {
+void EventListView::open_edit_event_dialog(const EventRow& event) {
     guarded([&] {
-        editing_uri_ = event.value("uri").toString().toStdString();
+        if (event.is_null()) return;
+        editing_uri_ = event.uri().toStdString();
         editor()->set_event(event);
         editor()->build_pickers();
         show_editor(QStringLiteral("Edit Event"));
@@ -505,15 +506,16 @@ void EventListView::save_editor() {
     }, "EventListView");
 }
 
-void EventListView::open_delete_event_dialog(const QVariantMap& event) {
+void EventListView::open_delete_event_dialog(const EventRow& event) {
     guarded([&] {
-        const QString uri = event.value("uri").toString();
+        if (event.is_null()) return;
+        const QString uri = event.uri();
         if (delete_dialog_) delete_dialog_->dismiss();
         QPointer<EventListView> self(this);
         uix::ConfirmOptions options;
         // The title is the service's text: the label shows it as plain text.
         delete_dialog_ = uix::confirm_popup(
-            QStringLiteral("Are you sure you want to delete?"), uix::DialogText(event.value("title").toString()),
+            QStringLiteral("Are you sure you want to delete?"), uix::DialogText(event.title()),
             [self, uri](uix::ResponsiveDialog* dialog, bool ok) {
                 if (!ok) {
                     if (dialog) dialog->dismiss();

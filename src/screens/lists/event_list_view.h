@@ -143,8 +143,8 @@ public:
     void set_show_tracks(bool on) { set_property(this, show_tracks_, on, &EventListView::filtersChanged); }
     void set_view_mode(const QString& mode) { set_property(this, view_mode_, mode, &EventListView::filtersChanged); }
     Q_INVOKABLE void open_create_event_dialog();
-    Q_INVOKABLE void open_edit_event_dialog(const QVariantMap& event);
-    Q_INVOKABLE void open_delete_event_dialog(const QVariantMap& event);
+    Q_INVOKABLE void open_edit_event_dialog(const velmor::screens::EventRow& event);
+    Q_INVOKABLE void open_delete_event_dialog(const velmor::screens::EventRow& event);
 
     // The editor of the create and edit dialogs (made on first use).
     EventEditor* editor();

@@ -9,8 +9,8 @@ void RowOwner::select_event(const QString& uri) { guarded([&] { emit event_selec
 void RowOwner::select_user(const QString& uri) { guarded([&] { emit user_selected(uri); }); }
 void RowOwner::select_venue(const QString& uri) { guarded([&] { emit venue_selected(uri); }); }
 void RowOwner::select_eventdevice(const QVariantMap& record) { guarded([&] { emit eventdevice_selected(record); }); }
-void RowOwner::edit_event(const QVariantMap& event) { guarded([&] { emit edit_event_requested(event); }); }
-void RowOwner::delete_event(const QVariantMap& event) { guarded([&] { emit delete_event_requested(event); }); }
+void RowOwner::edit_event(const EventRow& event) { guarded([&] { emit edit_event_requested(event); }); }
+void RowOwner::delete_event(const EventRow& event) { guarded([&] { emit delete_event_requested(event); }); }
 void RowOwner::upload_logfile(const QVariantMap& record) { guarded([&] { emit upload_logfile_requested(record); }); }
 void RowOwner::edit_device(const QVariantMap& record) { guarded([&] { emit edit_device_requested(record); }); }
 void RowOwner::delete_device(const QVariantMap& record) { guarded([&] { emit delete_device_requested(record); }); }

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
+#include "screens/lists/record_rows.h"
 #include <QtQml/qqmlregistration.h>
 
 namespace velmor::screens {
@@ -19,14 +20,14 @@ class RowOwner : public QObject {
 public:
     using QObject::QObject;
 
-    // The choices (record addresses; an event-device record as a map).
+    // The choices (record addresses; an event-device record as a map). An event comes typed.
     Q_INVOKABLE void select_event(const QString& event_uri);
     Q_INVOKABLE void select_user(const QString& user_uri);
     Q_INVOKABLE void select_venue(const QString& venue_uri);
     Q_INVOKABLE void select_eventdevice(const QVariantMap& eventdevice);
     // The buttons under an editable row.
-    Q_INVOKABLE void edit_event(const QVariantMap& event);
-    Q_INVOKABLE void delete_event(const QVariantMap& event);
+    Q_INVOKABLE void edit_event(const velmor::screens::EventRow& event);
+    Q_INVOKABLE void delete_event(const velmor::screens::EventRow& event);
     Q_INVOKABLE void upload_logfile(const QVariantMap& eventdevice);
     Q_INVOKABLE void edit_device(const QVariantMap& eventdevice);
     Q_INVOKABLE void delete_device(const QVariantMap& eventdevice);
@@ -38,8 +39,8 @@ signals:
     void user_selected(const QString& user_uri);
     void venue_selected(const QString& venue_uri);
     void eventdevice_selected(const QVariantMap& eventdevice);
-    void edit_event_requested(const QVariantMap& event);
-    void delete_event_requested(const QVariantMap& event);
+    void edit_event_requested(const velmor::screens::EventRow& event);
+    void delete_event_requested(const velmor::screens::EventRow& event);
     void upload_logfile_requested(const QVariantMap& eventdevice);
     void edit_device_requested(const QVariantMap& eventdevice);
     void delete_device_requested(const QVariantMap& eventdevice);

@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/threading.h"
 #include "screens/lists/record_images.h"
+#include "screens/lists/record_rows.h"
 #include "screens/base/screen_behavior.h"
 #include "service/api/requests_members.h"
 #include "uix/track/track_record.h"
@@ -249,13 +250,9 @@ void UserListView::load(const std::optional<std::string>& address) {
 void UserListView::rebuild_rows() {
     QVariantList rows;
     for (const auto& user : users_) {
-        QString name = qtext(user.name);
-        if (name.isEmpty()) name = qtext(user.username);
         rows.append(QVariantMap{
             {"parent_manager", QVariant::fromValue(row_owner_)},
-            {"avatar_url", user_avatar_url(qtext(user.avatar_url))},
-            {"user_name", name},
-            {"user_uri", qtext(user.uri)},
+            {"user", QVariant::fromValue(UserRow::of(user))},
         });
     }
     set_rows(rows);

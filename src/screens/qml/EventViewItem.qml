@@ -9,7 +9,7 @@ import Velmor.Screens.Impl as T
 T.EditableViewItemBase {
     id: row
 
-    property var event: null
+    property T.eventRow event
     property string avatar_url
     property string title
     property string start_time
@@ -24,20 +24,17 @@ T.EditableViewItemBase {
     implicitHeight: 90
     height: 90
 
-    function field(name: string): string {
-        return row.event && row.event[name] ? row.event[name] : ""
-    }
     function release_row() {
         if (row._is_interaction_blocked()) return
-        if (row.parent_manager) row.parent_manager.select_event(row.field("uri"))
+        if (row.parent_manager) row.parent_manager.select_event(row.event.uri)
     }
     function release_avatar() {
         if (row._is_interaction_blocked()) return
-        if (row.parent_manager) row.parent_manager.select_user(row.field("user_uri"))
+        if (row.parent_manager) row.parent_manager.select_user(row.event.user_uri)
     }
     function release_track() {
         if (!row.has_track || row._is_interaction_blocked()) return
-        if (row.parent_manager) row.parent_manager.select_venue(row.field("venue_uri"))
+        if (row.parent_manager) row.parent_manager.select_venue(row.event.venue_uri)
     }
 
     onEventChanged: row.refresh_view_layout()

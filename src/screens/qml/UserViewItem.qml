@@ -7,9 +7,7 @@ import Velmor.Screens.Impl as T
 T.ServiceRowBase {
     id: row
 
-    property string avatar_url
-    property string user_name
-    property string user_uri
+    property T.userRow user
 
     implicitWidth: 400
     implicitHeight: 60
@@ -19,7 +17,7 @@ T.ServiceRowBase {
         objectName: "primary_display_layer"
         anchors.fill: parent
         spacing: 5
-        onOn_release: if (row.parent_manager) row.parent_manager.select_user(row.user_uri)
+        onOn_release: if (row.parent_manager) row.parent_manager.select_user(row.user.uri)
 
         Item {
             Layout.leftMargin: 10
@@ -29,7 +27,7 @@ T.ServiceRowBase {
             Layout.preferredWidth: height
             PulseButtonAsyncImage {
                 anchors.fill: parent
-                source: T.Images.source(row.avatar_url)
+                source: T.Images.source(row.user.avatar_url)
                 touch_behavior: "ignore"
             }
         }
@@ -38,7 +36,7 @@ T.ServiceRowBase {
             Layout.fillWidth: true
             Layout.fillHeight: true
             leftPadding: 10
-            text: row.user_name
+            text: row.user.name
             textFormat: Text.PlainText
             elide: Text.ElideRight
             verticalAlignment: Text.AlignVCenter
