@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/property.h"
 #include "core/threading.h"
+#include "dashboard/layouts/gauge_cell.h"
 #include "uix/qml_factory.h"
 
 #include <QMouseEvent>
@@ -15,6 +16,22 @@
 #include <cmath>
 
 namespace velmor::dashboard {
+
+namespace {
+
+// The panels still there, in the order they were added; their placements in placements.
+std::vector<FlowGaugeGridPanel*> live_panels(const std::vector<QPointer<FlowGaugeGridPanel>>& panels,
+                                             std::vector<GridPlacement>& placements) {
+    std::vector<FlowGaugeGridPanel*> live;
+    for (const auto& p : panels)
+        if (p) {
+            live.push_back(p.data());
+            placements.push_back(p->placement());
+        }
+    return live;
+}
+
+}  // namespace
 
 // ---- FlowGaugeGridPanel ----------------------------------------------------------------
 
@@ -46,11 +63,7 @@ void FlowGaugeGridPanel::set_locked(bool locked) {
 void FlowGaugeGridPanel::add_gauge_widget(ChannelAnalysisWidget* widget) {
     if (!widget) return;
     widget_ = widget;
-    widget->setParentItem(this);
-    widget->setParent(this);
-    widget->setZ(0);
-    widget->setPosition({0, 0});
-    widget->setSize(size());
+    adopt_gauge_widget(this, widget);
     widget->set_locked(locked_);
 }
 
@@ -323,13 +336,8 @@ void FlowGaugeGrid::remove_panel(FlowGaugeGridPanel* panel) {
 }
 
 std::vector<FlowGaugeGridPanel*> FlowGaugeGrid::ordered_panels() const {
-    std::vector<FlowGaugeGridPanel*> live;
     std::vector<GridPlacement> placements;
-    for (const auto& p : panels_)
-        if (p) {
-            live.push_back(p.data());
-            placements.push_back(p->placement());
-        }
+    const std::vector<FlowGaugeGridPanel*> live = live_panels(panels_, placements);
     std::vector<FlowGaugeGridPanel*> out;
     for (size_t i : ordered_indexes(placements)) out.push_back(live[i]);
     return out;
@@ -383,13 +391,8 @@ void FlowGaugeGrid::request_refresh() {
 
 void FlowGaugeGrid::refresh_layout() {
     if (refresh_event_) refresh_event_->cancel();
-    std::vector<FlowGaugeGridPanel*> live;
     std::vector<GridPlacement> placements;
-    for (const auto& p : panels_)
-        if (p) {
-            live.push_back(p.data());
-            placements.push_back(p->placement());
-        }
+    const std::vector<FlowGaugeGridPanel*> live = live_panels(panels_, placements);
     double content = 1;
     if (!live.empty()) {
         const FlowGridMetrics m = metrics();

@@ -4,6 +4,7 @@
 #include "core/property.h"
 #include "core/threading.h"
 #include "core/utils.h"
+#include "dashboard/layouts/gauge_cell.h"
 #include "uix/qml_factory.h"
 
 #include <QGuiApplication>
@@ -43,11 +44,7 @@ void FreeScatter::set_locked(bool locked) {
 void FreeScatter::add_gauge(ChannelAnalysisWidget* widget) {
     if (!widget) return;
     widget_ = widget;
-    widget->setParentItem(this);
-    widget->setParent(this);
-    widget->setZ(0);
-    widget->setPosition({0, 0});
-    widget->setSize(size());
+    adopt_gauge_widget(this, widget);
 }
 
 QSizeF FreeScatter::area_size() const {

@@ -1,11 +1,9 @@
 #include "gauges/digital/digital_gauge.h"
 
-#include "core/clock.h"
 #include "core/log.h"
 #include "uix/color/qt_color.h"
 #include "uix/kit/sg_kit.h"
 
-#include <QBuffer>
 #include <algorithm>
 #include <cmath>
 
@@ -17,10 +15,6 @@ using uix::tinted;
 
 namespace {
 
-constexpr double DIGITAL_MIN_SIZE = 50;
-constexpr double DIGITAL_RESIZE_DELAY = 0.5;
-
-
 // Black or white, whichever reads on the background.
 Rgba digital_contrast(const Rgba& background) {
     const double luminance = 0.2126 * background[0] + 0.7152 * background[1] + 0.0722 * background[2];
@@ -31,15 +25,6 @@ QString digital_span(const std::string& text, const Rgba& color, int px) {
     return QStringLiteral("<span style=\"color:%1; font-size:%2px\">%3</span>")
         .arg(uix::to_qcolor(color).name(QColor::HexArgb), QString::number(std::max(1, px)),
              QString::fromStdString(text).toHtmlEscaped());
-}
-
-QString digital_image_url(const QImage& image) {
-    if (image.isNull()) return {};
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
 }
 
 // The picture for a tile of size: a large one shrunk to fit it; a small one (a gradient texture
@@ -58,25 +43,14 @@ GaugeIssueReporter& gauge_issue_reporter() {
     return reporter;
 }
 
-DigitalGauge::DigitalGauge(QQuickItem* parent) : BaseGauge(parent) {
-    mark(DirtyStyle | DirtyValues | DirtyImage | DirtyTiles);
-}
+DigitalGauge::DigitalGauge(QQuickItem* parent) : TileGauge(parent) {}
 
-DigitalGauge::~DigitalGauge() {
-    if (resize_trigger_) resize_trigger_->cancel();
-}
-
-void DigitalGauge::mark(unsigned flags) {
-    dirty_ |= flags;
-    polish();
-}
+DigitalGauge::~DigitalGauge() = default;
 
 // ---- host hooks ----
 
 void DigitalGauge::on_gauge_config(const Json& config) {
-    const Json& vs = config_at(config, {"Settings", "visual_settings"});
-    if (!vs.is_object() || vs.empty()) set_legacy_mode(true);
-    else load_visual_settings(vs);
+    TileGauge::on_gauge_config(config);
     comparison_rules_.clear();
     const Json& rules = config_at(config, {"Text Values", "comparison_rules"});
     if (rules.is_array())
@@ -92,12 +66,8 @@ void DigitalGauge::on_gauge_config(const Json& config) {
 void DigitalGauge::add_results(const std::vector<std::string>&, const GaugeResults& results) {
     bool changed = false;
     for (const auto& [channel, data] : results) {
-        if (!data) continue;
-        if (data->values.empty() && !data->source.is_live()) continue;
-        channel_name_ = data->channel;
-        channel_unit_ = data->units;
-        const GaugeOverrides o = select_overrides(*data, "Channel");
-        value_formatter = get_value_formatter(channel_name_, o.precision);
+        if (!shown(data)) continue;
+        const GaugeOverrides o = take_channel(*data);
         if (legacy_mode_ && o.base_color) style_.outline_color = *o.base_color;
         changed = true;
         if (!tiles_.fill(data, color_sequence() ? color_sequence()->get_color(data->source) : WHITE_RGBA))
@@ -120,7 +90,7 @@ void DigitalGauge::report_tile_issue(const SourceRef& lap, const std::string& er
 }
 
 void DigitalGauge::update_data_index(const SourceRef& lap, long long index) {
-    refresh_alert_color();
+    refresh_alert_color(DirtyStyle | DirtyValues | DirtyImages);
     if (tiles_.show_index(lap, index)) mark(DirtyMoved);
 }
 
@@ -134,7 +104,7 @@ void DigitalGauge::remove_channel(const std::string&, const SourceRef& lap) {
 // ---- style ----
 
 void DigitalGauge::load_visual_settings(const Json& visual_settings) {
-    legacy_mode_ = false;
+    TileGauge::load_visual_settings(visual_settings);
     set_style(DigitalStyle::from_stored_json(visual_settings));
 }
 
@@ -143,24 +113,14 @@ void DigitalGauge::set_style(const DigitalStyle& style) {
     style_ = style;
     if (image_changed) {
         background_image_ = decode_base64_image(style_.background_encoded_image);
-        mark(DirtyImage);
+        mark(DirtyImages);
     }
     mark(DirtyStyle | DirtyValues);
 }
 
 void DigitalGauge::set_legacy_mode(bool on) {
-    legacy_mode_ = on;
+    TileGauge::set_legacy_mode(on);
     if (on) set_style(DigitalStyle::legacy());
-    mark(DirtyStyle | DirtyValues);
-}
-
-void DigitalGauge::refresh_alert_color() {
-    std::optional<Rgba> now;
-    if (dashboard_state())
-        if (const auto action = dashboard_state()->get_gauge_color(channel_name_)) now = action->color_rgba;
-    if (now == alert_color_) return;
-    alert_color_ = now;
-    mark(DirtyStyle | DirtyValues | DirtyImage);
 }
 
 // ---- what a tile shows ----
@@ -173,7 +133,7 @@ std::string DigitalGauge::value_text_of(const DigitalTile& tile) const {
 }
 
 Rgba DigitalGauge::value_color_of(const DigitalTile& tile) const {
-    if (style_.channel_alert_element == "channel_value" && alert_color_) return *alert_color_;
+    if (style_.channel_alert_element == "channel_value" && alert_color()) return *alert_color();
     if (tiles_.size() <= 1) return legacy_mode_ ? digital_contrast(background_color_of()) : style_.channel_labels_colors[0];
     return tile.lap_color;
 }
@@ -192,37 +152,27 @@ std::string DigitalGauge::edge_text(const std::string& edge, double h) const {
 }
 
 Rgba DigitalGauge::background_color_of() const {
-    if (style_.channel_alert_element == "background" && alert_color_) return *alert_color_;
+    if (style_.channel_alert_element == "background" && alert_color()) return *alert_color();
     return legacy_mode_ ? LEGACY_BACKGROUND_COLOR : style_.background_color;
 }
 
 Rgba DigitalGauge::outline_color_of() const {
-    if (style_.channel_alert_element == "outline" && alert_color_) return *alert_color_;
+    if (style_.channel_alert_element == "outline" && alert_color()) return *alert_color();
     return style_.outline_color;
 }
 
 // ---- frame work ----
 
-void DigitalGauge::geometryChange(const QRectF& now, const QRectF& before) {
-    BaseGauge::geometryChange(now, before);
-    if (now.size() == before.size()) return;
-    mark(DirtyStyle | DirtyValues);
-    if (!resize_trigger_)
-        resize_trigger_ = Clock::instance().create_trigger(this, DIGITAL_RESIZE_DELAY, [this] { mark(DirtyImage); });
-    resize_trigger_->restart();
-}
-
 void DigitalGauge::updatePolish() {
-    const unsigned dirty = dirty_;
-    dirty_ = 0;
+    const unsigned dirty = take_dirty();
     const unsigned moved = tiles_.take_moved();
-    const QSizeF size(std::max(DIGITAL_MIN_SIZE, width()), std::max(DIGITAL_MIN_SIZE, height()));
-    if (dirty & DirtyImage) {
+    const QSizeF size = layout_size();
+    if (dirty & DirtyImages) {
         background_texture_ = background_image_.isNull()
                                   ? QString()
-                                  : digital_image_url(tinted(digital_background_fit(background_image_, size), background_color_of()));
+                                  : png_data_url(tinted(digital_background_fit(background_image_, size), background_color_of()));
     }
-    if (dirty & (DirtyStyle | DirtyTiles | DirtyImage)) {
+    if (dirty & (DirtyStyle | DirtyTiles | DirtyImages)) {
         const std::vector<QRectF> rects = tiles_.grid().rects(size, style_.gauge_grouping_layout);
         for (size_t i = 0; i < tiles_.size(); ++i) {
             DigitalTile& t = *tiles_.tiles()[i];

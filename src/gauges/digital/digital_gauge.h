@@ -9,10 +9,10 @@
 // tile's value text, style changes recompute every tile once in the next polish.
 
 #include "gauges/digital/digital_style.h"
-#include "gauges/framework/base_gauge.h"
+#include "gauges/tiles/tile_gauge.h"
 #include "gauges/tiles/tile_grid.h"
 #include "gauges/tiles/tile_set.h"
-#include "uix/kit/glyph_text.h"
+#include "gauges/tiles/value_tile.h"
 
 #include <QColor>
 #include <QImage>
@@ -28,14 +28,11 @@ namespace velmor::gauges {
 using GaugeIssueReporter = std::function<void(const std::string&)>;
 GaugeIssueReporter& gauge_issue_reporter();
 
-class DigitalTile : public QObject {
+class DigitalTile : public velmor::gauges::ValueTile {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("tiles are made by their gauge")
     Q_PROPERTY(QRectF rect MEMBER rect NOTIFY geometryChanged)
-    Q_PROPERTY(QString value_text MEMBER value_text NOTIFY value_textChanged)
-    // The value text for the look's glyph text, which follows it without a binding.
-    Q_PROPERTY(velmor::uix::GlyphFeed* value_feed READ value_feed CONSTANT)
     Q_PROPERTY(QColor value_color MEMBER value_color NOTIFY value_colorChanged)
     Q_PROPERTY(double value_px MEMBER value_px NOTIFY styleChanged)
     Q_PROPERTY(QString top_text MEMBER top_text NOTIFY styleChanged)
@@ -48,27 +45,10 @@ class DigitalTile : public QObject {
     Q_PROPERTY(double thickness MEMBER thickness NOTIFY styleChanged)
 
 public:
-    explicit DigitalTile(QObject* parent = nullptr) : QObject(parent), value_feed_(new uix::GlyphFeed(this)) {
-        value_feed_->set_text(value_text);
-    }
-    uix::GlyphFeed* value_feed() const { return value_feed_; }
-    void set_value_text(const QString& text) {
-        shown_value_.reset();
-        if (text == value_text) return;
-        value_text = text;
-        value_feed_->set_text(text);
-        emit value_textChanged();
-    }
-    // The same from the formatter's text, made into a QString only when it changed.
-    void set_value_text(std::string text) {
-        if (shown_value_ && *shown_value_ == text) return;
-        set_value_text(QString::fromStdString(text));
-        shown_value_ = std::move(text);
-    }
+    using ValueTile::ValueTile;
 
-    // What the look draws.
+    // What the look draws, beside the value text.
     QRectF rect;
-    QString value_text = QStringLiteral("No data");
     QColor value_color;
     double value_px = 1;
     QString top_text, bottom_text;
@@ -79,24 +59,14 @@ public:
     QColor outline_color;
     double thickness = 1;
 
-    // The lap shown.
-    ChannelDataPtr channel_values;
-    double current_channel_value = 0;
-    Rgba lap_color{1, 1, 1, 1};
-
-private:
-    std::optional<std::string> shown_value_;
-    uix::GlyphFeed* value_feed_;
-
 signals:
     void geometryChanged();
-    // The value's text and colour apart: a sample re-runs only what reads the one that changed.
-    void value_textChanged();
+    // The value's colour apart from its text: a sample re-runs only what reads the one that changed.
     void value_colorChanged();
     void styleChanged();
 };
 
-class DigitalGauge : public velmor::gauges::BaseGauge {
+class DigitalGauge : public velmor::gauges::TileGauge {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariantList tiles READ tile_objects NOTIFY tilesChanged)
@@ -108,6 +78,7 @@ public:
     ~DigitalGauge() override;
 
     // ---- host hooks ----
+    // The style as the tile gauge takes it, then the "Text Values" rules.
     void on_gauge_config(const Json& config) override;
     void add_results(const std::vector<std::string>& channels, const GaugeResults& results) override;
     void update_data_index(const SourceRef& lap, long long index) override;
@@ -116,12 +87,11 @@ public:
     // ---- for the style editor ----
     Json stored_style() const override { return style_.to_stored_json(); }
     Json stored_legacy_style() const override { return legacy_mode_visual_settings().to_stored_json(); }
-    void load_visual_settings(const Json& visual_settings);
+    void load_visual_settings(const Json& visual_settings) override;
     const DigitalStyle& style() const { return style_; }
     void set_style(const DigitalStyle& style);
     static DigitalStyle legacy_mode_visual_settings() { return DigitalStyle::legacy(); }
-    bool legacy_mode() const { return legacy_mode_; }
-    void set_legacy_mode(bool on);
+    void set_legacy_mode(bool on) override;
 
     // ---- state ----
     const TileGrid& grid() const { return tiles_.grid(); }
@@ -130,10 +100,7 @@ public:
     DigitalTile* spare_tile() const { return tiles_.spare(); }
     // Tile i, or the spare tile for an index that is no longer there.
     Q_INVOKABLE velmor::gauges::DigitalTile* tile_at(int i) const { return tiles_.at_or_spare(i); }
-    const std::string& channel_name() const { return channel_name_; }
-    const std::string& channel_unit() const { return channel_unit_; }
     const std::map<std::string, std::string>& comparison_rules() const { return comparison_rules_; }
-    std::optional<Rgba> alert_color() const { return alert_color_; }
     static constexpr Rgba LEGACY_BACKGROUND_COLOR{0.12, 0.12, 0.12, 1};
 
     // A tile's texts and colours, from its lap and the gauge's style.
@@ -149,26 +116,15 @@ signals:
 
 protected:
     void updatePolish() override;
-    void geometryChange(const QRectF& now, const QRectF& before) override;
 
 private:
-    // DirtyValues redoes every tile's value; DirtyMoved only the tiles whose cursor moved the value.
-    enum Dirty : unsigned { DirtyStyle = 1, DirtyValues = 2, DirtyImage = 4, DirtyTiles = 8, DirtyMoved = 16 };
-    void mark(unsigned flags);
-    void refresh_alert_color();
-    void sync_tiles();
     void report_tile_issue(const SourceRef& lap, const std::string& error);
 
     DigitalStyle style_;
-    bool legacy_mode_ = false;
-    std::string channel_name_, channel_unit_;
     std::map<std::string, std::string> comparison_rules_;
-    std::optional<Rgba> alert_color_;
     TileSet<DigitalTile> tiles_{this};
     QImage background_image_;
     QString background_texture_;
-    std::shared_ptr<ClockEvent> resize_trigger_;
-    unsigned dirty_ = DirtyStyle | DirtyValues | DirtyImage | DirtyTiles;
 };
 
 }  // namespace velmor::gauges

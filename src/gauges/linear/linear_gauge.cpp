@@ -1,6 +1,5 @@
 #include "gauges/linear/linear_gauge.h"
 
-#include "core/clock.h"
 #include "core/input_limits.h"
 #include "core/log.h"
 #include "core/resources.h"
@@ -10,7 +9,6 @@
 #include "uix/color/qt_color.h"
 #include "uix/kit/sg_kit.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,52 +24,21 @@ using uix::tinted;
 
 namespace {
 
-constexpr double LINEAR_MIN_SIZE = 50;
-constexpr double LINEAR_RESIZE_DELAY = 0.5;
-
-
-QString linear_image_url(const QImage& image) {
-    if (image.isNull()) return {};
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
-}
-
 }  // namespace
 
-LinearGauge::LinearGauge(QQuickItem* parent) : BaseGauge(parent) {
+LinearGauge::LinearGauge(QQuickItem* parent) : TileGauge(parent) {
     needle_image_ = decode_base64_image(style_.needle_encoded_image);
-    mark(DirtyStyle | DirtyValues | DirtyImages | DirtyTiles);
 }
 
-LinearGauge::~LinearGauge() {
-    if (resize_trigger_) resize_trigger_->cancel();
-}
-
-void LinearGauge::mark(unsigned flags) {
-    dirty_ |= flags;
-    polish();
-}
+LinearGauge::~LinearGauge() = default;
 
 // ---- host hooks ----
-
-void LinearGauge::on_gauge_config(const Json& config) {
-    const Json& vs = config_at(config, {"Settings", "visual_settings"});
-    if (!vs.is_object() || vs.empty()) set_legacy_mode(true);
-    else load_visual_settings(vs);
-}
 
 void LinearGauge::add_results(const std::vector<std::string>&, const GaugeResults& results) {
     bool changed = false;
     for (const auto& [channel, data] : results) {
-        if (!data) continue;
-        if (data->values.empty() && !data->source.is_live()) continue;
-        channel_name_ = data->channel;
-        channel_unit_ = data->units;
-        const GaugeOverrides o = select_overrides(*data, "Channel");
-        value_formatter = get_value_formatter(channel_name_, o.precision);
+        if (!shown(data)) continue;
+        const GaugeOverrides o = take_channel(*data);
         set_precision(o.precision);
         scale_ = {o.minval, o.maxval, o.precision};
         if (legacy_mode_ && o.base_color) style_.sweep_line_properties.active = *o.base_color;
@@ -86,7 +53,7 @@ void LinearGauge::add_results(const std::vector<std::string>&, const GaugeResult
 }
 
 void LinearGauge::update_data_index(const SourceRef& lap, long long index) {
-    refresh_alert_color();
+    refresh_alert_color(DirtyStyle | DirtyValues);
     if (tiles_.show_index(lap, index)) mark(DirtyMoved);
 }
 
@@ -101,7 +68,7 @@ void LinearGauge::remove_channel(const std::string&, const SourceRef& lap) {
 // ---- style ----
 
 void LinearGauge::load_visual_settings(const Json& visual_settings) {
-    legacy_mode_ = false;
+    TileGauge::load_visual_settings(visual_settings);
     set_style(LinearStyle::from_stored_json(visual_settings));
 }
 
@@ -121,9 +88,8 @@ void LinearGauge::set_style(const LinearStyle& style) {
 }
 
 void LinearGauge::set_legacy_mode(bool on) {
-    legacy_mode_ = on;
+    TileGauge::set_legacy_mode(on);
     if (on) set_style(LinearStyle::legacy());
-    mark(DirtyStyle | DirtyValues);
 }
 
 void LinearGauge::set_show_needle(bool on) {
@@ -136,15 +102,6 @@ void LinearGauge::set_show_needle(bool on) {
 void LinearGauge::set_scale(double min, double max) {
     scale_.min = min;
     scale_.max = max;
-    mark(DirtyStyle | DirtyValues);
-}
-
-void LinearGauge::refresh_alert_color() {
-    std::optional<Rgba> now;
-    if (dashboard_state())
-        if (const auto action = dashboard_state()->get_gauge_color(channel_name_)) now = action->color_rgba;
-    if (now == alert_color_) return;
-    alert_color_ = now;
     mark(DirtyStyle | DirtyValues);
 }
 
@@ -165,17 +122,17 @@ std::string LinearGauge::name_text() const {
 }
 
 Rgba LinearGauge::active_color_of(const LinearTile& tile) const {
-    if (style_.channel_alert_element == "sweep" && alert_color_) return *alert_color_;
+    if (style_.channel_alert_element == "sweep" && alert_color()) return *alert_color();
     return tiles_.size() <= 1 ? style_.sweep_line_properties.active : tile.lap_color;
 }
 
 Rgba LinearGauge::needle_color_of() const {
-    if (style_.channel_alert_element == "needle" && alert_color_) return *alert_color_;
+    if (style_.channel_alert_element == "needle" && alert_color()) return *alert_color();
     return style_.needle_color;
 }
 
 Rgba LinearGauge::background_color_of() const {
-    if (style_.channel_alert_element == "background" && alert_color_) return *alert_color_;
+    if (style_.channel_alert_element == "background" && alert_color()) return *alert_color();
     return style_.background_color;
 }
 
@@ -186,7 +143,7 @@ QString LinearGauge::tinted_url(const QImage& image, const Rgba& color) {
     const double which = &image == &background_fit_ ? 0 : &image == &mask_fit_ ? 1 : 2;
     const std::array<double, 5> key{which, color[0], color[1], color[2], color[3]};
     if (const auto it = tinted_urls_.find(key); it != tinted_urls_.end()) return it->second;
-    const QString url = linear_image_url(tinted(image, color));
+    const QString url = png_data_url(tinted(image, color));
     tinted_urls_.emplace(key, url);
     return url;
 }
@@ -240,15 +197,6 @@ void LinearGauge::resolve_font() {
 }
 
 // ---- frame work ----
-
-void LinearGauge::geometryChange(const QRectF& now, const QRectF& before) {
-    BaseGauge::geometryChange(now, before);
-    if (now.size() == before.size()) return;
-    mark(DirtyStyle | DirtyValues);
-    if (!resize_trigger_)
-        resize_trigger_ = Clock::instance().create_trigger(this, LINEAR_RESIZE_DELAY, [this] { mark(DirtyImages); });
-    resize_trigger_->restart();
-}
 
 void LinearGauge::sync_style(LinearTile& t, const std::vector<QRectF>& rects, size_t i) {
     t.rect = i < rects.size() ? rects[i] : QRectF();
@@ -336,10 +284,9 @@ void LinearGauge::sync_value(LinearTile& t) {
 }
 
 void LinearGauge::updatePolish() {
-    const unsigned dirty = dirty_;
-    dirty_ = 0;
+    const unsigned dirty = take_dirty();
     const unsigned moved = tiles_.take_moved();
-    QSizeF size(std::max(LINEAR_MIN_SIZE, width()), std::max(LINEAR_MIN_SIZE, height()));
+    QSizeF size = layout_size();
     if (style_.vertical()) size.transpose();
     if (dirty & DirtyImages) {
         tinted_urls_.clear();

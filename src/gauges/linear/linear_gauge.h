@@ -9,12 +9,12 @@
 // frame are folded into one polish that changes the moved tiles' value fields only.
 
 #include "gauges/analog/analog_layout.h"
-#include "gauges/framework/base_gauge.h"
 #include "gauges/linear/linear_layout.h"
 #include "gauges/linear/linear_style.h"
+#include "gauges/tiles/tile_gauge.h"
 #include "gauges/tiles/tile_grid.h"
 #include "gauges/tiles/tile_set.h"
-#include "uix/kit/glyph_text.h"
+#include "gauges/tiles/value_tile.h"
 #include "uix/kit/span_item.h"
 
 #include <QColor>
@@ -28,7 +28,7 @@
 
 namespace velmor::gauges {
 
-class LinearTile : public QObject {
+class LinearTile : public velmor::gauges::ValueTile {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("tiles are made by their gauge")
@@ -63,10 +63,7 @@ class LinearTile : public QObject {
     Q_PROPERTY(double name_px MEMBER name_px NOTIFY styleChanged)
     Q_PROPERTY(QColor name_color MEMBER name_color NOTIFY styleChanged)
     Q_PROPERTY(QPointF name_offset MEMBER name_offset NOTIFY styleChanged)
-    // Moved by the cursor.
-    Q_PROPERTY(QString value_text MEMBER value_text NOTIFY value_textChanged)
-    // The value text for the look's glyph text, which follows it without a binding.
-    Q_PROPERTY(velmor::uix::GlyphFeed* value_feed READ value_feed CONSTANT)
+    // Moved by the cursor, with the value text.
     Q_PROPERTY(double needle_x MEMBER needle_x NOTIFY needle_xChanged)
     Q_PROPERTY(double active_from MEMBER active_from NOTIFY activeChanged)
     Q_PROPERTY(double active_to MEMBER active_to NOTIFY activeChanged)
@@ -77,28 +74,9 @@ class LinearTile : public QObject {
 
 public:
     explicit LinearTile(QObject* parent = nullptr)
-        : QObject(parent),
-          value_feed_(new uix::GlyphFeed(this)),
-          needle_feed_(new uix::SpanFeed(this)),
-          active_feed_(new uix::SpanFeed(this)) {
-        value_feed_->set_text(value_text);
-    }
-    uix::GlyphFeed* value_feed() const { return value_feed_; }
+        : ValueTile(parent), needle_feed_(new uix::SpanFeed(this)), active_feed_(new uix::SpanFeed(this)) {}
     uix::SpanFeed* needle_feed() const { return needle_feed_; }
     uix::SpanFeed* active_feed() const { return active_feed_; }
-    void set_value_text(const QString& text) {
-        shown_value_.reset();
-        if (text == value_text) return;
-        value_text = text;
-        value_feed_->set_text(text);
-        emit value_textChanged();
-    }
-    // The same from the formatter's text, made into a QString only when it changed.
-    void set_value_text(std::string text) {
-        if (shown_value_ && *shown_value_ == text) return;
-        set_value_text(QString::fromStdString(text));
-        shown_value_ = std::move(text);
-    }
 
     QRectF rect;
     QColor background_color;
@@ -124,23 +102,15 @@ public:
     double name_px = 1;
     QColor name_color;
     QPointF name_offset;
-    QString value_text = QStringLiteral("No data");
     double needle_x = 0, active_from = 0, active_to = 0;
 
-    ChannelDataPtr channel_values;
-    double current_channel_value = 0;
-    Rgba lap_color{1, 1, 1, 1};
-
 private:
-    std::optional<std::string> shown_value_;
-    uix::GlyphFeed* value_feed_;
     uix::SpanFeed* needle_feed_;
     uix::SpanFeed* active_feed_;
 
 signals:
     void styleChanged();
     // What the cursor moves, apart: a sample re-runs only what reads the part that changed.
-    void value_textChanged();
     void needle_xChanged();
     void activeChanged();
 };
@@ -150,7 +120,7 @@ signals:
 // any other (then the name may still be a family).
 QString linear_font_file(const QString& path);
 
-class LinearGauge : public velmor::gauges::BaseGauge {
+class LinearGauge : public velmor::gauges::TileGauge {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariantList tiles READ tile_objects NOTIFY tilesChanged)
@@ -164,7 +134,6 @@ public:
     ~LinearGauge() override;
 
     // ---- host hooks ----
-    void on_gauge_config(const Json& config) override;
     void add_results(const std::vector<std::string>& channels, const GaugeResults& results) override;
     void update_data_index(const SourceRef& lap, long long index) override;
     void remove_channel(const std::string& channel, const SourceRef& lap) override;
@@ -172,12 +141,11 @@ public:
     // ---- for the style editor ----
     Json stored_style() const override { return style_.to_stored_json(); }
     Json stored_legacy_style() const override { return legacy_mode_visual_settings().to_stored_json(); }
-    void load_visual_settings(const Json& visual_settings);
+    void load_visual_settings(const Json& visual_settings) override;
     const LinearStyle& style() const { return style_; }
     void set_style(const LinearStyle& style);
     static LinearStyle legacy_mode_visual_settings() { return LinearStyle::legacy(); }
-    bool legacy_mode() const { return legacy_mode_; }
-    void set_legacy_mode(bool on);
+    void set_legacy_mode(bool on) override;
     // Turning the needle on takes the built-in picture, turning it off clears it.
     void set_show_needle(bool on);
 
@@ -191,10 +159,8 @@ public:
     AnalogScale scale() const { return scale_; }
     void set_scale(double min, double max);
     int major_ticks_count() const { return ticks_count_; }
-    std::optional<Rgba> alert_color() const { return alert_color_; }
     bool vertical() const { return style_.vertical(); }
     QString font_family() const { return font_family_; }
-    const std::string& channel_name() const { return channel_name_; }
 
     // What tiles show.
     std::string value_text_of(const LinearTile& tile) const;
@@ -211,32 +177,22 @@ signals:
 
 protected:
     void updatePolish() override;
-    void geometryChange(const QRectF& now, const QRectF& before) override;
 
 private:
-    // DirtyValues redoes every tile's value; DirtyMoved only the tiles whose cursor moved the value.
-    enum Dirty : unsigned { DirtyStyle = 1, DirtyValues = 2, DirtyImages = 4, DirtyTiles = 8, DirtyMoved = 16 };
-    void mark(unsigned flags);
-    void refresh_alert_color();
     void resolve_font();
     void sync_style(LinearTile& t, const std::vector<QRectF>& rects, size_t i);
     void sync_value(LinearTile& t);
     QString tinted_url(const QImage& image, const Rgba& color);
 
     LinearStyle style_;
-    bool legacy_mode_ = false;
-    std::string channel_name_, channel_unit_;
     AnalogScale scale_{-3, 1, 0};
     int ticks_count_ = 0;
-    std::optional<Rgba> alert_color_;
     TileSet<LinearTile> tiles_{this};
     QImage background_image_, mask_image_, needle_image_;
     QImage background_fit_, mask_fit_, needle_fit_;
     std::map<std::array<double, 5>, QString> tinted_urls_;  // (which picture, colour) -> data address
     QString font_family_ = QStringLiteral("Roboto");
     std::string font_name_;
-    std::shared_ptr<ClockEvent> resize_trigger_;
-    unsigned dirty_ = DirtyStyle | DirtyValues | DirtyImages | DirtyTiles;
 };
 
 }  // namespace velmor::gauges
