@@ -7,6 +7,7 @@
 // step at a desktop and a phone size; scripts/walkthrough runs it under Xvfb for that.
 #include "app/app_kit.h"
 #include "support/dialog_kit.h"
+#include "support/log_capture.h"
 #include "app/connection.h"
 #include "app/startup.h"
 #include "app/velmor_app.h"
@@ -113,6 +114,8 @@ private slots:
             velmor::testing::AppRun run(profile, data.path());
             VelmorApp& app = run.app;
             QVERIFY(run.start());
+            // The log, read for the end of the track catalogue's start below (and passed on).
+            velmor::testing::LogCapture log(velmor::testing::LogCapture::PassOn::yes);
             screens::AppMainFrame* frame = app.main_frame();
 
             // Sign in through the login dialog.
@@ -133,7 +136,11 @@ private slots:
             // The user menu itself, its rows whole inside the window. Opened once nothing is open
             // over Home: on GraphQL the track catalogue's download popup comes and goes after the
             // login, and one that opened after the menu would take its Escape (the one opened
-            // last answers first).
+            // last answers first). The popup opens with the catalogue's first report, after the
+            // login, and closes when the catalogue is in: on a loaded machine it can come late.
+            QTRY_VERIFY_WITH_TIMEOUT(!velmor::testing::LogCapture::matching(QStringLiteral("AppMainFrame: TrackManger initialized")).isEmpty() ||
+                                         !velmor::testing::LogCapture::matching(QStringLiteral("AppMainFrame: TrackManager failed")).isEmpty(),
+                                     velmor::testing::wait_ms(30000));
             QTRY_VERIFY_WITH_TIMEOUT(!uix::WindowKeyStack::find(app.window()) || uix::WindowKeyStack::find(app.window())->size() == 0,
                                      velmor::testing::wait_ms(15000));
             home->open_user_menu();

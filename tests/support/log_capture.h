@@ -1,7 +1,9 @@
 #pragma once
 // Every message handed to Qt's logger while a LogCapture is alive, as it was handed over (before
 // the application's log handler would redact it), from any thread; warnings() keeps those of
-// warning level and above (QML errors and warnings among them).
+// warning level and above (QML errors and warnings among them). Made with PassOn::yes, every
+// message also goes on to the handler that was there before, so the test's output still shows
+// the log.
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -11,10 +13,12 @@ namespace velmor::testing {
 
 class LogCapture {
 public:
-    LogCapture() {
+    enum class PassOn { no, yes };
+    explicit LogCapture(PassOn pass_on = PassOn::no) {
         QMutexLocker lock(&mutex());
         lines().clear();
         warning_lines().clear();
+        passing_on() = pass_on == PassOn::yes;
         previous() = qInstallMessageHandler(&LogCapture::handle);
     }
     ~LogCapture() { qInstallMessageHandler(previous()); }
@@ -39,10 +43,19 @@ public:
     }
 
 private:
-    static void handle(QtMsgType type, const QMessageLogContext&, const QString& message) {
-        QMutexLocker lock(&mutex());
-        lines().append(message);
-        if (type != QtDebugMsg && type != QtInfoMsg) warning_lines().append(message);
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        QtMessageHandler next = nullptr;
+        {
+            QMutexLocker lock(&mutex());
+            lines().append(message);
+            if (type != QtDebugMsg && type != QtInfoMsg) warning_lines().append(message);
+            if (passing_on()) next = previous();
+        }
+        if (next) next(type, context, message);
+    }
+    static bool& passing_on() {
+        static bool on = false;
+        return on;
     }
     static QMutex& mutex() {
         static QMutex m;
