@@ -19,10 +19,11 @@ std::string_view log_utf8_prefix(std::string_view text, size_t max_bytes) {
     return text.substr(0, end);
 }
 
-// A record's text within MAX_LOG_RECORD_BYTES, with a note of the length when it was cut.
-std::string log_record_text(std::string text) {
+// A record's text within MAX_LOG_RECORD_BYTES, with a note of the whole record's length (in
+// bytes) when it was cut.
+std::string log_record_text(std::string text, size_t whole_bytes) {
     if (text.size() <= MAX_LOG_RECORD_BYTES) return text;
-    const std::string note = format("... (record of {} bytes cut)", text.size());
+    const std::string note = format("... (record of {} bytes cut)", whole_bytes);
     std::string out(log_utf8_prefix(text, MAX_LOG_RECORD_BYTES - note.size()));
     out += note;
     return out;
@@ -80,7 +81,8 @@ LogBuffer::Impl& LogBuffer::impl() const {
 }
 
 void LogBuffer::add(LogRecord record) {
-    record.text = log_record_text(std::move(record.text));
+    const size_t bytes = record.text.size();
+    record.text = log_record_text(std::move(record.text), bytes);
     auto& s = impl();
     std::lock_guard lock(s.mutex);
     s.bytes += record.text.size();
@@ -137,12 +139,18 @@ const char* const kSecretWords =
 
 // A key as free text writes it: quoted (also with escaped quotes, as in JSON inside a JSON text),
 // form-encoded ("user%5Bpassword%5D", "password%3Dvalue") or with brackets ("user[password]").
+// A match starts at the secret word, not at the key's first character: what stands before the
+// word is kept as it is either way, and a search that tried every character of a long run of key
+// characters for a word further on took seconds for a few thousand of them, and past the
+// engine's limits found no match at all, so the text went out unmasked. For the same reason
+// the rest of the key is bounded and the quoted values are read in runs.
 const QRegularExpression& key_value_pattern() {
     static const QRegularExpression re(
-        QStringLiteral("(\\\\?[\"']?(?:[\\w.\\[\\]-]|%(?!3[ADad])[0-9A-Fa-f]{2})*?(?:%1)(?:[\\w.\\[\\]-]|%(?!3[ADad])[0-9A-Fa-f]{2})*"
+        QStringLiteral("((?:%1)(?:[\\w.\\[\\]-]|%(?!3[ADad])[0-9A-Fa-f]{2}){0,64}"
                        "\\\\?[\"']?\\s*(?:[:=]|%3[ADad])\\s*)"
                        // the value: quoted (escapes skipped), quoted with escaped quotes, or bare
-                       "(\"(?:\\\\.|[^\"\\\\])*\"|'(?:\\\\.|[^'\\\\])*'|\\\\\"(?:(?!\\\\\").)*\\\\\"|[^\\s&,;}\\)\\]]+)")
+                       "(\"[^\"\\\\]*(?:\\\\.[^\"\\\\]*)*\"|'[^'\\\\]*(?:\\\\.[^'\\\\]*)*'"
+                       "|\\\\\"[^\\\\\\n]*(?:\\\\(?!\")[^\\\\\\n]*)*\\\\\"|[^\\s&,;}\\)\\]]+)")
             .arg(QLatin1String(kSecretWords)),
         QRegularExpression::CaseInsensitiveOption);
     return re;
@@ -206,8 +214,20 @@ QtMessageHandler g_previous = nullptr;
 std::atomic<bool> g_handler_installed{false};
 
 void handle_message(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    // Redacted before the cut, so that the patterns see every secret whole.
-    std::string clean = log_record_text(redact_text(message).toStdString());
+    // Redacted before the cut, so that the patterns see every secret whole: of a long message
+    // only the head is kept, so the patterns read that head and as much again past it (a secret
+    // that starts in the kept part is seen whole), never the whole of a frame logged whole,
+    // which would hold the logging thread for as long as a minute.
+    constexpr qsizetype kRedactedChars = qsizetype(2 * MAX_LOG_RECORD_BYTES);
+    std::string clean;
+    if (message.size() <= kRedactedChars) {
+        clean = redact_text(message).toStdString();
+        const size_t bytes = clean.size();
+        clean = log_record_text(std::move(clean), bytes);
+    } else {
+        const size_t whole_bytes = size_t(message.toUtf8().size());
+        clean = log_record_text(redact_text(message.left(kRedactedChars)).toStdString(), whole_bytes);
+    }
     const QString printed = QString::fromStdString(clean);
     LogBuffer::instance().add({QDateTime::currentDateTimeUtc(), level_of(type), std::move(clean)});
     if (g_previous) g_previous(type, context, printed);

@@ -129,6 +129,11 @@ private slots:
         QTest::newRow("one-time password") << "verify otp=913552" << "913552";
         QTest::newRow("cookie header, every cookie") << "Cookie: session=s-1; csrf=c-2" << "s-1|c-2";
         QTest::newRow("set-cookie header") << "Set-Cookie: sid=abc123; Path=/; HttpOnly" << "abc123";
+        // Long runs (a frame's payload logged whole) before and inside a secret.
+        const QString run(40000, 'x');
+        QTest::newRow("after a long run") << run + " password=hunter6" << "hunter6";
+        QTest::newRow("glued to a long run") << run + "_token=hunter7" << "hunter7";
+        QTest::newRow("long quoted value") << "password=\"" + run + "-hunter8\" token=hunter9" << "hunter8|hunter9";
     }
     void redaction() {
         QFETCH(QString, line);
@@ -233,6 +238,17 @@ private slots:
         QVERIFY(records[0].text.size() <= MAX_LOG_RECORD_BYTES);
         QVERIFY(records[0].text.starts_with("Test: xxx"));
         QVERIFY(records[0].text.ends_with("... (record of 33554438 bytes cut)"));
+        // A long record's secrets are masked: one in its head, and one the cut runs through.
+        buffer.clear();
+        const std::string head_secret = "password=hunter2 ";
+        const std::string filler(MAX_LOG_RECORD_BYTES - head_secret.size() - 40, 'x');
+        log_warning("Test: {}{} token={} {}", head_secret, filler, std::string(200, 'S'), std::string(32 << 20, 'x'));
+        records = buffer.records();
+        QCOMPARE(records.size(), size_t(1));
+        QVERIFY(records[0].text.size() <= MAX_LOG_RECORD_BYTES);
+        QVERIFY(records[0].text.starts_with("Test: password=***"));
+        QVERIFY(!QString::fromStdString(records[0].text).contains("hunter2"));
+        QVERIFY(!QString::fromStdString(records[0].text).contains(QStringLiteral("SSS")));
 
         // Many long records: the oldest go until the text fits the byte bound.
         buffer.set_max_bytes(100 * 1000);
