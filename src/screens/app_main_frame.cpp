@@ -314,14 +314,22 @@ void AppMainFrame::load_screen(const QString& key, int index, const QVariantMap&
     last_screen_ = screen;
 }
 
-int AppMainFrame::event_tab_index() const {
-    const auto exists = [this](const QString& k) { return screens_.count(k) && screens_.at(k); };
-    return (exists(kUser) ? 1 : 0) + (exists(kDashboard) ? 1 : 0);
+int AppMainFrame::added_tab_index(const QString& key) const {
+    if (!services_.screens) return 0;
+    const QStringList keys = services_.screens->keys();
+    int index = 0;
+    for (qsizetype i = keys.indexOf(key) + 1; i > 0 && i < keys.size(); ++i) {
+        const ScreenRow* row = services_.screens->row(keys[i]);
+        const bool added = row && (row->place == ScreenPlace::AddedTab || row->place == ScreenPlace::DashboardTab);
+        const auto built = screens_.find(keys[i]);
+        if (added && built != screens_.end() && built->second) ++index;
+    }
+    return index;
 }
 
-int AppMainFrame::user_tab_index() const {
-    return screens_.count(kDashboard) && screens_.at(kDashboard) ? 1 : 0;
-}
+int AppMainFrame::event_tab_index() const { return added_tab_index(kEvent); }
+
+int AppMainFrame::user_tab_index() const { return added_tab_index(kUser); }
 
 ScreenBehavior* AppMainFrame::built_screen(const QString& key) const {
     const auto it = screen_of_.find(key);
@@ -368,7 +376,7 @@ void AppMainFrame::_user_selected(const QString& user_uri) {
 void AppMainFrame::_eventdevice_selected(const QVariant& record) {
     const QString uri = record_uri(record);
     set_selected_eventdevice_uri(uri);
-    _load_screen(kDashboard, 0, {{QStringLiteral("eventdevice_uri"), uri}});
+    _load_screen(kDashboard, added_tab_index(kDashboard), {{QStringLiteral("eventdevice_uri"), uri}});
 }
 
 void AppMainFrame::_view_events(const QString& events_type) {
