@@ -268,8 +268,7 @@ void AppMainFrame::_load_screen(const QString& key, int index, const QVariantMap
 
 void AppMainFrame::load_screen(const QString& key, int index, const QVariantMap& args, bool from_tab_tap) {
     if (!tabs_) return;
-    const bool page_key = key == kEvents || key == kTracks;
-    // 1. Build when needed.
+    // 1. Build when needed, where the row places it.
     bool built_now = false;
     if (!screens_.count(key) || !screens_[key]) {
         const ScreenRow* row = services_.screens->row(key);
@@ -277,16 +276,15 @@ void AppMainFrame::load_screen(const QString& key, int index, const QVariantMap&
             log_error("AppMainFrame: no screen {}", key);
             return;
         }
-        uix::FixedMDTabsBase* page = row->place == ScreenPlace::EventsPage   ? events_page_.data()
-                                     : row->place == ScreenPlace::TracksPage ? tracks_page_.data()
-                                                                             : nullptr;
-        QQuickItem* parent = page_key ? static_cast<QQuickItem*>(page) : tabs_.data();
+        const bool in_page = row->place == ScreenPlace::EventsPage || row->place == ScreenPlace::TracksPage;
+        uix::FixedMDTabsBase* page = row->place == ScreenPlace::EventsPage ? events_page_.data() : tracks_page_.data();
+        QQuickItem* parent = in_page ? static_cast<QQuickItem*>(page) : tabs_.data();
         if (!parent) return;
         ScreenBehavior* screen = build(*row, args, parent);
         if (!screen) return;
         // Every later change of the shown page tells this screen.
         connect(tabs_, &uix::FixedMDTabs::carousel_indexChanged, screen, [screen] { screen->enter(); });
-        if (page_key) {
+        if (in_page) {
             screens_[key] = page;
         } else {
             tabs_->add_widget(screen, index);

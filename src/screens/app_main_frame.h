@@ -241,7 +241,7 @@ private:
     QPointer<ScreenBehavior> last_screen_;
     // The home screen's profile read (its row's refresh).
     std::function<void()> home_refresh_call_;
-    // Key to its tab: the page for "EVENTS" and "TRACKS", else the screen.
+    // Key to its tab: the fixed page its row places it in (EVENTS, TRACKS), else the screen.
     std::map<QString, QPointer<uix::FixedMDTabsBase>> screens_;
     // Key to its screen (the page's screen for "EVENTS" and "TRACKS").
     std::map<QString, QPointer<ScreenBehavior>> screen_of_;
