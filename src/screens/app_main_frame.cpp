@@ -268,8 +268,7 @@ void AppMainFrame::_load_screen(const QString& key, int index, const QVariantMap
 
 void AppMainFrame::load_screen(const QString& key, int index, const QVariantMap& args, bool from_tab_tap) {
     if (!tabs_) return;
-    const bool page_key = key == kEvents || key == kTracks;
-    // 1. Build when needed.
+    // 1. Build when needed, where the row places it.
     bool built_now = false;
     if (!screens_.count(key) || !screens_[key]) {
         const ScreenRow* row = services_.screens->row(key);
@@ -277,16 +276,15 @@ void AppMainFrame::load_screen(const QString& key, int index, const QVariantMap&
             log_error("AppMainFrame: no screen {}", key);
             return;
         }
-        uix::FixedMDTabsBase* page = row->place == ScreenPlace::EventsPage   ? events_page_.data()
-                                     : row->place == ScreenPlace::TracksPage ? tracks_page_.data()
-                                                                             : nullptr;
-        QQuickItem* parent = page_key ? static_cast<QQuickItem*>(page) : tabs_.data();
+        const bool in_page = row->place == ScreenPlace::EventsPage || row->place == ScreenPlace::TracksPage;
+        uix::FixedMDTabsBase* page = row->place == ScreenPlace::EventsPage ? events_page_.data() : tracks_page_.data();
+        QQuickItem* parent = in_page ? static_cast<QQuickItem*>(page) : tabs_.data();
         if (!parent) return;
         ScreenBehavior* screen = build(*row, args, parent);
         if (!screen) return;
         // Every later change of the shown page tells this screen.
         connect(tabs_, &uix::FixedMDTabs::carousel_indexChanged, screen, [screen] { screen->enter(); });
-        if (page_key) {
+        if (in_page) {
             screens_[key] = page;
         } else {
             tabs_->add_widget(screen, index);
@@ -314,14 +312,22 @@ void AppMainFrame::load_screen(const QString& key, int index, const QVariantMap&
     last_screen_ = screen;
 }
 
-int AppMainFrame::event_tab_index() const {
-    const auto exists = [this](const QString& k) { return screens_.count(k) && screens_.at(k); };
-    return (exists(kUser) ? 1 : 0) + (exists(kDashboard) ? 1 : 0);
+int AppMainFrame::added_tab_index(const QString& key) const {
+    if (!services_.screens) return 0;
+    const QStringList keys = services_.screens->keys();
+    int index = 0;
+    for (qsizetype i = keys.indexOf(key) + 1; i > 0 && i < keys.size(); ++i) {
+        const ScreenRow* row = services_.screens->row(keys[i]);
+        const bool added = row && (row->place == ScreenPlace::AddedTab || row->place == ScreenPlace::DashboardTab);
+        const auto built = screens_.find(keys[i]);
+        if (added && built != screens_.end() && built->second) ++index;
+    }
+    return index;
 }
 
-int AppMainFrame::user_tab_index() const {
-    return screens_.count(kDashboard) && screens_.at(kDashboard) ? 1 : 0;
-}
+int AppMainFrame::event_tab_index() const { return added_tab_index(kEvent); }
+
+int AppMainFrame::user_tab_index() const { return added_tab_index(kUser); }
 
 ScreenBehavior* AppMainFrame::built_screen(const QString& key) const {
     const auto it = screen_of_.find(key);
@@ -368,7 +374,7 @@ void AppMainFrame::_user_selected(const QString& user_uri) {
 void AppMainFrame::_eventdevice_selected(const QVariant& record) {
     const QString uri = record_uri(record);
     set_selected_eventdevice_uri(uri);
-    _load_screen(kDashboard, 0, {{QStringLiteral("eventdevice_uri"), uri}});
+    _load_screen(kDashboard, added_tab_index(kDashboard), {{QStringLiteral("eventdevice_uri"), uri}});
 }
 
 void AppMainFrame::_view_events(const QString& events_type) {

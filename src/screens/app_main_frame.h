@@ -11,8 +11,9 @@
 //   - on_exit goes to the screen shown last through the routing whenever the routing shows
 //     another screen; a tap on a tab label fires no on_exit and does not change which screen
 //     was shown last.
-//   - The added tabs read EVENT, USER, DASHBOARD after the fixed tabs, whatever order they
-//     were opened in (labels are inserted counted from the end of the bar).
+//   - The added tabs read in the order of their rows in the screen table (EVENT, USER,
+//     DASHBOARD) after the fixed tabs, whatever order they were opened in (labels are inserted
+//     counted from the end of the bar, at added_tab_index).
 //
 // The look (AppMainFrame.qml in Velmor.Screens) holds the tab panel; init() then adds the
 // fixed tabs and schedules the first-frame work. Tests build the frame and a panel in C++.
@@ -146,7 +147,10 @@ public:
     void on_tab_switch(uix::FixedMDTabs* tabs, uix::FixedMDTabsBase* tab, uix::FixedMDTabsLabel* label,
                        const QString& tab_text);
 
-    // Positions of the tabs added on demand, counted from the end of the bar.
+    // The position of key's tab when it is added now, counted from the end of the bar: one
+    // place for each added tab already built whose row comes later in the table, so the added
+    // tabs read in the table's order whatever order they were opened in.
+    int added_tab_index(const QString& key) const;
     int event_tab_index() const;
     int user_tab_index() const;
 
@@ -237,7 +241,7 @@ private:
     QPointer<ScreenBehavior> last_screen_;
     // The home screen's profile read (its row's refresh).
     std::function<void()> home_refresh_call_;
-    // Key to its tab: the page for "EVENTS" and "TRACKS", else the screen.
+    // Key to its tab: the fixed page its row places it in (EVENTS, TRACKS), else the screen.
     std::map<QString, QPointer<uix::FixedMDTabsBase>> screens_;
     // Key to its screen (the page's screen for "EVENTS" and "TRACKS").
     std::map<QString, QPointer<ScreenBehavior>> screen_of_;

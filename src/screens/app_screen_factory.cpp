@@ -89,6 +89,15 @@ const ScreenRow* TableScreenFactory::row(const QString& key) const {
     return nullptr;
 }
 
+QStringList TableScreenFactory::keys() const {
+    QStringList keys;
+    for (const ScreenRow& row : rows_) {
+        // A key listed twice is its first row (see row()).
+        if (row.make && !keys.contains(row.key)) keys << row.key;
+    }
+    return keys;
+}
+
 AppScreenFactory::AppScreenFactory() : TableScreenFactory(app_screen_rows()) {}
 
 namespace {

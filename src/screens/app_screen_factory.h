@@ -1,8 +1,9 @@
 #pragma once
 // The screens the running application shows behind the root frame's keys: one row per key
-// (app_screen_factory.cpp, kScreenRows) with its maker, its place, the frame's request it takes
-// and the events the frame listens to. PlaceholderScreenFactory gives the same rows with screens
-// that say the real one is missing (the frame's default, and the shell tests' stand-in).
+// (app_screen_factory.cpp, app_rows()) with its maker, its place, the frame's request it takes
+// and the events the frame listens to; the rows' order is the order of the added tabs in the
+// bar. PlaceholderScreenFactory gives the same rows with screens that say the real one is
+// missing (the frame's default, and the shell tests' stand-in).
 
 #include "screens/base/screen_row.h"
 
@@ -17,6 +18,7 @@ class TableScreenFactory : public ScreenFactory {
 public:
     explicit TableScreenFactory(std::vector<ScreenRow> rows) : rows_(std::move(rows)) {}
     const ScreenRow* row(const QString& key) const override;
+    QStringList keys() const override;
 
 private:
     std::vector<ScreenRow> rows_;

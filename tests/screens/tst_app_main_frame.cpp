@@ -191,34 +191,59 @@ private slots:
         QCOMPARE(uix::HelpInfo::prefs(), nullptr);
     }
 
+    // The added tabs read in the order of their rows, whatever order they were opened in; a new
+    // added row ("ABOUT", put in the table at about_row, -1: none) takes its place among them.
     void added_tabs_keep_their_order_data() {
         QTest::addColumn<QStringList>("order");
-        QTest::newRow("dashboard, user, event") << QStringList{"DASHBOARD", "USER", "EVENT"};
-        QTest::newRow("event, user, dashboard") << QStringList{"EVENT", "USER", "DASHBOARD"};
-        QTest::newRow("user, dashboard, event") << QStringList{"USER", "DASHBOARD", "EVENT"};
-        QTest::newRow("event, dashboard, user") << QStringList{"EVENT", "DASHBOARD", "USER"};
+        QTest::addColumn<int>("about_row");
+        QTest::addColumn<QStringList>("added");
+        const QStringList three{"Event", "Profile", "Dashboard"};
+        QTest::newRow("dashboard, user, event") << QStringList{"DASHBOARD", "USER", "EVENT"} << -1 << three;
+        QTest::newRow("event, user, dashboard") << QStringList{"EVENT", "USER", "DASHBOARD"} << -1 << three;
+        QTest::newRow("user, dashboard, event") << QStringList{"USER", "DASHBOARD", "EVENT"} << -1 << three;
+        QTest::newRow("event, dashboard, user") << QStringList{"EVENT", "DASHBOARD", "USER"} << -1 << three;
+        const QStringList last{"Event", "Profile", "Dashboard", "About"};
+        QTest::newRow("about last: about first") << QStringList{"ABOUT", "EVENT", "USER", "DASHBOARD"} << 6 << last;
+        QTest::newRow("about last: about between") << QStringList{"USER", "ABOUT", "DASHBOARD", "EVENT"} << 6 << last;
+        QTest::newRow("about last: about last") << QStringList{"DASHBOARD", "EVENT", "USER", "ABOUT"} << 6 << last;
+        const QStringList middle{"Event", "About", "Profile", "Dashboard"};
+        QTest::newRow("about before user: about first") << QStringList{"ABOUT", "DASHBOARD", "USER", "EVENT"} << 4
+                                                        << middle;
+        QTest::newRow("about before user: about last") << QStringList{"USER", "EVENT", "DASHBOARD", "ABOUT"} << 4
+                                                       << middle;
     }
     void added_tabs_keep_their_order() {
         QFETCH(QStringList, order);
+        QFETCH(int, about_row);
+        QFETCH(QStringList, added);
         MainFrameFixture f(kSetupDone);
-        f.init();
+        std::vector<ScreenRow> rows = stub_rows();
+        if (about_row >= 0) {
+            rows.insert(rows.begin() + about_row,
+                        {.key = "ABOUT", .place = ScreenPlace::AddedTab, .title = "About", .make = [](const ScreenMaking& making) {
+                             return MadeScreen{.screen = new StubScreen("ABOUT", making.parent)};
+                         }});
+        }
+        f.init(std::move(rows));
         f.settle();
         for (const QString& key : order) {
             if (key == "EVENT") f.frame._event_selected("/api/v1/events/1");
             if (key == "USER") f.frame._user_selected("/api/v1/users/2");
             if (key == "DASHBOARD") f.frame._eventdevice_selected(eventdevice("/api/v1/eventdevices/3"));
+            // A new key's way in asks the frame for its place.
+            if (key == "ABOUT") f.frame._load_screen("ABOUT", f.frame.added_tab_index("ABOUT"));
         }
-        QCOMPARE(f.tabs->label_texts(), QStringList({"", "Events", "Tracks", "Event", "Profile", "Dashboard"}));
-        QCOMPARE(f.frame.screens_count(), 6);
+        QCOMPARE(f.tabs->label_texts(), QStringList({"", "Events", "Tracks"}) + added);
+        QCOMPARE(f.frame.screens_count(), 3 + added.size());
         f.tabs->set_allow_stretch(false);
         f.tabs->set_fixed_tab_label_width(f.frame.width() / f.frame.screens_count());
-        QCOMPARE(f.tabs->labels().front()->label_width(), 200.0);
+        QCOMPARE(f.tabs->labels().front()->label_width(), 1200.0 / f.frame.screens_count());
         // The last one opened is shown.
         const QString last = order.last();
-        QCOMPARE(f.tabs->current_tab(), last == "DASHBOARD" ? f.frame.built_screen("DASHBOARD") : f.frame.built_screen(last));
+        QCOMPARE(f.tabs->current_tab(), f.frame.built_screen(last));
         // Choosing another event reuses the event tab.
         f.frame._event_selected("/api/v1/events/9");
-        QCOMPARE(f.frame.screens_count(), 6);
+        QCOMPARE(f.frame.screens_count(), 3 + added.size());
         QCOMPARE(f.screen("EVENT")->event_uri(), QString("/api/v1/events/9"));
     }
 

@@ -8,6 +8,7 @@
 // requests reach it, bound to the screen's own setters.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -100,6 +101,8 @@ public:
     virtual ~ScreenFactory() = default;
     // The row of key, or null for a key the frame does not show.
     virtual const ScreenRow* row(const QString& key) const = 0;
+    // The keys in the table's order, which is also the order of the added tabs in the bar.
+    virtual QStringList keys() const = 0;
 };
 
 }  // namespace velmor::screens
