@@ -1,7 +1,8 @@
 // The gauge editor's settings tabs on the demo dashboard, in the application's window at a
 // desktop and a phone size: signed in to the in-process devservice, the demo car opened, two
 // recorded laps ticked, then the editor of a map gauge (its Track and Settings tabs), of the video
-// gauge, of a bitmap gauge and of the Driver page's analog, digital and linear gauges (their
+// gauge, of a bitmap gauge, of the Vehicle page's overview and thermal image gauges (a long panel
+// a window's height at a time) and of the Driver page's analog, digital and linear gauges (their
 // Settings tabs, their full-window style editors, and the analog one's PRESETS menu, a system
 // preset imported through it and saved) opened from their pages, and the Bitmap page
 // itself. Writes its
