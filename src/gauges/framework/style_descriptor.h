@@ -56,9 +56,12 @@ struct StyleSpec {
     std::vector<StyleSpec> companions;     // further editor controls of the same value (a second way to set it)
     Json fallback;                         // Choice: what a value that is not a choice becomes
     std::string section, label, unit;
+    std::string desc;                      // a line under the label saying what the value does (a settings panel shows it)
 
     // The editor's place of the value (the unit kept when none is given).
     StyleSpec in(std::string section_, std::string label_, std::string unit_ = {}) const;
+    // The line under the label.
+    StyleSpec described(std::string desc_) const;
     // The values a number's editor offers by name (any value in range is still taken).
     StyleSpec offering(std::vector<StyleChoice> choices_) const;
     // A further control of the same value, placed and labelled by its own spec (its kind must
