@@ -1,7 +1,8 @@
 #pragma once
 // Style keys described once. Each key of a gauge's "visual_settings" dictionary is one row: its
 // key, its kind with the range or the choices a value may take, its default, and where and how the
-// style editor shows it (section, label, unit). The same rows read a dictionary into the gauge's
+// style editor shows it (section, label, unit; a settings panel shows the label and the line of
+// description of a panel option, panel_settings.h). The same rows read a dictionary into the gauge's
 // typed style (a value of the wrong form leaves its field as it was; a value out of range is
 // brought into it), write the style back in row order, add and remove the base64 layer of the
 // stored pictures and fonts, check a dictionary from outside (a preset, a shared page), and are
