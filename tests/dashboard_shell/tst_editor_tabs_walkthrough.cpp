@@ -1,7 +1,8 @@
 // The gauge editor's settings tabs on the demo dashboard, in the application's window at a
 // desktop and a phone size: signed in to the in-process devservice, the demo car opened, two
 // recorded laps ticked, then the editor of a map gauge (its Track and Settings tabs), of the video
-// gauge, of a bitmap gauge and of the Driver page's analog, digital and linear gauges (their
+// gauge, of a bitmap gauge, of the Vehicle page's overview and thermal image gauges (a long panel
+// a window's height at a time) and of the Driver page's analog, digital and linear gauges (their
 // Settings tabs, their full-window style editors, and the analog one's PRESETS menu, a system
 // preset imported through it and saved) opened from their pages, and the Bitmap page
 // itself. Writes its
@@ -29,6 +30,14 @@ class TestEditorTabsWalkthrough : public QObject, public velmor::testing::DemoDa
     static dashboard::ChannelAnalysisWidget* host_of(DashboardShell* shell, const std::string& type) {
         for (auto* host : shell->current_screen()->findChildren<dashboard::ChannelAnalysisWidget*>())
             if (gauges::config_gauge_type(*host->gauge_config()) == type) return host;
+        return nullptr;
+    }
+
+    // The list of a settings panel's look.
+    static QQuickItem* panel_flick(uix::SettingsPanel* panel) {
+        if (!panel) return nullptr;
+        for (auto* item : panel->findChildren<QQuickItem*>())
+            if (item->inherits("QQuickFlickable")) return item;
         return nullptr;
     }
 
@@ -68,6 +77,8 @@ private slots:
         const std::vector<Case> cases{{"Map", "Map View", {"Track", "Settings"}},
                                       {"Video", "Video", {"Settings"}},
                                       {"Bitmap", "Bitmap", {"Settings"}},
+                                      {"Vehicle", "Overview", {"Settings"}},
+                                      {"Vehicle", "Thermal Image", {"Settings"}},
                                       {"Driver", "Analog", {"Settings"}},
                                       {"Driver", "Digital", {"Settings"}},
                                       {"Driver", "Bargraph", {"Settings"}}};
@@ -88,10 +99,22 @@ private slots:
                 QVERIFY2(index >= 0, qPrintable(tab));
                 editor->set_current_index(index);
                 QTest::qWait(800);
-                // The Driver page holds the three styled gauges: named by the gauge there.
-                const QString what = QString(c.page) == "Driver" ? QString::fromStdString(c.type) : QString(c.page);
+                // The Driver and Vehicle pages hold several kinds: named by the gauge there.
+                const QString what = QString(c.page) == "Driver" || QString(c.page) == "Vehicle"
+                                         ? QString::fromStdString(c.type).remove(' ')
+                                         : QString(c.page);
                 const QString name = QString("editor_%1_%2-").arg(what.toLower(), tab.toLower());
                 shot(window, driver, name + suffix);
+                // A settings panel longer than the tab, a window's height at a time.
+                if (auto* tab_view = editor->findChild<gauges::PanelCustomizationView*>(); tab_view && tab == "Settings")
+                    if (QQuickItem* flick = panel_flick(tab_view->panel())) {
+                        const double end = flick->property("contentHeight").toDouble() - flick->height();
+                        for (int page = 1; end > 0 && (page - 1) * flick->height() * 0.9 < end; ++page) {
+                            flick->setProperty("contentY", std::min(end, page * flick->height() * 0.9));
+                            QTest::qWait(300);
+                            shot(window, driver, name + QString("scrolled%1-").arg(page) + suffix);
+                        }
+                    }
                 // The map's settings offer the map mode: the login's satellite source reached the tab.
                 if (auto* map = editor->findChild<gauges::MapViewCustomizationView*>(); map && tab == "Settings")
                     QVERIFY(map->panel()->item("mapview_prefs", "map_mode"));

@@ -1,5 +1,6 @@
 // The settings tabs of the gauge editor over the shipped panel descriptions: what opening a tab
-// stores, the overview's channel list, the map mode item before and after login, the bitmap
+// stores, each item's words and kind taken from its row (and a description naming no row
+// refused), the overview's channel list, the map mode item before and after login, the bitmap
 // tab's file checks and encoding, the track tab's choice, and the custom items' values, labels
 // and editor answers.
 #include "gauges/customization/setting_items.h"
@@ -81,6 +82,23 @@ const std::map<std::string, TabsTaken>& tabs_gauge_readers() {
          }},
     };
     return readers;
+}
+
+// Every panel type's settings by stored key, walked from the type table.
+const std::map<std::string, const PanelSettings*>& tabs_panels() {
+    static const std::map<std::string, const PanelSettings*> panels = [] {
+        std::map<std::string, const PanelSettings*> out;
+        for (const GaugeType& type : get_gauge_map())
+            for (const GaugeTab& tab : type.tabs)
+                if (tab.panel) out[tab.panel().stored_key] = &tab.panel();
+        return out;
+    }();
+    return panels;
+}
+
+const StyleRow* tabs_row(const StyleRows& rows, const std::string& key) {
+    const auto it = std::find_if(rows.begin(), rows.end(), [&](const StyleRow& r) { return r.key == key; });
+    return it == rows.end() ? nullptr : &*it;
 }
 
 const Json& tabs_prefs(const GaugeConfigRef& root, const char* key, const char* section) {
@@ -394,6 +412,87 @@ private slots:
         QCOMPARE(tab->panel()->items()->rowCount(), 0);
         // The defaults are stored all the same.
         QCOMPARE(tabs_prefs(root, "video", "video_prefs")["zoom_to_fill"], Json("0"));
+    }
+
+    // Each panel type's shipped description names its rows only: an item that has a key states
+    // no title or description, and a type only where an editor of its own shows the row. The
+    // opened tab's items carry the row's title, description and kind; a key planted in the
+    // description that names no row leaves the panel with a message and no items.
+    void every_item_takes_its_words_and_kind_from_its_row_data() {
+        QTest::addColumn<QString>("stored_key");
+        for (const auto& [key, panel] : tabs_panels()) QTest::newRow(key.c_str()) << QString::fromStdString(key);
+    }
+    void every_item_takes_its_words_and_kind_from_its_row() {
+        QFETCH(QString, stored_key);
+        const PanelSettings& settings = *tabs_panels().at(stored_key.toStdString());
+        const StyleRows& rows = settings.rows();
+        const QString section = QString::fromStdString(settings.section);
+        auto root = make_gauge_config();
+        auto view = tabs_open_panel(root, settings);
+        QVERIFY(view->panel()->message().isEmpty());
+        const std::optional<Json> shipped = uix::SettingsPanel::read_description(view->description_path());
+        QVERIFY(shipped && shipped->is_array());
+        int named = 0;
+        for (const Json& item : *shipped) {
+            if (!item.contains("key")) continue;
+            const std::string key = item["key"].get<std::string>();
+            const StyleRow* row = tabs_row(rows, key);
+            QVERIFY2(row, key.c_str());
+            QVERIFY2(!item.contains("title") && !item.contains("desc"), key.c_str());
+            const std::string own = panel_item_type(row->spec);
+            QVERIFY2(!own.empty() && item.value("type", "") != own, key.c_str());
+            uix::SettingItem* shown = view->panel()->item(section, QString::fromStdString(key));
+            QVERIFY2(shown, key.c_str());
+            QVERIFY2(!row->spec.label.empty(), key.c_str());
+            QCOMPARE(shown->title(), QString::fromStdString(row->spec.label));
+            QCOMPARE(shown->desc(), QString::fromStdString(row->spec.desc));
+            QCOMPARE(shown->type(), QString::fromStdString(item.value("type", own)));
+            ++named;
+        }
+        QVERIFY(named > 0);
+
+        // The same description with a key that names no row, between its items.
+        Json planted = *shipped;
+        planted.insert(planted.begin() + 1, Json{{"section", settings.section}, {"key", "no_such_option"}});
+        testing::TempDir base;
+        base.write(settings.description_file, QByteArray::fromStdString(planted.dump(2)));
+        testing::ScopedBaseDir scoped(base.path());
+        testing::LogCapture log;
+        auto faulty_root = make_gauge_config();
+        auto faulty = tabs_open_panel(faulty_root, settings);
+        QVERIFY2(faulty->panel()->message().contains(QStringLiteral("\"no_such_option\"")), qPrintable(faulty->panel()->message()));
+        QCOMPARE(faulty->panel()->items()->rowCount(), 0);
+        // The defaults are stored all the same.
+        QCOMPARE(tabs_prefs(faulty_root, settings.stored_key.c_str(), settings.section.c_str()).size(), rows.size());
+    }
+
+    // What an item may not name: a key of no row or of another section, a row without a title, a
+    // row of a kind no settings item shows.
+    void a_faulty_item_is_refused_data() {
+        QTest::addColumn<Json>("item");
+        QTest::addColumn<QString>("fault");
+        const auto at = [](const char* key) { return Json{{"section", "prefs"}, {"key", key}}; };
+        QTest::newRow("unknown key") << at("nope") << "the item of \"nope\" names no option of section \"prefs\"";
+        QTest::newRow("another section") << Json{{"section", "other"}, {"key", "shown"}}
+                                         << "the item of \"shown\" names no option of section \"prefs\"";
+        QTest::newRow("no section") << Json{{"type", "bool"}, {"key", "shown"}}
+                                    << "the item of \"shown\" names no option of section \"prefs\"";
+        QTest::newRow("untitled row") << at("untitled") << "option \"untitled\" has no title";
+        QTest::newRow("a colour") << at("tint") << "option \"tint\" is of a kind no settings item shows";
+    }
+    void a_faulty_item_is_refused() {
+        QFETCH(Json, item);
+        QFETCH(QString, fault);
+        const StyleRows rows{{"shown", style_flag().in("Panel", "Shown"), true},
+                             {"untitled", style_flag(), false},
+                             {"tint", style_colour().in("Panel", "Tint"), Json::array({1, 0, 0})}};
+        const Json fine = Json::array({Json{{"type", "title"}, {"title", "Heading"}}, Json{{"section", "prefs"}, {"key", "shown"}}});
+        std::string got;
+        QVERIFY(panel_items(rows, "prefs", fine, &got));
+        Json items = fine;
+        items.push_back(item);
+        QVERIFY(!panel_items(rows, "prefs", items, &got));
+        QCOMPARE(QString::fromStdString(got), fault);
     }
 
     // ---- bitmap ----

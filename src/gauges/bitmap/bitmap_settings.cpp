@@ -6,7 +6,7 @@ const StyleTable<BitmapSettings>& BitmapSettings::table() {
     static const StyleTable<BitmapSettings> t(
         "BitmapGauge",
         {
-            {{"keep_aspect_ratio", style_flag().in("Bitmap", "Keep aspect ratio")},
+            {{"keep_aspect_ratio", style_flag().in("Bitmap", "Keep aspect ratio").described("Letterbox the picture instead of stretching it")},
              &style_member_read<&BitmapSettings::keep_aspect_ratio>, &style_member_write<&BitmapSettings::keep_aspect_ratio>},
             {{"encoded_gauge_image", style_text()}, &style_member_read<&BitmapSettings::encoded_gauge_image>,
              &style_member_write<&BitmapSettings::encoded_gauge_image>},

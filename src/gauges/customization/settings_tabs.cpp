@@ -110,9 +110,15 @@ void PanelCustomizationView::on_gauge_config_set() {
     QString error;
     std::optional<Json> items = uix::SettingsPanel::read_description(description_path(), &error);
     if (items) {
-        panel_->build(&parser_, adjust_description(panel_items(rows, p.section, std::move(*items))), p.title);
+        std::string fault;
+        items = panel_items(rows, p.section, std::move(*items), &fault);
+        if (!items)
+            error = QStringLiteral("Settings description cannot be used: %1 (%2)").arg(description_path(), QString::fromStdString(fault));
+    }
+    if (items) {
+        panel_->build(&parser_, adjust_description(std::move(*items)), p.title);
     } else {
-        panel_->build_from_file(&parser_, description_path(), p.title);
+        panel_->build_message(&parser_, error, p.title);
         log_warning("{}: {}", metaObject()->className(), error.toStdString());
     }
     connect(panel_, &uix::SettingsPanel::on_config_change, this, [this] { store(); });

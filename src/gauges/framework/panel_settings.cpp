@@ -4,6 +4,7 @@
 #include "core/text.h"
 #include "gauges/framework/gauge_config.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmor::gauges {
@@ -81,25 +82,51 @@ const Json& panel_section(const Json& gauge_config, const PanelSettings& panel) 
     return config_at(gauge_config, {"Settings", panel.stored_key.c_str(), panel.section.c_str()});
 }
 
-Json panel_items(const StyleRows& rows, const std::string& section, Json items) {
+std::string panel_item_type(const StyleSpec& spec) {
+    switch (spec.kind) {
+    case StyleKind::Flag:
+        return "bool";
+    case StyleKind::Choice:
+        return "options";
+    case StyleKind::Text:
+        return "string";
+    case StyleKind::Integer:
+    case StyleKind::Number:
+        return "spin_editor";
+    default:
+        return {};
+    }
+}
+
+std::optional<Json> panel_items(const StyleRows& rows, const std::string& section, Json items, std::string* fault) {
+    const auto refuse = [&](std::string text) -> std::optional<Json> {
+        if (fault) *fault = std::move(text);
+        return std::nullopt;
+    };
     if (!items.is_array()) return items;
     for (Json& item : items) {
-        if (!item.is_object()) continue;
-        const Json& s = item.value("section", Json());
-        const Json& k = item.value("key", Json());
-        if (!s.is_string() || !k.is_string() || s.get<std::string>() != section) continue;
-        const std::string key = k.get<std::string>();
-        for (const StyleRow& row : rows) {
-            if (row.key != key) continue;
-            if (row.spec.kind == StyleKind::Choice) {
-                Json options = Json::array();
-                for (const StyleChoice& c : row.spec.choices) options.push_back(panel_text(row.spec, c.value));
-                item["options"] = std::move(options);
-            }
-            if (std::isfinite(row.spec.min)) item["min_value"] = panel_number_form(row.spec.min);
-            if (std::isfinite(row.spec.max)) item["max_value"] = panel_number_form(row.spec.max);
-            break;
+        if (!item.is_object() || !item.contains("key")) continue;
+        const Json& k = item["key"];
+        const std::string key = k.is_string() ? k.get<std::string>() : k.dump();
+        const StyleRow* row = nullptr;
+        if (k.is_string() && item.value("section", Json()) == Json(section)) {
+            const auto it = std::find_if(rows.begin(), rows.end(), [&](const StyleRow& r) { return r.key == key; });
+            if (it != rows.end()) row = &*it;
         }
+        if (!row) return refuse("the item of \"" + key + "\" names no option of section \"" + section + "\"");
+        const std::string type = panel_item_type(row->spec);
+        if (type.empty()) return refuse("option \"" + key + "\" is of a kind no settings item shows");
+        if (row->spec.label.empty()) return refuse("option \"" + key + "\" has no title");
+        if (!item.contains("type")) item["type"] = type;
+        item["title"] = row->spec.label;
+        if (!row->spec.desc.empty()) item["desc"] = row->spec.desc;
+        if (row->spec.kind == StyleKind::Choice) {
+            Json options = Json::array();
+            for (const StyleChoice& c : row->spec.choices) options.push_back(panel_text(row->spec, c.value));
+            item["options"] = std::move(options);
+        }
+        if (std::isfinite(row->spec.min)) item["min_value"] = panel_number_form(row->spec.min);
+        if (std::isfinite(row->spec.max)) item["max_value"] = panel_number_form(row->spec.max);
     }
     return items;
 }

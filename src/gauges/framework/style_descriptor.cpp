@@ -14,6 +14,12 @@ StyleSpec StyleSpec::in(std::string section_, std::string label_, std::string un
     return s;
 }
 
+StyleSpec StyleSpec::described(std::string desc_) const {
+    StyleSpec s = *this;
+    s.desc = std::move(desc_);
+    return s;
+}
+
 StyleSpec StyleSpec::offering(std::vector<StyleChoice> choices_) const {
     StyleSpec s = *this;
     s.choices = std::move(choices_);

@@ -1,7 +1,8 @@
 #pragma once
 // Style keys described once. Each key of a gauge's "visual_settings" dictionary is one row: its
 // key, its kind with the range or the choices a value may take, its default, and where and how the
-// style editor shows it (section, label, unit). The same rows read a dictionary into the gauge's
+// style editor shows it (section, label, unit; a settings panel shows the label and the line of
+// description of a panel option, panel_settings.h). The same rows read a dictionary into the gauge's
 // typed style (a value of the wrong form leaves its field as it was; a value out of range is
 // brought into it), write the style back in row order, add and remove the base64 layer of the
 // stored pictures and fonts, check a dictionary from outside (a preset, a shared page), and are
@@ -56,9 +57,12 @@ struct StyleSpec {
     std::vector<StyleSpec> companions;     // further editor controls of the same value (a second way to set it)
     Json fallback;                         // Choice: what a value that is not a choice becomes
     std::string section, label, unit;
+    std::string desc;                      // a line under the label saying what the value does (a settings panel shows it)
 
     // The editor's place of the value (the unit kept when none is given).
     StyleSpec in(std::string section_, std::string label_, std::string unit_ = {}) const;
+    // The line under the label.
+    StyleSpec described(std::string desc_) const;
     // The values a number's editor offers by name (any value in range is still taken).
     StyleSpec offering(std::vector<StyleChoice> choices_) const;
     // A further control of the same value, placed and labelled by its own spec (its kind must

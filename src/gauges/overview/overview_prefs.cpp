@@ -5,6 +5,7 @@
 #include "gauges/framework/gauge_config.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -29,23 +30,33 @@ StyleSpec overview_zones_spec() {
 const StyleRows& overview_option_rows() {
     static const StyleRows rows = [] {
         StyleRows out;
-        const auto flag = [&](const std::string& key, bool def) { out.push_back({key, style_flag(), def}); };
-        const auto text = [&](const std::string& key, const std::string& def) { out.push_back({key, style_text(), def}); };
+        const auto add = [&](const std::string& key, StyleSpec spec, Json def, const char* section, const std::string& title,
+                             const std::string& desc = {}) {
+            out.push_back({key, spec.in(section, title).described(desc), std::move(def)});
+        };
         for (const auto& sensor : OVERVIEW_SENSORS) {
-            const std::string key = sensor.key;
-            flag(key + "_en", sensor.enabled);
-            text(key + "_channel", sensor.channel);
-            text(key + "_thresholds", OverviewThresholds{sensor.warn, sensor.alert, sensor.inverted}.text());
+            const std::string key = sensor.key, name = sensor.name;
+            std::string lower = name;
+            lower[0] = char(std::tolower(static_cast<unsigned char>(lower[0])));
+            add(key + "_en", style_flag(), sensor.enabled, "Sensors", name, "Show the " + lower);
+            add(key + "_channel", style_text(), sensor.channel, "Sensors", name + " channel", "The channel of the " + lower);
+            add(key + "_thresholds", style_text(), OverviewThresholds{sensor.warn, sensor.alert, sensor.inverted}.text(), "Sensors",
+                name + " thresholds", "Warning and alert levels");
         }
-        text("tire_temp_channel_prefix", "TireTmp");
-        text("brake_temp_channel_prefix", "BrakeTmp");
-        text("tire_pressure_channel_prefix", "TirePress");
+        add("tire_temp_channel_prefix", style_text(), "TireTmp", "Tyres", "Tyre temperature channel prefix",
+            "Followed by the corner and the zone, e.g. TireTmpLF1");
+        add("brake_temp_channel_prefix", style_text(), "BrakeTmp", "Brakes", "Brake temperature channel prefix",
+            "Followed by the corner, e.g. BrakeTmpLF");
+        add("tire_pressure_channel_prefix", style_text(), "TirePress", "Tyres", "Tyre pressure channel prefix",
+            "Followed by the corner, e.g. TirePressLF");
         for (const auto& c : OVERVIEW_CORNERS) {
+            const std::string corner = c.name;
             StyleSpec zones = overview_zones_spec();
             zones.fallback = "4";
-            out.push_back({std::string("tire_zones_") + c.option, std::move(zones), "4"});
-            flag(std::string("brake_temp_") + c.option + "_en", false);
-            flag(std::string("tire_press_") + c.option + "_en", true);
+            add(std::string("tire_zones_") + c.option, std::move(zones), "4", "Tyres", "Tyre zones " + corner,
+                "Temperature zones across the " + corner + " tyre");
+            add(std::string("brake_temp_") + c.option + "_en", style_flag(), false, "Brakes", "Brake temperature " + corner);
+            add(std::string("tire_press_") + c.option + "_en", style_flag(), true, "Tyres", "Tyre pressure " + corner);
         }
         return out;
     }();

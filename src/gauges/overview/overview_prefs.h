@@ -23,11 +23,14 @@ namespace velmor::gauges {
 struct OverviewCorner {
     const char* suffix;  // "LF", channel names
     const char* option;  // "lf", option names
+    const char* name;    // "left front", the Settings tab's words
 };
-inline constexpr std::array<OverviewCorner, 4> OVERVIEW_CORNERS{{{"LF", "lf"}, {"RF", "rf"}, {"LR", "lr"}, {"RR", "rr"}}};
+inline constexpr std::array<OverviewCorner, 4> OVERVIEW_CORNERS{
+    {{"LF", "lf", "left front"}, {"RF", "rf", "right front"}, {"LR", "lr", "left rear"}, {"RR", "rr", "right rear"}}};
 
 struct OverviewSensorDefault {
     const char* key;
+    const char* name;  // "Engine temperature", the Settings tab's words
     bool enabled;
     const char* channel;
     double warn;
@@ -36,14 +39,14 @@ struct OverviewSensorDefault {
 };
 // The eight sensors with their defaults, in the order the channel list takes them.
 inline constexpr std::array<OverviewSensorDefault, 8> OVERVIEW_SENSORS{{
-    {"engine_temp", true, "EngineTemp", 210, 230, false},
-    {"coolant_press", false, "CoolantPres", 10, 5, true},
-    {"oil_temp", true, "OilTemp", 230, 250, false},
-    {"oil_press", true, "OilPress", 10, 5, true},
-    {"trans_temp", false, "TransTemp", 220, 250, false},
-    {"fuel_level", true, "FuelLevel", 30, 10, true},
-    {"heart_rate", false, "HeartRate", 100, 120, false},
-    {"diff_temp", false, "DiffTemp", 220, 250, false},
+    {"engine_temp", "Engine temperature", true, "EngineTemp", 210, 230, false},
+    {"coolant_press", "Coolant pressure", false, "CoolantPres", 10, 5, true},
+    {"oil_temp", "Oil temperature", true, "OilTemp", 230, 250, false},
+    {"oil_press", "Oil pressure", true, "OilPress", 10, 5, true},
+    {"trans_temp", "Transmission temperature", false, "TransTemp", 220, 250, false},
+    {"fuel_level", "Fuel level", true, "FuelLevel", 30, 10, true},
+    {"heart_rate", "Heart rate", false, "HeartRate", 100, 120, false},
+    {"diff_temp", "Differential temperature", false, "DiffTemp", 220, 250, false},
 }};
 
 // The "_thresholds" option: {"warn": number, "alert": number, "inverted": boolean}.
@@ -63,8 +66,9 @@ struct OverviewThresholds {
 inline constexpr int OVERVIEW_MAX_ZONES = 8;
 
 // The options of "overview_prefs", one row each: key, kind (flags, a choice of zone counts, the
-// rest text) and default, all stored as texts. Sensors first (enabled, channel, thresholds each),
-// then the channel prefixes, then per corner its zones, brake and pressure flags.
+// rest text), default, and the Settings tab's title and description, all stored as texts.
+// Sensors first (enabled, channel, thresholds each), then the channel prefixes, then per corner
+// its zones, brake and pressure flags.
 const StyleRows& overview_option_rows();
 // The Settings tab's panel: "overview" -> "overview_prefs" over the rows above.
 const PanelSettings& overview_panel();

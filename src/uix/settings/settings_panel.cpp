@@ -190,13 +190,15 @@ std::optional<Json> SettingsPanel::read_description(const QString& path, QString
 QString SettingsPanel::build_from_file(EnhancedConfigParser* config, const QString& path, const QString& title) {
     QString error;
     const std::optional<Json> items = read_description(path, &error);
-    if (!items) {
-        build(config, Json::array(), title);
-        message_ = error;
-        emit builtChanged();
-        return message_;
-    }
+    if (!items) return build_message(config, error, title);
     return build(config, *items, title);
+}
+
+QString SettingsPanel::build_message(EnhancedConfigParser* config, const QString& message, const QString& title) {
+    build(config, Json::array(), title);
+    message_ = message;
+    emit builtChanged();
+    return message_;
 }
 
 SettingItem* SettingsPanel::item(const QString& section, const QString& key) const {

@@ -143,6 +143,8 @@ public:
     static std::optional<Json> read_description(const QString& path, QString* error = nullptr);
     // read_description then build; the message of the failed read otherwise.
     QString build_from_file(EnhancedConfigParser* config, const QString& path, const QString& title = {});
+    // No items, the message shown in their place (a description that cannot be used).
+    QString build_message(EnhancedConfigParser* config, const QString& message, const QString& title = {});
 
     QString title() const { return title_; }
     QString message() const { return message_; }
