@@ -515,13 +515,17 @@ private slots:
             row(false, "chart") << false << false << 0 << true << false;
             row(false, "hidden mid-drag") << false << true << 1 << false << false;
             row(false, "hidden mid-tap") << false << false << 0 << false << false;
-            // The unlocked frame takes every press inside it, and every release is an edit.
-            row(true, "cog tap") << false << false << 1 << false << false;
+            // Pressed on the bar over the chart, which holds the press until it moves.
+            row(false, "hidden mid-press") << false << false << 0 << false << false;
+            // The unlocked frame watches every press inside it (a tap reaches the cog) and takes
+            // it once it moves; every release is an edit.
+            row(true, "cog tap") << false << false << 1 << false << true;
             row(true, "drag") << false << true << 1 << false << false;
             row(true, "locked chart") << true << false << 0 << true << false;
             row(true, "chart") << false << true << 1 << false << false;
             row(true, "hidden mid-drag") << false << true << 1 << false << false;
             row(true, "hidden mid-tap") << false << false << 1 << false << false;
+            row(true, "hidden mid-press") << false << false << 1 << false << false;
         }
     }
 
@@ -579,6 +583,7 @@ private slots:
         const QPointF start_pos = cell->position();
 
         const bool on_cog = road == "cog tap" || road == "hidden mid-tap";
+        const bool still = on_cog || road == "hidden mid-press";
         const bool on_chart = road.contains("chart");
         const bool hide = road.startsWith("hidden");
         // Where a drag takes the cell: the panel's bar right of the cog, the frame's middle.
@@ -586,7 +591,7 @@ private slots:
         const QPoint start = on_cog ? layoutlooks_scene(cog, {cog->width() / 2, cog->height() / 2})
                              : on_chart ? layoutlooks_scene(cell, {cell->width() * 0.4, cell->height() * 0.6})
                                         : grip();
-        const QPoint end = on_cog ? start : start + QPoint(150, 0);
+        const QPoint end = still ? start : start + QPoint(150, 0);
 
         const std::unique_ptr<QPointingDevice> device(touch ? QTest::createTouchDevice() : nullptr);
         // A press, moves in steps to to, the page flipped away before the release when asked (and

@@ -121,7 +121,8 @@ GaugeCell::Press FreeScatter::press_at(QPointF scene_pos) {
     view_->set_gauge_editing(true);
     set_background_alpha(DRAG_MOVE_ALPHA);
     handle_ = handle_at(local.x(), height() - local.y(), width(), height(), corner_size());
-    if (handle_ != FreeHandle::None) setCursor(Qt::SizeFDiagCursor);
+    if (handle_ == FreeHandle::None) return Press::Watch;  // a tap goes on to the host: its cog
+    setCursor(Qt::SizeFDiagCursor);
     return Press::Take;
 }
 

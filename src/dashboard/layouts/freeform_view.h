@@ -2,7 +2,7 @@
 // The free-form page: each gauge host in a frame (FreeScatter) placed anywhere in the gauge
 // area by its centre and size as fractions of the area, so the layout follows the area's size;
 // frames overlap and their order is the drawing order. An unlocked frame is moved by dragging
-// it and resized by its four corners; an optional snap grid of 1, 2, 5 or 10 percent pulls the
+// it (a tap inside it is the host's: its cog) and resized by its four corners; an optional snap grid of 1, 2, 5 or 10 percent pulls the
 // edges onto grid lines and keeps the frame inside the area. The arithmetic is freeform_math.h.
 
 #include "dashboard/layouts/freeform_math.h"
@@ -69,8 +69,9 @@ signals:
     void editingChanged();
 
 protected:
-    // Inside an unlocked frame a press moves it, or resizes it by a corner; while another
-    // frame is edited, a press is swallowed.
+    // Inside an unlocked frame a press on a corner resizes it at once; elsewhere it goes on to
+    // the host as well (a tap reaches the cog, the gauge's buttons) and moves the frame once it
+    // passes the drag threshold. While another frame is edited, a press is swallowed.
     Press press_at(QPointF scene_pos) override;
     void press_moved(QPointF scene_pos) override;
     void press_ended(bool taken) override;

@@ -162,4 +162,9 @@ void GaugeCell::geometryChange(const QRectF& new_geometry, const QRectF& old_geo
     if (widget_) widget_->setSize(new_geometry.size());
 }
 
+void GaugeCell::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickItem::itemChange(change, value);
+    if ((change == ItemVisibleHasChanged || change == ItemEnabledHasChanged) && !value.boolValue) guarded([&] { end(); });
+}
+
 }  // namespace velmor::dashboard

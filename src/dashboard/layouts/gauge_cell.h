@@ -68,6 +68,9 @@ protected:
     void touchEvent(QTouchEvent* event) override;
     void touchUngrabEvent() override;
     void geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) override;
+    // Hidden or disabled (its page flipped away) mid-press: the press ends here, as the release
+    // of a watched press that a child held will reach no one.
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
     enum class Held { None, Watched, Taken };
