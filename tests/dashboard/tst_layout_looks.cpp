@@ -551,7 +551,10 @@ private slots:
             p->on_enter();  // entered as the carousel enters it: built once, not again when shown
             FreeScatter* frame = p->frames()[0];
             saved = std::make_unique<QSignalSpy>(frame, &FreeScatter::on_position_updated);
-            holding = [p, frame] { return frame->editing() || p->gauge_editing() || frame->keepMouseGrab() || frame->keepTouchGrab(); };
+            holding = [p, frame] {
+                return frame->press_held() || frame->editing() || p->gauge_editing() || frame->keepMouseGrab() ||
+                       frame->keepTouchGrab();
+            };
             page = p;
             cell = frame;
         } else {
@@ -561,7 +564,8 @@ private slots:
             FlowGaugeGridPanel* panel = p->grid()->panels()[0];
             saved = std::make_unique<QSignalSpy>(panel, &FlowGaugeGridPanel::on_grid_updated);
             holding = [panel] {
-                return panel->editing() || panel->ghost_alpha() > 0 || panel->keepMouseGrab() || panel->keepTouchGrab();
+                return panel->press_held() || panel->editing() || panel->ghost_alpha() > 0 || panel->keepMouseGrab() ||
+                       panel->keepTouchGrab();
             };
             page = p;
             cell = panel;
@@ -587,7 +591,9 @@ private slots:
         const bool on_chart = road.contains("chart");
         const bool hide = road.startsWith("hidden");
         // Where a drag takes the cell: the panel's bar right of the cog, the frame's middle.
-        const auto grip = [&] { return layoutlooks_scene(cell, free ? QPointF(cell->width() * 0.7, cell->height() * 0.6) : QPointF(cell->width() * 0.8, 10)); };
+        const auto grip = [&] {
+            return layoutlooks_scene(cell, free ? QPointF(cell->width() * 0.7, cell->height() * 0.6) : QPointF(cell->width() * 0.8, 10));
+        };
         const QPoint start = on_cog ? layoutlooks_scene(cog, {cog->width() / 2, cog->height() / 2})
                              : on_chart ? layoutlooks_scene(cell, {cell->width() * 0.4, cell->height() * 0.6})
                                         : grip();

@@ -5,7 +5,8 @@
 // threshold is a tap and reaches what lies under it, the host's cog); placements snap to whole cells with hysteresis, the edited
 // panel keeps its place and the others are pushed down out of its way. Below 600 dp of window
 // width (phone mode) the panels stack in one column and only their heights change. The
-// arithmetic is flow_grid_math.h; these items hold the state, the touches and the layout.
+// arithmetic is flow_grid_math.h, where a press goes gauge_cell.h; these items hold the state,
+// the gestures and the layout.
 
 #include "dashboard/layouts/flow_grid_math.h"
 #include "dashboard/layouts/gauge_cell.h"

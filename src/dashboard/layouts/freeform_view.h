@@ -2,8 +2,9 @@
 // The free-form page: each gauge host in a frame (FreeScatter) placed anywhere in the gauge
 // area by its centre and size as fractions of the area, so the layout follows the area's size;
 // frames overlap and their order is the drawing order. An unlocked frame is moved by dragging
-// it (a tap inside it is the host's: its cog) and resized by its four corners; an optional snap grid of 1, 2, 5 or 10 percent pulls the
-// edges onto grid lines and keeps the frame inside the area. The arithmetic is freeform_math.h.
+// it (a tap inside it is the host's: its cog) and resized by its four corners; an optional snap
+// grid of 1, 2, 5 or 10 percent pulls the edges onto grid lines and keeps the frame inside the
+// area. The arithmetic is freeform_math.h; where a press goes, gauge_cell.h.
 
 #include "dashboard/layouts/freeform_math.h"
 #include "dashboard/layouts/gauge_cell.h"
