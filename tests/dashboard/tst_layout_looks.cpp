@@ -15,6 +15,7 @@
 #include "dashboard/layouts/freeform_view.h"
 #include "dashboard/layouts/share_record_button.h"
 #include "gauges/analog/analog_gauge.h"
+#include "gauges/charts/chart_gauge.h"
 #include "gauges/framework/dashboard_state.h"
 
 #include "support/animation_driver.h"
@@ -31,6 +32,7 @@
 #include <QPointingDevice>
 #include <QSGRendererInterface>
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 using namespace velmor;
@@ -133,6 +135,29 @@ const char* kLayoutLooksGridDial = R"({"dash_type":"flowgauge","locked":true,"ga
 
 const char* kLayoutLooksFreeDial = R"({"dash_type":"freeform","locked":true,"gauges":[
   {"center_x":0.3,"center_y":0.5,"size_hint_x":0.5,"size_hint_y":0.6,"config":{"Gauge Type":{"gauge":"Analog"},"Channel":{"channel":"RPM"}}}]})";
+
+// One line chart on each layout, unlocked, for the road both kinds of cell share.
+const char* kLayoutLooksGridChart = R"({"dash_type":"flowgauge","locked":false,"gauges":[
+  {"grid":{"x":0,"y":0,"w":12,"h":4},"config":{"Gauge Type":{"gauge":"Line Chart"},"Channel":{"channel":["RPM"]}}}]})";
+
+const char* kLayoutLooksFreeChart = R"({"dash_type":"freeform","locked":false,"gauges":[
+  {"center_x":0.35,"center_y":0.5,"size_hint_x":0.5,"size_hint_y":0.6,"config":{"Gauge Type":{"gauge":"Line Chart"},"Channel":{"channel":["RPM"]}}}]})";
+
+// Counts the events of the given types an item is handed.
+class LayoutLooksEventCount : public QObject {
+public:
+    LayoutLooksEventCount(QObject* target, QList<QEvent::Type> types) : types_(std::move(types)) { target->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (types_.contains(event->type())) ++count;
+        return false;
+    }
+
+private:
+    QList<QEvent::Type> types_;
+};
 
 gauges::AnalogGauge* layoutlooks_find_dial(QQuickItem* item) {
     for (QQuickItem* child : item->childItems()) {
@@ -460,6 +485,153 @@ private slots:
         QTRY_COMPARE(int(w.content()->width()), 1000);
         page->setVisible(false);
         layoutlooks_shot(w, "layout_free_empty");
+    }
+
+    // The road both kinds of cell share, through the window, with the mouse and by touch: a tap
+    // on the cog opens its menu and leaves the cell where it is; a press moved past the drag
+    // threshold where the cell edits moves the cell and not the chart under it; where it does not
+    // (anywhere on a locked cell, on the chart of an unlocked grid panel) the chart follows the
+    // pointer (pans under the mouse, moves its cursor under a finger) and the cell stays; a press
+    // the page loses on the way (a page flip hides it) leaves the cell holding nothing, and the
+    // next drag moves it as a first one does.
+    void cell_pointer_road_data() {
+        QTest::addColumn<bool>("free");  // the free-form frame, else the grid's panel
+        QTest::addColumn<bool>("touch");
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<bool>("moved");
+        QTest::addColumn<int>("saves");  // the cell's on_grid_updated / on_position_updated
+        QTest::addColumn<bool>("chart");  // the chart took the moves
+        QTest::addColumn<bool>("menu");   // the cog's menu is open
+        for (const bool touch : {false, true}) {
+            const auto row = [&](bool free, const char* name) -> QTestData& {
+                const QString at = QString(free ? "frame, " : "panel, ") + (touch ? "touch: " : "mouse: ");
+                return QTest::newRow(qPrintable(at + name)) << free << touch << QString(name);
+            };
+            // The panel's bar lets a press go on to the cog until it moves past the threshold.
+            row(false, "cog tap") << false << false << 0 << false << true;
+            row(false, "drag") << false << true << 1 << false << false;
+            row(false, "locked chart") << true << false << 0 << true << false;
+            row(false, "chart") << false << false << 0 << true << false;
+            row(false, "hidden mid-drag") << false << true << 1 << false << false;
+            row(false, "hidden mid-tap") << false << false << 0 << false << false;
+            // Pressed on the bar over the chart, which holds the press until it moves.
+            row(false, "hidden mid-press") << false << false << 0 << false << false;
+            // The unlocked frame watches every press inside it (a tap reaches the cog) and takes
+            // it once it moves; every release is an edit.
+            row(true, "cog tap") << false << false << 1 << false << true;
+            row(true, "drag") << false << true << 1 << false << false;
+            row(true, "locked chart") << true << false << 0 << true << false;
+            row(true, "chart") << false << true << 1 << false << false;
+            row(true, "hidden mid-drag") << false << true << 1 << false << false;
+            row(true, "hidden mid-tap") << false << false << 1 << false << false;
+            row(true, "hidden mid-press") << false << false << 1 << false << false;
+        }
+    }
+
+    void cell_pointer_road() {
+        QFETCH(bool, free);
+        QFETCH(bool, touch);
+        QFETCH(QString, road);
+        QFETCH(bool, locked);
+        QFETCH(bool, moved);
+        QFETCH(int, saves);
+        QFETCH(bool, chart);
+        QFETCH(bool, menu);
+        FakeClock clock;
+        LookWindow w({1200, 700});
+        BaseConfigurableAnalysisPage* page = nullptr;
+        QQuickItem* cell = nullptr;
+        std::unique_ptr<QSignalSpy> saved;
+        // What the cell may hold of a press: an edit under way, its outline, the grab it keeps.
+        std::function<bool()> holding;
+        if (free) {
+            auto* p = layoutlooks_page<FreeformView>(w, "FreeformView", kLayoutLooksFreeChart);
+            QVERIFY(p);
+            p->on_enter();  // entered as the carousel enters it: built once, not again when shown
+            FreeScatter* frame = p->frames()[0];
+            saved = std::make_unique<QSignalSpy>(frame, &FreeScatter::on_position_updated);
+            holding = [p, frame] {
+                return frame->press_held() || frame->editing() || p->gauge_editing() || frame->keepMouseGrab() ||
+                       frame->keepTouchGrab();
+            };
+            page = p;
+            cell = frame;
+        } else {
+            auto* p = layoutlooks_page<FlowGaugeView>(w, "FlowGaugeView", kLayoutLooksGridChart);
+            QVERIFY(p);
+            p->on_enter();
+            FlowGaugeGridPanel* panel = p->grid()->panels()[0];
+            saved = std::make_unique<QSignalSpy>(panel, &FlowGaugeGridPanel::on_grid_updated);
+            holding = [panel] {
+                return panel->press_held() || panel->editing() || panel->ghost_alpha() > 0 || panel->keepMouseGrab() ||
+                       panel->keepTouchGrab();
+            };
+            page = p;
+            cell = panel;
+        }
+        page->set_locked(locked);
+        QVERIFY(w.exposed());
+        clock.advance(0.1);
+        layoutlooks_feed(clock, page);
+        clock.advance(1.5);
+        auto* host = cell->findChild<ChannelAnalysisWidget*>();
+        QVERIFY(host);
+        auto* gauge = qobject_cast<gauges::ChartGauge*>(host->gauge());
+        QVERIFY(gauge);
+        // Zoomed in, so that a drag has room to pan.
+        for (int i = 0; i < 40; ++i) gauge->wheel_notch(gauge->width() / 2, true);
+        auto* cog = host->findChild<QQuickItem*>("cog_panel");
+        auto* cog_menu = host->findChild<QObject*>("cog_menu");
+        QVERIFY(cog && cog_menu);
+        const QPointF start_pos = cell->position();
+
+        const bool on_cog = road == "cog tap" || road == "hidden mid-tap";
+        const bool still = on_cog || road == "hidden mid-press";
+        const bool on_chart = road.contains("chart");
+        const bool hide = road.startsWith("hidden");
+        // Where a drag takes the cell: the panel's bar right of the cog, the frame's middle.
+        const auto grip = [&] {
+            return layoutlooks_scene(cell, free ? QPointF(cell->width() * 0.7, cell->height() * 0.6) : QPointF(cell->width() * 0.8, 10));
+        };
+        const QPoint start = on_cog ? layoutlooks_scene(cog, {cog->width() / 2, cog->height() / 2})
+                             : on_chart ? layoutlooks_scene(cell, {cell->width() * 0.4, cell->height() * 0.6})
+                                        : grip();
+        const QPoint end = still ? start : start + QPoint(150, 0);
+
+        const std::unique_ptr<QPointingDevice> device(touch ? QTest::createTouchDevice() : nullptr);
+        // A press, moves in steps to to, the page flipped away before the release when asked (and
+        // back after it), and the release; whether the chart took the moves (its window or cursor changed).
+        // The moves the chart was handed.
+        LayoutLooksEventCount chart_moves(gauge, {QEvent::MouseMove, QEvent::TouchUpdate});
+        const auto press_road = [&](QPoint from, QPoint to, bool hide_on_the_way) {
+            if (touch) QTest::touchEvent(w.get(), device.get()).press(0, from);
+            else QTest::mousePress(w.get(), Qt::LeftButton, {}, from);
+            chart_moves.count = 0;
+            for (int i = 1; i <= 5 && to != from; ++i) {
+                const QPoint at = from + (to - from) * i / 5;
+                if (touch) QTest::touchEvent(w.get(), device.get()).move(0, at);
+                else QTest::mouseMove(w.get(), at);
+            }
+            if (hide_on_the_way) page->setVisible(false);
+            if (touch) QTest::touchEvent(w.get(), device.get()).release(0, to);
+            else QTest::mouseRelease(w.get(), Qt::LeftButton, {}, to);
+            page->setVisible(true);
+            clock.advance_frame();
+            return chart_moves.count > 0;
+        };
+        QCOMPARE(press_road(start, end, hide), chart);
+        QVERIFY2(!holding(), "the cell still holds the press");
+        QCOMPARE(cell->position() != start_pos, moved);
+        QCOMPARE(saved->count(), saves);
+        if (!hide) QCOMPARE(cog_menu->property("visible").toBool(), menu);
+        if (!hide) return;
+        const QPointF before = cell->position();
+        const QPoint again = grip();
+        QVERIFY(!press_road(again, again + QPoint(150, 0), false));
+        QVERIFY(!holding());
+        QVERIFY(cell->position() != before);
+        QCOMPARE(saved->count(), saves + 1);
     }
 
     void legacy_dial_shows_on_page_data() {

@@ -3,17 +3,11 @@
 #include "core/log.h"
 #include "core/property.h"
 #include "core/threading.h"
-#include "dashboard/layouts/gauge_cell.h"
 #include "uix/qml_factory.h"
 
-#include <QMouseEvent>
 #include <QQmlEngine>
-#include <QGuiApplication>
 #include <QQuickWindow>
-#include <QStyleHints>
-#include <QTouchEvent>
 #include <algorithm>
-#include <cmath>
 
 namespace velmor::dashboard {
 
@@ -35,11 +29,7 @@ std::vector<FlowGaugeGridPanel*> live_panels(const std::vector<QPointer<FlowGaug
 
 // ---- FlowGaugeGridPanel ----------------------------------------------------------------
 
-FlowGaugeGridPanel::FlowGaugeGridPanel(QQuickItem* parent) : QQuickItem(parent) {
-    setAcceptedMouseButtons(Qt::LeftButton);
-    setAcceptTouchEvents(true);
-    setFiltersChildMouseEvents(true);
-}
+FlowGaugeGridPanel::FlowGaugeGridPanel(QQuickItem* parent) : GaugeCell(false, parent) {}
 
 void FlowGaugeGridPanel::set_placement(const GridPlacement& p) {
     if (placement_ == p) return;
@@ -51,26 +41,21 @@ QVariantMap FlowGaugeGridPanel::grid_config() const {
     return {{"x", placement_.x}, {"y", placement_.y}, {"w", placement_.w}, {"h", placement_.h}};
 }
 
-void FlowGaugeGridPanel::set_locked(bool locked) {
-    if (locked_ != locked) {
-        locked_ = locked;
-        emit lockedChanged();
-    }
-    if (widget_) widget_->set_locked(locked);
+void FlowGaugeGridPanel::lock_changed(bool changed) {
+    Q_UNUSED(changed);
     refresh_handle_alpha();
 }
 
 void FlowGaugeGridPanel::add_gauge_widget(ChannelAnalysisWidget* widget) {
     if (!widget) return;
-    widget_ = widget;
-    adopt_gauge_widget(this, widget);
-    widget->set_locked(locked_);
+    hold_gauge_widget(widget);
+    widget->set_locked(locked());
 }
 
 FlowGaugeGrid* FlowGaugeGridPanel::grid() const { return qobject_cast<FlowGaugeGrid*>(parentItem()); }
 
 FlowEditMode FlowGaugeGridPanel::mode_at(QPointF pos) const {
-    if (locked_ || !QRectF(0, 0, width(), height()).contains(pos)) return FlowEditMode::None;
+    if (locked() || !QRectF(0, 0, width(), height()).contains(pos)) return FlowEditMode::None;
     const FlowGaugeGrid* g = grid();
     const bool phone = g && g->is_narrow_screen();
     const double hs = handle_size_;
@@ -86,50 +71,37 @@ FlowEditMode FlowGaugeGridPanel::mode_at(QPointF pos) const {
 void FlowGaugeGridPanel::refresh_handle_alpha() {
     const FlowGaugeGrid* g = grid();
     const bool phone = g && g->is_narrow_screen();
-    const FlowHandleAlphas a = handle_alphas(locked_, editing(), phone);
+    const FlowHandleAlphas a = handle_alphas(locked(), editing(), phone);
     if (a == alphas_ && phone == phone_layout_) return;
     alphas_ = a;
     phone_layout_ = phone;
     emit handlesChanged();
 }
 
-bool FlowGaugeGridPanel::begin_gesture(QPointF scene_pos) {
+GaugeCell::Press FlowGaugeGridPanel::press_at(QPointF scene_pos) {
     FlowGaugeGrid* g = grid();
-    if (!g || editing()) return false;
+    if (!g) return Press::Pass;
     const FlowEditMode mode = mode_at(mapFromScene(scene_pos));
-    if (mode == FlowEditMode::None) return false;
+    if (mode == FlowEditMode::None) return Press::Pass;
     mode_ = mode;
-    tap_pending_ = mode == FlowEditMode::Drag;
-    start_scene_ = last_scene_ = scene_pos;
+    last_scene_ = scene_pos;
     start_placement_ = placement_;
     start_rect_ = QRectF(x(), y(), width(), height());
     baseline_.clear();
     for (const auto& p : g->panels())
         if (p) baseline_[p.data()] = p->placement();
     column_delta_ = row_delta_ = 0;
-    setKeepMouseGrab(true);
-    setKeepTouchGrab(true);
     set_ghost(1.0, start_rect_);
     refresh_handle_alpha();
     emit g->editingChanged();
-    return true;
+    return mode == FlowEditMode::Drag ? Press::Watch : Press::Take;
 }
 
-bool FlowGaugeGridPanel::pass_tap_threshold(QPointF scene_pos) {
-    if (!tap_pending_) return true;
-    // Per axis, as a tap handler under the bar measures it, so that exactly one of the two wins.
-    const QPointF d = scene_pos - start_scene_;
-    const int threshold = QGuiApplication::styleHints()->startDragDistance();
-    if (std::abs(d.x()) <= threshold && std::abs(d.y()) <= threshold) return false;
-    tap_pending_ = false;
-    return true;
-}
-
-void FlowGaugeGridPanel::move_gesture(QPointF scene_pos) {
+void FlowGaugeGridPanel::press_moved(QPointF scene_pos) {
     FlowGaugeGrid* g = grid();
-    if (!g || !editing() || !pass_tap_threshold(scene_pos)) return;
+    if (!g) return;
     last_scene_ = scene_pos;
-    const QPointF d = scene_pos - start_scene_;
+    const QPointF d = scene_pos - press_scene();
     const FlowGridMetrics m = g->metrics();
     // Rows grow downwards here, so a finger moving down is a positive row delta.
     column_delta_ = snap_delta(d.x() / m.column_step(), column_delta_);
@@ -139,16 +111,10 @@ void FlowGaugeGridPanel::move_gesture(QPointF scene_pos) {
     update_ghost();
 }
 
-void FlowGaugeGridPanel::end_gesture() {
-    if (!editing()) return;
+void FlowGaugeGridPanel::press_ended(bool taken) {
     FlowGaugeGrid* g = grid();
-    const bool tapped = tap_pending_;
     mode_ = FlowEditMode::None;
-    tap_pending_ = false;
     baseline_.clear();
-    setKeepMouseGrab(false);
-    setKeepTouchGrab(false);
-    if (keepMouseGrab() || (window() && window()->mouseGrabberItem() == this)) ungrabMouse();
     set_ghost(0.0, ghost_rect_);
     refresh_handle_alpha();
     if (g) {
@@ -156,12 +122,12 @@ void FlowGaugeGridPanel::end_gesture() {
         g->request_refresh();
         emit g->editingChanged();
     }
-    if (!tapped) emit on_grid_updated();  // a tap left the layout as it was
+    if (taken) emit on_grid_updated();  // a tap left the layout as it was
 }
 
 void FlowGaugeGridPanel::update_ghost() {
     if (!editing()) return;
-    const QPointF d = last_scene_ - start_scene_;
+    const QPointF d = last_scene_ - press_scene();
     const QRectF current(x(), y(), width(), height());
     const QRectF r = dashboard::ghost_rect(mode_, start_rect_, current, d.x(), d.y());
     set_ghost(ghost_alpha_, r);
@@ -176,101 +142,8 @@ void FlowGaugeGridPanel::set_ghost(double alpha, const QRectF& grid_rect) {
     emit ghostChanged();
 }
 
-// A resize takes the touch at once. A drag lets the press go on to what lies under the bar (the
-// cog's tap handler watches it from there) and takes the touch in mousePressEvent/touchEvent when
-// nothing under it does, or here once it moves past the threshold while a child holds it; a
-// release before that is a tap and goes on to the child.
-bool FlowGaugeGridPanel::childMouseEventFilter(QQuickItem* item, QEvent* event) {
-    Q_UNUSED(item);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto* me = static_cast<QMouseEvent*>(event);
-        if (!begin_gesture(me->scenePosition())) return false;
-        if (tap_pending_) return false;
-        grabMouse();
-        return true;
-    }
-    case QEvent::MouseMove: {
-        if (!editing() || !tap_pending_) return false;
-        const QPointF pos = static_cast<QMouseEvent*>(event)->scenePosition();
-        if (!pass_tap_threshold(pos)) return false;
-        grabMouse();
-        move_gesture(pos);
-        return true;
-    }
-    case QEvent::MouseButtonRelease:
-        if (editing() && tap_pending_) end_gesture();
-        return false;
-    case QEvent::TouchBegin: {
-        auto* te = static_cast<QTouchEvent*>(event);
-        if (te->points().isEmpty() || !begin_gesture(te->points().first().scenePosition())) return false;
-        if (tap_pending_) return false;
-        te->setExclusiveGrabber(te->points().first(), this);
-        return true;
-    }
-    case QEvent::TouchUpdate: {
-        auto* te = static_cast<QTouchEvent*>(event);
-        if (!editing() || !tap_pending_ || te->points().isEmpty()) return false;
-        const QPointF pos = te->points().first().scenePosition();
-        if (!pass_tap_threshold(pos)) return false;
-        te->setExclusiveGrabber(te->points().first(), this);
-        move_gesture(pos);
-        return true;
-    }
-    case QEvent::TouchEnd:
-    case QEvent::TouchCancel:
-        if (editing() && tap_pending_) end_gesture();
-        return false;
-    default: return false;
-    }
-}
-
-void FlowGaugeGridPanel::mousePressEvent(QMouseEvent* event) {
-    // The filter began a drag on the way to a child that let the press go: take it here.
-    if ((editing() && tap_pending_) || begin_gesture(event->scenePosition())) {
-        event->accept();
-        return;
-    }
-    event->ignore();
-}
-
-void FlowGaugeGridPanel::mouseMoveEvent(QMouseEvent* event) {
-    guarded([&] { move_gesture(event->scenePosition()); });
-}
-
-void FlowGaugeGridPanel::mouseReleaseEvent(QMouseEvent* event) {
-    Q_UNUSED(event);
-    guarded([&] { end_gesture(); });
-}
-
-void FlowGaugeGridPanel::mouseUngrabEvent() {
-    guarded([&] { end_gesture(); });
-}
-
-void FlowGaugeGridPanel::touchEvent(QTouchEvent* event) {
-    guarded([&] {
-        if (event->points().isEmpty()) return event->ignore();
-        const QPointF pos = event->points().first().scenePosition();
-        switch (event->type()) {
-        case QEvent::TouchBegin:
-            if (!(editing() && tap_pending_) && !begin_gesture(pos)) return event->ignore();
-            break;
-        case QEvent::TouchUpdate: move_gesture(pos); break;
-        case QEvent::TouchEnd:
-        case QEvent::TouchCancel: end_gesture(); break;
-        default: break;
-        }
-        event->accept();
-    });
-}
-
-void FlowGaugeGridPanel::touchUngrabEvent() {
-    guarded([&] { end_gesture(); });
-}
-
 void FlowGaugeGridPanel::geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) {
-    QQuickItem::geometryChange(new_geometry, old_geometry);
-    if (widget_) widget_->setSize(new_geometry.size());
+    GaugeCell::geometryChange(new_geometry, old_geometry);
     if (editing()) update_ghost();
 }
 

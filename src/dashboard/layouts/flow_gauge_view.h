@@ -5,9 +5,11 @@
 // threshold is a tap and reaches what lies under it, the host's cog); placements snap to whole cells with hysteresis, the edited
 // panel keeps its place and the others are pushed down out of its way. Below 600 dp of window
 // width (phone mode) the panels stack in one column and only their heights change. The
-// arithmetic is flow_grid_math.h; these items hold the state, the touches and the layout.
+// arithmetic is flow_grid_math.h, where a press goes gauge_cell.h; these items hold the state,
+// the gestures and the layout.
 
 #include "dashboard/layouts/flow_grid_math.h"
+#include "dashboard/layouts/gauge_cell.h"
 #include "dashboard/host/analysis_page.h"
 
 #include <QPointer>
@@ -20,11 +22,10 @@ namespace velmor::dashboard {
 
 class FlowGaugeGrid;
 
-class FlowGaugeGridPanel : public QQuickItem {
+class FlowGaugeGridPanel : public velmor::dashboard::GaugeCell {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariantMap grid_config READ grid_config NOTIFY grid_configChanged)
-    Q_PROPERTY(bool locked READ locked WRITE set_locked NOTIFY lockedChanged)
     Q_PROPERTY(double drag_handle_alpha READ drag_handle_alpha NOTIFY handlesChanged)
     Q_PROPERTY(double drag_handle_grip_alpha READ drag_handle_grip_alpha NOTIFY handlesChanged)
     Q_PROPERTY(double resize_handle_alpha READ resize_handle_alpha NOTIFY handlesChanged)
@@ -43,8 +44,6 @@ public:
     const GridPlacement& placement() const { return placement_; }
     void set_placement(const GridPlacement& p);
     QVariantMap grid_config() const;
-    bool locked() const { return locked_; }
-    void set_locked(bool locked);
     double drag_handle_alpha() const { return alphas_.drag; }
     double drag_handle_grip_alpha() const { return alphas_.grip; }
     double resize_handle_alpha() const { return alphas_.corners; }
@@ -56,7 +55,6 @@ public:
 
     // Stretches the host over the panel, under the handles, and gives it the panel's lock.
     void add_gauge_widget(ChannelAnalysisWidget* widget);
-    ChannelAnalysisWidget* get_gauge_widget() const { return widget_; }
 
     // The mode a touch down at pos (panel coordinates) starts; None passes the touch on.
     FlowEditMode mode_at(QPointF pos) const;
@@ -65,45 +63,33 @@ public:
 signals:
     void on_grid_updated();
     void grid_configChanged();
-    void lockedChanged();
     void handlesChanged();
     void handle_sizeChanged();
     void ghostChanged();
 
 protected:
-    bool childMouseEventFilter(QQuickItem* item, QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseUngrabEvent() override;
-    void touchEvent(QTouchEvent* event) override;
-    void touchUngrabEvent() override;
+    // A resize takes the press at once; a drag by the bar watches it, so that a tap there
+    // reaches the cog or the option button under the bar.
+    Press press_at(QPointF scene_pos) override;
+    void press_moved(QPointF scene_pos) override;
+    void press_ended(bool taken) override;
+    void lock_changed(bool changed) override;
     void geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) override;
 
 private:
     FlowGaugeGrid* grid() const;
-    bool begin_gesture(QPointF scene_pos);
-    // True once a drag moved past the threshold (grabbing the point then when a child holds it).
-    bool pass_tap_threshold(QPointF scene_pos);
-    void move_gesture(QPointF scene_pos);
-    void end_gesture();
     void update_ghost();
     void set_ghost(double alpha, const QRectF& rect);
 
     GridPlacement placement_;
-    bool locked_ = false;
     double handle_size_ = DEFAULT_HANDLE_SIZE;
     bool phone_layout_ = false;
     FlowHandleAlphas alphas_;
     double ghost_alpha_ = 0;
     QRectF ghost_rect_;
-    QPointer<ChannelAnalysisWidget> widget_;
 
     // The gesture.
     FlowEditMode mode_ = FlowEditMode::None;
-    // A drag not yet past the threshold: the touch may still be a tap for what lies under it.
-    bool tap_pending_ = false;
-    QPointF start_scene_;
     QPointF last_scene_;
     GridPlacement start_placement_;
     QRectF start_rect_;

@@ -4,26 +4,18 @@
 #include "core/property.h"
 #include "core/threading.h"
 #include "core/utils.h"
-#include "dashboard/layouts/gauge_cell.h"
 #include "uix/qml_factory.h"
 
-#include <QGuiApplication>
-#include <QMouseEvent>
+#include <QHoverEvent>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QTouchEvent>
 #include <algorithm>
 
 namespace velmor::dashboard {
 
 // ---- FreeScatter -------------------------------------------------------------------------
 
-FreeScatter::FreeScatter(QQuickItem* parent) : QQuickItem(parent) {
-    setAcceptedMouseButtons(Qt::LeftButton);
-    setAcceptTouchEvents(true);
-    setFiltersChildMouseEvents(true);
-    setAcceptHoverEvents(true);
-}
+FreeScatter::FreeScatter(QQuickItem* parent) : GaugeCell(true, parent) { setAcceptHoverEvents(true); }
 
 double FreeScatter::corner_size() const {
     const QQuickWindow* w = window();
@@ -31,20 +23,14 @@ double FreeScatter::corner_size() const {
     return is_mobile_platform() || small ? 30.0 : 20.0;
 }
 
-void FreeScatter::set_locked(bool locked) {
-    if (locked && !locked_ && !relative_) convert_to_scaled_position();
-    const bool changed = locked_ != locked;
-    locked_ = locked;
-    if (widget_) widget_->set_locked(locked);
-    set_background_alpha(locked ? LOCKED_ALPHA : UNLOCKED_ALPHA);
+void FreeScatter::lock_changed(bool changed) {
+    if (changed && locked() && !relative_) convert_to_scaled_position();
+    set_background_alpha(locked() ? LOCKED_ALPHA : UNLOCKED_ALPHA);
     handles_out();
-    if (changed) emit lockedChanged();
 }
 
 void FreeScatter::add_gauge(ChannelAnalysisWidget* widget) {
-    if (!widget) return;
-    widget_ = widget;
-    adopt_gauge_widget(this, widget);
+    if (widget) hold_gauge_widget(widget);
 }
 
 QSizeF FreeScatter::area_size() const {
@@ -118,12 +104,12 @@ void FreeScatter::handles_out() {
     hide_event_ = Clock::instance().schedule_once(this, HANDLE_HIDE_DELAY, [this] { set_handle_alpha(HANDLE_INACTIVE_ALPHA); });
 }
 
-int FreeScatter::touch_down(QPointF scene_pos) {
-    if (!view_ || !parentItem()) return 0;
-    if (view_->gauge_editing()) return editing_ ? 0 : -1;
-    if (locked_) return 0;
+GaugeCell::Press FreeScatter::press_at(QPointF scene_pos) {
+    if (!view_ || !parentItem()) return Press::Pass;
+    if (view_->gauge_editing()) return Press::Swallow;
+    if (locked()) return Press::Pass;
     const QPointF local = mapFromScene(scene_pos);
-    if (!QRectF(0, 0, width(), height()).contains(local)) return 0;
+    if (!QRectF(0, 0, width(), height()).contains(local)) return Press::Pass;
     const FreeRect r = area_rect();
     set_area_rect(r);
     const QPointF a = parentItem()->mapFromScene(scene_pos);
@@ -135,14 +121,13 @@ int FreeScatter::touch_down(QPointF scene_pos) {
     view_->set_gauge_editing(true);
     set_background_alpha(DRAG_MOVE_ALPHA);
     handle_ = handle_at(local.x(), height() - local.y(), width(), height(), corner_size());
-    if (handle_ != FreeHandle::None) setCursor(Qt::SizeFDiagCursor);
-    setKeepMouseGrab(true);
-    setKeepTouchGrab(true);
-    return 1;
+    if (handle_ == FreeHandle::None) return Press::Watch;  // a tap goes on to the host: its cog
+    setCursor(Qt::SizeFDiagCursor);
+    return Press::Take;
 }
 
-void FreeScatter::touch_move(QPointF scene_pos) {
-    if (!editing_ || !view_ || !parentItem()) return;
+void FreeScatter::press_moved(QPointF scene_pos) {
+    if (!view_ || !parentItem()) return;
     if (!view_->contains(view_->mapFromScene(scene_pos))) return;
     const QSizeF area = area_size();
     const QPointF a = parentItem()->mapFromScene(scene_pos);
@@ -160,79 +145,25 @@ void FreeScatter::touch_move(QPointF scene_pos) {
     view_->snap_scatter_to_grid(this, handle_);
 }
 
-void FreeScatter::touch_up() {
-    if (!editing_) return;
+void FreeScatter::press_ended(bool taken) {
+    Q_UNUSED(taken);  // every release is an edit that may have moved the frame
     editing_ = false;
     emit editingChanged();
     if (view_) view_->set_gauge_editing(false);
     set_background_alpha(UNLOCKED_ALPHA);
     unsetCursor();
-    setKeepMouseGrab(false);
-    setKeepTouchGrab(false);
     convert_to_scaled_position();
-    if (window() && window()->mouseGrabberItem() == this) ungrabMouse();
     emit on_position_updated();
 }
 
-bool FreeScatter::childMouseEventFilter(QQuickItem* item, QEvent* event) {
-    Q_UNUSED(item);
-    if (event->type() == QEvent::MouseButtonPress) {
-        auto* me = static_cast<QMouseEvent*>(event);
-        const int r = touch_down(me->scenePosition());
-        if (r == 1) grabMouse();
-        return r != 0;
-    }
-    if (event->type() == QEvent::TouchBegin) {
-        auto* te = static_cast<QTouchEvent*>(event);
-        if (te->points().isEmpty()) return false;
-        const int r = touch_down(te->points().first().scenePosition());
-        if (r == 1) te->setExclusiveGrabber(te->points().first(), this);
-        return r != 0;
-    }
-    return false;
-}
-
-void FreeScatter::mousePressEvent(QMouseEvent* event) {
-    if (touch_down(event->scenePosition()) == 0) event->ignore();
-    else event->accept();
-}
-
-void FreeScatter::mouseMoveEvent(QMouseEvent* event) { guarded([&] { touch_move(event->scenePosition()); }); }
-void FreeScatter::mouseReleaseEvent(QMouseEvent*) { guarded([&] { touch_up(); }); }
-void FreeScatter::mouseUngrabEvent() { guarded([&] { touch_up(); }); }
-
-void FreeScatter::touchEvent(QTouchEvent* event) {
-    guarded([&] {
-        if (event->points().isEmpty()) return event->ignore();
-        const QPointF pos = event->points().first().scenePosition();
-        switch (event->type()) {
-        case QEvent::TouchBegin:
-            if (touch_down(pos) == 0) return event->ignore();
-            break;
-        case QEvent::TouchUpdate: touch_move(pos); break;
-        case QEvent::TouchEnd:
-        case QEvent::TouchCancel: touch_up(); break;
-        default: break;
-        }
-        event->accept();
-    });
-}
-
-void FreeScatter::touchUngrabEvent() { guarded([&] { touch_up(); }); }
-
 void FreeScatter::hoverEnterEvent(QHoverEvent* event) {
-    if (!locked_) handles_in();
+    if (!locked()) handles_in();
     event->ignore();
 }
 
 void FreeScatter::hoverLeaveEvent(QHoverEvent* event) {
-    if (!locked_) handles_out();
+    if (!locked()) handles_out();
     event->ignore();
-}
-
-void FreeScatter::geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) {
-    QQuickItem::geometryChange(new_geometry, old_geometry);
-    if (widget_) widget_->setSize(new_geometry.size());
 }
 
 // ---- FreeformView -------------------------------------------------------------------------

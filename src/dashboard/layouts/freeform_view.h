@@ -2,10 +2,12 @@
 // The free-form page: each gauge host in a frame (FreeScatter) placed anywhere in the gauge
 // area by its centre and size as fractions of the area, so the layout follows the area's size;
 // frames overlap and their order is the drawing order. An unlocked frame is moved by dragging
-// it and resized by its four corners; an optional snap grid of 1, 2, 5 or 10 percent pulls the
-// edges onto grid lines and keeps the frame inside the area. The arithmetic is freeform_math.h.
+// it (a tap inside it is the host's: its cog) and resized by its four corners; an optional snap
+// grid of 1, 2, 5 or 10 percent pulls the edges onto grid lines and keeps the frame inside the
+// area. The arithmetic is freeform_math.h; where a press goes, gauge_cell.h.
 
 #include "dashboard/layouts/freeform_math.h"
+#include "dashboard/layouts/gauge_cell.h"
 #include "dashboard/host/analysis_page.h"
 
 #include <QPointer>
@@ -16,10 +18,9 @@ namespace velmor::dashboard {
 
 class FreeformView;
 
-class FreeScatter : public QQuickItem {
+class FreeScatter : public velmor::dashboard::GaugeCell {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(bool locked READ locked WRITE set_locked NOTIFY lockedChanged)
     // Targets; the look animates towards them in ALPHA_DURATION.
     Q_PROPERTY(double background_alpha READ background_alpha NOTIFY background_alphaChanged)
     Q_PROPERTY(double handle_alpha READ handle_alpha NOTIFY handle_alphaChanged)
@@ -38,8 +39,6 @@ public:
 
     explicit FreeScatter(QQuickItem* parent = nullptr);
 
-    bool locked() const { return locked_; }
-    void set_locked(bool locked);
     double background_alpha() const { return background_alpha_; }
     double handle_alpha() const { return handle_alpha_; }
     bool editing() const { return editing_; }
@@ -50,7 +49,7 @@ public:
     void set_view_parent(FreeformView* view) { view_ = view; }
     // Stretches the host over the frame, under the corner handles.
     void add_gauge(ChannelAnalysisWidget* widget);
-    ChannelAnalysisWidget* get_gauge() const { return widget_; }
+    ChannelAnalysisWidget* get_gauge() const { return get_gauge_widget(); }
 
     // Relative placement: the frame follows the area's size.
     void set_placement(const FreePlacement& p);
@@ -66,40 +65,32 @@ public:
 
 signals:
     void on_position_updated();
-    void lockedChanged();
     void background_alphaChanged();
     void handle_alphaChanged();
     void editingChanged();
 
 protected:
-    bool childMouseEventFilter(QQuickItem* item, QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseUngrabEvent() override;
-    void touchEvent(QTouchEvent* event) override;
-    void touchUngrabEvent() override;
+    // Inside an unlocked frame a press on a corner resizes it at once; elsewhere it goes on to
+    // the host as well (a tap reaches the cog, the gauge's buttons) and moves the frame once it
+    // passes the drag threshold. While another frame is edited, a press is swallowed.
+    Press press_at(QPointF scene_pos) override;
+    void press_moved(QPointF scene_pos) override;
+    void press_ended(bool taken) override;
+    void lock_changed(bool changed) override;
     void hoverEnterEvent(QHoverEvent* event) override;
     void hoverLeaveEvent(QHoverEvent* event) override;
-    void geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) override;
 
 private:
     QSizeF area_size() const;
-    // Touch down at a scene position: 1 grabbed for an edit, 0 passed on, -1 swallowed.
-    int touch_down(QPointF scene_pos);
-    void touch_move(QPointF scene_pos);
-    void touch_up();
     void set_background_alpha(double a);
     void set_handle_alpha(double a);
     void handles_in();
     void handles_out();
 
-    bool locked_ = true;
     double background_alpha_ = 0;
     double handle_alpha_ = 0;
     FreePlacement placement_;
     bool relative_ = true;
-    QPointer<ChannelAnalysisWidget> widget_;
     QPointer<FreeformView> view_;
     QPointer<QQuickItem> area_;
     QMetaObject::Connection area_w_, area_h_;
