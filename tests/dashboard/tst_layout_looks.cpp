@@ -613,7 +613,17 @@ private slots:
                 if (touch) QTest::touchEvent(w.get(), device.get()).move(0, at);
                 else QTest::mouseMove(w.get(), at);
             }
-            if (hide_on_the_way) page->setVisible(false);
+            if (hide_on_the_way) {
+                // Qt Quick holds touch moves back until the next frame and hands them over with it
+                // (a loaded machine may not have drawn one yet): one frame passes, as it would
+                // under a user's finger, before the page goes.
+                if (touch && to != from) {
+                    QSignalSpy drawn(w.get(), &QQuickWindow::frameSwapped);
+                    w.get()->update();
+                    if (!drawn.wait(10000)) qWarning("no frame drawn after the moves");
+                }
+                page->setVisible(false);
+            }
             if (touch) QTest::touchEvent(w.get(), device.get()).release(0, to);
             else QTest::mouseRelease(w.get(), Qt::LeftButton, {}, to);
             page->setVisible(true);
