@@ -6,7 +6,7 @@
 #include "screens/lists/event_editor.h"
 #include "screens/lists/event_list_view.h"
 #include "screens/lists/eventdevice_editor.h"
-#include "screens/lists/record_maps.h"
+#include "screens/lists/record_fields.h"
 #include "screens/lists/list_view_base.h"
 #include "screens/lists/tracks_list_view.h"
 #include "screens/lists/record_images.h"
@@ -240,7 +240,7 @@ private slots:
         row.parent_manager()->edit_event(EventRow(edited));
         QCOMPARE(manager.calls, QStringList{"edit u1"});
         // An operation the manager does not handle leaves it alone.
-        row.parent_manager()->delete_device(QVariantMap{});
+        row.parent_manager()->delete_device(DeviceRow{});
         QCOMPARE(manager.calls, QStringList{"edit u1"});
         QCOMPARE(selected.size(), 1);
         row.set_parent_manager(nullptr);

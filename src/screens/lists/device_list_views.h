@@ -6,7 +6,8 @@
 // number.
 
 #include "core/property.h"
-#include "screens/lists/record_maps.h"
+#include "screens/lists/record_fields.h"
+#include "screens/lists/record_rows.h"
 #include "screens/lists/list_view_base.h"
 #include "screens/lists/row_owner.h"
 #include "screens/base/owner_poll.h"
@@ -50,7 +51,7 @@ public:
     VelmorConnection* velmor_connection() const { return velmor_connection_; }
     void set_velmor_connection(VelmorConnection* connection);
     void set_view_mode(const QString& mode) { set_property(this, view_mode_, mode, &EventdeviceListView::view_modeChanged); }
-    void set_event(std::optional<VelmorEvent> event);
+    void set_event(EventRow event);
     const std::vector<VelmorEventDevice>& eventdevices_list() const { return records_; }
     QStringList telemetry_eventdevice_ids() const { return telemetry_ids_; }
 
@@ -62,7 +63,6 @@ signals:
     void parent_managerChanged();
     void velmor_connectionChanged();
     void view_modeChanged();
-    void on_eventdevice_selected(const QVariantMap& eventdevice);
     void on_user_selected(const QString& user_uri);
 
 protected:
@@ -77,7 +77,7 @@ private:
     QPointer<RowOwner> parent_manager_;
     QPointer<VelmorConnection> velmor_connection_;
     QString view_mode_ = QStringLiteral("DEFAULT");
-    std::optional<VelmorEvent> event_;
+    EventRow event_;
     std::vector<VelmorEventDevice> records_;
     QSet<QString> user_device_ids_;
     QStringList telemetry_ids_;
@@ -178,8 +178,8 @@ public:
     Q_INVOKABLE void request_attr_ev() override;
     Q_INVOKABLE void reload();
     Q_INVOKABLE void open_add_device_dialog();
-    Q_INVOKABLE void open_edit_device_dialog(const QVariantMap& device);
-    Q_INVOKABLE void open_delete_device_dialog(const QVariantMap& device);
+    Q_INVOKABLE void open_edit_device_dialog(const velmor::screens::DeviceRow& device);
+    Q_INVOKABLE void open_delete_device_dialog(const velmor::screens::DeviceRow& device);
     // The answer of either dialog: false for CANCEL.
     void answer(bool ok);
 
