@@ -413,9 +413,25 @@ private slots:
         }
         QCOMPARE(owned, (QStringList{"Caterham #17 (own)", "Blue Falcon GT4"}));
         // Live flags follow the session list once loaded.
-        list.telemetry_sessions(Json{{"values", Json::array({list.eventdevices_list().back().eventdevice_id})}});
-        QCOMPARE(list.rows().at(0).toMap().value("is_livestreaming").toBool(), false);
-        QCOMPARE(list.rows().at(1).toMap().value("is_livestreaming").toBool(), true);
+        const Json sessions{{"values", Json::array({list.eventdevices_list().back().eventdevice_id})}};
+        list.telemetry_sessions(sessions);
+        const auto live_flags = [&list] {
+            QList<bool> flags;
+            for (const QVariant& r : list.rows()) flags << r.toMap().value("is_livestreaming").toBool();
+            return flags;
+        };
+        QCOMPARE(live_flags(), (QList<bool>{false, true}));
+        // A reload (after a join, an edit or a withdrawal) keeps them while the same cars stream,
+        // and a session list that comes while the list loads shows once it has loaded.
+        list.reload();
+        QVERIFY(settled(list));
+        QCOMPARE(live_flags(), (QList<bool>{false, true}));
+        list.telemetry_sessions(Json{{"values", Json::array()}});
+        list.reload();
+        QVERIFY(list.is_loading());
+        list.telemetry_sessions(sessions);
+        QVERIFY(settled(list));
+        QCOMPARE(live_flags(), (QList<bool>{false, true}));
     }
 
     // A competitors answer with a next page: that page is asked for and its rows follow the

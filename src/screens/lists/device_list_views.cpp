@@ -123,7 +123,7 @@ void EventdeviceListView::read_competitors(const std::optional<std::string>& add
                          {"view_mode", self->view_mode_},
                          {"avatar_url", device_avatar_url(qtext(record.avatar_url))},
                          {"interactive", !(upload && !own)},
-                         {"is_livestreaming", false},
+                         {"is_livestreaming", self->telemetry_ids_.contains(qid(record.eventdevice_id))},
                      });
                      self->records_.push_back(record);
                  }
@@ -133,6 +133,8 @@ void EventdeviceListView::read_competitors(const std::optional<std::string>& add
                      return;
                  }
                  self->set_loading(false);
+                 // A session list that came while the pages loaded.
+                 self->apply_live_flags();
                  self->update_notice();
              },
          .failure_callback =
@@ -156,10 +158,12 @@ void EventdeviceListView::telemetry_sessions(const Json& payload) {
 }
 
 void EventdeviceListView::apply_live_flags() {
-    QVariantList rows = this->rows();
+    const QVariantList rows = this->rows();
     for (int i = 0; i < rows.size() && i < int(records_.size()); ++i) {
         QVariantMap row = rows[i].toMap();
-        row["is_livestreaming"] = telemetry_ids_.contains(qid(records_[i].eventdevice_id));
+        const bool live = telemetry_ids_.contains(qid(records_[i].eventdevice_id));
+        if (row["is_livestreaming"].toBool() == live) continue;
+        row["is_livestreaming"] = live;
         update_row(i, row);
     }
 }

@@ -56,7 +56,8 @@ public:
     QStringList telemetry_eventdevice_ids() const { return telemetry_ids_; }
 
     Q_INVOKABLE void reload();
-    // The live stream's session list ("values": the streaming event-device ids).
+    // The live stream's session list ("values": the streaming event-device ids). The rows' live
+    // flags follow the last list, also through a reload and for a list that came while loading.
     void telemetry_sessions(const Json& payload);
 
 signals:
