@@ -80,7 +80,7 @@ struct SignedInApp {
     screens::ScopedLoginTokenStore scoped_tokens{tokens};
     std::unique_ptr<app::VelmorApp> app;
     screens::EventScreen* event = nullptr;
-    QVariantMap car;  // the competitor's event-device record
+    screens::EventDeviceRow car;  // the competitor's row value
 
     screens::AppMainFrame* frame() const { return app->main_frame(); }
 
@@ -112,10 +112,10 @@ struct SignedInApp {
                 event = qobject_cast<screens::EventScreen*>(frame()->built_screen(QStringLiteral("EVENT")));
                 if (!event || !event->eventdevice_list()) return false;
                 for (const QVariant& row : event->eventdevice_list()->rows()) {
-                    const QVariantMap record = row.toMap().value("eventdevice").toMap();
-                    if (record.value("name").toString() == QLatin1String("Caterham #17")) car = record;
+                    const auto record = row.toMap().value("eventdevice").value<screens::EventDeviceRow>();
+                    if (record.name() == QLatin1String("Caterham #17")) car = record;
                 }
-                return !car.isEmpty();
+                return !car.is_null();
             }, "the event screen's competitors"))
             return false;
         return true;
@@ -215,7 +215,7 @@ void BM_DashboardFirstOpen(benchmark::State& state) {
                 .arg(s.blank);
         };
         clock.start();
-        emit a.event->eventdevice_list()->on_eventdevice_selected(a.car);
+        a.event->row_owner()->select_eventdevice(a.car);
         const double at = ms_to_frame(state, a.app->window(), clock, filled, describe, "the dashboard's filled frame");
         if (at < 0) return;
         state.SetIterationTime(at / 1000);
@@ -263,7 +263,7 @@ struct FlippingDashboard {
 
     bool open(benchmark::State& state) {
         if (!a.start(state)) return false;
-        emit a.event->eventdevice_list()->on_eventdevice_selected(a.car);
+        a.event->row_owner()->select_eventdevice(a.car);
         if (!bench::wait_for(state, [&] { return (d = a.dashboard()) && d->initialized() && d->current_screen(); }, "the dashboard"))
             return false;
         // (The live lap's row is left as it is: it is ticked from the start.)

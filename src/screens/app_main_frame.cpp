@@ -5,6 +5,7 @@
 #include "core/system_settings.h"
 #include "screens/dashboard_screen_container.h"
 #include "screens/home/home_screen.h"
+#include "screens/lists/record_rows.h"
 #include "screens/seams/help_texts.h"
 #include "screens/login_flow.h"
 #include "screens/app_screen_factory.h"
@@ -28,12 +29,9 @@ const QString kEvent = QStringLiteral("EVENT");
 const QString kUser = QStringLiteral("USER");
 const QString kDashboard = QStringLiteral("DASHBOARD");
 
-// The address of an event-device record: a map's "uri", an object's property "uri", or the
-// text itself.
+// The address of the chosen competitor: its row's record, or an address as it is.
 QString record_uri(const QVariant& record) {
-    if (record.canConvert<QVariantMap>() && record.typeId() == QMetaType::QVariantMap)
-        return record.toMap().value(QStringLiteral("uri")).toString();
-    if (auto* object = record.value<QObject*>()) return object->property("uri").toString();
+    if (record.metaType() == QMetaType::fromType<EventDeviceRow>()) return record.value<EventDeviceRow>().uri();
     return record.toString();
 }
 

@@ -155,10 +155,10 @@ inline void log_in_as_demo(screens::LoginDialog* dialog) {
 
 // The car of an event's row chosen: `dashboard` is the shell of the car's dashboard once the
 // root frame has built it, else null (a failed check, QTest::currentTestFailed()).
-inline void open_car_dashboard(screens::AppMainFrame* frame, screens::EventScreen* event, const QVariantMap& car,
+inline void open_car_dashboard(screens::AppMainFrame* frame, screens::EventScreen* event, const screens::EventDeviceRow& car,
                                screens::DashboardShell*& dashboard) {
     dashboard = nullptr;
-    emit event->eventdevice_list()->on_eventdevice_selected(car);
+    event->row_owner()->select_eventdevice(car);
     QTRY_VERIFY_WITH_TIMEOUT(frame->built_screen(QStringLiteral("DASHBOARD")), wait_ms(10000));
     auto* container = qobject_cast<screens::DashboardScreenContainer*>(frame->built_screen(QStringLiteral("DASHBOARD")));
     QVERIFY(container);

@@ -210,7 +210,7 @@ private slots:
             QVERIFY(joined.wait(velmor::testing::wait_ms(10000)));
             QTRY_VERIFY_WITH_TIMEOUT(!event->join_dialog()->is_open(), velmor::testing::wait_ms(5000));
             shot(app, "05_event_joined", false);
-            QVERIFY(event->open_upload_logfile_dialog(joined.at(0).at(0), joined.at(0).at(1)));
+            QVERIFY(event->open_upload_logfile_dialog(joined.at(0).at(0).toString(), joined.at(0).at(1).toString()));
             screens::LogUploader* wizard = event->uploader();
             QVERIFY(wizard);
             shot(app, "05_upload_1_file", false);
@@ -250,12 +250,12 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!frame->built_screen(QStringLiteral("TRACKS"))->property("search_shown").toBool(), velmor::testing::wait_ms(10000));
             shot(app, "04_track_events");
             // The dashboard of a competitor chosen on the event screen.
-            QVariantMap caterham;
+            screens::EventDeviceRow caterham;
             for (const QVariant& row : event->eventdevice_list()->rows()) {
-                const QVariantMap record = row.toMap().value("eventdevice").toMap();
-                if (record.value("name").toString() == QLatin1String("Caterham #17")) caterham = record;
+                const auto record = row.toMap().value("eventdevice").value<screens::EventDeviceRow>();
+                if (record.name() == QLatin1String("Caterham #17")) caterham = record;
             }
-            QVERIFY(!caterham.isEmpty());
+            QVERIFY(!caterham.is_null());
             screens::DashboardShell* dashboard = nullptr;
             velmor::testing::open_car_dashboard(frame, event, caterham, dashboard);
             if (QTest::currentTestFailed()) return;

@@ -82,13 +82,13 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(frame->built_screen(QStringLiteral("EVENT")), velmor::testing::wait_ms(5000));
             auto* event = qobject_cast<screens::EventScreen*>(frame->built_screen(QStringLiteral("EVENT")));
             QVERIFY(event);
-            QVariantMap car;
+            screens::EventDeviceRow car;
             QTRY_VERIFY_WITH_TIMEOUT(([&] {
                                          for (const QVariant& row : event->eventdevice_list()->rows()) {
-                                             const QVariantMap record = row.toMap().value("eventdevice").toMap();
-                                             if (record.value("name").toString() == QLatin1String("Caterham #17")) car = record;
+                                             const auto record = row.toMap().value("eventdevice").value<screens::EventDeviceRow>();
+                                             if (record.name() == QLatin1String("Caterham #17")) car = record;
                                          }
-                                         return !car.isEmpty();
+                                         return !car.is_null();
                                      }()),
                                      velmor::testing::wait_ms(10000));
 
@@ -122,7 +122,7 @@ private slots:
             // comes back later than that.)
             QTest::qWait(int(screens::DashboardShell::USER_INTERACTION_DELAY * 1000) + 200);
             frame->_event_selected(event_uri);
-            emit event->eventdevice_list()->on_eventdevice_selected(car);
+            event->row_owner()->select_eventdevice(car);
             const QString uploaded_last = QString::number(listed_last + 5);
             QTRY_VERIFY2_WITH_TIMEOUT(lap_numbers().contains(uploaded_last), qPrintable(lap_numbers().join(' ')),
                                       velmor::testing::wait_ms(20000));

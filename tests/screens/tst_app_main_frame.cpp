@@ -3,6 +3,7 @@
 // home-profile refresh, and the setup decision that waits for the preference file.
 #include "screens/app_main_frame.h"
 #include "screens/dashboard_screen_container.h"
+#include "screens/lists/record_rows.h"
 #include "screens/seams/alert_rules.h"
 #include "service/presets/preset_manager.h"
 #include "service/tracks/track_manager.h"
@@ -160,7 +161,13 @@ struct MainFrameFixture {
     uix::FixedMDTabs* tabs = nullptr;
 };
 
-QVariantMap eventdevice(const QString& uri) { return {{"uri", uri}, {"name", "Car 7"}}; }
+// A competitor row's value, as a row hands it on.
+QVariant eventdevice(const QString& uri) {
+    VelmorEventDevice record;
+    record.uri = uri.toStdString();
+    record.name = "Car 7";
+    return QVariant::fromValue(EventDeviceRow(std::move(record)));
+}
 
 const QByteArray kSetupDone = R"({"general_prefs": {"setup": {"setup_enabled": "False"}}})";
 

@@ -6,7 +6,7 @@
 #include "screens/lists/event_editor.h"
 #include "screens/lists/event_list_view.h"
 #include "screens/lists/eventdevice_editor.h"
-#include "screens/lists/record_maps.h"
+#include "screens/lists/record_fields.h"
 #include "screens/lists/list_view_base.h"
 #include "screens/lists/tracks_list_view.h"
 #include "screens/lists/record_images.h"
@@ -74,6 +74,52 @@ VelmorEventDevice parts_live(const char* event, const char* name) {
     d.event_title = std::string("Event ") + event;
     d.name = name;
     return d;
+}
+
+
+// Every operation a row may ask of its owner, as "operation address" lines.
+struct PartsOwnerLog {
+    explicit PartsOwnerLog(RowOwner& owner) {
+        const auto competitor = [this](const char* what) {
+            return [this, what](const EventDeviceRow& row) { lines << QString::fromLatin1(what) + " " + row.uri(); };
+        };
+        const auto device = [this](const char* what) {
+            return [this, what](const DeviceRow& row) { lines << QString::fromLatin1(what) + " " + row.uri; };
+        };
+        const auto address = [this](const char* what) {
+            return [this, what](const QString& uri) { lines << QString::fromLatin1(what) + " " + uri; };
+        };
+        QObject::connect(&owner, &RowOwner::eventdevice_selected, competitor("select"));
+        QObject::connect(&owner, &RowOwner::upload_logfile_requested, competitor("upload"));
+        QObject::connect(&owner, &RowOwner::edit_eventdevice_requested, competitor("edit_eventdevice"));
+        QObject::connect(&owner, &RowOwner::delete_eventdevice_requested, competitor("delete_eventdevice"));
+        QObject::connect(&owner, &RowOwner::edit_device_requested, device("edit_device"));
+        QObject::connect(&owner, &RowOwner::delete_device_requested, device("delete_device"));
+        QObject::connect(&owner, &RowOwner::event_selected, address("event"));
+        QObject::connect(&owner, &RowOwner::user_selected, address("user"));
+    }
+    QStringList take() { return std::exchange(lines, {}); }
+    QStringList lines;
+};
+
+// A competitor as the service lists it: its number as the service gives it (JSON text).
+VelmorEventDevice parts_competitor(const QString& name, const char* number_json) {
+    VelmorEventDevice d;
+    d.uri = "velmor://eventdevices/ed7";
+    d.event_uri = "velmor://events/e1";
+    d.event_title = "Harrowmere Day";
+    d.user_uri = "velmor://users/u2";
+    d.device_id = Json("d3");
+    d.event_id = Json("e1");
+    if (!name.isEmpty()) d.name = name.toStdString();
+    d.comp_number = Json::parse(number_json);
+    return d;
+}
+
+// Clicks the middle of item in its window.
+void parts_click(QQuickWindow* window, QQuickItem* item) {
+    velmor::testing::render_frame(window);
+    QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
 }
 
 }  // namespace
@@ -240,7 +286,7 @@ private slots:
         row.parent_manager()->edit_event(EventRow(edited));
         QCOMPARE(manager.calls, QStringList{"edit u1"});
         // An operation the manager does not handle leaves it alone.
-        row.parent_manager()->delete_device(QVariantMap{});
+        row.parent_manager()->delete_device(DeviceRow{});
         QCOMPARE(manager.calls, QStringList{"edit u1"});
         QCOMPARE(selected.size(), 1);
         row.set_parent_manager(nullptr);
@@ -531,6 +577,132 @@ private slots:
         QVERIFY(form.request_private(true));
         QVERIFY(form.is_private());
         EventEditor::set_upgrade_dialog_for_tests({});
+    }
+
+    // A device row (DeviceViewItem) shows a competitor (an EventDeviceRow) or a device of the
+    // user's (a DeviceRow): the name and competitor number the rendered look shows, what a
+    // click on the row asks, and what its revealed edit and delete buttons ask of the owner,
+    // each with the record's address.
+    void device_row_shown_and_asked_data() {
+        QTest::addColumn<bool>("competitor");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("number_json");  // the competitor's number as the service gives it
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("number");       // "" when no number shows
+        QTest::addColumn<QStringList>("asked");    // the click, then edit, then delete
+        const QString ed = "velmor://eventdevices/ed7";
+        const QStringList of_competitor{"select " + ed, "edit_eventdevice " + ed, "delete_eventdevice " + ed};
+        QTest::newRow("competitor, number") << true << "Caterham" << "17" << "Caterham" << "#17" << of_competitor;
+        QTest::newRow("competitor, number as text") << true << "Caterham" << "\"G7\"" << "Caterham" << "#G7" << of_competitor;
+        QTest::newRow("competitor, no number") << true << "Caterham" << "null" << "Caterham" << "" << of_competitor;
+        QTest::newRow("competitor, number of another kind") << true << "Caterham" << "{\"n\": 1}" << "Caterham" << ""
+                                                            << of_competitor;
+        QTest::newRow("competitor, nameless") << true << "" << "5" << "" << "#5" << of_competitor;
+        const QString dev = "velmor://devices/d3";
+        QTest::newRow("device of the user's") << false << "Garage logger" << "null" << "Garage logger" << ""
+                                              << QStringList{"edit_device " + dev, "delete_device " + dev};
+    }
+    void device_row_shown_and_asked() {
+        QFETCH(bool, competitor);
+        QFETCH(QString, name);
+        QFETCH(QString, number_json);
+        QFETCH(QString, shown);
+        QFETCH(QString, number);
+        QFETCH(QStringList, asked);
+        ServiceRowBase::set_mobile_for_tests(false);
+        const auto restore = qScopeGuard([] { ServiceRowBase::set_mobile_for_tests(std::nullopt); });
+        velmor::testing::LookWindow window({400, 50});
+        RowOwner owner;
+        PartsOwnerLog log(owner);
+        auto* row = qobject_cast<EditableViewItemBase*>(window.add("Velmor.Screens", "DeviceViewItem"));
+        QVERIFY(row);
+        row->setWidth(400);
+        row->set_parent_manager(&owner);
+        row->set_editable(true);
+        // As the lists set them: a competitor's row opens it, the user's device rows do not.
+        row->setProperty("interactive", competitor);
+        if (competitor) {
+            const EventDeviceRow value(parts_competitor(name, number_json.toUtf8().constData()));
+            QCOMPARE(value.comp_number(), number.mid(1));
+            QVERIFY(row->setProperty("eventdevice", QVariant::fromValue(value)));
+        } else {
+            VelmorDevice device;
+            device.uri = "velmor://devices/d3";
+            device.name = name.toStdString();
+            QVERIFY(row->setProperty("device", QVariant::fromValue(DeviceRow::of(device))));
+        }
+        QVERIFY(window.exposed());
+        QQuickItem* text = velmor::testing::find_named(row, "name");
+        QQuickItem* badge = velmor::testing::find_named(row, "comp_number");
+        QVERIFY(text && badge);
+        QCOMPARE(text->property("text").toString(), shown);
+        QCOMPARE(badge->isVisible(), !number.isEmpty());
+        if (!number.isEmpty()) QCOMPARE(badge->childItems().value(0)->property("text").toString(), number);
+
+        QStringList seen;
+        parts_click(window.get(), text);
+        seen << log.take();
+        for (const char* button : {"edit_button", "delete_button"}) {
+            row->show_manage_buttons();
+            QQuickItem* layer = velmor::testing::find_named(row, "primary_display_layer");
+            QTRY_COMPARE(layer->x(), -row->property("buttons_width").toReal());
+            parts_click(window.get(), velmor::testing::find_named(row, button));
+            QTRY_VERIFY(!log.lines.isEmpty());
+            seen << log.take();
+            row->close_manage_buttons(false);
+        }
+        QCOMPARE(seen, asked);
+    }
+
+    // A live list row: an event's header opens the event, its owner's picture the owner; a
+    // streaming competitor's row opens the competitor. Each address is the competitor record's.
+    void live_row_opens_what_it_shows_data() {
+        QTest::addColumn<bool>("is_event");
+        QTest::addColumn<QString>("target");  // "title" or "avatar"
+        QTest::addColumn<QString>("asked");
+        QTest::newRow("header") << true << "title" << "event velmor://events/e1";
+        QTest::newRow("header's picture") << true << "avatar" << "user velmor://users/u2";
+        QTest::newRow("competitor") << false << "title" << "select velmor://eventdevices/ed7";
+        QTest::newRow("competitor's picture") << false << "avatar" << "select velmor://eventdevices/ed7";
+    }
+    void live_row_opens_what_it_shows() {
+        QFETCH(bool, is_event);
+        QFETCH(QString, target);
+        QFETCH(QString, asked);
+        const VelmorEventDevice record = parts_competitor("Caterham", "17");
+        const QVariantList rows = LiveEventListView::build_rows({record}, nullptr);
+        QCOMPARE(rows.size(), 2);
+        const QVariantMap made = rows.at(is_event ? 0 : 1).toMap();
+        QCOMPARE(made.value("eventdevice").value<EventDeviceRow>().uri(), QStringLiteral("velmor://eventdevices/ed7"));
+
+        ServiceRowBase::set_mobile_for_tests(false);
+        const auto restore = qScopeGuard([] { ServiceRowBase::set_mobile_for_tests(std::nullopt); });
+        velmor::testing::LookWindow window({400, 85});
+        RowOwner owner;
+        PartsOwnerLog log(owner);
+        QQuickItem* row = window.add("Velmor.Screens", "LiveEventViewItem");
+        QVERIFY(row);
+        row->setWidth(400);
+        for (auto it = made.begin(); it != made.end(); ++it)
+            if (it.key() != "parent_manager" && it.key() != "height") QVERIFY2(row->setProperty(it.key().toUtf8(), it.value()), qPrintable(it.key()));
+        row->setProperty("parent_manager", QVariant::fromValue(&owner));
+        row->setHeight(made.value("height").toReal());
+        QVERIFY(window.exposed());
+        QQuickItem* title = velmor::testing::find_named(row, "title");
+        QVERIFY(title);
+        QCOMPARE(title->property("text").toString(), is_event ? QStringLiteral("Harrowmere Day") : QStringLiteral("Caterham"));
+        QQuickItem* clicked = title;
+        if (target == "avatar") {
+            const auto images = row->findChildren<QQuickItem*>();
+            clicked = nullptr;
+            for (QQuickItem* item : images)
+                if (QString::fromLatin1(item->metaObject()->className()).contains("PulseButtonAsyncImage")) clicked = item;
+            QVERIFY(clicked);
+        }
+        parts_click(window.get(), clicked);
+        // A picture's release comes after its pulse.
+        QTRY_VERIFY(!log.lines.isEmpty());
+        QCOMPARE(log.take(), QStringList{asked});
     }
 
     // A followed user's row: the record read through its typed row by the rendered look, and a

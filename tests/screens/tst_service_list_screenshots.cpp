@@ -142,10 +142,10 @@ private slots:
             shot(s.w->get(), s.driver, "lists_event_editor-" + suffix);
             if (events->editor_dialog()) events->editor_dialog()->dismiss();
             shot(s.w->get(), s.driver, "lists_after_editor-" + suffix);
-            devices->open_edit_device_dialog(devices->rows().front().toMap().value("eventdevice").toMap());
+            devices->open_edit_device_dialog(devices->rows().front().toMap().value("device").value<DeviceRow>());
             shot(s.w->get(), s.driver, "lists_device_editor-" + suffix);
             if (devices->device_dialog()) devices->device_dialog()->dismiss();
-            devices->open_delete_device_dialog(devices->rows().front().toMap().value("eventdevice").toMap());
+            devices->open_delete_device_dialog(devices->rows().front().toMap().value("device").value<DeviceRow>());
             shot(s.w->get(), s.driver, "lists_device_delete-" + suffix);
             if (devices->confirm_dialog()) devices->confirm_dialog()->dismiss();
         }
@@ -170,7 +170,7 @@ private slots:
             velmor::testing::listed_event(token_, url("/api/v1/events"), "Harrowmere Club Track Day", velmor::testing::wait_ms(15000));
         QVERIFY(track_day.has_value());
         competitors->set_velmor_connection(&s.services.connection);
-        competitors->set_event(track_day);
+        competitors->set_event(EventRow(*track_day));
         const VelmorUser me = shots_me();
         following->set_velmor_connection(&s.services.connection);
         following->set_friendships_uri(qtext(me.friendships_uri));

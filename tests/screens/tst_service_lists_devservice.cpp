@@ -31,9 +31,18 @@ namespace {
 
 constexpr int kListsWaitMs = 15000;
 
-QStringList lists_row_names(const QVariantList& rows, const char* record, const char* field) {
+// The value a row's look shows its record by.
+DeviceRow lists_device(const QVariant& row) { return row.toMap().value("device").value<DeviceRow>(); }
+EventDeviceRow lists_competitor(const QVariant& row) { return row.toMap().value("eventdevice").value<EventDeviceRow>(); }
+
+QStringList lists_device_names(const QVariantList& rows) {
     QStringList out;
-    for (const QVariant& r : rows) out << r.toMap().value(record).toMap().value(field).toString();
+    for (const QVariant& r : rows) out << lists_device(r).name;
+    return out;
+}
+QStringList lists_competitor_names(const QVariantList& rows) {
+    QStringList out;
+    for (const QVariant& r : rows) out << lists_competitor(r).name();
     return out;
 }
 
@@ -99,10 +108,16 @@ private slots:
         UserDeviceListView list;
         list.set_velmor_connection(&services_->connection);
         QVERIFY(settled(list));
-        QCOMPARE(lists_row_names(list.rows(), "eventdevice", "name"), (QStringList{"Caterham #17", "Garage logger"}));
+        QCOMPARE(lists_device_names(list.rows()), (QStringList{"Caterham #17", "Garage logger"}));
         QVERIFY(!list.more_content_to_load());
-        // No row carries the streaming key.
-        QVERIFY(!list.rows().front().toMap().value("eventdevice").toMap().contains("serial"));
+        // No row carries the streaming key: not the row's value, nor any other row property.
+        for (int i = 0; i < list.rows().size(); ++i) {
+            const QString key = qtext(list.user_devices_list().at(std::size_t(i)).serial);
+            QVERIFY(!key.isEmpty());
+            const DeviceRow device = lists_device(list.rows().at(i));
+            QVERIFY(device.name != key && device.uri != key);
+            for (const QVariant& value : list.rows().at(i).toMap()) QVERIFY(value.toString() != key);
+        }
         QSignalSpy done(&list, &UserDeviceListView::action_done);
 
         list.open_add_device_dialog();
@@ -110,10 +125,9 @@ private slots:
         list.answer(true);
         QVERIFY(done.wait(kListsWaitMs));
         QVERIFY(settled(list));
-        QVERIFY(lists_row_names(list.rows(), "eventdevice", "name").contains("<b>New</b> logger"));
+        QVERIFY(lists_device_names(list.rows()).contains("<b>New</b> logger"));
 
-        const QVariantMap garage = list.rows().at(1).toMap().value("eventdevice").toMap();
-        list.open_edit_device_dialog(garage);
+        list.open_edit_device_dialog(lists_device(list.rows().at(1)));
         QCOMPARE(list.editor()->device_name(), QStringLiteral("Garage logger"));
         QVERIFY(list.editor()->has_streaming_key());
         QVERIFY(!list.editor()->streaming_key_text().contains(list.editor()->streaming_key()));
@@ -121,9 +135,9 @@ private slots:
         list.answer(true);
         QVERIFY(done.wait(kListsWaitMs));
         QVERIFY(settled(list));
-        QVERIFY(lists_row_names(list.rows(), "eventdevice", "name").contains("Garage logger 2"));
+        QVERIFY(lists_device_names(list.rows()).contains("Garage logger 2"));
 
-        list.open_delete_device_dialog(list.rows().at(0).toMap().value("eventdevice").toMap());
+        list.open_delete_device_dialog(lists_device(list.rows().at(0)));
         QCOMPARE(list.action(), QStringLiteral("deleting"));
         list.answer(true);
         QVERIFY(done.wait(kListsWaitMs));
@@ -390,18 +404,34 @@ private slots:
         QVERIFY(track_day.has_value());
         EventdeviceListView list;
         list.set_velmor_connection(&services_->connection);
-        list.set_event(track_day);
+        list.set_event(EventRow(*track_day));
         QVERIFY(settled(list));
         QStringList owned;
         for (const QVariant& r : list.rows()) {
             const QVariantMap m = r.toMap();
-            owned << m.value("eventdevice").toMap().value("name").toString() + (m.value("editable").toBool() ? " (own)" : "");
+            owned << lists_competitor(r).name() + (m.value("editable").toBool() ? " (own)" : "");
         }
         QCOMPARE(owned, (QStringList{"Caterham #17 (own)", "Blue Falcon GT4"}));
         // Live flags follow the session list once loaded.
-        list.telemetry_sessions(Json{{"values", Json::array({list.eventdevices_list().back().eventdevice_id})}});
-        QCOMPARE(list.rows().at(0).toMap().value("is_livestreaming").toBool(), false);
-        QCOMPARE(list.rows().at(1).toMap().value("is_livestreaming").toBool(), true);
+        const Json sessions{{"values", Json::array({list.eventdevices_list().back().eventdevice_id})}};
+        list.telemetry_sessions(sessions);
+        const auto live_flags = [&list] {
+            QList<bool> flags;
+            for (const QVariant& r : list.rows()) flags << r.toMap().value("is_livestreaming").toBool();
+            return flags;
+        };
+        QCOMPARE(live_flags(), (QList<bool>{false, true}));
+        // A reload (after a join, an edit or a withdrawal) keeps them while the same cars stream,
+        // and a session list that comes while the list loads shows once it has loaded.
+        list.reload();
+        QVERIFY(settled(list));
+        QCOMPARE(live_flags(), (QList<bool>{false, true}));
+        list.telemetry_sessions(Json{{"values", Json::array()}});
+        list.reload();
+        QVERIFY(list.is_loading());
+        list.telemetry_sessions(sessions);
+        QVERIFY(settled(list));
+        QCOMPARE(live_flags(), (QList<bool>{false, true}));
     }
 
     // A competitors answer with a next page: that page is asked for and its rows follow the
@@ -423,9 +453,9 @@ private slots:
         service().force_error(QUrl(QString::fromStdString(devices)).path(), 200, first);
         EventdeviceListView list;
         list.set_velmor_connection(&services_->connection);
-        list.set_event(track_day);
+        list.set_event(EventRow(*track_day));
         QVERIFY(settled(list));
-        QCOMPARE(lists_row_names(list.rows(), "eventdevice", "name"),
+        QCOMPARE(lists_competitor_names(list.rows()),
                  (QStringList{"Blue Falcon GT4", "Caterham #17", "Blue Falcon GT4"}));
         QVERIFY(!list.loading_error());
     }
@@ -464,7 +494,7 @@ private slots:
         QVERIFY(settled(list));
         QSignalSpy done(&list, &UserDeviceListView::action_done);
         while (!list.rows().isEmpty()) {
-            list.open_delete_device_dialog(list.rows().front().toMap().value("eventdevice").toMap());
+            list.open_delete_device_dialog(lists_device(list.rows().front()));
             list.answer(true);
             QVERIFY(done.wait(kListsWaitMs));
             QVERIFY(settled(list));

@@ -93,7 +93,9 @@ private slots:
         shot(s->window->get(), driver, "shell_start-" + suffix);  // the login placeholder over the tabs
 
         QTest::keyClick(s->window->get(), Qt::Key_Escape);  // closes the dialog
-        s->frame->_eventdevice_selected(QVariantMap{{"uri", "/api/v1/eventdevices/3"}});
+        VelmorEventDevice car;
+        car.uri = "/api/v1/eventdevices/3";
+        s->frame->_eventdevice_selected(QVariant::fromValue(EventDeviceRow(car)));
         shot(s->window->get(), driver, "shell_dashboard-" + suffix);
         s->frame->_user_selected("/api/v1/users/2");
         s->frame->_event_selected("/api/v1/events/1");

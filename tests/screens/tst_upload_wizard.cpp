@@ -173,7 +173,7 @@ class TestUploadWizard : public QObject, public testing::ServiceTest {
         host.wizard->set_track_manager(tracks_.get());
         host.wizard->set_velmor_connection(connection_.get());
         host.wizard->set_settings(settings_.get());
-        host.wizard->setProperty("upload_target", QVariantMap{{"event_id", 3}, {"device_id", 1}});
+        host.wizard->set_upload_target({.event_id = "3", .device_id = "1"});
         host.wizard->reset_to_initial_state();
     }
     // Step 1 and 2: the file imported and reviewed, then on to the laps step.

@@ -33,12 +33,20 @@ namespace {
 
 constexpr int kEventScreenWaitMs = 15000;
 
-QVariantMap event_screen_competitor(const EventScreen& screen, const QString& name) {
+EventDeviceRow event_screen_competitor(const EventScreen& screen, const QString& name) {
     for (const QVariant& r : screen.eventdevice_list()->rows()) {
-        const QVariantMap record = r.toMap().value("eventdevice").toMap();
-        if (record.value("name").toString() == name) return record;
+        const auto record = r.toMap().value("eventdevice").value<EventDeviceRow>();
+        if (record.name() == name) return record;
     }
     return {};
+}
+
+// A competitor record as the service lists it, with what the edit title reads.
+EventDeviceRow event_screen_entry(const char* device_id, const char* name) {
+    VelmorEventDevice record;
+    record.device_id = Json(device_id);
+    record.name = name;
+    return EventDeviceRow(std::move(record));
 }
 
 int event_screen_device_index(const EventScreen& screen, const std::string& name) {
@@ -142,7 +150,7 @@ private slots:
         QCOMPARE(venues.size(), 0);
         // With the venue in the catalogue: its name and outline; a tap on the outline opens it.
         TrackMap venue;
-        venue.track_id = screen->event_record().value("venue_id").toString().toStdString();
+        venue.track_id = id_text(screen->event_row().get()->venue_id);
         venue.URI = "https://tracks.example/venues/" + *venue.track_id;
         venue.name = "Harrowmere GP";
         venue.map_points = {{52.0, -1.0}, {52.001, -1.0}, {52.001, -1.001}, {52.0, -1.0}};
@@ -156,9 +164,11 @@ private slots:
         QCOMPARE(venues.at(0).at(0).toString(), QString::fromStdString(*venue.URI));
         // A competitor row's choice goes on to the root frame.
         QSignalSpy chosen(screen, &ScreenBehavior::on_eventdevice_selected);
-        emit screen->eventdevice_list()->on_eventdevice_selected(event_screen_competitor(*screen, "Blue Falcon GT4"));
+        const EventDeviceRow falcon = event_screen_competitor(*screen, "Blue Falcon GT4");
+        QVERIFY(!falcon.is_null());
+        screen->row_owner()->select_eventdevice(falcon);
         QCOMPARE(chosen.size(), 1);
-        QCOMPARE(chosen.at(0).at(0).toMap().value("name").toString(), QStringLiteral("Blue Falcon GT4"));
+        QCOMPARE(chosen.at(0).at(0).value<EventDeviceRow>(), falcon);
     }
 
     void join_with_a_device() {
@@ -183,10 +193,10 @@ private slots:
         form->comp_number_edited("G7");
         screen->add_device();
         QVERIFY(added.wait(kEventScreenWaitMs));
-        QCOMPARE(added.at(0).at(0).toString(), screen->event_record().value("event_id").toString());
+        QCOMPARE(added.at(0).at(0).toString(), QString::fromStdString(id_text(screen->event()->event_id)));
         QCOMPARE(added.at(0).at(1).toString(), QString::fromStdString(id_text(screen->user_devices()[std::size_t(garage)].device_id)));
         QVERIFY(competitors_reloaded(screen, 3));
-        QCOMPARE(event_screen_competitor(*screen, "Garage logger").value("comp_number").toString(), QStringLiteral("G7"));
+        QCOMPARE(event_screen_competitor(*screen, "Garage logger").comp_number(), QStringLiteral("G7"));
         QTRY_VERIFY(!screen->join_dialog()->is_open());
     }
 
@@ -279,7 +289,7 @@ private slots:
     void change_a_number_and_withdraw() {
         EventScreen* screen = track_day_screen();
         QVERIFY(screen);
-        const QVariantMap own = event_screen_competitor(*screen, "Caterham #17");
+        const EventDeviceRow own = event_screen_competitor(*screen, "Caterham #17");
         screen->open_edit_device_dialog(own);
         QVERIFY(screen->edit_dialog()->is_open());
         QCOMPARE(screen->edit_dialog()->title(), QStringLiteral("Edit device \"Caterham #17\" for this event"));
@@ -296,7 +306,7 @@ private slots:
             QVERIFY(screen->edit_dialog()->is_open());
             screen->edit_dialog()->dismiss();
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(event_screen_competitor(*screen, "Caterham #17").value("comp_number") == "71",
+            QTRY_VERIFY_WITH_TIMEOUT(event_screen_competitor(*screen, "Caterham #17").comp_number() == "71",
                                      kEventScreenWaitMs);
             QTRY_VERIFY(!screen->edit_dialog()->is_open());
         }
@@ -304,24 +314,22 @@ private slots:
         screen->open_delete_device_dialog(own);
         QVERIFY(screen->withdraw_dialog());
         QCOMPARE(screen->withdraw_dialog()->title(), QStringLiteral("Are you sure you want to delete??"));
-        screen->withdraw_device(own.value("uri").toString());
+        screen->withdraw_device(own.uri());
         QVERIFY(competitors_reloaded(screen, 1));
-        QVERIFY(event_screen_competitor(*screen, "Caterham #17").isEmpty());
+        QVERIFY(event_screen_competitor(*screen, "Caterham #17").is_null());
     }
 
     void edit_title_names_the_device_data() {
-        QTest::addColumn<QVariantMap>("record");
+        QTest::addColumn<EventDeviceRow>("record");
         QTest::addColumn<QString>("title");
-        const QString own_id = "7";
-        QTest::newRow("own device's name") << QVariantMap{{"device_id", own_id}, {"name", "Entry name"}}
+        QTest::newRow("own device's name") << event_screen_entry("7", "Entry name")
                                            << "Edit device \"My logger\" for this event";
-        QTest::newRow("no longer owned") << QVariantMap{{"device_id", "8"}, {"name", "Entry name"}}
+        QTest::newRow("no longer owned") << event_screen_entry("8", "Entry name")
                                          << "Edit device \"Entry name\" for this event";
-        QTest::newRow("nameless") << QVariantMap{{"device_id", "8"}, {"name", ""}}
-                                  << "Edit device \"8\" for this event";
+        QTest::newRow("nameless") << event_screen_entry("8", "") << "Edit device \"8\" for this event";
     }
     void edit_title_names_the_device() {
-        QFETCH(QVariantMap, record);
+        QFETCH(EventDeviceRow, record);
         QFETCH(QString, title);
         VelmorDevice mine;
         mine.device_id = 7;
@@ -331,17 +339,18 @@ private slots:
 
     // A log goes to one event device: both ids or nothing.
     void upload_target_needs_both_ids_data() {
-        QTest::addColumn<QVariant>("event_id");
-        QTest::addColumn<QVariant>("device_id");
+        QTest::addColumn<QString>("event_id");
+        QTest::addColumn<QString>("device_id");
         QTest::addColumn<bool>("opens");
-        QTest::newRow("both") << QVariant("1") << QVariant("2") << true;
-        QTest::newRow("no device") << QVariant("1") << QVariant() << false;
-        QTest::newRow("no event") << QVariant("") << QVariant("2") << false;
-        QTest::newRow("neither") << QVariant() << QVariant() << false;
+        QTest::newRow("both") << "1" << "2" << true;
+        QTest::newRow("no device") << "1" << QString() << false;
+        QTest::newRow("no event") << "" << "2" << false;
+        QTest::newRow("blank device") << "1" << "  " << false;
+        QTest::newRow("neither") << QString() << QString() << false;
     }
     void upload_target_needs_both_ids() {
-        QFETCH(QVariant, event_id);
-        QFETCH(QVariant, device_id);
+        QFETCH(QString, event_id);
+        QFETCH(QString, device_id);
         QFETCH(bool, opens);
         velmor::testing::LogCapture log;
         auto* screen = window_->add<EventScreen>("Velmor.Screens", "EventScreen");
@@ -352,11 +361,14 @@ private slots:
         for (const QString& line : log.captured()) refused |= line.contains("EventScreen: Missing parameters");
         QCOMPARE(refused, !opens);
         if (!opens) return;
-        const QVariantMap target = screen->uploader()->property("upload_target").toMap();
-        QCOMPARE(target.value("event_id"), event_id);
-        QCOMPARE(target.value("device_id"), device_id);
+        const auto target = screen->uploader()->property("upload_target").value<UploadTarget>();
+        QCOMPARE(target.event_id, event_id);
+        QCOMPARE(target.device_id, device_id);
         // A row's record without its device is refused too.
-        QVERIFY(!screen->open_upload_logfile_dialog(QVariantMap{{"event_id", "1"}, {"uri", "x"}}));
+        VelmorEventDevice deviceless;
+        deviceless.event_id = Json("1");
+        deviceless.uri = "x";
+        QVERIFY(!screen->open_upload_logfile_dialog(EventDeviceRow(deviceless)));
     }
 
     // The button row follows the upload; closed while preparing, the dialog opens again on the
@@ -364,7 +376,7 @@ private slots:
     void upload_dialog_buttons_follow_the_status() {
         auto* screen = window_->add<EventScreen>("Velmor.Screens", "EventScreen");
         QVERIFY(screen);
-        QVERIFY(screen->open_upload_logfile_dialog(QVariantMap{{"event_id", "1"}, {"device_id", "2"}}));
+        QVERIFY(screen->open_upload_logfile_dialog(QStringLiteral("1"), QStringLiteral("2")));
         uix::ResponsiveDialog* dialog = screen->upload_dialog();
         QCOMPARE(dialog->title(), QStringLiteral("Upload race data"));
         QCOMPARE(dialog->button_texts(), QStringList{"CANCEL"});
@@ -384,7 +396,7 @@ private slots:
         screen->apply_upload_status("preparing");
         dialog->dismiss();
         QTRY_VERIFY(!dialog->is_open());
-        QVERIFY(screen->open_upload_logfile_dialog(QVariant("1"), QVariant("2")));
+        QVERIFY(screen->open_upload_logfile_dialog(QStringLiteral("1"), QStringLiteral("2")));
         QCOMPARE(screen->upload_dialog(), dialog);
         QCOMPARE(dialog->button_texts(), QStringList{"CANCEL"});
         QVERIFY(dialog->buttons_visible());

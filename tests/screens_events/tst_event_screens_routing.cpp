@@ -104,7 +104,10 @@ private slots:
         QCOMPARE(screen->event_uri(), QStringLiteral("velmor://events/e2"));
 
         // What a competitor row dispatches on the screen.
-        emit screen->on_eventdevice_selected(QVariantMap{{"uri", "velmor://eventdevices/d7"}, {"name", "Car 7"}});
+        VelmorEventDevice car;
+        car.uri = "velmor://eventdevices/d7";
+        car.name = "Car 7";
+        screen->row_owner()->select_eventdevice(EventDeviceRow(car));
         QCOMPARE(f.frame.selected_eventdevice_uri(), QStringLiteral("velmor://eventdevices/d7"));
         QVERIFY(f.frame.built_screen("DASHBOARD"));
         QCOMPARE(f.tabs->current_tab(), f.frame.built_screen("DASHBOARD"));

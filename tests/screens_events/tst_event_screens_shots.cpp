@@ -112,7 +112,7 @@ private slots:
         }));
         // The event's venue as a small oval in the catalogue, so that the header shows its outline.
         TrackMap venue;
-        venue.track_id = screen->event_record().value("venue_id").toString().toStdString();
+        venue.track_id = id_text(screen->event()->venue_id);
         venue.URI = url("/api/v1/venues/" + *venue.track_id);
         venue.name = "Harrowmere GP";
         for (int i = 0; i <= 72; ++i) {
@@ -127,10 +127,11 @@ private slots:
         screen->join_editor()->select_device(1);
         shot(w->get(), driver, "event_join_dialog-" + suffix);
         screen->join_dialog()->dismiss();
-        screen->open_edit_device_dialog(screen->eventdevice_list()->rows().front().toMap().value("eventdevice").toMap());
+        const auto first = screen->eventdevice_list()->rows().front().toMap().value("eventdevice").value<EventDeviceRow>();
+        screen->open_edit_device_dialog(first);
         shot(w->get(), driver, "event_edit_dialog-" + suffix);
         screen->edit_dialog()->dismiss();
-        QVERIFY(screen->open_upload_logfile_dialog(screen->eventdevice_list()->rows().front().toMap().value("eventdevice").toMap()));
+        QVERIFY(screen->open_upload_logfile_dialog(first));
         shot(w->get(), driver, "event_upload_dialog-" + suffix);
         screen->upload_dialog()->dismiss();
         shot(w->get(), driver, "event_after_dialogs-" + suffix);

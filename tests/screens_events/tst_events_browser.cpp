@@ -160,17 +160,18 @@ private slots:
         QVERIFY(screen_loaded(screen, "Harrowmere Club Track Day"));
         QVERIFY(!screen->join_dialog() || !screen->join_dialog()->is_open());
 
-        QVariantMap own;
+        EventDeviceRow own;
         for (const QVariant& r : screen->eventdevice_list()->rows()) {
-            if (r.toMap().value("interactive").toBool()) own = r.toMap().value("eventdevice").toMap();
+            if (r.toMap().value("interactive").toBool()) own = r.toMap().value("eventdevice").value<EventDeviceRow>();
         }
-        QCOMPARE(own.value("name").toString(), QStringLiteral("Caterham #17"));
-        emit screen->on_eventdevice_selected(own);
+        QCOMPARE(own.name(), QStringLiteral("Caterham #17"));
+        screen->row_owner()->select_eventdevice(own);
         QTRY_VERIFY(!browser_->event_dialog()->is_open());
         QVERIFY(screen->upload_dialog() && screen->upload_dialog()->is_open());
-        const QVariantMap target = screen->uploader()->property("upload_target").toMap();
-        QCOMPARE(target.value("event_id").toString(), own.value("event_id").toString());
-        QCOMPARE(target.value("device_id").toString(), own.value("device_id").toString());
+        const auto target = screen->uploader()->property("upload_target").value<UploadTarget>();
+        QVERIFY(!own.event_id().isEmpty() && !own.device_id().isEmpty());
+        QCOMPARE(target.event_id, own.event_id());
+        QCOMPARE(target.device_id, own.device_id());
     }
 
     // A just-created event opens with its join dialog; the join leads to the upload dialog of
@@ -195,11 +196,11 @@ private slots:
         QVERIFY(added.wait(kBrowserWaitMs));
         QTRY_VERIFY(!browser_->event_dialog()->is_open());
         QVERIFY(screen->upload_dialog() && screen->upload_dialog()->is_open());
-        const QVariantMap target = screen->uploader()->property("upload_target").toMap();
-        QCOMPARE(target.value("event_id").toString(), added.at(0).at(0).toString());
-        QCOMPARE(target.value("device_id").toString(), added.at(0).at(1).toString());
-        QVERIFY(!target.value("event_id").toString().isEmpty());
-        QVERIFY(!target.value("device_id").toString().isEmpty());
+        const auto target = screen->uploader()->property("upload_target").value<UploadTarget>();
+        QCOMPARE(target.event_id, added.at(0).at(0).toString());
+        QCOMPARE(target.device_id, added.at(0).at(1).toString());
+        QVERIFY(!target.event_id.isEmpty());
+        QVERIFY(!target.device_id.isEmpty());
     }
 };
 

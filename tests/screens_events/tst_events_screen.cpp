@@ -260,11 +260,13 @@ private slots:
         QSignalSpy venues(&screen, &ScreenBehavior::on_venue_selected);
         emit recent.on_event_selected("e/1", true);
         emit recent.on_venue_selected("v/2");
-        emit live.on_eventdevice_selected(QVariantMap{{"uri", "ed/3"}});
+        VelmorEventDevice car;
+        car.uri = "ed/3";
+        emit live.on_eventdevice_selected(EventDeviceRow(car));
         QCOMPARE(events.size(), 1);
         QCOMPARE(events.at(0).at(0).toString(), QStringLiteral("e/1"));
         QCOMPARE(venues.at(0).at(0).toString(), QStringLiteral("v/2"));
-        QCOMPARE(devices.at(0).at(0).toMap().value("uri").toString(), QStringLiteral("ed/3"));
+        QCOMPARE(devices.at(0).at(0).value<EventDeviceRow>().uri(), QStringLiteral("ed/3"));
     }
 };
 

@@ -210,13 +210,15 @@ private slots:
         list->row_owner()->select_venue("venues/5");
         list->row_owner()->select_event("events/1");
         list->row_owner()->select_user("users/2");
-        list->row_owner()->select_eventdevice(QVariantMap{{"uri", "eventdevices/3"}});
+        VelmorEventDevice chosen;
+        chosen.uri = "eventdevices/3";
+        list->row_owner()->select_eventdevice(EventDeviceRow(chosen));
         QCOMPARE(venue.count(), 2);
         QCOMPARE(venue.at(0).at(0).toString(), QStringLiteral("venues/4"));
         QCOMPARE(venue.at(1).at(0).toString(), QStringLiteral("venues/5"));
         QCOMPARE(event.at(0).at(0).toString(), QStringLiteral("events/1"));
         QCOMPARE(user.at(0).at(0).toString(), QStringLiteral("users/2"));
-        QCOMPARE(device.at(0).at(0).toMap().value("uri").toString(), QStringLiteral("eventdevices/3"));
+        QCOMPARE(device.at(0).at(0).value<EventDeviceRow>().uri(), QStringLiteral("eventdevices/3"));
     }
 
     // ---- Against the service ------------------------------------------------------------

@@ -1,7 +1,7 @@
 // The tracks screen against the devservice on both forms: a track picked in the browser shows
 // its venue's public events, the venue flow (lookups, the read that waits for a connection, the
 // same venue read again), and the search that slides the panel away.
-#include "screens/lists/record_maps.h"
+#include "screens/lists/record_fields.h"
 #include "core/resources.h"
 #include "screens/user/tracks_screen.h"
 #include "service/api/registration.h"

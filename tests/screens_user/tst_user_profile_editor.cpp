@@ -2,7 +2,7 @@
 // and the application information's log copy.
 #include "core/log.h"
 #include "core/resources.h"
-#include "screens/lists/record_maps.h"
+#include "screens/lists/record_fields.h"
 #include "screens/login/web_pages.h"
 #include "screens/user/user_profile_editor.h"
 #include "screens/user/velmor_app_info.h"

@@ -1,7 +1,7 @@
 // The user screen against the devservice on both forms: the profile read, the follow state kept
 // by the home screen's follow list, follow and unfollow with the
 // confirmation, users chosen inside the screen, and the start-up poll of the root frame.
-#include "screens/lists/record_maps.h"
+#include "screens/lists/record_fields.h"
 #include "core/resources.h"
 #include "screens/lists/tracks_list_view.h"
 #include "screens/user/user_screen.h"

@@ -2,7 +2,7 @@
 // a venue's panel), the profile form and the application information, filled from the
 // devservice, at desktop and phone sizes. Run under a real OpenGL platform:
 // xvfb-run -a env VELMOR_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb <this test>.
-#include "screens/lists/record_maps.h"
+#include "screens/lists/record_fields.h"
 #include "core/resources.h"
 #include "screens/user/tracks_screen.h"
 #include "screens/user/user_profile_editor.h"

@@ -53,8 +53,8 @@ signals:
     void on_enter();
     void on_exit();
     // The user's choices, reported to the root frame. Addresses are record addresses;
-    // on_eventdevice_selected carries an event-device record (a map or an object with "uri"),
-    // except from the dashboard, whose payload is the address of the device's user.
+    // on_eventdevice_selected carries the chosen competitor's row (an EventDeviceRow), except
+    // from the dashboard, whose payload is the address of the device's user.
     void on_event_selected(const QString& event_uri);
     void on_venue_selected(const QString& venue_uri);
     void on_user_selected(const QString& user_uri);

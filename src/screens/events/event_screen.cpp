@@ -5,7 +5,7 @@
 #include "core/timeutil.h"
 #include "screens/lists/eventdevice_editor.h"
 #include "screens/lists/record_images.h"
-#include "screens/lists/record_maps.h"
+#include "screens/lists/record_fields.h"
 #include "screens/base/screen_behavior.h"
 #include "screens/upload/log_uploader.h"
 #include "service/api/api.h"
@@ -38,9 +38,7 @@ bool event_screen_valid_number(const QString& text) {
     return alphanumeric.match(text).hasMatch();
 }
 
-bool event_screen_id_missing(const QVariant& id) {
-    return !id.isValid() || id.isNull() || id.toString().trimmed().isEmpty();
-}
+bool event_screen_id_missing(const QString& id) { return id.trimmed().isEmpty(); }
 
 EventdeviceEditor* event_screen_make_editor(QQuickWindow* window) {
     QQuickItem* made =
@@ -59,11 +57,11 @@ EventdeviceEditor* event_screen_make_editor(QQuickWindow* window) {
 EventScreen::EventScreen(QQuickItem* parent) : ScreenBehavior(parent), row_owner_(new RowOwner(this)) {
     set_title(QStringLiteral("Event"));
     connect(row_owner_, &RowOwner::eventdevice_selected, this,
-            [this](const QVariantMap& record) { emit on_eventdevice_selected(record); });
+            [this](const EventDeviceRow& record) { emit on_eventdevice_selected(QVariant::fromValue(record)); });
     connect(row_owner_, &RowOwner::upload_logfile_requested, this,
-            qOverload<const QVariantMap&>(&EventScreen::open_upload_logfile_dialog));
-    connect(row_owner_, &RowOwner::edit_device_requested, this, &EventScreen::open_edit_device_dialog);
-    connect(row_owner_, &RowOwner::delete_device_requested, this, &EventScreen::open_delete_device_dialog);
+            qOverload<const EventDeviceRow&>(&EventScreen::open_upload_logfile_dialog));
+    connect(row_owner_, &RowOwner::edit_eventdevice_requested, this, &EventScreen::open_edit_device_dialog);
+    connect(row_owner_, &RowOwner::delete_eventdevice_requested, this, &EventScreen::open_delete_device_dialog);
 }
 
 EventScreen::~EventScreen() {
@@ -122,10 +120,8 @@ void EventScreen::set_eventdevice_list(EventdeviceListView* list) {
     if (list) {
         list->set_parent_manager(row_owner_);
         list->set_view_mode(view_mode_);
-        connect(list, &EventdeviceListView::on_eventdevice_selected, this,
-                [this](const QVariantMap& record) { emit on_eventdevice_selected(record); });
         connect(list, &EventdeviceListView::on_user_selected, this, &ScreenBehavior::on_user_selected);
-        if (event_) list->set_event(event_);
+        if (!event_.is_null()) list->set_event(event_);
         if (velmor_connection_) list->set_velmor_connection(velmor_connection_);
     }
     emit eventdevice_listChanged();
@@ -149,10 +145,8 @@ void EventScreen::fetch_event() {
                         }});
 }
 
-QVariantMap EventScreen::event_record() const { return event_ ? event_map(*event_) : QVariantMap{}; }
-
 void EventScreen::set_event(const VelmorEvent& event) {
-    event_ = event;
+    event_ = EventRow(event);
     event_name_ = qtext(event.title);
     set_title(event_name_.isEmpty() ? QStringLiteral("Event") : event_name_);
     // The record's own address, without a second fetch.
@@ -197,7 +191,8 @@ void EventScreen::fetch_owner() {
 
 void EventScreen::update_track() {
     TrackPtr track;
-    if (event_ && track_manager_ && !event_->venue_id.is_null()) track = track_manager_->get_track_by_id(id_text(event_->venue_id));
+    const VelmorEvent* event = event_.get();
+    if (event && track_manager_ && !event->venue_id.is_null()) track = track_manager_->get_track_by_id(id_text(event->venue_id));
     track_ = track;
     venue_name_ = track ? QString::fromStdString(track->name) : QString();
     emit headerChanged();
@@ -213,10 +208,11 @@ void EventScreen::track_released() {
 }
 
 void EventScreen::read_competitors() {
-    if (!velmor_connection_ || !event_) return;
+    const VelmorEvent* event = event_.get();
+    if (!velmor_connection_ || !event) return;
     EventDevicesListOptions options;
-    options.endpoint = event_->devices_uri;
-    if (!options.endpoint) options.event_id = event_->event_id;
+    options.endpoint = event->devices_uri;
+    if (!options.endpoint) options.event_id = event->event_id;
     const int generation = event_generation_;
     QPointer<EventScreen> self(this);
     make_eventdevices_get(velmor_connection_->token_holder(), options,
@@ -336,8 +332,8 @@ void EventScreen::add_device() {
         uix::toast(QStringLiteral("Only alphanumerics without spaces are accepted for the competitor number"));
         return;
     }
-    if (!velmor_connection_ || !event_) return;
-    const Json event_id = event_->event_id;
+    if (!velmor_connection_ || event_.is_null()) return;
+    const Json event_id = event_.get()->event_id;
     const Json device_id = device->device_id;
     EventDeviceCreateOptions options;
     options.comp_number = join_editor_->eventdevice_comp_number().toStdString();
@@ -358,23 +354,22 @@ void EventScreen::add_device() {
                                  }});
 }
 
-QString EventScreen::edit_title(const QVariantMap& eventdevice, const std::vector<VelmorDevice>& user_devices) {
-    const QString device_id = eventdevice.value("device_id").toString();
+QString EventScreen::edit_title(const EventDeviceRow& eventdevice, const std::vector<VelmorDevice>& user_devices) {
+    const QString device_id = eventdevice.device_id();
     QString name;
     for (const auto& device : user_devices) {
         if (!device_id.isEmpty() && qid(device.device_id) == device_id) name = qtext(device.name);
     }
-    if (name.isEmpty()) name = eventdevice.value("name").toString();
+    if (name.isEmpty()) name = eventdevice.name();
     if (name.isEmpty()) name = device_id;
     return QStringLiteral("Edit device \"%1\" for this event").arg(name);
 }
 
-void EventScreen::open_edit_device_dialog(const QVariantMap& eventdevice) {
+void EventScreen::open_edit_device_dialog(const EventDeviceRow& eventdevice) {
     guarded([&] {
         build_dialogs();
         if (!edit_dialog_ || !edit_editor_) return;
-        edit_editor_->reset_form(eventdevice.value("uri").toString(), eventdevice.value("comp_number").toString(),
-                                 user_device(eventdevice.value("device_id").toString()));
+        edit_editor_->reset_form(eventdevice.uri(), eventdevice.comp_number(), user_device(eventdevice.device_id()));
         edit_dialog_->set_title(edit_title(eventdevice, user_devices_));
         edit_dialog_->open();
     }, "EventScreen");
@@ -390,7 +385,7 @@ void EventScreen::save_device() {
     EventDeviceUpdateOptions options;
     options.comp_number = edit_editor_->eventdevice_comp_number().toStdString();
     QPointer<EventScreen> self(this);
-    make_eventdevice_update(velmor_connection_->token_holder(), edit_editor_->property("eventdevice_uri").toString().toStdString(),
+    make_eventdevice_update(velmor_connection_->token_holder(), edit_editor_->eventdevice_uri().toStdString(),
                             options,
                             {.success_callback =
                                  [self](const Json&, const std::string&) {
@@ -406,14 +401,14 @@ void EventScreen::save_device() {
                                  }});
 }
 
-void EventScreen::open_delete_device_dialog(const QVariantMap& eventdevice) {
+void EventScreen::open_delete_device_dialog(const EventDeviceRow& eventdevice) {
     guarded([&] {
-        const QString uri = eventdevice.value("uri").toString();
+        const QString uri = eventdevice.uri();
         if (withdraw_dialog_) withdraw_dialog_->dismiss();
         QPointer<EventScreen> self(this);
         // The name is the service's text: the label shows it as plain text.
         withdraw_dialog_ = uix::confirm_popup(
-            QStringLiteral("Are you sure you want to delete??"), uix::DialogText(eventdevice.value("name").toString()),
+            QStringLiteral("Are you sure you want to delete??"), uix::DialogText(eventdevice.name()),
             [self, uri](uix::ResponsiveDialog* dialog, bool ok) {
                 if (ok && self) guarded([&] { self->withdraw_device(uri); }, "EventScreen");
                 if (dialog) dialog->dismiss();
@@ -440,11 +435,11 @@ void EventScreen::withdraw_device(const QString& eventdevice_uri) {
 
 // ---- Upload race data -----------------------------------------------------------------------
 
-bool EventScreen::open_upload_logfile_dialog(const QVariantMap& eventdevice) {
-    return open_upload_logfile_dialog(eventdevice.value("event_id"), eventdevice.value("device_id"));
+bool EventScreen::open_upload_logfile_dialog(const EventDeviceRow& eventdevice) {
+    return open_upload_logfile_dialog(eventdevice.event_id(), eventdevice.device_id());
 }
 
-bool EventScreen::open_upload_logfile_dialog(const QVariant& event_id, const QVariant& device_id) {
+bool EventScreen::open_upload_logfile_dialog(const QString& event_id, const QString& device_id) {
     // A log is uploaded to one event device: both ids are needed.
     QStringList missing;
     if (event_screen_id_missing(event_id)) missing << QStringLiteral("event_id");
@@ -461,8 +456,7 @@ bool EventScreen::open_upload_logfile_dialog(const QVariant& event_id, const QVa
         uploader_->set_track_manager(track_manager_);
         uploader_->set_velmor_connection(velmor_connection_);
         uploader_->set_settings(settings());
-        uploader_->set_upload_target(QVariantMap{{QStringLiteral("event_id"), event_id},
-                                                 {QStringLiteral("device_id"), device_id}});
+        uploader_->set_upload_target({.event_id = event_id, .device_id = device_id});
         QPointer<EventScreen> self(this);
         upload_dialog_->clear_buttons();
         upload_dialog_->set_buttons({{QStringLiteral("CANCEL"), [self](QQuickItem*) {

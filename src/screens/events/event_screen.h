@@ -19,12 +19,12 @@
 #include "screens/login_state/velmor_connection.h"
 #include "screens/base/screen_behavior.h"
 #include "screens/lists/list_owner.h"
+#include "screens/lists/record_rows.h"
 #include "service/api/types/records.h"
 #include "service/tracks/track_manager.h"
 
 #include <QPointer>
 #include <QVariant>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 #include <vector>
@@ -45,8 +45,8 @@ class EventScreen : public velmor::screens::ScreenBehavior {
     Q_PROPERTY(velmor::screens::VelmorConnection* velmor_connection READ velmor_connection WRITE set_velmor_connection NOTIFY velmor_connectionChanged)
     Q_PROPERTY(velmor::TrackManager* track_manager READ track_manager WRITE set_track_manager NOTIFY track_managerChanged)
     Q_PROPERTY(QString event_uri READ event_uri WRITE set_event_uri NOTIFY event_uriChanged)
-    // The loaded record as the rows' map (empty before it has loaded).
-    Q_PROPERTY(QVariantMap event READ event_record NOTIFY eventChanged)
+    // The loaded record (null before it has loaded).
+    Q_PROPERTY(velmor::screens::EventRow event READ event_row NOTIFY eventChanged)
     // Hand-written setter: a new owner address fetches the owner.
     Q_PROPERTY(QString event_user_uri READ event_user_uri WRITE set_event_user_uri NOTIFY event_user_uriChanged)
     Q_PROPERTY(QString event_image_url READ event_image_url NOTIFY event_image_urlChanged)
@@ -78,8 +78,9 @@ public:
     void set_track_manager(TrackManager* tracks);
     QString event_uri() const { return event_uri_; }
     void set_event_uri(const QString& uri);
-    const std::optional<VelmorEvent>& event() const { return event_; }
-    QVariantMap event_record() const;
+    // The loaded record; null before it has loaded.
+    const VelmorEvent* event() const { return event_.get(); }
+    EventRow event_row() const { return event_; }
     void set_event(const VelmorEvent& event);
     QString event_user_uri() const { return event_user_uri_; }
     void set_event_user_uri(const QString& uri);
@@ -105,13 +106,13 @@ public:
 
     // The join dialog (the Join Event button and the events browser).
     Q_INVOKABLE void open_add_device_dialog();
-    // What the competitor rows call, each with an event-device record.
-    Q_INVOKABLE void open_edit_device_dialog(const QVariantMap& eventdevice);
-    Q_INVOKABLE void open_delete_device_dialog(const QVariantMap& eventdevice);
-    Q_INVOKABLE bool open_upload_logfile_dialog(const QVariantMap& eventdevice);
+    // What the competitor rows ask, each with the competitor's record.
+    Q_INVOKABLE void open_edit_device_dialog(const velmor::screens::EventDeviceRow& eventdevice);
+    Q_INVOKABLE void open_delete_device_dialog(const velmor::screens::EventDeviceRow& eventdevice);
+    Q_INVOKABLE bool open_upload_logfile_dialog(const velmor::screens::EventDeviceRow& eventdevice);
     // The same for an event id and a device id (the events browser). False, logged, when
-    // either is missing.
-    Q_INVOKABLE bool open_upload_logfile_dialog(const QVariant& event_id, const QVariant& device_id);
+    // either is missing or blank.
+    Q_INVOKABLE bool open_upload_logfile_dialog(const QString& event_id, const QString& device_id);
     // The upload dialog's buttons for the wizard's upload status: "preparing" hides the row
     // and offers DISMISS instead of CANCEL; "canceled", "failure" and "success" show it again.
     void apply_upload_status(const QString& status);
@@ -134,7 +135,7 @@ public:
 
     // "Edit device "NAME" for this event": the user's device name, else the record's name,
     // else the device id.
-    static QString edit_title(const QVariantMap& eventdevice, const std::vector<VelmorDevice>& user_devices);
+    static QString edit_title(const EventDeviceRow& eventdevice, const std::vector<VelmorDevice>& user_devices);
 
 signals:
     void velmor_connectionChanged();
@@ -147,7 +148,7 @@ signals:
     void view_modeChanged();
     void eventdevice_listChanged();
     // A join succeeded.
-    void on_eventdevice_added(const QVariant& event_id, const QVariant& device_id);
+    void on_eventdevice_added(const QString& event_id, const QString& device_id);
 
 protected:
     void handle_enter() override;
@@ -170,7 +171,7 @@ private:
     QPointer<TrackManager> track_manager_;
     QPointer<EventdeviceListView> eventdevice_list_;
     QString event_uri_;
-    std::optional<VelmorEvent> event_;
+    EventRow event_;
     QString event_user_uri_;
     QString event_image_url_;
     QString event_name_;

@@ -3,7 +3,7 @@
 #include "core/color_scheme.h"
 #include "core/log.h"
 #include "core/threading.h"
-#include "screens/lists/record_maps.h"
+#include "screens/lists/record_fields.h"
 #include "screens/base/screen_behavior.h"
 #include "service/api/builders.h"
 #include "service/api/registration.h"
@@ -132,7 +132,7 @@ void EventsScreen::set_live_list(LiveEventListView* list) {
         list->set_track_manager(track_manager_);
         connect(list, &LiveEventListView::on_event_selected, this, &ScreenBehavior::on_event_selected);
         connect(list, &LiveEventListView::on_eventdevice_selected, this,
-                [this](const QVariantMap& record) { emit on_eventdevice_selected(record); });
+                [this](const EventDeviceRow& record) { emit on_eventdevice_selected(QVariant::fromValue(record)); });
         connect(list, &LiveEventListView::on_user_selected, this, &ScreenBehavior::on_user_selected);
     }
     emit listsChanged();

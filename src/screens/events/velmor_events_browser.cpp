@@ -102,9 +102,9 @@ void VelmorEventsBrowser::build_event_dialog() {
     screen->set_track_manager(track_manager_);
     screen->set_velmor_connection(velmor_connection_);
     connect(screen, &ScreenBehavior::on_eventdevice_selected, this, [this](const QVariant& record) {
-        guarded([&] { upload_for(record.toMap()); }, "VelmorEventsBrowser");
+        guarded([&] { upload_for(record.value<EventDeviceRow>()); }, "VelmorEventsBrowser");
     });
-    connect(screen, &EventScreen::on_eventdevice_added, this, [this](const QVariant& event_id, const QVariant& device_id) {
+    connect(screen, &EventScreen::on_eventdevice_added, this, [this](const QString& event_id, const QString& device_id) {
         guarded([&] { upload_for_ids(event_id, device_id); }, "VelmorEventsBrowser");
     });
     QPointer<VelmorEventsBrowser> self(this);
@@ -135,13 +135,13 @@ void VelmorEventsBrowser::event_dialog_opened() {
     event_screen_->open_add_device_dialog();
 }
 
-void VelmorEventsBrowser::upload_for(const QVariantMap& eventdevice) {
+void VelmorEventsBrowser::upload_for(const EventDeviceRow& eventdevice) {
     if (!event_screen_) return;
     if (event_dialog_) event_dialog_->dismiss();
     event_screen_->open_upload_logfile_dialog(eventdevice);
 }
 
-void VelmorEventsBrowser::upload_for_ids(const QVariant& event_id, const QVariant& device_id) {
+void VelmorEventsBrowser::upload_for_ids(const QString& event_id, const QString& device_id) {
     if (!event_screen_) return;
     if (event_dialog_) event_dialog_->dismiss();
     event_screen_->open_upload_logfile_dialog(event_id, device_id);

@@ -14,6 +14,7 @@
 #include "screens/lists/event_list_view.h"
 #include "screens/login_state/velmor_connection.h"
 #include "screens/lists/list_owner.h"
+#include "screens/lists/record_rows.h"
 #include "service/tracks/track_manager.h"
 
 #include <QPointer>
@@ -90,8 +91,8 @@ private:
     void setup_list(EventListView* list);
     void build_event_dialog();
     void event_dialog_opened();
-    void upload_for(const QVariantMap& eventdevice);
-    void upload_for_ids(const QVariant& event_id, const QVariant& device_id);
+    void upload_for(const EventDeviceRow& eventdevice);
+    void upload_for_ids(const QString& event_id, const QString& device_id);
 
     QPointer<VelmorConnection> velmor_connection_;
     QPointer<TrackManager> track_manager_;

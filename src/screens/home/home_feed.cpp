@@ -7,7 +7,7 @@
 #include "screens/lists/list_view_base.h"
 #include "screens/lists/record_images.h"
 #include "screens/lists/record_rows.h"
-#include "screens/lists/record_maps.h"
+#include "screens/lists/record_fields.h"
 #include "service/api/requests_events.h"
 #include "service/live/livestream_transport.h"
 #include "uix/track/track_record.h"
@@ -323,7 +323,7 @@ QVariantMap HomeFeedListView::row_of(const HomeFeedData& entry) {
         return {{"viewclass", QStringLiteral("DeviceViewItem")},
                 {"parent_manager", manager},
                 {"avatar_url", device_avatar_url(qtext(entry.eventdevice->avatar_url))},
-                {"eventdevice", eventdevice_map(*entry.eventdevice)},
+                {"eventdevice", QVariant::fromValue(EventDeviceRow(*entry.eventdevice))},
                 {"editable", false},
                 {"interactive", true},
                 {"is_livestreaming", true},

@@ -137,7 +137,7 @@ signals:
     // The rows' choices.
     void on_event_selected(const QString& event_uri);
     void on_user_selected(const QString& user_uri);
-    void on_eventdevice_selected(const QVariantMap& eventdevice);
+    void on_eventdevice_selected(const velmor::screens::EventDeviceRow& eventdevice);
     void on_venue_selected(const QString& venue_uri);
     void on_track_selected(const QString& venue_uri);
     void on_more_tracks();
@@ -197,7 +197,7 @@ signals:
     void listChanged();
     void on_event_selected(const QString& event_uri);
     void on_user_selected(const QString& user_uri);
-    void on_eventdevice_selected(const QVariantMap& eventdevice);
+    void on_eventdevice_selected(const velmor::screens::EventDeviceRow& eventdevice);
     void on_venue_selected(const QString& venue_uri);
     void on_more_tracks();
     void on_more_events();

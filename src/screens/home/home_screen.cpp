@@ -226,7 +226,7 @@ void HomeScreen::bind_feed(UserHomeFeed* feed) {
     connect(feed, &UserHomeFeed::on_user_selected, this, [this](const QString& uri) { emit on_user_selected(uri); });
     connect(feed, &UserHomeFeed::on_venue_selected, this, [this](const QString& uri) { emit on_venue_selected(uri); });
     connect(feed, &UserHomeFeed::on_eventdevice_selected, this,
-            [this](const QVariantMap& record) { emit on_eventdevice_selected(record); });
+            [this](const EventDeviceRow& record) { emit on_eventdevice_selected(QVariant::fromValue(record)); });
     connect(feed, &UserHomeFeed::on_more_tracks, this, &HomeScreen::more_tracks);
     connect(feed, &UserHomeFeed::on_more_events, this, &HomeScreen::more_events);
     connect(feed, &UserHomeFeed::on_more_live, this, &HomeScreen::more_live);

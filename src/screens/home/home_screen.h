@@ -18,7 +18,7 @@
 #include "core/clock.h"
 #include "screens/home/home_feed.h"
 #include "screens/lists/list_view_base.h"
-#include "screens/lists/record_maps.h"
+#include "screens/lists/record_fields.h"
 #include "screens/login_state/velmor_connection.h"
 #include "screens/base/screen_behavior.h"
 #include "screens/base/screen_row.h"

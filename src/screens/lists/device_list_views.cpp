@@ -56,7 +56,7 @@ void EventdeviceListView::set_velmor_connection(VelmorConnection* connection) {
     reload();
 }
 
-void EventdeviceListView::set_event(std::optional<VelmorEvent> event) {
+void EventdeviceListView::set_event(EventRow event) {
     event_ = std::move(event);
     reload();
 }
@@ -97,14 +97,15 @@ void EventdeviceListView::read_user_devices(const std::optional<std::string>& ad
 }
 
 void EventdeviceListView::read_competitors(const std::optional<std::string>& address, int generation) {
-    if (!velmor_connection_ || !event_) {
+    const VelmorEvent* event = event_.get();
+    if (!velmor_connection_ || !event) {
         set_loading(false);
         update_notice();
         return;
     }
     EventDevicesListOptions options;
-    options.endpoint = address ? address : event_->devices_uri;
-    if (!options.endpoint) options.event_id = event_->event_id;
+    options.endpoint = address ? address : event->devices_uri;
+    if (!options.endpoint) options.event_id = event->event_id;
     QPointer<EventdeviceListView> self(this);
     make_eventdevices_get(
         velmor_connection_->token_holder(), options,
@@ -117,12 +118,12 @@ void EventdeviceListView::read_competitors(const std::optional<std::string>& add
                      const bool own = self->user_device_ids_.contains(qid(record.device_id));
                      rows.append(QVariantMap{
                          {"parent_manager", QVariant::fromValue(self->parent_manager_.data())},
-                         {"eventdevice", eventdevice_map(record)},
+                         {"eventdevice", QVariant::fromValue(EventDeviceRow(record))},
                          {"editable", !upload && own},
                          {"view_mode", self->view_mode_},
                          {"avatar_url", device_avatar_url(qtext(record.avatar_url))},
                          {"interactive", !(upload && !own)},
-                         {"is_livestreaming", false},
+                         {"is_livestreaming", self->telemetry_ids_.contains(qid(record.eventdevice_id))},
                      });
                      self->records_.push_back(record);
                  }
@@ -132,6 +133,8 @@ void EventdeviceListView::read_competitors(const std::optional<std::string>& add
                      return;
                  }
                  self->set_loading(false);
+                 // A session list that came while the pages loaded.
+                 self->apply_live_flags();
                  self->update_notice();
              },
          .failure_callback =
@@ -155,10 +158,12 @@ void EventdeviceListView::telemetry_sessions(const Json& payload) {
 }
 
 void EventdeviceListView::apply_live_flags() {
-    QVariantList rows = this->rows();
+    const QVariantList rows = this->rows();
     for (int i = 0; i < rows.size() && i < int(records_.size()); ++i) {
         QVariantMap row = rows[i].toMap();
-        row["is_livestreaming"] = telemetry_ids_.contains(qid(records_[i].eventdevice_id));
+        const bool live = telemetry_ids_.contains(qid(records_[i].eventdevice_id));
+        if (row["is_livestreaming"].toBool() == live) continue;
+        row["is_livestreaming"] = live;
         update_row(i, row);
     }
 }
@@ -359,7 +364,7 @@ void UserDeviceListView::rebuild_rows() {
     for (const auto& device : devices_) {
         rows.append(QVariantMap{
             {"parent_manager", QVariant::fromValue(row_owner_)},
-            {"eventdevice", device_map(device)},
+            {"device", QVariant::fromValue(DeviceRow::of(device))},
             {"editable", true},
             {"avatar_url", device_avatar_url(qtext(device.avatar_url))},
             {"private", device.private_},
@@ -415,11 +420,11 @@ void UserDeviceListView::open_add_device_dialog() {
     }, "UserDeviceListView");
 }
 
-void UserDeviceListView::open_edit_device_dialog(const QVariantMap& device) {
+void UserDeviceListView::open_edit_device_dialog(const DeviceRow& device) {
     guarded([&] {
-        const QString uri = device.value("uri").toString();
         // The full record (with its streaming key) is the list's own; the row holds no key.
-        auto it = std::find_if(devices_.begin(), devices_.end(), [&](const VelmorDevice& d) { return qtext(d.uri) == uri; });
+        auto it = std::find_if(devices_.begin(), devices_.end(),
+                               [&](const VelmorDevice& d) { return qtext(d.uri) == device.uri; });
         if (it == devices_.end()) return;
         action_ = QStringLiteral("editing");
         editor()->fill(*it);
@@ -427,15 +432,15 @@ void UserDeviceListView::open_edit_device_dialog(const QVariantMap& device) {
     }, "UserDeviceListView");
 }
 
-void UserDeviceListView::open_delete_device_dialog(const QVariantMap& device) {
+void UserDeviceListView::open_delete_device_dialog(const DeviceRow& device) {
     guarded([&] {
         action_ = QStringLiteral("deleting");
-        delete_uri_ = device.value("uri").toString().toStdString();
+        delete_uri_ = device.uri.toStdString();
         if (confirm_dialog_) confirm_dialog_->dismiss();
         QPointer<UserDeviceListView> self(this);
         // The device's name is the service's text: the label shows it as plain text.
         confirm_dialog_ = uix::confirm_popup(QStringLiteral("Are you sure you want to delete?"),
-                                             uix::DialogText(device.value("name").toString()),
+                                             uix::DialogText(device.name),
                                              [self](uix::ResponsiveDialog*, bool ok) {
                                                  if (self) self->answer(ok);
                                              },

@@ -6,7 +6,8 @@
 // number.
 
 #include "core/property.h"
-#include "screens/lists/record_maps.h"
+#include "screens/lists/record_fields.h"
+#include "screens/lists/record_rows.h"
 #include "screens/lists/list_view_base.h"
 #include "screens/lists/row_owner.h"
 #include "screens/base/owner_poll.h"
@@ -50,19 +51,19 @@ public:
     VelmorConnection* velmor_connection() const { return velmor_connection_; }
     void set_velmor_connection(VelmorConnection* connection);
     void set_view_mode(const QString& mode) { set_property(this, view_mode_, mode, &EventdeviceListView::view_modeChanged); }
-    void set_event(std::optional<VelmorEvent> event);
+    void set_event(EventRow event);
     const std::vector<VelmorEventDevice>& eventdevices_list() const { return records_; }
     QStringList telemetry_eventdevice_ids() const { return telemetry_ids_; }
 
     Q_INVOKABLE void reload();
-    // The live stream's session list ("values": the streaming event-device ids).
+    // The live stream's session list ("values": the streaming event-device ids). The rows' live
+    // flags follow the last list, also through a reload and for a list that came while loading.
     void telemetry_sessions(const Json& payload);
 
 signals:
     void parent_managerChanged();
     void velmor_connectionChanged();
     void view_modeChanged();
-    void on_eventdevice_selected(const QVariantMap& eventdevice);
     void on_user_selected(const QString& user_uri);
 
 protected:
@@ -77,7 +78,7 @@ private:
     QPointer<RowOwner> parent_manager_;
     QPointer<VelmorConnection> velmor_connection_;
     QString view_mode_ = QStringLiteral("DEFAULT");
-    std::optional<VelmorEvent> event_;
+    EventRow event_;
     std::vector<VelmorEventDevice> records_;
     QSet<QString> user_device_ids_;
     QStringList telemetry_ids_;
@@ -178,8 +179,8 @@ public:
     Q_INVOKABLE void request_attr_ev() override;
     Q_INVOKABLE void reload();
     Q_INVOKABLE void open_add_device_dialog();
-    Q_INVOKABLE void open_edit_device_dialog(const QVariantMap& device);
-    Q_INVOKABLE void open_delete_device_dialog(const QVariantMap& device);
+    Q_INVOKABLE void open_edit_device_dialog(const velmor::screens::DeviceRow& device);
+    Q_INVOKABLE void open_delete_device_dialog(const velmor::screens::DeviceRow& device);
     // The answer of either dialog: false for CANCEL.
     void answer(bool ok);
 

@@ -4,7 +4,7 @@
 #include "core/log.h"
 #include "core/threading.h"
 #include "core/timeutil.h"
-#include "screens/lists/record_maps.h"
+#include "screens/lists/record_fields.h"
 #include "screens/login/login_dialog.h"
 #include "uix/host/window_host.h"
 #include "uix/picker/picker_dialog.h"

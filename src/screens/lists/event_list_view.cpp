@@ -5,7 +5,7 @@
 #include "core/utils.h"
 #include "core/timeutil.h"
 #include "screens/lists/event_editor.h"
-#include "screens/lists/record_maps.h"
+#include "screens/lists/record_fields.h"
 #include "screens/lists/record_images.h"
 #include "screens/base/screen_behavior.h"
 #include "service/api/api.h"
@@ -126,7 +126,7 @@ QVariantList LiveEventListView::build_rows(const std::vector<VelmorEventDevice>&
             {"is_event", true},
             {"title", qtext(first.event_title)},
             {"avatar_url", user_avatar_url(qtext(first.user_avatar_url))},
-            {"eventdevice", eventdevice_map(first)},
+            {"eventdevice", QVariant::fromValue(EventDeviceRow(first))},
             {"height", EVENT_VIEW_HEIGHT},
             {"_last_eventdevice_in_list", false},
         });
@@ -136,7 +136,7 @@ QVariantList LiveEventListView::build_rows(const std::vector<VelmorEventDevice>&
                 {"is_event", false},
                 {"title", qtext(group[i]->name)},
                 {"avatar_url", device_avatar_url(qtext(group[i]->avatar_url))},
-                {"eventdevice", eventdevice_map(*group[i])},
+                {"eventdevice", QVariant::fromValue(EventDeviceRow(*group[i]))},
                 {"height", EVENTDEVICE_VIEW_HEIGHT},
                 {"_last_eventdevice_in_list", i + 1 == group.size()},
             });

@@ -17,7 +17,6 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QString>
-#include <QVariantMap>
 #include <vector>
 
 namespace velmor::uix {
@@ -61,7 +60,7 @@ signals:
     void velmor_connectionChanged();
     void track_managerChanged();
     void on_event_selected(const QString& event_uri);
-    void on_eventdevice_selected(const QVariantMap& eventdevice);
+    void on_eventdevice_selected(const velmor::screens::EventDeviceRow& eventdevice);
     void on_user_selected(const QString& user_uri);
 
 protected:

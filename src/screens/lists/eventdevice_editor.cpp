@@ -1,7 +1,8 @@
 #include "screens/lists/eventdevice_editor.h"
 
-#include "screens/lists/record_maps.h"
+#include "screens/lists/record_fields.h"
 #include "screens/lists/record_images.h"
+#include "screens/lists/record_rows.h"
 
 #include <QRegularExpression>
 
@@ -41,7 +42,7 @@ void EventdeviceEditor::rebuild_rows() {
     QVariantList rows;
     for (const auto& device : devices_) {
         rows.append(QVariantMap{
-            {"eventdevice", device_map(device)},
+            {"device", QVariant::fromValue(DeviceRow::of(device))},
             {"editable", false},
             {"avatar_url", device_avatar_url(qtext(device.avatar_url))},
             {"private", device.private_},

@@ -19,7 +19,7 @@ class EventdeviceEditor : public QQuickItem {
     Q_PROPERTY(QString eventdevice_uri MEMBER eventdevice_uri_ NOTIFY formChanged)
     Q_PROPERTY(QString eventdevice_comp_number READ eventdevice_comp_number NOTIFY formChanged)
     Q_PROPERTY(bool allow_device_selection READ allow_device_selection WRITE set_allow_device_selection NOTIFY formChanged)
-    // The picker's rows (one map per device).
+    // The picker's rows (one map per device, its DeviceRow under "device").
     Q_PROPERTY(QVariantList device_rows READ device_rows NOTIFY rowsChanged)
     Q_PROPERTY(int selected_index READ selected_index NOTIFY rowsChanged)
     Q_PROPERTY(QString selection_notice READ selection_notice NOTIFY rowsChanged)
@@ -35,6 +35,7 @@ public:
 
     void set_user_devices_list(std::vector<VelmorDevice> devices);
     const std::optional<VelmorDevice>& selected_user_device() const { return selected_; }
+    QString eventdevice_uri() const { return eventdevice_uri_; }
     QString eventdevice_comp_number() const { return comp_number_; }
     bool allow_device_selection() const { return allow_selection_; }
     void set_allow_device_selection(bool on);

@@ -1,7 +1,7 @@
 #include "screens/lists/record_rows.h"
 
 #include "screens/lists/record_images.h"
-#include "screens/lists/record_maps.h"
+#include "screens/lists/record_fields.h"
 
 namespace velmor::screens {
 
@@ -18,5 +18,19 @@ QString EventRow::uri() const { return event_ ? qtext(event_->uri) : QString(); 
 QString EventRow::title() const { return event_ ? qtext(event_->title) : QString(); }
 QString EventRow::user_uri() const { return event_ ? qtext(event_->user_uri) : QString(); }
 QString EventRow::venue_uri() const { return event_ ? qtext(event_->venue_uri) : QString(); }
+
+DeviceRow DeviceRow::of(const VelmorDevice& device) { return {qtext(device.name), qtext(device.uri)}; }
+
+QString EventDeviceRow::uri() const { return record_ ? qtext(record_->uri) : QString(); }
+QString EventDeviceRow::name() const { return record_ ? qtext(record_->name) : QString(); }
+QString EventDeviceRow::comp_number() const {
+    if (!record_) return {};
+    const Json& number = record_->comp_number;
+    return number.is_string() || number.is_number() ? qid(number) : QString();
+}
+QString EventDeviceRow::event_uri() const { return record_ ? qtext(record_->event_uri) : QString(); }
+QString EventDeviceRow::user_uri() const { return record_ ? qtext(record_->user_uri) : QString(); }
+QString EventDeviceRow::device_id() const { return record_ ? qid(record_->device_id) : QString(); }
+QString EventDeviceRow::event_id() const { return record_ ? qid(record_->event_id) : QString(); }
 
 }  // namespace velmor::screens

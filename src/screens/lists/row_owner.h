@@ -6,7 +6,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QVariantMap>
 #include "screens/lists/record_rows.h"
 #include <QtQml/qqmlregistration.h>
 
@@ -20,17 +19,20 @@ class RowOwner : public QObject {
 public:
     using QObject::QObject;
 
-    // The choices (record addresses; an event-device record as a map). An event comes typed.
+    // The choices: record addresses, and a competitor as its typed row.
     Q_INVOKABLE void select_event(const QString& event_uri);
     Q_INVOKABLE void select_user(const QString& user_uri);
     Q_INVOKABLE void select_venue(const QString& venue_uri);
-    Q_INVOKABLE void select_eventdevice(const QVariantMap& eventdevice);
-    // The buttons under an editable row.
+    Q_INVOKABLE void select_eventdevice(const velmor::screens::EventDeviceRow& eventdevice);
+    // The buttons under an editable row: an event's; a competitor's (upload a log, edit its
+    // number, withdraw it); a device's of the user's own.
     Q_INVOKABLE void edit_event(const velmor::screens::EventRow& event);
     Q_INVOKABLE void delete_event(const velmor::screens::EventRow& event);
-    Q_INVOKABLE void upload_logfile(const QVariantMap& eventdevice);
-    Q_INVOKABLE void edit_device(const QVariantMap& eventdevice);
-    Q_INVOKABLE void delete_device(const QVariantMap& eventdevice);
+    Q_INVOKABLE void upload_logfile(const velmor::screens::EventDeviceRow& eventdevice);
+    Q_INVOKABLE void edit_eventdevice(const velmor::screens::EventDeviceRow& eventdevice);
+    Q_INVOKABLE void delete_eventdevice(const velmor::screens::EventDeviceRow& eventdevice);
+    Q_INVOKABLE void edit_device(const velmor::screens::DeviceRow& device);
+    Q_INVOKABLE void delete_device(const velmor::screens::DeviceRow& device);
     // A home feed "more" row: the category of records it opens.
     Q_INVOKABLE void show_more(int category);
 
@@ -38,12 +40,14 @@ signals:
     void event_selected(const QString& event_uri);
     void user_selected(const QString& user_uri);
     void venue_selected(const QString& venue_uri);
-    void eventdevice_selected(const QVariantMap& eventdevice);
+    void eventdevice_selected(const velmor::screens::EventDeviceRow& eventdevice);
     void edit_event_requested(const velmor::screens::EventRow& event);
     void delete_event_requested(const velmor::screens::EventRow& event);
-    void upload_logfile_requested(const QVariantMap& eventdevice);
-    void edit_device_requested(const QVariantMap& eventdevice);
-    void delete_device_requested(const QVariantMap& eventdevice);
+    void upload_logfile_requested(const velmor::screens::EventDeviceRow& eventdevice);
+    void edit_eventdevice_requested(const velmor::screens::EventDeviceRow& eventdevice);
+    void delete_eventdevice_requested(const velmor::screens::EventDeviceRow& eventdevice);
+    void edit_device_requested(const velmor::screens::DeviceRow& device);
+    void delete_device_requested(const velmor::screens::DeviceRow& device);
     void more_requested(int category);
 };
 

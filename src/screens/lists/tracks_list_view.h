@@ -4,7 +4,7 @@
 // UserListView, the users a user follows.
 
 #include "core/property.h"
-#include "screens/lists/record_maps.h"
+#include "screens/lists/record_fields.h"
 #include "screens/lists/list_view_base.h"
 #include "screens/lists/row_owner.h"
 #include "screens/base/owner_poll.h"

@@ -6,19 +6,21 @@ import Velmor.Screens.Impl as T
 
 // The row of a device or an event device: avatar, name, live dot and a trailing icon over the
 // hidden edit and delete buttons. The name is the service's text and shows as plain text.
+// A row shows a competitor (eventdevice) or, without one, a device of the user's (device).
 T.EditableViewItemBase {
     id: row
 
-    property var eventdevice: null
+    property T.eventDeviceRow eventdevice
+    property T.deviceRow device
     property string avatar_url
     property bool is_livestreaming: false
     property bool interactive: true
     property string view_mode: "DEFAULT"
     property bool show_upload_button: false
-    readonly property string device_name: row.eventdevice && row.eventdevice.name ? row.eventdevice.name : ""
-    // The competitor number of an event device ("" for a device or a competitor without one).
-    readonly property string comp_number: row.eventdevice && row.eventdevice.comp_number !== undefined
-                                          && row.eventdevice.comp_number !== null ? String(row.eventdevice.comp_number) : ""
+    readonly property bool is_competitor: !row.eventdevice.is_null
+    readonly property string device_name: row.is_competitor ? row.eventdevice.name : row.device.name
+    // The competitor number ("" for a device or a competitor without one).
+    readonly property string comp_number: row.eventdevice.comp_number
     // How far the content layer is slid left to show the buttons: the avatar, the number and
     // the name keep their place (the layer's right end moves, the name gives up its tail), so
     // that the row still reads as the same record.
@@ -36,6 +38,7 @@ T.EditableViewItemBase {
     }
 
     onEventdeviceChanged: row.refresh_view_layout()
+    onDeviceChanged: row.refresh_view_layout()
 
     U.HoverBehavior {
         hover_mode: "all"
@@ -48,8 +51,16 @@ T.EditableViewItemBase {
         row: row
         show_upload: row.show_upload_button
         onUpload_pressed: if (row.parent_manager) row.parent_manager.upload_logfile(row.eventdevice)
-        onEdit_pressed: if (row.parent_manager) row.parent_manager.edit_device(row.eventdevice)
-        onDelete_pressed: if (row.parent_manager) row.parent_manager.delete_device(row.eventdevice)
+        onEdit_pressed: {
+            if (!row.parent_manager) return
+            if (row.is_competitor) row.parent_manager.edit_eventdevice(row.eventdevice)
+            else row.parent_manager.edit_device(row.device)
+        }
+        onDelete_pressed: {
+            if (!row.parent_manager) return
+            if (row.is_competitor) row.parent_manager.delete_eventdevice(row.eventdevice)
+            else row.parent_manager.delete_device(row.device)
+        }
     }
 
     ButtonBoxLayout {

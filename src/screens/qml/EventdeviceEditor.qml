@@ -32,7 +32,7 @@ T.EventdeviceEditor {
                     required property int index
                     width: ListView.view.width
                     height: 40
-                    eventdevice: modelData.eventdevice
+                    device: modelData.device
                     avatar_url: modelData.avatar_url
                     editable: false
                     interactive: false

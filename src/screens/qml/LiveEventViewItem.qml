@@ -12,15 +12,11 @@ T.ServiceRowBase {
     property bool is_event: false
     property string title
     property string avatar_url
-    property var eventdevice: null
+    property T.eventDeviceRow eventdevice
     property bool _last_eventdevice_in_list: false
 
     implicitWidth: 400
     implicitHeight: row.is_event ? 85 : 55
-
-    function field(name: string): string {
-        return row.eventdevice && row.eventdevice[name] ? row.eventdevice[name] : ""
-    }
 
     // Tree lines, under the content.
     Rectangle {
@@ -50,7 +46,7 @@ T.ServiceRowBase {
         spacing: 5
         onOn_release: {
             if (!row.parent_manager) return
-            if (row.is_event) row.parent_manager.select_event(row.field("event_uri"))
+            if (row.is_event) row.parent_manager.select_event(row.eventdevice.event_uri)
             else row.parent_manager.select_eventdevice(row.eventdevice)
         }
 
@@ -64,7 +60,7 @@ T.ServiceRowBase {
                 anchors.fill: parent
                 source: T.Images.source(row.avatar_url)
                 touch_behavior: row.is_event ? "process" : "ignore"
-                onOn_release: if (row.is_event && row.parent_manager) row.parent_manager.select_user(row.field("user_uri"))
+                onOn_release: if (row.is_event && row.parent_manager) row.parent_manager.select_user(row.eventdevice.user_uri)
             }
         }
         Text {

@@ -24,7 +24,6 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QString>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
@@ -39,7 +38,7 @@ class LogUploader : public QQuickItem {
     Q_PROPERTY(velmor::SystemSettings* settings READ settings WRITE set_settings NOTIFY settingsChanged)
     // The upload step's status ("idle", "uploading", ...), mirrored.
     Q_PROPERTY(QString upload_status READ upload_status NOTIFY upload_statusChanged)
-    Q_PROPERTY(QVariantMap upload_target MEMBER upload_target_ NOTIFY upload_targetChanged)
+    Q_PROPERTY(velmor::screens::UploadTarget upload_target MEMBER upload_target_ NOTIFY upload_targetChanged)
     // 1 to 4; 5 once the upload is done (every step shown done).
     Q_PROPERTY(int current_step READ current_step NOTIFY stepChanged)
     Q_PROPERTY(QString step_title READ step_title NOTIFY stepChanged)
@@ -61,7 +60,7 @@ public:
     static QList<QString> stepper_titles();
     TrackManager* track_manager() const { return track_manager_; }
     void set_track_manager(TrackManager* m);
-    void set_upload_target(const QVariantMap& target) {
+    void set_upload_target(const UploadTarget& target) {
         set_property(this, upload_target_, target, &LogUploader::upload_targetChanged);
     }
     VelmorConnection* velmor_connection() const { return velmor_connection_; }
@@ -111,7 +110,7 @@ private:
     QPointer<TrackManager> track_manager_;
     QPointer<VelmorConnection> velmor_connection_;
     QPointer<SystemSettings> settings_;
-    QVariantMap upload_target_{{QStringLiteral("event_id"), QVariant()}, {QStringLiteral("device_id"), QVariant()}};
+    UploadTarget upload_target_;
     int current_step_ = 1;
     QString step_title_;
     QString current_screen_ = QStringLiteral("log_converter_screen");

@@ -11,14 +11,8 @@ namespace velmor::screens {
 
 namespace {
 
-// A target id as the uploader takes it: null, a whole number or a text.
-Json upload_target_id(const QVariant& v) {
-    if (!v.isValid() || v.isNull()) return Json();
-    bool ok = false;
-    const qlonglong n = v.toLongLong(&ok);
-    if (ok && v.typeId() != QMetaType::QString) return Json(n);
-    return Json(v.toString().toStdString());
-}
+// A target id as the uploader takes it: null for none, else its text.
+Json upload_target_id(const QString& id) { return id.isEmpty() ? Json() : Json(id.toStdString()); }
 
 bool upload_status_is_final(VelmorUploadStatus s) {
     return s == VelmorUploadStatus::SUCCESS || s == VelmorUploadStatus::CANCELED || s == VelmorUploadStatus::FAILURE;
@@ -175,8 +169,8 @@ void UploadScreen::start_upload() {
         });
     };
     try {
-        VelmorUploader::upload_logfile(*api, upload_target_id(upload_target_.value(QStringLiteral("event_id"))),
-                                       upload_target_id(upload_target_.value(QStringLiteral("device_id"))),
+        VelmorUploader::upload_logfile(*api, upload_target_id(upload_target_.event_id),
+                                       upload_target_id(upload_target_.device_id),
                                        provider_member_name(*provider).toStdString(),
                                        get_telemetry_integration_version().toStdString(), path, callback);
     } catch (const std::exception& e) {

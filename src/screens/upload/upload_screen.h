@@ -10,13 +10,13 @@
 
 #include "screens/login_state/velmor_connection.h"
 #include "screens/upload/log_converter_manager.h"
+#include "screens/upload/upload_target.h"
 #include "service/upload/velmor_uploader.h"
 
 #include <QColor>
 #include <QPointer>
 #include <QQuickItem>
 #include <QString>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace velmor::screens {
@@ -35,8 +35,8 @@ class UploadScreen : public QQuickItem {
     Q_PROPERTY(QString name READ name CONSTANT)
     // Held weakly: the connection of a login goes at logout.
     Q_PROPERTY(velmor::screens::VelmorConnection* velmor_connection READ velmor_connection WRITE set_velmor_connection NOTIFY velmor_connectionChanged)
-    // {"event_id", "device_id"}; either may be null.
-    Q_PROPERTY(QVariantMap upload_target MEMBER upload_target_ NOTIFY upload_targetChanged)
+    // The competitor the log goes to; either id may be empty.
+    Q_PROPERTY(velmor::screens::UploadTarget upload_target MEMBER upload_target_ NOTIFY upload_targetChanged)
     // The status in its text form ("idle", "preparing", "uploading", "registering", "success",
     // "canceled", "failure").
     Q_PROPERTY(QString upload_status READ upload_status_text NOTIFY upload_statusChanged)
@@ -101,7 +101,7 @@ private:
     void fail(const QString& path);
 
     QPointer<VelmorConnection> velmor_connection_;
-    QVariantMap upload_target_{{QStringLiteral("event_id"), QVariant()}, {QStringLiteral("device_id"), QVariant()}};
+    UploadTarget upload_target_;
     VelmorUploadStatus status_ = VelmorUploadStatus::IDLE;
     UploadVisualState visual_ = UploadVisualState::of(VelmorUploadStatus::IDLE);
     int pct_ = 0;

@@ -2,7 +2,7 @@
 
 #include "core/log.h"
 #include "core/utils.h"
-#include "screens/lists/record_maps.h"
+#include "screens/lists/record_fields.h"
 #include "service/api/requests_members.h"
 #include "uix/tabs/fixed_md_tabs.h"
 #include "uix/toast/toast.h"

@@ -8,7 +8,7 @@
 
 #include "screens/home/home_screen.h"
 #include "screens/lists/event_list_view.h"
-#include "screens/lists/record_maps.h"
+#include "screens/lists/record_fields.h"
 #include "screens/lists/tracks_list_view.h"
 #include "screens/login_state/velmor_connection.h"
 #include "screens/base/screen_behavior.h"

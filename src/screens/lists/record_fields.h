@@ -1,13 +1,12 @@
 #pragma once
-// Service records as the maps the rows read (their fields by the record's names), and the
-// tests of the lists that are shared: whether an account may mark records private, and whether
-// the signed-in user owns an event.
+// The reads of service records the lists share: a record's text and id as a look shows them,
+// whether an account may mark records private, and whether the signed-in user owns an event.
+// (The rows themselves read typed values, record_rows.h.)
 
 #include "service/api/types/records.h"
 
 #include <QMetaType>
 #include <QString>
-#include <QVariantMap>
 #include <optional>
 
 Q_DECLARE_METATYPE(velmor::VelmorUser)
@@ -16,10 +15,6 @@ namespace velmor::screens {
 
 QString qtext(const std::optional<std::string>& text);
 QString qid(const Json& id);
-
-QVariantMap event_map(const VelmorEvent& event);
-QVariantMap device_map(const VelmorDevice& device);
-QVariantMap eventdevice_map(const VelmorEventDevice& record);
 
 // "private_events" or "private_data" set true on the account.
 bool has_private_feature(const VelmorAccount& account);
