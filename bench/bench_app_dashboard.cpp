@@ -39,7 +39,7 @@
 #include "screens/dashboard_screen_container.h"
 #include "screens/events/event_screen.h"
 #include "screens/login_state_flow.h"
-#include "screens/login_state/login_token_store.h"
+#include "screens/login/login_token_store.h"
 #include "screens/setup/setup_view.h"
 #include "screens/lists/device_list_views.h"
 #include "support/look_faults.h"

@@ -23,7 +23,7 @@
 #include "screens/base/screen_row.h"
 #include "screens/base/screen_services.h"
 #include "screens/connection_params.h"
-#include "screens/login_state/velmor_connection.h"
+#include "screens/base/velmor_connection.h"
 #include "screens/base/screen_behavior.h"
 #include "screens/seams/setup_view_base.h"
 #include "service/live/velmor_livestream.h"

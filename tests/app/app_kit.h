@@ -21,7 +21,7 @@
 #include "screens/lists/device_list_views.h"
 #include "screens/login/login_dialog.h"
 #include "screens/login_state_flow.h"
-#include "screens/login_state/login_token_store.h"
+#include "screens/login/login_token_store.h"
 #include "screens/setup/setup_view.h"
 #include "screens/upload/channel_normalization_preview_screen.h"
 #include "screens/upload/lap_recalculation_screen.h"

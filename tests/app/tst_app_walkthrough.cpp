@@ -26,7 +26,7 @@
 #include "screens/app_screen_factory.h"
 #include "screens/login/login_dialog.h"
 #include "screens/login_state_flow.h"
-#include "screens/login_state/login_token_store.h"
+#include "screens/login/login_token_store.h"
 #include "screens/base/screen_behavior.h"
 #include "dashboard/editors/channel_customize_dialog.h"
 #include "dashboard/host/channel_analysis_widget.h"

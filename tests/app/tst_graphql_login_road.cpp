@@ -15,7 +15,7 @@
 #include "screens/app_main_frame.h"
 #include "screens/login/login_dialog.h"
 #include "screens/login_state_flow.h"
-#include "screens/login_state/login_token_store.h"
+#include "screens/login/login_token_store.h"
 #include "screens/setup/setup_view.h"
 #include "service/api/registration.h"
 #include "support/animation_driver.h"

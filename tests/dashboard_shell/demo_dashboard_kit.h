@@ -11,7 +11,7 @@
 #include "screens/app_screen_factory.h"
 #include "screens/dashboard/dashboard_shell.h"
 #include "screens/dashboard_screen_container.h"
-#include "screens/login_state/velmor_connection.h"
+#include "screens/base/velmor_connection.h"
 #include "screens/seams/alert_rules.h"
 #include "screens/login_flow.h"
 #include "service/api/registration.h"

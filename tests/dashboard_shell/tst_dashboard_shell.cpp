@@ -8,7 +8,7 @@
 #include "dashboard/layouts/analysis_carousel.h"
 #include "screens/dashboard/data_playback_control.h"
 #include "screens/dashboard_screen_container.h"
-#include "screens/login_state/velmor_connection.h"
+#include "screens/base/velmor_connection.h"
 #include "screens/screens_plugins.h"
 #include "service/api/registration.h"
 #include "service/tracks/track_manager.h"

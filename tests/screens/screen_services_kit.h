@@ -3,7 +3,7 @@
 // screens layer is linked): the track catalogue and the connection over a data folder of their
 // own, the test whose cases are given them anew on each form, an event looked up by its title, and
 // a window for a screen's pictures.
-#include "screens/login_state/velmor_connection.h"
+#include "screens/base/velmor_connection.h"
 #include "service/api/requests_events.h"
 #include "service/tracks/track_manager.h"
 #include "support/animation_driver.h"

@@ -10,7 +10,7 @@
 #include "support/log_capture.h"
 
 #include "core/system_settings.h"
-#include "screens/login_state/velmor_connection.h"
+#include "screens/base/velmor_connection.h"
 #include "screens/upload/log_converter_manager.h"
 #include "screens/upload/log_converter_screen.h"
 #include "service/api/api.h"

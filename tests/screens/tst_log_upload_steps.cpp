@@ -9,7 +9,7 @@
 
 #include "core/system_settings.h"
 #include "racecalc/converters/vexacord_csv_converter.h"
-#include "screens/login_state/velmor_connection.h"
+#include "screens/base/velmor_connection.h"
 #include "screens/upload/channel_normalization_preview_screen.h"
 #include "screens/upload/log_converter_manager.h"
 #include "screens/upload/log_converter_screen.h"

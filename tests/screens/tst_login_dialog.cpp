@@ -7,7 +7,7 @@
 #include "core/log.h"
 #include "devservice/devservice.h"
 #include "platform/fake_keystore.h"
-#include "screens/login_state/login_token_store.h"
+#include "screens/login/login_token_store.h"
 #include "support/service/service_test.h"
 #include "screens/login/login_dialog.h"
 #include "screens/login/web_pages.h"

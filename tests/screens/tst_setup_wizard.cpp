@@ -12,7 +12,7 @@
 #include "support/service/service_test.h"
 #include "platform/fake_keystore.h"
 #include "screens/login_state/login_state.h"
-#include "screens/login_state/login_token_store.h"
+#include "screens/login/login_token_store.h"
 #include "screens/setup/info_view.h"
 #include "screens/setup/velmor_login_setup_view.h"
 #include "screens/setup/preferences_setup_view.h"

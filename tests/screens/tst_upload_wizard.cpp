@@ -13,7 +13,7 @@
 
 #include "core/errors.h"
 #include "core/system_settings.h"
-#include "screens/login_state/velmor_connection.h"
+#include "screens/base/velmor_connection.h"
 #include "screens/upload/lap_recalculation_screen.h"
 #include "screens/upload/log_uploader.h"
 #include "screens/upload/recalculate_laps_view_base.h"

@@ -6,7 +6,7 @@
 #include "screens/screen_services_kit.h"
 #include "screens/lists/editable_view_item_base.h"
 #include "screens/lists/eventdevice_editor.h"
-#include "screens/login_state/velmor_connection.h"
+#include "screens/base/velmor_connection.h"
 #include "screens/upload/log_uploader.h"
 #include "racecalc/track/track_map.h"
 #include "service/api/registration.h"

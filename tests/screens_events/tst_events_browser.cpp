@@ -7,7 +7,7 @@
 #include "screens/screen_services_kit.h"
 #include "screens/lists/eventdevice_editor.h"
 #include "screens/lists/record_rows.h"
-#include "screens/login_state/velmor_connection.h"
+#include "screens/base/velmor_connection.h"
 #include "screens/upload/log_uploader.h"
 #include "service/api/registration.h"
 #include "service/api/requests_account.h"

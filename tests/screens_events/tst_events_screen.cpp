@@ -3,7 +3,7 @@
 // the Live list driven by the session lists of the current connection's stream only.
 #include "screens/events/events_screen.h"
 #include "screens/login_state/login_state_services.h"
-#include "screens/login_state/velmor_connection.h"
+#include "screens/base/velmor_connection.h"
 #include "service/api/registration.h"
 #include "service/api/requests_events.h"
 #include "support/log_capture.h"

@@ -1,6 +1,6 @@
 // The profile's link and permalink rules: which link texts are taken, which are saved, and the
 // public profile address.
-#include "screens/user/profile_links.h"
+#include "screens/home/profile_links.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -4,7 +4,7 @@
 #include "core/resources.h"
 #include "screens/lists/record_fields.h"
 #include "screens/login/web_pages.h"
-#include "screens/user/user_profile_editor.h"
+#include "screens/home/user_profile_editor.h"
 #include "screens/user/velmor_app_info.h"
 #include "service/api/registration.h"
 #include "service/api/requests_members.h"

@@ -5,7 +5,7 @@
 #include "screens/lists/record_fields.h"
 #include "core/resources.h"
 #include "screens/user/tracks_screen.h"
-#include "screens/user/user_profile_editor.h"
+#include "screens/home/user_profile_editor.h"
 #include "screens/user/user_screen.h"
 #include "screens/user/velmor_app_info.h"
 #include "screens/screen_services_kit.h"

@@ -1,7 +1,7 @@
 #include "screens/base/screen_services.h"
 
 #include "core/property.h"
-#include "screens/login_state/velmor_connection.h"
+#include "screens/base/velmor_connection.h"
 #include "service/live/velmor_livestream.h"
 #include "service/tracks/track_manager.h"
 

@@ -11,7 +11,7 @@
 #include "gauges/customization/gauge_style_editor.h"
 #include "gauges/editor/gauge_editor_view.h"
 #include "screens/dashboard/data_playback_control.h"
-#include "screens/login_state/velmor_connection.h"
+#include "screens/base/velmor_connection.h"
 #include "service/api/registration.h"
 #include "service/api/requests_events.h"
 #include "service/live/velmor_livestream.h"

@@ -25,7 +25,7 @@
 #include "screens/base/screen_behavior.h"
 #include "screens/base/screen_row.h"
 #include "screens/dashboard/data_playback_control.h"
-#include "screens/login_state/velmor_connection.h"
+#include "screens/base/velmor_connection.h"
 #include "service/presets/preset_manager.h"
 #include "service/tracks/track_manager.h"
 #include "uix/panel/flyin_panel.h"

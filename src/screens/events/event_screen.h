@@ -16,7 +16,7 @@
 #include "core/json.h"
 #include "core/property.h"
 #include "screens/lists/device_list_views.h"
-#include "screens/login_state/velmor_connection.h"
+#include "screens/base/velmor_connection.h"
 #include "screens/base/screen_behavior.h"
 #include "screens/lists/list_owner.h"
 #include "screens/lists/record_rows.h"

@@ -4,7 +4,7 @@
 #include "core/threading.h"
 #include "screens/events/event_screen.h"
 #include "screens/events/events_screen.h"
-#include "screens/login_state/view_mode.h"
+#include "screens/base/view_mode.h"
 #include "uix/host/window_host.h"
 #include "uix/popup/dialog_factory.h"
 #include "uix/popup/responsive_dialog.h"

@@ -12,7 +12,7 @@
 #include "core/property.h"
 #include "core/system_settings.h"
 #include "screens/lists/event_list_view.h"
-#include "screens/login_state/velmor_connection.h"
+#include "screens/base/velmor_connection.h"
 #include "screens/lists/list_owner.h"
 #include "screens/lists/record_rows.h"
 #include "service/tracks/track_manager.h"

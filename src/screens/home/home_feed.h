@@ -9,7 +9,7 @@
 //
 // build_home_feed is the pure part: which entries the feed holds for given inputs.
 
-#include "screens/login_state/velmor_connection.h"
+#include "screens/base/velmor_connection.h"
 #include "screens/lists/row_owner.h"
 #include "service/api/types/records.h"
 #include "service/tracks/track_manager.h"

@@ -19,11 +19,11 @@
 #include "screens/home/home_feed.h"
 #include "screens/lists/list_view_base.h"
 #include "screens/lists/record_fields.h"
-#include "screens/login_state/velmor_connection.h"
+#include "screens/base/velmor_connection.h"
 #include "screens/base/screen_behavior.h"
 #include "screens/base/screen_row.h"
 #include "screens/lists/list_owner.h"
-#include "screens/user/user_profile_editor.h"
+#include "screens/home/user_profile_editor.h"
 #include "service/tracks/track_manager.h"
 
 #include <QDateTime>

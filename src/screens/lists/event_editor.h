@@ -13,7 +13,7 @@
 
 #include "core/property.h"
 #include "screens/lists/record_rows.h"
-#include "screens/login_state/velmor_connection.h"
+#include "screens/base/velmor_connection.h"
 #include "service/tracks/track_manager.h"
 #include "uix/picker/picker_dialog.h"
 

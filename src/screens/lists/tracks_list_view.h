@@ -9,7 +9,7 @@
 #include "screens/lists/row_owner.h"
 #include "screens/base/owner_poll.h"
 #include "screens/lists/list_owner.h"
-#include "screens/login_state/velmor_connection.h"
+#include "screens/base/velmor_connection.h"
 #include "service/tracks/track_manager.h"
 
 #include <QPointer>

@@ -6,7 +6,7 @@
 #include "screens/login/web_pages.h"
 #include "core/property.h"
 #include "core/threading.h"
-#include "screens/login_state/login_token_store.h"
+#include "screens/login/login_token_store.h"
 #include "service/api/redact.h"
 #include "uix/host/window_host.h"
 #include "uix/popup/dialog_factory.h"

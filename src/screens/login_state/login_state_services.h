@@ -6,6 +6,7 @@
 // the default, which uses the real thing.
 
 #include "core/json.h"
+#include "screens/base/livestream_connection.h"
 #include "screens/login/login_dialog.h"
 #include "service/api/api.h"
 #include "service/api/token_holder.h"
@@ -36,23 +37,6 @@ using LoginDialogOpener = std::function<void(LoginHandler on_login, std::functio
 // was prepared); otherwise exactly one of the callbacks follows on the GUI thread.
 using ConnectionStarter =
     std::function<void(VelmorAPI& api, InitConnectionCallback success, FailureCallback failure)>;
-
-// The live stream of one login as the login state uses it.
-class LivestreamConnection : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-
-    virtual void open_connection(const QString& address, const Headers& headers) = 0;
-    virtual void close_connection() = 0;
-    virtual void list_telemetry_sessions() = 0;
-    // The live-telemetry client that screens subscribe to (null for stand-ins).
-    virtual VelmorLivestream* velmor_livestream() const { return nullptr; }
-
-signals:
-    void on_connection_close();
-    void on_connection_error(const QString& details);
-};
 
 // Makes the live stream of a login (default: a VelmorLivestream reading the token from token).
 using LivestreamFactory = std::function<LivestreamConnection*(TokenHolderPtr token, QObject* parent)>;

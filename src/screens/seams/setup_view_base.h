@@ -4,7 +4,7 @@
 
 #include "core/property.h"
 #include "core/threading.h"
-#include "screens/login_state/velmor_connection.h"
+#include "screens/base/velmor_connection.h"
 
 #include <QPointer>
 #include <QQuickItem>

@@ -12,7 +12,7 @@
 #include "core/json.h"
 #include "core/property.h"
 #include "core/system_settings.h"
-#include "screens/login_state/velmor_connection.h"
+#include "screens/base/velmor_connection.h"
 #include "uix/fonts/fonts.h"
 #include "uix/popup/responsive_dialog.h"
 

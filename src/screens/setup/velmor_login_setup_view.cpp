@@ -4,7 +4,7 @@
 #include "core/log.h"
 #include "core/utils.h"
 #include "core/threading.h"
-#include "screens/login_state/login_token_store.h"
+#include "screens/login/login_token_store.h"
 #include "screens/login/web_pages.h"
 #include "service/api/redact.h"
 

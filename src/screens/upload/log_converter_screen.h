@@ -8,7 +8,7 @@
 
 #include "core/clock.h"
 #include "core/system_settings.h"
-#include "screens/login_state/velmor_connection.h"
+#include "screens/base/velmor_connection.h"
 #include "screens/upload/log_converter_manager.h"
 
 #include <QPointer>

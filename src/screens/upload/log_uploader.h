@@ -12,7 +12,7 @@
 
 #include "core/property.h"
 #include "core/system_settings.h"
-#include "screens/login_state/velmor_connection.h"
+#include "screens/base/velmor_connection.h"
 #include "screens/upload/channel_normalization_preview_screen.h"
 #include "screens/upload/lap_recalculation_screen.h"
 #include "screens/upload/log_converter_screen.h"

@@ -8,7 +8,7 @@
 // whatever the wizard did meanwhile. Reports of an upload started before a reset of the step
 // (reset_view) are not shown: the reset step belongs to the next upload.
 
-#include "screens/login_state/velmor_connection.h"
+#include "screens/base/velmor_connection.h"
 #include "screens/upload/log_converter_manager.h"
 #include "screens/upload/upload_target.h"
 #include "service/upload/velmor_uploader.h"

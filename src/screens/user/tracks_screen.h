@@ -3,7 +3,7 @@
 // venue's track and the public events held there.
 
 #include "screens/lists/event_list_view.h"
-#include "screens/login_state/velmor_connection.h"
+#include "screens/base/velmor_connection.h"
 #include "screens/base/screen_behavior.h"
 #include "screens/lists/list_owner.h"
 #include "service/tracks/track_manager.h"

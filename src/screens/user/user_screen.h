@@ -10,7 +10,7 @@
 #include "screens/lists/event_list_view.h"
 #include "screens/lists/record_fields.h"
 #include "screens/lists/tracks_list_view.h"
-#include "screens/login_state/velmor_connection.h"
+#include "screens/base/velmor_connection.h"
 #include "screens/base/screen_behavior.h"
 #include "screens/lists/list_owner.h"
 #include "service/tracks/track_manager.h"

@@ -1,4 +1,4 @@
-#include "screens/user/profile_links.h"
+#include "screens/home/profile_links.h"
 
 
 namespace velmor::screens {

@@ -1,6 +1,6 @@
-#include "screens/login_state/velmor_connection.h"
+#include "screens/base/velmor_connection.h"
 
-#include "screens/login_state/login_state_services.h"
+#include "screens/base/livestream_connection.h"
 #include "service/live/velmor_livestream.h"
 
 namespace velmor::screens {

@@ -9,7 +9,7 @@
 #include "core/property.h"
 #include "core/system_settings.h"
 #include "screens/lists/record_fields.h"
-#include "screens/login_state/velmor_connection.h"
+#include "screens/base/velmor_connection.h"
 #include "uix/popup/responsive_dialog.h"
 
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "screens/login_state/login_token_store.h"
+#include "screens/login/login_token_store.h"
 
 #include "core/log.h"
 #include "core/serial_worker.h"

@@ -1,4 +1,4 @@
-#include "screens/user/user_profile_editor.h"
+#include "screens/home/user_profile_editor.h"
 
 #include "core/log.h"
 #include "core/prefs.h"
@@ -6,7 +6,7 @@
 #include "screens/lists/device_list_views.h"
 #include "screens/lists/record_images.h"
 #include "screens/login/web_pages.h"
-#include "screens/user/profile_links.h"
+#include "screens/home/profile_links.h"
 #include "service/api/api.h"
 #include "service/api/registration.h"
 #include "service/api/requests_members.h"
