@@ -32,6 +32,8 @@ const QString kDashboard = QStringLiteral("DASHBOARD");
 // The address of the chosen competitor: its row's record, or an address as it is.
 QString record_uri(const QVariant& record) {
     if (record.metaType() == QMetaType::fromType<EventDeviceRow>()) return record.value<EventDeviceRow>().uri();
+    if (!record.canConvert<QString>())
+        log_warning("AppMainFrame: a competitor was chosen as a {}, which names no address", record.typeName() ? record.typeName() : "null");
     return record.toString();
 }
 

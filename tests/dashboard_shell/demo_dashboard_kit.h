@@ -13,6 +13,7 @@
 #include "screens/dashboard_screen_container.h"
 #include "screens/base/velmor_connection.h"
 #include "screens/seams/alert_rules.h"
+#include "screens/lists/record_rows.h"
 #include "screens/login_flow.h"
 #include "service/api/registration.h"
 #include "service/presets/preset_manager.h"
@@ -167,7 +168,7 @@ protected:
         d.frame->set_velmor_connection(d.connection.get());
 
         // The demo car through the root frame's event-device route.
-        d.frame->_eventdevice_selected(QVariantMap{{"uri", QString::fromStdString(*d.ed.uri)}});
+        d.frame->_eventdevice_selected(QVariant::fromValue(screens::EventDeviceRow(d.ed)));
         auto* container = qobject_cast<screens::DashboardScreenContainer*>(d.frame->built_screen("DASHBOARD"));
         QVERIFY(container);
         QTRY_VERIFY(container->dashboard_screen());
