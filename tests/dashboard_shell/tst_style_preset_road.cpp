@@ -1,17 +1,20 @@
 // A style preset imported into a gauge and saved, in the application's window on the demo car's
 // dashboard, every step a mouse click on the rendered window: the Driver page, the lock, the
-// gauge's cog, EDIT, the Settings tab, PRESETS, "Import ... preset", a system preset, IMPORT and
-// Customize Gauge SAVE. The SAVE replaces the gauge the editor was opened on while the editor's
-// dialog is still closing; the gauge afterwards carries the preset's style and the window lives
-// on (a second editor opens on the new gauge).
+// gauge's cog, EDIT, the Settings tab, PRESETS, "Import ... preset", a system preset, IMPORT, then
+// PRESETS' "Save ... preset" and Customize Gauge SAVE. The preset save started before the SAVE
+// takes its picture of the imported style, which the gauge does not show yet. The SAVE replaces
+// the gauge the editor was opened on while the editor's dialog is still closing; the gauge
+// afterwards carries the preset's style and the window lives on (a second editor opens on the
+// new gauge).
 //
-// No pictures: it runs wherever the window system draws (offscreen too). Freed memory is
+// Pictures are taken in memory only: it runs wherever the window system draws (offscreen too). Freed memory is
 // overwritten in this program, so that a read of a gone gauge fails here as it does in the
 // application.
 #include "dashboard/host/channel_analysis_widget.h"
 #include "gauges/customization/gauge_style_editor.h"
 #include "gauges/editor/gauge_editor_view.h"
 #include "gauges/framework/gauge_config.h"
+#include "gauges/presets/preset_editor.h"
 #include "gauges/presets/presets_button.h"
 #include "uix/popup/responsive_dialog.h"
 
@@ -20,6 +23,7 @@
 #include "support/test_main.h"
 
 #include <QElapsedTimer>
+#include <QQuickItemGrabResult>
 #include <QQuickStyle>
 #include <atomic>
 #include <malloc.h>
@@ -60,6 +64,30 @@ class TestStylePresetRoad : public QObject, public velmor::testing::DemoDashboar
         for (auto* host : shell->current_screen()->findChildren<dashboard::ChannelAnalysisWidget*>())
             if (host->gauge() && gauges::config_gauge_type(*host->gauge_config()) == type) return host;
         return nullptr;
+    }
+
+    // The item's picture as the window draws it next.
+    QImage picture_of(QQuickItem* item) {
+        QSharedPointer<QQuickItemGrabResult> grab = item ? item->grabToImage() : nullptr;
+        if (!grab) return {};
+        bool ready = false;
+        connect(grab.data(), &QQuickItemGrabResult::ready, this, [&ready] { ready = true; });
+        pump_until([&] { return ready; });
+        return ready ? grab->image() : QImage();
+    }
+    // How far apart two pictures look: the mean difference of their channels (0 to 255), both
+    // scaled to one small size (transparent pixels count as black).
+    static double apart(const QImage& a, const QImage& b) {
+        const QSize small(120, 120);
+        const QImage x = a.scaled(small).convertToFormat(QImage::Format_RGB32);
+        const QImage y = b.scaled(small).convertToFormat(QImage::Format_RGB32);
+        double sum = 0;
+        for (int j = 0; j < small.height(); ++j)
+            for (int i = 0; i < small.width(); ++i) {
+                const QRgb p = x.pixel(i, j), q = y.pixel(i, j);
+                sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            }
+        return sum / (3.0 * small.width() * small.height());
     }
 
 private slots:
@@ -166,6 +194,34 @@ private slots:
         QVERIFY2(pump_until([&] { return style->has_style(); }), "the preset's style taken");
         const Json imported = style->style();
         pump(600);
+
+        // PRESETS' save before Customize Gauge SAVE: the gauge still shows its old look, the
+        // preset's picture shows the imported one.
+        const QImage old_look = picture_of(old_gauge);
+        QVERIFY(!old_look.isNull());
+        QVERIFY(click(presets));
+        QVERIFY2(pump_until([&] { return presets->menu() && presets->menu()->isVisible(); }), "the PRESETS menu");
+        pump(300);
+        QVERIFY2(click(velmor::testing::find_named(window_->contentItem(), QStringLiteral("dropdown_row_1"))),
+                 "Save ... preset");
+        QVERIFY2(pump_until([&] { return presets->save_dialog() && presets->save_dialog()->is_open(); }), "the save dialog");
+        gauges::PresetSaveView* save_view = presets->save_view();
+        QVERIFY(save_view);
+        QVERIFY2(pump_until([&] { return !save_view->captured_image().isNull(); }), "the preset's picture");
+        // Its source draws the imported style (the gauge on the page draws the old one until the
+        // SAVE), and the picture is not the old look's.
+        auto* source = presets->property("source_widget").value<QQuickItem*>();
+        QVERIFY(source && source != old_gauge.data());
+        auto* drawn = qobject_cast<gauges::BaseGauge*>(source);
+        if (!drawn) drawn = source->findChild<gauges::BaseGauge*>();
+        QVERIFY2(drawn && drawn->gauge_config(), "a gauge draws the picture");
+        QCOMPARE(gauges::config_at(*drawn->gauge_config(), {"Settings", "visual_settings"}), imported);
+        const QImage picture = save_view->captured_image();
+        QVERIFY2(apart(picture, old_look) > 2, qPrintable(QString::number(apart(picture, old_look))));
+        QCOMPARE(save_view->preset_data(), imported);
+        presets->save_dialog()->dismiss();
+        QVERIFY(pump_until([&] { return !presets->save_dialog() || !presets->save_dialog()->is_open(); }));
+        pump(300);
 
         // Customize Gauge SAVE: the gauge is replaced while its editor closes.
         QVERIFY2(click(gauge_dialog->button(QStringLiteral("SAVE"))), "Customize Gauge SAVE");

@@ -43,6 +43,8 @@ public:
     void set_gauge_config(GaugeConfigRef root, const std::string& tab);
     Json& gauge_config();
     bool has_gauge_config() const { return root_ != nullptr; }
+    // The key of the tab's sub-dictionary in the gauge's configuration.
+    const std::string& tab_key() const { return tab_; }
 
     // The editor's settings (null without them).
     SystemSettings* settings() const { return editor_context().gauge.settings; }

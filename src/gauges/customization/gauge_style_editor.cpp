@@ -1,4 +1,5 @@
 #include "gauges/customization/gauge_style_editor.h"
+#include "gauges/customization/style_preset_preview.h"
 
 #include "core/clock.h"
 #include "core/log.h"
@@ -929,6 +930,8 @@ const StyleEditorType& untyped_editor() {
 GaugeStyleCustomizationView::GaugeStyleCustomizationView(QQuickItem* parent)
     : BaseGaugeCustomizationView(parent), type_(&untyped_editor()) {
     if (preset_host_source()) preset_host_ = preset_host_source()();
+    // An import changes the style without the gauge showing it: the picture's source follows.
+    connect(this, &GaugeStyleCustomizationView::styleChanged, this, [this] { refresh_presets_button(); });
 }
 
 void GaugeStyleCustomizationView::set_editor_type(const StyleEditorType& type) {
@@ -962,9 +965,44 @@ void GaugeStyleCustomizationView::attach_presets_button(PresetsButton* button) {
 
 void GaugeStyleCustomizationView::refresh_presets_button() {
     if (!presets_button_) return;
-    // The preview's picture was taken at its SAVE; its closed dialog gives none.
-    presets_button_->setProperty("source_widget", QVariant::fromValue<QQuickItem*>(shows_preview() ? nullptr : selected_gauge()));
+    presets_button_->setProperty("source_widget", QVariant::fromValue<QQuickItem*>(picture_source()));
     presets_button_->setProperty("disable_save_preset", selected_gauge() == nullptr);
+}
+
+QQuickItem* GaugeStyleCustomizationView::picture_source() {
+    BaseGauge* gauge = selected_gauge();
+    const Json current = style();
+    const auto drawn = [this, gauge](const Json& style) -> QQuickItem* {
+        if (!style_look_) {
+            style_look_ = new StylePresetPreview(this);
+            style_look_->setObjectName(QStringLiteral("style_picture_source"));
+            style_look_->setEnabled(false);
+            if (QQmlContext* context = qmlContext(this)) QQmlEngine::setContextForObject(style_look_, context);
+        }
+        // As large as the gauge it stands for, and far left of everything shown: a picture of an
+        // item is drawn from the item alone, wherever it sits.
+        const QSizeF size = gauge && !gauge->size().isEmpty() ? gauge->size() : QSizeF(500, 500);
+        style_look_->setSize(size);
+        style_look_->setPosition({-100000 - size.width(), 0});
+        style_look_->setVisible(true);
+        style_look_->show_style(type_->mapping_type, style);
+        return style_look_->gauge() ? style_look_.data() : nullptr;
+    };
+    QQuickItem* source = nullptr;
+    if (shows_preview()) {
+        // The preview's picture was taken at its SAVE (its closed dialog gives none); a style
+        // imported since is drawn.
+        if (!current.is_null() && current != saved_look_style_) source = drawn(current);
+    } else if (gauge && !current.is_null()) {
+        const GaugeConfigRef config = gauge->gauge_config();
+        const bool shows_it = config && config_gauge_type(*config) == type_->type_key &&
+                              config_at(*config, {tab_key().c_str(), "visual_settings"}) == current;
+        source = shows_it ? static_cast<QQuickItem*>(gauge) : drawn(current);
+    } else {
+        source = gauge;
+    }
+    if (source != style_look_ && style_look_) style_look_->setVisible(false);
+    return source;
 }
 
 void GaugeStyleCustomizationView::itemChange(ItemChange change, const ItemChangeData& value) {
@@ -1011,7 +1049,7 @@ void GaugeStyleCustomizationView::save_preset() {
     }
     if (!presets_button_) return;
     presets_button_->save_preset(current);
-    if (shows_preview() && !saved_look_.isNull())
+    if (shows_preview() && !saved_look_.isNull() && current == saved_look_style_)
         if (PresetSaveView* view = presets_button_->save_view()) view->set_captured_image(saved_look_);
 }
 
@@ -1057,6 +1095,7 @@ void GaugeStyleCustomizationView::take_preview(BaseGauge* preview) {
     }
     // Taken now, while the dialog still shows it.
     saved_look_ = {};
+    saved_look_style_ = style();
     if (preview->isVisible()) grab_.start(preview, {}, [this](const QImage& image) { saved_look_ = image; });
     refresh_presets_button();
 }

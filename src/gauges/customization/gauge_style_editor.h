@@ -57,6 +57,7 @@ namespace velmor::gauges {
 
 class GaugeStyleEditor;
 class GaugeStyleCustomizationView;
+class StylePresetPreview;
 
 // One control of an editor: a key's value, or one entry (path) of a list key.
 struct StyleControl {
@@ -425,6 +426,10 @@ public:
     // The gauge the tab stands for: the saved preview, else the gauge the editor was opened on
     // (null once it has gone).
     BaseGauge* selected_gauge() const;
+    // What the presets button takes a new preset's picture from: the selected gauge while it shows
+    // the tab's style, else (a style imported since) a gauge of the tab's type drawn in that style
+    // out of sight; null while the saved preview's picture stands for it.
+    QQuickItem* picture_source();
 
     // How long the first opening shows "Loading..." before the editor is built.
     static constexpr double LOADING_DELAY_S = 0.25;
@@ -475,7 +480,10 @@ private:
     // The preview's picture taken at the SAVE that made it the tab's gauge (its dialog closes, so
     // it cannot be grabbed later): a preset saved from it carries this picture.
     QImage saved_look_;
+    Json saved_look_style_;  // the style the preview showed in that picture
     uix::ItemGrab grab_{this};
+    // The tab's style drawn where no gauge shows it (a child of the tab, out of sight).
+    QPointer<StylePresetPreview> style_look_;
 };
 
 // The tab view maker of a styled type's row: the tab with its look, given the type.
