@@ -1237,10 +1237,19 @@ private slots:
         QCOMPARE(k.shown(), saved);
         QCOMPARE(k.tab->style(), saved);
 
-        // The preview gone (its editor with it): the gauge again.
+        // The preview gone (its editor with it): the gauge again, which still shows its look from
+        // before the SAVE, so a preset's picture is drawn from the stored style.
         delete k.editor;
         k.editor = nullptr;
         QCOMPARE(k.tab->selected_gauge(), gauge.get());
+        auto* source = button->property("source_widget").value<QQuickItem*>();
+        QVERIFY(source && source != gauge.get());
+        auto* drawn = source->findChild<BaseGauge*>();
+        QVERIFY2(drawn && drawn->gauge_config(), "a gauge draws the picture");
+        QCOMPARE(config_at(*drawn->gauge_config(), {"Settings", "visual_settings"}), saved);
+        // Once the gauge shows the stored style, it gives the picture itself.
+        gauge->set_gauge_config(make_gauge_config({{"Gauge Type", {{"gauge", "Digital"}}}, {"Settings", {{"visual_settings", saved}}}}));
+        k.tab->store_style(&saved);
         QCOMPARE(button->property("source_widget").value<QQuickItem*>(), gauge.get());
     }
 
@@ -1350,7 +1359,8 @@ private slots:
     }
 
     // SAVE pressed in the editor's dialog: the preset saved next takes its picture from the
-    // preview as the dialog showed it at the SAVE (the closed dialog can no longer be grabbed).
+    // preview as the dialog showed it at the SAVE (the closed dialog can no longer be grabbed);
+    // after an import, from the imported style.
     void preset_picture_after_save_shows_the_edit() {
         FakeClock clock;
         auto w = LookWindow::material({1280, 760});
@@ -1384,6 +1394,23 @@ private slots:
         QVERIFY2(std::abs(picture.width() / picture.devicePixelRatio() - box.width()) <= 1 &&
                      std::abs(picture.height() / picture.devicePixelRatio() - box.height()) <= 1,
                  qPrintable(QString("%1 x %2").arg(picture.width()).arg(picture.height())));
+        if (auto* d = tab->presets_button()->save_dialog()) d->dismiss();
+
+        // A style imported since: the picture taken at the SAVE shows the look before it, so the
+        // next preset's picture is drawn from the imported style.
+        Json imported = tab->style();
+        imported["background_color"] = Json::array({0.1, 0.2, 0.9, 1.0});
+        QCOMPARE(tab->apply_style(imported), QString());
+        QTest::qWait(velmor::testing::wait_ms(200));
+        auto* source = tab->presets_button()->property("source_widget").value<QQuickItem*>();
+        auto* drawn = source ? source->findChild<BaseGauge*>() : nullptr;
+        QVERIFY2(drawn && drawn->gauge_config(), "a gauge draws the picture");
+        QCOMPARE(config_at(*drawn->gauge_config(), {"Settings", "visual_settings"}), imported);
+        tab->save_preset();
+        PresetSaveView* again = tab->presets_button()->save_view();
+        QVERIFY(again);
+        QTRY_VERIFY(!again->captured_image().isNull());
+        QVERIFY(again->captured_image() != picture);
         if (auto* d = tab->presets_button()->save_dialog()) d->dismiss();
     }
 
