@@ -7,7 +7,7 @@
 // afterwards carries the preset's style and the window lives on (a second editor opens on the
 // new gauge).
 //
-// Pictures are taken in memory only: it runs wherever the window system draws (offscreen too). Freed memory is
+// Pictures are taken in memory (and shots written to VELMOR_SHOTS_DIR when set): it runs wherever the window system draws (offscreen too). Freed memory is
 // overwritten in this program, so that a read of a gone gauge fails here as it does in the
 // application.
 #include "dashboard/host/channel_analysis_widget.h"
@@ -20,6 +20,7 @@
 
 #include "dashboard_shell/demo_dashboard_kit.h"
 #include "support/dialog_kit.h"
+#include "support/shots.h"
 #include "support/test_main.h"
 
 #include <QElapsedTimer>
@@ -217,6 +218,10 @@ private slots:
         QVERIFY2(drawn && drawn->gauge_config(), "a gauge draws the picture");
         QCOMPARE(gauges::config_at(*drawn->gauge_config(), {"Settings", "visual_settings"}), imported);
         const QImage picture = save_view->captured_image();
+        if (const QString dir = velmor::testing::shots_dir(); !dir.isEmpty()) {
+            pump(800);
+            velmor::testing::save_shot(window_, dir, QString("preset_save_after_import-%1-%2x%3").arg(type).arg(size.width()).arg(size.height()));
+        }
         QVERIFY2(apart(picture, old_look) > 2, qPrintable(QString::number(apart(picture, old_look))));
         QCOMPARE(save_view->preset_data(), imported);
         presets->save_dialog()->dismiss();
